@@ -15,7 +15,8 @@
 // A low-memory handler answers 0 when it freed something (the allocation is retried
 // and the same handler asked again if it still fails), ERRORCODE_OutOfMemory when it
 // has nothing more to free, and any other code to give up with that code.
-using LowMemoryHandler = ERRORCODE (*)(int32_t argument);
+// The argument is pointer-sized so that an owner can pass itself.
+using LowMemoryHandler = ERRORCODE (*)(intptr_t argument);
 
 class CMemoryAllocator {
 public:
@@ -29,7 +30,7 @@ public:
     virtual void* Realloc(void* block, uint16_t newSize, uint16_t oldSize) = 0;
     virtual void Free(void* block) = 0;
     virtual ERRORCODE GetLastError(uint16_t* failedSize = nullptr) = 0;
-    virtual ERRORCODE AddLowMemoryHandler(LowMemoryHandler handler, int32_t argument) = 0;
+    virtual ERRORCODE AddLowMemoryHandler(LowMemoryHandler handler, intptr_t argument) = 0;
     virtual BOOL IsInHandler() = 0;
     virtual char* StrDup(const char* string);
     virtual void Compact() = 0;
@@ -47,7 +48,7 @@ public:
     void* Realloc(void* block, uint16_t newSize, uint16_t oldSize) override;
     void Free(void* block) override;
     ERRORCODE GetLastError(uint16_t* failedSize = nullptr) override;
-    ERRORCODE AddLowMemoryHandler(LowMemoryHandler handler, int32_t argument) override;
+    ERRORCODE AddLowMemoryHandler(LowMemoryHandler handler, intptr_t argument) override;
     BOOL IsInHandler() override;
     char* StrDup(const char* string) override;
     void Compact() override;
@@ -57,7 +58,7 @@ public:
 private:
     struct Handler {
         LowMemoryHandler function;
-        int32_t argument;
+        intptr_t argument;
     };
 
     HeapAllocFunction m_heap_alloc;

@@ -18,11 +18,12 @@
 
 // The program-wide file-name hook, installed by the path manager: turns a name (path
 // macros, file reference) into a real path, in dest or in the hook's own buffer.
+// Arguments that may carry an object are pointer-sized.
 using StorageFileNameHook = const char* (*)(const char* name, char* dest, int16_t search,
-                                            int32_t passThrough, int32_t hookArgument);
+                                            intptr_t passThrough, intptr_t hookArgument);
 
 // Called once at the next Close.
-using StorageCloseNotify = void (*)(int32_t argument);
+using StorageCloseNotify = void (*)(intptr_t argument);
 
 class CStorageFile : public CStorageDevice {
 public:
@@ -67,14 +68,14 @@ public:
     BOOL GetThrowFlag() const { return m_throw; }
     void SetOpenMode(UINT mode) { m_mode = mode; }
     UINT GetOpenMode() const { return m_mode; }
-    void SetCloseNotify(StorageCloseNotify notify, int32_t argument);
+    void SetCloseNotify(StorageCloseNotify notify, intptr_t argument);
     BOOL IsOpen() const { return m_open; }
     CStorageDevice* GetParent() const { return m_parent; }
 
     // The real path for a name through the file-name hook; without a hook the name
     // itself (or a copy in dest, which holds MaxPath bytes).
     static const char* TranslateFileName(const char* name, int16_t search, char* dest = nullptr);
-    static void SetFileNameHook(StorageFileNameHook hook, int32_t argument);
+    static void SetFileNameHook(StorageFileNameHook hook, intptr_t argument);
     // The program's temporary directory for temporary storage files (no trailing separator).
     static void SetTempDirectory(const char* directory);
     static const char* GetTempDirectory();
@@ -102,7 +103,7 @@ protected:
     int32_t m_range_start = -1;
     int32_t m_range_end = -1;
     StorageCloseNotify m_close_notify = nullptr;
-    int32_t m_close_argument = 0;
+    intptr_t m_close_argument = 0;
     CFile* m_file = nullptr;
 
 private:
