@@ -78,8 +78,10 @@ void CLinkedList::RemoveNode(CListNode* node) {
     --m_nCount;
 }
 
-CListNode* CLinkedList::Find(CListTest test, void* context, CListNode* start, CListNode* stop) const {
-    for (CListNode* at = start ? start : m_pHead; at; at = at->m_pNext) {
+namespace {
+
+CListNode* Walk(CListNode* from, CListNode* CListNode::*step, CListTest test, void* context, const CListNode* stop) {
+    for (CListNode* at = from; at; at = at->*step) {
         if (test(at, context))
             return at;
         if (at == stop)
@@ -88,14 +90,14 @@ CListNode* CLinkedList::Find(CListTest test, void* context, CListNode* start, CL
     return nullptr;
 }
 
+}  // namespace
+
+CListNode* CLinkedList::Find(CListTest test, void* context, CListNode* start, CListNode* stop) const {
+    return Walk(start ? start : m_pHead, &CListNode::m_pNext, test, context, stop);
+}
+
 CListNode* CLinkedList::FindBackward(CListTest test, void* context, CListNode* start, CListNode* stop) const {
-    for (CListNode* at = start ? start : m_pTail; at; at = at->m_pPrev) {
-        if (test(at, context))
-            return at;
-        if (at == stop)
-            break;
-    }
-    return nullptr;
+    return Walk(start ? start : m_pTail, &CListNode::m_pPrev, test, context, stop);
 }
 
 CListNode* CLinkedList::GetAt(int index) const {
