@@ -18,6 +18,10 @@ constexpr Fixed FIXED_ONE = 0x10000;
 constexpr DWORD SCALED_TOO_LARGE = 0xFFFFFFFF;
 constexpr DWORD SCALED_8BIT_FLAG = 0x80000000;
 
+// a + b wrapping to 32 bits, as the 32-bit registers of the old code did.
+constexpr LONG WrapAdd(LONG a, LONG b) { return static_cast<LONG>(uint32_t(a) + uint32_t(b)); }
+constexpr LONG WrapSub(LONG a, LONG b) { return static_cast<LONG>(uint32_t(a) - uint32_t(b)); }
+
 // floor(a * b / 65536) of the full 64-bit product, wrapped to 32 bits.
 Fixed FixedMul(Fixed a, Fixed b);
 // trunc(a * 65536 / b). b must not be 0 and the quotient must fit in 32 bits.

@@ -7,10 +7,8 @@
 
 namespace {
 
-LONG WrapAdd(LONG a, LONG b) { return static_cast<LONG>(uint32_t(a) + uint32_t(b)); }
-
 LONG MapCoordinate(LONG v, WORD numerator, LONG origin, SHORT multiplier, LONG divisor, SHORT offset) {
-    const auto t = static_cast<LONG>(uint32_t(v) * numerator - uint32_t(origin));
+    const LONG t = WrapSub(static_cast<LONG>(uint32_t(v) * numerator), origin);
     int64_t product = int64_t(t) * multiplier;
     // Floor division for the positive divisor: a truncating division of the
     // dividend moved down by divisor - 1.
