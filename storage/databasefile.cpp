@@ -1,0 +1,939 @@
+#include "storage/databasefile.h"
+
+#include "platform/kernel/ticks.h"
+#include "storage/databaserecord.h"
+#include "storage/storagedevice.h"
+#include "storage/byteorder.h"
+
+#include <algorithm>
+
+
+int16_t CDatabaseFile::s_releaseSharedAttempts = 10;
+DWORD (*CDatabaseFile::s_tickSource)() = &GetTickCount;
+
+CDatabaseFile::CDatabaseFile(CStorageDevice* device, BOOL shared)
+    : m_device(device), m_shared(shared ? TRUE : FALSE), m_hs(shared ? 12 : 8) {}
+
+ERRORCODE CDatabaseFile::SetDevice(CStorageDevice* device)
+{
+    if (m_open)
+        return -24;
+    m_device = device;
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::SetShared(BOOL shared)
+{
+    if (m_open)
+        return -24;
+    m_shared = shared ? TRUE : FALSE;
+    m_hs = m_shared ? 12 : 8;
+    return 0;
+}
+
+void CDatabaseFile::AddLockCount(int16_t delta)
+{
+    m_lockCount = static_cast<int16_t>(std::max(0, m_lockCount + delta));
+}
+
+// ---- device access -------------------------------------------------------------------------
+
+ERRORCODE CDatabaseFile::ReadAt(LONG position, void* buffer, WORD count)
+{
+    ERRORCODE err = m_device->Seek(position, 0);
+    if (err == 0)
+        err = m_device->Read(buffer, count, nullptr);
+    return err;
+}
+
+ERRORCODE CDatabaseFile::WriteAt(LONG position, const void* buffer, WORD count)
+{
+    ERRORCODE err = m_device->Seek(position, 0);
+    if (err == 0)
+        err = m_device->Write(buffer, count);
+    return err;
+}
+
+ERRORCODE CDatabaseFile::TruncateAt(LONG position)
+{
+    ERRORCODE err = m_device->Seek(position, 0);
+    if (err == 0)
+        err = m_device->Truncate();
+    return err;
+}
+
+ERRORCODE CDatabaseFile::LockBytes(LONG position, LONG count, BOOL unlock)
+{
+    if (!m_shared || count <= 0)
+        return 0;
+    return m_device->LockRange(position, count, unlock);
+}
+
+BOOL CDatabaseFile::InDataArea(LONG headerPosition) const
+{
+    return headerPosition >= m_dataStart && headerPosition < m_dataEnd;
+}
+
+// ---- header ----------------------------------------------------------------------------------
+
+ERRORCODE CDatabaseFile::ReadHeaderFields()
+{
+    const WORD expected = m_shared ? 20 : 16;
+    BYTE fields[20] = {};
+    WORD stored = 0;
+    ERRORCODE err = LockBytes(m_base, 2 + expected, FALSE);
+    if (err)
+        return err;
+    err = m_device->Seek(m_base, 0);
+    if (err == 0)
+        err = m_device->ReadSized(fields, expected, &stored);
+    LockBytes(m_base, 2 + expected, TRUE);
+    if (err)
+        return err;
+    if (stored != expected)
+        return -7;
+    m_dataStart = GetLong(fields + 0);
+    m_dataEnd = GetLong(fields + 4);
+    m_freeHead = GetLong(fields + 8);
+    m_largestFree = GetLong(fields + 12);
+    if (m_shared)
+        m_userCount = GetLong(fields + 16);
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::WriteHeaderFields()
+{
+    // One write of the whole sized block, so that the header is never half new.
+    const WORD length = m_shared ? 20 : 16;
+    BYTE bytes[22];
+    PutWord(bytes, length);
+    PutLong(bytes + 2, m_dataStart);
+    PutLong(bytes + 6, m_dataEnd);
+    PutLong(bytes + 10, m_freeHead);
+    PutLong(bytes + 14, m_largestFree);
+    PutLong(bytes + 18, m_userCount);
+    ERRORCODE err = LockBytes(m_base, 2 + length, FALSE);
+    if (err)
+        return err;
+    err = WriteAt(m_base, bytes, static_cast<WORD>(2 + length));
+    LockBytes(m_base, 2 + length, TRUE);
+    return err;
+}
+
+ERRORCODE CDatabaseFile::Create(LONG base, LONG dataStart)
+{
+    m_base = base;
+    m_dataStart = m_dataEnd = dataStart;
+    m_freeHead = 0;
+    m_largestFree = kHintUnset;
+    m_userCount = 0;
+    m_lockCount = 0;
+    m_exclusiveUse = FALSE;
+    m_userRegistered = FALSE;
+    m_headerLock = CLockState();
+    m_headerLockPosition = base + 22;
+    if (m_shared) {
+        ERRORCODE err = InitLockRecord(m_headerLockPosition, m_headerLock);
+        if (err == 0)
+            err = WriteHeaderFields();
+        if (err)
+            return err;
+    }
+    m_open = TRUE;
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
+{
+    LONG base = 0;
+    ERRORCODE err = m_device->Tell(&base);
+    if (err)
+        return err;
+    m_base = base;
+    m_lockCount = 0;
+    m_exclusiveUse = FALSE;
+    m_userRegistered = FALSE;
+    m_headerLock = CLockState();
+    err = ReadHeaderFields();
+    if (err)
+        return err;
+    if (m_shared) {
+        m_headerLockPosition = m_base + 22;
+        if (check && reset) {
+            err = InitLockRecord(m_headerLockPosition, m_headerLock);
+            m_userCount = 0;
+            if (err == 0)
+                err = WriteHeaderFields();
+            if (err)
+                return err;
+        } else {
+            // Remember the stamp now, so that the first hold re-reads only after a change.
+            err = ReadLockRecord(m_headerLockPosition, &m_headerLock.m_stamp, &m_headerLock.m_holders);
+            if (err)
+                return err;
+        }
+    }
+    err = m_device->Seek(m_base + HeaderAreaSize(), 0);
+    if (err)
+        return err;
+    m_open = TRUE;
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::FlushHeader()
+{
+    if (!m_open)
+        return -1;
+    if (!m_shared) {
+        ERRORCODE err = WriteHeaderFields();
+        if (err)
+            return err;
+    }
+    return m_device->Seek(m_base + HeaderAreaSize(), 0);
+}
+
+ERRORCODE CDatabaseFile::CloseDevice()
+{
+    if (!m_open)
+        return -1;
+    return m_device->Close();
+}
+
+// ---- blocks ----------------------------------------------------------------------------------
+
+ERRORCODE CDatabaseFile::ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header)
+{
+    BYTE bytes[8];
+    const BOOL locked = lock && m_shared;
+    if (locked) {
+        ERRORCODE err = LockBytes(headerPosition, 8, FALSE);
+        if (err)
+            return err;
+    }
+    ERRORCODE err = ReadAt(headerPosition, bytes, 8);
+    if (locked)
+        LockBytes(headerPosition, 8, TRUE);
+    if (err)
+        return err;
+    header->m_kind = bytes[0];
+    header->m_size = static_cast<LONG>(bytes[1] | (bytes[2] << 8) | (bytes[3] << 16));
+    header->m_link = GetLong(bytes + 4);
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::WriteBlockHeader(LONG headerPosition, const CBlockHeader& header)
+{
+    BYTE bytes[8];
+    bytes[0] = static_cast<BYTE>(header.m_kind);
+    bytes[1] = static_cast<BYTE>(header.m_size & 0xFF);
+    bytes[2] = static_cast<BYTE>((header.m_size >> 8) & 0xFF);
+    bytes[3] = static_cast<BYTE>((header.m_size >> 16) & 0xFF);
+    PutLong(bytes + 4, header.m_link);
+    ERRORCODE err = LockBytes(headerPosition, 8, FALSE);
+    if (err)
+        return err;
+    err = WriteAt(headerPosition, bytes, 8);
+    LockBytes(headerPosition, 8, TRUE);
+    return err;
+}
+
+ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link)
+{
+    *dataPosition = -1;
+    if (!m_open)
+        return -1;
+    if (size < 0 || size > kMaxBlockSize)
+        return -2;
+    if (kind == kindFree || kind == 0 || kind > kindIndexPage)
+        return -12;
+    ERRORCODE err = AcquireHeader();
+    if (err)
+        return err;
+
+    LONG headerPosition = 0;
+    LONG blockSize = size;
+    if (m_largestFree > size) {
+        LONG previous = 0;
+        CBlockHeader previousHeader;
+        LONG current = m_freeHead;
+        LONG largest = 0;
+        BOOL found = FALSE;
+        while (current != 0) {
+            CBlockHeader h;
+            if (ReadBlockHeader(TRUE, current, &h) != 0 || h.m_kind != kindFree)
+                break;
+            if (h.m_size >= size) {
+                if (size + m_hs < h.m_size) {
+                    // Split: the tail becomes the new block. Its header goes first, inside the
+                    // free block, so that the chain stays whole if the shrink is never written.
+                    const LONG freeSize = h.m_size - size - m_hs;
+                    headerPosition = current + m_hs + freeSize;
+                    err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
+                    if (err == 0) {
+                        h.m_size = freeSize;
+                        err = WriteBlockHeader(current, h);
+                    }
+                } else {
+                    // Taken whole: the block keeps its own size, so the chain stays intact.
+                    headerPosition = current;
+                    blockSize = h.m_size;
+                    err = WriteBlockHeader(headerPosition, CBlockHeader{kind, blockSize, link});
+                    if (err == 0) {
+                        if (previous != 0) {
+                            previousHeader.m_link = h.m_link;
+                            err = WriteBlockHeader(previous, previousHeader);
+                        } else {
+                            m_freeHead = h.m_link;
+                        }
+                    }
+                }
+                m_largestFree = kHintUnset;
+                found = TRUE;
+                break;
+            }
+            largest = std::max(largest, h.m_size);
+            previous = current;
+            previousHeader = h;
+            current = h.m_link;
+        }
+        if (!found)
+            m_largestFree = largest;
+        if (err) {
+            ReleaseHeader();
+            return err;
+        }
+    }
+
+    if (headerPosition == 0) {
+        if (m_dataEnd + size > m_maxSize) {
+            ReleaseHeader();
+            return -19;
+        }
+        headerPosition = m_dataEnd;
+        err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
+        if (err) {
+            ReleaseHeader();
+            return err;
+        }
+    }
+    if (m_shared) {
+        CLockState fresh;
+        err = InitLockRecord(headerPosition + 8, fresh);
+        if (err) {
+            ReleaseHeader();
+            return err;
+        }
+    }
+    *dataPosition = headerPosition + m_hs;
+    m_dataEnd = std::max(m_dataEnd, headerPosition + m_hs + blockSize);
+    return ReleaseHeader();
+}
+
+ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
+{
+    if (!m_open)
+        return -1;
+    ERRORCODE err = AcquireHeader();
+    if (err)
+        return err;
+    const LONG headerPosition = dataPosition - m_hs;
+    if (!InDataArea(headerPosition)) {
+        ReleaseHeader();
+        return -2;
+    }
+    CBlockHeader h;
+    err = ReadBlockHeader(TRUE, headerPosition, &h);
+    if (err == 0 && h.m_kind == kindFree)
+        err = -17;
+    if (err) {
+        ReleaseHeader();
+        return err;
+    }
+
+    // Find the free neighbours: the last free block before this one (and its predecessor)
+    // and the first one after it.
+    LONG beforePrevious = 0, previous = 0;
+    CBlockHeader beforePreviousHeader, previousHeader;
+    LONG next = m_freeHead;
+    while (next != 0 && next < headerPosition) {
+        CBlockHeader nh;
+        err = ReadBlockHeader(TRUE, next, &nh);
+        if (err) {
+            ReleaseHeader();
+            return err;
+        }
+        beforePrevious = previous;
+        beforePreviousHeader = previousHeader;
+        previous = next;
+        previousHeader = nh;
+        next = nh.m_link;
+    }
+
+    LONG blockPosition = headerPosition;
+    CBlockHeader block{kindFree, h.m_size, next};
+    BOOL mergedIntoPrevious = FALSE;
+    if (previous != 0 && previous + m_hs + previousHeader.m_size == headerPosition) {
+        blockPosition = previous;
+        block.m_size = previousHeader.m_size + m_hs + h.m_size;
+        mergedIntoPrevious = TRUE;
+    }
+    if (next != 0 && blockPosition + m_hs + block.m_size == next) {
+        CBlockHeader nh;
+        err = ReadBlockHeader(TRUE, next, &nh);
+        if (err) {
+            ReleaseHeader();
+            return err;
+        }
+        block.m_size += m_hs + nh.m_size;
+        block.m_link = nh.m_link;
+    }
+    // The block's own header first: a free block missing from the list is found and relinked
+    // by CheckChain, a list entry that is not free would not be.
+    err = WriteBlockHeader(blockPosition, block);
+    if (err == 0 && !mergedIntoPrevious) {
+        if (previous != 0) {
+            previousHeader.m_link = blockPosition;
+            err = WriteBlockHeader(previous, previousHeader);
+        } else {
+            m_freeHead = blockPosition;
+        }
+    }
+    if (err) {
+        ReleaseHeader();
+        return err;
+    }
+    if (block.m_size > m_largestFree)
+        m_largestFree = block.m_size;
+
+    if (blockPosition + m_hs + block.m_size == m_dataEnd) {
+        const LONG predecessor = mergedIntoPrevious ? beforePrevious : previous;
+        if (m_freeHead == blockPosition) {
+            m_freeHead = 0;
+        } else if (predecessor != 0) {
+            CBlockHeader ph = mergedIntoPrevious ? beforePreviousHeader : previousHeader;
+            ph.m_link = 0;
+            err = WriteBlockHeader(predecessor, ph);
+        }
+        m_dataEnd = blockPosition;
+        if (err == 0)
+            err = TruncateAt(blockPosition);
+    }
+    ERRORCODE released = ReleaseHeader();
+    return err ? err : released;
+}
+
+ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredObject* owner)
+{
+    if (!m_open)
+        return -1;
+    if (newSize < 0 || newSize > kMaxBlockSize)
+        return -2;
+    ERRORCODE err = AcquireHeader();
+    if (err)
+        return err;
+    const LONG oldPosition = *dataPosition;
+    const LONG headerPosition = oldPosition - m_hs;
+    if (!InDataArea(headerPosition)) {
+        ReleaseHeader();
+        return -2;
+    }
+    CBlockHeader h;
+    err = ReadBlockHeader(TRUE, headerPosition, &h);
+    if (err == 0 && h.m_kind == kindFree)
+        err = -17;
+    if (err || newSize == h.m_size) {
+        ReleaseHeader();
+        return err;
+    }
+    if (newSize < h.m_size) {
+        if (owner)
+            err = owner->RelocateData(m_device, oldPosition, oldPosition);
+        ERRORCODE released = ReleaseHeader();
+        return err ? err : released;
+    }
+
+    const LONG growth = newSize - h.m_size;
+    const LONG nextPosition = headerPosition + m_hs + h.m_size;
+    if (nextPosition < m_dataEnd) {
+        CBlockHeader nh;
+        if (ReadBlockHeader(TRUE, nextPosition, &nh) == 0 && nh.m_kind == kindFree && m_hs + nh.m_size >= growth) {
+            // Find the free block's predecessor in the list.
+            LONG predecessor = 0;
+            CBlockHeader predecessorHeader;
+            for (LONG p = m_freeHead; p != 0 && p != nextPosition;) {
+                CBlockHeader ph;
+                err = ReadBlockHeader(TRUE, p, &ph);
+                if (err)
+                    break;
+                predecessor = p;
+                predecessorHeader = ph;
+                p = ph.m_link;
+            }
+            LONG replacement = nh.m_link;
+            if (err == 0) {
+                if (growth < nh.m_size) {
+                    replacement = nextPosition + growth;
+                    err = WriteBlockHeader(replacement, CBlockHeader{kindFree, nh.m_size - growth, nh.m_link});
+                    h.m_size = newSize;
+                } else {
+                    h.m_size += m_hs + nh.m_size;
+                }
+            }
+            if (err == 0)
+                err = WriteBlockHeader(headerPosition, h);
+            if (err == 0) {
+                if (predecessor != 0) {
+                    predecessorHeader.m_link = replacement;
+                    err = WriteBlockHeader(predecessor, predecessorHeader);
+                } else {
+                    m_freeHead = replacement;
+                }
+            }
+            if (err == 0 && owner)
+                err = owner->RelocateData(m_device, oldPosition, oldPosition);
+            ERRORCODE released = ReleaseHeader();
+            return err ? err : released;
+        }
+    }
+
+    LONG newPosition = -1;
+    err = AllocateBlock(&newPosition, newSize, h.m_kind, h.m_link);
+    if (err == 0 && owner) {
+        err = owner->RelocateData(m_device, oldPosition, newPosition);
+        if (err)
+            FreeBlock(newPosition);  // the old block stays the object's
+    }
+    if (err == 0) {
+        err = FreeBlock(oldPosition);
+        *dataPosition = newPosition;
+    }
+    ERRORCODE released = ReleaseHeader();
+    return err ? err : released;
+}
+
+BOOL CDatabaseFile::ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header)
+{
+    return ReadBlockHeader(FALSE, position, header) == 0 && header->m_kind != 0 &&
+           header->m_kind <= kindIndexPage && position + m_hs + header->m_size <= limit;
+}
+
+LONG CDatabaseFile::WalkChain(LONG from, LONG limit)
+{
+    LONG position = from;
+    CBlockHeader h;
+    while (position < limit && ValidHeaderAt(position, limit, &h))
+        position += m_hs + h.m_size;
+    return position;
+}
+
+ERRORCODE CDatabaseFile::RepairChain()
+{
+    // A write cut short can leave the header's data end or one block header half written.
+    // Blocks never overlap and are written inside-out, so the chain resumes at some later
+    // block boundary: find it and turn the torn stretch into one free block.
+    LONG length = 0;
+    ERRORCODE err = m_device->GetLength(&length);
+    if (err)
+        return err;
+    if (WalkChain(m_dataStart, m_dataEnd) == m_dataEnd)
+        return 0;
+    LONG limit = m_dataEnd <= length ? m_dataEnd : length;
+    LONG stop = WalkChain(m_dataStart, limit);
+    if (WalkChain(m_dataStart, length) == length) {
+        limit = length;  // the header's data end itself was torn
+        stop = length;
+    }
+    if (stop != limit) {
+        LONG resume = -1;
+        for (LONG q = stop + m_hs; q < limit && resume < 0; ++q)
+            if (WalkChain(q, limit) == limit)
+                resume = q;
+        if (resume >= 0) {
+            err = WriteBlockHeader(stop, CBlockHeader{kindFree, resume - stop - m_hs, 0});
+            if (err)
+                return err;
+        } else {
+            limit = stop;
+        }
+    }
+    m_dataEnd = limit;
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::RebuildFreeList()
+{
+    ERRORCODE err = AcquireHeader();
+    if (err)
+        return err;
+    err = RepairChain();
+    LONG head = 0;
+    LONG lastFree = 0;
+    CBlockHeader lastFreeHeader;
+    for (LONG position = m_dataStart; err == 0 && position < m_dataEnd;) {
+        CBlockHeader h;
+        err = ReadBlockHeader(TRUE, position, &h);
+        if (err)
+            break;
+        if (h.m_kind == kindFree) {
+            if (lastFree == 0) {
+                head = position;
+            } else if (lastFreeHeader.m_link != position) {
+                lastFreeHeader.m_link = position;
+                err = WriteBlockHeader(lastFree, lastFreeHeader);
+            }
+            lastFree = position;
+            lastFreeHeader = h;
+        }
+        position += m_hs + h.m_size;
+    }
+    if (err == 0 && lastFree != 0 && lastFreeHeader.m_link != 0) {
+        lastFreeHeader.m_link = 0;
+        err = WriteBlockHeader(lastFree, lastFreeHeader);
+    }
+    if (err == 0)
+        m_freeHead = head;
+    ERRORCODE released = ReleaseHeader();
+    return err ? err : released;
+}
+
+ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
+{
+    LONG expected = m_freeHead;
+    BOOL sound = TRUE;
+    LONG position = m_dataStart;
+    while (position < m_dataEnd) {
+        CBlockHeader h;
+        if (ReadBlockHeader(FALSE, position, &h) != 0)
+            return -11;
+        if (h.m_kind == 0 || h.m_kind > kindIndexPage || position + m_hs + h.m_size > m_dataEnd)
+            return -11;
+        if (h.m_kind == kindFree) {
+            if (position != expected)
+                sound = FALSE;
+            expected = h.m_link;
+            if (expected != 0 && expected <= position)
+                sound = FALSE;
+        } else if (position == expected) {
+            sound = FALSE;
+        }
+        if (m_shared && reset) {
+            CLockState fresh;
+            ERRORCODE err = InitLockRecord(position + 8, fresh);
+            if (err)
+                return err;
+        }
+        position += m_hs + h.m_size;
+    }
+    if (expected != 0)
+        sound = FALSE;
+    return sound ? 0 : RebuildFreeList();
+}
+
+ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
+{
+    if (m_lockCount != expectedLockCount)
+        return -24;
+    ERRORCODE err = AcquireHeader();
+    if (err)
+        return err;
+    const LONG start = m_dataStart, length = m_dataEnd - m_dataStart;
+    err = LockBytes(start, length, FALSE);
+    if (err) {
+        ReleaseHeader();
+        return err;
+    }
+    if (m_shared) {
+        for (LONG position = m_dataStart; position < m_dataEnd && err == 0;) {
+            CBlockHeader h;
+            err = ReadBlockHeader(FALSE, position, &h);
+            if (err)
+                break;
+            if (h.m_kind != kindFree) {
+                WORD stamp = 0, holders = 0;
+                err = ReadLockRecord(position + 8, &stamp, &holders);
+                if (err == 0 && holders != 0)
+                    err = -24;
+            }
+            position += m_hs + h.m_size;
+        }
+    }
+    if (err == 0)
+        err = TruncateAt(m_dataStart);
+    if (err == 0) {
+        m_dataEnd = m_dataStart;
+        m_freeHead = 0;
+        m_largestFree = kHintUnset;
+    }
+    LockBytes(start, length, TRUE);
+    ERRORCODE released = ReleaseHeader();
+    return err ? err : released;
+}
+
+// ---- users and exclusive use -------------------------------------------------------------------
+
+ERRORCODE CDatabaseFile::AddUser()
+{
+    if (!m_shared || m_userRegistered)
+        return 0;
+    ERRORCODE err = AcquireHeader();
+    if (err)
+        return err;
+    ++m_userCount;
+    m_userRegistered = TRUE;
+    return ReleaseHeader();
+}
+
+ERRORCODE CDatabaseFile::RemoveUser()
+{
+    if (!m_shared || !m_userRegistered)
+        return 0;
+    ERRORCODE err = AcquireHeader();
+    if (err)
+        return err;
+    m_userCount = std::max<LONG>(0, m_userCount - 1);
+    m_userRegistered = FALSE;
+    return ReleaseHeader();
+}
+
+ERRORCODE CDatabaseFile::SetExclusive(BOOL on)
+{
+    if (!m_shared || (on ? TRUE : FALSE) == m_exclusiveUse)
+        return 0;
+    if (on) {
+        if (m_lockCount != 0)
+            return 0;
+        ERRORCODE err = AcquireHeader();
+        if (err)
+            return err;
+        if (m_userCount != 1) {
+            ReleaseHeader();
+            return -24;
+        }
+        m_exclusiveUse = TRUE;
+        return 0;
+    }
+    if (m_lockCount != 1)
+        return 0;
+    m_exclusiveUse = FALSE;
+    return ReleaseHeader();
+}
+
+// ---- lock records ------------------------------------------------------------------------------
+
+ERRORCODE CDatabaseFile::ReadLockRecord(LONG position, WORD* stamp, WORD* holders)
+{
+    BYTE bytes[4];
+    ERRORCODE err = ReadAt(position, bytes, 4);
+    if (err == 0) {
+        *stamp = GetWord(bytes);
+        *holders = GetWord(bytes + 2);
+    }
+    return err;
+}
+
+ERRORCODE CDatabaseFile::WriteLockRecord(LONG position, WORD stamp, WORD holders)
+{
+    BYTE bytes[4];
+    PutWord(bytes, stamp);
+    PutWord(bytes + 2, holders);
+    return WriteAt(position, bytes, 4);
+}
+
+// In exclusive use no other program has the file open and none can join (the header stays held),
+// so the byte-range locks are skipped. The lock records are still read and written: a record
+// cached before exclusive use began must notice a change another program made meanwhile.
+
+ERRORCODE CDatabaseFile::AcquireExclusive(LONG position, CLockState& state)
+{
+    if (!m_shared)
+        return 0;
+    if (state.m_exclusiveDepth > 0) {
+        ++state.m_exclusiveDepth;
+        state.m_changed = FALSE;
+        AddLockCount(1);
+        return 0;
+    }
+    ERRORCODE err = 0;
+    if (!m_exclusiveUse) {
+        err = LockBytes(position, 4, FALSE);
+        if (err)
+            return err;
+    }
+    WORD stamp = 0, holders = 0;
+    err = ReadLockRecord(position, &stamp, &holders);
+    if (err == 0 && ((holders != 0 && state.m_sharedDepth == 0) || (holders > 1 && state.m_sharedDepth > 0)))
+        err = -24;
+    if (err) {
+        if (!m_exclusiveUse)
+            LockBytes(position, 4, TRUE);
+        return err;
+    }
+    state.m_changed = stamp != state.m_stamp;
+    state.m_stamp = stamp;
+    state.m_holders = holders;
+    state.m_exclusiveDepth = 1;
+    AddLockCount(1);
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::ReleaseExclusive(LONG position, CLockState& state, BOOL changed)
+{
+    if (!m_shared)
+        return 0;
+    if (state.m_exclusiveDepth <= 0)
+        return -16;
+    if (changed)
+        ++state.m_stamp;
+    --state.m_exclusiveDepth;
+    AddLockCount(-1);
+    if (state.m_exclusiveDepth > 0)
+        return 0;
+    ERRORCODE err = WriteLockRecord(position, state.m_stamp, state.m_holders);
+    if (!m_exclusiveUse)
+        LockBytes(position, 4, TRUE);
+    return err;
+}
+
+void CDatabaseFile::DropExclusive(LONG position, CLockState& state)
+{
+    if (!m_shared || state.m_exclusiveDepth <= 0)
+        return;
+    --state.m_exclusiveDepth;
+    AddLockCount(-1);
+    if (state.m_exclusiveDepth == 0 && !m_exclusiveUse)
+        LockBytes(position, 4, TRUE);
+}
+
+ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
+{
+    if (!m_shared)
+        return 0;
+    if (state.m_sharedDepth > 0) {
+        ++state.m_sharedDepth;
+        state.m_changed = FALSE;
+        AddLockCount(1);
+        return 0;
+    }
+    if (state.m_exclusiveDepth > 0) {
+        // The exclusive hold already keeps the record; count this program as a holder too.
+        ++state.m_holders;
+        state.m_changed = FALSE;
+        state.m_sharedDepth = 1;
+        AddLockCount(1);
+        return 0;
+    }
+    ERRORCODE err = 0;
+    if (!m_exclusiveUse) {
+        err = LockBytes(position, 4, FALSE);
+        if (err)
+            return err;
+    }
+    WORD stamp = 0, holders = 0;
+    err = ReadLockRecord(position, &stamp, &holders);
+    if (err == 0)
+        err = WriteLockRecord(position, stamp, static_cast<WORD>(holders + 1));
+    if (!m_exclusiveUse)
+        LockBytes(position, 4, TRUE);
+    if (err)
+        return err;
+    state.m_changed = stamp != state.m_stamp;
+    state.m_stamp = stamp;
+    state.m_holders = static_cast<WORD>(holders + 1);
+    state.m_sharedDepth = 1;
+    AddLockCount(1);
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
+{
+    if (!m_shared)
+        return 0;
+    if (state.m_sharedDepth <= 0)
+        return -16;
+    AddLockCount(-1);
+    if (state.m_sharedDepth > 1) {
+        --state.m_sharedDepth;
+        return 0;
+    }
+    state.m_sharedDepth = 0;
+    if (state.m_exclusiveDepth > 0) {
+        if (state.m_holders > 0)
+            --state.m_holders;
+        return 0;
+    }
+    ERRORCODE err = 0;
+    for (int16_t attempt = 0; attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt) {
+        err = m_exclusiveUse ? 0 : LockBytes(position, 4, FALSE);
+        if (err != -24)
+            break;
+    }
+    if (err)
+        return err;
+    WORD stamp = 0, holders = 0;
+    err = ReadLockRecord(position, &stamp, &holders);
+    if (err == 0) {
+        holders = holders > 0 ? static_cast<WORD>(holders - 1) : 0;
+        err = WriteLockRecord(position, stamp, holders);
+        state.m_stamp = stamp;
+        state.m_holders = holders;
+    }
+    if (!m_exclusiveUse)
+        LockBytes(position, 4, TRUE);
+    return err;
+}
+
+ERRORCODE CDatabaseFile::ReleaseAll(LONG position, CLockState& state)
+{
+    ERRORCODE result = 0;
+    while (state.m_sharedDepth > 0) {
+        ERRORCODE err = ReleaseShared(position, state);
+        if (err) {
+            result = result ? result : err;
+            state.m_sharedDepth = 0;
+        }
+    }
+    while (state.m_exclusiveDepth > 0) {
+        ERRORCODE err = ReleaseExclusive(position, state, TRUE);
+        if (err) {
+            result = result ? result : err;
+            state.m_exclusiveDepth = 0;
+        }
+    }
+    return result;
+}
+
+ERRORCODE CDatabaseFile::InitLockRecord(LONG position, CLockState& state)
+{
+    if (!m_shared)
+        return 0;
+    state.m_stamp = static_cast<WORD>(s_tickSource() & 0xFFFF);
+    return WriteLockRecord(position, state.m_stamp, state.m_holders);
+}
+
+ERRORCODE CDatabaseFile::AcquireHeader()
+{
+    if (!m_shared)
+        return 0;
+    ERRORCODE err = AcquireExclusive(m_headerLockPosition, m_headerLock);
+    if (err)
+        return err;
+    if (m_headerLock.m_changed) {
+        err = ReadHeaderFields();
+        if (err) {
+            ReleaseExclusive(m_headerLockPosition, m_headerLock, FALSE);
+            return err;
+        }
+    }
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::ReleaseHeader()
+{
+    if (!m_shared)
+        return 0;
+    ERRORCODE err = 0;
+    if (m_headerLock.m_exclusiveDepth == 1)
+        err = WriteHeaderFields();
+    ERRORCODE released = ReleaseExclusive(m_headerLockPosition, m_headerLock, TRUE);
+    return err ? err : released;
+}

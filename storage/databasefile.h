@@ -1,0 +1,147 @@
+// The database file: a header, the record-index header and a run of blocks inside one
+// storage device, starting at a base position B.
+//
+// File header at B, a sized block (2-byte length, then the fields; little-endian):
+//   B+0   2  header length: 16 plain, 20 shared
+//   B+2   4  data start (position of the first block header)
+//   B+6   4  data end (just past the last block)
+//   B+10  4  free-list head (first free block's header position, 0 = none)
+//   B+14  4  largest-free hint (0x7FFFFF = unset, else an upper bound of the largest free block)
+//   B+18  4  shared only: user count
+//   B+22  4  shared only: the header's lock record
+// Record-index header right after (B+18 plain, B+26 shared): 2-byte length 4, the first index
+// page's position; in shared mode followed by its own lock record. Data start is B+24 or B+36.
+//
+// Block header (8 bytes plain, 12 shared):
+//   0  1  kind: 1 free, 2 record, 3 index entry block, 4 index page
+//   1  3  data size, at most 0x7FFFFF
+//   4  4  link: next free block (free), record number (record), index number (index blocks)
+//   8  4  shared only: the block's lock record
+// Blocks fill the data area without gaps; callers address a block by its data position
+// (header position + header size). The free list ascends by position.
+//
+// Lock record (4 bytes): 16-bit stamp, 16-bit count of shared holders over all programs. The
+// stamp moves whenever a program that held the data exclusively changed it; exclusive holds keep
+// a byte-range lock on the 4 bytes for their whole duration.
+#pragma once
+
+#include "platform/base/windef.h"
+#include "storage/errorcode.h"
+
+class CStorageDevice;
+class CStoredObject;
+
+// One lock record's state as this program sees it.
+struct CLockState {
+    WORD m_stamp = 0;
+    WORD m_holders = 0;
+    int16_t m_exclusiveDepth = 0;
+    int16_t m_sharedDepth = 0;
+    BOOL m_changed = FALSE;
+};
+
+struct CBlockHeader {
+    WORD m_kind = 0;
+    LONG m_size = 0;
+    LONG m_link = 0;
+};
+
+class CDatabaseFile {
+public:
+    static constexpr LONG kMaxBlockSize = 0x7FFFFF;
+    static constexpr LONG kHintUnset = 0x7FFFFF;
+    enum : WORD { kindFree = 1, kindRecord = 2, kindEntryBlock = 3, kindIndexPage = 4 };
+
+    CDatabaseFile(CStorageDevice* device, BOOL shared);
+
+    ERRORCODE SetDevice(CStorageDevice* device);
+    ERRORCODE SetShared(BOOL shared);
+
+    ERRORCODE Create(LONG base, LONG dataStart);
+    ERRORCODE Open(BOOL check, BOOL reset);
+    ERRORCODE FlushHeader();
+    LONG HeaderAreaSize() const { return m_shared ? 26 : 18; }
+    ERRORCODE CloseDevice();
+
+    ERRORCODE AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link);
+    ERRORCODE FreeBlock(LONG dataPosition);
+    ERRORCODE ResizeBlock(LONG* dataPosition, LONG newSize, CStoredObject* owner);
+    ERRORCODE ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header);
+    ERRORCODE WriteBlockHeader(LONG headerPosition, const CBlockHeader& header);
+
+    // Relinks every free block in position order. A chain that a cut-short write left broken
+    // (a torn block header or data end) is mended first: the torn stretch becomes free space.
+    ERRORCODE RebuildFreeList();
+    // -11 for a broken chain; a free list that disagrees with the blocks is rebuilt.
+    ERRORCODE CheckChain(BOOL reset);
+    ERRORCODE RemoveAll(int16_t expectedLockCount);
+
+    ERRORCODE AddUser();
+    ERRORCODE RemoveUser();
+    ERRORCODE SetExclusive(BOOL on);
+
+    ERRORCODE AcquireExclusive(LONG position, CLockState& state);
+    ERRORCODE ReleaseExclusive(LONG position, CLockState& state, BOOL changed);
+    ERRORCODE AcquireShared(LONG position, CLockState& state);
+    ERRORCODE ReleaseShared(LONG position, CLockState& state);
+    ERRORCODE ReleaseAll(LONG position, CLockState& state);
+    ERRORCODE InitLockRecord(LONG position, CLockState& state);
+    // Ends one exclusive hold without writing the lock record (its block was freed or moved).
+    void DropExclusive(LONG position, CLockState& state);
+    ERRORCODE AcquireHeader();
+    ERRORCODE ReleaseHeader();
+
+    // Byte-range lock of a stretch of the device, skipped in plain mode.
+    ERRORCODE LockBytes(LONG position, LONG count, BOOL unlock);
+
+    BOOL IsOpen() const { return m_open; }
+    BOOL IsShared() const { return m_shared; }
+    BOOL IsExclusiveUse() const { return m_exclusiveUse; }
+    LONG HeaderSize() const { return m_hs; }
+    CStorageDevice* Device() const { return m_device; }
+    LONG Base() const { return m_base; }
+    LONG DataStart() const { return m_dataStart; }
+    LONG DataEnd() const { return m_dataEnd; }
+    LONG FreeListHead() const { return m_freeHead; }
+    LONG LargestFreeHint() const { return m_largestFree; }
+    LONG UserCount() const { return m_userCount; }
+    int16_t LockCount() const { return m_lockCount; }
+    void AddLockCount(int16_t delta);
+
+    // Upper bound of data end; owners lower it where they want a smaller file.
+    LONG m_maxSize = 0x7FFFFFFF;
+
+    // How often ReleaseShared tries to reach a lock record another program holds.
+    static int16_t s_releaseSharedAttempts;
+    // Source of lock-record stamps; the tick count by default.
+    static DWORD (*s_tickSource)();
+
+private:
+    ERRORCODE ReadHeaderFields();
+    ERRORCODE WriteHeaderFields();
+    ERRORCODE ReadLockRecord(LONG position, WORD* stamp, WORD* holders);
+    ERRORCODE WriteLockRecord(LONG position, WORD stamp, WORD holders);
+    ERRORCODE ReadAt(LONG position, void* buffer, WORD count);
+    ERRORCODE WriteAt(LONG position, const void* buffer, WORD count);
+    ERRORCODE TruncateAt(LONG position);
+    BOOL InDataArea(LONG headerPosition) const;
+    BOOL ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header);
+    LONG WalkChain(LONG from, LONG limit);
+    ERRORCODE RepairChain();
+
+    CStorageDevice* m_device;
+    BOOL m_open = FALSE;
+    BOOL m_shared;
+    BOOL m_exclusiveUse = FALSE;
+    BOOL m_userRegistered = FALSE;
+    LONG m_hs;
+    LONG m_base = 0;
+    LONG m_headerLockPosition = 0;
+    LONG m_dataStart = 0;
+    LONG m_dataEnd = 0;
+    LONG m_freeHead = 0;
+    LONG m_largestFree = 0;
+    LONG m_userCount = 0;
+    CLockState m_headerLock;
+    int16_t m_lockCount = 0;
+};

@@ -1,0 +1,276 @@
+#include "storage/databaserecord.h"
+
+#include "storage/recorddatabase.h"
+#include "storage/storagedevice.h"
+
+// ---- stored objects ------------------------------------------------------------------------------
+
+CStoredObject::~CStoredObject() = default;
+
+LONG CStoredObject::SetRecordIdentity(WORD kind, LONG number, CDatabaseFile* file)
+{
+    m_kind = kind;
+    m_link = number;
+    m_file = file;
+    return number;
+}
+
+ERRORCODE CStoredObject::Read(CStorageDevice*) { return 0; }
+ERRORCODE CStoredObject::Write(CStorageDevice*) { return 0; }
+LONG CStoredObject::GetStoredSize(CStorageDevice*) { return 0; }
+ERRORCODE CStoredObject::RelocateData(CStorageDevice*, LONG, LONG) { return 0; }
+
+ERRORCODE CStoredObject::AllocateBlock(WORD kind, LONG link, LONG size)
+{
+    if (size == -1)
+        size = GetStoredSize(Device());
+    ERRORCODE err;
+    if (m_position != 0) {
+        err = m_file->ResizeBlock(&m_position, size, this);
+    } else {
+        err = m_file->AllocateBlock(&m_position, size, kind, link);
+        if (err)
+            m_position = 0;
+    }
+    if (err)
+        return err;
+    CBlockHeader h;
+    err = m_file->ReadBlockHeader(TRUE, m_position - m_file->HeaderSize(), &h);
+    if (err == 0) {
+        m_kind = h.m_kind;
+        m_size = h.m_size;
+        m_link = h.m_link;
+    }
+    return err;
+}
+
+ERRORCODE CStoredObject::FreeBlock()
+{
+    if (m_position == 0)
+        return 0;
+    ERRORCODE err = m_file->FreeBlock(m_position);
+    m_position = 0;
+    return err;
+}
+
+ERRORCODE CStoredObject::ReadObject(LONG position)
+{
+    if (position != -1)
+        m_position = position;
+    if (m_position <= 0)
+        return ERRORCODE_OutOfRange;
+    ERRORCODE err = LockShared(TRUE);
+    if (err)
+        return err;
+    CBlockHeader h;
+    err = m_file->ReadBlockHeader(TRUE, m_position - m_file->HeaderSize(), &h);
+    if (err == 0 && (h.m_kind != m_kind || h.m_link != m_link))
+        err = ERRORCODE_WrongType;
+    if (err == 0) {
+        m_size = h.m_size;
+        CStorageDevice* device = Device();
+        err = device->Seek(m_position, 0);
+        if (err == 0)
+            err = m_file->LockBytes(m_position, m_size, FALSE);
+        if (err == 0) {
+            err = Read(device);
+            m_file->LockBytes(m_position, m_size, TRUE);
+        }
+    }
+    ERRORCODE unlocked = UnlockShared();
+    if (err == 0 && unlocked == 0)
+        m_changed = FALSE;
+    return err ? err : unlocked;
+}
+
+ERRORCODE CStoredObject::WriteObject(LONG* positionSlot)
+{
+    CStorageDevice* device = Device();
+    const LONG size = GetStoredSize(device);
+    ERRORCODE err = 0;
+    if (m_position == 0 || size != m_size)
+        err = AllocateBlock(m_kind, m_link, size);
+    if (err)
+        return err;
+    if (positionSlot)
+        *positionSlot = m_position;
+    err = device->SetLimits(m_position, m_position + m_size);
+    if (err == 0)
+        err = device->Seek(m_position, 0);
+    if (err == 0)
+        err = m_file->LockBytes(m_position, m_size, FALSE);
+    if (err == 0) {
+        err = Write(device);
+        m_file->LockBytes(m_position, m_size, TRUE);
+    }
+    device->SetLimits(-1, -1);
+    if (err == 0)
+        m_changed = FALSE;
+    return err;
+}
+
+ERRORCODE CStoredObject::LockShared(BOOL noReread)
+{
+    if (!Locking())
+        return 0;
+    ERRORCODE err = m_file->AcquireShared(LockPosition(), m_lock);
+    if (err == 0 && m_lock.m_changed && !noReread) {
+        err = ReadObject();
+        if (err)
+            m_file->ReleaseShared(LockPosition(), m_lock);
+    }
+    return err;
+}
+
+ERRORCODE CStoredObject::UnlockShared()
+{
+    if (!Locking())
+        return 0;
+    return m_file->ReleaseShared(LockPosition(), m_lock);
+}
+
+ERRORCODE CStoredObject::LockExclusive()
+{
+    if (!Locking())
+        return 0;
+    ERRORCODE err = m_file->AcquireExclusive(LockPosition(), m_lock);
+    if (err == 0 && m_lock.m_changed) {
+        err = ReadObject();
+        if (err)
+            m_file->ReleaseExclusive(LockPosition(), m_lock, FALSE);
+    }
+    return err;
+}
+
+ERRORCODE CStoredObject::UnlockExclusive()
+{
+    if (!Locking())
+        return 0;
+    if (m_lock.m_exclusiveDepth == 1 && m_changed) {
+        const LONG oldLock = LockPosition();
+        ERRORCODE err = WriteObject();
+        if (err)
+            return err;  // still held; the caller may try again
+        if (LockPosition() != oldLock) {
+            // The block moved: the old lock record lies in freed space now.
+            m_file->DropExclusive(oldLock, m_lock);
+            return m_file->InitLockRecord(LockPosition(), m_lock);
+        }
+        return m_file->ReleaseExclusive(LockPosition(), m_lock, TRUE);
+    }
+    return m_file->ReleaseExclusive(LockPosition(), m_lock, FALSE);
+}
+
+ERRORCODE CStoredObject::UnlockAll()
+{
+    if (!Locking())
+        return 0;
+    return m_file->ReleaseAll(LockPosition(), m_lock);
+}
+
+void CStoredObject::AbandonHolds()
+{
+    if (!Locking()) {
+        m_lock = CLockState();
+        return;
+    }
+    m_file->AddLockCount(static_cast<int16_t>(-m_lock.m_sharedDepth));
+    m_lock.m_sharedDepth = 0;
+    while (m_lock.m_exclusiveDepth > 0)
+        m_file->DropExclusive(LockPosition(), m_lock);
+}
+
+// ---- database records ------------------------------------------------------------------------------
+
+CDatabaseRecord::CDatabaseRecord(LONG number, CRecordDatabase* database, WORD type, LONG* entrySlot)
+    : m_type(type), m_entrySlot(entrySlot), m_database(database)
+{
+    SetRecordIdentity(CDatabaseFile::kindRecord, number, database ? &database->File() : nullptr);
+}
+
+CDatabaseRecord* CDatabaseRecord::Duplicate(CRecordDatabase* target, ERRORCODE* error)
+{
+    if (!target)
+        target = m_database;
+    CDatabaseRecord* copy = nullptr;
+    ERRORCODE err = target->NewRecord(static_cast<int16_t>(m_type), 0, &copy);
+    if (err == 0)
+        err = copy->CopyFrom(this);
+    if (error)
+        *error = err;
+    return copy;
+}
+
+ERRORCODE CDatabaseRecord::CopyFrom(CDatabaseRecord*) { return 0; }
+void CDatabaseRecord::OnDelete() {}
+void CDatabaseRecord::OnLastUnlock() {}
+void CDatabaseRecord::ReleaseChildRecords() {}
+
+CDatabaseRecord* CDatabaseRecord::LockChildRecord(CDatabaseRecord** cached, LONG* numberField, WORD type, BOOL create)
+{
+    if (*cached)
+        return *cached;
+    CDatabaseRecord* child = nullptr;
+    ERRORCODE err = 0;
+    if (*numberField != 0) {
+        child = m_database->LockRecord(*numberField, &err, static_cast<int16_t>(type), FALSE);
+    } else if (create) {
+        err = m_database->NewRecord(static_cast<int16_t>(type), 0, &child);
+        if (err == 0) {
+            *numberField = child->GetNumber();
+            ::MarkRecordChanged(this);
+        }
+    } else {
+        err = ERRORCODE_RecordZero;
+    }
+    if (!child)
+        ThrowErrorcode(err ? err : ERRORCODE_Unexpected);
+    *cached = child;
+    return child;
+}
+
+void CDatabaseRecord::ReleaseChildRecord(CDatabaseRecord** cached)
+{
+    if (*cached) {
+        CDatabaseRecord* child = *cached;
+        *cached = nullptr;
+        ReleaseRecord(child, FALSE);
+    }
+}
+
+void CDatabaseRecord::DeleteChildRecord(LONG* numberField, WORD type)
+{
+    if (*numberField != 0) {
+        m_database->DeleteRecordByNumber(*numberField, static_cast<int16_t>(type));
+        *numberField = 0;
+    }
+}
+
+// ---- record functions ----------------------------------------------------------------------------------
+
+ERRORCODE ReleaseRecord(CDatabaseRecord* record, BOOL mark)
+{
+    if (!record)
+        return 0;
+    if (mark)
+        MarkRecordChanged(record);
+    return record->m_database->UnlockRecord(record, FALSE);
+}
+
+ERRORCODE ReleaseRecordReadOnly(CDatabaseRecord* record)
+{
+    return record ? record->m_database->UnlockRecord(record, TRUE) : 0;
+}
+
+void MarkRecordChanged(CDatabaseRecord* record)
+{
+    if (!record)
+        return;
+    ++record->m_changeCount;
+    record->m_database->MarkRecordChanged(record);
+}
+
+ERRORCODE DeleteLockedRecord(CDatabaseRecord* record)
+{
+    return record ? record->m_database->DeleteRecord(record) : 0;
+}

@@ -1,0 +1,263 @@
+#include "storage/recorddatabase.h"
+
+#include "storage/storagedevice.h"
+
+int16_t CRecordDatabase::s_unlockAttempts = 50;
+
+CRecordDatabase::CRecordDatabase(CStorageDevice* device, BOOL shared)
+    : m_device(device), m_file(device, shared), m_index(device, &m_file)
+{
+}
+
+CRecordDatabase::~CRecordDatabase()
+{
+    m_open = FALSE;
+    // The index's destructor releases the child records and deletes every loaded object.
+}
+
+ERRORCODE CRecordDatabase::CreateNew(LONG base)
+{
+    m_base = base;
+    const LONG dataStart = base + m_file.HeaderAreaSize() + m_index.HeaderAreaSize();
+    ERRORCODE err = m_file.Create(base, dataStart);
+    if (err == 0)
+        err = m_index.Create(base + m_file.HeaderAreaSize());
+    if (err)
+        return err;
+    m_open = TRUE;
+    return 0;
+}
+
+ERRORCODE CRecordDatabase::RemoveAll() { return m_index.RemoveAll(); }
+
+ERRORCODE CRecordDatabase::RegisterCreator(int16_t type, RecordCreator creator)
+{
+    if (type < 0 || type >= kRecordTypes)
+        return ERRORCODE_TypeOutOfRange;
+    m_creators[type] = creator;
+    return 0;
+}
+
+ERRORCODE CRecordDatabase::CallCreator(int16_t type, LONG number, LPARAM creationArgument, LONG* entrySlot,
+                                       CDatabaseRecord** record)
+{
+    *record = nullptr;
+    if (type < 0 || type >= kRecordTypes)
+        return ERRORCODE_TypeOutOfRange;
+    if (!m_creators[type])
+        return ERRORCODE_NoCreator;
+    return m_creators[type](number, static_cast<WORD>(type), this, creationArgument, entrySlot, record);
+}
+
+ERRORCODE CRecordDatabase::Open(BOOL check, BOOL reset)
+{
+    ERRORCODE err = m_device->Tell(&m_base);
+    if (err == 0)
+        err = m_file.Open(check, reset);
+    if (err == 0)
+        err = m_index.Open(check, reset);
+    if (err == 0 && check)
+        err = m_file.CheckChain(reset);
+    if (err)
+        return err;
+    m_open = TRUE;
+    return 0;
+}
+
+ERRORCODE CRecordDatabase::AddUser() { return m_file.AddUser(); }
+
+ERRORCODE CRecordDatabase::Flush(BOOL removeUser)
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    ERRORCODE err = m_device->Seek(m_base, 0);
+    if (err == 0)
+        err = m_file.FlushHeader();
+    if (err == 0)
+        err = m_index.FlushHeader();
+    if (err == 0 && removeUser)
+        err = m_file.RemoveUser();
+    return err;
+}
+
+ERRORCODE CRecordDatabase::Close()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    ERRORCODE err = m_index.WriteAll();
+    ERRORCODE closed = m_file.CloseDevice();
+    return err ? err : closed;
+}
+
+ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDatabaseRecord** record)
+{
+    *record = nullptr;
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    if (type < 0 || type >= kRecordTypes)
+        return ERRORCODE_TypeOutOfRange;
+    if (!m_creators[type])
+        return ERRORCODE_NoCreator;  // before an entry is taken, so none is left behind
+    m_file.SetExclusive(TRUE);
+    LONG number = 0;
+    ERRORCODE err = m_index.NewRecordNumber(static_cast<WORD>(type), &number);
+    if (err) {
+        m_file.SetExclusive(FALSE);
+        return err;
+    }
+    CIndexSlot slot;
+    err = m_index.LockEntry(number, &slot, FALSE);
+    if (err) {
+        m_index.FreeEntry(number, -1, FALSE);
+        m_file.SetExclusive(FALSE);
+        return err;
+    }
+    CDatabaseRecord* object = nullptr;
+    err = CallCreator(type, number, creationArgument, &slot.Stored().m_position, &object);
+    if (err == 0) {
+        slot.Object() = object;
+        if (IsShared()) {
+            err = object->WriteObject(&slot.Stored().m_position);
+            slot.m_block->m_changed = TRUE;
+        }
+    }
+    if (err == 0)
+        err = object->LockExclusive();
+    if (err) {
+        delete object;
+        slot.Object() = nullptr;
+        m_index.UnlockEntry(number, FALSE, FALSE);
+        m_index.FreeEntry(number, -1, FALSE);
+        m_file.SetExclusive(FALSE);
+        return err;
+    }
+    object->m_changed = TRUE;
+    *record = object;
+    m_file.SetExclusive(FALSE);
+    return 0;
+}
+
+CDatabaseRecord* CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument)
+{
+    CDatabaseRecord* record = nullptr;
+    m_lastError = NewRecord(type, creationArgument, &record);
+    return record;
+}
+
+CDatabaseRecord* CRecordDatabase::LockRecord(LONG number, ERRORCODE* error, int16_t expectedType, BOOL readOnly)
+{
+    ERRORCODE err = m_open ? 0 : ERRORCODE_NotOpen;
+    CDatabaseRecord* object = nullptr;
+    if (err == 0) {
+        m_file.SetExclusive(TRUE);
+        CIndexSlot slot;
+        err = m_index.LockEntry(number, &slot, readOnly);
+        if (err == 0) {
+            if (expectedType != -1 && slot.Stored().m_type != static_cast<WORD>(expectedType))
+                err = ERRORCODE_WrongType;
+            if (err == 0 && !slot.Object()) {
+                CDatabaseRecord* created = nullptr;
+                err = CallCreator(static_cast<int16_t>(slot.Stored().m_type), number, 0, &slot.Stored().m_position,
+                                  &created);
+                if (err == 0) {
+                    err = created->ReadObject(slot.Stored().m_position);
+                    if (err)
+                        delete created;
+                    else
+                        slot.Object() = created;
+                }
+            }
+            if (err == 0) {
+                object = slot.Object();
+                err = readOnly ? object->LockShared() : object->LockExclusive();
+                if (err)
+                    object = nullptr;
+            }
+            if (err)
+                m_index.UnlockEntry(number, readOnly, FALSE);
+        }
+        m_file.SetExclusive(FALSE);
+    }
+    if (error)
+        *error = err;
+    return object;
+}
+
+ERRORCODE CRecordDatabase::UnlockRecord(CDatabaseRecord* record, BOOL readOnly)
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    m_file.SetExclusive(TRUE);
+    ERRORCODE err = ERRORCODE_Busy;
+    for (int16_t attempt = 0; attempt < s_unlockAttempts && err == ERRORCODE_Busy; ++attempt)
+        err = m_index.UnlockEntry(record->GetNumber(), readOnly, TRUE);
+    m_file.SetExclusive(FALSE);
+    return err;
+}
+
+ERRORCODE CRecordDatabase::MarkRecordChanged(CDatabaseRecord* record)
+{
+    return m_index.MarkEntryChanged(record->GetNumber());
+}
+
+ERRORCODE CRecordDatabase::DeleteRecord(CDatabaseRecord* record)
+{
+    ERRORCODE err = record->LockExclusive();
+    if (err)
+        return err;
+    err = m_index.FreeEntry(record->GetNumber(), static_cast<int16_t>(record->m_type), TRUE);
+    if (err) {
+        record->UnlockExclusive();
+        return err;
+    }
+    record->UnlockAll();
+    record->OnDelete();
+    delete record;
+    return 0;
+}
+
+ERRORCODE CRecordDatabase::DeleteRecordByNumber(LONG number, int16_t type)
+{
+    ERRORCODE err = 0;
+    CDatabaseRecord* record = LockRecord(number, &err, type, FALSE);
+    if (!record)
+        return err;
+    err = DeleteRecord(record);
+    if (err)
+        UnlockRecord(record, FALSE);
+    return err;
+}
+
+LONG CRecordDatabase::DuplicateRecord(LONG number, CRecordDatabase* target, ERRORCODE* error)
+{
+    if (number == 0)
+        return 0;
+    ERRORCODE err = 0;
+    LONG copyNumber = 0;
+    CDatabaseRecord* source = LockRecord(number, &err, -1, FALSE);
+    if (source) {
+        CDatabaseRecord* copy = source->Duplicate(target, &err);
+        if (copy) {
+            if (err == 0) {
+                copyNumber = copy->GetNumber();
+                ReleaseRecord(copy, FALSE);
+            } else {
+                // A half-made copy would stay behind unnamed.
+                DeleteLockedRecord(copy);
+            }
+        }
+        ReleaseRecord(source, FALSE);
+    }
+    if (error)
+        *error = err;
+    return copyNumber;
+}
+
+ERRORCODE CRecordDatabase::SetDevice(CStorageDevice* device)
+{
+    if (m_open)
+        return ERRORCODE_Busy;
+    m_device = device;
+    m_file.SetDevice(device);
+    return m_index.SetDevice(device);
+}

@@ -1,0 +1,795 @@
+#include "storage/recordindex.h"
+
+#include <cstdio>
+
+#include "platform/kernel/debug.h"
+#include "storage/byteorder.h"
+#include "storage/storagedevice.h"
+
+namespace {
+
+void DefaultTrace(const char* format, long number, int type)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, number, type);
+    OutputDebugString(text);
+}
+
+void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* slot)
+{
+    *block = (number - 1) / 64;
+    *entry = static_cast<int16_t>((number - 1) % 64);
+    *page = *block / 16;
+    *slot = static_cast<int16_t>(*block % 16);
+}
+
+}  // namespace
+
+void (*CRecordIndex::s_trace)(const char*, long, int) = &DefaultTrace;
+
+// ---- entry blocks ------------------------------------------------------------------------------------
+
+CEntryBlock::CEntryBlock(LONG blockNumber, CDatabaseFile* file) : m_number(blockNumber)
+{
+    SetRecordIdentity(CDatabaseFile::kindEntryBlock, blockNumber, file);
+}
+
+CEntryBlock::~CEntryBlock()
+{
+    for (CDatabaseRecord*& object : m_objects) {
+        delete object;
+        object = nullptr;
+    }
+}
+
+ERRORCODE CEntryBlock::Read(CStorageDevice* device)
+{
+    BYTE bytes[kStoredSize];
+    ERRORCODE err = device->Read(bytes, sizeof bytes);
+    if (err)
+        return err;
+    // Read again in place: objects this program holds stay where they are; an unlocked cached
+    // object whose entry another program changed is dropped and read afresh on its next lock.
+    m_used = 0;
+    for (int e = 0; e < kEntries; ++e) {
+        const WORD type = GetWord(bytes + e * 6);
+        const LONG position = GetLong(bytes + e * 6 + 2);
+        CIndexEntry& entry = m_entries[e];
+        if (m_objects[e] && m_lockCounts[e] == 0 && (entry.m_type != type || entry.m_position != position)) {
+            delete m_objects[e];
+            m_objects[e] = nullptr;
+        }
+        entry.m_type = type;
+        entry.m_position = position;
+        if (type != 0)
+            ++m_used;
+    }
+    return 0;
+}
+
+ERRORCODE CEntryBlock::Write(CStorageDevice* device)
+{
+    BYTE bytes[kStoredSize];
+    for (int e = 0; e < kEntries; ++e) {
+        PutWord(bytes + e * 6, m_entries[e].m_type);
+        PutLong(bytes + e * 6 + 2, m_entries[e].m_position);
+    }
+    return device->Write(bytes, sizeof bytes);
+}
+
+// ---- index pages ---------------------------------------------------------------------------------------
+
+CIndexPage::CIndexPage(LONG pageNumber, CDatabaseFile* file) : m_pageNumber(pageNumber)
+{
+    SetRecordIdentity(CDatabaseFile::kindIndexPage, pageNumber, file);
+}
+
+CIndexPage::~CIndexPage()
+{
+    for (CEntryBlock*& block : m_blocks) {
+        delete block;
+        block = nullptr;
+    }
+}
+
+ERRORCODE CIndexPage::Read(CStorageDevice* device)
+{
+    BYTE bytes[kStoredSize];
+    ERRORCODE err = device->Read(bytes, sizeof bytes);
+    if (err)
+        return err;
+    m_nextPosition = GetLong(bytes);
+    m_count = 0;
+    BOOL counting = TRUE;
+    for (int s = 0; s < kSlots; ++s) {
+        m_positions[s] = GetLong(bytes + 4 + s * 4);
+        if (counting && m_positions[s] != 0)
+            ++m_count;
+        else
+            counting = FALSE;
+    }
+    // Entry blocks already loaded are kept (with the records they hold); one whose position
+    // moved is read again from its new place when next used.
+    for (int s = 0; s < kSlots; ++s) {
+        CEntryBlock* block = m_blocks[s];
+        if (block && !block->HasHolds() && m_positions[s] != 0 && block->m_position != m_positions[s])
+            block->m_stale = TRUE;
+    }
+    return 0;
+}
+
+ERRORCODE CIndexPage::Write(CStorageDevice* device)
+{
+    BYTE bytes[kStoredSize];
+    PutLong(bytes, m_nextPosition);
+    for (int s = 0; s < kSlots; ++s)
+        PutLong(bytes + 4 + s * 4, m_positions[s]);
+    return device->Write(bytes, sizeof bytes);
+}
+
+// ---- the index -------------------------------------------------------------------------------------------
+
+CRecordIndex::CRecordIndex(CStorageDevice* device, CDatabaseFile* file) : m_device(device), m_file(file) {}
+
+CRecordIndex::~CRecordIndex()
+{
+    ForEachLoaded([](CDatabaseRecord* record) { record->ReleaseChildRecords(); });
+    DropPages();
+}
+
+void CRecordIndex::DropPages()
+{
+    for (CIndexPage* page : m_pages)
+        delete page;
+    m_pages.clear();
+}
+
+LONG CRecordIndex::HeaderAreaSize() const { return m_file->IsShared() ? 10 : 6; }
+
+ERRORCODE CRecordIndex::ReadHeader()
+{
+    BYTE bytes[4] = {};
+    uint16_t stored = 0;
+    ERRORCODE err = m_file->LockBytes(m_headerPosition, 6, FALSE);
+    if (err)
+        return err;
+    err = m_device->Seek(m_headerPosition, 0);
+    if (err == 0)
+        err = m_device->ReadSized(bytes, 4, &stored);
+    m_file->LockBytes(m_headerPosition, 6, TRUE);
+    if (err)
+        return err;
+    if (stored != 4)
+        return ERRORCODE_ShortRead;
+    const LONG first = GetLong(bytes);
+    if (first != m_firstPage) {
+        DropPages();
+        m_firstPage = first;
+    }
+    return 0;
+}
+
+ERRORCODE CRecordIndex::WriteHeader()
+{
+    BYTE bytes[6];
+    PutWord(bytes, 4);
+    PutLong(bytes + 2, m_firstPage);
+    ERRORCODE err = m_file->LockBytes(m_headerPosition, 6, FALSE);
+    if (err)
+        return err;
+    err = m_device->Seek(m_headerPosition, 0);
+    if (err == 0)
+        err = m_device->Write(bytes, sizeof bytes);
+    m_file->LockBytes(m_headerPosition, 6, TRUE);
+    return err;
+}
+
+ERRORCODE CRecordIndex::HoldHeaderShared()
+{
+    ERRORCODE err = m_file->AcquireShared(m_lockPosition, m_lock);
+    if (err == 0 && m_file->IsShared() && m_lock.m_changed) {
+        err = ReadHeader();
+        if (err)
+            m_file->ReleaseShared(m_lockPosition, m_lock);
+    }
+    return err;
+}
+
+ERRORCODE CRecordIndex::ReleaseHeaderShared() { return m_file->ReleaseShared(m_lockPosition, m_lock); }
+
+ERRORCODE CRecordIndex::HoldHeaderExclusive()
+{
+    ERRORCODE err = m_file->AcquireExclusive(m_lockPosition, m_lock);
+    if (err == 0 && m_file->IsShared() && m_lock.m_changed) {
+        err = ReadHeader();
+        if (err)
+            m_file->ReleaseExclusive(m_lockPosition, m_lock, FALSE);
+    }
+    return err;
+}
+
+ERRORCODE CRecordIndex::ReleaseHeaderExclusive(BOOL changed)
+{
+    if (!m_file->IsShared())
+        return 0;
+    ERRORCODE err = 0;
+    if (changed && m_lock.m_exclusiveDepth == 1)
+        err = WriteHeader();
+    ERRORCODE released = m_file->ReleaseExclusive(m_lockPosition, m_lock, changed);
+    return err ? err : released;
+}
+
+ERRORCODE CRecordIndex::Create(LONG position)
+{
+    DropPages();
+    m_headerPosition = position;
+    m_lockPosition = position + 6;
+    m_firstPage = 0;
+    m_lock = CLockState();
+    if (m_file->IsShared()) {
+        ERRORCODE err = m_file->InitLockRecord(m_lockPosition, m_lock);
+        if (err == 0)
+            err = WriteHeader();
+        if (err)
+            return err;
+    }
+    m_open = TRUE;
+    return 0;
+}
+
+ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
+{
+    ERRORCODE err = m_device->Tell(&m_headerPosition);
+    if (err)
+        return err;
+    m_lockPosition = m_headerPosition + 6;
+    m_lock = CLockState();
+    err = ReadHeader();
+    if (err)
+        return err;
+    if (m_file->IsShared()) {
+        if (check && reset) {
+            err = m_file->InitLockRecord(m_lockPosition, m_lock);
+        } else {
+            BYTE bytes[4];
+            err = m_device->Seek(m_lockPosition, 0);
+            if (err == 0)
+                err = m_device->Read(bytes, 4);
+            if (err == 0)
+                m_lock.m_stamp = GetWord(bytes);
+        }
+        if (err)
+            return err;
+    }
+    err = m_device->Seek(m_headerPosition + HeaderAreaSize(), 0);
+    if (err)
+        return err;
+    m_open = TRUE;
+    return 0;
+}
+
+ERRORCODE CRecordIndex::FlushHeader()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    if (!m_file->IsShared()) {
+        ERRORCODE err = WriteHeader();
+        if (err)
+            return err;
+    }
+    return m_device->Seek(m_headerPosition + HeaderAreaSize(), 0);
+}
+
+ERRORCODE CRecordIndex::SetDevice(CStorageDevice* device)
+{
+    if (m_open)
+        return ERRORCODE_Busy;
+    m_device = device ? device : m_file->Device();
+    return 0;
+}
+
+// ---- pages and entry blocks ---------------------------------------------------------------------------
+
+ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
+{
+    *page = nullptr;
+    ERRORCODE err = HoldHeaderShared();
+    if (err)
+        return err;
+    LONG position = m_firstPage;
+    for (LONG p = 0;; ++p) {
+        CIndexPage* current;
+        if (p < static_cast<LONG>(m_pages.size())) {
+            current = m_pages[static_cast<size_t>(p)];
+            err = current->LockShared();
+        } else {
+            if (position == 0) {
+                err = ERRORCODE_NotFound;
+                break;
+            }
+            current = new (std::nothrow) CIndexPage(p, m_file);
+            if (!current) {
+                err = ERRORCODE_OutOfMemory;
+                break;
+            }
+            err = current->ReadObject(position);
+            if (err) {
+                delete current;
+                break;
+            }
+            m_pages.push_back(current);
+            err = current->LockShared(TRUE);
+        }
+        if (err)
+            break;
+        if (current->m_pageNumber == pageNumber) {
+            *page = current;
+            break;
+        }
+        position = current->m_nextPosition;
+        current->UnlockShared();
+        if (p + 1 >= kMaxPages) {
+            err = ERRORCODE_NotFound;
+            break;
+        }
+    }
+    ReleaseHeaderShared();
+    return err;
+}
+
+ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
+{
+    *page = nullptr;
+    if (pageNumber >= kMaxPages)
+        return ERRORCODE_Full;
+    CIndexPage* created = new (std::nothrow) CIndexPage(pageNumber, m_file);
+    if (!created)
+        return ERRORCODE_OutOfMemory;
+    CIndexPage* last = m_pages.empty() ? nullptr : m_pages.back();
+    if (m_file->IsShared()) {
+        ERRORCODE err = last ? last->LockExclusive() : HoldHeaderExclusive();
+        if (err == 0 && (last ? last->m_nextPosition : m_firstPage) != 0)
+            err = ERRORCODE_Busy;  // another program added the page meanwhile
+        if (err == 0)
+            err = created->WriteObject();
+        if (err == 0) {
+            if (last) {
+                last->m_nextPosition = created->m_position;
+                last->m_changed = TRUE;
+            } else {
+                m_firstPage = created->m_position;
+            }
+        }
+        ERRORCODE released = last ? last->UnlockExclusive() : ReleaseHeaderExclusive(err == 0);
+        if (err == 0)
+            err = released;
+        if (err) {
+            created->FreeBlock();
+            delete created;
+            return err;
+        }
+    }
+    m_pages.push_back(created);
+    created->LockShared();
+    *page = created;
+    return 0;
+}
+
+ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBlock** block)
+{
+    *block = nullptr;
+    if (slot < 0 || slot > 63)
+        return ERRORCODE_BadChain;
+    if (slot >= page->m_count || slot >= CIndexPage::kSlots)
+        return ERRORCODE_NotFound;
+    CEntryBlock* found = page->m_blocks[slot];
+    if (found && found->m_stale) {
+        found->m_stale = FALSE;
+        ERRORCODE err = found->ReadObject(page->m_positions[slot]);
+        if (err)
+            return err;
+    }
+    if (!found) {
+        if (page->m_positions[slot] == 0)
+            return ERRORCODE_Unexpected;
+        found = new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file);
+        if (!found)
+            return ERRORCODE_OutOfMemory;
+        ERRORCODE err = found->ReadObject(page->m_positions[slot]);
+        if (err) {
+            delete found;
+            return err;
+        }
+        page->m_blocks[slot] = found;
+        ERRORCODE held = found->LockShared(TRUE);
+        if (held)
+            return held;
+        *block = found;
+        return 0;
+    }
+    ERRORCODE err = found->LockShared();
+    if (err)
+        return err;
+    *block = found;
+    return 0;
+}
+
+ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
+{
+    *block = nullptr;
+    if (page->m_count >= CIndexPage::kSlots)
+        return ERRORCODE_Full;
+    const int16_t slot = page->m_count;
+    CEntryBlock* created = new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file);
+    if (!created)
+        return ERRORCODE_OutOfMemory;
+    created->m_changed = TRUE;
+    if (m_file->IsShared()) {
+        ERRORCODE err = created->WriteObject(&page->m_positions[slot]);
+        if (err) {
+            delete created;
+            return err;
+        }
+    }
+    page->m_blocks[slot] = created;
+    created->LockShared();
+    ++page->m_count;
+    page->m_changed = TRUE;
+    *block = created;
+    return 0;
+}
+
+ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry)
+{
+    if (type == 0)
+        return ERRORCODE_InvalidKind;
+    if (block->m_used >= CEntryBlock::kEntries)
+        return ERRORCODE_Full;
+    ERRORCODE err = block->LockExclusive();
+    if (err)
+        return err;
+    int16_t e = 0;
+    while (e < CEntryBlock::kEntries && block->m_entries[e].m_type != 0)
+        ++e;
+    if (e == CEntryBlock::kEntries) {
+        block->UnlockExclusive();
+        return ERRORCODE_Full;
+    }
+    block->m_entries[e] = CIndexEntry{type, 0};
+    block->m_objects[e] = nullptr;
+    block->m_lockCounts[e] = 0;
+    ++block->m_used;
+    block->m_changed = TRUE;
+    *entry = e;
+    return block->UnlockExclusive();
+}
+
+ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t expectedType)
+{
+    CIndexEntry& entry = block->m_entries[e];
+    if (entry.m_type == 0)
+        return ERRORCODE_AlreadyFree;
+    if (expectedType != -1 && entry.m_type != static_cast<WORD>(expectedType))
+        return ERRORCODE_WrongType;
+    if (block->m_lockCounts[e] > 1)
+        return ERRORCODE_StillLocked;
+    ERRORCODE err = block->LockExclusive();
+    if (err)
+        return err;
+    if (CDatabaseRecord* object = block->m_objects[e]) {
+        object->AbandonHolds();
+        object->m_position = 0;
+        block->m_objects[e] = nullptr;
+    }
+    if (entry.m_position != 0)
+        err = m_file->FreeBlock(entry.m_position);
+    entry = CIndexEntry{};
+    block->m_lockCounts[e] = 0;
+    --block->m_used;
+    block->m_changed = TRUE;
+    ERRORCODE released = block->UnlockExclusive();
+    return err ? err : released;
+}
+
+ERRORCODE CRecordIndex::Lookup(LONG number, CIndexPage** page, CEntryBlock** block, int16_t* entry)
+{
+    LONG k, p;
+    int16_t s;
+    SplitNumber(number, &k, entry, &p, &s);
+    *block = nullptr;
+    ERRORCODE err = GetPage(p, page);
+    if (err)
+        return err;
+    err = GetEntryBlock(*page, s, block);
+    if (err) {
+        (*page)->UnlockShared();
+        return err;
+    }
+    if ((*block)->m_entries[*entry].m_type == 0) {
+        (*block)->UnlockShared();
+        (*page)->UnlockShared();
+        return ERRORCODE_AlreadyFree;
+    }
+    return 0;
+}
+
+// ---- operations ----------------------------------------------------------------------------------------------
+
+ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number)
+{
+    *number = 0;
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    for (LONG p = 0; p < kMaxPages; ++p) {
+        CIndexPage* page = nullptr;
+        ERRORCODE err = GetPage(p, &page);
+        if (err == ERRORCODE_NotFound)
+            err = NewPage(p, &page);
+        if (err)
+            return err;
+        err = page->LockExclusive();
+        page->UnlockShared();
+        if (err)
+            return err;
+        for (int16_t s = 0; s < CIndexPage::kSlots; ++s) {
+            CEntryBlock* block = nullptr;
+            err = GetEntryBlock(page, s, &block);
+            if (err == ERRORCODE_NotFound)
+                err = NewEntryBlock(page, &block);
+            if (err == 0) {
+                int16_t e = 0;
+                err = AllocEntry(block, type, &e);
+                block->UnlockShared();
+                if (err == 0) {
+                    *number = block->m_number * 64 + e + 1;
+                    return page->UnlockExclusive();
+                }
+            }
+            if (err != ERRORCODE_Full) {
+                page->UnlockExclusive();
+                return err;
+            }
+        }
+        page->UnlockExclusive();
+    }
+    return ERRORCODE_Full;
+}
+
+ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
+{
+    if (number == 0)
+        return ERRORCODE_RecordZero;
+    if (number < 0 || number > kMaxPages * 1024)
+        return ERRORCODE_NotFound;
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    CIndexPage* page;
+    CEntryBlock* block;
+    int16_t e;
+    ERRORCODE err = Lookup(number, &page, &block, &e);
+    if (err)
+        return err;
+    if (!readOnly)
+        err = block->LockExclusive();
+    if (err == 0) {
+        WORD& count = block->m_lockCounts[e];
+        ++count;
+        if (!readOnly && block->m_entries[e].m_position == 0)
+            block->m_changed = TRUE;
+        if (count > 10)
+            s_trace("Excessive locks on record number %ld.\r\n", static_cast<long>(number), 0);
+        slot->m_block = block;
+        slot->m_entry = e;
+    }
+    block->UnlockShared();
+    page->UnlockShared();
+    return err;
+}
+
+ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
+{
+    if (number == 0)
+        return ERRORCODE_RecordZero;
+    if (number < 0 || number > kMaxPages * 1024)
+        return ERRORCODE_NotFound;
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    CIndexPage* page;
+    CEntryBlock* block;
+    int16_t e;
+    ERRORCODE err = Lookup(number, &page, &block, &e);
+    if (err)
+        return err;
+    WORD& count = block->m_lockCounts[e];
+    CDatabaseRecord* object = block->m_objects[e];
+    if (count == 0) {
+        s_trace("Lock underflow on record %ld (type:%d).\r\n", static_cast<long>(number),
+                object ? static_cast<int>(object->m_type) : -1);
+        err = ERRORCODE_LockUnderflow;
+    } else {
+        if (hook && object) {
+            if (readOnly) {
+                err = object->UnlockShared();
+            } else {
+                err = object->UnlockExclusive();
+                if (err == 0 && object->m_position != block->m_entries[e].m_position) {
+                    block->m_entries[e].m_position = object->m_position;
+                    block->m_changed = TRUE;
+                }
+            }
+            if (err == 0 && count == 1)
+                object->OnLastUnlock();
+        }
+        if (err == 0) {
+            --count;
+            if (!readOnly)
+                err = block->UnlockExclusive();
+        }
+    }
+    block->UnlockShared();
+    page->UnlockShared();
+    return err;
+}
+
+ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL release)
+{
+    if (number == 0)
+        return ERRORCODE_RecordZero;
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    LONG k, p;
+    int16_t e, s;
+    SplitNumber(number, &k, &e, &p, &s);
+    CIndexPage* page;
+    ERRORCODE err = GetPage(p, &page);
+    if (err)
+        return err;
+    CEntryBlock* block;
+    err = GetEntryBlock(page, s, &block);
+    if (err) {
+        page->UnlockShared();
+        return err;
+    }
+    err = FreeEntryInBlock(block, e, expectedType);
+    block->UnlockShared();
+    if (err == 0 && release)
+        err = block->UnlockExclusive();
+    page->UnlockShared();
+    return err;
+}
+
+ERRORCODE CRecordIndex::MarkEntryChanged(LONG number)
+{
+    if (number == 0)
+        return ERRORCODE_RecordZero;
+    LONG k, p;
+    int16_t e, s;
+    SplitNumber(number, &k, &e, &p, &s);
+    if (p >= static_cast<LONG>(m_pages.size()))
+        return ERRORCODE_NotFound;
+    CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s];
+    if (!block)
+        return ERRORCODE_NotFound;
+    if (CDatabaseRecord* object = block->m_objects[e])
+        object->m_changed = TRUE;
+    return 0;
+}
+
+ERRORCODE CRecordIndex::WriteAll()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    ERRORCODE err = 0;
+    for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
+        CIndexPage* page = m_pages[i];
+        if (page->m_position != 0)
+            continue;
+        err = page->AllocateBlock(CDatabaseFile::kindIndexPage, page->m_pageNumber, CIndexPage::kStoredSize);
+        if (err)
+            break;
+        page->m_changed = TRUE;
+        if (i > 0) {
+            m_pages[i - 1]->m_nextPosition = page->m_position;
+            m_pages[i - 1]->m_changed = TRUE;
+        } else {
+            m_firstPage = page->m_position;
+        }
+    }
+    for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
+        CIndexPage* page = m_pages[i];
+        for (int s = 0; s < page->m_count && err == 0; ++s) {
+            CEntryBlock* block = page->m_blocks[s];
+            if (!block)
+                continue;
+            for (int e = 0; e < CEntryBlock::kEntries && err == 0; ++e) {
+                CDatabaseRecord* object = block->m_objects[e];
+                if (!object || !object->m_changed)
+                    continue;
+                const LONG before = block->m_entries[e].m_position;
+                err = object->WriteObject(&block->m_entries[e].m_position);
+                if (block->m_entries[e].m_position != before)
+                    block->m_changed = TRUE;
+            }
+            if (err == 0 && (block->m_changed || block->m_position == 0)) {
+                err = block->WriteObject();
+                if (err == 0 && page->m_positions[s] != block->m_position) {
+                    page->m_positions[s] = block->m_position;
+                    page->m_changed = TRUE;
+                }
+            }
+        }
+        if (err == 0 && page->m_changed) {
+            const LONG before = page->m_position;
+            err = page->WriteObject();
+            if (err == 0 && page->m_position != before) {
+                if (i > 0) {
+                    m_pages[i - 1]->m_nextPosition = page->m_position;
+                    err = m_pages[i - 1]->WriteObject();
+                } else {
+                    m_firstPage = page->m_position;
+                }
+            }
+        }
+    }
+    return err;
+}
+
+ERRORCODE CRecordIndex::RemoveAll()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    // Records that callers hold would dangle; the file's lock count sees only shared-mode holds.
+    BOOL held = FALSE;
+    for (CIndexPage* page : m_pages)
+        for (CEntryBlock* block : page->m_blocks)
+            if (block)
+                for (WORD count : block->m_lockCounts)
+                    held = held || count != 0;
+    if (held)
+        return ERRORCODE_Busy;
+    ERRORCODE err = HoldHeaderExclusive();
+    if (err)
+        return err;
+    err = m_file->RemoveAll(m_file->IsShared() ? 1 : 0);
+    if (err == 0) {
+        ForEachLoaded([](CDatabaseRecord* record) { record->ReleaseChildRecords(); });
+        DropPages();
+        m_firstPage = 0;
+    }
+    ERRORCODE released = ReleaseHeaderExclusive(err == 0);
+    return err ? err : released;
+}
+
+ERRORCODE CRecordIndex::FreeIndexBlocks()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    // Load the whole index first: a block freed unloaded would lose its records.
+    CIndexPage* page = nullptr;
+    for (LONG p = 0; GetPage(p, &page) == 0; ++p) {
+        for (int16_t s = 0; s < page->m_count; ++s) {
+            CEntryBlock* block = nullptr;
+            if (GetEntryBlock(page, s, &block) == 0)
+                block->UnlockShared();
+        }
+        page->UnlockShared();
+    }
+    ERRORCODE err = 0;
+    for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
+        page = m_pages[i];
+        for (int s = 0; s < CIndexPage::kSlots && err == 0; ++s) {
+            CEntryBlock* block = page->m_blocks[s];
+            if (block && block->m_position != 0) {
+                err = block->FreeBlock();
+                block->m_changed = TRUE;
+            }
+            page->m_positions[s] = 0;
+        }
+        if (err == 0 && page->m_position != 0)
+            err = page->FreeBlock();
+        page->m_nextPosition = 0;
+        page->m_changed = TRUE;
+    }
+    m_firstPage = 0;
+    return err;
+}
