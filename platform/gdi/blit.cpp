@@ -1,0 +1,592 @@
+// Blits with ternary raster operations, device bitmaps and DIBs.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/gdi/dib.h"
+#include "platform/gdi/raster.h"
+
+namespace gdi {
+
+namespace {
+
+bool g_failGetDIBits = false;
+
+int16_t W(LONG v) { return static_cast<int16_t>(v); }
+
+// Turns source pixels into destination pixels.
+class PixelConverter {
+public:
+    PixelConverter(DeviceContext& dst, const BlitSource& src) : m_dstSurf(*dst.Target()), m_src(*src.surface) {
+        const Surface& d = m_dstSurf;
+        bool srcMonoDdb = m_src.IsMono() && !m_src.HasOwnColors();
+        bool dstMonoDdb = d.IsMono() && !d.HasOwnColors();
+        if (srcMonoDdb && dstMonoDdb) {
+            m_identity = true;
+        } else if (srcMonoDdb) {
+            // 0 bits take the text colour, 1 bits the background colour.
+            m_lut = {dst.PixelFor(dst.State().textColor), dst.PixelFor(dst.State().bkColor)};
+        } else if (dstMonoDdb && src.dc) {
+            // The source's background colour becomes 1, every other colour 0.
+            m_monoKey = src.dc->PixelFor(src.dc->State().bkColor);
+            m_toMono = true;
+        } else if (m_src.Bpp() == d.Bpp() && (d.Bpp() == 24 || SameColors(m_src, d))) {
+            m_identity = true;
+        } else if (m_src.Bpp() <= 8) {
+            for (size_t i = 0; i < (1u << m_src.Bpp()); ++i)
+                m_lut.push_back(d.FromColor(m_src.ToColor(static_cast<uint32_t>(i))));
+        }
+    }
+
+    uint32_t operator()(uint32_t s) {
+        if (m_identity) return s;
+        if (m_toMono) return s == m_monoKey ? 1u : 0u;
+        if (!m_lut.empty()) return s < m_lut.size() ? m_lut[s] : 0;
+        auto it = m_cache.find(s);
+        if (it != m_cache.end()) return it->second;
+        uint32_t v = m_dstSurf.FromColor(m_src.ToColor(s));
+        m_cache.emplace(s, v);
+        return v;
+    }
+
+private:
+    static bool SameColors(const Surface& a, const Surface& b) {
+        if (a.Colors().size() != b.Colors().size()) return false;
+        for (size_t i = 0; i < a.Colors().size(); ++i) {
+            const RGBQUAD &x = a.Colors()[i], &y = b.Colors()[i];
+            if (x.rgbRed != y.rgbRed || x.rgbGreen != y.rgbGreen || x.rgbBlue != y.rgbBlue) return false;
+        }
+        return true;
+    }
+    const Surface& m_dstSurf;
+    const Surface& m_src;
+    bool m_identity = false;
+    bool m_toMono = false;
+    uint32_t m_monoKey = 0;
+    std::vector<uint32_t> m_lut;
+    std::unordered_map<uint32_t, uint32_t> m_cache;
+};
+
+// Normalises an extent: the covered pixels [first, first + count) and whether it runs backwards.
+void Extent(int32_t pos, int32_t ext, int32_t& first, int32_t& count, bool& backwards) {
+    backwards = ext < 0;
+    count = backwards ? -ext : ext;
+    first = backwards ? pos + ext + 1 : pos;
+}
+
+}  // namespace
+
+void testing::FailGetDIBits(bool fail) { g_failGetDIBits = fail; }
+
+bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const BlitSource* src, DWORD rop) {
+    Surface* surf = dst.Target();
+    if (!surf) return false;
+    unsigned idx = (rop >> 16) & 0xFF;
+    bool usesSrc = Rop3UsesSource(idx);
+    if (usesSrc && (!src || !src->surface)) return false;
+    int32_t dx0, dw, dy0, dh;
+    bool dxBack, dyBack;
+    Extent(x + dst.Origin().x, width, dx0, dw, dxBack);
+    Extent(y + dst.Origin().y, height, dy0, dh, dyBack);
+    if (dw == 0 || dh == 0) return true;
+    int32_t sx0 = 0, sw = 0, sy0 = 0, sh = 0;
+    bool mirrorX = false, mirrorY = false;
+    if (usesSrc) {
+        bool sxBack, syBack;
+        Extent(src->x, src->width, sx0, sw, sxBack);
+        Extent(src->y, src->height, sy0, sh, syBack);
+        if (sw == 0 || sh == 0) return true;
+        mirrorX = sxBack != dxBack;
+        mirrorY = syBack != dyBack;
+    }
+    Region area = Region::FromRect(dx0, dy0, dx0 + dw, dy0 + dh).Intersected(dst.SurfaceClip());
+    if (area.IsEmpty()) return true;
+    BrushSampler brush;
+    bool usesPat = Rop3UsesPattern(idx);
+    if (usesPat) brush = MakeBrushSampler(dst, dst.State().brush);
+    std::optional<PixelConverter> conv;
+    if (usesSrc) conv.emplace(dst, *src);
+    uint32_t mask = surf->PixelMask();
+    // Source index of destination index i: the source pixel under the centre of i.
+    auto srcIndex = [](int64_t i, int64_t sn, int64_t dn, bool mirror) {
+        int64_t j = ((2 * i + 1) * sn) / (2 * dn);
+        return mirror ? sn - 1 - j : j;
+    };
+    for (const Band& band : area.Bands())
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            int32_t sy = 0;
+            if (usesSrc) {
+                sy = sy0 + static_cast<int32_t>(srcIndex(py - dy0, sh, dh, mirrorY));
+                if (sy < 0 || sy >= src->surface->Height()) continue;
+            }
+            for (const Span& sp : band.spans)
+                for (int32_t px = sp.x0; px < sp.x1; ++px) {
+                    uint32_t s = 0, p = 0;
+                    if (usesSrc) {
+                        int32_t sx = sx0 + static_cast<int32_t>(srcIndex(px - dx0, sw, dw, mirrorX));
+                        if (sx < 0 || sx >= src->surface->Width()) continue;
+                        s = (*conv)(src->surface->Get(sx, sy));
+                    }
+                    if (usesPat) {
+                        if (brush.null) continue;
+                        if (!brush.Sample(px, py, p)) continue;
+                    }
+                    surf->Set(px, py, ApplyRop3(idx, p, s, surf->Get(px, py), mask));
+                }
+        }
+    return true;
+}
+
+// ---- DIB headers ----
+
+int DibColorEntries(const BITMAPINFOHEADER& h) {
+    if (h.biClrUsed) return static_cast<int>(std::min<DWORD>(h.biClrUsed, 256));
+    return h.biBitCount <= 8 ? (1 << h.biBitCount) : 0;
+}
+
+bool ParseDibHeader(const void* info, UINT usage, DeviceContext* dc, DibView& out) {
+    if (!info) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(info);
+    DWORD size;
+    std::memcpy(&size, p, 4);
+    int32_t w, h;
+    int bpp;
+    size_t entrySize;
+    int entries;
+    if (size == 12) {
+        BITMAPCOREHEADER c;
+        std::memcpy(&c, p, sizeof c);
+        w = c.bcWidth;
+        h = c.bcHeight;
+        bpp = c.bcBitCount;
+        if (c.bcPlanes != 1) return false;
+        entrySize = 3;
+        entries = bpp <= 8 ? (1 << bpp) : 0;
+    } else if (size == 40 || size == 36 || size > 40) {
+        BITMAPINFOHEADER hd;
+        std::memcpy(&hd, p, size == 36 ? 36 : 40);
+        if (size == 36) size = 40;
+        if (hd.biCompression != BI_RGB || hd.biPlanes != 1) return false;
+        w = hd.biWidth;
+        h = hd.biHeight;
+        bpp = hd.biBitCount;
+        entrySize = 4;
+        entries = DibColorEntries(hd);
+    } else {
+        return false;
+    }
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
+    if (w <= 0 || h == 0 || h == INT32_MIN) return false;
+    out.bottomUp = h > 0;
+    out.width = w;
+    out.height = h > 0 ? h : -h;
+    if (out.width > Surface::kMaxSide || out.height > Surface::kMaxSide) return false;
+    out.bpp = bpp;
+    out.stride = Surface::StrideFor(w, bpp, 4);
+    if (static_cast<int64_t>(out.stride) * out.height > Surface::kMaxBytes) return false;
+    out.colors.clear();
+    const uint8_t* table = p + size;
+    if (usage == DIB_PAL_COLORS && size != 12) {
+        entrySize = 2;
+        auto* pal = dc ? Lookup<PaletteObject>(dc->State().palette.value, ObjKind::Palette) : nullptr;
+        for (int i = 0; i < entries; ++i) {
+            WORD ix;
+            std::memcpy(&ix, table + 2 * i, 2);
+            RGBQUAD q;
+            if (pal && ix < pal->entries.size())
+                q = RGBQUAD{pal->entries[ix].peBlue, pal->entries[ix].peGreen, pal->entries[ix].peRed, 0};
+            out.colors.push_back(q);
+        }
+    } else {
+        for (int i = 0; i < entries; ++i) {
+            const uint8_t* e = table + entrySize * static_cast<size_t>(i);
+            out.colors.push_back(RGBQUAD{e[0], e[1], e[2], 0});
+        }
+    }
+    // A table shorter than the depth's: missing entries are black.
+    if (bpp <= 8) out.colors.resize(static_cast<size_t>(1) << bpp);
+    out.headerAndColors = size + entrySize * static_cast<size_t>(entries);
+    return true;
+}
+
+bool ParsePackedDib(const void* packed, DibView& out, UINT usage, DeviceContext* dc) {
+    if (!ParseDibHeader(packed, usage, dc, out)) return false;
+    out.bits = static_cast<const uint8_t*>(packed) + out.headerAndColors;
+    return true;
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+namespace {
+
+bool SurfaceOverDib(const DibView& v, const void* bits, int32_t rows, Surface& s) {
+    if (!bits) return false;
+    if (!s.Attach(v.width, rows, v.bpp, static_cast<uint8_t*>(const_cast<void*>(bits)), v.stride, v.bottomUp))
+        return false;
+    s.Colors() = v.colors;
+    return true;
+}
+
+HBITMAP NewBitmap(int32_t w, int32_t h, int bpp) {
+    auto bmp = std::make_unique<BitmapObject>();
+    if (!bmp->surface.Allocate(w, h, bpp, 2)) return HBITMAP();
+    return HBITMAP(ObjectTable::Instance().Add(std::move(bmp)));
+}
+
+BitmapObject* Bmp(HBITMAP h) { return Lookup<BitmapObject>(h.value, ObjKind::Bitmap); }
+
+// Builds a packed 24-bit DIB of a surface rectangle, for recording blits.
+std::vector<uint8_t> PackedDibOf(const Surface& s, int32_t x, int32_t y, int32_t w, int32_t h) {
+    BITMAPINFOHEADER hd;
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = h;
+    hd.biPlanes = 1;
+    hd.biBitCount = 24;
+    int32_t stride = Surface::StrideFor(w, 24, 4);
+    hd.biSizeImage = static_cast<DWORD>(stride * h);
+    std::vector<uint8_t> out(40 + hd.biSizeImage);
+    std::memcpy(out.data(), &hd, 40);
+    Surface dib;
+    dib.Attach(w, h, 24, out.data() + 40, stride, true);
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c) {
+            int32_t sx = x + c, sy = y + r;
+            COLORREF v = 0;
+            if (sx >= 0 && sy >= 0 && sx < s.Width() && sy < s.Height()) v = s.ToColor(s.Get(sx, sy));
+            dib.Set(c, r, v);
+        }
+    return out;
+}
+
+BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    unsigned idx = (rop >> 16) & 0xFF;
+    bool usesSrc = Rop3UsesSource(idx);
+    DeviceContext* sdc = usesSrc ? LookupDC(hsrc) : nullptr;
+    if (usesSrc && (!sdc || !sdc->Target())) return FALSE;
+    BlitSource src;
+    if (sdc) {
+        POINT a = sdc->ToDevice(xs, ys), c = sdc->ToDevice(xs + ws, ys + hs);
+        src.surface = sdc->Target();
+        src.dc = sdc;
+        src.x = a.x + sdc->Origin().x;
+        src.y = a.y + sdc->Origin().y;
+        src.width = c.x - a.x;
+        src.height = c.y - a.y;
+    }
+    if (auto* rec = dc->Recorder()) {
+        if (!usesSrc)
+            return rec->Record(META_PATBLT, std::vector<int16_t>{W(HIWORD(rop)), W(LOWORD(rop)), W(h), W(w), W(y), W(x)})
+                       ? TRUE : FALSE;
+        int32_t fx, fw, fy, fh;
+        bool bx, by;
+        Extent(src.x, src.width, fx, fw, bx);
+        Extent(src.y, src.height, fy, fh, by);
+        std::vector<uint8_t> dib = PackedDibOf(*src.surface, fx, fy, fw, fh);
+        int16_t sw16 = W(bx ? -fw : fw), sh16 = W(by ? -fh : fh);
+        int16_t p[] = {W(HIWORD(rop)), W(LOWORD(rop)), sh16, sw16, W(by ? fh - 1 : 0), W(bx ? fw - 1 : 0), W(h), W(w),
+                       W(y), W(x)};
+        return rec->RecordDib(META_DIBSTRETCHBLT, p, dib) ? TRUE : FALSE;
+    }
+    POINT a = dc->ToDevice(x, y), c = dc->ToDevice(x + w, y + h);
+    return StretchToSurface(*dc, a.x, a.y, c.x - a.x, c.y - a.y, sdc ? &src : nullptr, rop) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+    if (Rop3UsesSource((rop >> 16) & 0xFF)) return FALSE;
+    return DoStretchBlt(hdc, x, y, w, h, HDC(), 0, 0, 0, 0, rop);
+}
+
+BOOL BitBlt(HDC hdc, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop) {
+    return DoStretchBlt(hdc, x, y, w, h, src, xs, ys, w, h, rop);
+}
+
+BOOL StretchBlt(HDC hdc, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, DWORD rop) {
+    return DoStretchBlt(hdc, x, y, w, h, src, xs, ys, ws, hs, rop);
+}
+
+// ---- Device bitmaps ----
+
+HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits) {
+    int depth = static_cast<int>(planes * bpp);
+    if (planes != 1 || w < 0 || h < 0) return HBITMAP();
+    if (w == 0 || h == 0) {
+        w = 1;
+        h = 1;
+        depth = 1;
+    }
+    HBITMAP hb = NewBitmap(w, h, depth);
+    if (hb && bits) SetBitmapBits(hb, static_cast<DWORD>(Bmp(hb)->surface.ByteSize()), bits);
+    return hb;
+}
+
+HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
+    if (!bm) return HBITMAP();
+    return CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int w, int h) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || w < 0 || h < 0) return HBITMAP();
+    int bpp;
+    if (dc->DcType() == DcKind::Memory) {
+        // Compatible with what the memory context holds: a monochrome bitmap stays monochrome.
+        Surface* s = dc->Target();
+        bpp = s ? s->Bpp() : 1;
+    } else if (Surface* s = dc->Target()) {
+        bpp = s->Bpp();
+    } else {
+        bpp = Screen().Bpp();
+    }
+    if (w == 0 || h == 0) return CreateBitmap(0, 0, 1, 1, nullptr);
+    HBITMAP hb = NewBitmap(w, h, bpp);
+    if (hb && bpp <= 8 && bpp > 1) {
+        if (Surface* s = dc->Target()) Bmp(hb)->surface.Colors() = s->Colors();
+    }
+    return hb;
+}
+
+LONG GetBitmapBits(HBITMAP hb, LONG count, void* bits) {
+    BitmapObject* b = Bmp(hb);
+    if (!b || !bits || count <= 0) return 0;
+    size_t n = std::min<size_t>(static_cast<size_t>(count), b->surface.ByteSize());
+    std::memcpy(bits, b->surface.Bits(), n);
+    return static_cast<LONG>(n);
+}
+
+LONG SetBitmapBits(HBITMAP hb, DWORD count, const void* bits) {
+    BitmapObject* b = Bmp(hb);
+    if (!b || !bits) return 0;
+    size_t n = std::min<size_t>(count, b->surface.ByteSize());
+    std::memcpy(b->surface.Bits(), bits, n);
+    return static_cast<LONG>(n);
+}
+
+namespace {
+
+// Copies DIB rows [start, start + count) (counted from the bottom for bottom-up
+// DIBs) into the bitmap, converting colours.
+int CopyDibToBitmap(BitmapObject& b, const DibView& v, const void* bits, UINT start, UINT count) {
+    Surface& s = b.surface;
+    if (start >= static_cast<UINT>(v.height)) return 0;
+    count = std::min<UINT>(count, static_cast<UINT>(v.height) - start);
+    Surface src;
+    if (!SurfaceOverDib(v, bits, static_cast<int32_t>(count), src)) return 0;
+    std::vector<uint32_t> lut;
+    if (v.bpp <= 8)
+        for (const RGBQUAD& q : v.colors) lut.push_back(s.FromColor(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+    for (UINT r = 0; r < count; ++r) {
+        // Row r of the partial buffer, in top-down order of the whole picture.
+        int32_t srcRow = static_cast<int32_t>(r);
+        int32_t y = v.bottomUp ? v.height - 1 - static_cast<int32_t>(start) - (static_cast<int32_t>(count) - 1 - srcRow)
+                               : static_cast<int32_t>(start) + srcRow;
+        if (y < 0 || y >= s.Height()) continue;
+        for (int32_t x = 0; x < std::min(v.width, s.Width()); ++x) {
+            uint32_t p = src.Get(x, srcRow);
+            s.Set(x, y, v.bpp <= 8 ? (p < lut.size() ? lut[p] : 0) : s.FromColor(p));
+        }
+    }
+    return static_cast<int>(count);
+}
+
+}  // namespace
+
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage) {
+    DeviceContext* dc = LookupDC(hdc);
+    DibView hv;
+    if (!header || !ParseDibHeader(header, DIB_RGB_COLORS, nullptr, hv)) return HBITMAP();
+    int bpp = Screen().Bpp();
+    if (dc && dc->Target()) bpp = dc->Target()->Bpp();
+    HBITMAP hb = NewBitmap(hv.width, hv.height, bpp);
+    if (!hb) return hb;
+    if ((init & CBM_INIT) && bits && info) {
+        DibView v;
+        if (!ParseDibHeader(info, usage, dc, v)) {
+            DeleteObject(hb);
+            return HBITMAP();
+        }
+        CopyDibToBitmap(*Bmp(hb), v, bits, 0, static_cast<UINT>(v.height));
+    }
+    return hb;
+}
+
+int SetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, const void* bits, const BITMAPINFO* info, UINT usage) {
+    BitmapObject* b = Bmp(hb);
+    DibView v;
+    if (!b || !bits || !ParseDibHeader(info, usage, LookupDC(hdc), v)) return 0;
+    return CopyDibToBitmap(*b, v, bits, start, count);
+}
+
+int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINFO* info, UINT usage) {
+    BitmapObject* b = Bmp(hb);
+    if (!b || !info || g_failGetDIBits) return 0;
+    const Surface& s = b->surface;
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize < 12) return 0;
+    if (h.biBitCount == 0) {
+        // Only the description is wanted.
+        h.biSize = 40;
+        h.biWidth = s.Width();
+        h.biHeight = s.Height();
+        h.biPlanes = 1;
+        h.biBitCount = static_cast<WORD>(s.Bpp());
+        h.biCompression = BI_RGB;
+        h.biSizeImage = static_cast<DWORD>(Surface::StrideFor(s.Width(), s.Bpp(), 4) * s.Height());
+        return s.Height();
+    }
+    int bpp = h.biBitCount;
+    if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) || h.biCompression != BI_RGB) return 0;
+    if (h.biWidth != s.Width() || (h.biHeight != s.Height() && h.biHeight != -s.Height())) {
+        h.biWidth = s.Width();
+        h.biHeight = s.Height();
+    }
+    h.biPlanes = 1;
+    h.biSizeImage = static_cast<DWORD>(Surface::StrideFor(s.Width(), bpp, 4) * s.Height());
+    // Colour table: the bitmap's own colours at the same depth, else the depth's defaults.
+    std::vector<RGBQUAD> table;
+    if (bpp <= 8) {
+        if (s.Bpp() == bpp && !s.Colors().empty())
+            table = s.Colors();
+        else
+            table = DefaultColors(bpp);
+        table.resize(static_cast<size_t>(1) << bpp);
+        h.biClrUsed = 0;
+        if (usage == DIB_PAL_COLORS) {
+            auto* idx = reinterpret_cast<uint16_t*>(info->bmiColors);
+            for (size_t i = 0; i < table.size(); ++i) idx[i] = static_cast<uint16_t>(i);
+        } else {
+            std::memcpy(info->bmiColors, table.data(), table.size() * sizeof(RGBQUAD));
+        }
+    }
+    if (!bits) return s.Height();
+    bool bottomUp = h.biHeight > 0;
+    if (start >= static_cast<UINT>(s.Height())) return 0;
+    count = std::min<UINT>(count, static_cast<UINT>(s.Height()) - start);
+    Surface dib;
+    int32_t stride = Surface::StrideFor(s.Width(), bpp, 4);
+    dib.Attach(s.Width(), static_cast<int32_t>(count), bpp, static_cast<uint8_t*>(bits), stride, bottomUp);
+    bool monoDdb = s.IsMono() && !s.HasOwnColors();
+    bool sameTable = s.Bpp() == bpp && s.Colors().size() == table.size() &&
+                     std::equal(table.begin(), table.end(), s.Colors().begin(), [](const RGBQUAD& a, const RGBQUAD& b) {
+                         return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+                     });
+    for (UINT r = 0; r < count; ++r) {
+        int32_t y = bottomUp ? s.Height() - 1 - static_cast<int32_t>(start) - (static_cast<int32_t>(count) - 1 - static_cast<int32_t>(r))
+                             : static_cast<int32_t>(start) + static_cast<int32_t>(r);
+        for (int32_t x = 0; x < s.Width(); ++x) {
+            uint32_t p = s.Get(x, y);
+            uint32_t out;
+            if (bpp == s.Bpp() && (bpp == 24 || monoDdb || sameTable))
+                out = p;
+            else {
+                COLORREF c = s.ToColor(p);
+                out = bpp == 24 ? c : NearestIndex(table.data(), table.size(), c);
+            }
+            dib.Set(x, static_cast<int32_t>(r), out);
+        }
+    }
+    return static_cast<int>(count);
+}
+
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int w, int h, int xSrc, int ySrc, UINT start, UINT count,
+                      const void* bits, const BITMAPINFO* info, UINT usage) {
+    DeviceContext* dc = LookupDC(hdc);
+    DibView v;
+    if (!dc || !bits || !ParseDibHeader(info, usage, dc, v)) return 0;
+    if (auto* rec = dc->Recorder()) {
+        size_t bitsSize = static_cast<size_t>(v.stride) * count;
+        std::vector<uint8_t> dib(v.headerAndColors + bitsSize);
+        std::memcpy(dib.data(), info, v.headerAndColors);
+        std::memcpy(dib.data() + v.headerAndColors, bits, bitsSize);
+        int16_t p[] = {W(usage), W(count), W(start), W(ySrc), W(xSrc), W(h), W(w), W(yDest), W(xDest)};
+        return rec->RecordDib(META_SETDIBTODEV, p, dib) ? static_cast<int>(count) : 0;
+    }
+    if (start >= static_cast<UINT>(v.height)) return 0;
+    count = std::min<UINT>(count, static_cast<UINT>(v.height) - start);
+    Surface src;
+    if (!SurfaceOverDib(v, bits, static_cast<int32_t>(count), src)) return 0;
+    // Source rows are counted from the bottom of the whole DIB; the buffer holds
+    // rows start .. start + count - 1 of it.
+    BlitSource bs;
+    bs.surface = &src;
+    bs.x = xSrc;
+    if (v.bottomUp)
+        bs.y = static_cast<int32_t>(count) - (ySrc - static_cast<int32_t>(start)) - h;
+    else
+        bs.y = ySrc - static_cast<int32_t>(start);
+    bs.width = w;
+    bs.height = h;
+    POINT d = dc->ToDevice(xDest, yDest);
+    StretchToSurface(*dc, d.x, d.y, w, h, &bs, SRCCOPY);
+    return static_cast<int>(count);
+}
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int dw, int dh, int xSrc, int ySrc, int sw, int sh,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    DeviceContext* dc = LookupDC(hdc);
+    DibView v;
+    if (!dc || !bits || !ParseDibHeader(info, usage, dc, v)) return 0;
+    if (auto* rec = dc->Recorder()) {
+        size_t bitsSize = static_cast<size_t>(v.stride) * static_cast<size_t>(v.height);
+        std::vector<uint8_t> dib(v.headerAndColors + bitsSize);
+        std::memcpy(dib.data(), info, v.headerAndColors);
+        std::memcpy(dib.data() + v.headerAndColors, bits, bitsSize);
+        int16_t p[] = {W(HIWORD(rop)), W(LOWORD(rop)), W(usage), W(sh), W(sw), W(ySrc), W(xSrc),
+                       W(dh), W(dw), W(yDest), W(xDest)};
+        return rec->RecordDib(META_STRETCHDIB, p, dib) ? v.height : 0;
+    }
+    Surface src;
+    if (!SurfaceOverDib(v, bits, v.height, src)) return 0;
+    BlitSource bs;
+    bs.surface = &src;
+    bs.x = xSrc;
+    // The source rectangle's y counts from the bottom row of a bottom-up DIB.
+    bs.y = v.bottomUp ? v.height - ySrc - sh : ySrc;
+    bs.width = sw;
+    bs.height = sh;
+    if (sh < 0 && v.bottomUp) bs.y = v.height - ySrc - 1;  // a mirrored source starts at its bottom row
+    if (sh < 0 && v.bottomUp) bs.height = sh;
+    POINT a = dc->ToDevice(xDest, yDest), c = dc->ToDevice(xDest + dw, yDest + dh);
+    StretchToSurface(*dc, a.x, a.y, c.x - a.x, c.y - a.y, &bs, rop);
+    return v.height;
+}
+
+HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
+    DibView v;
+    if (!packedDib || !ParseDibHeader(packedDib, DIB_RGB_COLORS, nullptr, v)) return HBRUSH();
+    auto brush = std::make_unique<BrushObject>();
+    brush->style = BS_DIBPATTERN;
+    brush->dibUsage = usage;
+    const uint8_t* p = static_cast<const uint8_t*>(packedDib);
+    DWORD size;
+    std::memcpy(&size, p, 4);
+    if (usage == DIB_PAL_COLORS && v.bpp <= 8) {
+        size_t entries = static_cast<size_t>(1) << v.bpp;
+        BITMAPINFOHEADER hd;
+        std::memcpy(&hd, p, 40);
+        if (hd.biClrUsed) entries = std::min<size_t>(hd.biClrUsed, 256);
+        brush->paletteIndexes.resize(entries);
+        std::memcpy(brush->paletteIndexes.data(), p + size, entries * 2);
+        v.bits = p + size + entries * 2;
+    } else {
+        v.bits = p + v.headerAndColors;
+    }
+    int32_t w = std::min(v.width, 8), h = std::min(v.height, 8);
+    Surface src;
+    if (!SurfaceOverDib(v, v.bits, v.height, src)) return HBRUSH();
+    brush->pattern = std::make_unique<Surface>();
+    if (!brush->pattern->Allocate(w, h, v.bpp)) return HBRUSH();
+    brush->pattern->Colors() = v.colors;
+    brush->pattern->SetOwnColors(true);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) brush->pattern->Set(x, y, src.Get(x, y));
+    return HBRUSH(ObjectTable::Instance().Add(std::move(brush)));
+}

@@ -1,0 +1,598 @@
+#include "platform/gdi/fontengine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <numbers>
+
+namespace gdifont {
+
+namespace {
+
+constexpr int kMaxPixelHeight = 2048;  // keeps glyph masks of absurd heights within reason
+constexpr int kDefaultCellHeight = 16; // lfHeight 0: the size of the system font
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool lessNoCase(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) < lower(y);
+    });
+}
+
+int roundDiv(long long num, long long den)
+{
+    if (den == 0)
+        return 0;
+    if ((num < 0) != (den < 0))
+        return static_cast<int>(-((-num + std::abs(den) / 2) / std::abs(den)));
+    return static_cast<int>((std::abs(num) + std::abs(den) / 2) / std::abs(den));
+}
+
+FT_Library library()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+            return static_cast<FT_Library>(nullptr);
+        return l;
+    }();
+    return lib;
+}
+
+FcConfig* fontConfig()
+{
+    // fontconfig keeps its own allocations until FcFini; end them at exit so
+    // leak checks stay meaningful.
+    static FcConfig* config = [] {
+        FcInit();
+        std::atexit(FcFini);
+        return FcConfigGetCurrent();
+    }();
+    return config;
+}
+
+}  // namespace
+
+// Windows-1252 bytes 0x80-0x9F; the five unassigned bytes keep their value.
+char32_t unicodeOf(BYTE ch)
+{
+    static constexpr char16_t k80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    if (ch >= 0x80 && ch < 0xA0)
+        return k80[ch - 0x80];
+    return ch;
+}
+
+// ---------------------------------------------------------------------------
+// Installed families
+
+namespace {
+
+struct Substitute {
+    const char* face;
+    const char* family;
+};
+
+// Faces the system and its documents name, and the metric-compatible or
+// look-alike family installed in their place.
+constexpr Substitute kSubstitutes[] = {
+    {"Arial", "Liberation Sans"},       {"Helvetica", "Liberation Sans"},
+    {"Helv", "Liberation Sans"},        {"MS Sans Serif", "Liberation Sans"},
+    {"System", "Liberation Sans"},      {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},      {"Tms Rmn", "Liberation Serif"},
+    {"MS Serif", "Liberation Serif"},   {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},     {"Fixedsys", "Liberation Mono"},
+    {"Terminal", "Liberation Mono"},
+};
+
+// The aliases enumeration reports, so that documents that name these faces
+// find them in the installed-font list.
+constexpr Substitute kReportedAliases[] = {
+    {"Arial", "Liberation Sans"},
+    {"Courier New", "Liberation Mono"},
+    {"Times New Roman", "Liberation Serif"},
+};
+
+std::string patternString(FcPattern* p, const char* object)
+{
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(p, object, 0, &value) == FcResultMatch && value)
+        return reinterpret_cast<const char*>(value);
+    return {};
+}
+
+int patternInt(FcPattern* p, const char* object, int fallback)
+{
+    int value = 0;
+    return FcPatternGetInteger(p, object, 0, &value) == FcResultMatch ? value : fallback;
+}
+
+FaceLocation locationOf(FcPattern* p)
+{
+    FaceLocation where;
+    where.file = patternString(p, FC_FILE);
+    where.index = patternInt(p, FC_INDEX, 0);
+    where.family = patternString(p, FC_FAMILY);
+    where.weight = static_cast<int16_t>(FcWeightToOpenType(patternInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR)));
+    where.italic = patternInt(p, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+    where.fixedPitch = patternInt(p, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
+    return where;
+}
+
+// Order of faces within a family: regular, bold, italic, bold italic, each
+// the face nearest the standard weight first.
+bool faceBefore(const InstalledFace& a, const InstalledFace& b)
+{
+    auto key = [](const FaceLocation& f) {
+        bool bold = f.weight >= FW_SEMIBOLD;
+        int distance = std::abs(f.weight - (bold ? FW_BOLD : FW_NORMAL));
+        return std::make_tuple(f.italic, bold, distance, f.file, f.index);
+    };
+    return key(a.location) < key(b.location);
+}
+
+std::vector<InstalledFamily> listFamilies()
+{
+    std::vector<InstalledFamily> families;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
+                                            FC_WIDTH, FC_SPACING, FC_FONTFORMAT, nullptr);
+    FcFontSet* set = FcFontList(fontConfig(), pattern, objects);
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcPattern* p = set->fonts[i];
+            if (patternString(p, FC_FONTFORMAT) != "TrueType")
+                continue;
+            if (patternInt(p, FC_WIDTH, FC_WIDTH_NORMAL) != FC_WIDTH_NORMAL)
+                continue;
+            InstalledFace face{locationOf(p), patternString(p, FC_STYLE)};
+            if (face.location.family.empty() || face.location.file.empty() || face.location.index > 0xFFFF)
+                continue;
+            auto it = std::find_if(families.begin(), families.end(),
+                                   [&](const InstalledFamily& f) { return equalNoCase(f.name, face.location.family); });
+            if (it == families.end()) {
+                families.push_back({face.location.family, {}});
+                it = families.end() - 1;
+            }
+            it->faces.push_back(std::move(face));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+
+    for (const Substitute& alias : kReportedAliases) {
+        auto has = [&](const char* name) {
+            return std::find_if(families.begin(), families.end(),
+                                [&](const InstalledFamily& f) { return equalNoCase(f.name, name); });
+        };
+        auto target = has(alias.family);
+        if (target != families.end() && has(alias.face) == families.end()) {
+            InstalledFamily copy = *target;
+            copy.name = alias.face;
+            families.push_back(std::move(copy));
+        }
+    }
+    for (InstalledFamily& f : families)
+        std::sort(f.faces.begin(), f.faces.end(), faceBefore);
+    std::sort(families.begin(), families.end(),
+              [](const InstalledFamily& a, const InstalledFamily& b) { return lessNoCase(a.name, b.name); });
+    return families;
+}
+
+}  // namespace
+
+const std::vector<InstalledFamily>& installedFamilies()
+{
+    static const std::vector<InstalledFamily> families = listFamilies();
+    return families;
+}
+
+const InstalledFamily* findInstalledFamily(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const InstalledFamily& f : installedFamilies())
+        if (equalNoCase(f.name, name))
+            return &f;
+    return nullptr;
+}
+
+std::string substituteFamily(const char* faceName, BYTE pitchAndFamily)
+{
+    std::string name = faceName ? std::string(faceName, strnlen(faceName, LF_FACESIZE)) : std::string();
+    for (const Substitute& s : kSubstitutes)
+        if (equalNoCase(name, s.face))
+            return s.family;
+    if (!name.empty() && findInstalledFamily(name.c_str()))
+        return findInstalledFamily(name.c_str())->faces.front().location.family;
+    BYTE family = pitchAndFamily & 0xF0;
+    if (family == FF_ROMAN)
+        return "Liberation Serif";
+    if (family == FF_MODERN || (pitchAndFamily & 0x03) == FIXED_PITCH)
+        return "Liberation Mono";
+    return "Liberation Sans";
+}
+
+std::optional<FaceLocation> locateFace(const LOGFONT& lf)
+{
+    std::string family = substituteFamily(lf.lfFaceName, lf.lfPitchAndFamily);
+    const InstalledFamily* installed = findInstalledFamily(family.c_str());
+    if (!installed || installed->faces.empty()) {
+        // Not even the substitutes are installed: take whatever sans face
+        // fontconfig offers.
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcConfigSubstitute(fontConfig(), pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(fontConfig(), pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!match)
+            return std::nullopt;
+        FaceLocation where = locationOf(match);
+        FcPatternDestroy(match);
+        if (where.file.empty())
+            return std::nullopt;
+        return where;
+    }
+    int16_t weight = lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
+    bool italic = lf.lfItalic != 0;
+    const InstalledFace* best = nullptr;
+    auto score = [&](const FaceLocation& f) { return (f.italic == italic ? 0 : 10000) + std::abs(f.weight - weight); };
+    for (const InstalledFace& face : installed->faces)
+        if (!best || score(face.location) < score(best->location))
+            best = &face;
+    return best->location;
+}
+
+// ---------------------------------------------------------------------------
+// Font files
+
+class FaceFile {
+public:
+    static std::shared_ptr<FaceFile> open(const FaceLocation& where)
+    {
+        static std::map<std::pair<std::string, int>, std::shared_ptr<FaceFile>> files;
+        auto key = std::make_pair(where.file, where.index);
+        auto it = files.find(key);
+        if (it != files.end())
+            return it->second;
+        if (!library())
+            return nullptr;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library(), where.file.c_str(), where.index, &face) != 0)
+            return nullptr;
+        auto file = std::shared_ptr<FaceFile>(new FaceFile(face));
+        files.emplace(key, file);
+        return file;
+    }
+
+    ~FaceFile() { FT_Done_Face(m_face); }
+
+    FT_Face face() const { return m_face; }
+    int unitsPerEm() const { return m_face->units_per_EM ? m_face->units_per_EM : 2048; }
+
+    // Cell above and below the baseline, as the old platform measured it.
+    int cellAscent() const
+    {
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        return (os2 && os2->usWinAscent) ? os2->usWinAscent : m_face->ascender;
+    }
+    int cellDescent() const
+    {
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        return (os2 && (os2->usWinAscent || os2->usWinDescent)) ? os2->usWinDescent : -m_face->descender;
+    }
+    int lineGap() const
+    {
+        auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_HHEA));
+        if (!hhea)
+            return 0;
+        int hheaHeight = hhea->Ascender - hhea->Descender;
+        return std::max(0, hhea->Line_Gap - ((cellAscent() + cellDescent()) - hheaHeight));
+    }
+    int averageWidth() const
+    {
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        return (os2 && os2->xAvgCharWidth > 0) ? os2->xAvgCharWidth : unitsPerEm() / 2;
+    }
+    int familyClass() const
+    {
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        return os2 ? (os2->sFamilyClass >> 8) : 0;
+    }
+    bool symbolEncoded() const
+    {
+        for (int i = 0; i < m_face->num_charmaps; ++i)
+            if (m_face->charmaps[i]->encoding == FT_ENCODING_UNICODE)
+                return false;
+        for (int i = 0; i < m_face->num_charmaps; ++i)
+            if (m_face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+                return true;
+        return false;
+    }
+
+    FT_UInt glyphIndex(BYTE ch) const
+    {
+        if (m_symbol) {
+            FT_UInt g = FT_Get_Char_Index(m_face, 0xF000u | ch);
+            return g ? g : FT_Get_Char_Index(m_face, ch);
+        }
+        return FT_Get_Char_Index(m_face, unicodeOf(ch));
+    }
+
+private:
+    explicit FaceFile(FT_Face face) : m_face(face)
+    {
+        m_symbol = symbolEncoded();
+        if (m_symbol)
+            FT_Select_Charmap(m_face, FT_ENCODING_MS_SYMBOL);
+        else
+            FT_Select_Charmap(m_face, FT_ENCODING_UNICODE);
+    }
+
+    FT_Face m_face;
+    bool m_symbol = false;
+};
+
+// ---------------------------------------------------------------------------
+// Realised fonts
+
+namespace {
+
+std::string cacheKey(const LOGFONT& lf)
+{
+    std::string key;
+    auto add = [&](int v) { key.append(std::to_string(v)).push_back(','); };
+    add(lf.lfHeight);
+    add(lf.lfWidth);
+    add(lf.lfEscapement);
+    add(lf.lfWeight);
+    add(lf.lfItalic);
+    add(lf.lfUnderline);
+    add(lf.lfStrikeOut);
+    add(lf.lfCharSet);
+    add(lf.lfPitchAndFamily);
+    std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    for (char& c : face)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key + face;
+}
+
+}  // namespace
+
+std::shared_ptr<RealizedFont> RealizedFont::realize(const LOGFONT& lf)
+{
+    static std::map<std::string, std::shared_ptr<RealizedFont>> cache;
+    std::string key = cacheKey(lf);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    std::optional<FaceLocation> where = locateFace(lf);
+    if (!where)
+        return nullptr;
+    std::shared_ptr<RealizedFont> font(new RealizedFont());
+    if (!font->setUp(lf, *where))
+        return nullptr;
+    cache.emplace(key, font);
+    return font;
+}
+
+RealizedFont::~RealizedFont()
+{
+    if (m_size)
+        FT_Done_Size(static_cast<FT_Size>(m_size));
+}
+
+bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
+{
+    m_lf = lf;
+    m_location = where;
+    m_face = FaceFile::open(where);
+    if (!m_face)
+        return false;
+    FT_Face face = m_face->face();
+    const int upem = m_face->unitsPerEm();
+    const int cellUnits = std::max(1, m_face->cellAscent() + m_face->cellDescent());
+
+    int requested = lf.lfHeight == 0 ? kDefaultCellHeight : std::abs(static_cast<int>(lf.lfHeight));
+    int ppem = lf.lfHeight < 0 ? requested : roundDiv(static_cast<long long>(requested) * upem, cellUnits);
+    ppem = std::clamp(ppem, 1, kMaxPixelHeight);
+    int xppem = ppem;
+    if (lf.lfWidth > 0)
+        xppem = std::clamp(roundDiv(static_cast<long long>(lf.lfWidth) * upem, m_face->averageWidth()), 1, kMaxPixelHeight);
+
+    FT_Size size = nullptr;
+    if (FT_New_Size(face, &size) != 0)
+        return false;
+    m_size = size;
+    FT_Activate_Size(size);
+    if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem)) != 0)
+        return false;
+
+    int16_t weight = lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
+    m_emboldenGlyphs = weight >= FW_SEMIBOLD && where.weight < FW_SEMIBOLD;
+    m_slantGlyphs = lf.lfItalic && !where.italic;
+    m_escapement = lf.lfEscapement % 3600;
+
+    TEXTMETRIC& tm = m_metrics;
+    tm.tmAscent = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->cellAscent()) * ppem, upem));
+    tm.tmDescent = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->cellDescent()) * ppem, upem));
+    tm.tmHeight = static_cast<int16_t>(tm.tmAscent + tm.tmDescent);
+    tm.tmInternalLeading = static_cast<int16_t>(std::max(0, tm.tmHeight - ppem));
+    tm.tmExternalLeading = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->lineGap()) * ppem, upem));
+    tm.tmAveCharWidth = static_cast<int16_t>(std::max(1, roundDiv(static_cast<long long>(m_face->averageWidth()) * xppem, upem)));
+    tm.tmMaxCharWidth = static_cast<int16_t>(
+        std::max<int>(tm.tmAveCharWidth, roundDiv(static_cast<long long>(face->bbox.xMax - face->bbox.xMin) * xppem, upem)));
+    tm.tmWeight = m_emboldenGlyphs ? weight : where.weight;
+    tm.tmItalic = lf.lfItalic ? 1 : 0;
+    tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
+    tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+    bool symbol = m_face->symbolEncoded();
+    tm.tmFirstChar = symbol ? 0x20 : 0x1E;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = symbol ? 0x20 : 0x1F;
+    tm.tmBreakChar = 0x20;
+    BYTE family = FF_SWISS;
+    int cls = m_face->familyClass();
+    if (where.fixedPitch)
+        family = FF_MODERN;
+    else if ((cls >= 1 && cls <= 5) || cls == 7)
+        family = FF_ROMAN;
+    else if (cls == 10)
+        family = FF_SCRIPT;
+    else if (cls == 9 || cls == 12)
+        family = FF_DECORATIVE;
+    else if (cls != 8 && where.family.find("Serif") != std::string::npos && where.family.find("Sans") == std::string::npos)
+        family = FF_ROMAN;
+    tm.tmPitchAndFamily = static_cast<BYTE>(family | TMPF_VECTOR | TMPF_TRUETYPE | (where.fixedPitch ? 0 : TMPF_FIXED_PITCH));
+    tm.tmCharSet = symbol ? SYMBOL_CHARSET : ANSI_CHARSET;
+    tm.tmOverhang = 0;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+
+    auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+    if (post) {
+        m_underlineThickness = std::max(1, roundDiv(static_cast<long long>(post->underlineThickness) * ppem, upem));
+        m_underlineOffset = std::max(1, roundDiv(-static_cast<long long>(post->underlinePosition) * ppem, upem));
+    }
+    m_underlineOffset = std::max(0, std::min<int>(m_underlineOffset, tm.tmDescent - m_underlineThickness));
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->yStrikeoutSize > 0) {
+        m_strikeoutThickness = std::max(1, roundDiv(static_cast<long long>(os2->yStrikeoutSize) * ppem, upem));
+        m_strikeoutOffset = roundDiv(static_cast<long long>(os2->yStrikeoutPosition) * ppem, upem);
+    } else {
+        m_strikeoutThickness = m_underlineThickness;
+        m_strikeoutOffset = tm.tmAscent / 3;
+    }
+
+    for (int ch = 0; ch < 256; ++ch)
+        loadGlyph(static_cast<BYTE>(ch), nullptr, &m_advances[ch]);
+    return true;
+}
+
+void RealizedFont::loadGlyph(BYTE ch, GlyphMask* mask, int* advance)
+{
+    FT_Face face = m_face->face();
+    FT_Activate_Size(static_cast<FT_Size>(m_size));
+    bool rotated = mask && m_escapement != 0;
+    if (rotated) {
+        double angle = m_escapement * std::numbers::pi / 1800.0;
+        auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); };
+        FT_Matrix m{fixed(std::cos(angle)), fixed(-std::sin(angle)), fixed(std::sin(angle)), fixed(std::cos(angle))};
+        FT_Set_Transform(face, &m, nullptr);
+    } else {
+        FT_Set_Transform(face, nullptr, nullptr);
+    }
+    FT_UInt index = m_face->glyphIndex(ch);
+    bool loaded = FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0;
+    if (rotated)
+        FT_Set_Transform(face, nullptr, nullptr);
+    if (!loaded) {
+        if (advance)
+            *advance = 0;
+        return;
+    }
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (m_slantGlyphs && !rotated)
+            FT_GlyphSlot_Oblique(slot);
+        if (m_emboldenGlyphs)
+            FT_GlyphSlot_Embolden(slot);
+    }
+    if (advance)
+        *advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    if (!mask)
+        return;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+        return;
+    const FT_Bitmap& bm = slot->bitmap;
+    mask->left = slot->bitmap_left;
+    mask->top = slot->bitmap_top;
+    mask->width = static_cast<int>(bm.width);
+    mask->height = static_cast<int>(bm.rows);
+    mask->pitch = (mask->width + 7) / 8;
+    mask->bits.assign(static_cast<size_t>(mask->pitch) * mask->height, 0);
+    for (int y = 0; y < mask->height; ++y) {
+        const unsigned char* row = bm.pitch >= 0 ? bm.buffer + y * bm.pitch
+                                                 : bm.buffer + (mask->height - 1 - y) * -bm.pitch;
+        std::memcpy(&mask->bits[static_cast<size_t>(y) * mask->pitch], row, static_cast<size_t>(mask->pitch));
+    }
+}
+
+const GlyphMask& RealizedFont::glyph(BYTE ch)
+{
+    if (!m_glyphs[ch]) {
+        auto mask = std::make_unique<GlyphMask>();
+        loadGlyph(ch, mask.get(), nullptr);
+        m_glyphs[ch] = std::move(mask);
+    }
+    return *m_glyphs[ch];
+}
+
+DWORD RealizedFont::fontData(DWORD table, DWORD offset, void* buffer, DWORD length) const
+{
+    FT_Face face = m_face->face();
+    // The tag arrives with its first letter in the low byte.
+    FT_ULong tag = ((table & 0xFF) << 24) | ((table & 0xFF00) << 8) | ((table >> 8) & 0xFF00) | (table >> 24);
+    FT_ULong total = 0;
+    if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &total) != 0)
+        return GDI_ERROR;
+    if (offset > total)
+        return GDI_ERROR;
+    FT_ULong available = total - offset;
+    if (!buffer || length == 0)
+        return static_cast<DWORD>(available);
+    FT_ULong count = std::min<FT_ULong>(available, length);
+    if (count == 0)
+        return 0;
+    if (FT_Load_Sfnt_Table(face, tag, static_cast<FT_Long>(offset), static_cast<FT_Byte*>(buffer), &count) != 0)
+        return GDI_ERROR;
+    return static_cast<DWORD>(count);
+}
+
+bool outlineFacts(const FaceLocation& where, NEWTEXTMETRIC& ntm)
+{
+    std::shared_ptr<FaceFile> file = FaceFile::open(where);
+    if (!file)
+        return false;
+    ntm.ntmSizeEM = static_cast<UINT>(file->unitsPerEm());
+    ntm.ntmCellHeight = static_cast<UINT>(file->cellAscent() + file->cellDescent());
+    ntm.ntmAvgWidth = static_cast<UINT>(file->averageWidth());
+    bool bold = where.weight >= FW_SEMIBOLD;
+    ntm.ntmFlags = (where.italic ? NTM_ITALIC : 0) | (bold ? NTM_BOLD : 0) | (!where.italic && !bold ? NTM_REGULAR : 0);
+    return true;
+}
+
+}  // namespace gdifont

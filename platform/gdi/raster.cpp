@@ -1,0 +1,685 @@
+// The drawing calls: lines, shapes, fills and pixels, with the old platform's pixel rules.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/gdi/raster.h"
+
+namespace gdi {
+
+namespace {
+
+int16_t W(LONG v) { return static_cast<int16_t>(v); }
+
+bool HatchBit(int style, int x, int y) {
+    switch (style) {
+        case HS_HORIZONTAL: return y == 0;
+        case HS_VERTICAL: return x == 0;
+        case HS_FDIAGONAL: return x == y;
+        case HS_BDIAGONAL: return x + y == 7;
+        case HS_CROSS: return x == 0 || y == 0;
+        case HS_DIAGCROSS: return x == y || x + y == 7;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+BrushSampler MakeBrushSampler(DeviceContext& dc, HBRUSH brush) {
+    BrushSampler s;
+    auto* b = Lookup<BrushObject>(brush.value, ObjKind::Brush);
+    Surface* surf = dc.Target();
+    if (!b || !surf || b->style == BS_NULL) return s;
+    s.null = false;
+    s.orgX = dc.State().brushOrg.x + dc.Origin().x;
+    s.orgY = dc.State().brushOrg.y + dc.Origin().y;
+    if (b->style == BS_SOLID) {
+        s.solid = true;
+        s.solidPixel = dc.PixelFor(b->color);
+        return s;
+    }
+    if (b->style == BS_HATCHED) {
+        uint32_t fg = dc.PixelFor(b->color), bg = dc.PixelFor(dc.State().bkColor);
+        bool opaqueBk = dc.State().bkMode == OPAQUE;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = HatchBit(b->hatch, x, y);
+                s.pixels[static_cast<size_t>(y * 8 + x)] = on ? fg : bg;
+                s.opaque[static_cast<size_t>(y * 8 + x)] = on || opaqueBk;
+            }
+        return s;
+    }
+    const Surface* pat = b->pattern.get();
+    if (!pat || pat->Width() <= 0 || pat->Height() <= 0) {
+        s.null = true;
+        return s;
+    }
+    s.width = pat->Width();
+    s.height = pat->Height();
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            uint32_t v = pat->Get(x, y);
+            uint32_t p;
+            if (b->patternIsMonoDdb) {
+                p = dc.PixelFor(v ? dc.State().bkColor : dc.State().textColor);
+            } else if (b->dibUsage == DIB_PAL_COLORS && v < b->paletteIndexes.size()) {
+                p = dc.PixelFor(PALETTEINDEX(b->paletteIndexes[v]));
+            } else {
+                p = dc.PixelFor(pat->ToColor(v));
+            }
+            s.pixels[static_cast<size_t>(y * s.width + x)] = p;
+            s.opaque[static_cast<size_t>(y * s.width + x)] = true;
+        }
+    return s;
+}
+
+void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
+    Surface* surf = Target();
+    if (!surf) return;
+    BrushSampler bs = MakeBrushSampler(*this, brush);
+    if (bs.null) return;
+    Region clipped = area.Intersected(SurfaceClip());
+    uint32_t mask = surf->PixelMask();
+    for (const Band& band : clipped.Bands())
+        for (int32_t y = band.y0; y < band.y1; ++y)
+            for (const Span& sp : band.spans)
+                for (int32_t x = sp.x0; x < sp.x1; ++x) {
+                    uint32_t p;
+                    if (!bs.Sample(x, y, p)) continue;
+                    surf->Set(x, y, ApplyRop2(rop2, p, surf->Get(x, y), mask));
+                }
+}
+
+void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2) {
+    Surface* surf = Target();
+    if (!surf) return;
+    Region clipped = area.Intersected(SurfaceClip());
+    uint32_t p = PixelFor(color), mask = surf->PixelMask();
+    for (const Band& band : clipped.Bands())
+        for (int32_t y = band.y0; y < band.y1; ++y)
+            for (const Span& sp : band.spans)
+                for (int32_t x = sp.x0; x < sp.x1; ++x) surf->Set(x, y, ApplyRop2(rop2, p, surf->Get(x, y), mask));
+}
+
+void DeviceContext::FillDeviceRect(const RECT& d, COLORREF color) {
+    Region r = Region::FromRect(d.left + m_origin.x, d.top + m_origin.y, d.right + m_origin.x, d.bottom + m_origin.y);
+    PaintAreaColor(r, color, R2_COPYPEN);
+}
+
+void DeviceContext::BlitMask(LONG x, LONG y, const uint8_t* mask, int width, int height, int stride,
+                             COLORREF color) {
+    Surface* surf = Target();
+    if (!surf || !mask) return;
+    const Region& clip = SurfaceClip();
+    uint32_t p = PixelFor(color);
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* m = mask + static_cast<ptrdiff_t>(row) * stride;
+        int32_t sy = y + row + m_origin.y;
+        for (int col = 0; col < width; ++col) {
+            if (!((m[col >> 3] >> (7 - (col & 7))) & 1)) continue;
+            int32_t sx = x + col + m_origin.x;
+            if (clip.Contains(sx, sy)) surf->Set(sx, sy, p);
+        }
+    }
+}
+
+void DeviceContext::BlitCoverage(LONG x, LONG y, const uint8_t* coverage, int width, int height, int stride,
+                                 COLORREF color) {
+    Surface* surf = Target();
+    if (!surf || !coverage) return;
+    const Region& clip = SurfaceClip();
+    uint32_t p = PixelFor(color);
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* m = coverage + static_cast<ptrdiff_t>(row) * stride;
+        int32_t sy = y + row + m_origin.y;
+        for (int col = 0; col < width; ++col) {
+            if (m[col] < 128) continue;
+            int32_t sx = x + col + m_origin.x;
+            if (clip.Contains(sx, sy)) surf->Set(sx, sy, p);
+        }
+    }
+}
+
+namespace {
+
+// ---- Pens ----
+
+struct PenInfo {
+    bool null = true;
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+PenInfo CurrentPen(DeviceContext& dc) {
+    PenInfo info;
+    auto* pen = Lookup<PenObject>(dc.State().pen.value, ObjKind::Pen);
+    if (!pen || pen->style == PS_NULL) return info;
+    info.null = false;
+    info.style = pen->style;
+    info.color = pen->color;
+    // Pen widths are logical; width 0 is one pixel.
+    LONG w = std::abs(dc.ToDeviceDX(pen->width));
+    info.width = std::max<LONG>(1, w);
+    if (info.width > 1 && info.style != PS_INSIDEFRAME) info.style = PS_SOLID;  // wide pens are solid
+    return info;
+}
+
+// On/off runs of the styled one-pixel pens, starting with "on".
+std::vector<int> StyleRuns(int style) {
+    switch (style) {
+        case PS_DASH: return {6, 2};
+        case PS_DOT: return {1, 1};
+        case PS_DASHDOT: return {6, 2, 1, 2};
+        case PS_DASHDOTDOT: return {6, 2, 1, 2, 1, 2};
+        default: return {};
+    }
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// Draws a one-pixel line in surface coordinates from a up to but not including b;
+// stylePos carries the position in the style pattern from segment to segment.
+void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& stylePos) {
+    Surface* surf = dc.Target();
+    if (!surf) return;
+    const Region& clip = dc.SurfaceClip();
+    const DcState& st = dc.State();
+    uint32_t fg = dc.PixelFor(pen.color), bg = dc.PixelFor(st.bkColor), mask = surf->PixelMask();
+    std::vector<int> runs = StyleRuns(pen.style);
+    int period = 0;
+    for (int r : runs) period += r;
+    int64_t dx = b.x - a.x, dy = b.y - a.y;
+    bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    int64_t n = std::llabs(major);
+    int step = major >= 0 ? 1 : -1;
+    for (int64_t i = 0; i < n; ++i) {
+        // The minor coordinate of step i, rounded to nearest (halves toward +infinity).
+        int64_t m = FloorDiv(2 * i * minor + n, 2 * n);
+        int32_t x = static_cast<int32_t>(xMajor ? a.x + step * i : a.x + m);
+        int32_t y = static_cast<int32_t>(xMajor ? a.y + m : a.y + step * i);
+        bool on = true;
+        if (period) {
+            int pos = stylePos % period, k = 0;
+            while (pos >= runs[static_cast<size_t>(k)]) pos -= runs[static_cast<size_t>(k++)];
+            on = (k % 2) == 0;
+            ++stylePos;
+        }
+        if (!on && st.bkMode != OPAQUE) continue;
+        if (!clip.Contains(x, y)) continue;
+        surf->Set(x, y, ApplyRop2(st.rop2, on ? fg : bg, surf->Get(x, y), mask));
+    }
+}
+
+// Pixels whose distance to the segment is at most (w - 1) / 2; even widths are
+// centred half a pixel up and left so that they cover exactly w rows or columns.
+Region WideSegment(POINT a, POINT b, int w) {
+    double r = (w - 1) / 2.0 + 1e-9;
+    double shift = (w % 2 == 0) ? -0.5 : 0.0;
+    double ax = a.x + shift, ay = a.y + shift, bx = b.x + shift, by = b.y + shift;
+    double vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
+    auto inside = [&](double px, double py) {
+        double t = len2 > 0 ? ((px - ax) * vx + (py - ay) * vy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        double cx = ax + t * vx - px, cy = ay + t * vy - py;
+        return cx * cx + cy * cy <= r * r;
+    };
+    int32_t top = static_cast<int32_t>(std::floor(std::min(ay, by) - r)) - 1;
+    int32_t bottom = static_cast<int32_t>(std::ceil(std::max(ay, by) + r)) + 1;
+    int32_t left = static_cast<int32_t>(std::floor(std::min(ax, bx) - r)) - 1;
+    int32_t right = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r)) + 1;
+    std::vector<std::vector<Span>> rows;
+    for (int32_t y = top; y <= bottom; ++y) {
+        int32_t x0 = INT32_MAX, x1 = INT32_MIN;
+        for (int32_t x = left; x <= right; ++x)
+            if (inside(x, y)) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+            }
+        rows.push_back(x0 <= x1 ? std::vector<Span>{{x0, x1 + 1}} : std::vector<Span>{});
+    }
+    return Region::FromRows(top, rows);
+}
+
+POINT ToSurface(DeviceContext& dc, LONG x, LONG y) {
+    POINT d = dc.ToDevice(x, y);
+    return {d.x + dc.Origin().x, d.y + dc.Origin().y};
+}
+
+// A path of logical points drawn with the current pen (closed: back to the first).
+void StrokePath(DeviceContext& dc, const POINT* pts, int count, bool closed) {
+    PenInfo pen = CurrentPen(dc);
+    if (pen.null || count < 2) return;
+    std::vector<POINT> sp;
+    for (int i = 0; i < count; ++i) sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
+    if (closed) sp.push_back(sp.front());
+    if (pen.width <= 1) {
+        int stylePos = 0;
+        for (size_t i = 0; i + 1 < sp.size(); ++i) ThinLine(dc, sp[i], sp[i + 1], pen, stylePos);
+        return;
+    }
+    Region area;
+    for (size_t i = 0; i + 1 < sp.size(); ++i) area = area.United(WideSegment(sp[i], sp[i + 1], pen.width));
+    dc.PaintAreaColor(area, pen.color, dc.State().rop2);
+}
+
+// ---- Closed shapes ----
+
+// A convex shape given by a pixel test, as the rows of its bounding box.
+Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const std::function<bool(int32_t, int32_t)>& in) {
+    std::vector<std::vector<Span>> rows;
+    for (int32_t y = t; y < b; ++y) {
+        int32_t x0 = INT32_MAX, x1 = INT32_MIN;
+        int32_t mid = l + (r - l) / 2;
+        // Binary searches from the middle of the row: the shape is convex and symmetric.
+        if (in(mid, y) || (mid - 1 >= l && in(mid - 1, y))) {
+            int32_t c = in(mid, y) ? mid : mid - 1;
+            int32_t lo = l, hi = c;  // leftmost inside in [lo, hi]
+            while (lo < hi) {
+                int32_t m = lo + (hi - lo) / 2;
+                if (in(m, y)) hi = m; else lo = m + 1;
+            }
+            x0 = lo;
+            lo = c;
+            hi = r - 1;  // rightmost inside
+            while (lo < hi) {
+                int32_t m = lo + (hi - lo + 1) / 2;
+                if (in(m, y)) lo = m; else hi = m - 1;
+            }
+            x1 = lo;
+        }
+        rows.push_back(x0 <= x1 ? std::vector<Span>{{x0, x1 + 1}} : std::vector<Span>{});
+    }
+    return Region::FromRows(t, rows);
+}
+
+// Pixels whose centres lie inside the ellipse that touches the box's edges.
+Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b) {
+    if (r <= l || b <= t) return Region();
+    int64_t w = r - l, h = b - t;
+    return ConvexShape(l, t, r, b, [=](int32_t x, int32_t y) {
+        int64_t ex = 2 * x + 1 - (l + r), ey = 2 * y + 1 - (t + b);
+        return ex * ex * h * h + ey * ey * w * w <= w * w * h * h;
+    });
+}
+
+Region RoundRectArea(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
+    if (r <= l || b <= t) return Region();
+    ew = std::min(std::abs(ew), r - l);
+    eh = std::min(std::abs(eh), b - t);
+    if (ew < 2 || eh < 2) return Region::FromRect(l, t, r, b);
+    // Corner ellipses of size ew x eh; between them straight edges.
+    Region nw = EllipseArea(l, t, l + ew, t + eh), ne = EllipseArea(r - ew, t, r, t + eh);
+    Region sw = EllipseArea(l, b - eh, l + ew, b), se = EllipseArea(r - ew, b - eh, r, b);
+    Region cross = Region::FromRect(l + ew / 2, t, r - ew / 2, b).United(Region::FromRect(l, t + eh / 2, r, b - eh / 2));
+    return cross.United(nw).United(ne).United(sw).United(se);
+}
+
+enum class Shape { Rect, Ellipse, RoundRect };
+
+Region ShapeArea(Shape shape, int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
+    switch (shape) {
+        case Shape::Rect: return Region::FromRect(l, t, r, b);
+        case Shape::Ellipse: return EllipseArea(l, t, r, b);
+        default: return RoundRectArea(l, t, r, b, ew, eh);
+    }
+}
+
+void DrawShape(DeviceContext& dc, Shape shape, int l, int t, int r, int b, int ew, int eh) {
+    POINT a = ToSurface(dc, l, t), c = ToSurface(dc, r, b);
+    int32_t L = std::min(a.x, c.x), T = std::min(a.y, c.y), R = std::max(a.x, c.x), B = std::max(a.y, c.y);
+    LONG dew = std::abs(dc.ToDeviceDX(ew)), deh = std::abs(dc.ToDeviceDY(eh));
+    PenInfo pen = CurrentPen(dc);
+    int rop2 = dc.State().rop2;
+    if (pen.null) {
+        // Without a pen the filled area is one pixel smaller to the right and bottom.
+        dc.PaintArea(ShapeArea(shape, L, T, R - 1, B - 1, dew, deh), dc.State().brush, rop2);
+        return;
+    }
+    int w = pen.width;
+    int32_t oL = L, oT = T, oR = R, oB = B;
+    if (pen.style != PS_INSIDEFRAME && w > 1) {
+        oL -= w / 2;
+        oT -= w / 2;
+        oR += (w - 1) / 2;
+        oB += (w - 1) / 2;
+    }
+    Region outer = ShapeArea(shape, oL, oT, oR, oB, dew, deh);
+    Region inner = ShapeArea(shape, oL + w, oT + w, oR - w, oB - w, dew - 2 * w, deh - 2 * w);
+    dc.PaintArea(inner, dc.State().brush, rop2);
+    if (shape == Shape::Rect && w == 1 && pen.style != PS_SOLID && pen.style != PS_INSIDEFRAME) {
+        // Styled frames follow the pattern around the rectangle.
+        POINT pts[] = {dc.ToLogical(L - dc.Origin().x, T - dc.Origin().y),
+                       dc.ToLogical(R - 1 - dc.Origin().x, T - dc.Origin().y),
+                       dc.ToLogical(R - 1 - dc.Origin().x, B - 1 - dc.Origin().y),
+                       dc.ToLogical(L - dc.Origin().x, B - 1 - dc.Origin().y)};
+        StrokePath(dc, pts, 4, true);
+        return;
+    }
+    dc.PaintAreaColor(outer.Subtracted(inner), pen.color, rop2);
+}
+
+// Region in logical coordinates, as device pixels on the surface.
+Region LogicalRegionToSurface(DeviceContext& dc, const Region& rgn) {
+    const DcState& s = dc.State();
+    bool identity = s.windowExt.cx == s.viewportExt.cx && s.windowExt.cy == s.viewportExt.cy;
+    Region out;
+    if (identity) {
+        out = rgn;
+        out.Translate(s.viewportOrg.x - s.windowOrg.x + dc.Origin().x, s.viewportOrg.y - s.windowOrg.y + dc.Origin().y);
+        return out;
+    }
+    for (const Band& band : rgn.Bands())
+        for (const Span& sp : band.spans) {
+            POINT a = ToSurface(dc, sp.x0, band.y0), c = ToSurface(dc, sp.x1, band.y1);
+            out = out.United(Region::FromRect(a.x, a.y, c.x, c.y));
+        }
+    return out;
+}
+
+template <class... Args>
+bool Rec(DeviceContext& dc, WORD fn, Args... args) {
+    int16_t p[] = {W(args)...};
+    return dc.Recorder()->Record(fn, std::span<const int16_t>(p, sizeof...(Args)));
+}
+
+}  // namespace
+
+}  // namespace gdi
+
+using namespace gdi;
+
+DWORD MoveTo(HDC hdc, int x, int y) {
+    POINT old;
+    if (!MoveToEx(hdc, x, y, &old)) return 0;
+    return MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y));
+}
+
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    if (old) *old = dc->State().currentPos;
+    if (dc->Recorder()) Rec(*dc, META_MOVETO, y, x);
+    dc->State().currentPos = {x, y};
+    return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    if (dc->Recorder()) {
+        dc->State().currentPos = {x, y};
+        return Rec(*dc, META_LINETO, y, x);
+    }
+    POINT pts[] = {dc->State().currentPos, POINT{x, y}};
+    StrokePath(*dc, pts, 2, false);
+    dc->State().currentPos = {x, y};
+    return TRUE;
+}
+
+DWORD GetCurrentPosition(HDC hdc) {
+    POINT p;
+    if (!GetCurrentPositionEx(hdc, &p)) return 0;
+    return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+BOOL GetCurrentPositionEx(HDC hdc, POINT* out) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !out) return FALSE;
+    *out = dc->State().currentPos;
+    return TRUE;
+}
+
+namespace {
+
+bool RecordPoints(DeviceContext& dc, WORD fn, const POINT* pts, int count) {
+    std::vector<int16_t> p;
+    p.push_back(W(count));
+    for (int i = 0; i < count; ++i) {
+        p.push_back(W(pts[i].x));
+        p.push_back(W(pts[i].y));
+    }
+    return dc.Recorder()->Record(fn, p);
+}
+
+void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int polygons) {
+    int total = 0;
+    for (int i = 0; i < polygons; ++i) total += counts[i];
+    std::vector<POINT> sp;
+    for (int i = 0; i < total; ++i) sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
+    Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode);
+    dc.PaintArea(area, dc.State().brush, dc.State().rop2);
+    const POINT* p = pts;
+    for (int i = 0; i < polygons; ++i) {
+        StrokePath(dc, p, counts[i], true);
+        p += counts[i];
+    }
+}
+
+}  // namespace
+
+BOOL Polyline(HDC hdc, const POINT* points, int count) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !points || count < 2) return FALSE;
+    if (dc->Recorder()) return RecordPoints(*dc, META_POLYLINE, points, count);
+    StrokePath(*dc, points, count, false);
+    return TRUE;
+}
+
+BOOL Polygon(HDC hdc, const POINT* points, int count) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !points || count < 2) return FALSE;
+    if (dc->Recorder()) return RecordPoints(*dc, META_POLYGON, points, count);
+    FillPolygons(*dc, points, &count, 1);
+    return TRUE;
+}
+
+BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !points || !counts || polygons <= 0) return FALSE;
+    for (int i = 0; i < polygons; ++i)
+        if (counts[i] < 2) return FALSE;
+    if (dc->Recorder()) {
+        std::vector<int16_t> p;
+        p.push_back(W(polygons));
+        int total = 0;
+        for (int i = 0; i < polygons; ++i) {
+            p.push_back(W(counts[i]));
+            total += counts[i];
+        }
+        for (int i = 0; i < total; ++i) {
+            p.push_back(W(points[i].x));
+            p.push_back(W(points[i].y));
+        }
+        return dc->Recorder()->Record(META_POLYPOLYGON, p);
+    }
+    FillPolygons(*dc, points, counts, polygons);
+    return TRUE;
+}
+
+BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    if (dc->Recorder()) return Rec(*dc, META_RECTANGLE, b, r, t, l);
+    DrawShape(*dc, Shape::Rect, l, t, r, b, 0, 0);
+    return TRUE;
+}
+
+BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    if (dc->Recorder()) return Rec(*dc, META_ELLIPSE, b, r, t, l);
+    DrawShape(*dc, Shape::Ellipse, l, t, r, b, 0, 0);
+    return TRUE;
+}
+
+BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int ew, int eh) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    if (dc->Recorder()) return Rec(*dc, META_ROUNDRECT, eh, ew, b, r, t, l);
+    DrawShape(*dc, Shape::RoundRect, l, t, r, b, ew, eh);
+    return TRUE;
+}
+
+namespace {
+
+Region SurfaceRect(DeviceContext& dc, const RECT& r) {
+    POINT a = ToSurface(dc, r.left, r.top), c = ToSurface(dc, r.right, r.bottom);
+    return Region::FromRect(a.x, a.y, c.x, c.y);
+}
+
+}  // namespace
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !rect) return 0;
+    if (dc->Recorder()) {
+        // Recorded as the brush selected for a pattern blit, as the old platform did.
+        HGDIOBJ old = SelectObject(hdc, brush);
+        Rec(*dc, META_PATBLT, HIWORD(PATCOPY), LOWORD(PATCOPY), rect->bottom - rect->top, rect->right - rect->left,
+            rect->top, rect->left);
+        if (old) SelectObject(hdc, old);
+        return 1;
+    }
+    if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+    dc->PaintArea(SurfaceRect(*dc, *rect), brush, R2_COPYPEN);
+    return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !rect) return 0;
+    if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+    if (dc->Recorder()) {
+        RECT sides[] = {{rect->left, rect->top, rect->right, rect->top + 1},
+                        {rect->left, rect->bottom - 1, rect->right, rect->bottom},
+                        {rect->left, rect->top + 1, rect->left + 1, rect->bottom - 1},
+                        {rect->right - 1, rect->top + 1, rect->right, rect->bottom - 1}};
+        for (const RECT& s : sides) FillRect(hdc, &s, brush);
+        return 1;
+    }
+    Region outer = SurfaceRect(*dc, *rect);
+    RECT in{rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1};
+    Region inner = (in.right > in.left && in.bottom > in.top) ? SurfaceRect(*dc, in) : Region();
+    dc->PaintArea(outer.Subtracted(inner), brush, R2_COPYPEN);
+    return 1;
+}
+
+void InvertRect(HDC hdc, const RECT* rect) {
+    if (!rect) return;
+    PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
+}
+
+void DrawFocusRect(HDC hdc, const RECT* rect) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !rect || dc->Recorder()) return;
+    Surface* surf = dc->Target();
+    if (!surf) return;
+    // Every other pixel of the frame, by the parity of its surface position, inverted.
+    Region outer = SurfaceRect(*dc, *rect);
+    RECT b = outer.Bounds();
+    Region inner = Region::FromRect(b.left + 1, b.top + 1, b.right - 1, b.bottom - 1);
+    Region frame = outer.Subtracted(inner).Intersected(dc->SurfaceClip());
+    uint32_t mask = surf->PixelMask();
+    for (const Band& band : frame.Bands())
+        for (int32_t y = band.y0; y < band.y1; ++y)
+            for (const Span& sp : band.spans)
+                for (int32_t x = sp.x0; x < sp.x1; ++x)
+                    if (((x + y) & 1) == 0) surf->Set(x, y, ~surf->Get(x, y) & mask);
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return CLR_INVALID;
+    if (dc->Recorder()) {
+        Rec(*dc, META_SETPIXEL, HIWORD(color), LOWORD(color), y, x);
+        return color;
+    }
+    Surface* surf = dc->Target();
+    if (!surf) return CLR_INVALID;
+    POINT p = ToSurface(*dc, x, y);
+    if (!dc->SurfaceClip().Contains(p.x, p.y)) return CLR_INVALID;
+    uint32_t v = dc->PixelFor(color);
+    surf->Set(p.x, p.y, v);
+    return surf->ToColor(v);
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return CLR_INVALID;
+    Surface* surf = dc->Target();
+    if (!surf) return CLR_INVALID;
+    POINT p = ToSurface(*dc, x, y);
+    if (!dc->SurfaceClip().Contains(p.x, p.y)) return CLR_INVALID;
+    return surf->ToColor(surf->Get(p.x, p.y));
+}
+
+// ---- Region painting ----
+
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+    DeviceContext* dc = LookupDC(hdc);
+    auto* r = Lookup<RegionObject>(rgn.value, ObjKind::Region);
+    if (!dc || !r) return FALSE;
+    if (auto* rec = dc->Recorder()) {
+        HGDIOBJ objs[] = {rgn, brush};
+        return rec->RecordObjects(META_FILLREGION, objs, {}) ? TRUE : FALSE;
+    }
+    dc->PaintArea(LogicalRegionToSurface(*dc, r->region), brush, R2_COPYPEN);
+    return TRUE;
+}
+
+BOOL PaintRgn(HDC hdc, HRGN rgn) {
+    DeviceContext* dc = LookupDC(hdc);
+    auto* r = Lookup<RegionObject>(rgn.value, ObjKind::Region);
+    if (!dc || !r) return FALSE;
+    if (auto* rec = dc->Recorder()) {
+        HGDIOBJ objs[] = {rgn};
+        return rec->RecordObjects(META_PAINTREGION, objs, {}) ? TRUE : FALSE;
+    }
+    dc->PaintArea(LogicalRegionToSurface(*dc, r->region), dc->State().brush, dc->State().rop2);
+    return TRUE;
+}
+
+BOOL InvertRgn(HDC hdc, HRGN rgn) {
+    DeviceContext* dc = LookupDC(hdc);
+    auto* r = Lookup<RegionObject>(rgn.value, ObjKind::Region);
+    if (!dc || !r) return FALSE;
+    if (auto* rec = dc->Recorder()) {
+        HGDIOBJ objs[] = {rgn};
+        return rec->RecordObjects(META_INVERTREGION, objs, {}) ? TRUE : FALSE;
+    }
+    dc->PaintAreaColor(LogicalRegionToSurface(*dc, r->region), 0, R2_NOT);
+    return TRUE;
+}
+
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
+    DeviceContext* dc = LookupDC(hdc);
+    auto* r = Lookup<RegionObject>(rgn.value, ObjKind::Region);
+    if (!dc || !r || width <= 0 || height <= 0) return FALSE;
+    if (auto* rec = dc->Recorder()) {
+        HGDIOBJ objs[] = {rgn, brush};
+        int16_t p[] = {W(height), W(width)};
+        return rec->RecordObjects(META_FRAMEREGION, objs, p) ? TRUE : FALSE;
+    }
+    Region area = LogicalRegionToSurface(*dc, r->region);
+    // The frame: pixels of the area within width/height of its outside.
+    Region shrunk = area;
+    for (int dx = -width + 1; dx <= width - 1; ++dx) {
+        Region s = area;
+        s.Translate(dx, 0);
+        shrunk = shrunk.Intersected(s);
+    }
+    Region shrunk2 = shrunk;
+    for (int dy = -height + 1; dy <= height - 1; ++dy) {
+        Region s = shrunk;
+        s.Translate(0, dy);
+        shrunk2 = shrunk2.Intersected(s);
+    }
+    dc->PaintArea(area.Subtracted(shrunk2), brush, R2_COPYPEN);
+    return TRUE;
+}

@@ -1,0 +1,233 @@
+#include "platform/gdi/region.h"
+
+#include <algorithm>
+
+#include "platform/gdi/wingdi.h"
+
+namespace gdi {
+
+namespace {
+
+// Spans of one row that the operation keeps, from the two sorted span lists.
+std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, RegionOp op) {
+    std::vector<int32_t> xs;
+    xs.reserve((a.size() + b.size()) * 2);
+    for (const Span& s : a) {
+        xs.push_back(s.x0);
+        xs.push_back(s.x1);
+    }
+    for (const Span& s : b) {
+        xs.push_back(s.x0);
+        xs.push_back(s.x1);
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::vector<Span> out;
+    size_t ia = 0, ib = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        int32_t x0 = xs[i], x1 = xs[i + 1];
+        while (ia < a.size() && a[ia].x1 <= x0) ++ia;
+        while (ib < b.size() && b[ib].x1 <= x0) ++ib;
+        bool inA = ia < a.size() && a[ia].x0 <= x0;
+        bool inB = ib < b.size() && b[ib].x0 <= x0;
+        bool keep = false;
+        switch (op) {
+            case RegionOp::And: keep = inA && inB; break;
+            case RegionOp::Or: keep = inA || inB; break;
+            case RegionOp::Xor: keep = inA != inB; break;
+            case RegionOp::Diff: keep = inA && !inB; break;
+        }
+        if (!keep) continue;
+        if (!out.empty() && out.back().x1 == x0)
+            out.back().x1 = x1;
+        else
+            out.push_back({x0, x1});
+    }
+    return out;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+}  // namespace
+
+Region Region::FromRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    Region r;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (left < right && top < bottom) r.m_bands.push_back({top, bottom, {{left, right}}});
+    return r;
+}
+
+void Region::AppendBand(int32_t y0, int32_t y1, std::vector<Span>&& spans) {
+    if (spans.empty() || y0 >= y1) return;
+    if (!m_bands.empty() && m_bands.back().y1 == y0 && m_bands.back().spans == spans) {
+        m_bands.back().y1 = y1;
+        return;
+    }
+    m_bands.push_back({y0, y1, std::move(spans)});
+}
+
+Region Region::FromRows(int32_t firstRow, const std::vector<std::vector<Span>>& rows) {
+    Region r;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<Span> spans = rows[i];
+        int32_t y = firstRow + static_cast<int32_t>(i);
+        r.AppendBand(y, y + 1, std::move(spans));
+    }
+    return r;
+}
+
+Region Region::FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode) {
+    struct Edge {
+        int64_t x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    int64_t minY = INT64_MAX, maxY = INT64_MIN;
+    const POINT* p = points;
+    for (int k = 0; k < polygons; ++k) {
+        int n = counts[k];
+        for (int i = 0; i < n; ++i) {
+            const POINT& a = p[i];
+            const POINT& b = p[(i + 1) % n];
+            minY = std::min<int64_t>(minY, a.y);
+            maxY = std::max<int64_t>(maxY, a.y);
+            if (a.y == b.y) continue;
+            if (a.y < b.y)
+                edges.push_back({a.x, a.y, b.x, b.y, 1});
+            else
+                edges.push_back({b.x, b.y, a.x, a.y, -1});
+        }
+        p += n;
+    }
+    Region r;
+    if (edges.empty()) return r;
+    struct Cross {
+        int64_t start;  // first pixel whose centre lies right of the crossing
+        int dir;
+    };
+    std::vector<Cross> crossings;
+    for (int64_t y = minY; y < maxY; ++y) {
+        crossings.clear();
+        for (const Edge& e : edges) {
+            if (e.y0 > y || e.y1 <= y) continue;
+            // Crossing with the row's centre line y + 1/2: x = x0 + (x1 - x0)(2y + 1 - 2y0) / (2 dy).
+            // The first pixel x with x + 1/2 >= crossing is ceil(crossing - 1/2).
+            int64_t dy = e.y1 - e.y0;
+            int64_t num = 2 * e.x0 * dy + (e.x1 - e.x0) * (2 * y + 1 - 2 * e.y0) - dy;
+            crossings.push_back({CeilDiv(num, 2 * dy), e.dir});
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Cross& a, const Cross& b) { return a.start < b.start; });
+        std::vector<Span> spans;
+        int winding = 0;
+        for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+            winding += (fillMode == WINDING) ? crossings[i].dir : 1;
+            bool inside = (fillMode == WINDING) ? winding != 0 : (winding & 1) != 0;
+            int64_t x0 = crossings[i].start, x1 = crossings[i + 1].start;
+            if (!inside || x0 >= x1) continue;
+            if (!spans.empty() && spans.back().x1 >= x0)
+                spans.back().x1 = static_cast<int32_t>(std::max<int64_t>(spans.back().x1, x1));
+            else
+                spans.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(x1)});
+        }
+        r.AppendBand(static_cast<int32_t>(y), static_cast<int32_t>(y + 1), std::move(spans));
+    }
+    return r;
+}
+
+RECT Region::Bounds() const {
+    RECT r;
+    if (m_bands.empty()) return r;
+    r.left = INT32_MAX;
+    r.right = INT32_MIN;
+    r.top = m_bands.front().y0;
+    r.bottom = m_bands.back().y1;
+    for (const Band& b : m_bands) {
+        r.left = std::min(r.left, b.spans.front().x0);
+        r.right = std::max(r.right, b.spans.back().x1);
+    }
+    return r;
+}
+
+int Region::Complexity() const {
+    if (m_bands.empty()) return NULLREGION;
+    if (m_bands.size() == 1 && m_bands[0].spans.size() == 1) return SIMPLEREGION;
+    return COMPLEXREGION;
+}
+
+bool Region::Contains(int32_t x, int32_t y) const {
+    auto it = std::upper_bound(m_bands.begin(), m_bands.end(), y,
+                               [](int32_t v, const Band& b) { return v < b.y1; });
+    if (it == m_bands.end() || it->y0 > y) return false;
+    auto s = std::upper_bound(it->spans.begin(), it->spans.end(), x,
+                              [](int32_t v, const Span& sp) { return v < sp.x1; });
+    return s != it->spans.end() && s->x0 <= x;
+}
+
+bool Region::IntersectsRect(const RECT& r) const {
+    if (r.left >= r.right || r.top >= r.bottom) return false;
+    for (const Band& b : m_bands) {
+        if (b.y1 <= r.top) continue;
+        if (b.y0 >= r.bottom) break;
+        for (const Span& s : b.spans)
+            if (s.x0 < r.right && s.x1 > r.left) return true;
+    }
+    return false;
+}
+
+Region Region::Combined(const Region& other, RegionOp op) const {
+    std::vector<int32_t> ys;
+    for (const Band& b : m_bands) {
+        ys.push_back(b.y0);
+        ys.push_back(b.y1);
+    }
+    for (const Band& b : other.m_bands) {
+        ys.push_back(b.y0);
+        ys.push_back(b.y1);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    Region out;
+    static const std::vector<Span> none;
+    size_t ia = 0, ib = 0;
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        int32_t y0 = ys[i], y1 = ys[i + 1];
+        while (ia < m_bands.size() && m_bands[ia].y1 <= y0) ++ia;
+        while (ib < other.m_bands.size() && other.m_bands[ib].y1 <= y0) ++ib;
+        const std::vector<Span>& sa = (ia < m_bands.size() && m_bands[ia].y0 <= y0) ? m_bands[ia].spans : none;
+        const std::vector<Span>& sb =
+            (ib < other.m_bands.size() && other.m_bands[ib].y0 <= y0) ? other.m_bands[ib].spans : none;
+        out.AppendBand(y0, y1, CombineSpans(sa, sb, op));
+    }
+    return out;
+}
+
+void Region::Translate(int32_t dx, int32_t dy) {
+    for (Band& b : m_bands) {
+        b.y0 += dy;
+        b.y1 += dy;
+        for (Span& s : b.spans) {
+            s.x0 += dx;
+            s.x1 += dx;
+        }
+    }
+}
+
+bool operator==(const Region& a, const Region& b) {
+    if (a.m_bands.size() != b.m_bands.size()) return false;
+    for (size_t i = 0; i < a.m_bands.size(); ++i) {
+        const Band& x = a.m_bands[i];
+        const Band& y = b.m_bands[i];
+        if (x.y0 != y.y0 || x.y1 != y.y1 || x.spans != y.spans) return false;
+    }
+    return true;
+}
+
+}  // namespace gdi
