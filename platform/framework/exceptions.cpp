@@ -1,7 +1,8 @@
 #include "platform/framework/exceptions.h"
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "platform/kernel/dosfs.h"
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
@@ -130,55 +131,64 @@ CFileException::CFileException(int cause, LONG lOsError, LPCSTR lpszFileName)
 {
 }
 
-int CFileException::ErrnoToException(int nErrno)
+int CFileException::OsErrorToException(LONG lOsError)
 {
-    switch (nErrno) {
-    case 0:
+    switch (lOsError) {
+    case DOSERR_NONE:
         return none;
-    case ENOENT:
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
+    case DOSERR_FILE_NOT_FOUND:
         return fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
+    case DOSERR_PATH_NOT_FOUND:
+    case DOSERR_INVALID_DRIVE:
+    case 53:    // network path not found
+    case 67:    // network name not found
+    case 123:   // bad name syntax
+    case 161:   // bad path name
+    case 206:   // name too long
         return badPath;
-    case EMFILE:
-    case ENFILE:
+    case DOSERR_TOO_MANY_OPEN_FILES:
         return tooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case EEXIST:
-    case ENOTEMPTY:
-    case ETXTBSY:
-    case EBUSY:
+    case DOSERR_ACCESS_DENIED:
+    case DOSERR_WRITE_PROTECT:
+    case 65:    // network access denied
+    case DOSERR_FILE_EXISTS:
+    case 183:   // already exists
         return accessDenied;
-    case EBADF:
+    case DOSERR_INVALID_HANDLE:
         return invalidFile;
-    case ESPIPE:
-    case EOVERFLOW:
+    case DOSERR_CURRENT_DIRECTORY:
+        return removeCurrentDir;
+    case 82:    // cannot make the directory entry
+        return directoryFull;
+    case 25:    // seek error
+    case 131:   // negative seek
         return badSeek;
-    case EIO:
+    case DOSERR_NOT_READY:
+    case 23:    // CRC error
+    case 26:    // unknown medium
+    case 27:    // sector not found
+    case 29:    // write fault
+    case 30:    // read fault
+    case DOSERR_GENERAL_FAILURE:
         return hardIO;
-    case EAGAIN:
+    case DOSERR_SHARING_VIOLATION:
         return sharingViolation;
-    case EDEADLK:
+    case DOSERR_LOCK_VIOLATION:
+    case 36:    // sharing buffer exceeded
         return lockViolation;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case 38:    // end of file reached
+        return endOfFile;
+    case DOSERR_DISK_FULL:
+    case 112:   // not enough space on the disk
         return diskFull;
     default:
         return generic;
     }
 }
 
-int CFileException::OsErrorToException(LONG lOsError)
+int CFileException::ErrnoToException(int nErrno)
 {
-    return ErrnoToException(static_cast<int>(lOsError));
+    return OsErrorToException(DosErrorFromErrno(nErrno));
 }
 
 void CFileException::ThrowOsError(LONG lOsError, LPCSTR lpszFileName)
@@ -188,5 +198,5 @@ void CFileException::ThrowOsError(LONG lOsError, LPCSTR lpszFileName)
 
 void CFileException::ThrowErrno(int nErrno, LPCSTR lpszFileName)
 {
-    AfxThrowFileException(ErrnoToException(nErrno), nErrno, lpszFileName);
+    ThrowOsError(DosErrorFromErrno(nErrno), lpszFileName);
 }

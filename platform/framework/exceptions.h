@@ -78,15 +78,15 @@ public:
 
     explicit CFileException(int cause = none, LONG lOsError = -1, LPCSTR lpszFileName = nullptr);
 
-    // The cause for an operating-system error; on this platform that is an errno
-    // value. ErrnoToException is the same mapping under its run-time-library name.
+    // The cause for a DOS error (the platform's operating-system error), and for a
+    // host errno through the layer's one errno-to-DOS mapping.
     static int OsErrorToException(LONG lOsError);
     static int ErrnoToException(int nErrno);
     [[noreturn]] static void ThrowOsError(LONG lOsError, LPCSTR lpszFileName = nullptr);
     [[noreturn]] static void ThrowErrno(int nErrno, LPCSTR lpszFileName = nullptr);
 
     int m_cause;
-    LONG m_lOsError;          // errno, -1 when none
+    LONG m_lOsError;          // the DOS error, -1 when none
     CString m_strFileName;    // the file concerned, when known
 };
 
