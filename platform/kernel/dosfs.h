@@ -222,5 +222,5 @@ char* _tempnam(LPCSTR directory, LPCSTR prefix);
 // stored. The instance is ignored.
 int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);
 std::string GetModuleFileNameString();
-// Test hook: the file name GetModuleFileName reports (empty = the running program's).
+// Test hook: the whole DOS path GetModuleFileName reports (empty = the running program).
 void SetModuleFileNameOverride(std::string_view fileName);

@@ -5,9 +5,9 @@
 // A file name without a directory ("ORV.INI") names a file in the Windows directory; any
 // other name is a DOS or host path mapped through DosPathToHost. Section and key names
 // match without regard to CP1252 case; the first matching section and key count.
-// Names and values are trimmed of blanks and tabs; a value enclosed in a matching pair of
-// double or single quotes loses the quotes. "key=" holds an empty value. Lines starting
-// with ';' are comments.
+// Names and values are trimmed of blanks and tabs (quotes are kept as they stand); "key="
+// holds an empty value. Lines starting with ';' are comments. The key's line in the file
+// says "key=value"; lines without '=' inside a section are kept but hold no key.
 #pragma once
 
 #include "platform/base/windef.h"

@@ -1,0 +1,188 @@
+#include "platform/kernel/profile.h"
+
+#include "platform/kernel/dosfs.h"
+#include "platform/kernel/failure.h"
+#include "platform/kernel/ini_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kWinIni = "WIN.INI";
+
+// The host path of a profile file: a bare name lives in the Windows directory.
+std::string ProfileHostPath(LPCSTR fileName)
+{
+    std::string_view name = fileName ? fileName : kWinIni;
+    if (name.find_first_of("\\/:") == std::string_view::npos)
+        return DosPathToHost(GetWindowsDirectoryString() + "\\" + std::string(name));
+    return DosPathToHost(name);
+}
+
+IniText Load(const std::string& hostPath)
+{
+    auto bytes = hostPath.empty() ? std::nullopt : ReadHostFile(hostPath);
+    return IniText::Parse(bytes ? *bytes : std::string());
+}
+
+// Writes the text next to the file and renames it over, so a failure never leaves a
+// half-written profile. The file keeps its permission bits.
+bool Store(const std::string& hostPath, const IniText& ini)
+{
+    if (hostPath.empty() || ShouldFail("profilewrite"))
+        return false;
+    struct stat st {};
+    bool existed = ::stat(hostPath.c_str(), &st) == 0;
+    std::random_device rd;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tmp = hostPath + ".~" + std::to_string(rd() % 1000000u);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    std::string data = ini.Serialize();
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    if (ok && existed)
+        ::fchmod(fd, st.st_mode & 07777);
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(tmp.c_str(), hostPath.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+int CopyValue(std::string_view value, LPSTR buffer, int size)
+{
+    size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+// Names, each ended by a zero, the list by one more; a list that does not fit is cut and
+// ended by two zeros, and the answer is then size - 2.
+int CopyList(const std::vector<std::string>& names, LPSTR buffer, int size)
+{
+    std::string list;
+    for (const std::string& n : names) {
+        list += n;
+        list.push_back('\0');
+    }
+    const size_t cap = static_cast<size_t>(size);
+    if (list.size() + 1 <= cap) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        return static_cast<int>(list.size());
+    }
+    if (cap < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::memcpy(buffer, list.data(), cap - 2);
+    buffer[cap - 2] = '\0';
+    buffer[cap - 1] = '\0';
+    return size - 2;
+}
+
+std::string_view CutAtLineBreak(std::string_view s)
+{
+    return s.substr(0, s.find_first_of("\r\n"));
+}
+
+} // namespace
+
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size, LPCSTR fileName)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    IniText ini = Load(ProfileHostPath(fileName));
+    if (!section)
+        return CopyList(ini.SectionNames(), buffer, size);
+    if (!key) {
+        auto header = ini.FindSection(section);
+        return CopyList(header ? ini.KeyNames(*header) : std::vector<std::string>(), buffer, size);
+    }
+    if (auto value = ini.Lookup(section, key))
+        return CopyValue(*value, buffer, size);
+    std::string_view def = defaultValue ? defaultValue : "";
+    while (!def.empty() && (def.back() == ' ' || def.back() == '\t'))
+        def.remove_suffix(1);
+    return CopyValue(def, buffer, size);
+}
+
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName)
+{
+    auto fallback = static_cast<UINT>(defaultValue);
+    if (!section || !key)
+        return fallback;
+    auto value = Load(ProfileHostPath(fileName)).Lookup(section, key);
+    if (!value || value->empty())
+        return fallback;
+    const char* p = value->c_str();
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    uint32_t v = 0;
+    while (*p >= '0' && *p <= '9')
+        v = v * 10u + static_cast<uint32_t>(*p++ - '0');
+    if (negative)
+        v = 0u - v;
+    return static_cast<UINT>(v & 0xFFFF);
+}
+
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    if (!section)
+        return TRUE;   // "flush the cache": there is none
+    std::string hostPath = ProfileHostPath(fileName);
+    if (hostPath.empty())
+        return FALSE;
+    IniText ini = Load(hostPath);
+    bool changed;
+    if (!key)
+        changed = ini.DeleteSection(section);
+    else if (!value)
+        changed = ini.DeleteKey(section, key);
+    else
+        changed = ini.SetValue(section, key, CutAtLineBreak(value));
+    if (!changed)
+        return TRUE;
+    return Store(hostPath, ini) ? TRUE : FALSE;
+}
+
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)
+{
+    return GetPrivateProfileString(section, key, defaultValue, buffer, size, kWinIni);
+}
+
+UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue)
+{
+    return GetPrivateProfileInt(section, key, defaultValue, kWinIni);
+}
+
+BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value)
+{
+    return WritePrivateProfileString(section, key, value, kWinIni);
+}

@@ -1,0 +1,148 @@
+#include "kernel_fixture.h"
+
+#include "platform/kernel/dosfs.h"
+
+#include <cstring>
+
+namespace {
+
+using DosPaths = KernelTest;
+
+TEST_F(DosPaths, ComponentsResolveWithoutCaseAndMissingOnesStayAsGiven)
+{
+    Touch(C("Orv/User001/user.ini"));
+    Touch(C("Orv/caf\u00e9.txt"));
+    struct Case {
+        std::string dos, host;
+    };
+    const Case cases[] = {
+        {"C:\\ORV\\USER001\\USER.INI", C("Orv/User001/user.ini")},
+        {"c:\\orv\\user001\\user.ini", C("Orv/User001/user.ini")},
+        {"C:/Orv/USER001", C("Orv/User001")},
+        {"C:\\ORV\\USER001\\NEW.TXT", C("Orv/User001/NEW.TXT")},
+        {"C:\\ORV\\MISSING\\Sub\\F.TXT", C("Orv/MISSING/Sub/F.TXT")},
+        {"C:\\ORV\\CAF\xC9.TXT", C("Orv/caf\u00e9.txt")},           // CP1252 name, UTF-8 on disk
+        {"C:\\ORV\\.\\USER001\\..\\USER001\\\\USER.INI", C("Orv/User001/user.ini")},
+        {"C:\\..\\..\\ORV", C("Orv")},                            // never above the drive root
+        {"C:\\", m_root + "/c"},
+        {"\\ORV", C("Orv")},                                      // root of the current drive
+        {m_root + "/c/ORV/USER001/USER.INI", C("Orv/User001/user.ini")},   // host path, resolved too
+        {"Q:\\ORV", ""},                                          // unmapped drive
+        {"\\\\SERVER\\SHARE\\X", ""},                             // network path
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DosPathToHost(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosPaths, RelativePathsFollowTheDrivesCurrentDirectory)
+{
+    Touch(C("Orv/User001/user.ini"));
+    std::filesystem::create_directories(m_root + "/d/Work");
+    SetDriveMapping('D', m_root + "/d", DRIVE_FIXED);
+
+    EXPECT_EQ(_chdir("C:\\ORV"), 0);
+    EXPECT_EQ(_chdir("D:\\WORK"), 0);            // the current drive stays C:
+    EXPECT_EQ(_chdir("C:\\NOWHERE"), -1);
+    EXPECT_EQ(_getdrive(), 3);
+    EXPECT_EQ(GetCurrentDirectoryString(), "C:\\ORV");
+    EXPECT_EQ(GetCurrentDirectoryString('d'), "D:\\WORK");
+    EXPECT_EQ(DosPathToHost("USER001\\USER.INI"), C("Orv/User001/user.ini"));
+    EXPECT_EQ(DosPathToHost("..\\ORV"), C("Orv"));
+    EXPECT_EQ(DosPathToHost("D:NEW.TXT"), m_root + "/d/Work/NEW.TXT");
+
+    char buf[64];
+    ASSERT_NE(_getdcwd(4, buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf, "D:\\WORK");
+    EXPECT_EQ(_getdcwd(4, buf, 5), nullptr);     // too small
+    EXPECT_EQ(_getdcwd(17, buf, sizeof buf), nullptr);
+
+    EXPECT_EQ(_chdrive(4), 0);
+    EXPECT_EQ(DosPathToHost("\\"), m_root + "/d");
+    EXPECT_EQ(_chdrive(17), -1);                 // Q: is not mapped
+    EXPECT_EQ(_getdrive(), 4);
+
+    // A host path to a directory sets its drive's current directory.
+    EXPECT_EQ(_chdir((m_root + "/c/orv/user001").c_str()), 0);
+    EXPECT_EQ(GetCurrentDirectoryString('C'), "C:\\Orv\\User001");
+}
+
+TEST_F(DosPaths, HostPathsMapBackThroughTheLongestRoot)
+{
+    std::filesystem::create_directories(C("Orv/Art"));
+    SetDriveMapping('E', C("Orv"), DRIVE_CDROM, "orvcd");
+    EXPECT_EQ(HostPathToDos(C("Orv/Art/caf\u00e9.bmp")), "E:\\Art\\caf\xE9.bmp");
+    EXPECT_EQ(HostPathToDos(m_root + "/c"), "C:\\");
+    EXPECT_EQ(HostPathToDos(m_root + "/c/Other/x.txt"), "C:\\Other\\x.txt");
+    EXPECT_EQ(HostPathToDos("/proc/self"), "/proc/self");
+    EXPECT_EQ(DosPathToHost(HostPathToDos(C("Orv/Art"))), C("Orv/Art"));
+}
+
+TEST_F(DosPaths, DriveTypesAndLabels)
+{
+    SetDriveMapping('e', m_root, DRIVE_CDROM, "OrvDiscNumberOne");
+    SetDriveMapping('N', m_root, DRIVE_REMOTE);
+    SetDriveMapping('A', m_root, DRIVE_REMOVABLE);
+    struct Case {
+        int drive;
+        UINT type;
+        BOOL cd;
+    };
+    const Case cases[] = {{0, DRIVE_REMOVABLE, FALSE}, {2, DRIVE_FIXED, FALSE}, {4, DRIVE_REMOTE, TRUE},
+                          {13, DRIVE_REMOTE, FALSE}, {1, DRIVE_UNKNOWN, FALSE}, {26, DRIVE_UNKNOWN, FALSE},
+                          {-1, DRIVE_UNKNOWN, FALSE}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetDriveType(c.drive), c.type) << c.drive;
+        EXPECT_EQ(IsCdRomDrive(c.drive), c.cd) << c.drive;
+    }
+    EXPECT_EQ(GetDriveLabel('E'), "ORVDISCNUMB");   // upper case, 11 characters
+    EXPECT_EQ(GetDriveLabel('C'), "");
+    RemoveDriveMapping('E');
+    EXPECT_EQ(GetDriveType(4), DRIVE_UNKNOWN);
+}
+
+TEST_F(DosPaths, DefaultTableAndSettingsFile)
+{
+    Touch(m_root + "/drives.ini",
+          "[Settings]\r\nProgramDrive=q\r\nWindowsDirectory=C:\\WIN\r\n"
+          "[E]\r\nPath=" + m_root + "/c\r\nType=cdrom\r\nLabel=Content1\r\n"
+          "[F]\r\nType=fixed\r\n");   // no path: ignored
+    ResetDriveTable();
+    auto c = GetDriveMapping('C');
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->hostRoot, m_root + "/data/orv");
+    auto q = GetDriveMapping('Q');
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->hostRoot, m_root + "/install");
+    EXPECT_EQ(GetProgramDrive(), 'Q');
+    EXPECT_FALSE(GetDriveMapping('P'));
+    auto e = GetDriveMapping('E');
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type, DRIVE_CDROM);
+    EXPECT_EQ(e->label, "CONTENT1");
+    EXPECT_FALSE(GetDriveMapping('F'));
+    EXPECT_EQ(GetWindowsDirectoryString(), "C:\\WIN");
+    EXPECT_EQ(GetSystemDirectoryString(), "C:\\WINDOWS\\SYSTEM");
+
+    // The running program is reported on the program drive.
+    std::string module = GetModuleFileNameString();
+    EXPECT_EQ(module.substr(0, 3), "Q:\\");
+    EXPECT_EQ(module.find('\\', 3), std::string::npos);
+    SetModuleFileNameOverride("Q:\\ORV.EXE");
+    char buf[8];
+    EXPECT_EQ(GetModuleFileName(HINSTANCE(), buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "Q:\\ORV.");
+}
+
+TEST_F(DosPaths, WindowsDirectoryBufferRules)
+{
+    char buf[32];
+    std::memset(buf, 'X', sizeof buf);
+    EXPECT_EQ(GetWindowsDirectory(buf, sizeof buf), 10u);
+    EXPECT_STREQ(buf, "C:\\WINDOWS");
+    std::memset(buf, 'X', sizeof buf);
+    EXPECT_EQ(GetSystemDirectory(buf, 5), 18u);     // too small: the size needed, nothing stored
+    EXPECT_EQ(buf[0], 'X');
+}
+
+} // namespace
