@@ -1,0 +1,166 @@
+// Range locks between two processes.
+#include "storage/storagefile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/kernel/ticks.h"
+#include "tests/storage/support/temp_directory.h"
+#include "tests/storage/support/thrown_code.h"
+
+namespace {
+
+constexpr UINT SharedReadWrite = 0x42;
+
+// A second process that holds a lock on [100, 110) of the file until told to let go.
+class CLockHolder {
+public:
+    explicit CLockHolder(const std::string& path)
+    {
+        if (pipe(m_ready) != 0 || pipe(m_release) != 0)
+            ADD_FAILURE() << "pipe";
+        m_child = fork();
+        if (m_child == 0) {
+            CStorageFile file(path.c_str());
+            file.SetOpenMode(SharedReadWrite);
+            char answer = file.LockRange(100, 10, 0) == ERRORCODE_None ? 'L' : 'F';
+            (void)!write(m_ready[1], &answer, 1);
+            char go = 0;
+            (void)!read(m_release[0], &go, 1);
+            answer = file.LockRange(100, 10, 1) == ERRORCODE_None ? 'U' : 'F';
+            (void)!write(m_ready[1], &answer, 1);
+            _exit(0);
+        }
+        char answer = 0;
+        (void)!read(m_ready[0], &answer, 1);
+        m_locked = answer == 'L';
+    }
+    ~CLockHolder()
+    {
+        if (m_child > 0) {
+            Release();
+            waitpid(m_child, nullptr, 0);
+        }
+        for (int fd : {m_ready[0], m_ready[1], m_release[0], m_release[1]})
+            close(fd);
+    }
+    bool Locked() const { return m_locked; }
+    bool Release()
+    {
+        if (m_released)
+            return true;
+        m_released = true;
+        char go = 'g', answer = 0;
+        (void)!write(m_release[1], &go, 1);
+        (void)!read(m_ready[0], &answer, 1);
+        return answer == 'U';
+    }
+
+private:
+    int m_ready[2] = {-1, -1};
+    int m_release[2] = {-1, -1};
+    pid_t m_child = -1;
+    bool m_locked = false;
+    bool m_released = false;
+};
+
+class LockRangeTest : public testing::Test {
+protected:
+    void TearDown() override { CStorageFile::SetLockRetry(5, 1000); }
+
+    CTestDirectory dir;
+};
+
+TEST_F(LockRangeTest, ConflictOutlastingTheRetriesIsBusy)
+{
+    std::string path = dir.Make("book.abk", std::vector<uint8_t>(512, 0));
+    CLockHolder holder(path);
+    ASSERT_TRUE(holder.Locked());
+
+    CStorageFile file(path.c_str());
+    file.SetOpenMode(SharedReadWrite);
+    ASSERT_EQ(CStorageFile::GetLockRetryAttempts(), 5);
+    ASSERT_EQ(CStorageFile::GetLockRetryPause(), 1000u);
+    {
+        // Five attempts, 1000 ms apart, on a clock that moves only when waited on.
+        ManualClock clock(10000);
+        EXPECT_EQ(file.LockRange(105, 10, 0), ERRORCODE_Busy);
+        EXPECT_EQ(clock.Now(), 14000u);
+    }
+    {
+        CStorageFile::SetLockRetry(2, 30);
+        ManualClock clock(0);
+        EXPECT_EQ(file.LockRange(95, 6, 0), ERRORCODE_Busy);
+        EXPECT_EQ(clock.Now(), 30u);
+    }
+    // Ranges that do not overlap the held one are free.
+    EXPECT_EQ(file.LockRange(110, 10, 0), ERRORCODE_None);
+    EXPECT_EQ(file.LockRange(110, 10, 1), ERRORCODE_None);
+
+    ASSERT_TRUE(holder.Release());
+    EXPECT_EQ(file.LockRange(100, 10, 0), ERRORCODE_None);
+    EXPECT_EQ(file.LockRange(100, 10, 1), ERRORCODE_None);
+}
+
+TEST_F(LockRangeTest, LockOpensTheFileAndAMissingFileIsNotFound)
+{
+    std::string path = dir.Make("lock.db", std::vector<uint8_t>(64, 0));
+    CStorageFile file(path.c_str());
+    EXPECT_EQ(file.LockRange(0, 4, 0), ERRORCODE_None);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.LockRange(0, 4, 1), ERRORCODE_None);
+
+    CStorageFile missing(dir.File("none.db").c_str());
+    EXPECT_EQ(missing.LockRange(0, 4, 0), ERRORCODE_NotFound);
+}
+
+TEST_F(LockRangeTest, BusyIsThrownWithTheThrowFlag)
+{
+    std::string path = dir.Make("t.abk", std::vector<uint8_t>(512, 0));
+    CLockHolder holder(path);
+    ASSERT_TRUE(holder.Locked());
+    CStorageFile file(path.c_str());
+    file.SetOpenMode(SharedReadWrite);
+    file.SetThrowFlag(TRUE);
+    CStorageFile::SetLockRetry(1, 0);
+    EXPECT_EQ(ThrownCode([&] { file.LockRange(100, 1, 0); }), ERRORCODE_Busy);
+}
+
+int NoLocks(int, short, int64_t, int64_t)
+{
+    return ENOLCK;
+}
+
+TEST_F(LockRangeTest, FileSystemWithoutLockingSucceeds)
+{
+    std::string path = dir.Make("nolock.db", std::vector<uint8_t>(64, 0));
+    AfxFileLockFunc previous = AfxSetFileLockFunc(NoLocks);
+    CStorageFile file(path.c_str());
+    file.SetOpenMode(SharedReadWrite);
+    ManualClock clock(0);
+    EXPECT_EQ(file.LockRange(0, 8, 0), ERRORCODE_None);
+    EXPECT_EQ(file.LockRange(0, 8, 1), ERRORCODE_None);
+    EXPECT_EQ(clock.Now(), 0u);   // no retries
+    AfxSetFileLockFunc(previous);
+}
+
+TEST(StorageDeviceLock, BaseDeviceLocksNothing)
+{
+    struct CNothing : CStorageDevice {
+        ERRORCODE Create() override { return 0; }
+        ERRORCODE Read(void*, uint16_t, uint16_t*) override { return 0; }
+        ERRORCODE Write(const void*, uint16_t) override { return 0; }
+        ERRORCODE Seek(int32_t, int16_t) override { return 0; }
+        ERRORCODE Tell(int32_t*) override { return 0; }
+        ERRORCODE GetLength(int32_t*) override { return 0; }
+        ERRORCODE Truncate() override { return 0; }
+        ERRORCODE Close() override { return 0; }
+        ERRORCODE SetLimits(int32_t, int32_t) override { return 0; }
+    } device;
+    EXPECT_EQ(device.LockRange(0, 10, 0), ERRORCODE_None);
+}
+
+} // namespace

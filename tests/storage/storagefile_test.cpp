@@ -1,0 +1,473 @@
+#include "storage/storagefile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/kernel/debug.h"
+#include "tests/storage/support/failing_device.h"
+#include "tests/storage/support/temp_directory.h"
+#include "tests/storage/support/thrown_code.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Pattern(size_t n)
+{
+    Bytes bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13 + i / 256);
+    return bytes;
+}
+
+class StorageFileTest : public testing::Test {
+protected:
+    CTestDirectory dir;
+};
+
+TEST_F(StorageFileTest, CreateWriteReadAndReopenAfterClose)
+{
+    const Bytes data = Pattern(5000);
+    CStorageFile file(dir.File("a.db").c_str());
+    ASSERT_EQ(file.Create(), ERRORCODE_None);
+    ASSERT_EQ(file.Write(data.data(), static_cast<uint16_t>(data.size())), ERRORCODE_None);
+    int32_t position = -1, length = -1;
+    EXPECT_EQ(file.Tell(&position), ERRORCODE_None);
+    EXPECT_EQ(position, 5000);
+    EXPECT_EQ(file.GetLength(&length), ERRORCODE_None);
+    EXPECT_EQ(length, 5000);
+    ASSERT_EQ(file.Close(), ERRORCODE_None);
+    EXPECT_FALSE(file.IsOpen());
+
+    // The next read opens the file again, at its start.
+    Bytes back(5000);
+    ASSERT_EQ(file.Read(back.data(), 5000), ERRORCODE_None);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(dir.Contents(dir.File("a.db")), data);
+}
+
+TEST_F(StorageFileTest, CreateReplacesAnExistingFile)
+{
+    std::string path = dir.Make("old.db", Pattern(300));
+    CStorageFile file(path.c_str());
+    ASSERT_EQ(file.Create(), ERRORCODE_None);
+    int32_t length = -1;
+    file.GetLength(&length);
+    EXPECT_EQ(length, 0);
+    // The create bit was for that one open: a later open keeps the contents.
+    file.Write("xyz", 3);
+    file.Close();
+    ASSERT_EQ(file.Open(), ERRORCODE_None);
+    file.GetLength(&length);
+    EXPECT_EQ(length, 3);
+}
+
+TEST_F(StorageFileTest, RangeOfAFile)
+{
+    const Bytes data = Pattern(4000);
+    CStorageFile file(dir.Make("r.db", data).c_str());
+    file.SetRange(1000, 3000);
+    ASSERT_EQ(file.Seek(0, 0), ERRORCODE_None);
+    int32_t position = -1, length = -1;
+    file.Tell(&position);
+    EXPECT_EQ(position, 0);
+    file.GetLength(&length);
+    EXPECT_EQ(length, 2000);
+    ASSERT_EQ(file.Seek(0, 2), ERRORCODE_None);
+    file.Tell(&position);
+    EXPECT_EQ(position, 2000);
+
+    ASSERT_EQ(file.Seek(1950, 0), ERRORCODE_None);
+    uint8_t buffer[100];
+    uint16_t got = 0;
+    ASSERT_EQ(file.Read(buffer, 100, &got), ERRORCODE_None);
+    EXPECT_EQ(got, 50);
+    EXPECT_EQ(0, std::memcmp(buffer, data.data() + 2950, 50));
+    file.Seek(1950, 0);
+    EXPECT_EQ(file.Read(buffer, 100), ERRORCODE_ShortRead);
+}
+
+TEST_F(StorageFileTest, RangeStartOnlyCountsLengthFromTheStart)
+{
+    CStorageFile file(dir.Make("s.db", Pattern(4000)).c_str());
+    file.SetRange(1000, -1);
+    int32_t length = -1, end = -1;
+    ASSERT_EQ(file.GetLength(&length), ERRORCODE_None);
+    file.Seek(0, 2);
+    file.Tell(&end);
+    EXPECT_EQ(length, 3000);
+    EXPECT_EQ(end, length);
+}
+
+TEST_F(StorageFileTest, WritingPastTheRangeEndMovesIt)
+{
+    CStorageFile file(dir.Make("w.db", Pattern(100)).c_str());
+    file.SetRange(10, 60);
+    file.Seek(40, 0);
+    ASSERT_EQ(file.Write("0123456789abcdefghijklmnopqrstuvwxyz", 36), ERRORCODE_None);
+    int32_t length = -1;
+    file.GetLength(&length);
+    EXPECT_EQ(length, 76);
+}
+
+TEST_F(StorageFileTest, AccessLimits)
+{
+    CStorageFile file(dir.Make("l.db", Pattern(1000)).c_str());
+    file.SetRange(100, -1);
+    ASSERT_EQ(file.SetLimits(100, 200), ERRORCODE_None);
+    uint8_t buffer[100];
+    uint16_t got = 0;
+    struct Case {
+        const char* what;
+        int32_t at;
+        ERRORCODE expected;
+    };
+    for (Case c : {Case{"read below", 50, ERRORCODE_OutsideLimits}, Case{"read past", 250, ERRORCODE_OutsideLimits}}) {
+        file.Seek(c.at, 0);
+        EXPECT_EQ(file.Read(buffer, 10, &got), c.expected) << c.what;
+    }
+    // A read that reaches past the upper limit is cut there.
+    file.Seek(150, 0);
+    ASSERT_EQ(file.Read(buffer, 100, &got), ERRORCODE_None);
+    EXPECT_EQ(got, 50);
+    file.Seek(150, 0);
+    EXPECT_EQ(file.Read(buffer, 100), ERRORCODE_ShortRead);
+    // Writes and huge reads must fit entirely.
+    for (int32_t at : {50, 150}) {
+        file.Seek(at, 0);
+        EXPECT_EQ(file.Write(buffer, 100), ERRORCODE_OutsideLimits) << at;
+        file.Seek(at, 0);
+        EXPECT_EQ(file.ReadHuge(buffer, 100), ERRORCODE_OutsideLimits) << at;
+    }
+    file.Seek(100, 0);
+    EXPECT_EQ(file.Write(buffer, 100), ERRORCODE_None);
+    file.SetLimits(-1, -1);
+    file.Seek(0, 0);
+    EXPECT_EQ(file.Read(buffer, 100), ERRORCODE_None);
+}
+
+TEST_F(StorageFileTest, ReadAtTheEnd)
+{
+    CStorageFile file(dir.Make("e.db", Pattern(10)).c_str());
+    file.Seek(0, 2);
+    uint8_t buffer[4];
+    EXPECT_EQ(file.Read(buffer, 4), ERRORCODE_ShortRead);
+    uint16_t got = 99;
+    EXPECT_EQ(file.Read(buffer, 4, &got), ERRORCODE_None);
+    EXPECT_EQ(got, 0);
+}
+
+TEST_F(StorageFileTest, TruncatedFileGivesShortReadsNotGarbage)
+{
+    // A sized block that claims 40 bytes in a file cut after 10 of them.
+    Bytes cut = {40, 0};
+    Bytes part = Pattern(10);
+    cut.insert(cut.end(), part.begin(), part.end());
+    CStorageFile file(dir.Make("t.db", cut).c_str());
+    uint8_t buffer[40];
+    EXPECT_EQ(file.ReadSized(buffer, sizeof buffer), ERRORCODE_ShortRead);
+    file.Seek(0, 0);
+    char* text = nullptr;
+    EXPECT_EQ(file.ReadStringAlloc(&text), ERRORCODE_ShortRead);
+    EXPECT_EQ(text, nullptr);
+    file.Seek(0, 0);
+    Bytes huge(70000);
+    EXPECT_EQ(file.ReadHuge(huge.data(), 70000), ERRORCODE_ShortRead);
+}
+
+TEST_F(StorageFileTest, FailuresByCode)
+{
+    struct Case {
+        const char* what;
+        std::string name;   // empty: no name
+        UINT mode;
+        int operation;      // 0 open, 1 create, 2 read, 3 write, 4 truncate, 5 remove, 6 seek origin 3
+        ERRORCODE expected;
+    };
+    const std::string missing = dir.File("missing.db");
+    const std::string present = dir.Make("present.db", Pattern(20));
+    const Case cases[] = {
+        {"open without name", "", 0x12, 0, ERRORCODE_NoName},
+        {"create without name", "", 0x12, 1, ERRORCODE_NoName},
+        {"read without name", "", 0x12, 2, ERRORCODE_NoName},
+        {"remove without name", "", 0x12, 5, ERRORCODE_NotOpen},
+        {"missing file", missing, 0x12, 2, ERRORCODE_NotFound},
+        {"missing directory", dir.File("no/such/dir.db"), 0x12, 1, ERRORCODE_NotFound},
+        {"remove a missing file", missing, 0x12, 5, ERRORCODE_NotFound},
+        {"write to read-only", present, 0x40, 3, ERRORCODE_Denied},
+        {"truncate read-only", present, 0x00, 4, ERRORCODE_Denied},
+        {"bad seek origin", present, 0x12, 6, ERRORCODE_Unexpected},
+    };
+    for (const Case& c : cases) {
+        CStorageFile file(c.name.empty() ? nullptr : c.name.c_str());
+        file.SetOpenMode(c.mode);
+        uint8_t buffer[8] = {};
+        ERRORCODE result = ERRORCODE_None;
+        switch (c.operation) {
+        case 0: result = file.Open(); break;
+        case 1: result = file.Create(); break;
+        case 2: result = file.Read(buffer, 8); break;
+        case 3: result = file.Write(buffer, 8); break;
+        case 4: result = file.Truncate(); break;
+        case 5: result = file.Remove(); break;
+        case 6: result = file.Seek(0, 3); break;
+        }
+        EXPECT_EQ(result, c.expected) << c.what;
+    }
+    EXPECT_EQ(dir.Contents(present), Pattern(20));
+}
+
+TEST_F(StorageFileTest, ThrowFlagThrowsTheCodeAndKeepsTheState)
+{
+    CStorageFile file(dir.Make("x.db", Pattern(10)).c_str());
+    file.SetThrowFlag(TRUE);
+    file.Seek(8, 0);
+    uint8_t buffer[4];
+    EXPECT_EQ(ThrownCode([&] { file.Read(buffer, 4); }), ERRORCODE_ShortRead);
+    int32_t position = -1;
+    file.Tell(&position);
+    EXPECT_EQ(position, 10);
+    EXPECT_TRUE(file.IsOpen());
+
+    CStorageFile missing(dir.File("gone.db").c_str());
+    missing.SetThrowFlag(TRUE);
+    EXPECT_EQ(ThrownCode([&] { missing.GetLength(&position); }), ERRORCODE_NotFound);
+    EXPECT_FALSE(missing.IsOpen());
+    file.Seek(0, 0);
+    EXPECT_EQ(ThrownCode([&] { file.Read(buffer, 4); }), ERRORCODE_None);
+}
+
+TEST_F(StorageFileTest, TruncateEndsTheFileAtThePosition)
+{
+    std::string path = dir.Make("c.db", Pattern(100));
+    CStorageFile file(path.c_str());
+    file.SetRange(10, 90);
+    file.Seek(30, 0);
+    ASSERT_EQ(file.Truncate(), ERRORCODE_None);
+    int32_t length = -1;
+    file.GetLength(&length);
+    EXPECT_EQ(length, 30);
+    file.Close();
+    EXPECT_EQ(dir.Contents(path).size(), 40u);
+}
+
+TEST_F(StorageFileTest, TellKeepsItsOwnPositionAndReportsAMismatch)
+{
+    struct CPeekingFile : CStorageFile {
+        using CStorageFile::CStorageFile;
+        CFile* File() { return m_file; }
+    } file(dir.Make("p.db", Pattern(100)).c_str());
+    file.Seek(40, 0);
+    file.File()->Seek(7, CFile::begin);
+    DebugOutputCapture capture;
+    int32_t position = -1;
+    ASSERT_EQ(file.Tell(&position), ERRORCODE_None);
+    EXPECT_EQ(position, 40);
+    EXPECT_EQ(capture.Text(), "Tell() has invalid m_current_position\r\n");
+}
+
+TEST_F(StorageFileTest, ExclusiveOpenRefusesASecondOpen)
+{
+    std::string path = dir.Make("shared.db", Pattern(10));
+    CStorageFile first(path.c_str());
+    CStorageFile second(path.c_str());
+    ASSERT_EQ(first.Open(), ERRORCODE_None);
+    EXPECT_EQ(second.Open(), ERRORCODE_Busy);
+    first.Close();
+    EXPECT_EQ(second.Open(), ERRORCODE_None);
+}
+
+TEST_F(StorageFileTest, NamesCloseNotificationAndReset)
+{
+    std::string path = dir.Make("n.db", Pattern(10));
+    CStorageFile file(path.c_str());
+    EXPECT_STREQ(file.GetName(), path.c_str());
+    EXPECT_TRUE(file.IsAssigned());
+
+    static int notified = 0;
+    static intptr_t argument = 0;
+    notified = 0;
+    file.SetCloseNotify([](intptr_t a) { ++notified, argument = a; }, 77);
+    file.Open();
+    file.Close();
+    file.Close();
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(argument, 77);
+
+    CByteVectorDevice parent;
+    EXPECT_EQ(file.SetParent(&parent, TRUE), ERRORCODE_Denied);
+    file.Reset();
+    EXPECT_FALSE(file.IsAssigned());
+    EXPECT_EQ(file.GetName(), nullptr);
+    EXPECT_EQ(file.SetParent(&parent, TRUE), ERRORCODE_None);
+    EXPECT_TRUE(file.IsAssigned());
+    EXPECT_EQ(file.SetName("other"), ERRORCODE_Denied);
+}
+
+TEST_F(StorageFileTest, RemoveDeletesTheFile)
+{
+    std::string path = dir.Make("gone.db", Pattern(10));
+    CStorageFile file(path.c_str());
+    file.Open();
+    ASSERT_EQ(file.Remove(), ERRORCODE_None);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+struct HookLog {
+    std::vector<int16_t> searches;
+    std::string target;
+};
+HookLog s_hook;
+
+const char* TestHook(const char* name, char* dest, int16_t search, intptr_t passThrough, intptr_t argument)
+{
+    static std::string resolved;
+    s_hook.searches.push_back(search);
+    EXPECT_EQ(passThrough, 0);
+    EXPECT_EQ(argument, 4711);
+    resolved = std::strcmp(name, "[[U]]\\DOC.DB") == 0 ? s_hook.target : name;
+    if (dest != nullptr) {
+        std::strcpy(dest, resolved.c_str());
+        return dest;
+    }
+    return resolved.c_str();
+}
+
+TEST_F(StorageFileTest, FileNameHookResolvesOpensAndRemoves)
+{
+    EXPECT_STREQ(CStorageFile::TranslateFileName("plain", 1), "plain");
+    char copy[CStorageFile::MaxPath];
+    EXPECT_EQ(CStorageFile::TranslateFileName("plain", 1, copy), copy);
+    EXPECT_STREQ(copy, "plain");
+
+    s_hook = HookLog{{}, dir.File("resolved.db")};
+    CStorageFile::SetFileNameHook(TestHook, 4711);
+    {
+        CStorageFile file("[[U]]\\DOC.DB");
+        ASSERT_EQ(file.Create(), ERRORCODE_None);
+        EXPECT_STREQ(file.GetName(), "[[U]]\\DOC.DB");
+        file.Write("abc", 3);
+        file.Close();
+        EXPECT_EQ(dir.Contents(dir.File("resolved.db")).size(), 3u);
+        ASSERT_EQ(file.Remove(), ERRORCODE_None);
+    }
+    CStorageFile::SetFileNameHook(nullptr, 0);
+    EXPECT_EQ(s_hook.searches, (std::vector<int16_t>{1, 0}));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("resolved.db")));
+}
+
+TEST_F(StorageFileTest, ViewIntoAnotherDevice)
+{
+    CByteVectorDevice parent(Pattern(1000));
+    CStorageFile view(&parent);
+    view.SetRange(100, 400);
+    ASSERT_EQ(view.Seek(0, 0), ERRORCODE_None);
+    int32_t position = -1, length = -1;
+    view.Tell(&position);
+    EXPECT_EQ(position, 0);
+    parent.Tell(&position);
+    EXPECT_EQ(position, 100);
+    view.GetLength(&length);
+    EXPECT_EQ(length, 300);
+
+    view.Seek(250, 0);
+    uint8_t buffer[100];
+    uint16_t got = 0;
+    ASSERT_EQ(view.Read(buffer, 100, &got), ERRORCODE_None);
+    EXPECT_EQ(got, 50);
+    EXPECT_EQ(0, std::memcmp(buffer, Pattern(1000).data() + 350, 50));
+
+    view.Seek(0, 0);
+    ASSERT_EQ(view.Write("view", 4), ERRORCODE_None);
+    EXPECT_EQ(0, std::memcmp(parent.Bytes().data() + 100, "view", 4));
+    EXPECT_EQ(view.LockRange(0, 4, 0), ERRORCODE_Unexpected);
+    EXPECT_EQ(view.Close(), ERRORCODE_None);
+    // Creating a view with a range only seeks to its start.
+    parent.Seek(700, 0);
+    EXPECT_EQ(view.Create(), ERRORCODE_None);
+    EXPECT_EQ(parent.Bytes().size(), 1000u);
+    parent.Tell(&position);
+    EXPECT_EQ(position, 100);
+}
+
+TEST_F(StorageFileTest, ViewPassesItsParentsFailuresOn)
+{
+    CByteVectorDevice inner(Pattern(100));
+    CFailingDevice parent(&inner);
+    parent.FailWritesAfter(10);
+    CStorageFile view(&parent);
+    EXPECT_EQ(view.Write(Pattern(20).data(), 20), ERRORCODE_ShortWrite);
+    view.SetThrowFlag(TRUE);
+    EXPECT_EQ(ThrownCode([&] { view.Write("x", 1); }), ERRORCODE_ShortWrite);
+}
+
+TEST_F(StorageFileTest, FileViewOverAStorageFile)
+{
+    std::string path = dir.Make("outer.db", Pattern(600));
+    CStorageFile outer(path.c_str());
+    outer.SetRange(100, -1);
+    CStorageFile inner(&outer);
+    inner.SetRange(50, 250);
+    inner.Seek(0, 0);
+    int32_t position = -1;
+    outer.Tell(&position);
+    EXPECT_EQ(position, 50);
+    uint8_t buffer[300];
+    uint16_t got = 0;
+    ASSERT_EQ(inner.Read(buffer, 300, &got), ERRORCODE_None);
+    EXPECT_EQ(got, 200);
+    EXPECT_EQ(0, std::memcmp(buffer, Pattern(600).data() + 150, 200));
+}
+
+// Runs body in a child whose files may not grow past limit bytes, as on a full disk.
+int InChildWithFileSizeLimit(rlim_t limit, int (*body)(const std::string&), const std::string& path)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &small);
+        _exit(body(path));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+int WriteUntilFull(const std::string& path)
+{
+    CStorageFile file(path.c_str());
+    if (file.Create() != ERRORCODE_None)
+        return 1;
+    Bytes data = Pattern(600);
+    if (file.Write(data.data(), 600) != ERRORCODE_None)
+        return 2;
+    if (file.Write(data.data(), 600) != ERRORCODE_ShortWrite)
+        return 3;
+    int32_t position = -1;
+    file.Tell(&position);
+    // The position follows what reached the file.
+    if (position < 600 || position > 1000)
+        return 4;
+    CStorageFile copy((path + ".copy").c_str());
+    CByteVectorDevice source(Pattern(5000));
+    if (CopyStorageDevice(&source, &copy) != ERRORCODE_ShortWrite)
+        return 5;
+    return 0;
+}
+
+TEST_F(StorageFileTest, FullDiskIsAShortWrite)
+{
+    EXPECT_EQ(InChildWithFileSizeLimit(1000, WriteUntilFull, dir.File("full.db")), 0);
+}
+
+} // namespace
