@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "storage/byteorder.h"
 #include "storage/memorymanager.h"
 
 namespace {
@@ -236,7 +237,7 @@ ERRORCODE CStorageDevice::ReadWord(uint16_t& value)
     uint8_t bytes[2];
     if (ERRORCODE error = Read(bytes, 2))
         return error;
-    value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    value = GetWord(bytes);
     return ERRORCODE_None;
 }
 
@@ -254,8 +255,7 @@ ERRORCODE CStorageDevice::ReadDword(uint32_t& value)
     uint8_t bytes[4];
     if (ERRORCODE error = Read(bytes, 4))
         return error;
-    value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
-          | (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    value = static_cast<uint32_t>(GetLong(bytes));
     return ERRORCODE_None;
 }
 
@@ -270,7 +270,8 @@ ERRORCODE CStorageDevice::ReadLong(int32_t& value)
 
 ERRORCODE CStorageDevice::WriteWord(uint16_t value)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t bytes[2];
+    PutWord(bytes, value);
     return Write(bytes, 2);
 }
 
@@ -281,8 +282,8 @@ ERRORCODE CStorageDevice::WriteShort(int16_t value)
 
 ERRORCODE CStorageDevice::WriteDword(uint32_t value)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    uint8_t bytes[4];
+    PutLong(bytes, static_cast<int32_t>(value));
     return Write(bytes, 4);
 }
 

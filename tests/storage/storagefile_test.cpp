@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -223,6 +224,57 @@ TEST_F(StorageFileTest, FailuresByCode)
         EXPECT_EQ(result, c.expected) << c.what;
     }
     EXPECT_EQ(dir.Contents(present), Pattern(20));
+}
+
+TEST_F(StorageFileTest, NoFileObjectIsOutOfMemory)
+{
+    struct CStarvedFile : CStorageFile {
+        using CStorageFile::CStorageFile;
+        CFile* CreateFileObject() override { return nullptr; }
+    } file(dir.Make("m.db", Pattern(4)).c_str());
+    EXPECT_EQ(file.Open(), ERRORCODE_OutOfMemory);
+    uint8_t buffer[4];
+    EXPECT_EQ(file.Read(buffer, 4), ERRORCODE_OutOfMemory);
+    EXPECT_FALSE(file.IsOpen());
+}
+
+// Opens a file whose permissions deny writing, read-write. Root passes permission checks,
+// so as root the open runs in a child that has become an ordinary user.
+int OpenReadOnlyFileForWriting(const std::string& path)
+{
+    CStorageFile file(path.c_str());
+    if (file.Open() != ERRORCODE_Denied)
+        return 1;
+    CStorageFile reader(path.c_str());
+    reader.SetOpenMode(0x40);
+    uint8_t buffer[4];
+    if (reader.Read(buffer, 4) != ERRORCODE_None)
+        return 2;
+    if (reader.Write(buffer, 4) != ERRORCODE_Denied)
+        return 3;
+    return 0;
+}
+
+TEST_F(StorageFileTest, ReadOnlyFileRefusesWriting)
+{
+    std::string path = dir.Make("ro.db", Pattern(10));
+    chmod(dir.Path().c_str(), 0755);
+    chmod(path.c_str(), 0444);
+    if (geteuid() != 0) {
+        EXPECT_EQ(OpenReadOnlyFileForWriting(path), 0);
+        return;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(10);
+        _exit(OpenReadOnlyFileForWriting(path));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Contents(path), Pattern(10));
 }
 
 TEST_F(StorageFileTest, ThrowFlagThrowsTheCodeAndKeepsTheState)
