@@ -528,35 +528,30 @@ LONG CDatabaseFile::WalkChain(LONG from, LONG limit)
 
 ERRORCODE CDatabaseFile::RepairChain()
 {
-    // A write cut short can leave the header's data end or one block header half written.
-    // Blocks never overlap and are written inside-out, so the chain resumes at some later
-    // block boundary: find it and turn the torn stretch into one free block.
+    // A flush cut short leaves the header of the flush before (its data end short of blocks
+    // written since), or a half-written data end, or one half-written block header. Blocks never
+    // overlap and inner headers are written before the header that covers them, so the chain
+    // resumes at a later block boundary: the torn stretch becomes one free block, and the data
+    // area reaches as far as whole blocks go.
     LONG length = 0;
     ERRORCODE err = m_device->GetLength(&length);
     if (err)
         return err;
-    if (WalkChain(m_dataStart, m_dataEnd) == m_dataEnd)
+    const LONG far = WalkChain(m_dataStart, length);
+    if (far >= m_dataEnd || far == length) {
+        m_dataEnd = far;
         return 0;
-    LONG limit = m_dataEnd <= length ? m_dataEnd : length;
-    LONG stop = WalkChain(m_dataStart, limit);
-    if (WalkChain(m_dataStart, length) == length) {
-        limit = length;  // the header's data end itself was torn
-        stop = length;
     }
-    if (stop != limit) {
-        LONG resume = -1;
-        for (LONG q = stop + m_hs; q < limit && resume < 0; ++q)
-            if (WalkChain(q, limit) == limit)
-                resume = q;
-        if (resume >= 0) {
-            err = WriteBlockHeader(stop, CBlockHeader{kindFree, resume - stop - m_hs, 0});
-            if (err)
-                return err;
-        } else {
-            limit = stop;
+    const LONG limit = m_dataEnd <= length ? m_dataEnd : length;
+    for (LONG q = far + m_hs; q < limit; ++q) {
+        if (WalkChain(q, limit) == limit) {
+            err = WriteBlockHeader(far, CBlockHeader{kindFree, q - far - m_hs, 0});
+            if (err == 0)
+                m_dataEnd = WalkChain(limit, length);
+            return err;
         }
     }
-    m_dataEnd = limit;
+    m_dataEnd = far;
     return 0;
 }
 

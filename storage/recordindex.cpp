@@ -398,6 +398,12 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
         ERRORCODE err = found->ReadObject(page->m_positions[slot]);
         if (err) {
             delete found;
+            if (err == ERRORCODE_WrongType && !m_file->IsShared()) {
+                // A page write cut short named no entry block here: the page ends before it.
+                page->m_count = slot;
+                page->m_changed = TRUE;
+                return ERRORCODE_NotFound;
+            }
             return err;
         }
         page->m_blocks[slot] = found;
