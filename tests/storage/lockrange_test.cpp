@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,38 +72,46 @@ class LockRangeTest : public testing::Test {
 protected:
     void TearDown() override { CStorageFile::SetLockRetry(5, 1000); }
 
+    // A shared file that another process holds a lock on.
+    std::string HeldFile(const char* name)
+    {
+        std::string path = dir.Make(name, std::vector<uint8_t>(512, 0));
+        holder = std::make_unique<CLockHolder>(path);
+        EXPECT_TRUE(holder->Locked());
+        file = std::make_unique<CStorageFile>(path.c_str());
+        file->SetOpenMode(SharedReadWrite);
+        return path;
+    }
+
     CTestDirectory dir;
+    std::unique_ptr<CLockHolder> holder;
+    std::unique_ptr<CStorageFile> file;
 };
 
 TEST_F(LockRangeTest, ConflictOutlastingTheRetriesIsBusy)
 {
-    std::string path = dir.Make("book.abk", std::vector<uint8_t>(512, 0));
-    CLockHolder holder(path);
-    ASSERT_TRUE(holder.Locked());
-
-    CStorageFile file(path.c_str());
-    file.SetOpenMode(SharedReadWrite);
+    HeldFile("book.abk");
     ASSERT_EQ(CStorageFile::GetLockRetryAttempts(), 5);
     ASSERT_EQ(CStorageFile::GetLockRetryPause(), 1000u);
     {
         // Five attempts, 1000 ms apart, on a clock that moves only when waited on.
         ManualClock clock(10000);
-        EXPECT_EQ(file.LockRange(105, 10, 0), ERRORCODE_Busy);
+        EXPECT_EQ(file->LockRange(105, 10, 0), ERRORCODE_Busy);
         EXPECT_EQ(clock.Now(), 14000u);
     }
     {
         CStorageFile::SetLockRetry(2, 30);
         ManualClock clock(0);
-        EXPECT_EQ(file.LockRange(95, 6, 0), ERRORCODE_Busy);
+        EXPECT_EQ(file->LockRange(95, 6, 0), ERRORCODE_Busy);
         EXPECT_EQ(clock.Now(), 30u);
     }
     // Ranges that do not overlap the held one are free.
-    EXPECT_EQ(file.LockRange(110, 10, 0), ERRORCODE_None);
-    EXPECT_EQ(file.LockRange(110, 10, 1), ERRORCODE_None);
+    EXPECT_EQ(file->LockRange(110, 10, 0), ERRORCODE_None);
+    EXPECT_EQ(file->LockRange(110, 10, 1), ERRORCODE_None);
 
-    ASSERT_TRUE(holder.Release());
-    EXPECT_EQ(file.LockRange(100, 10, 0), ERRORCODE_None);
-    EXPECT_EQ(file.LockRange(100, 10, 1), ERRORCODE_None);
+    ASSERT_TRUE(holder->Release());
+    EXPECT_EQ(file->LockRange(100, 10, 0), ERRORCODE_None);
+    EXPECT_EQ(file->LockRange(100, 10, 1), ERRORCODE_None);
 }
 
 TEST_F(LockRangeTest, LockOpensTheFileAndAMissingFileIsNotFound)
@@ -119,14 +128,10 @@ TEST_F(LockRangeTest, LockOpensTheFileAndAMissingFileIsNotFound)
 
 TEST_F(LockRangeTest, BusyIsThrownWithTheThrowFlag)
 {
-    std::string path = dir.Make("t.abk", std::vector<uint8_t>(512, 0));
-    CLockHolder holder(path);
-    ASSERT_TRUE(holder.Locked());
-    CStorageFile file(path.c_str());
-    file.SetOpenMode(SharedReadWrite);
-    file.SetThrowFlag(TRUE);
+    HeldFile("t.abk");
+    file->SetThrowFlag(TRUE);
     CStorageFile::SetLockRetry(1, 0);
-    EXPECT_EQ(ThrownCode([&] { file.LockRange(100, 1, 0); }), ERRORCODE_Busy);
+    EXPECT_EQ(ThrownCode([&] { file->LockRange(100, 1, 0); }), ERRORCODE_Busy);
 }
 
 int NoLocks(int, short, int64_t, int64_t)

@@ -28,6 +28,19 @@ Bytes Pattern(size_t n)
     return bytes;
 }
 
+// Where the device stands, and how long it is; -1 when it cannot say.
+int32_t Told(CStorageDevice& device)
+{
+    int32_t position = -1;
+    return device.Tell(&position) == ERRORCODE_None ? position : -1;
+}
+
+int32_t LengthOf(CStorageDevice& device)
+{
+    int32_t length = -1;
+    return device.GetLength(&length) == ERRORCODE_None ? length : -1;
+}
+
 class StorageFileTest : public testing::Test {
 protected:
     CTestDirectory dir;
@@ -39,11 +52,8 @@ TEST_F(StorageFileTest, CreateWriteReadAndReopenAfterClose)
     CStorageFile file(dir.File("a.db").c_str());
     ASSERT_EQ(file.Create(), ERRORCODE_None);
     ASSERT_EQ(file.Write(data.data(), static_cast<uint16_t>(data.size())), ERRORCODE_None);
-    int32_t position = -1, length = -1;
-    EXPECT_EQ(file.Tell(&position), ERRORCODE_None);
-    EXPECT_EQ(position, 5000);
-    EXPECT_EQ(file.GetLength(&length), ERRORCODE_None);
-    EXPECT_EQ(length, 5000);
+    EXPECT_EQ(Told(file), 5000);
+    EXPECT_EQ(LengthOf(file), 5000);
     ASSERT_EQ(file.Close(), ERRORCODE_None);
     EXPECT_FALSE(file.IsOpen());
 
@@ -60,15 +70,12 @@ TEST_F(StorageFileTest, CreateReplacesAnExistingFile)
     std::string path = dir.Make("old.db", Pattern(300));
     CStorageFile file(path.c_str());
     ASSERT_EQ(file.Create(), ERRORCODE_None);
-    int32_t length = -1;
-    file.GetLength(&length);
-    EXPECT_EQ(length, 0);
+    EXPECT_EQ(LengthOf(file), 0);
     // The create bit was for that one open: a later open keeps the contents.
     file.Write("xyz", 3);
     file.Close();
     ASSERT_EQ(file.Open(), ERRORCODE_None);
-    file.GetLength(&length);
-    EXPECT_EQ(length, 3);
+    EXPECT_EQ(LengthOf(file), 3);
 }
 
 TEST_F(StorageFileTest, RangeOfAFile)
@@ -77,14 +84,10 @@ TEST_F(StorageFileTest, RangeOfAFile)
     CStorageFile file(dir.Make("r.db", data).c_str());
     file.SetRange(1000, 3000);
     ASSERT_EQ(file.Seek(0, 0), ERRORCODE_None);
-    int32_t position = -1, length = -1;
-    file.Tell(&position);
-    EXPECT_EQ(position, 0);
-    file.GetLength(&length);
-    EXPECT_EQ(length, 2000);
+    EXPECT_EQ(Told(file), 0);
+    EXPECT_EQ(LengthOf(file), 2000);
     ASSERT_EQ(file.Seek(0, 2), ERRORCODE_None);
-    file.Tell(&position);
-    EXPECT_EQ(position, 2000);
+    EXPECT_EQ(Told(file), 2000);
 
     ASSERT_EQ(file.Seek(1950, 0), ERRORCODE_None);
     uint8_t buffer[100];
@@ -100,12 +103,9 @@ TEST_F(StorageFileTest, RangeStartOnlyCountsLengthFromTheStart)
 {
     CStorageFile file(dir.Make("s.db", Pattern(4000)).c_str());
     file.SetRange(1000, -1);
-    int32_t length = -1, end = -1;
-    ASSERT_EQ(file.GetLength(&length), ERRORCODE_None);
+    EXPECT_EQ(LengthOf(file), 3000);
     file.Seek(0, 2);
-    file.Tell(&end);
-    EXPECT_EQ(length, 3000);
-    EXPECT_EQ(end, length);
+    EXPECT_EQ(Told(file), 3000);
 }
 
 TEST_F(StorageFileTest, WritingPastTheRangeEndMovesIt)
@@ -114,9 +114,7 @@ TEST_F(StorageFileTest, WritingPastTheRangeEndMovesIt)
     file.SetRange(10, 60);
     file.Seek(40, 0);
     ASSERT_EQ(file.Write("0123456789abcdefghijklmnopqrstuvwxyz", 36), ERRORCODE_None);
-    int32_t length = -1;
-    file.GetLength(&length);
-    EXPECT_EQ(length, 76);
+    EXPECT_EQ(LengthOf(file), 76);
 }
 
 TEST_F(StorageFileTest, AccessLimits)
@@ -284,14 +282,13 @@ TEST_F(StorageFileTest, ThrowFlagThrowsTheCodeAndKeepsTheState)
     file.Seek(8, 0);
     uint8_t buffer[4];
     EXPECT_EQ(ThrownCode([&] { file.Read(buffer, 4); }), ERRORCODE_ShortRead);
-    int32_t position = -1;
-    file.Tell(&position);
-    EXPECT_EQ(position, 10);
+    EXPECT_EQ(Told(file), 10);
     EXPECT_TRUE(file.IsOpen());
 
     CStorageFile missing(dir.File("gone.db").c_str());
     missing.SetThrowFlag(TRUE);
-    EXPECT_EQ(ThrownCode([&] { missing.GetLength(&position); }), ERRORCODE_NotFound);
+    int32_t length = -1;
+    EXPECT_EQ(ThrownCode([&] { missing.GetLength(&length); }), ERRORCODE_NotFound);
     EXPECT_FALSE(missing.IsOpen());
     file.Seek(0, 0);
     EXPECT_EQ(ThrownCode([&] { file.Read(buffer, 4); }), ERRORCODE_None);
@@ -304,9 +301,7 @@ TEST_F(StorageFileTest, TruncateEndsTheFileAtThePosition)
     file.SetRange(10, 90);
     file.Seek(30, 0);
     ASSERT_EQ(file.Truncate(), ERRORCODE_None);
-    int32_t length = -1;
-    file.GetLength(&length);
-    EXPECT_EQ(length, 30);
+    EXPECT_EQ(LengthOf(file), 30);
     file.Close();
     EXPECT_EQ(dir.Contents(path).size(), 40u);
 }
@@ -320,9 +315,7 @@ TEST_F(StorageFileTest, TellKeepsItsOwnPositionAndReportsAMismatch)
     file.Seek(40, 0);
     file.File()->Seek(7, CFile::begin);
     DebugOutputCapture capture;
-    int32_t position = -1;
-    ASSERT_EQ(file.Tell(&position), ERRORCODE_None);
-    EXPECT_EQ(position, 40);
+    EXPECT_EQ(Told(file), 40);
     EXPECT_EQ(capture.Text(), "Tell() has invalid m_current_position\r\n");
 }
 
@@ -423,13 +416,9 @@ TEST_F(StorageFileTest, ViewIntoAnotherDevice)
     CStorageFile view(&parent);
     view.SetRange(100, 400);
     ASSERT_EQ(view.Seek(0, 0), ERRORCODE_None);
-    int32_t position = -1, length = -1;
-    view.Tell(&position);
-    EXPECT_EQ(position, 0);
-    parent.Tell(&position);
-    EXPECT_EQ(position, 100);
-    view.GetLength(&length);
-    EXPECT_EQ(length, 300);
+    EXPECT_EQ(Told(view), 0);
+    EXPECT_EQ(Told(parent), 100);
+    EXPECT_EQ(LengthOf(view), 300);
 
     view.Seek(250, 0);
     uint8_t buffer[100];
@@ -447,8 +436,7 @@ TEST_F(StorageFileTest, ViewIntoAnotherDevice)
     parent.Seek(700, 0);
     EXPECT_EQ(view.Create(), ERRORCODE_None);
     EXPECT_EQ(parent.Bytes().size(), 1000u);
-    parent.Tell(&position);
-    EXPECT_EQ(position, 100);
+    EXPECT_EQ(Told(parent), 100);
 }
 
 TEST_F(StorageFileTest, ViewPassesItsParentsFailuresOn)
@@ -470,9 +458,7 @@ TEST_F(StorageFileTest, FileViewOverAStorageFile)
     CStorageFile inner(&outer);
     inner.SetRange(50, 250);
     inner.Seek(0, 0);
-    int32_t position = -1;
-    outer.Tell(&position);
-    EXPECT_EQ(position, 50);
+    EXPECT_EQ(Told(outer), 50);
     uint8_t buffer[300];
     uint16_t got = 0;
     ASSERT_EQ(inner.Read(buffer, 300, &got), ERRORCODE_None);
@@ -505,10 +491,8 @@ int WriteUntilFull(const std::string& path)
         return 2;
     if (file.Write(data.data(), 600) != ERRORCODE_ShortWrite)
         return 3;
-    int32_t position = -1;
-    file.Tell(&position);
     // The position follows what reached the file.
-    if (position < 600 || position > 1000)
+    if (Told(file) < 600 || Told(file) > 1000)
         return 4;
     CStorageFile copy((path + ".copy").c_str());
     CByteVectorDevice source(Pattern(5000));
