@@ -235,6 +235,13 @@ void CFile::ThrowErrno(int err) const
     CFileException::ThrowErrno(err, m_strFileName);
 }
 
+void CFile::ThrowWriteErrno(int err) const
+{
+    if (err == ENOSPC || err == EFBIG || err == EDQUOT)
+        AfxThrowFileException(CFileException::diskFull, DOSERR_DISK_FULL, m_strFileName);
+    ThrowErrno(err);
+}
+
 UINT CFile::Read(void* lpBuf, UINT nCount)
 {
     CheckOpen();
@@ -271,12 +278,11 @@ void CFile::Write(const void* lpBuf, UINT nCount)
         ssize_t r = ::write(m_hFile, p + total, nCount - total);
         if (r < 0 && errno == EINTR)
             continue;
-        // A write that cannot complete for want of room is a full disk, as a short
-        // write always was; a file-size limit counts the same.
-        if (r == 0 || (r < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)))
-            AfxThrowFileException(CFileException::diskFull, DOSERR_DISK_FULL, m_strFileName);
+        // A write that cannot complete is a full disk, as a short write always was.
+        if (r == 0)
+            ThrowWriteErrno(ENOSPC);
         if (r < 0)
-            ThrowErrno(errno);
+            ThrowWriteErrno(errno);
         total += static_cast<size_t>(r);
     }
 }
@@ -347,11 +353,8 @@ void CFile::SetLength(DWORD dwNewLen)
     // As the framework did it (seek, then end the file there): the position ends at
     // the new length.
     Seek(static_cast<LONG>(dwNewLen), begin);
-    if (ftruncate(m_hFile, static_cast<off_t>(dwNewLen)) != 0) {
-        if (errno == EFBIG || errno == ENOSPC)
-            AfxThrowFileException(CFileException::diskFull, DOSERR_DISK_FULL, m_strFileName);
-        ThrowErrno(errno);
-    }
+    if (ftruncate(m_hFile, static_cast<off_t>(dwNewLen)) != 0)
+        ThrowWriteErrno(errno);
 }
 
 void CFile::LockRange(DWORD dwPos, DWORD dwCount)

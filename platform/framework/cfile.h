@@ -129,6 +129,8 @@ public:
 protected:
     // Throws the exception for an errno of an operation on this file.
     [[noreturn]] void ThrowErrno(int err) const;
+    // The same for a failed write: no room (a full device, a size limit) is diskFull.
+    [[noreturn]] void ThrowWriteErrno(int err) const;
     void CheckOpen() const;
     void ForgetLocks() { m_locks.clear(); }
 
