@@ -464,6 +464,17 @@ TEST_F(StorageFileTest, FileViewOverAStorageFile)
     ASSERT_EQ(inner.Read(buffer, 300, &got), ERRORCODE_None);
     EXPECT_EQ(got, 200);
     EXPECT_EQ(0, std::memcmp(buffer, Pattern(600).data() + 150, 200));
+
+    // Limits given to the view count from its own range start.
+    ASSERT_EQ(inner.SetLimits(10, 100), ERRORCODE_None);
+    for (int32_t at : {5, 101}) {
+        inner.Seek(at, 0);
+        EXPECT_EQ(inner.Read(buffer, 1), ERRORCODE_OutsideLimits) << at;
+    }
+    inner.Seek(90, 0);
+    ASSERT_EQ(inner.Read(buffer, 20, &got), ERRORCODE_None);
+    EXPECT_EQ(got, 10);
+    EXPECT_EQ(buffer[0], Pattern(600)[240]);
 }
 
 // Runs body in a child whose files may not grow past limit bytes, as on a full disk.
