@@ -75,10 +75,8 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
     }
     ERRORCODE error = Guarded([&] {
         CFileException exception;
-        if (!m_file->Open(TranslateFileName(m_name, 1), mode, &exception)) {
-            ERRORCODE code = MapFileExceptionCause(&exception);
-            return code != ERRORCODE_None ? code : ERRORCODE_Unexpected;
-        }
+        if (!m_file->Open(TranslateFileName(m_name, 1), mode, &exception))
+            return MapFileExceptionCause(&exception);
         return ERRORCODE_None;
     });
     if (error != ERRORCODE_None)
@@ -99,7 +97,7 @@ ERRORCODE CStorageFile::Create()
 {
     if (IsView()) {
         if (m_range_start == -1)
-            return Result(m_parent->Create());
+            return Result(Guarded([&] { return m_parent->Create(); }));
         return Result(Seek(0, 0));
     }
     if (m_name.IsEmpty())
@@ -117,7 +115,7 @@ ERRORCODE CStorageFile::ReadFile(void* buffer, uint16_t count, uint16_t* pRead)
     uint16_t got = 0;
     if (IsView()) {
         int32_t position = 0;
-        if (ERRORCODE error = m_parent->Tell(&position))
+        if (ERRORCODE error = Guarded([&] { return m_parent->Tell(&position); }))
             return error;
         uint16_t take = count;
         if (m_range_end != -1 && position + static_cast<int32_t>(count) > m_range_end) {
