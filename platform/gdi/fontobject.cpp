@@ -1,0 +1,248 @@
+// Font handles, the font selected into a context and the installed-font calls.
+#include "platform/gdi/fontobject.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/cp1252.h"
+#include "platform/gdi/dc_internal.h"
+#include "platform/gdi/metafilerecorder.h"
+#include "platform/kernel/dosfs.h"
+
+namespace gdi {
+
+int FontObject::Describe(int size, void* out) const
+{
+    if (!out)
+        return static_cast<int>(sizeof(LOGFONT));
+    int n = std::clamp(size, 0, static_cast<int>(sizeof(LOGFONT)));
+    std::memcpy(out, &logFont, static_cast<size_t>(n));
+    return n;
+}
+
+FontObject* LookupFont(uint16_t handle) { return Lookup<FontObject>(handle, ObjKind::Font); }
+
+LOGFONT SelectedLogFont(DeviceContext& dc)
+{
+    HFONT selected = dc.State().font;
+    if (MetaRecorder* rec = RecorderOf(dc))
+        selected = rec->SelectedFont();
+    if (FontObject* font = LookupFont(selected.value))
+        return font->logFont;
+    if (FontObject* font = LookupFont(StockObject(SYSTEM_FONT).value))
+        return font->logFont;
+    return LOGFONT{};
+}
+
+std::shared_ptr<gdifont::RealizedFont> RealizeSelectedFont(DeviceContext& dc)
+{
+    LOGFONT lf = SelectedLogFont(dc);
+    if (!dc.Recorder()) {
+        // Logical sizes to pixels, keeping the sign that tells em from cell height.
+        auto scale = [](LONG device, int16_t logical) {
+            if (logical == 0)
+                return int16_t(0);
+            LONG v = std::max<LONG>(1, std::abs(device));
+            v = std::min<LONG>(v, 0x7FFF);
+            return static_cast<int16_t>(logical < 0 ? -v : v);
+        };
+        lf.lfHeight = scale(dc.ToDeviceDY(std::abs(lf.lfHeight)), lf.lfHeight);
+        lf.lfWidth = scale(dc.ToDeviceDX(std::abs(lf.lfWidth)), lf.lfWidth);
+    }
+    return gdifont::RealizedFont::realize(lf);
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HFONT CreateFontIndirect(const LOGFONT* logFont)
+{
+    if (!logFont)
+        return HFONT();
+    auto font = std::make_unique<FontObject>();
+    font->logFont = *logFont;
+    font->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
+    return HFONT(ObjectTable::Instance().Add(std::move(font)));
+}
+
+HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation, int16_t weight,
+                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                 BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName)
+{
+    LOGFONT lf;
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic;
+    lf.lfUnderline = underline;
+    lf.lfStrikeOut = strikeOut;
+    lf.lfCharSet = charSet;
+    lf.lfOutPrecision = outPrecision;
+    lf.lfClipPrecision = clipPrecision;
+    lf.lfQuality = quality;
+    lf.lfPitchAndFamily = pitchAndFamily;
+    if (faceName)
+        std::strncpy(lf.lfFaceName, faceName, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+}
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics)
+{
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !metrics)
+        return FALSE;
+    auto font = RealizeSelectedFont(*dc);
+    if (!font)
+        return FALSE;
+    TEXTMETRIC tm = font->metrics();
+    if (!dc->Recorder()) {
+        // Back to logical units.
+        auto dy = [&](int v) { return static_cast<int16_t>(std::abs(dc->ToLogical(0, v).y - dc->ToLogical(0, 0).y)); };
+        auto dx = [&](int v) { return static_cast<int16_t>(std::abs(dc->ToLogical(v, 0).x - dc->ToLogical(0, 0).x)); };
+        tm.tmHeight = dy(tm.tmHeight);
+        tm.tmAscent = dy(tm.tmAscent);
+        tm.tmDescent = dy(tm.tmDescent);
+        tm.tmInternalLeading = dy(tm.tmInternalLeading);
+        tm.tmExternalLeading = dy(tm.tmExternalLeading);
+        tm.tmAveCharWidth = dx(tm.tmAveCharWidth);
+        tm.tmMaxCharWidth = dx(tm.tmMaxCharWidth);
+    }
+    *metrics = tm;
+    return TRUE;
+}
+
+int16_t GetTextFace(HDC hdc, int16_t count, LPSTR faceName)
+{
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !faceName || count <= 0)
+        return 0;
+    LOGFONT lf = SelectedLogFont(*dc);
+    std::string name(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    if (name.empty())
+        if (auto font = RealizeSelectedFont(*dc))
+            name = font->location().family;
+    size_t n = std::min<size_t>(name.size(), static_cast<size_t>(count - 1));
+    std::memcpy(faceName, name.data(), n);
+    faceName[n] = 0;
+    return static_cast<int16_t>(n);
+}
+
+BOOL GetCharWidth(HDC hdc, UINT firstChar, UINT lastChar, int16_t* widths)
+{
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !widths || firstChar > lastChar || lastChar > 0xFF)
+        return FALSE;
+    auto font = RealizeSelectedFont(*dc);
+    if (!font)
+        return FALSE;
+    for (UINT ch = firstChar; ch <= lastChar; ++ch) {
+        LONG w = font->advance(static_cast<BYTE>(ch));
+        if (!dc->Recorder())
+            w = std::abs(dc->ToLogical(w, 0).x - dc->ToLogical(0, 0).x);
+        widths[ch - firstChar] = static_cast<int16_t>(w);
+    }
+    return TRUE;
+}
+
+DWORD GetFontData(HDC hdc, DWORD table, DWORD offset, void* buffer, DWORD length)
+{
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc)
+        return GDI_ERROR;
+    auto font = RealizeSelectedFont(*dc);
+    if (!font)
+        return GDI_ERROR;
+    return font->fontData(table, offset, buffer, length);
+}
+
+int16_t GetFontFileName(HDC hdc, LPSTR buffer, int16_t size)
+{
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc || !buffer || size <= 0)
+        return 0;
+    auto font = RealizeSelectedFont(*dc);
+    std::string path = font ? HostPathToDos(font->location().file) : std::string();
+    if (path.size() >= static_cast<size_t>(size)) {
+        buffer[0] = 0;
+        return 0;
+    }
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return static_cast<int16_t>(path.size());
+}
+
+namespace {
+
+// What enumeration reports for one face: its logical font under the reported
+// family name and its metrics at the enumeration size.
+bool DescribeFace(const gdifont::InstalledFace& face, const std::string& family, LOGFONT& lf, NEWTEXTMETRIC& ntm)
+{
+    lf = LOGFONT{};
+    lf.lfWeight = face.location.weight;
+    lf.lfItalic = face.location.italic ? 1 : 0;
+    lf.lfOutPrecision = OUT_STROKE_PRECIS;
+    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+    lf.lfQuality = DRAFT_QUALITY;
+    std::strncpy(lf.lfFaceName, family.c_str(), LF_FACESIZE - 1);
+    LOGFONT request = lf;
+    request.lfHeight = -12;  // the size faces are described at
+    auto font = gdifont::RealizedFont::realize(request);
+    if (!font || font->location().file != face.location.file)
+        font = nullptr;
+    if (!font) {
+        // The family's face differs from the one the request finds: describe it
+        // through its own family name.
+        std::strncpy(request.lfFaceName, face.location.family.c_str(), LF_FACESIZE - 1);
+        font = gdifont::RealizedFont::realize(request);
+    }
+    if (!font)
+        return false;
+    static_cast<TEXTMETRIC&>(ntm) = font->metrics();
+    gdifont::outlineFacts(face.location, ntm);
+    lf.lfHeight = ntm.tmHeight;
+    lf.lfWidth = ntm.tmAveCharWidth;
+    lf.lfCharSet = ntm.tmCharSet;
+    lf.lfPitchAndFamily = static_cast<BYTE>((ntm.tmPitchAndFamily & 0xF0) |
+                                            ((ntm.tmPitchAndFamily & TMPF_FIXED_PITCH) ? VARIABLE_PITCH : FIXED_PITCH));
+    return true;
+}
+
+}  // namespace
+
+int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
+{
+    if (!proc || !LookupDC(hdc))
+        return 0;
+    int16_t result = 1;
+    LOGFONT lf;
+    NEWTEXTMETRIC ntm;
+    if (!family) {
+        for (const gdifont::InstalledFamily& f : gdifont::installedFamilies()) {
+            if (f.faces.empty() || !DescribeFace(f.faces.front(), f.name, lf, ntm))
+                continue;
+            result = proc(&lf, &ntm, TRUETYPE_FONTTYPE, data);
+            if (!result)
+                break;
+        }
+        return result;
+    }
+    const gdifont::InstalledFamily* f = gdifont::findInstalledFamily(family);
+    if (!f)
+        return result;
+    for (const gdifont::InstalledFace& face : f->faces) {
+        if (!DescribeFace(face, f->name, lf, ntm))
+            continue;
+        result = proc(&lf, &ntm, TRUETYPE_FONTTYPE, data);
+        if (!result)
+            break;
+    }
+    return result;
+}
+
+int16_t EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data)
+{
+    return EnumFontFamilies(hdc, face, proc, data);
+}

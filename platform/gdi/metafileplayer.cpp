@@ -1,0 +1,710 @@
+// Playing metafile records through the drawing calls of the target context.
+// Every read is checked against the record's size, so damaged bytes stop the
+// playback with FALSE instead of reading past the record.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/dc_internal.h"
+#include "platform/gdi/fontobject.h"
+#include "platform/gdi/metafileformat.h"
+#include "platform/gdi/text.h"
+
+namespace gdi {
+
+namespace {
+
+// The parameters of one record.
+class Params {
+public:
+    Params(const uint8_t* data, size_t words) : m_data(data), m_words(words) {}
+
+    size_t Count() const { return m_words; }
+    bool Has(size_t words) const { return words <= m_words; }
+    int16_t operator[](size_t i) const { return i < m_words ? static_cast<int16_t>(GetLE16(m_data + 2 * i)) : 0; }
+    DWORD Dword(size_t i) const
+    {
+        return static_cast<DWORD>(static_cast<WORD>((*this)[i])) | (static_cast<DWORD>(static_cast<WORD>((*this)[i + 1])) << 16);
+    }
+    // The bytes from parameter i to the end of the record.
+    const uint8_t* Bytes(size_t i) const { return m_data + 2 * std::min(i, m_words); }
+    size_t BytesFrom(size_t i) const { return i < m_words ? 2 * (m_words - i) : 0; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_words;
+};
+
+// The size a packed DIB claims; 0 when its header is not one we draw.
+size_t PackedDibSize(const uint8_t* p, size_t available, UINT usage)
+{
+    if (available < 12)
+        return 0;
+    DWORD headerSize = GetLE32(p);
+    int64_t width, height;
+    int bpp;
+    DWORD used = 0;
+    DWORD compression = BI_RGB;
+    size_t entrySize = usage == DIB_PAL_COLORS ? 2 : 4;
+    if (headerSize == 12) {
+        width = GetLE16(p + 4);
+        height = GetLE16(p + 6);
+        bpp = GetLE16(p + 10);
+        if (usage != DIB_PAL_COLORS)
+            entrySize = 3;
+    } else if (headerSize >= 36 && headerSize <= 124) {
+        if (available < 40)
+            return 0;
+        width = static_cast<LONG>(GetLE32(p + 4));
+        height = static_cast<LONG>(GetLE32(p + 8));
+        bpp = GetLE16(p + 14);
+        compression = GetLE32(p + 16);
+        used = GetLE32(p + 32);
+        if (headerSize == 36)
+            headerSize = 40;
+    } else {
+        return 0;
+    }
+    if (width <= 0 || height == 0 || compression != BI_RGB)
+        return 0;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24)
+        return 0;
+    int64_t colors = bpp <= 8 ? (used ? std::min<int64_t>(used, 1 << bpp) : (1 << bpp)) : 0;
+    int64_t stride = ((width * bpp + 31) / 32) * 4;
+    int64_t total = headerSize + colors * static_cast<int64_t>(entrySize) + stride * (height < 0 ? -height : height);
+    if (total > static_cast<int64_t>(available))
+        return 0;
+    return static_cast<size_t>(total);
+}
+
+size_t PackedDibHeaderAndColors(const uint8_t* p, UINT usage)
+{
+    DWORD headerSize = GetLE32(p);
+    if (headerSize == 12) {
+        int bpp = GetLE16(p + 10);
+        return 12 + (bpp <= 8 ? (1u << bpp) * (usage == DIB_PAL_COLORS ? 2 : 3) : 0);
+    }
+    int bpp = GetLE16(p + 14);
+    DWORD used = GetLE32(p + 32);
+    size_t colors = bpp <= 8 ? (used ? std::min<DWORD>(used, 1u << bpp) : (1u << bpp)) : 0;
+    return (headerSize == 36 ? 40 : headerSize) + colors * (usage == DIB_PAL_COLORS ? 2 : 4);
+}
+
+// A copy of a stored DIB with an aligned header, for the calls that take
+// BITMAPINFO and bits.
+struct DibCopy {
+    std::vector<uint32_t> storage;
+    const BITMAPINFO* info = nullptr;
+    const void* bits = nullptr;
+};
+
+bool CopyDib(const uint8_t* p, size_t available, UINT usage, DibCopy& out)
+{
+    size_t total = PackedDibSize(p, available, usage);
+    if (!total)
+        return false;
+    out.storage.assign((total + 3) / 4 + 10, 0);
+    auto* bytes = reinterpret_cast<uint8_t*>(out.storage.data());
+    std::memcpy(bytes, p, total);
+    out.info = reinterpret_cast<const BITMAPINFO*>(bytes);
+    out.bits = bytes + PackedDibHeaderAndColors(p, usage);
+    return true;
+}
+
+// A monochrome device bitmap from a 1-bit DIB (rows turned top-down, padded
+// to 16 bits), for BS_PATTERN brushes.
+HBITMAP MonoBitmapFromDib(const uint8_t* p, size_t available)
+{
+    if (!PackedDibSize(p, available, DIB_RGB_COLORS) || GetLE32(p) < 40 || GetLE16(p + 14) != 1)
+        return HBITMAP();
+    LONG width = static_cast<LONG>(GetLE32(p + 4));
+    LONG height = static_cast<LONG>(GetLE32(p + 8));
+    bool bottomUp = height > 0;
+    height = height < 0 ? -height : height;
+    if (width > 0x7FFF || height > 0x7FFF)
+        return HBITMAP();
+    const uint8_t* bits = p + PackedDibHeaderAndColors(p, DIB_RGB_COLORS);
+    size_t srcStride = static_cast<size_t>(((width + 31) / 32) * 4);
+    size_t dstStride = static_cast<size_t>(((width + 15) / 16) * 2);
+    std::vector<uint8_t> rows(dstStride * static_cast<size_t>(height));
+    for (LONG y = 0; y < height; ++y) {
+        const uint8_t* src = bits + srcStride * static_cast<size_t>(bottomUp ? height - 1 - y : y);
+        std::memcpy(&rows[dstStride * static_cast<size_t>(y)], src, dstStride);
+    }
+    return CreateBitmap(width, height, 1, 1, rows.data());
+}
+
+class Player {
+public:
+    Player(HDC hdc, HANDLETABLE* table, UINT handles) : m_hdc(hdc), m_slots(table ? table->objectHandle : nullptr), m_handles(table ? handles : 0) {}
+
+    bool Play(WORD function, const Params& p);
+
+private:
+    bool AddObject(HGDIOBJ obj);
+    HGDIOBJ Object(int16_t index) const;
+    bool Text(const Params& p);
+    bool ExtText(const Params& p);
+    bool Poly(WORD function, const Params& p);
+    bool CreateRegion(const Params& p);
+    bool OldBitmapBlt(WORD function, const Params& p);
+
+    HDC m_hdc;
+    HGDIOBJ* m_slots;
+    UINT m_handles;
+};
+
+bool Player::AddObject(HGDIOBJ obj)
+{
+    if (!obj)
+        return false;
+    for (UINT i = 0; i < m_handles; ++i)
+        if (!m_slots[i]) {
+            m_slots[i] = obj;
+            return true;
+        }
+    DeleteObject(obj);
+    return false;
+}
+
+HGDIOBJ Player::Object(int16_t index) const
+{
+    if (index < 0 || static_cast<UINT>(index) >= m_handles)
+        return HGDIOBJ();
+    return m_slots[index];
+}
+
+bool Player::Text(const Params& p)
+{
+    if (!p.Has(1))
+        return false;
+    int16_t count = p[0];
+    if (count < 0)
+        return false;
+    size_t words = (static_cast<size_t>(count) + 1) / 2;
+    if (!p.Has(1 + words + 2))
+        return false;
+    return TextOut(m_hdc, p[1 + words + 1], p[1 + words], reinterpret_cast<const char*>(p.Bytes(1)), count);
+}
+
+bool Player::ExtText(const Params& p)
+{
+    if (!p.Has(4))
+        return false;
+    int y = p[0], x = p[1];
+    int16_t count = p[2];
+    UINT options = static_cast<UINT>(p[3]);
+    if (count < 0)
+        return false;
+    size_t at = 4;
+    RECT rect;
+    bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+    if (hasRect) {
+        if (!p.Has(at + 4))
+            return false;
+        rect = RECT{p[at], p[at + 1], p[at + 2], p[at + 3]};
+        at += 4;
+    }
+    size_t words = (static_cast<size_t>(count) + 1) / 2;
+    if (!p.Has(at + words))
+        return false;
+    const char* text = reinterpret_cast<const char*>(p.Bytes(at));
+    at += words;
+    std::vector<int> widths;
+    if (count > 0 && p.Has(at + static_cast<size_t>(count)))
+        for (int i = 0; i < count; ++i)
+            widths.push_back(p[at + i]);
+    return ExtTextOut(m_hdc, x, y, options, hasRect ? &rect : nullptr, text, static_cast<UINT>(count),
+                      widths.empty() ? nullptr : widths.data());
+}
+
+bool Player::Poly(WORD function, const Params& p)
+{
+    if (!p.Has(1))
+        return false;
+    if (function == META_POLYPOLYGON) {
+        int16_t polygons = p[0];
+        if (polygons <= 0 || !p.Has(1 + static_cast<size_t>(polygons)))
+            return false;
+        std::vector<int> counts;
+        size_t total = 0;
+        for (int i = 0; i < polygons; ++i) {
+            if (p[1 + i] < 0)
+                return false;
+            counts.push_back(p[1 + i]);
+            total += static_cast<size_t>(p[1 + i]);
+        }
+        size_t at = 1 + static_cast<size_t>(polygons);
+        if (!p.Has(at + 2 * total))
+            return false;
+        std::vector<POINT> points(total);
+        for (size_t i = 0; i < total; ++i)
+            points[i] = POINT{p[at + 2 * i], p[at + 2 * i + 1]};
+        return PolyPolygon(m_hdc, points.data(), counts.data(), polygons);
+    }
+    int16_t count = p[0];
+    if (count < 0 || !p.Has(1 + 2 * static_cast<size_t>(count)))
+        return false;
+    std::vector<POINT> points(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        points[i] = POINT{p[1 + 2 * i], p[2 + 2 * i]};
+    return function == META_POLYGON ? Polygon(m_hdc, points.data(), count) : Polyline(m_hdc, points.data(), count);
+}
+
+bool Player::CreateRegion(const Params& p)
+{
+    // 22-byte head (11 words), then scans.
+    if (!p.Has(11))
+        return false;
+    int scans = static_cast<WORD>(p[5]);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    size_t at = 11;
+    for (int s = 0; s < scans; ++s) {
+        if (!p.Has(at + 3)) {
+            DeleteObject(rgn);
+            return false;
+        }
+        int count = static_cast<WORD>(p[at]);
+        int top = p[at + 1], bottom = p[at + 2];
+        if (count % 2 || !p.Has(at + 3 + static_cast<size_t>(count) + 1)) {
+            DeleteObject(rgn);
+            return false;
+        }
+        for (int i = 0; i < count; i += 2) {
+            HRGN piece = CreateRectRgn(p[at + 3 + i], top, p[at + 4 + i], bottom);
+            CombineRgn(rgn, rgn, piece, RGN_OR);
+            DeleteObject(piece);
+        }
+        at += 3 + static_cast<size_t>(count) + 1;
+    }
+    return AddObject(rgn);
+}
+
+// BITBLT and STRETCHBLT of the oldest layout carry a device bitmap: its
+// 14-byte description (type, width, height, row bytes, planes, bits a pixel,
+// a pointer slot) and then the rows.
+bool Player::OldBitmapBlt(WORD function, const Params& p)
+{
+    bool stretch = function == META_STRETCHBLT;
+    size_t fixed = stretch ? 10 : 8;
+    if (!p.Has(fixed))
+        return false;
+    DWORD rop = p.Dword(0);
+    int srcW, srcH, ySrc, xSrc, w, h, y, x;
+    size_t i = 2;
+    if (stretch) {
+        srcH = p[i++];
+        srcW = p[i++];
+    }
+    ySrc = p[i++];
+    xSrc = p[i++];
+    h = p[i++];
+    w = p[i++];
+    y = p[i++];
+    x = p[i++];
+    if (!stretch) {
+        srcW = w;
+        srcH = h;
+    }
+    if (!p.Has(fixed + 7))
+        return PatBlt(m_hdc, x, y, w, h, rop);
+    const uint8_t* bm = p.Bytes(fixed);
+    int width = static_cast<int16_t>(GetLE16(bm + 2));
+    int height = static_cast<int16_t>(GetLE16(bm + 4));
+    int rowBytes = static_cast<int16_t>(GetLE16(bm + 6));
+    int planes = bm[8], bpp = bm[9];
+    if (width <= 0 || height <= 0 || rowBytes <= 0 || planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24))
+        return false;
+    if (static_cast<size_t>(rowBytes) * static_cast<size_t>(height) > p.BytesFrom(fixed + 7))
+        return false;
+    HBITMAP bitmap = CreateBitmap(width, height, 1, static_cast<UINT>(bpp), p.Bytes(fixed + 7));
+    HDC mem = CreateCompatibleDC(HDC());
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BOOL ok = StretchBlt(m_hdc, x, y, w, h, mem, xSrc, ySrc, srcW, srcH, rop);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bitmap);
+    return ok;
+}
+
+bool Player::Play(WORD function, const Params& p)
+{
+    auto need = [&](size_t n) { return p.Has(n); };
+    switch (function) {
+        case 0: return true;
+        case META_SETBKCOLOR: return need(2) && (SetBkColor(m_hdc, p.Dword(0)), true);
+        case META_SETTEXTCOLOR: return need(2) && (SetTextColor(m_hdc, p.Dword(0)), true);
+        case META_SETBKMODE: return need(1) && (SetBkMode(m_hdc, p[0]), true);
+        case META_SETMAPMODE: return need(1) && (SetMapMode(m_hdc, p[0]), true);
+        case META_SETROP2: return need(1) && (SetROP2(m_hdc, p[0]), true);
+        case META_SETPOLYFILLMODE: return need(1) && (SetPolyFillMode(m_hdc, p[0]), true);
+        case META_SETSTRETCHBLTMODE: return need(1) && (SetStretchBltMode(m_hdc, p[0]), true);
+        case META_SETTEXTALIGN: return need(1) && (SetTextAlign(m_hdc, static_cast<UINT>(p[0])), true);
+        case META_SETTEXTCHAREXTRA: return need(1) && (SetTextCharacterExtra(m_hdc, p[0]), true);
+        case META_SETTEXTJUSTIFICATION: return need(2) && (SetTextJustification(m_hdc, p[1], p[0]), true);
+        case META_SETRELABS:
+        case META_SETMAPPERFLAGS:
+        case META_ESCAPE:
+        case META_RESIZEPALETTE:
+            return true;  // nothing a raster context keeps
+        case META_SETWINDOWORG: return need(2) && (SetWindowOrg(m_hdc, p[1], p[0]), true);
+        case META_SETWINDOWEXT: return need(2) && (SetWindowExt(m_hdc, p[1], p[0]), true);
+        case META_SETVIEWPORTORG: return need(2) && (SetViewportOrg(m_hdc, p[1], p[0]), true);
+        case META_SETVIEWPORTEXT: return need(2) && (SetViewportExt(m_hdc, p[1], p[0]), true);
+        case META_OFFSETWINDOWORG: return need(2) && (OffsetWindowOrg(m_hdc, p[1], p[0]), true);
+        case META_OFFSETVIEWPORTORG: return need(2) && (OffsetViewportOrg(m_hdc, p[1], p[0]), true);
+        case META_SCALEWINDOWEXT: return need(4) && (ScaleWindowExt(m_hdc, p[3], p[2], p[1], p[0]), true);
+        case META_SCALEVIEWPORTEXT: return need(4) && (ScaleViewportExt(m_hdc, p[3], p[2], p[1], p[0]), true);
+        case META_LINETO: return need(2) && (LineTo(m_hdc, p[1], p[0]), true);
+        case META_MOVETO: return need(2) && (MoveTo(m_hdc, p[1], p[0]), true);
+        case META_EXCLUDECLIPRECT: return need(4) && (ExcludeClipRect(m_hdc, p[3], p[2], p[1], p[0]), true);
+        case META_INTERSECTCLIPRECT: return need(4) && (IntersectClipRect(m_hdc, p[3], p[2], p[1], p[0]), true);
+        case META_OFFSETCLIPRGN: return need(2) && (OffsetClipRgn(m_hdc, p[1], p[0]), true);
+        case META_ELLIPSE: return need(4) && (Ellipse(m_hdc, p[3], p[2], p[1], p[0]), true);
+        case META_RECTANGLE: return need(4) && (Rectangle(m_hdc, p[3], p[2], p[1], p[0]), true);
+        case META_ROUNDRECT: return need(6) && (RoundRect(m_hdc, p[5], p[4], p[3], p[2], p[1], p[0]), true);
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD:
+            return need(8);  // checked; the raster engine draws no arcs yet
+        case META_PATBLT: return need(6) && (PatBlt(m_hdc, p[5], p[4], p[3], p[2], p.Dword(0)), true);
+        case META_SAVEDC: SaveDC(m_hdc); return true;
+        case META_RESTOREDC: return need(1) && (RestoreDC(m_hdc, p[0]), true);
+        case META_SETPIXEL: return need(4) && (SetPixel(m_hdc, p[3], p[2], p.Dword(0)), true);
+        case META_FLOODFILL: return need(4);     // checked; no flood fill in the raster engine yet
+        case META_EXTFLOODFILL: return need(5);
+        case META_TEXTOUT: return Text(p);
+        case META_EXTTEXTOUT: return ExtText(p);
+        case META_POLYGON:
+        case META_POLYLINE:
+        case META_POLYPOLYGON:
+            return Poly(function, p);
+
+        case META_SELECTOBJECT: {
+            HGDIOBJ obj = need(1) ? Object(p[0]) : HGDIOBJ();
+            return obj && (SelectObject(m_hdc, obj), true);
+        }
+        case META_SELECTPALETTE: {
+            HGDIOBJ obj = need(1) ? Object(p[0]) : HGDIOBJ();
+            return obj && (SelectPalette(m_hdc, HPALETTE(obj.value), FALSE), true);
+        }
+        case META_SELECTCLIPREGION: {
+            HGDIOBJ obj = need(1) ? Object(p[0]) : HGDIOBJ();
+            return obj && (SelectClipRgn(m_hdc, HRGN(obj.value)), true);
+        }
+        case META_REALIZEPALETTE: RealizePalette(m_hdc); return true;
+        case META_SETPALENTRIES:
+        case META_ANIMATEPALETTE: {
+            if (!need(2))
+                return false;
+            int start = static_cast<WORD>(p[0]), count = static_cast<WORD>(p[1]);
+            if (p.BytesFrom(2) < static_cast<size_t>(count) * 4)
+                return false;
+            std::vector<PALETTEENTRY> entries(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* e = p.Bytes(2) + 4 * i;
+                entries[i] = PALETTEENTRY{e[0], e[1], e[2], e[3]};
+            }
+            // The palette selected into the context.
+            HPALETTE current = SelectPalette(m_hdc, HPALETTE(StockObject(DEFAULT_PALETTE).value), FALSE);
+            if (current) {
+                SetPaletteEntries(current, static_cast<UINT>(start), static_cast<UINT>(count), entries.data());
+                SelectPalette(m_hdc, current, FALSE);
+            }
+            return true;
+        }
+        case META_FILLREGION:
+        case META_FRAMEREGION: {
+            bool frame = function == META_FRAMEREGION;
+            if (!need(frame ? 4 : 2))
+                return false;
+            HGDIOBJ rgn = Object(p[0]), brush = Object(p[1]);
+            if (!rgn || !brush)
+                return false;
+            if (frame)
+                FrameRgn(m_hdc, HRGN(rgn.value), HBRUSH(brush.value), p[3], p[2]);
+            else
+                FillRgn(m_hdc, HRGN(rgn.value), HBRUSH(brush.value));
+            return true;
+        }
+        case META_INVERTREGION:
+        case META_PAINTREGION: {
+            HGDIOBJ rgn = need(1) ? Object(p[0]) : HGDIOBJ();
+            if (!rgn)
+                return false;
+            if (function == META_INVERTREGION)
+                InvertRgn(m_hdc, HRGN(rgn.value));
+            else
+                PaintRgn(m_hdc, HRGN(rgn.value));
+            return true;
+        }
+        case META_DELETEOBJECT: {
+            HGDIOBJ obj = need(1) ? Object(p[0]) : HGDIOBJ();
+            if (!obj)
+                return false;
+            DeleteObject(obj);
+            m_slots[p[0]] = HGDIOBJ();
+            return true;
+        }
+
+        case META_CREATEPENINDIRECT:
+            return need(5) && AddObject(CreatePen(p[0], p[1], p.Dword(3)));
+        case META_CREATEBRUSHINDIRECT: {
+            if (!need(4))
+                return false;
+            LOGBRUSH lb;
+            lb.lbStyle = static_cast<UINT>(p[0]);
+            lb.lbColor = p.Dword(1);
+            lb.lbHatch = p[3];
+            HBRUSH brush;
+            if (lb.lbStyle == BS_SOLID || lb.lbStyle == BS_NULL || lb.lbStyle == BS_HATCHED)
+                brush = CreateBrushIndirect(&lb);
+            else
+                brush = CreateSolidBrush(lb.lbColor);  // a pattern cannot be stored in this record
+            return AddObject(brush);
+        }
+        case META_CREATEFONTINDIRECT: {
+            if (!need(9))
+                return false;
+            LOGFONT lf = ReadLogFont(p.Bytes(0), p.BytesFrom(0));
+            return AddObject(CreateFontIndirect(&lf));
+        }
+        case META_CREATEPALETTE: {
+            if (!need(2))
+                return false;
+            int count = static_cast<WORD>(p[1]);
+            if (count == 0 || p.BytesFrom(2) < static_cast<size_t>(count) * 4)
+                return false;
+            std::vector<uint32_t> storage(1 + static_cast<size_t>(count));
+            auto* lp = reinterpret_cast<LOGPALETTE*>(storage.data());
+            lp->palVersion = 0x300;
+            lp->palNumEntries = static_cast<WORD>(count);
+            PALETTEENTRY* entries = lp->palPalEntry;
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* e = p.Bytes(2) + 4 * i;
+                entries[i] = PALETTEENTRY{e[0], e[1], e[2], e[3]};
+            }
+            return AddObject(CreatePalette(lp));
+        }
+        case META_CREATEPATTERNBRUSH: {
+            // Device bitmap description (14 bytes), 18 unused bytes, rows.
+            if (!need(16))
+                return false;
+            const uint8_t* bm = p.Bytes(0);
+            int width = static_cast<int16_t>(GetLE16(bm + 2));
+            int height = static_cast<int16_t>(GetLE16(bm + 4));
+            int rowBytes = static_cast<int16_t>(GetLE16(bm + 6));
+            int bpp = bm[9];
+            if (width <= 0 || height <= 0 || rowBytes <= 0 || bm[8] != 1 ||
+                static_cast<size_t>(rowBytes) * static_cast<size_t>(height) > p.BytesFrom(16))
+                return false;
+            HBITMAP bitmap = CreateBitmap(width, height, 1, static_cast<UINT>(bpp), p.Bytes(16));
+            if (!bitmap)
+                return false;
+            HBRUSH brush = CreatePatternBrush(bitmap);
+            DeleteObject(bitmap);
+            return AddObject(brush);
+        }
+        case META_DIBCREATEPATTERNBRUSH: {
+            if (!need(2))
+                return false;
+            UINT style = static_cast<UINT>(p[0]);
+            UINT usage = static_cast<UINT>(p[1]);
+            if (style == BS_PATTERN) {
+                HBITMAP bitmap = MonoBitmapFromDib(p.Bytes(2), p.BytesFrom(2));
+                if (!bitmap)
+                    return false;
+                HBRUSH brush = CreatePatternBrush(bitmap);
+                DeleteObject(bitmap);
+                return AddObject(brush);
+            }
+            DibCopy dib;
+            if (!CopyDib(p.Bytes(2), p.BytesFrom(2), usage, dib))
+                return false;
+            return AddObject(CreateDIBPatternBrushPt(dib.info, usage));
+        }
+        case META_CREATEREGION: return CreateRegion(p);
+
+        case META_STRETCHDIB: {
+            if (!need(11))
+                return false;
+            UINT usage = static_cast<UINT>(p[2]);
+            DibCopy dib;
+            if (!CopyDib(p.Bytes(11), p.BytesFrom(11), usage, dib))
+                return false;
+            StretchDIBits(m_hdc, p[10], p[9], p[8], p[7], p[6], p[5], p[4], p[3], dib.bits, dib.info, usage,
+                          p.Dword(0));
+            return true;
+        }
+        case META_DIBSTRETCHBLT: {
+            if (!need(10))
+                return false;
+            DibCopy dib;
+            if (CopyDib(p.Bytes(10), p.BytesFrom(10), DIB_RGB_COLORS, dib)) {
+                StretchDIBits(m_hdc, p[9], p[8], p[7], p[6], p[5], p[4], p[3], p[2], dib.bits, dib.info,
+                              DIB_RGB_COLORS, p.Dword(0));
+                return true;
+            }
+            // Without a bitmap: a pattern operation over the destination
+            // (a reserved word follows the source fields).
+            if (p.Count() != 11)
+                return false;
+            PatBlt(m_hdc, p[10], p[9], p[8], p[7], p.Dword(0));
+            return true;
+        }
+        case META_DIBBITBLT: {
+            if (!need(8))
+                return false;
+            DibCopy dib;
+            if (CopyDib(p.Bytes(8), p.BytesFrom(8), DIB_RGB_COLORS, dib)) {
+                StretchDIBits(m_hdc, p[7], p[6], p[5], p[4], p[3], p[2], p[5], p[4], dib.bits, dib.info,
+                              DIB_RGB_COLORS, p.Dword(0));
+                return true;
+            }
+            if (p.Count() != 9)
+                return false;
+            PatBlt(m_hdc, p[8], p[7], p[6], p[5], p.Dword(0));
+            return true;
+        }
+        case META_SETDIBTODEV: {
+            if (!need(9))
+                return false;
+            UINT usage = static_cast<UINT>(p[0]);
+            DibCopy dib;
+            if (!CopyDib(p.Bytes(9), p.BytesFrom(9), usage, dib))
+                return false;
+            SetDIBitsToDevice(m_hdc, p[8], p[7], p[6], p[5], p[4], p[3], static_cast<UINT>(p[2]),
+                              static_cast<UINT>(p[1]), dib.bits, dib.info, usage);
+            return true;
+        }
+        case META_BITBLT:
+        case META_STRETCHBLT:
+            return OldBitmapBlt(function, p);
+        default:
+            return true;  // records this layer does not know change nothing
+    }
+}
+
+// What a playback has to put back: the objects selected before it started,
+// so that the objects it made can be deleted.
+struct Selection {
+    HGDIOBJ pen, brush, font, palette;
+};
+
+Selection CurrentSelection(HDC hdc)
+{
+    Selection s;
+    if (DeviceContext* dc = LookupDC(hdc); dc && !dc->Recorder()) {
+        s.pen = dc->State().pen;
+        s.brush = dc->State().brush;
+        s.font = dc->State().font;
+        s.palette = dc->State().palette;
+    }
+    return s;
+}
+
+void EndPlayback(HDC hdc, const Selection& before, std::vector<HGDIOBJ>& slots)
+{
+    if (DeviceContext* dc = LookupDC(hdc); dc && !dc->Recorder()) {
+        const DcState& now = dc->State();
+        auto isOurs = [&](uint16_t handle) {
+            return std::any_of(slots.begin(), slots.end(), [&](HGDIOBJ h) { return h.value == handle; });
+        };
+        if (before.pen && isOurs(now.pen.value))
+            SelectObject(hdc, before.pen);
+        if (before.brush && isOurs(now.brush.value))
+            SelectObject(hdc, before.brush);
+        if (before.font && isOurs(now.font.value))
+            SelectObject(hdc, before.font);
+        if (before.palette && isOurs(now.palette.value))
+            SelectPalette(hdc, HPALETTE(before.palette.value), FALSE);
+    }
+    for (HGDIOBJ& h : slots)
+        if (h) {
+            DeleteObject(h);
+            h = HGDIOBJ();
+        }
+}
+
+// A record copied to storage aligned for METARECORD.
+struct AlignedRecord {
+    std::vector<uint32_t> storage;
+    METARECORD* Set(std::span<const uint8_t> bytes)
+    {
+        storage.assign(bytes.size() / 4 + 3, 0);
+        std::memcpy(storage.data(), bytes.data(), bytes.size());
+        return reinterpret_cast<METARECORD*>(storage.data());
+    }
+};
+
+// The handle-table slots of a playback, as the HANDLETABLE the callers see.
+HANDLETABLE* TableOf(std::vector<HGDIOBJ>& slots)
+{
+    return reinterpret_cast<HANDLETABLE*>(slots.data());
+}
+
+template <class OnRecord>
+BOOL Walk(HDC hdc, HMETAFILE metafile, OnRecord onRecord)
+{
+    MetafileObject* mf = LookupMetafile(metafile);
+    if (!mf || !LookupDC(hdc))
+        return FALSE;
+    // A copy: a callback may delete the metafile or play it elsewhere.
+    std::vector<uint8_t> bytes = mf->bytes;
+    MetaRecordWalker walker(bytes);
+    METAHEADER header;
+    if (!walker.Begin(&header))
+        return FALSE;
+    std::vector<HGDIOBJ> slots(std::max<size_t>(header.mtNoObjects, 1));
+    Selection before = CurrentSelection(hdc);
+    bool ok = true;
+    std::span<const uint8_t> record;
+    while (walker.Next(record)) {
+        if (GetLE16(&record[4]) == 0)
+            break;
+        if (!onRecord(record, slots, header.mtNoObjects)) {
+            ok = false;
+            break;
+        }
+    }
+    if (walker.Damaged())
+        ok = false;
+    EndPlayback(hdc, before, slots);
+    return ok ? TRUE : FALSE;
+}
+
+}  // namespace
+
+}  // namespace gdi
+
+using namespace gdi;
+
+BOOL PlayMetaFileRecord(HDC hdc, HANDLETABLE* table, const METARECORD* record, UINT handles)
+{
+    if (!record || !LookupDC(hdc))
+        return FALSE;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    DWORD words = GetLE32(bytes);
+    if (words < 3 || words > 0x7FFFFFFF / 2)
+        return FALSE;
+    Player player(hdc, table, handles);
+    return player.Play(GetLE16(bytes + 4), Params(bytes + 6, words - 3)) ? TRUE : FALSE;
+}
+
+BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile)
+{
+    return Walk(hdc, metafile, [&](std::span<const uint8_t> record, std::vector<HGDIOBJ>& slots, UINT handles) {
+        Player player(hdc, TableOf(slots), handles);
+        return player.Play(GetLE16(&record[4]), Params(record.data() + 6, record.size() / 2 - 3));
+    });
+}
+
+BOOL EnumMetaFile(HDC hdc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data)
+{
+    if (!proc)
+        return FALSE;
+    AlignedRecord aligned;
+    return Walk(hdc, metafile, [&](std::span<const uint8_t> record, std::vector<HGDIOBJ>& slots, UINT handles) {
+        return proc(hdc, TableOf(slots), aligned.Set(record), static_cast<int16_t>(handles), data) != 0;
+    });
+}

@@ -1,0 +1,122 @@
+// A white memory context to draw text into, and pixel scans over it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/gdi/text.h"
+
+class TextCanvas {
+public:
+    TextCanvas(int width, int height) : m_width(width), m_height(height)
+    {
+        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        m_dc = CreateCompatibleDC(screen);
+        m_bitmap = CreateCompatibleBitmap(screen, width, height);
+        DeleteDC(screen);
+        m_old = SelectObject(m_dc, m_bitmap);
+        Clear();
+    }
+    ~TextCanvas()
+    {
+        SelectObject(m_dc, HGDIOBJ(GetStockObject(SYSTEM_FONT)));
+        for (HFONT f : m_fonts)
+            DeleteObject(f);
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    TextCanvas(const TextCanvas&) = delete;
+    TextCanvas& operator=(const TextCanvas&) = delete;
+
+    HDC dc() const { return m_dc; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    void Clear(COLORREF color = RGB(255, 255, 255))
+    {
+        HBRUSH brush = CreateSolidBrush(color);
+        RECT all{0, 0, m_width, m_height};
+        FillRect(m_dc, &all, brush);
+        DeleteObject(brush);
+    }
+
+    // Creates and selects a font; the canvas deletes it.
+    HFONT UseFont(const char* face, int height, int weight = FW_NORMAL, bool underline = false,
+                  bool strikeOut = false, int escapement = 0)
+    {
+        HFONT font = CreateFont(static_cast<int16_t>(height), 0, static_cast<int16_t>(escapement), 0,
+                                static_cast<int16_t>(weight), 0, underline, strikeOut, ANSI_CHARSET, 0, 0, 0, 0, face);
+        m_fonts.push_back(font);
+        SelectObject(m_dc, font);
+        return font;
+    }
+
+    bool Ink(int x, int y, COLORREF background = RGB(255, 255, 255)) const
+    {
+        return GetPixel(m_dc, x, y) != background;
+    }
+
+    // Bounding box of the pixels that differ from the background; empty when none.
+    RECT InkBox(COLORREF background = RGB(255, 255, 255)) const
+    {
+        RECT box{m_width, m_height, 0, 0};
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                if (Ink(x, y, background)) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        if (box.left >= box.right)
+            return RECT{};
+        return box;
+    }
+
+    int CountColor(COLORREF color) const
+    {
+        int n = 0;
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                n += GetPixel(m_dc, x, y) == color;
+        return n;
+    }
+
+    // Every pixel, for comparisons of two drawings.
+    std::vector<COLORREF> Pixels() const
+    {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                out.push_back(GetPixel(m_dc, x, y));
+        return out;
+    }
+
+private:
+    int m_width, m_height;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+    std::vector<HFONT> m_fonts;
+};
+
+inline SIZE ExtentOf(HDC dc, const char* text)
+{
+    SIZE size{};
+    GetTextExtentPoint(dc, text, static_cast<int>(std::strlen(text)), &size);
+    return size;
+}
+
+inline bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+inline std::string OutputPath(const char* name)
+{
+    return std::string(ORV_BINARY_DIR) + "/" + name;
+}
