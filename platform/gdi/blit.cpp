@@ -407,6 +407,7 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     if (dc && dc->Target()) bpp = dc->Target()->Bpp();
     HBITMAP hb = NewBitmap(hv.width, hv.height, bpp);
     if (!hb) return hb;
+    if (bpp > 1 && bpp <= 8 && dc && dc->Target()) Bmp(hb)->surface.Colors() = dc->Target()->Colors();
     if ((init & CBM_INIT) && bits && info) {
         DibView v;
         if (!ParseDibHeader(info, usage, dc, v)) {
@@ -473,6 +474,7 @@ int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINF
     Surface dib;
     int32_t stride = Surface::StrideFor(s.Width(), bpp, 4);
     dib.Attach(s.Width(), static_cast<int32_t>(count), bpp, static_cast<uint8_t*>(bits), stride, bottomUp);
+    std::memset(bits, 0, static_cast<size_t>(stride) * count);
     bool monoDdb = s.IsMono() && !s.HasOwnColors();
     bool sameTable = s.Bpp() == bpp && s.Colors().size() == table.size() &&
                      std::equal(table.begin(), table.end(), s.Colors().begin(), [](const RGBQUAD& a, const RGBQUAD& b) {

@@ -35,6 +35,11 @@ GdiObject* ObjectTable::Find(uint16_t handle) const {
     return (obj && !obj->m_deletePending) ? obj : nullptr;
 }
 
+GdiObject* ObjectTable::FindInUse(uint16_t handle) const {
+    if (handle == 0 || handle >= m_objects.size()) return nullptr;
+    return m_objects[handle].get();
+}
+
 bool ObjectTable::Delete(uint16_t handle) {
     if (handle == 0 || handle >= m_objects.size() || !m_objects[handle]) return false;
     GdiObject* obj = m_objects[handle].get();

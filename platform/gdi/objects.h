@@ -44,7 +44,10 @@ public:
     static ObjectTable& Instance();
     // Takes ownership; answers the new handle value or 0 when the table is full.
     uint16_t Add(std::unique_ptr<GdiObject> obj);
+    // Find skips objects whose deletion waits for their last use; FindInUse does not
+    // (the drawing code keeps using a selected object until it is deselected).
     GdiObject* Find(uint16_t handle) const;
+    GdiObject* FindInUse(uint16_t handle) const;
     void MakeStock(GdiObject* obj) { obj->m_stock = true; }
     // Deletes unless stock; an object in use is freed when its last use ends.
     bool Delete(uint16_t handle);
@@ -59,7 +62,7 @@ private:
 
 template <class T>
 T* Lookup(uint16_t handle, ObjKind kind) {
-    GdiObject* obj = ObjectTable::Instance().Find(handle);
+    GdiObject* obj = ObjectTable::Instance().FindInUse(handle);
     return (obj && obj->Kind() == kind) ? static_cast<T*>(obj) : nullptr;
 }
 

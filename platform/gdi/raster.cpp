@@ -546,7 +546,6 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
         if (old) SelectObject(hdc, old);
         return 1;
     }
-    if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
     dc->PaintArea(SurfaceRect(*dc, *rect), brush, R2_COPYPEN);
     return 1;
 }
@@ -681,5 +680,150 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
         shrunk2 = shrunk2.Intersected(s);
     }
     dc->PaintArea(area.Subtracted(shrunk2), brush, R2_COPYPEN);
+    return TRUE;
+}
+
+// ---- Arcs and flood fills ----
+
+namespace {
+
+enum class ArcKind { Arc, Pie, Chord };
+
+BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    if (dc->Recorder()) {
+        WORD fn = kind == ArcKind::Arc ? META_ARC : kind == ArcKind::Pie ? META_PIE : META_CHORD;
+        return Rec(*dc, fn, ye, xe, ys, xs, b, r, t, l);
+    }
+    POINT a = ToSurface(*dc, l, t), c = ToSurface(*dc, r, b);
+    POINT s = ToSurface(*dc, xs, ys), e = ToSurface(*dc, xe, ye);
+    int32_t L = std::min(a.x, c.x), T = std::min(a.y, c.y), R = std::max(a.x, c.x), B = std::max(a.y, c.y);
+    if (R - L < 1 || B - T < 1) return TRUE;
+    // Angles are measured with y upwards, so counterclockwise is as seen on the screen.
+    double cx = (L + R) / 2.0, cy = (T + B) / 2.0;
+    const double two = 2 * 3.14159265358979323846;
+    auto angle = [&](double x, double y) {
+        double v = std::atan2(cy - y, x - cx);
+        return v < 0 ? v + two : v;
+    };
+    double a0 = angle(s.x, s.y), a1 = angle(e.x, e.y);
+    double sweep = a1 - a0;
+    if (sweep <= 0) sweep += two;
+    auto inSweep = [&](int32_t x, int32_t y) {
+        double d = angle(x + 0.5, y + 0.5) - a0;
+        if (d < 0) d += two;
+        return d <= sweep;
+    };
+    // Chord side: pixels on the arc's side of the line from the start to the end point.
+    double sx = cx + std::cos(a0) * (R - L) / 2.0, sy = cy - std::sin(a0) * (B - T) / 2.0;
+    double ex = cx + std::cos(a1) * (R - L) / 2.0, ey = cy - std::sin(a1) * (B - T) / 2.0;
+    auto chordSide = [&](int32_t x, int32_t y) {
+        return (ex - sx) * (y + 0.5 - sy) - (ey - sy) * (x + 0.5 - sx) <= 0;
+    };
+    auto select = [&](const Region& area, auto pred) {
+        std::vector<std::vector<Span>> rows;
+        RECT bb = area.Bounds();
+        for (int32_t y = bb.top; y < bb.bottom; ++y) {
+            std::vector<Span> spans;
+            for (int32_t x = bb.left; x < bb.right; ++x)
+                if (area.Contains(x, y) && pred(x, y)) {
+                    if (!spans.empty() && spans.back().x1 == x)
+                        spans.back().x1 = x + 1;
+                    else
+                        spans.push_back({x, x + 1});
+                }
+            rows.push_back(std::move(spans));
+        }
+        return Region::FromRows(bb.top, rows);
+    };
+    PenInfo pen = CurrentPen(*dc);
+    int w = pen.null ? 0 : pen.width;
+    Region outer = EllipseArea(L, T, R, B), inner = EllipseArea(L + w, T + w, R - w, B - w);
+    int rop2 = dc->State().rop2;
+    if (kind != ArcKind::Arc) {
+        Region fill = kind == ArcKind::Pie ? select(inner, inSweep) : select(inner, chordSide);
+        dc->PaintArea(fill, dc->State().brush, rop2);
+    }
+    if (pen.null) return TRUE;
+    Region ring = select(outer.Subtracted(inner), inSweep);
+    dc->PaintAreaColor(ring, pen.color, rop2);
+    POINT o = dc->Origin();
+    auto logical = [&](double x, double y) {
+        return dc->ToLogical(static_cast<LONG>(std::lround(x)) - o.x, static_cast<LONG>(std::lround(y)) - o.y);
+    };
+    if (kind == ArcKind::Pie) {
+        POINT pts[] = {logical(sx, sy), logical(cx, cy), logical(ex, ey)};
+        StrokePath(*dc, pts, 3, false);
+    } else if (kind == ArcKind::Chord) {
+        POINT pts[] = {logical(sx, sy), logical(ex, ey)};
+        StrokePath(*dc, pts, 2, false);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return DrawArc(hdc, ArcKind::Arc, l, t, r, b, xs, ys, xe, ye);
+}
+BOOL Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return DrawArc(hdc, ArcKind::Pie, l, t, r, b, xs, ys, xe, ye);
+}
+BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return DrawArc(hdc, ArcKind::Chord, l, t, r, b, xs, ys, xe, ye);
+}
+
+BOOL FloodFill(HDC hdc, int x, int y, COLORREF border) { return ExtFloodFill(hdc, x, y, border, FLOODFILLBORDER); }
+
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    if (dc->Recorder()) return Rec(*dc, META_EXTFLOODFILL, static_cast<LONG>(type), HIWORD(color), LOWORD(color), y, x);
+    Surface* surf = dc->Target();
+    if (!surf) return FALSE;
+    POINT p = ToSurface(*dc, x, y);
+    const Region& clip = dc->SurfaceClip();
+    if (!clip.Contains(p.x, p.y)) return FALSE;
+    uint32_t key = dc->PixelFor(color);
+    auto fillable = [&](int32_t px, int32_t py) {
+        uint32_t v = surf->Get(px, py);
+        return type == FLOODFILLSURFACE ? v == key : v != key;
+    };
+    if (!fillable(p.x, p.y)) return FALSE;
+    // Scan-line fill into a mask of the surface, then one brush pass over it.
+    RECT bb = clip.Bounds();
+    int32_t w = bb.right - bb.left, h = bb.bottom - bb.top;
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    auto mark = [&](int32_t px, int32_t py) -> uint8_t& {
+        return seen[static_cast<size_t>(py - bb.top) * static_cast<size_t>(w) + static_cast<size_t>(px - bb.left)];
+    };
+    std::vector<POINT> stack{p};
+    while (!stack.empty()) {
+        POINT q = stack.back();
+        stack.pop_back();
+        if (mark(q.x, q.y) || !fillable(q.x, q.y)) continue;
+        int32_t x0 = q.x, x1 = q.x;
+        while (x0 - 1 >= bb.left && clip.Contains(x0 - 1, q.y) && !mark(x0 - 1, q.y) && fillable(x0 - 1, q.y)) --x0;
+        while (x1 + 1 < bb.right && clip.Contains(x1 + 1, q.y) && !mark(x1 + 1, q.y) && fillable(x1 + 1, q.y)) ++x1;
+        for (int32_t i = x0; i <= x1; ++i) {
+            mark(i, q.y) = 1;
+            for (int32_t ny : {q.y - 1, q.y + 1})
+                if (ny >= bb.top && ny < bb.bottom && clip.Contains(i, ny) && !mark(i, ny)) stack.push_back({i, ny});
+        }
+    }
+    std::vector<std::vector<Span>> rows;
+    for (int32_t py = bb.top; py < bb.bottom; ++py) {
+        std::vector<Span> spans;
+        for (int32_t px = bb.left; px < bb.right; ++px)
+            if (mark(px, py)) {
+                if (!spans.empty() && spans.back().x1 == px)
+                    spans.back().x1 = px + 1;
+                else
+                    spans.push_back({px, px + 1});
+            }
+        rows.push_back(std::move(spans));
+    }
+    dc->PaintArea(Region::FromRows(bb.top, rows), dc->State().brush, R2_COPYPEN);
     return TRUE;
 }

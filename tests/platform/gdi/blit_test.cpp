@@ -1,0 +1,169 @@
+// Ternary raster operations, monochrome <-> colour conversion and stretching.
+#include <gtest/gtest.h>
+
+#include "tests/platform/gdi/canvas.h"
+
+namespace {
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// With pattern bytes 0xF0, source bytes 0xCC and destination bytes 0xAA every
+// ternary operation answers its own index in each byte.
+TEST(Rop3, EveryIndexEvaluatesFromItsBits) {
+    Canvas src(1, 1), dst(1, 1);
+    HBRUSH pat = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
+    SelectObject(dst.dc(), pat);
+    for (unsigned idx = 0; idx < 256; ++idx) {
+        SetPixel(src.dc(), 0, 0, RGB(0xCC, 0xCC, 0xCC));
+        SetPixel(dst.dc(), 0, 0, RGB(0xAA, 0xAA, 0xAA));
+        ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 1, 1, src.dc(), 0, 0, static_cast<DWORD>(idx) << 16));
+        BYTE b = static_cast<BYTE>(idx);
+        EXPECT_EQ(dst.at(0, 0), RGB(b, b, b)) << "index " << idx;
+    }
+    SelectObject(dst.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(pat);
+}
+
+TEST(Rop3, NamedCodesOnColourPixels) {
+    const uint32_t P = 0x00C0F00F, S = 0x0033CC55, D = 0x00A5A5F0;
+    struct Case {
+        const char* name;
+        DWORD rop;
+        uint32_t expected;
+    } cases[] = {
+        {"SRCCOPY", SRCCOPY, S},          {"SRCPAINT", SRCPAINT, S | D},       {"SRCAND", SRCAND, S & D},
+        {"SRCINVERT", SRCINVERT, S ^ D},  {"SRCERASE", SRCERASE, S & ~D},      {"NOTSRCCOPY", NOTSRCCOPY, ~S},
+        {"NOTSRCERASE", NOTSRCERASE, ~(S | D)}, {"MERGECOPY", MERGECOPY, P & S}, {"MERGEPAINT", MERGEPAINT, ~S | D},
+        {"PATCOPY", PATCOPY, P},          {"PATPAINT", PATPAINT, P | ~S | D},  {"PATINVERT", PATINVERT, P ^ D},
+        {"DSTINVERT", DSTINVERT, ~D},     {"BLACKNESS", BLACKNESS, 0},         {"WHITENESS", WHITENESS, 0xFFFFFF},
+        // Brush where the mask (source) is 0, destination where it is 1.
+        {"PSDPxax", 0x00B8074A, ((D ^ P) & S) ^ P},
+        // Brush where the mask is 1, destination where it is 0.
+        {"DSPDxax", 0x00E20746, ((P ^ D) & S) ^ D},
+        {"DSna", 0x00220326, D & ~S},
+    };
+    Canvas src(1, 1), dst(1, 1);
+    HBRUSH pat = CreateSolidBrush(P);
+    SelectObject(dst.dc(), pat);
+    for (const Case& k : cases) {
+        SetPixel(src.dc(), 0, 0, S);
+        SetPixel(dst.dc(), 0, 0, D);
+        ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 1, 1, src.dc(), 0, 0, k.rop)) << k.name;
+        EXPECT_EQ(dst.at(0, 0), k.expected & 0xFFFFFF) << k.name;
+    }
+    SelectObject(dst.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(pat);
+}
+
+TEST(Rop3, PatBltRefusesSourceCodesAndInvertingTwiceRestores) {
+    Canvas c(10, 10);
+    EXPECT_FALSE(PatBlt(c.dc(), 0, 0, 4, 4, SRCCOPY));
+    SetPixel(c.dc(), 3, 3, RGB(12, 34, 56));
+    SelectObject(c.dc(), GetStockObject(LTGRAY_BRUSH));
+    PatBlt(c.dc(), 1, 1, 5, 5, PATINVERT);
+    PatBlt(c.dc(), 3, 3, 5, 5, PATINVERT);
+    EXPECT_NE(c.at(2, 2), kWhite);
+    EXPECT_EQ(c.at(3, 3), RGB(12, 34, 56));  // the overlap is inverted twice
+    PatBlt(c.dc(), 1, 1, 5, 5, PATINVERT);
+    PatBlt(c.dc(), 3, 3, 5, 5, PATINVERT);
+    EXPECT_EQ(c.at(3, 3), RGB(12, 34, 56));
+    EXPECT_EQ(c.at(2, 2), kWhite);
+    EXPECT_EQ(c.at(7, 7), kWhite);
+    // The pattern blit covers [x, x + w) only.
+    PatBlt(c.dc(), 1, 1, 2, 2, BLACKNESS);
+    EXPECT_EQ(c.rows(0, 0, 4, 4), "....\n.##.\n.##.\n....\n");
+}
+
+TEST(MonoColour, MonochromeSourceTakesTextColourForZeroAndBackgroundForOne) {
+    Canvas mono(4, 1, 1), colour(4, 1);
+    SetPixel(mono.dc(), 0, 0, kBlack);
+    SetPixel(mono.dc(), 1, 0, kWhite);
+    SetPixel(mono.dc(), 2, 0, kBlack);
+    SetPixel(mono.dc(), 3, 0, kWhite);
+    SetTextColor(colour.dc(), RGB(255, 0, 0));
+    SetBkColor(colour.dc(), RGB(0, 0, 255));
+    BitBlt(colour.dc(), 0, 0, 4, 1, mono.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(colour.at(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(colour.at(1, 0), RGB(0, 0, 255));
+    EXPECT_EQ(colour.at(2, 0), RGB(255, 0, 0));
+}
+
+TEST(MonoColour, ColourSourceGivesOneWhereItHasTheSourceBackgroundColour) {
+    Canvas colour(4, 1), mono(4, 1, 1);
+    SetPixel(colour.dc(), 0, 0, RGB(0, 255, 0));
+    SetPixel(colour.dc(), 1, 0, RGB(0, 254, 0));
+    SetPixel(colour.dc(), 2, 0, RGB(0, 255, 0));
+    SetPixel(colour.dc(), 3, 0, kWhite);
+    SetBkColor(colour.dc(), RGB(0, 255, 0));
+    BitBlt(mono.dc(), 0, 0, 4, 1, colour.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(mono.at(0, 0), kWhite);
+    EXPECT_EQ(mono.at(1, 0), kBlack);
+    EXPECT_EQ(mono.at(2, 0), kWhite);
+    EXPECT_EQ(mono.at(3, 0), kBlack);  // white is not the key colour
+}
+
+TEST(MonoColour, MaskThenColourGivesTransparency) {
+    // The AND-then-OR road: mask white where transparent, the image black there.
+    Canvas dst(3, 1), mask(3, 1, 1), image(3, 1);
+    SetPixel(dst.dc(), 0, 0, RGB(10, 20, 30));
+    SetPixel(dst.dc(), 1, 0, RGB(10, 20, 30));
+    SetPixel(mask.dc(), 0, 0, kWhite);
+    SetPixel(mask.dc(), 1, 0, kBlack);
+    SetPixel(image.dc(), 0, 0, kBlack);
+    SetPixel(image.dc(), 1, 0, RGB(200, 100, 50));
+    SetTextColor(dst.dc(), kBlack);
+    SetBkColor(dst.dc(), kWhite);
+    BitBlt(dst.dc(), 0, 0, 2, 1, mask.dc(), 0, 0, SRCAND);
+    BitBlt(dst.dc(), 0, 0, 2, 1, image.dc(), 0, 0, SRCPAINT);
+    EXPECT_EQ(dst.at(0, 0), RGB(10, 20, 30));
+    EXPECT_EQ(dst.at(1, 0), RGB(200, 100, 50));
+}
+
+class Stretch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 2; ++y) SetPixel(src.dc(), x, y, colors[y * 4 + x]);
+    }
+    std::string Row(const Canvas& c, int y, int n) {
+        std::string s;
+        for (int x = 0; x < n; ++x) {
+            char ch = '.';
+            for (int i = 0; i < 8; ++i)
+                if (c.at(x, y) == colors[i]) ch = static_cast<char>('a' + i);
+            s += ch;
+        }
+        return s;
+    }
+    const COLORREF colors[8] = {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0),
+                                RGB(5, 0, 0), RGB(6, 0, 0), RGB(7, 0, 0), RGB(8, 0, 0)};
+    Canvas src{4, 2};
+    Canvas dst{8, 4};
+};
+
+TEST_F(Stretch, NegativeDestinationWidthMirrorsFromTheGivenColumnLeftwards) {
+    StretchBlt(dst.dc(), 3, 0, -4, 2, src.dc(), 0, 0, 4, 2, SRCCOPY);
+    EXPECT_EQ(Row(dst, 0, 6), "dcba..");
+    EXPECT_EQ(Row(dst, 1, 6), "hgfe..");
+}
+
+TEST_F(Stretch, NegativeHeightsFlipAndBothNegativeCancel) {
+    StretchBlt(dst.dc(), 0, 1, 4, -2, src.dc(), 0, 0, 4, 2, SRCCOPY);
+    EXPECT_EQ(Row(dst, 0, 4), "efgh");
+    EXPECT_EQ(Row(dst, 1, 4), "abcd");
+    StretchBlt(dst.dc(), 0, 2, 4, 2, src.dc(), 3, 1, -4, -2, SRCCOPY);
+    EXPECT_EQ(Row(dst, 2, 4), "hgfe");
+    StretchBlt(dst.dc(), 3, 3, -4, -2, src.dc(), 3, 1, -4, -2, SRCCOPY);
+    EXPECT_EQ(Row(dst, 2, 4), "abcd");
+}
+
+TEST_F(Stretch, EnlargingRepeatsAndReducingDropsPixels) {
+    SetStretchBltMode(dst.dc(), COLORONCOLOR);
+    StretchBlt(dst.dc(), 0, 0, 8, 1, src.dc(), 0, 0, 4, 1, SRCCOPY);
+    EXPECT_EQ(Row(dst, 0, 8), "aabbccdd");
+    StretchBlt(dst.dc(), 0, 1, 2, 1, src.dc(), 0, 0, 4, 1, SRCCOPY);
+    EXPECT_EQ(Row(dst, 1, 3), "bd.");
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// Pixel rules of the drawing calls: where lines, rectangles, ellipses and polygons
+// put their pixels, the styled pens and the binary raster modes.
+#include <gtest/gtest.h>
+
+#include "tests/platform/gdi/canvas.h"
+
+namespace {
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+TEST(Lines, EndPointIsNotDrawn) {
+    Canvas c(12, 8);
+    MoveTo(c.dc(), 2, 2);
+    LineTo(c.dc(), 7, 2);
+    EXPECT_EQ(c.rows(0, 2, 9, 3), "..#####..\n");
+    // The current position moved to the end, and the next segment starts there.
+    LineTo(c.dc(), 7, 5);
+    EXPECT_EQ(c.rows(7, 2, 8, 6), "#\n#\n#\n.\n");
+}
+
+TEST(Lines, StepsRoundToTheNearestRowAndSkipTheLastPixel) {
+    Canvas c(8, 4);
+    MoveTo(c.dc(), 0, 0);
+    LineTo(c.dc(), 5, 2);
+    EXPECT_EQ(c.rows(0, 0, 6, 3),
+              "##....\n"
+              "..##..\n"
+              "....#.\n");
+    Canvas d(6, 6);
+    MoveTo(d.dc(), 4, 4);
+    LineTo(d.dc(), 0, 0);
+    EXPECT_EQ(d.rows(0, 0, 5, 5),
+              ".....\n"
+              ".#...\n"
+              "..#..\n"
+              "...#.\n"
+              "....#\n");
+}
+
+TEST(Lines, PolylineSkipsOnlyItsLastPixel) {
+    Canvas c(6, 6);
+    POINT pts[] = {{1, 1}, {4, 1}, {4, 4}};
+    Polyline(c.dc(), pts, 3);
+    EXPECT_EQ(c.rows(0, 0, 6, 6),
+              "......\n"
+              ".####.\n"
+              "....#.\n"
+              "....#.\n"
+              "......\n"
+              "......\n");
+}
+
+TEST(Lines, DottedPenAlternatesAndFillsGapsOnlyWhenOpaque) {
+    Canvas c(12, 2);
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    RECT all{0, 0, 12, 2};
+    FillRect(c.dc(), &all, grey);
+    HPEN dot = CreatePen(PS_DOT, 1, kBlack);
+    HGDIOBJ old = SelectObject(c.dc(), dot);
+    SetBkColor(c.dc(), kWhite);
+    SetBkMode(c.dc(), OPAQUE);
+    MoveTo(c.dc(), 0, 0);
+    LineTo(c.dc(), 10, 0);
+    SetBkMode(c.dc(), TRANSPARENT);
+    MoveTo(c.dc(), 0, 1);
+    LineTo(c.dc(), 10, 1);
+    std::string opaque, transparent;
+    for (int x = 0; x < 11; ++x) {
+        COLORREF a = c.at(x, 0), b = c.at(x, 1);
+        opaque += a == kBlack ? '#' : a == kWhite ? 'o' : 'g';
+        transparent += b == kBlack ? '#' : b == kWhite ? 'o' : 'g';
+    }
+    EXPECT_EQ(opaque, "#o#o#o#o#og");
+    EXPECT_EQ(transparent, "#g#g#g#g#gg");
+    SelectObject(c.dc(), old);
+    DeleteObject(dot);
+    DeleteObject(grey);
+}
+
+TEST(Lines, XorPenTwiceRestoresEveryPixel) {
+    Canvas c(20, 20);
+    HBRUSH b = CreateSolidBrush(RGB(10, 200, 30));
+    RECT r{3, 3, 15, 15};
+    FillRect(c.dc(), &r, b);
+    HPEN white = CreatePen(PS_SOLID, 1, kWhite);
+    HGDIOBJ old = SelectObject(c.dc(), white);
+    SetROP2(c.dc(), R2_XORPEN);
+    std::string before = c.rows(0, 0, 20, 20, RGB(10, 200, 30));
+    POINT pts[] = {{1, 1}, {18, 5}, {10, 18}, {2, 12}, {1, 1}};
+    Polyline(c.dc(), pts, 5);
+    EXPECT_NE(c.rows(0, 0, 20, 20, RGB(10, 200, 30)), before);
+    Polyline(c.dc(), pts, 5);
+    EXPECT_EQ(c.rows(0, 0, 20, 20, RGB(10, 200, 30)), before);
+    SelectObject(c.dc(), old);
+    DeleteObject(white);
+    DeleteObject(b);
+}
+
+TEST(Shapes, RectangleExcludesRightAndBottomEdges) {
+    Canvas c(8, 7);
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    HGDIOBJ old = SelectObject(c.dc(), grey);
+    Rectangle(c.dc(), 1, 1, 6, 5);
+    std::string s;
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            COLORREF p = c.at(x, y);
+            s += p == kBlack ? '#' : p == kWhite ? '.' : 'g';
+        }
+        s += '\n';
+    }
+    EXPECT_EQ(s,
+              "........\n"
+              ".#####..\n"
+              ".#ggg#..\n"
+              ".#ggg#..\n"
+              ".#####..\n"
+              "........\n"
+              "........\n");
+    SelectObject(c.dc(), old);
+    DeleteObject(grey);
+}
+
+TEST(Shapes, NullPenShrinksTheFillByOnePixelRightAndBottom) {
+    Canvas c(8, 7);
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    Rectangle(c.dc(), 1, 1, 6, 5);
+    EXPECT_EQ(c.rows(0, 0, 7, 6),
+              ".......\n"
+              ".####..\n"
+              ".####..\n"
+              ".####..\n"
+              ".......\n"
+              ".......\n");
+}
+
+TEST(Shapes, FillRectFrameRectAndInvertRect) {
+    Canvas c(8, 6);
+    RECT r{1, 1, 6, 5};
+    FrameRect(c.dc(), &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(c.rows(0, 0, 7, 6),
+              ".......\n"
+              ".#####.\n"
+              ".#...#.\n"
+              ".#...#.\n"
+              ".#####.\n"
+              ".......\n");
+    RECT in{2, 2, 4, 3};
+    FillRect(c.dc(), &in, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(c.rows(1, 2, 6, 3), "###.#\n");
+    InvertRect(c.dc(), &r);
+    EXPECT_EQ(c.rows(0, 0, 7, 6),
+              ".......\n"
+              ".......\n"
+              "....#..\n"
+              "..###..\n"
+              ".......\n"
+              ".......\n");
+    // Inverting: the frame turned white and the inside black except the filled part.
+    EXPECT_EQ(c.at(1, 1), kWhite);
+    EXPECT_EQ(c.at(2, 2), kWhite);
+    EXPECT_EQ(c.at(4, 2), kBlack);
+    InvertRect(c.dc(), &r);
+    EXPECT_EQ(c.at(1, 1), kBlack);
+    EXPECT_EQ(c.at(4, 2), kWhite);
+}
+
+TEST(Shapes, EllipseStaysInsideItsBoxAndIsSymmetric) {
+    Canvas c(16, 12);
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    Ellipse(c.dc(), 2, 1, 13, 10);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            bool inBox = x >= 2 && x < 13 && y >= 1 && y < 10;
+            if (!inBox) {
+                EXPECT_EQ(c.at(x, y), kWhite) << x << "," << y;
+            }
+            // Mirror images across the box centre agree.
+            if (inBox) {
+                EXPECT_EQ(c.at(x, y), c.at(14 - x, y)) << x << "," << y;
+                EXPECT_EQ(c.at(x, y), c.at(x, 10 - y)) << x << "," << y;
+            }
+        }
+    // The widest row reaches both sides and the middle column both ends.
+    EXPECT_EQ(c.at(2, 5), kBlack);
+    EXPECT_EQ(c.at(12, 5), kBlack);
+    EXPECT_EQ(c.at(7, 1), kBlack);
+    EXPECT_EQ(c.at(7, 9), kBlack);
+    EXPECT_EQ(c.at(2, 1), kWhite);
+}
+
+TEST(Shapes, InsideFramePenStaysInsideTheBoxAndAWideSolidPenStraddlesIt) {
+    Canvas c(20, 20);
+    HPEN inside = CreatePen(PS_INSIDEFRAME, 3, kBlack);
+    SelectObject(c.dc(), inside);
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    Rectangle(c.dc(), 5, 5, 15, 15);
+    EXPECT_EQ(c.rows(4, 9, 16, 10), ".###....###.\n");
+    Canvas d(20, 20);
+    HPEN wide = CreatePen(PS_SOLID, 3, kBlack);
+    SelectObject(d.dc(), wide);
+    SelectObject(d.dc(), GetStockObject(WHITE_BRUSH));
+    Rectangle(d.dc(), 5, 5, 15, 15);
+    EXPECT_EQ(d.rows(3, 9, 17, 10), ".###......###.\n");
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    SelectObject(d.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(inside);
+    DeleteObject(wide);
+}
+
+TEST(Shapes, WideLineCoversItsWidthWithRoundEnds) {
+    Canvas c(20, 10);
+    HPEN wide = CreatePen(PS_SOLID, 3, kBlack);
+    SelectObject(c.dc(), wide);
+    MoveTo(c.dc(), 5, 5);
+    LineTo(c.dc(), 12, 5);
+    EXPECT_EQ(c.rows(3, 3, 15, 8),
+              "............\n"
+              "..########..\n"
+              ".##########.\n"
+              "..########..\n"
+              "............\n");
+    for (int y = 4; y <= 6; ++y) EXPECT_EQ(c.at(8, y), kBlack);
+    EXPECT_EQ(c.at(8, 3), kWhite);
+    EXPECT_EQ(c.at(8, 7), kWhite);
+    EXPECT_EQ(c.at(4, 5), kBlack);   // round cap reaches one pixel past the start
+    EXPECT_EQ(c.at(4, 4), kWhite);   // but not its corners
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(wide);
+}
+
+// Polygons fill exactly the pixels of the region made from the same points.
+struct PolygonCase {
+    const char* name;
+    std::vector<POINT> points;
+};
+
+class PolygonFill : public ::testing::TestWithParam<std::tuple<PolygonCase, int>> {};
+
+TEST_P(PolygonFill, MatchesThePolygonRegion) {
+    const auto& [pc, mode] = GetParam();
+    Canvas c(40, 40);
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    SetPolyFillMode(c.dc(), mode);
+    Polygon(c.dc(), pc.points.data(), static_cast<int>(pc.points.size()));
+    HRGN rgn = CreatePolygonRgn(pc.points.data(), static_cast<int>(pc.points.size()), mode);
+    int filled = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool in = PtInRegion(rgn, x, y) != 0;
+            filled += in;
+            EXPECT_EQ(c.at(x, y) == kBlack, in) << pc.name << " at " << x << "," << y;
+        }
+    EXPECT_GT(filled, 0);
+    DeleteObject(rgn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PolygonFill,
+    ::testing::Combine(::testing::Values(PolygonCase{"triangle", {{2, 2}, {30, 8}, {10, 35}}},
+                                         PolygonCase{"star", {{20, 1}, {26, 38}, {2, 13}, {38, 13}, {14, 38}}},
+                                         PolygonCase{"concave", {{1, 1}, {38, 1}, {38, 38}, {20, 10}, {1, 38}}},
+                                         PolygonCase{"slivers", {{0, 0}, {39, 1}, {0, 2}, {39, 39}}}),
+                       ::testing::Values(ALTERNATE, WINDING)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == WINDING ? "_winding" : "_alternate");
+    });
+
+TEST(Shapes, PolygonRuleAlternateLeavesTheStarCentreEmptyAndWindingFillsIt) {
+    POINT star[] = {{20, 1}, {26, 38}, {2, 13}, {38, 13}, {14, 38}};
+    HRGN alt = CreatePolygonRgn(star, 5, ALTERNATE);
+    HRGN win = CreatePolygonRgn(star, 5, WINDING);
+    EXPECT_FALSE(PtInRegion(alt, 20, 20));
+    EXPECT_TRUE(PtInRegion(win, 20, 20));
+    DeleteObject(alt);
+    DeleteObject(win);
+}
+
+TEST(Shapes, ASquarePolygonRegionIsItsRectangle) {
+    POINT sq[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    HRGN r = CreatePolygonRgn(sq, 4, ALTERNATE);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(r, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 10);
+    EXPECT_EQ(box.bottom, 10);
+    DeleteObject(r);
+}
+
+// Each binary raster mode on one pen and destination pair, from the mode's name.
+TEST(RasterModes, EachBinaryModeOnAKnownPair) {
+    const uint32_t P = 0x00F0CC33, D = 0x005AA50F;
+    struct Case {
+        int mode;
+        uint32_t expected;
+    } cases[] = {
+        {R2_BLACK, 0},         {R2_NOTMERGEPEN, ~(P | D)}, {R2_MASKNOTPEN, ~P & D}, {R2_NOTCOPYPEN, ~P},
+        {R2_MASKPENNOT, P & ~D}, {R2_NOT, ~D},             {R2_XORPEN, P ^ D},      {R2_NOTMASKPEN, ~(P & D)},
+        {R2_MASKPEN, P & D},   {R2_NOTXORPEN, ~(P ^ D)},   {R2_NOP, D},             {R2_MERGENOTPEN, ~P | D},
+        {R2_COPYPEN, P},       {R2_MERGEPENNOT, P | ~D},   {R2_MERGEPEN, P | D},    {R2_WHITE, 0xFFFFFF},
+    };
+    for (const Case& k : cases) {
+        Canvas c(4, 1);
+        SetPixel(c.dc(), 1, 0, D);
+        HPEN pen = CreatePen(PS_SOLID, 1, P);
+        SelectObject(c.dc(), pen);
+        SetROP2(c.dc(), k.mode);
+        MoveTo(c.dc(), 1, 0);
+        LineTo(c.dc(), 2, 0);
+        EXPECT_EQ(c.at(1, 0), k.expected & 0xFFFFFF) << "mode " << k.mode;
+        EXPECT_EQ(c.at(2, 0), kWhite);
+        SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
+
+TEST(RasterModes, BlackModePaintsEveryPixelABrushTouches) {
+    Canvas c(10, 10);
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    SelectObject(c.dc(), GetStockObject(WHITE_PEN));
+    SetROP2(c.dc(), R2_BLACK);
+    Ellipse(c.dc(), 0, 0, 10, 10);
+    EXPECT_EQ(c.at(5, 5), kBlack);
+    EXPECT_EQ(c.at(0, 5), kBlack);
+    EXPECT_EQ(c.at(0, 0), kWhite);
+}
+
+TEST(Pixels, SetPixelAnswersTheColourSetAndOutsideIsInvalid) {
+    Canvas c(4, 4);
+    EXPECT_EQ(SetPixel(c.dc(), 1, 2, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(c.dc(), 1, 2), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(c.dc(), 4, 0), CLR_INVALID);
+    EXPECT_EQ(GetPixel(c.dc(), -1, 0), CLR_INVALID);
+    Canvas mono(4, 4, 1);
+    EXPECT_EQ(SetPixel(mono.dc(), 0, 0, RGB(200, 200, 200)), kWhite);
+    EXPECT_EQ(SetPixel(mono.dc(), 1, 0, RGB(60, 60, 60)), kBlack);
+}
+
+TEST(Brushes, HatchGapsFollowTheBackgroundMode) {
+    Canvas c(16, 8);
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    RECT all{0, 0, 16, 8};
+    FillRect(c.dc(), &all, grey);
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, kBlack);
+    SelectObject(c.dc(), hatch);
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    SetBkColor(c.dc(), kWhite);
+    SetBkMode(c.dc(), TRANSPARENT);
+    Rectangle(c.dc(), 0, 0, 17, 9);
+    EXPECT_EQ(c.at(0, 3), kBlack);
+    EXPECT_EQ(c.at(8, 3), kBlack);
+    EXPECT_EQ(c.at(3, 3), RGB(128, 128, 128));
+    SetBkMode(c.dc(), OPAQUE);
+    Rectangle(c.dc(), 0, 0, 17, 9);
+    EXPECT_EQ(c.at(3, 3), kWhite);
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(hatch);
+    DeleteObject(grey);
+}
+
+TEST(Brushes, MonochromePatternTakesTextColourForZeroAndBackgroundForOne) {
+    // Rows of a word-aligned 8x8 monochrome bitmap: a checkerboard.
+    uint8_t bits[16];
+    for (int y = 0; y < 8; ++y) {
+        bits[y * 2] = (y & 1) ? 0x55 : 0xAA;
+        bits[y * 2 + 1] = 0;
+    }
+    HBITMAP pat = CreateBitmap(8, 8, 1, 1, bits);
+    HBRUSH brush = CreatePatternBrush(pat);
+    Canvas c(8, 8);
+    SetTextColor(c.dc(), RGB(255, 0, 0));
+    SetBkColor(c.dc(), RGB(0, 0, 255));
+    RECT r{0, 0, 8, 8};
+    FillRect(c.dc(), &r, brush);
+    EXPECT_EQ(c.at(0, 0), RGB(0, 0, 255));  // bit 1
+    EXPECT_EQ(c.at(1, 0), RGB(255, 0, 0));  // bit 0
+    EXPECT_EQ(c.at(0, 1), RGB(255, 0, 0));
+    DeleteObject(brush);
+    DeleteObject(pat);
+}
+
+TEST(Objects, SelectAnswersThePreviousAndStockObjectsSurviveDeletion) {
+    Canvas c(2, 2);
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(c.dc(), red);
+    EXPECT_TRUE(old == GetStockObject(BLACK_PEN));
+    EXPECT_TRUE(SelectObject(c.dc(), old) == HGDIOBJ(red));
+    EXPECT_FALSE(DeleteObject(GetStockObject(BLACK_PEN)));
+    LOGPEN lp;
+    EXPECT_EQ(GetObject(red, sizeof lp, &lp), static_cast<int>(sizeof lp));
+    EXPECT_EQ(lp.lopnColor, RGB(255, 0, 0));
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_FALSE(DeleteObject(red));
+}
+
+TEST(Objects, DeletingASelectedPenKeepsItUntilItIsDeselected) {
+    Canvas c(4, 1);
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(c.dc(), red);
+    EXPECT_TRUE(DeleteObject(red));
+    MoveTo(c.dc(), 0, 0);
+    LineTo(c.dc(), 2, 0);
+    EXPECT_EQ(c.at(0, 0), RGB(255, 0, 0));
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetObject(red, 0, nullptr), 0);
+}
+
+TEST(Contexts, SaveAndRestoreBringBackObjectsColoursAndClip) {
+    Canvas c(10, 10);
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    int level = SaveDC(c.dc());
+    EXPECT_EQ(level, 1);
+    SelectObject(c.dc(), red);
+    SetTextColor(c.dc(), RGB(1, 2, 3));
+    IntersectClipRect(c.dc(), 0, 0, 2, 2);
+    EXPECT_EQ(SaveDC(c.dc()), 2);
+    SetBkMode(c.dc(), TRANSPARENT);
+    EXPECT_TRUE(RestoreDC(c.dc(), -1));
+    EXPECT_EQ(GetBkMode(c.dc()), OPAQUE);
+    EXPECT_EQ(GetTextColor(c.dc()), RGB(1, 2, 3));
+    EXPECT_TRUE(RestoreDC(c.dc(), level));
+    EXPECT_EQ(GetTextColor(c.dc()), kBlack);
+    RECT box;
+    GetClipBox(c.dc(), &box);
+    EXPECT_EQ(box.right, 10);
+    EXPECT_FALSE(RestoreDC(c.dc(), -1));
+    MoveTo(c.dc(), 0, 5);
+    LineTo(c.dc(), 3, 5);
+    EXPECT_EQ(c.at(0, 5), kBlack);
+    DeleteObject(red);
+}
+
+}  // namespace
