@@ -442,3 +442,28 @@ std::string Utf8ToCp1252(std::string_view s, char replacement, bool* lossless)
         *lossless = ok;
     return out;
 }
+
+BOOL AnsiToOem(LPCSTR source, LPSTR destination)
+{
+    if (!source || !destination)
+        return FALSE;
+    if (source != destination)
+        std::memmove(destination, source, std::strlen(source) + 1);
+    return TRUE;
+}
+
+BOOL OemToAnsi(LPCSTR source, LPSTR destination)
+{
+    return AnsiToOem(source, destination);
+}
+
+void AnsiToOemBuff(LPCSTR source, LPSTR destination, UINT length)
+{
+    if (source && destination && source != destination)
+        std::memmove(destination, source, length);
+}
+
+void OemToAnsiBuff(LPCSTR source, LPSTR destination, UINT length)
+{
+    AnsiToOemBuff(source, destination, length);
+}

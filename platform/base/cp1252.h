@@ -61,6 +61,13 @@ bool AsciiEqualNoCase(std::string_view a, std::string_view b);
 // Equality ignoring CP1252 case (as the profile functions and file names match).
 bool AnsiEqualNoCase(std::string_view a, std::string_view b);
 
+// The OEM code page conversions: identity (host names are converted at the file-system
+// edge instead). Source and destination may be the same buffer.
+BOOL AnsiToOem(LPCSTR source, LPSTR destination);
+BOOL OemToAnsi(LPCSTR source, LPSTR destination);
+void AnsiToOemBuff(LPCSTR source, LPSTR destination, UINT length);
+void OemToAnsiBuff(LPCSTR source, LPSTR destination, UINT length);
+
 // ---- conversion at the edges ----------------------------------------------------------
 // The Unicode code point of a CP1252 byte (the five unassigned bytes map to U+0081 etc.).
 char32_t Cp1252ToUnicode(BYTE c);

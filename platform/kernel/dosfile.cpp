@@ -39,13 +39,9 @@ bool IsDirectory(const std::string& hostPath)
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The DOS error for a failed call on hostPath: "not found" tells a missing file (2) from a
-// missing directory (3).
 WORD ErrorFor(const std::string& hostPath, int err)
 {
-    if (err == ENOENT)
-        return IsDirectory(ParentOf(hostPath)) ? DOSERR_FILE_NOT_FOUND : DOSERR_PATH_NOT_FOUND;
-    return DosErrorFromErrno(err);
+    return DosErrorForHostPath(err, hostPath);
 }
 
 bool OwnerCannotWrite(const struct stat& st)
@@ -202,6 +198,13 @@ WORD DosErrorFromErrno(int err)
     default:
         return DOSERR_GENERAL_FAILURE;
     }
+}
+
+WORD DosErrorForHostPath(int err, const std::string& hostPath)
+{
+    if (err == ENOENT)
+        return IsDirectory(ParentOf(hostPath)) ? DOSERR_FILE_NOT_FOUND : DOSERR_PATH_NOT_FOUND;
+    return DosErrorFromErrno(err);
 }
 
 // ---- attributes, status ------------------------------------------------------------------
@@ -497,4 +500,64 @@ char* _tempnam(LPCSTR directory, LPCSTR prefix)
 {
     std::string name = MakeUniqueTempName(directory ? directory : "", prefix ? prefix : "");
     return name.empty() ? nullptr : ::strdup(name.c_str());
+}
+
+// ---- path splitting -------------------------------------------------------------------------------
+
+namespace {
+
+void CopyCut(char* out, std::string_view s, size_t max)
+{
+    if (!out)
+        return;
+    size_t n = std::min(s.size(), max - 1);
+    if (n)
+        std::memcpy(out, s.data(), n);
+    out[n] = '\0';
+}
+
+} // namespace
+
+void _splitpath(LPCSTR path, char* drive, char* dir, char* fname, char* ext)
+{
+    std::string_view p = path ? path : "";
+    std::string_view d;
+    if (p.size() >= 2 && p[1] == ':') {
+        d = p.substr(0, 2);
+        p.remove_prefix(2);
+    }
+    size_t slash = p.find_last_of("\\/");
+    std::string_view directory = slash == std::string_view::npos ? std::string_view() : p.substr(0, slash + 1);
+    std::string_view file = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    size_t dot = file.find_last_of('.');
+    std::string_view base = dot == std::string_view::npos ? file : file.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? std::string_view() : file.substr(dot);
+    CopyCut(drive, d, _MAX_DRIVE);
+    CopyCut(dir, directory, _MAX_DIR);
+    CopyCut(fname, base, _MAX_FNAME);
+    CopyCut(ext, extension, _MAX_EXT);
+}
+
+void _makepath(char* out, LPCSTR drive, LPCSTR dir, LPCSTR fname, LPCSTR ext)
+{
+    if (!out)
+        return;
+    std::string s;
+    if (drive && *drive) {
+        s.push_back(drive[0]);
+        s.push_back(':');
+    }
+    if (dir && *dir) {
+        s += dir;
+        if (s.back() != '\\' && s.back() != '/')
+            s.push_back('\\');
+    }
+    if (fname)
+        s += fname;
+    if (ext && *ext) {
+        if (*ext != '.')
+            s.push_back('.');
+        s += ext;
+    }
+    CopyCut(out, s, 260);
 }

@@ -499,6 +499,16 @@ void ClearDriveTable()
         d.reset();
 }
 
+bool EnsureDriveRootExists(char letter)
+{
+    auto m = GetDriveMapping(letter);
+    if (!m)
+        return false;
+    std::error_code ec;
+    fs::create_directories(m->hostRoot, ec);
+    return fs::is_directory(m->hostRoot, ec);
+}
+
 char GetProgramDrive()
 {
     FsState* st;

@@ -57,6 +57,9 @@ std::vector<DriveMapping> GetDriveMappings();
 void ResetDriveTable();
 // Drops every mapping; tests then map exactly the drives they need.
 void ClearDriveTable();
+// Creates the drive's root directory with every missing level (start-up does this for the
+// user's data drive C:); false when the drive is not mapped or the root cannot be made.
+bool EnsureDriveRootExists(char letter);
 
 // The drive that holds the installation (default 'P').
 char GetProgramDrive();
@@ -123,6 +126,9 @@ constexpr WORD DOSERR_FILE_EXISTS = 80;
 // The DOS error for a host errno (ENOENT -> 2, EACCES -> 5, ENOSPC -> 39, ...); the one
 // mapping every file operation of the layer uses.
 WORD DosErrorFromErrno(int err);
+// The same for a call on hostPath, telling a missing file (2) from a missing directory
+// (3) when err is ENOENT.
+WORD DosErrorForHostPath(int err, const std::string& hostPath);
 
 // ---- attributes, rename, delete, directories ----------------------------------------------
 constexpr BYTE _A_NORMAL = 0x00;
@@ -215,6 +221,19 @@ int CreateUniqueTempFile(std::string_view directory, std::string_view prefix, st
 // The old _tempnam: a malloc'd copy of MakeUniqueTempName, freed with free(); null on
 // failure.
 char* _tempnam(LPCSTR directory, LPCSTR prefix);
+
+// ---- path splitting (the C run time's calls) ------------------------------------------------
+constexpr int _MAX_DRIVE = 3;
+constexpr int _MAX_DIR = 256;
+constexpr int _MAX_FNAME = 256;
+constexpr int _MAX_EXT = 256;
+// Drive ("X:"), directory (up to and with the last '\' or '/'), base name and extension
+// (from the last dot after the directory, dot included). Each out may be null; each is
+// cut to its _MAX_ size.
+void _splitpath(LPCSTR path, char* drive, char* dir, char* fname, char* ext);
+// drive (a letter, with ':' added when missing) + dir (with '\' added when missing) +
+// fname + ext (with '.' added when missing); out holds at least _MAX_PATH (260) bytes.
+void _makepath(char* out, LPCSTR drive, LPCSTR dir, LPCSTR fname, LPCSTR ext);
 
 // ---- module file name -----------------------------------------------------------------------
 // The program's DOS path: the installation directory on the program drive and the

@@ -219,3 +219,8 @@ size_t GlobalBlockCount()
     std::lock_guard lock(t.mutex);
     return t.live;
 }
+
+int _heapchk()
+{
+    return _HEAPOK;
+}

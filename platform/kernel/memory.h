@@ -66,6 +66,12 @@ void HugeFree(void* block);
 void hmemcpy(void* destination, const void* source, long count);
 // Gives free heap memory back to the system; 0.
 int _heapmin();
+// The local heap check: always _HEAPOK (the host heap is checked by its own tools).
+constexpr int _HEAPEMPTY = -1;
+constexpr int _HEAPOK = -2;
+constexpr int _HEAPBADBEGIN = -3;
+constexpr int _HEAPBADNODE = -4;
+int _heapchk();
 
 // Test hooks: the number of live global and local blocks (to find leaks of handles).
 size_t GlobalBlockCount();

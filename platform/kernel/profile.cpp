@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -16,11 +17,16 @@ namespace {
 
 constexpr const char* kWinIni = "WIN.INI";
 
+bool IsBareName(std::string_view name)
+{
+    return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
 // The host path of a profile file: a bare name lives in the Windows directory.
 std::string ProfileHostPath(LPCSTR fileName)
 {
     std::string_view name = fileName ? fileName : kWinIni;
-    if (name.find_first_of("\\/:") == std::string_view::npos)
+    if (IsBareName(name))
         return DosPathToHost(GetWindowsDirectoryString() + "\\" + std::string(name));
     return DosPathToHost(name);
 }
@@ -169,6 +175,11 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         changed = ini.SetValue(section, key, CutAtLineBreak(value));
     if (!changed)
         return TRUE;
+    // The Windows directory stand-in lives in the user's data; it is made on first use.
+    if (IsBareName(fileName ? fileName : kWinIni)) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
+    }
     return Store(hostPath, ini) ? TRUE : FALSE;
 }
 

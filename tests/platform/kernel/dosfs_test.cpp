@@ -134,6 +134,44 @@ TEST_F(DosPaths, DefaultTableAndSettingsFile)
     EXPECT_STREQ(buf, "Q:\\ORV.");
 }
 
+TEST_F(DosPaths, DriveRootsAreMadeOnRequest)
+{
+    SetDriveMapping('D', m_root + "/new/data/orv");
+    EXPECT_TRUE(EnsureDriveRootExists('d'));
+    EXPECT_TRUE(std::filesystem::is_directory(m_root + "/new/data/orv"));
+    EXPECT_FALSE(EnsureDriveRootExists('R'));
+}
+
+TEST(DosPathSplitting, SplitAndMake)
+{
+    struct Case {
+        const char* path;
+        const char *drive, *dir, *fname, *ext;
+    };
+    const Case cases[] = {
+        {"C:\\ORV\\USER001\\USER.INI", "C:", "\\ORV\\USER001\\", "USER", ".INI"},
+        {"D:\\A.B\\FILE", "D:", "\\A.B\\", "FILE", ""},      // the dot in the directory does not count
+        {"name.tar.gz", "", "", "name.tar", ".gz"},
+        {"C:rel/x", "C:", "rel/", "x", ""},
+        {"", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+        _splitpath(c.path, drive, dir, fname, ext);
+        EXPECT_STREQ(drive, c.drive) << c.path;
+        EXPECT_STREQ(dir, c.dir) << c.path;
+        EXPECT_STREQ(fname, c.fname) << c.path;
+        EXPECT_STREQ(ext, c.ext) << c.path;
+    }
+    char out[260];
+    _makepath(out, "C", "\\ORV", "USER", "INI");
+    EXPECT_STREQ(out, "C:\\ORV\\USER.INI");
+    _makepath(out, "C:", "\\ORV\\", "USER", ".INI");
+    EXPECT_STREQ(out, "C:\\ORV\\USER.INI");
+    _makepath(out, nullptr, nullptr, "USER", nullptr);
+    EXPECT_STREQ(out, "USER");
+}
+
 TEST_F(DosPaths, WindowsDirectoryBufferRules)
 {
     char buf[32];

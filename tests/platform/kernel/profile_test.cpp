@@ -204,6 +204,11 @@ TEST_F(Profile, BareNamesLiveInTheWindowsDirectory)
     ASSERT_TRUE(WriteProfileString("windows", "Beep", "-1"));
     EXPECT_EQ(static_cast<int16_t>(GetProfileInt("windows", "beep", 0)), -1);
     EXPECT_EQ(GetProfileString("windows", "none", "?", buf, sizeof buf), 1);
+
+    // The Windows directory is made when a bare name is first written.
+    SetWindowsDirectory("C:\\WINNEW");
+    ASSERT_TRUE(WritePrivateProfileString("A", "b", "c", "NEW.INI"));
+    EXPECT_EQ(Slurp(C("WINNEW/NEW.INI")), "[A]\r\nb=c\r\n");
 }
 
 } // namespace
