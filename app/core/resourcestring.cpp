@@ -2,9 +2,27 @@
 
 #include "platform/base/format.h"
 #include "platform/framework/exceptions.h"
+#include "platform/resources/resource.h"
 #include "storage/stringcache.h"
 
 #include <new>
+
+namespace {
+
+HINSTANCE g_resourceLibrary;
+
+int LoadFromResourceLibrary(UINT id, LPSTR buffer, int size) { return LoadString(g_resourceLibrary, id, buffer, size); }
+
+}  // namespace
+
+void SetResourceLibrary(HINSTANCE module)
+{
+    g_resourceLibrary = module;
+    GetResourceStringCache().SetModule(module);
+    CString::SetLoadStringHook(module ? LoadFromResourceLibrary : nullptr);
+}
+
+HINSTANCE GetResourceLibrary() { return g_resourceLibrary; }
 
 CStringCache& GetResourceStringCache()
 {

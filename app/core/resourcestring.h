@@ -6,8 +6,13 @@
 
 class CStringCache;
 
-// The program-wide cache of resource strings. Start-up binds it to the resource library
-// (SetModule with the library's handle) once the library is open.
+// Makes `module` the program's resource library for strings: binds the string cache to
+// it (a different module empties the cache) and lets CString::LoadString read from it.
+// Start-up calls it once the library is open; a null handle unbinds both.
+void SetResourceLibrary(HINSTANCE module);
+HINSTANCE GetResourceLibrary();
+
+// The program-wide cache of resource strings.
 CStringCache& GetResourceStringCache();
 
 // The string `id` from the cache (loaded into it on first use); when the library has no

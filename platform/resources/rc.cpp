@@ -1004,13 +1004,7 @@ private:
     {
         SkipMemoryOptions();
         DialogTemplate d;
-        d.x = Coordinate();
-        ExpectPunct(',');
-        d.y = Coordinate();
-        ExpectPunct(',');
-        d.cx = Coordinate();
-        ExpectPunct(',');
-        d.cy = Coordinate();
+        Rect(d.x, d.y, d.cx, d.cy);
         if (extended && TakePunct(','))
             d.helpId = Expression().value;
         std::optional<Value> style;
@@ -1083,16 +1077,18 @@ private:
         return LookupResourceSymbol(name, unused);
     }
 
-    void Rect(DialogItem& item)
+    void Rect(int16_t& x, int16_t& y, int16_t& cx, int16_t& cy)
     {
-        item.x = Coordinate();
+        x = Coordinate();
         ExpectPunct(',');
-        item.y = Coordinate();
+        y = Coordinate();
         ExpectPunct(',');
-        item.cx = Coordinate();
+        cx = Coordinate();
         ExpectPunct(',');
-        item.cy = Coordinate();
+        cy = Coordinate();
     }
+
+    void Rect(DialogItem& item) { Rect(item.x, item.y, item.cx, item.cy); }
 
     DialogItem Control(bool extended)
     {

@@ -148,6 +148,31 @@ bool KeyOf(LPCSTR p, ResourceKey& key)
     return true;
 }
 
+constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
+// The slot that already holds the module's entry (existing set), else the first free
+// slot, else a new one while the table stays within `limit` slots.
+template <class Slot>
+size_t SlotFor(std::vector<Slot>& slots, WORD module, const ResourceBundle::Entry* entry, size_t limit, bool& existing)
+{
+    size_t freeSlot = kNoSlot;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].module == module && slots[i].entry == entry) {
+            existing = true;
+            return i;
+        }
+        if (slots[i].module == 0 && freeSlot == kNoSlot)
+            freeSlot = i;
+    }
+    existing = false;
+    if (freeSlot != kNoSlot)
+        return freeSlot;
+    if (slots.size() >= limit)
+        return kNoSlot;
+    slots.emplace_back();
+    return slots.size() - 1;
+}
+
 void DropModuleHandles(WORD module)
 {
     State& s = S();
@@ -246,21 +271,14 @@ HRSRC FindResource(HINSTANCE module, LPCSTR name, LPCSTR type)
     const ResourceBundle::Entry* entry = m->bundle->Find(typeKey, nameKey);
     if (!entry)
         return HRSRC();
-    State& s = S();
-    size_t freeSlot = s.found.size();
-    for (size_t i = 0; i < s.found.size(); ++i) {
-        if (s.found[i].module == module.value && s.found[i].entry == entry)
-            return HRSRC(static_cast<WORD>(i + 1));
-        if (s.found[i].module == 0 && freeSlot == s.found.size())
-            freeSlot = i;
-    }
-    if (freeSlot == s.found.size()) {
-        if (s.found.size() >= 0xFFFF)
-            return HRSRC();
-        s.found.emplace_back();
-    }
-    s.found[freeSlot] = FoundResource{module.value, entry};
-    return HRSRC(static_cast<WORD>(freeSlot + 1));
+    std::vector<FoundResource>& found = S().found;
+    bool existing = false;
+    size_t slot = SlotFor(found, module.value, entry, 0xFFFF, existing);
+    if (slot == kNoSlot)
+        return HRSRC();
+    if (!existing)
+        found[slot] = FoundResource{module.value, entry};
+    return HRSRC(static_cast<WORD>(slot + 1));
 }
 
 namespace {
@@ -287,23 +305,16 @@ HGLOBAL LoadResource(HINSTANCE module, HRSRC resource)
     const FoundResource* f = FoundOf(module, resource);
     if (!f)
         return HGLOBAL();
-    State& s = S();
-    size_t freeSlot = s.loaded.size();
-    for (size_t i = 0; i < s.loaded.size(); ++i) {
-        if (s.loaded[i].module == module.value && s.loaded[i].entry == f->entry) {
-            ++s.loaded[i].uses;
-            return HGLOBAL(static_cast<WORD>(kLoadedHandleBit | (i + 1)));
-        }
-        if (s.loaded[i].module == 0 && freeSlot == s.loaded.size())
-            freeSlot = i;
-    }
-    if (freeSlot == s.loaded.size()) {
-        if (s.loaded.size() >= 0x7FFF)
-            return HGLOBAL();
-        s.loaded.emplace_back();
-    }
-    s.loaded[freeSlot] = LoadedResource{module.value, f->entry, 1, 0};
-    return HGLOBAL(static_cast<WORD>(kLoadedHandleBit | (freeSlot + 1)));
+    std::vector<LoadedResource>& loaded = S().loaded;
+    bool existing = false;
+    size_t slot = SlotFor(loaded, module.value, f->entry, 0x7FFF, existing);
+    if (slot == kNoSlot)
+        return HGLOBAL();
+    if (existing)
+        ++loaded[slot].uses;
+    else
+        loaded[slot] = LoadedResource{module.value, f->entry, 1, 0};
+    return HGLOBAL(static_cast<WORD>(kLoadedHandleBit | (slot + 1)));
 }
 
 void* LockResource(HGLOBAL loaded)

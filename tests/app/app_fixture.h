@@ -1,46 +1,18 @@
-// A directory of its own under $TMPDIR for one test of the application core.
+// Text files in a per-test directory for the application core's tests.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "tests/storage/support/temp_directory.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
-class AppTempDir {
-public:
-    AppTempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/orv-app-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "cannot make a test directory from " << pattern;
-        m_path = pattern;
-    }
-    ~AppTempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    AppTempDir(const AppTempDir&) = delete;
-    AppTempDir& operator=(const AppTempDir&) = delete;
+inline std::string WriteText(const CTestDirectory& dir, const std::string& name, const std::string& text)
+{
+    return dir.Make(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
 
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-        return File(name);
-    }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(File(name), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    std::string m_path;
-};
+inline std::string ReadText(const CTestDirectory& dir, const std::string& name)
+{
+    std::vector<uint8_t> bytes = dir.Contents(dir.File(name));
+    return std::string(bytes.begin(), bytes.end());
+}

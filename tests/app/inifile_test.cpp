@@ -35,7 +35,7 @@ TEST(CIniFile, WithoutAFileReadsGiveDefaultsAndWritesNothing)
 
 TEST(CIniFile, WritesAreDecimalTextAndEveryWriteWrites)
 {
-    AppTempDir dir;
+    CTestDirectory dir;
     CIniFile ini(dir.File("test.ini").c_str());
     EXPECT_EQ(ini.GetFileName(), dir.File("test.ini").c_str());
     EXPECT_TRUE(ini.WriteInt("Numbers", "Int", -5));
@@ -45,7 +45,7 @@ TEST(CIniFile, WritesAreDecimalTextAndEveryWriteWrites)
     // Values equal to the usual defaults are still written: only WriteULongOrRemove skips them.
     EXPECT_TRUE(ini.WriteInt("Numbers", "Zero", 0));
     EXPECT_TRUE(ini.WriteString("Text", "Empty", ""));
-    std::string file = dir.Read("test.ini");
+    std::string file = ReadText(dir, "test.ini");
     for (const char* line : {"Int=-5", "UInt=65535", "Long=-2147483648", "ULong=4294967295", "Zero=0", "Empty="})
         EXPECT_NE(file.find(line), std::string::npos) << line << " in\n" << file;
 
@@ -59,8 +59,8 @@ TEST(CIniFile, WritesAreDecimalTextAndEveryWriteWrites)
 
 TEST(CIniFile, LongsReadAsDecimalTextWithTheDefaultForEmptyValues)
 {
-    AppTempDir dir;
-    CIniFile ini(dir.Write("t.ini", "[L]\nEmpty=\nSpaced=  -12\nWord=abc\nBig=5000000\nMinus=-1\n").c_str());
+    CTestDirectory dir;
+    CIniFile ini(WriteText(dir, "t.ini", "[L]\nEmpty=\nSpaced=  -12\nWord=abc\nBig=5000000\nMinus=-1\n").c_str());
     EXPECT_EQ(ini.ReadLong("L", "Empty", 77), 77);
     EXPECT_EQ(ini.ReadULong("L", "Empty", 78u), 78u);
     EXPECT_EQ(ini.ReadLong("L", "Missing", 79), 79);
@@ -73,7 +73,7 @@ TEST(CIniFile, LongsReadAsDecimalTextWithTheDefaultForEmptyValues)
 
 TEST(CIniFile, StringsAreCutAt259Characters)
 {
-    AppTempDir dir;
+    CTestDirectory dir;
     CIniFile ini(dir.File("t.ini").c_str());
     std::string value(300, 'v');
     ASSERT_TRUE(ini.WriteString("S", "Long", value.c_str()));
@@ -82,22 +82,22 @@ TEST(CIniFile, StringsAreCutAt259Characters)
 
 TEST(CIniFile, WriteULongOrRemoveLeavesDefaultsOut)
 {
-    AppTempDir dir;
+    CTestDirectory dir;
     CIniFile ini(dir.File("user.ini").c_str());
     const DWORD none = 0xFFFFFFFFu;
     ASSERT_TRUE(ini.WriteULongOrRemove("SenderInformationDialog", "SenderId", 12, none));
     EXPECT_EQ(ini.ReadULong("SenderInformationDialog", "SenderId", none), 12u);
     ASSERT_TRUE(ini.WriteString("SenderInformationDialog", "Other", "x"));
     ASSERT_TRUE(ini.WriteULongOrRemove("SenderInformationDialog", "SenderId", none, none));
-    EXPECT_EQ(dir.Read("user.ini").find("SenderId"), std::string::npos) << dir.Read("user.ini");
+    EXPECT_EQ(ReadText(dir, "user.ini").find("SenderId"), std::string::npos) << ReadText(dir, "user.ini");
     EXPECT_EQ(ini.ReadULong("SenderInformationDialog", "SenderId", none), none);
     EXPECT_EQ(ini.ReadString("SenderInformationDialog", "Other"), "x");
 }
 
 TEST(CIniFile, RemoveKeyRemovesOneKeyOnly)
 {
-    AppTempDir dir;
-    CIniFile ini(dir.Write("t.ini", "[S]\nA=1\nB=2\n").c_str());
+    CTestDirectory dir;
+    CIniFile ini(WriteText(dir, "t.ini", "[S]\nA=1\nB=2\n").c_str());
     EXPECT_TRUE(ini.RemoveKey("S", "A"));
     EXPECT_EQ(ini.ReadInt("S", "A", -1), -1);
     EXPECT_EQ(ini.ReadInt("S", "B", -1), 2);
@@ -107,7 +107,7 @@ TEST(CIniFile, RemoveKeyRemovesOneKeyOnly)
 
 TEST(CIniFile, SectionKeysGrowUntilTheyFit)
 {
-    AppTempDir dir;
+    CTestDirectory dir;
     std::string text = "[Small]\nOne=1\ntwo=2\n[Big]\n";
     // About 30 000 bytes of names: more than the first buffers, less than the limit.
     for (int i = 0; i < 2500; ++i)
@@ -115,7 +115,7 @@ TEST(CIniFile, SectionKeysGrowUntilTheyFit)
     text += "[Huge]\n";
     for (int i = 0; i < 3500; ++i)
         text += "Key" + std::to_string(100000 + i) + "=v\n";
-    CIniFile ini(dir.Write("keys.ini", text).c_str());
+    CIniFile ini(WriteText(dir, "keys.ini", text).c_str());
 
     auto small = ini.GetSectionKeys("Small");
     ASSERT_NE(small, nullptr);
@@ -136,9 +136,9 @@ TEST(CIniFile, SectionKeysGrowUntilTheyFit)
 
 TEST(TwoLevelLookup, UserProfileWinsThenMachineFileThenDefault)
 {
-    AppTempDir dir;
-    CIniFile machine(dir.Write("ORV.INI", "[Configuration]\nUndoLimit=40\nAddressBookV3=M:\\BOOK.ABK\n").c_str());
-    CIniFile user(dir.Write("USER.INI", "[Configuration]\nShowRulers=0\n").c_str());
+    CTestDirectory dir;
+    CIniFile machine(WriteText(dir, "ORV.INI", "[Configuration]\nUndoLimit=40\nAddressBookV3=M:\\BOOK.ABK\n").c_str());
+    CIniFile user(WriteText(dir, "USER.INI", "[Configuration]\nShowRulers=0\n").c_str());
 
     EXPECT_EQ(GetTwoLevelIniInt(user, machine, "Configuration", "UndoLimit", 25), 40);
     EXPECT_EQ(GetTwoLevelIniInt(user, machine, "Configuration", "ShowRulers", 1), 0);

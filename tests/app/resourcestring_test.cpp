@@ -19,16 +19,16 @@ protected:
                              "  125, \"" + std::string(200, 'y') + "\"\n"
                              "END\n";
         auto compiled = orv::res::CompileScriptText(script, dir.File("orvres.rc"));
-        module = LoadResourceBundleFile(dir.Write("orvres.res", std::string(compiled.bundle.begin(), compiled.bundle.end())));
+        module = LoadResourceBundleFile(WriteText(dir, "orvres.res", std::string(compiled.bundle.begin(), compiled.bundle.end())));
         ASSERT_TRUE(module) << LastResourceLibraryError();
-        GetResourceStringCache().SetModule(module);
+        SetResourceLibrary(module);
     }
     void TearDown() override
     {
-        GetResourceStringCache().SetModule(HINSTANCE());
+        SetResourceLibrary(HINSTANCE());
         FreeResourceLibrary(module);
     }
-    AppTempDir dir;
+    CTestDirectory dir;
     HINSTANCE module;
 };
 
@@ -45,8 +45,18 @@ TEST_F(LoadResourceStringTest, AMissingIdGivesTheFallbackAndIsNotCached)
     CString text("old");
     EXPECT_EQ(LoadResourceString(40000, text), "(Can't load resource string: 40000)");
     EXPECT_EQ(GetResourceStringCache().GetCount(), 0);
-    GetResourceStringCache().SetModule(HINSTANCE());
+    SetResourceLibrary(HINSTANCE());
     EXPECT_EQ(LoadResourceString(123, text), "(Can't load resource string: 123)");
+}
+
+TEST_F(LoadResourceStringTest, TheFrameworksStringLoadReadsTheSameLibrary)
+{
+    CString text;
+    EXPECT_TRUE(text.LoadString(123));
+    EXPECT_EQ(text, "Pictures|*.bmp|");
+    EXPECT_FALSE(text.LoadString(40000));
+    SetResourceLibrary(HINSTANCE());
+    EXPECT_FALSE(text.LoadString(123));
 }
 
 TEST_F(LoadResourceStringTest, StringsComeFromTheCacheOnceLoaded)
