@@ -7,7 +7,9 @@
 
 #include "storage/byteorder.h"
 #include "tests/storage/support/blob_record.h"
+#include "storage/storagefile.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/storage/support/temp_directory.h"
 
 namespace {
 
@@ -303,6 +305,30 @@ TEST(RecordDatabaseRoundTrip, AfterOtherBytes)
     RoundTrip(&device, 300);
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(device.Bytes()[static_cast<size_t>(i)], 0xAB);
+}
+
+TEST(RecordDatabaseRoundTrip, OnADiskFile)
+{
+    CTestDirectory dir;
+    CStorageFile file(dir.File("doc.db").c_str());
+    ASSERT_EQ(file.Create(), 0);
+    RoundTrip(&file, 0);
+}
+
+TEST(RecordDatabaseRoundTrip, OnAByteRangeOfAnotherFile)
+{
+    CTestDirectory dir;
+    const std::string host = dir.Make("project.bin", std::vector<uint8_t>(512, 0x77));
+    CStorageFile parent(host.c_str());
+    CStorageFile range(&parent);
+    range.SetRange(512, -1);
+    RoundTrip(&range, 0);
+    parent.Close();
+    const std::vector<uint8_t> bytes = dir.Contents(host);
+    ASSERT_GT(bytes.size(), 512u);
+    for (size_t i = 0; i < 512; ++i)
+        ASSERT_EQ(bytes[i], 0x77);
+    EXPECT_EQ(bytes[512], 16);  // the database's header starts the range
 }
 
 }  // namespace

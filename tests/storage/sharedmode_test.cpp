@@ -1,0 +1,309 @@
+// Shared mode: several programs (here: processes, or database objects over separate opens of one
+// file, whose range locks conflict like another program's) on one database file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "storage/storagefile.h"
+#include "tests/storage/support/blob_record.h"
+#include "tests/storage/support/failing_device.h"
+#include "tests/storage/support/temp_directory.h"
+
+namespace {
+
+// One program's view: its own open of the file and its own database object.
+struct Program {
+    CStorageFile file;
+    CBlobDatabase db;
+
+    explicit Program(const std::string& path) : file(path.c_str()), db(&file, TRUE) { file.SetOpenMode(0x42); }
+
+    // The address book's open: once exclusively with checks and reset, then shared as a user.
+    ERRORCODE OpenAsUser()
+    {
+        file.SetOpenMode(0x12);
+        ERRORCODE err = file.Seek(0, 0);
+        if (err == 0)
+            err = db.Open(TRUE, TRUE);
+        file.Close();
+        return err ? err : Join();
+    }
+    // Opening without the reset, as a second program does.
+    ERRORCODE Join()
+    {
+        file.SetOpenMode(0x42);
+        ERRORCODE err = file.Seek(0, 0);
+        if (err == 0)
+            err = db.Open(FALSE, TRUE);
+        return err ? err : db.AddUser();
+    }
+    ERRORCODE Leave()
+    {
+        ERRORCODE err = db.Close();
+        ERRORCODE flushed = db.Flush(TRUE);
+        return err ? err : flushed;
+    }
+};
+
+struct SharedMode : ::testing::Test {
+    CTestDirectory dir;
+    std::string path = dir.File("book.abk");
+    int16_t savedAttempts = CStorageFile::GetLockRetryAttempts();
+    uint32_t savedPause = CStorageFile::GetLockRetryPause();
+
+    void SetUp() override
+    {
+        CStorageFile::SetLockRetry(2, 1);
+        CStorageFile file(path.c_str());
+        ASSERT_EQ(file.Create(), 0);
+        CBlobDatabase db(&file, TRUE);
+        ASSERT_EQ(db.CreateNew(0), 0);
+        ASSERT_EQ(db.Close(), 0);
+        ASSERT_EQ(db.Flush(FALSE), 0);
+    }
+    void TearDown() override { CStorageFile::SetLockRetry(savedAttempts, savedPause); }
+};
+
+TEST_F(SharedMode, RoundTripAndUserCount)
+{
+    std::map<LONG, std::vector<uint8_t>> expected;
+    {
+        Program a(path);
+        ASSERT_EQ(a.OpenAsUser(), 0);
+        EXPECT_EQ(a.db.File().UserCount(), 1);
+        for (LONG i = 1; i <= 80; ++i) {
+            expected[i] = PatternBytes(i, static_cast<size_t>(i * 5 % 90));
+            ASSERT_EQ(a.db.Add(static_cast<int16_t>(1 + i % 3), expected[i]), i);
+        }
+        ASSERT_EQ(a.db.Set(5, PatternBytes(55, 300)), 0);  // grows: moves to a new block
+        expected[5] = PatternBytes(55, 300);
+        ASSERT_EQ(a.db.DeleteRecordByNumber(9, -1), 0);
+        expected.erase(9);
+        ASSERT_EQ(a.Leave(), 0);
+    }
+    Program b(path);
+    ASSERT_EQ(b.OpenAsUser(), 0);
+    EXPECT_EQ(b.db.File().UserCount(), 1);  // the first program left
+    for (const auto& [number, bytes] : expected)
+        ASSERT_EQ(b.db.Get(number), bytes) << number;
+    EXPECT_EQ(b.db.File().CheckChain(FALSE), 0);
+    ASSERT_EQ(b.Leave(), 0);
+}
+
+TEST_F(SharedMode, InMemoryAndInAByteRange)
+{
+    // Memory: no range locks, the same stored form.
+    CByteVectorDevice memory;
+    {
+        CBlobDatabase db(&memory, TRUE);
+        ASSERT_EQ(db.CreateNew(0), 0);
+        ASSERT_EQ(db.Add(1, {1, 2, 3}), 1);
+        ASSERT_EQ(db.Close(), 0);
+        ASSERT_EQ(db.Flush(FALSE), 0);
+    }
+    ASSERT_EQ(memory.Seek(0, 0), 0);
+    CBlobDatabase fromMemory(&memory, TRUE);
+    ASSERT_EQ(fromMemory.Open(TRUE, TRUE), 0);
+    EXPECT_EQ(fromMemory.Get(1), (std::vector<uint8_t>{1, 2, 3}));
+
+    // A byte range of another file, behind 1000 bytes that stay untouched. A view refuses range
+    // locks, so only a plain database lives there.
+    std::string host = dir.Make("host.bin", std::vector<uint8_t>(1000, 0x5A));
+    {
+        CStorageFile parent(host.c_str());
+        CStorageFile range(&parent);
+        range.SetRange(1000, -1);
+        CBlobDatabase refused(&range, TRUE);
+        EXPECT_EQ(refused.CreateNew(0), -3);
+        CBlobDatabase db(&range, FALSE);
+        ASSERT_EQ(db.CreateNew(0), 0);
+        for (LONG i = 1; i <= 70; ++i)
+            ASSERT_EQ(db.Add(1, PatternBytes(i, 20)), i);
+        ASSERT_EQ(db.Close(), 0);
+        ASSERT_EQ(db.Flush(FALSE), 0);
+    }
+    CStorageFile parent(host.c_str());
+    CStorageFile range(&parent);
+    range.SetRange(1000, -1);
+    ASSERT_EQ(range.Seek(0, 0), 0);
+    CBlobDatabase db(&range, FALSE);
+    ASSERT_EQ(db.Open(TRUE, FALSE), 0);
+    for (LONG i = 1; i <= 70; ++i)
+        ASSERT_EQ(db.Get(i), PatternBytes(i, 20)) << i;
+    std::vector<uint8_t> bytes = dir.Contents(host);
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(bytes[i], 0x5A);
+}
+
+TEST_F(SharedMode, ConflictingHoldsAreBusy)
+{
+    Program a(path), b(path);
+    ASSERT_EQ(a.OpenAsUser(), 0);
+    ASSERT_EQ(b.Join(), 0);
+    const LONG first = a.db.Add(1, {1});
+    EXPECT_EQ(a.db.File().UserCount(), 2);  // read again with the header
+    const LONG second = a.db.Add(1, {2});
+    const LONG third = b.db.Add(1, {3});
+    EXPECT_EQ(third, 3);  // B saw A's entries: no number handed out twice
+
+    // A holds record 1 for writing: B can neither write nor read it, nor write its neighbours
+    // (the entry block is held too).
+    CDatabaseRecord* held = a.db.LockRecord(first);
+    ASSERT_NE(held, nullptr);
+    ERRORCODE err = 0;
+    EXPECT_EQ(b.db.LockRecord(first, &err), nullptr);
+    EXPECT_EQ(err, -24);
+    EXPECT_EQ(b.db.LockRecord(first, &err, -1, TRUE), nullptr);
+    EXPECT_EQ(err, -24);
+    EXPECT_EQ(b.db.LockRecord(second, &err), nullptr);
+    EXPECT_EQ(err, -24);
+    ReleaseRecord(held);
+
+    // Shared holds by both are fine; a writer then waits for the readers.
+    CDatabaseRecord* readA = a.db.LockRecord(second, &err, -1, TRUE);
+    CDatabaseRecord* readB = b.db.LockRecord(second, &err, -1, TRUE);
+    ASSERT_NE(readA, nullptr);
+    ASSERT_NE(readB, nullptr);
+    EXPECT_EQ(b.db.DeleteRecordByNumber(second, -1), -24);
+    ReleaseRecordReadOnly(readA);
+    ReleaseRecordReadOnly(readB);
+    EXPECT_EQ(b.db.DeleteRecordByNumber(second, -1), 0);
+    EXPECT_EQ(a.db.Get(second), std::vector<uint8_t>{0xEE});  // gone for A too
+
+    ASSERT_EQ(a.Leave(), 0);
+    ASSERT_EQ(b.Leave(), 0);
+}
+
+TEST_F(SharedMode, StampMovesMakeOthersReadAgain)
+{
+    Program a(path), b(path);
+    ASSERT_EQ(a.OpenAsUser(), 0);
+    ASSERT_EQ(b.Join(), 0);
+    const LONG number = a.db.Add(1, {1});
+    EXPECT_EQ(b.db.Get(number), std::vector<uint8_t>{1});  // cached in B now
+    ASSERT_EQ(a.db.Set(number, PatternBytes(7, 200)), 0);  // grows and moves
+    EXPECT_EQ(b.db.Get(number), PatternBytes(7, 200));
+    // The header moved on: B's next block goes after A's, not over it.
+    const LONG dataEnd = a.db.File().DataEnd();
+    const LONG other = b.db.Add(1, PatternBytes(8, 40));
+    EXPECT_GE(b.db.File().DataEnd(), dataEnd);
+    EXPECT_EQ(a.db.Get(other), PatternBytes(8, 40));
+    EXPECT_EQ(a.db.Get(number), PatternBytes(7, 200));
+    ASSERT_EQ(a.Leave(), 0);
+    ASSERT_EQ(b.Leave(), 0);
+}
+
+TEST_F(SharedMode, HeldRecordSurvivesAPageReadAgain)
+{
+    Program a(path), b(path);
+    ASSERT_EQ(a.OpenAsUser(), 0);
+    ASSERT_EQ(b.Join(), 0);
+    const LONG number = a.db.Add(1, {42});
+    auto* held = static_cast<CBlobRecord*>(a.db.LockRecord(number, nullptr, -1, TRUE));
+    ASSERT_NE(held, nullptr);
+    // B fills the first entry block and starts a second one: the page changes.
+    for (int i = 0; i < 70; ++i)
+        ASSERT_NE(b.db.Add(2, {static_cast<uint8_t>(i)}), 0);
+    // A's next lookups read the page again; its held record is the same object.
+    EXPECT_EQ(a.db.Get(70), std::vector<uint8_t>{68});
+    EXPECT_EQ(a.db.LockRecord(number, nullptr, -1, TRUE), held);
+    EXPECT_EQ(held->m_data, std::vector<uint8_t>{42});
+    ReleaseRecordReadOnly(held);
+    ReleaseRecordReadOnly(held);
+    ASSERT_EQ(a.Leave(), 0);
+    ASSERT_EQ(b.Leave(), 0);
+}
+
+TEST_F(SharedMode, ALastUserSeesChangesMadeBeforeOthersLeft)
+{
+    Program a(path);
+    ASSERT_EQ(a.OpenAsUser(), 0);
+    const LONG number = a.db.Add(1, {1});
+    {
+        Program b(path);
+        ASSERT_EQ(b.Join(), 0);
+        EXPECT_EQ(a.db.Get(number), std::vector<uint8_t>{1});  // cached in A
+        ASSERT_EQ(b.db.Set(number, {2}), 0);
+        ASSERT_EQ(b.Leave(), 0);
+    }
+    // A is the only user now and runs in exclusive use, yet notices B's change.
+    auto* record = static_cast<CBlobRecord*>(a.db.LockRecord(number));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(a.db.File().IsExclusiveUse());
+    EXPECT_EQ(a.db.File().UserCount(), 1);
+    EXPECT_EQ(record->m_data, std::vector<uint8_t>{2});
+    ReleaseRecord(record);
+    EXPECT_FALSE(a.db.File().IsExclusiveUse());
+    ASSERT_EQ(a.Leave(), 0);
+}
+
+// Two processes add records and count in one shared record, taking turns.
+TEST_F(SharedMode, TwoProcessesWritingInTurnLoseAndDoubleNothing)
+{
+    {
+        Program setup(path);
+        ASSERT_EQ(setup.OpenAsUser(), 0);
+        ASSERT_EQ(setup.db.Add(1, {0, 0}), 1);  // the counter
+        ASSERT_EQ(setup.Leave(), 0);
+    }
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    constexpr int kRounds = 25;
+
+    auto run = [&](int me, int readFd, int writeFd, bool startsFirst) -> int {
+        Program p(path);
+        if (p.Join() != 0)
+            return 2;
+        char token = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            if (!(startsFirst && round == 0) && read(readFd, &token, 1) != 1)
+                return 3;
+            auto* counter = static_cast<CBlobRecord*>(p.db.LockRecord(1));
+            if (!counter)
+                return 4;
+            uint16_t count = static_cast<uint16_t>(counter->m_data[0] | (counter->m_data[1] << 8));
+            ++count;
+            counter->m_data = {static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)};
+            if (ReleaseRecord(counter, TRUE) != 0)
+                return 5;
+            if (p.db.Add(static_cast<int16_t>(2 + me), {static_cast<uint8_t>(me), static_cast<uint8_t>(round)}) == 0)
+                return 6;
+            if (write(writeFd, &token, 1) != 1)
+                return 7;
+        }
+        return p.Leave() == 0 ? 0 : 8;
+    };
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(run(1, toChild[0], toParent[1], false));
+    int parentResult = run(0, toParent[0], toChild[1], true);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(parentResult, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    Program check(path);
+    ASSERT_EQ(check.OpenAsUser(), 0);
+    EXPECT_EQ(check.db.File().UserCount(), 1);
+    EXPECT_EQ(check.db.Get(1), (std::vector<uint8_t>{2 * kRounds, 0}));
+    std::set<std::pair<int, int>> seen;
+    for (LONG number = 2; number < 2 + 2 * kRounds; ++number) {
+        std::vector<uint8_t> bytes = check.db.Get(number);
+        ASSERT_EQ(bytes.size(), 2u) << number;
+        EXPECT_TRUE(seen.insert({bytes[0], bytes[1]}).second) << "doubled: record " << number;
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(2 * kRounds));
+    EXPECT_EQ(check.db.Get(2 + 2 * kRounds), std::vector<uint8_t>{0xEE});
+    EXPECT_EQ(check.db.File().CheckChain(FALSE), 0);
+}
+
+}  // namespace
