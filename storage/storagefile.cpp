@@ -175,8 +175,17 @@ ERRORCODE CStorageFile::ReadHuge(void* buffer, uint32_t count, uint32_t* pRead)
 
 ERRORCODE CStorageFile::Write(const void* buffer, uint16_t count)
 {
-    if (IsView())
-        return Result(Guarded([&] { return m_parent->Write(buffer, count); }));
+    if (IsView()) {
+        ERRORCODE error = Guarded([&] { return m_parent->Write(buffer, count); });
+        // As with a file of our own, a write past the range end moves it; otherwise
+        // reads, which stop at the range end, would not find what was written.
+        int32_t position = 0;
+        if (error == ERRORCODE_None && m_range_end != -1)
+            error = Guarded([&] { return m_parent->Tell(&position); });
+        if (error == ERRORCODE_None && m_range_end != -1 && position > m_range_end)
+            m_range_end = position;
+        return Result(error);
+    }
     if (ERRORCODE error = OpenWithMode(m_mode))
         return Result(error);
     if ((m_mode & 3) == CFile::modeRead)

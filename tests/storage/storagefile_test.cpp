@@ -430,6 +430,13 @@ TEST_F(StorageFileTest, ViewIntoAnotherDevice)
     view.Seek(0, 0);
     ASSERT_EQ(view.Write("view", 4), ERRORCODE_None);
     EXPECT_EQ(0, std::memcmp(parent.Bytes().data() + 100, "view", 4));
+    // Writing past the range end moves it, so what was written reads back.
+    view.Seek(295, 0);
+    ASSERT_EQ(view.Write("0123456789", 10), ERRORCODE_None);
+    EXPECT_EQ(LengthOf(view), 305);
+    view.Seek(300, 0);
+    ASSERT_EQ(view.Read(buffer, 5), ERRORCODE_None);
+    EXPECT_EQ(0, std::memcmp(buffer, "56789", 5));
     EXPECT_EQ(view.LockRange(0, 4, 0), ERRORCODE_Unexpected);
     EXPECT_EQ(view.Close(), ERRORCODE_None);
     // Creating a view with a range only seeks to its start.
