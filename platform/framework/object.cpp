@@ -54,7 +54,11 @@ CRuntimeClass* CObject::GetRuntimeClass() const
 
 void CObject::Serialize(CArchive&) {}
 void CObject::AssertValid() const {}
-void CObject::Dump(CDumpContext&) const {}
+void CObject::Dump(CDumpContext&) const
+{
+    // The dump context names the class and the address before calling Dump; a class
+    // adds its members.
+}
 
 BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const
 {
