@@ -20,33 +20,22 @@
 #include <vector>
 
 #include "platform/kernel/dosfs.h"
+#include "tests/platform/framework/temp_dir_fixture.h"
 
 namespace {
 
-class FileTest : public ::testing::Test {
+class FileTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/cfile_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-    }
     void TearDown() override
     {
         AfxSetFileLockFunc(nullptr);
-        std::error_code ec;
-        std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(m_dir, ec);
+        TempDirTest::TearDown();
     }
-    std::string Path(const char* name) const { return m_dir + "/" + name; }
     void MakeFile(const char* name, const std::string& content) const
     {
         CFile f(Path(name).c_str(), CFile::modeCreate | CFile::modeWrite);
         f.Write(content.data(), static_cast<UINT>(content.size()));
     }
-
-    std::string m_dir;
 };
 
 // The cause an operation throws, or -1 when it throws nothing.

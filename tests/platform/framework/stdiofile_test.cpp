@@ -9,19 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/framework/temp_dir_fixture.h"
+
 namespace {
 
-class StdioFileTest : public ::testing::Test {
+class StdioFileTest : public TempDirTest {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/stdiofile_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-        m_path = m_dir + "/text.txt";
+        TempDirTest::SetUp();
+        m_path = Path("text.txt");
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     void WriteRaw(const std::string& bytes) const { std::ofstream(m_path, std::ios::binary) << bytes; }
     std::string ReadRaw() const
@@ -30,7 +28,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string m_dir;
     std::string m_path;
 };
 

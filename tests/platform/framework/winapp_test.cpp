@@ -8,26 +8,23 @@
 #include <iterator>
 #include <string>
 
+#include "tests/platform/framework/temp_dir_fixture.h"
+
 namespace {
 
-class WinAppTest : public ::testing::Test {
+class WinAppTest : public TempDirTest {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/winapp_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-        m_ini = m_dir + "/USER.INI";
+        TempDirTest::SetUp();
+        m_ini = Path("USER.INI");
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
     std::string Text() const
     {
         std::ifstream in(m_ini, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string m_dir;
     std::string m_ini;
 };
 
