@@ -4,6 +4,9 @@
 #include "platform/resources/bundle.h"
 #include "platform/resources/symbols.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
