@@ -10,3 +10,4 @@
 #include "platform/framework/exceptions.h"
 #include "platform/framework/object.h"
 #include "platform/framework/stdiofile.h"
+#include "platform/framework/memfile.h"
