@@ -983,7 +983,8 @@ private:
         std::vector<MenuItemTemplate> items;
         MenuItems(items, at);
         std::vector<BYTE> data;
-        EncodeMenuTemplate(items, data);
+        if (!EncodeMenuTemplate(items, data))
+            Fail(at, "empty menu");
         Add(ResourceKey::Ordinal(kRtMenu), name, std::move(data), at);
     }
 
