@@ -33,7 +33,10 @@ constexpr LibraryName kLibraries[] = {
     {"ORREMIND.EXE", "orremind.res"},
 };
 
-constexpr WORD kFirstModuleHandle = 0x0100;  // success handles are at least 32
+// Success handles are at least 32; bundles use 0x0100..0x6FFF, below the kernel's
+// built-in stand-ins (0x7000 up), so one handle never names both.
+constexpr WORD kFirstModuleHandle = 0x0100;
+constexpr WORD kModuleHandleEnd = 0x7000;
 constexpr WORD kLoadedHandleBit = 0x8000;    // resource memory handles have bit 15 set
 
 struct Module {
@@ -209,7 +212,7 @@ HINSTANCE LoadResourceBundleFile(const std::string& path)
     while (slot < s.modules.size() && s.modules[slot].bundle)
         ++slot;
     if (slot == s.modules.size()) {
-        if (kFirstModuleHandle + slot > 0x7FFF) {
+        if (kFirstModuleHandle + slot >= kModuleHandleEnd) {
             s.lastError = "too many open resource libraries";
             return HINSTANCE();
         }
