@@ -8,6 +8,6 @@
 #include "platform/framework/ctime.h"
 #include "platform/framework/dumpcontext.h"
 #include "platform/framework/exceptions.h"
+#include "platform/framework/memfile.h"
 #include "platform/framework/object.h"
 #include "platform/framework/stdiofile.h"
-#include "platform/framework/memfile.h"

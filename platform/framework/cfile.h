@@ -19,7 +19,9 @@
 //   - A file system without locks: opens go ahead unshared; LockRange and
 //     UnlockRange throw cause generic.
 // The descriptor is opened read-write whenever the file allows it, so that the locks
-// above can be write locks; the asked access is enforced by CFile itself.
+// above can be write locks; the asked access is enforced by CFile itself. A file that
+// cannot be opened for writing at all is locked with read locks only: its exclusive
+// opens share with each other (nobody can change such a file anyway).
 #pragma once
 
 #include <cstdint>
@@ -105,6 +107,7 @@ public:
     DWORD SeekToEnd() { return static_cast<DWORD>(Seek(0, end)); }
     virtual DWORD GetPosition() const;
     virtual DWORD GetLength() const;
+    // Ends or extends (with zero bytes) the file at dwNewLen and leaves the position there.
     virtual void SetLength(DWORD dwNewLen);
 
     virtual void LockRange(DWORD dwPos, DWORD dwCount);
