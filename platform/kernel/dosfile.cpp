@@ -320,6 +320,47 @@ WORD DosRmdir(std::string_view path)
     return DOSERR_NONE;
 }
 
+namespace {
+
+int RunTime(LPCSTR path, int (*call)(const char*))
+{
+    std::string host = path ? DosPathToHost(path) : std::string();
+    if (host.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return call(host.c_str()) == 0 ? 0 : -1;
+}
+
+} // namespace
+
+int _mkdir(LPCSTR path)
+{
+    return RunTime(path, [](const char* h) { return ::mkdir(h, 0777); });
+}
+
+int _rmdir(LPCSTR path)
+{
+    return RunTime(path, [](const char* h) { return ::rmdir(h); });
+}
+
+int _unlink(LPCSTR path)
+{
+    return RunTime(path, [](const char* h) { return ShouldFail("remove") ? (errno = EACCES, -1) : ::unlink(h); });
+}
+
+int _access(LPCSTR path, int mode)
+{
+    std::string host = path ? DosPathToHost(path) : std::string();
+    int how = ((mode & 2) ? W_OK : 0) | ((mode & 4) ? R_OK : 0);
+    if (host.empty() || ::access(host.c_str(), how ? how : F_OK) != 0) {
+        if (host.empty())
+            errno = ENOENT;
+        return -1;
+    }
+    return 0;
+}
+
 // ---- directory search -----------------------------------------------------------------------
 
 bool DosWildcardMatch(std::string_view pattern, std::string_view name)

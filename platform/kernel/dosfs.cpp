@@ -15,7 +15,9 @@
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -220,22 +222,69 @@ std::string JoinHost(const std::string& dir, const std::string& name)
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// Directory scans for case-insensitive lookups, kept while the directory does not change.
+// A scan is trusted only when it was made well after the directory's last change: file
+// systems stamp times from a coarse clock, and a change in the same tick as the scan could
+// otherwise leave the modification time as it was.
+struct DirScan {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    std::unordered_map<std::string, std::string> byUpperName;   // CP1252 upper case -> name on disk
+};
+
+constexpr size_t kMaxCachedScans = 512;
+constexpr int64_t kTrustAfterNs = 200'000'000;
+
+std::unordered_map<std::string, DirScan>& ScanCache()
+{
+    static auto* cache = new std::unordered_map<std::string, DirScan>;   // guarded by the state's mutex
+    return *cache;
+}
+
 // The entry of dir whose name equals name (CP1252) without regard to case.
 std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name)
 {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const std::string key = AnsiUpperString(name);
+    auto& cache = ScanCache();
+    auto hit = cache.find(dir);
+    if (hit != cache.end() && hit->second.dev == st.st_dev && hit->second.ino == st.st_ino
+        && hit->second.mtime.tv_sec == st.st_mtim.tv_sec && hit->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+        auto it = hit->second.byUpperName.find(key);
+        if (it == hit->second.byUpperName.end())
+            return std::nullopt;
+        return it->second;
+    }
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return std::nullopt;
-    std::optional<std::string> found;
+    DirScan scan;
     while (dirent* e = ::readdir(d)) {
         bool lossless = false;
         std::string asAnsi = Utf8ToCp1252(e->d_name, '?', &lossless);
-        if (lossless && AnsiEqualNoCase(asAnsi, name)) {
-            found = e->d_name;
-            break;
-        }
+        if (lossless)
+            scan.byUpperName.emplace(AnsiUpperString(asAnsi), e->d_name);   // the first of a name wins
     }
     ::closedir(d);
+    std::optional<std::string> found;
+    if (auto it = scan.byUpperName.find(key); it != scan.byUpperName.end())
+        found = it->second;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    int64_t age = (int64_t(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000 + (now.tv_nsec - st.st_mtim.tv_nsec);
+    if (age > kTrustAfterNs) {
+        if (cache.size() >= kMaxCachedScans)
+            cache.clear();
+        scan.dev = st.st_dev;
+        scan.ino = st.st_ino;
+        scan.mtime = st.st_mtim;
+        cache[dir] = std::move(scan);
+    } else {
+        cache.erase(dir);
+    }
     return found;
 }
 

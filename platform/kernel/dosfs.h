@@ -154,6 +154,13 @@ WORD DosRemove(std::string_view path);
 WORD DosMkdir(std::string_view path);     // one level, mode 0777 & umask
 WORD DosRmdir(std::string_view path);
 
+// The C run time's forms over DOS paths: 0, or -1 with errno set.
+int _mkdir(LPCSTR path);
+int _rmdir(LPCSTR path);
+int _unlink(LPCSTR path);
+// mode: 0 exists, 2 writable, 4 readable, 6 both.
+int _access(LPCSTR path, int mode);
+
 struct DosFileStatus {
     BYTE attributes = 0;
     uint64_t size = 0;

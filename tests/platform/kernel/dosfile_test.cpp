@@ -203,6 +203,17 @@ TEST_F(DosFiles, RenameReplacesAndReportsErrors)
     EXPECT_EQ(DosMkdir("C:\\A\\B"), DOSERR_PATH_NOT_FOUND);      // one level only
     EXPECT_EQ(DosRmdir("C:\\DIR"), DOSERR_ACCESS_DENIED);        // not empty
     EXPECT_EQ(DosRmdir("C:\\DIR\\SUB"), 0);
+
+    // The run time's forms.
+    EXPECT_EQ(_mkdir("C:\\DIR\\RT"), 0);
+    EXPECT_EQ(_mkdir("C:\\DIR\\rt"), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(_access("C:\\dir\\project.car", 6), 0);
+    EXPECT_EQ(_access("C:\\DIR\\NONE", 0), -1);
+    EXPECT_EQ(_unlink("C:\\DIR\\PROJECT.CAR"), 0);
+    EXPECT_EQ(_access("C:\\DIR\\PROJECT.CAR", 0), -1);
+    EXPECT_EQ(_rmdir("C:\\DIR\\RT"), 0);
+    EXPECT_EQ(_rmdir("Q:\\DIR"), -1);
 }
 
 TEST_F(DosFiles, TemporaryNamesAreUniqueAndCarryThePrefix)

@@ -3,6 +3,9 @@
 #include "platform/kernel/dosfs.h"
 
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +36,27 @@ TEST_F(DosPaths, ComponentsResolveWithoutCaseAndMissingOnesStayAsGiven)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DosPathToHost(c.dos), c.host) << c.dos;
+}
+
+// Lookups that scan a directory stay right while the directory changes under them.
+TEST_F(DosPaths, CaseLookupsFollowChangesOfTheDirectory)
+{
+    Touch(C("Dir/Alpha.txt"));
+    Touch(C("Dir/Gamma.txt"));
+    auto age = [&] {   // a directory last changed a while ago: its scan is kept
+        timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, C("Dir").c_str(), old, 0), 0);
+    };
+    age();
+    EXPECT_EQ(DosPathToHost("C:\\DIR\\ALPHA.TXT"), C("Dir/Alpha.txt"));
+    EXPECT_EQ(DosPathToHost("C:\\DIR\\BETA.TXT"), C("Dir/BETA.TXT"));
+    Touch(C("Dir/Beta.txt"));
+    EXPECT_EQ(DosPathToHost("C:\\DIR\\BETA.TXT"), C("Dir/Beta.txt"));
+    age();
+    EXPECT_EQ(DosPathToHost("C:\\DIR\\GAMMA.TXT"), C("Dir/Gamma.txt"));
+    std::filesystem::rename(C("Dir/Gamma.txt"), C("Dir/gamma2.txt"));
+    EXPECT_EQ(DosPathToHost("C:\\DIR\\GAMMA.TXT"), C("Dir/GAMMA.TXT"));
+    EXPECT_EQ(DosPathToHost("C:\\DIR\\GAMMA2.TXT"), C("Dir/gamma2.txt"));
 }
 
 TEST_F(DosPaths, RelativePathsFollowTheDrivesCurrentDirectory)
