@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -442,12 +443,8 @@ char DriveLetterOfPath(std::string_view path)
     return st->current;
 }
 
-UINT ClassifyHostDirectory(const std::string& hostDir)
+UINT ClassifyMount(std::string_view mountInfo, const std::string& path, const std::function<std::optional<bool>(const std::string&)>& removable)
 {
-    std::ifstream in("/proc/self/mountinfo");
-    std::string target = CanonicalOrSelf(hostDir);
-    std::string line, bestFs, bestDev;
-    size_t bestLen = 0;
     // Mount points escape blanks and the like as a backslash and three octal digits.
     auto unescape = [](const std::string& s) {
         std::string out;
@@ -462,6 +459,10 @@ UINT ClassifyHostDirectory(const std::string& hostDir)
         }
         return out;
     };
+    std::istringstream in{std::string(mountInfo)};
+    std::string line, bestFs, bestDev;
+    size_t bestLen = 0;
+    bool found = false;
     while (std::getline(in, line)) {
         std::istringstream ss(line);
         std::string id, parent, dev, root, mountPoint;
@@ -472,7 +473,9 @@ UINT ClassifyHostDirectory(const std::string& hostDir)
         std::string fsType;
         ss >> fsType;
         mountPoint = unescape(mountPoint);
-        if (Below(target, mountPoint) && mountPoint.size() >= bestLen) {
+        // The deepest mount that holds the path; a later mount over the same point wins.
+        if (!mountPoint.empty() && Below(path, mountPoint) && (!found || mountPoint.size() >= bestLen)) {
+            found = true;
             bestLen = mountPoint.size();
             bestFs = fsType;
             bestDev = dev;
@@ -483,15 +486,26 @@ UINT ClassifyHostDirectory(const std::string& hostDir)
     for (const char* remote : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "9p", "afs", "ceph"})
         if (bestFs == remote)
             return DRIVE_REMOTE;
-    if (!bestDev.empty()) {
+    if (!bestDev.empty())
+        if (auto r = removable(bestDev); r && *r)
+            return DRIVE_REMOVABLE;
+    return DRIVE_FIXED;
+}
+
+UINT ClassifyHostDirectory(const std::string& hostDir)
+{
+    auto mountInfo = ReadHostFile("/proc/self/mountinfo");
+    // A partition's flag sits on its disk, one level up.
+    auto removable = [](const std::string& dev) -> std::optional<bool> {
         for (const char* suffix : {"/removable", "/../removable"}) {
-            std::ifstream r("/sys/dev/block/" + bestDev + suffix);
+            std::ifstream r("/sys/dev/block/" + dev + suffix);
             char c = 0;
             if (r >> c)
-                return c == '1' ? DRIVE_REMOVABLE : DRIVE_FIXED;
+                return c == '1';
         }
-    }
-    return DRIVE_FIXED;
+        return std::nullopt;
+    };
+    return ClassifyMount(mountInfo ? *mountInfo : std::string(), CanonicalOrSelf(hostDir), removable);
 }
 
 // ---- drive table ------------------------------------------------------------------------

@@ -208,3 +208,40 @@ TEST_F(DosPaths, WindowsDirectoryBufferRules)
 }
 
 } // namespace
+
+#include "platform/kernel/dosfs_internal.h"
+
+namespace {
+
+TEST(DriveClassification, FromTheMountTable)
+{
+    const std::string mounts =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "30 22 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n"
+        "31 22 0:40 / /mnt/share rw - nfs4 srv:/share rw\n"
+        "32 22 8:17 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
+        "33 22 0:50 / /mnt/share/local rw - ext4 /dev/sdc1 rw\n"
+        "34 22 11:1 / /media/dvd ro - udf /dev/sr1 ro\n";
+    auto removable = [](const std::string& dev) -> std::optional<bool> {
+        if (dev == "8:17")
+            return true;
+        if (dev == "8:1")
+            return false;
+        return std::nullopt;
+    };
+    struct Case {
+        const char* path;
+        UINT type;
+    };
+    const Case cases[] = {
+        {"/home/user/.local/share/orv", DRIVE_FIXED}, {"/media/cdrom", DRIVE_CDROM},
+        {"/media/cdrom/ART", DRIVE_CDROM},             {"/media/cdromx", DRIVE_FIXED},
+        {"/mnt/share/books", DRIVE_REMOTE},            {"/mnt/share/local/x", DRIVE_FIXED},   // deepest mount wins
+        {"/media/usb stick/DATA", DRIVE_REMOVABLE},    {"/media/dvd", DRIVE_CDROM},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyMount(mounts, c.path, removable), c.type) << c.path;
+    EXPECT_EQ(ClassifyMount("", "/x", removable), DRIVE_FIXED);
+}
+
+} // namespace
