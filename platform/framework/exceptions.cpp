@@ -1,6 +1,7 @@
 #include "platform/framework/exceptions.h"
 
 #include <cstdlib>
+#include <exception>
 
 #include "platform/kernel/dosfs.h"
 
@@ -43,6 +44,20 @@ void ReleaseFromLinks(const CException* e)
             p->m_pException = nullptr;
     }
 }
+void ThrowOn(CException* e)
+{
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (CException* handled) {
+            if (handled == e)
+                throw;
+        } catch (...) {
+        }
+    }
+    throw e;
+}
+
 } // namespace afx_detail
 
 AFX_EXCEPTION_LINK::AFX_EXCEPTION_LINK() : m_pLinkPrev(t_pLinkTop), m_pException(nullptr)
@@ -70,8 +85,8 @@ void AfxThrowLast()
 {
     for (AFX_EXCEPTION_LINK* p = t_pLinkTop; p; p = p->m_pLinkPrev) {
         if (CException* e = p->m_pException) {
-            p->m_pException = nullptr;
-            throw e;
+            afx_detail::ReleaseFromLinks(e);
+            afx_detail::ThrowOn(e);
         }
     }
     throw static_cast<CException*>(&SharedMemoryException());

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 #include "platform/base/windef.h"
 #include "platform/framework/cstring.h"
@@ -146,6 +147,9 @@ struct AFX_EXCEPTION_LINK {
 namespace afx_detail {
 // Takes the exception away from every construct that holds it (it is being thrown on).
 void ReleaseFromLinks(const CException* e);
+// Throws e; when e is the exception being handled, rethrows that one, so that a plain
+// `catch (CFileException*)` further out still sees its own class.
+[[noreturn]] void ThrowOn(CException* e);
 }
 
 // Throws the exception being handled by the innermost CATCH clause in progress; with
@@ -159,6 +163,8 @@ template <class E>
     if (e == nullptr)
         AfxThrowLast();
     afx_detail::ReleaseFromLinks(e);
+    if constexpr (std::is_same_v<E, CException>)
+        afx_detail::ThrowOn(e);
     throw e;
 }
 [[noreturn]] inline void AfxThrow(std::nullptr_t) { AfxThrowLast(); }

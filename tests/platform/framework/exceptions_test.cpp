@@ -139,6 +139,30 @@ TEST(TryCatch, ThrowLastKeepsTheObjectThroughRethrows)
     EXPECT_EQ(CCodeException::s_live, 0);
 }
 
+TEST(TryCatch, RethrowsKeepTheClassForPlainCatches)
+{
+    // Passed on by THROW_LAST and by THROW through a base-class pointer, the object is
+    // still a CFileException to a plain C++ catch further out.
+    for (int how = 0; how < 2; ++how) {
+        int cause = -1;
+        try {
+            TRY {
+                AfxThrowFileException(CFileException::lockViolation);
+            }
+            CATCH_ALL(e) {
+                if (how == 0)
+                    THROW_LAST();
+                THROW(e);
+            }
+            END_CATCH_ALL
+        } catch (CFileException* e) {
+            cause = e->m_cause;
+            e->Delete();
+        }
+        EXPECT_EQ(cause, CFileException::lockViolation) << how;
+    }
+}
+
 TEST(TryCatch, DeleteInsideClauseIsNotRepeated)
 {
     TRY {
