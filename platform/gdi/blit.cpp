@@ -5,6 +5,7 @@
 
 #include "platform/gdi/dib.h"
 #include "platform/gdi/raster.h"
+#include "platform/kernel/memory.h"
 
 namespace gdi {
 
@@ -281,7 +282,7 @@ BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
     }
     if (auto* rec = dc->Recorder()) {
         if (!usesSrc)
-            return rec->Record(META_PATBLT, std::vector<int16_t>{W(HIWORD(rop)), W(LOWORD(rop)), W(h), W(w), W(y), W(x)})
+            return rec->Record(META_PATBLT, std::vector<int16_t>{W(LOWORD(rop)), W(HIWORD(rop)), W(h), W(w), W(y), W(x)})
                        ? TRUE : FALSE;
         int32_t fx, fw, fy, fh;
         bool bx, by;
@@ -289,7 +290,7 @@ BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
         Extent(src.y, src.height, fy, fh, by);
         std::vector<uint8_t> dib = PackedDibOf(*src.surface, fx, fy, fw, fh);
         int16_t sw16 = W(bx ? -fw : fw), sh16 = W(by ? -fh : fh);
-        int16_t p[] = {W(HIWORD(rop)), W(LOWORD(rop)), sh16, sw16, W(by ? fh - 1 : 0), W(bx ? fw - 1 : 0), W(h), W(w),
+        int16_t p[] = {W(LOWORD(rop)), W(HIWORD(rop)), sh16, sw16, W(by ? fh - 1 : 0), W(bx ? fw - 1 : 0), W(h), W(w),
                        W(y), W(x)};
         return rec->RecordDib(META_DIBSTRETCHBLT, p, dib) ? TRUE : FALSE;
     }
@@ -541,7 +542,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int dw, int dh, int xSrc, int y
         std::vector<uint8_t> dib(v.headerAndColors + bitsSize);
         std::memcpy(dib.data(), info, v.headerAndColors);
         std::memcpy(dib.data() + v.headerAndColors, bits, bitsSize);
-        int16_t p[] = {W(HIWORD(rop)), W(LOWORD(rop)), W(usage), W(sh), W(sw), W(ySrc), W(xSrc),
+        int16_t p[] = {W(LOWORD(rop)), W(HIWORD(rop)), W(usage), W(sh), W(sw), W(ySrc), W(xSrc),
                        W(dh), W(dw), W(yDest), W(xDest)};
         return rec->RecordDib(META_STRETCHDIB, p, dib) ? v.height : 0;
     }
@@ -591,4 +592,12 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) brush->pattern->Set(x, y, src.Get(x, y));
     return HBRUSH(ObjectTable::Instance().Add(std::move(brush)));
+}
+
+HBRUSH CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage) {
+    const void* p = GlobalLock(packedDib);
+    if (!p) return HBRUSH();
+    HBRUSH b = CreateDIBPatternBrushPt(p, usage);
+    GlobalUnlock(packedDib);
+    return b;
 }

@@ -501,7 +501,7 @@ T SetAttr(HDC hdc, T DcState::*field, T value, WORD function, T fail) {
     if (!dc) return fail;
     if (auto* rec = dc->Recorder()) {
         if constexpr (sizeof(T) == 4) {
-            int16_t p[] = {W(HIWORD(static_cast<DWORD>(value))), W(LOWORD(static_cast<DWORD>(value)))};
+            int16_t p[] = {W(LOWORD(static_cast<DWORD>(value))), W(HIWORD(static_cast<DWORD>(value)))};
             rec->Record(function, p);
         } else {
             int16_t p[] = {W(static_cast<LONG>(value))};

@@ -1,9 +1,11 @@
 // The drawing calls: lines, shapes, fills and pixels, with the old platform's pixel rules.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "platform/gdi/raster.h"
+#include "platform/gdi/text.h"
 
 namespace gdi {
 
@@ -541,7 +543,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     if (dc->Recorder()) {
         // Recorded as the brush selected for a pattern blit, as the old platform did.
         HGDIOBJ old = SelectObject(hdc, brush);
-        Rec(*dc, META_PATBLT, HIWORD(PATCOPY), LOWORD(PATCOPY), rect->bottom - rect->top, rect->right - rect->left,
+        Rec(*dc, META_PATBLT, LOWORD(PATCOPY), HIWORD(PATCOPY), rect->bottom - rect->top, rect->right - rect->left,
             rect->top, rect->left);
         if (old) SelectObject(hdc, old);
         return 1;
@@ -596,7 +598,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     DeviceContext* dc = LookupDC(hdc);
     if (!dc) return CLR_INVALID;
     if (dc->Recorder()) {
-        Rec(*dc, META_SETPIXEL, HIWORD(color), LOWORD(color), y, x);
+        Rec(*dc, META_SETPIXEL, LOWORD(color), HIWORD(color), y, x);
         return color;
     }
     Surface* surf = dc->Target();
@@ -779,7 +781,7 @@ BOOL FloodFill(HDC hdc, int x, int y, COLORREF border) { return ExtFloodFill(hdc
 BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
     DeviceContext* dc = LookupDC(hdc);
     if (!dc) return FALSE;
-    if (dc->Recorder()) return Rec(*dc, META_EXTFLOODFILL, static_cast<LONG>(type), HIWORD(color), LOWORD(color), y, x);
+    if (dc->Recorder()) return Rec(*dc, META_EXTFLOODFILL, static_cast<LONG>(type), LOWORD(color), HIWORD(color), y, x);
     Surface* surf = dc->Target();
     if (!surf) return FALSE;
     POINT p = ToSurface(*dc, x, y);
@@ -826,4 +828,85 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
     }
     dc->PaintArea(Region::FromRows(bb.top, rows), dc->State().brush, R2_COPYPEN);
     return TRUE;
+}
+
+// ---- Grey text and escapes ----
+
+BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width,
+                int height) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    LPCSTR text = reinterpret_cast<LPCSTR>(data);
+    if (!output && text && count <= 0) count = static_cast<int>(std::strlen(text));
+    if ((width <= 0 || height <= 0) && !output && text) {
+        SIZE size;
+        if (!GetTextExtentPoint(hdc, text, count, &size)) return FALSE;
+        width = size.cx;
+        height = size.cy;
+    }
+    if (width <= 0 || height <= 0) return TRUE;
+    HDC mem = CreateCompatibleDC(hdc);
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    if (!mem || !mask) {
+        DeleteDC(mem);
+        DeleteObject(mask);
+        return FALSE;
+    }
+    HGDIOBJ oldBitmap = SelectObject(mem, mask);
+    PatBlt(mem, 0, 0, width, height, WHITENESS);
+    SelectObject(mem, HGDIOBJ(dc->State().font.value));
+    SetTextColor(mem, RGB(0, 0, 0));
+    SetBkMode(mem, TRANSPARENT);
+    BOOL ok = output ? output(mem, data, count) : TextOut(mem, 0, 0, text, count);
+    if (ok) {
+        HBRUSH grey = brush ? brush : CreateSolidBrush(RGB(128, 128, 128));
+        HGDIOBJ oldBrush = SelectObject(hdc, grey);
+        COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0)), oldBk = SetBkColor(hdc, RGB(255, 255, 255));
+        BitBlt(hdc, x, y, width, height, mem, 0, 0, 0x00B8074A);  // the brush where the mask has ink
+        SetTextColor(hdc, oldText);
+        SetBkColor(hdc, oldBk);
+        SelectObject(hdc, oldBrush);
+        if (!brush) DeleteObject(grey);
+    }
+    SelectObject(mem, oldBitmap);
+    DeleteDC(mem);
+    DeleteObject(mask);
+    return ok;
+}
+
+int Escape(HDC hdc, int escape, int count, LPCSTR input, void*) {
+    DeviceContext* dc = LookupDC(hdc);
+    if (!dc) return -1;
+    if (dc->Recorder()) {
+        std::vector<int16_t> p{W(escape), W(count)};
+        for (int i = 0; i + 1 < count; i += 2)
+            p.push_back(W(static_cast<uint8_t>(input[i]) | (static_cast<uint8_t>(input[i + 1]) << 8)));
+        if (count > 0 && (count & 1)) p.push_back(W(static_cast<uint8_t>(input[count - 1])));
+        return dc->Recorder()->Record(META_ESCAPE, p) ? 1 : 0;
+    }
+    return 0;
+}
+
+// ---- Elliptic regions: the same pixels the shapes fill ----
+
+namespace {
+
+HRGN NewRegionOf(Region r) {
+    auto obj = std::make_unique<RegionObject>();
+    obj->region = std::move(r);
+    return HRGN(ObjectTable::Instance().Add(std::move(obj)));
+}
+
+}  // namespace
+
+HRGN CreateEllipticRgn(int l, int t, int r, int b) {
+    return NewRegionOf(EllipseArea(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)));
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* r) {
+    return r ? CreateEllipticRgn(r->left, r->top, r->right, r->bottom) : HRGN();
+}
+
+HRGN CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) {
+    return NewRegionOf(RoundRectArea(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), w, h));
 }

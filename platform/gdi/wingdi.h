@@ -189,6 +189,7 @@ HBRUSH CreateHatchBrush(int style, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 // The pattern is copied from a packed DIB (header, colour table or palette indexes, bits).
 HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage);
+HBRUSH CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HGDIOBJ GetStockObject(int index);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
@@ -334,6 +335,20 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC hdc, int x, int y);
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// Grey text: the output procedure (or TextOut of data as a string of count
+// characters when it is null) draws into a monochrome bitmap of width x height,
+// whose ink is then painted with the brush (grey when null) at (x, y).
+using GRAYSTRINGPROC = BOOL (*)(HDC hdc, LPARAM data, int count);
+BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width,
+                int height);
+
+// Device escapes. Screen, memory and DIB contexts support none (QUERYESCSUPPORT answers 0).
+constexpr int NEWFRAME = 1, ABORTDOC = 2, NEXTBAND = 3, SETCOLORTABLE = 4, GETCOLORTABLE = 5, FLUSHOUTPUT = 6,
+              DRAFTMODE = 7, QUERYESCSUPPORT = 8, SETABORTPROC = 9, STARTDOC = 10, ENDDOC = 11,
+              GETPHYSPAGESIZE = 12, GETPRINTINGOFFSET = 13, GETSCALINGFACTOR = 14, SETCOPYCOUNT = 17,
+              BANDINFO = 24, EPSPRINTING = 33;
+int Escape(HDC hdc, int escape, int count, LPCSTR input, void* output);
 
 // ---- Pictures for people and tests ----
 
