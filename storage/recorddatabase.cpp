@@ -11,8 +11,10 @@ CRecordDatabase::CRecordDatabase(CStorageDevice* device, BOOL shared)
 
 CRecordDatabase::~CRecordDatabase()
 {
+    // Sub-records are released while the database is still open; the index's destructor then
+    // deletes every loaded object.
+    m_index.ForEachLoaded([](CDatabaseRecord* record) { record->ReleaseChildRecords(); });
     m_open = FALSE;
-    // The index's destructor releases the child records and deletes every loaded object.
 }
 
 ERRORCODE CRecordDatabase::CreateNew(LONG base)

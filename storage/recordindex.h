@@ -97,16 +97,19 @@ public:
     ERRORCODE SetDevice(CStorageDevice* device);
     ERRORCODE FreeIndexBlocks();
 
-    // Runs fn(record) for every loaded record object.
+    // Runs fn(record) for every loaded record object (collected first: fn may load pages).
     template <class Fn>
     void ForEachLoaded(Fn fn)
     {
+        std::vector<CDatabaseRecord*> loaded;
         for (CIndexPage* page : m_pages)
             for (CEntryBlock* block : page->m_blocks)
                 if (block)
                     for (CDatabaseRecord* object : block->m_objects)
                         if (object)
-                            fn(object);
+                            loaded.push_back(object);
+        for (CDatabaseRecord* object : loaded)
+            fn(object);
     }
 
     BOOL IsOpen() const { return m_open; }

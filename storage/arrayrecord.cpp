@@ -1,0 +1,561 @@
+#include "storage/arrayrecord.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "storage/byteorder.h"
+#include "storage/elementarray.h"
+#include "storage/recorddatabase.h"
+#include "storage/storagedevice.h"
+
+namespace {
+
+constexpr LONG kMaxBlockBytes = 0xFFFE;
+
+// The code of an exception caught while copying array records.
+ERRORCODE CopyErrorFrom(CException* e)
+{
+    ERRORCODE err = ERRORCODE_Unexpected;
+    if (auto* coded = dynamic_cast<CErrorcodeException*>(e))
+        err = coded->m_error;
+    else if (dynamic_cast<CMemoryException*>(e))
+        err = ERRORCODE_OutOfMemory;
+    e->Delete();
+    return err;
+}
+
+template <class Fn>
+ERRORCODE Guarded(Fn fn)
+{
+    try {
+        fn();
+        return 0;
+    } catch (CException* e) {
+        return CopyErrorFrom(e);
+    } catch (const std::bad_alloc&) {
+        return ERRORCODE_OutOfMemory;
+    } catch (...) {
+        return ERRORCODE_Unexpected;
+    }
+}
+
+}  // namespace
+
+// ---- blocks --------------------------------------------------------------------------------------
+
+CArrayBlockRecord::CArrayBlockRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
+    : CDatabaseRecord(number, database, type, slot)
+{
+    m_loaded = TRUE;  // a new block holds no elements
+}
+
+CArrayBlockRecord::~CArrayBlockRecord() { ElementFree(m_data); }
+
+void CArrayBlockRecord::Changed() { ::MarkRecordChanged(this); }
+
+ERRORCODE CArrayBlockRecord::Read(CStorageDevice* device)
+{
+    BYTE bytes[12] = {};
+    ERRORCODE err = device->ReadSized(bytes, sizeof bytes);
+    if (err)
+        return err;
+    m_elementSize = GetLong(bytes);
+    m_count = GetLong(bytes + 4);
+    m_next = GetLong(bytes + 8);
+    err = device->Tell(&m_elementsPosition);
+    if (err)
+        return err;
+    // Elements stay on disk until first touched (read again: the old ones are stale).
+    ElementFree(m_data);
+    m_data = nullptr;
+    m_loaded = FALSE;
+    m_capacity = m_count;
+    if (m_file->IsShared() && m_elementSize > 0 && m_size >= 14)
+        m_capacity = std::max(m_count, (m_size - 14) / m_elementSize);
+    return 0;
+}
+
+ERRORCODE CArrayBlockRecord::Write(CStorageDevice* device)
+{
+    BYTE bytes[12];
+    PutLong(bytes, m_elementSize);
+    PutLong(bytes + 4, m_count);
+    PutLong(bytes + 8, m_next);
+    ERRORCODE err = device->WriteSized(bytes, sizeof bytes);
+    if (err == 0)
+        err = device->Tell(&m_elementsPosition);
+    const LONG bytesUsed = m_elementSize * m_count;
+    // Unloaded elements stay where they are: an unloaded block never changes size.
+    if (err == 0 && m_loaded && bytesUsed != 0)
+        err = device->WriteHuge(m_data, static_cast<uint32_t>(bytesUsed));
+    return err;
+}
+
+LONG CArrayBlockRecord::GetStoredSize(CStorageDevice*)
+{
+    return 14 + m_elementSize * (m_file->IsShared() ? m_capacity : m_count);
+}
+
+void CArrayBlockRecord::Load()
+{
+    if (m_loaded)
+        return;
+    if (m_count == 0) {
+        m_loaded = TRUE;
+        return;
+    }
+    if (m_elementsPosition < 0)
+        ThrowErrorcode(ERRORCODE_DataUnavailable);
+    const LONG bytes = m_elementSize * m_count;
+    if (bytes > kMaxBlockBytes || bytes < 0)
+        ThrowErrorcode(ERRORCODE_Full);
+    BYTE* data = static_cast<BYTE*>(ElementAlloc(static_cast<uint16_t>(bytes)));
+    if (!data)
+        ThrowErrorcode(ElementAllocError());
+    CStorageDevice* device = Device();
+    ERRORCODE err = device->Seek(m_elementsPosition, 0);
+    if (err == 0)
+        err = device->ReadHuge(data, static_cast<uint32_t>(bytes));
+    if (err) {
+        ElementFree(data);
+        ThrowErrorcode(err);
+    }
+    ElementFree(m_data);
+    m_data = data;
+    m_capacity = m_count;
+    m_loaded = TRUE;
+    Changed();  // setting the capacity counts as a change
+}
+
+void CArrayBlockRecord::SetCapacity(LONG count)
+{
+    Load();
+    const LONG bytes = count * m_elementSize;
+    if (bytes > kMaxBlockBytes || count < 0)
+        ThrowErrorcode(ERRORCODE_Full);
+    BYTE* data = nullptr;
+    if (bytes > 0) {
+        data = static_cast<BYTE*>(ElementAlloc(static_cast<uint16_t>(bytes)));
+        if (!data)
+            ThrowErrorcode(ElementAllocError());
+        const LONG used = std::min(m_count * m_elementSize, bytes);
+        if (used > 0)
+            std::memcpy(data, m_data, static_cast<size_t>(used));
+    }
+    ElementFree(m_data);
+    m_data = data;
+    m_capacity = count;
+    m_count = std::min(m_count, count);
+    Changed();
+}
+
+void CArrayBlockRecord::Insert(LONG offset, const void* elements, LONG count)
+{
+    Load();
+    if (offset < 0 || offset > m_count)
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    if (m_count + count > m_capacity)
+        ThrowErrorcode(ERRORCODE_Full);
+    BYTE* place = m_data + offset * m_elementSize;
+    std::memmove(place + count * m_elementSize, place, static_cast<size_t>((m_count - offset) * m_elementSize));
+    std::memcpy(place, elements, static_cast<size_t>(count * m_elementSize));
+    m_count += count;
+    Changed();
+}
+
+void CArrayBlockRecord::Remove(LONG offset, LONG count)
+{
+    Load();
+    if (offset < 0 || offset >= m_count)
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    if (offset + count < m_count) {
+        BYTE* place = m_data + offset * m_elementSize;
+        std::memmove(place, place + count * m_elementSize,
+                     static_cast<size_t>((m_count - offset - count) * m_elementSize));
+        m_count -= count;
+    } else {
+        m_count = offset;
+    }
+    Changed();
+}
+
+BYTE* CArrayBlockRecord::ElementAt(LONG offset)
+{
+    Load();
+    if (offset < 0 || offset >= m_count)
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    if (!m_data)
+        ThrowErrorcode(ERRORCODE_AlreadyFree);
+    return m_data + offset * m_elementSize;
+}
+
+void CArrayBlockRecord::SetNext(LONG number)
+{
+    Load();
+    if (number != m_next) {
+        ReleaseChain();
+        m_next = number;
+    }
+    Changed();
+}
+
+CArrayBlockRecord* CArrayBlockRecord::NextBlock()
+{
+    if (!m_cachedNext && m_next == 0)
+        return nullptr;
+    return static_cast<CArrayBlockRecord*>(LockChildRecord(&m_cachedNext, &m_next, m_type, FALSE));
+}
+
+void CArrayBlockRecord::ReleaseChain()
+{
+    // Detach the whole chain first and release it from its end, so that a long chain is not
+    // released recursively.
+    std::vector<CDatabaseRecord*> chain;
+    CDatabaseRecord* next = m_cachedNext;
+    m_cachedNext = nullptr;
+    while (next) {
+        chain.push_back(next);
+        auto* block = static_cast<CArrayBlockRecord*>(next);
+        next = block->m_cachedNext;
+        block->m_cachedNext = nullptr;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        ReleaseRecord(*it, FALSE);
+}
+
+ERRORCODE CArrayBlockRecord::CopyFrom(CDatabaseRecord* source)
+{
+    auto* from = static_cast<CArrayBlockRecord*>(source);
+    return Guarded([&] {
+        from->Load();
+        ElementFree(m_data);
+        m_data = nullptr;
+        m_elementSize = from->m_elementSize;
+        m_count = 0;
+        m_capacity = 0;
+        m_loaded = TRUE;
+        SetCapacity(from->m_count);
+        if (from->m_count > 0)
+            std::memcpy(m_data, from->m_data, static_cast<size_t>(from->m_count * m_elementSize));
+        m_count = from->m_count;
+    });
+}
+
+void CArrayBlockRecord::OnLastUnlock()
+{
+    if (m_file->IsShared())
+        ReleaseChain();
+}
+
+void CArrayBlockRecord::ReleaseChildRecords() { ReleaseChain(); }
+
+// ---- heads ----------------------------------------------------------------------------------------
+
+CArrayRecord::CArrayRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
+    : CDatabaseRecord(number, database, type, slot)
+{
+}
+
+ERRORCODE CArrayRecord::Read(CStorageDevice* device)
+{
+    BYTE bytes[20] = {};
+    ERRORCODE err = device->ReadSized(bytes, sizeof bytes);
+    if (err)
+        return err;
+    m_elementSize = GetLong(bytes);
+    m_count = GetLong(bytes + 4);
+    m_growth = GetLong(bytes + 8);
+    m_firstBlock = GetLong(bytes + 12);
+    m_maxPerBlock = GetLong(bytes + 16);
+    ResetFindCache();
+    return 0;
+}
+
+ERRORCODE CArrayRecord::Write(CStorageDevice* device)
+{
+    BYTE bytes[20];
+    PutLong(bytes, m_elementSize);
+    PutLong(bytes + 4, m_count);
+    PutLong(bytes + 8, m_growth);
+    PutLong(bytes + 12, m_firstBlock);
+    PutLong(bytes + 16, m_maxPerBlock);
+    return device->WriteSized(bytes, sizeof bytes);
+}
+
+LONG CArrayRecord::MaxPerBlock() const
+{
+    if (m_maxPerBlock > 0)
+        return m_maxPerBlock;
+    return m_elementSize > 0 ? kMaxBlockBytes / m_elementSize : kMaxBlockBytes;
+}
+
+void CArrayRecord::ResetFindCache()
+{
+    m_findBlock = nullptr;
+    m_findPrevious = nullptr;
+    m_findFirstIndex = 0;
+}
+
+CArrayBlockRecord* CArrayRecord::FirstBlock()
+{
+    if (!m_cachedFirst && m_firstBlock == 0)
+        return nullptr;
+    return static_cast<CArrayBlockRecord*>(
+        LockChildRecord(&m_cachedFirst, &m_firstBlock, static_cast<WORD>(m_type + 1), FALSE));
+}
+
+CArrayBlockRecord* CArrayRecord::NewBlock()
+{
+    CDatabaseRecord* record = nullptr;
+    ERRORCODE err = m_database->NewRecord(static_cast<int16_t>(m_type + 1), 0, &record);
+    if (err)
+        ThrowErrorcode(err);
+    auto* block = static_cast<CArrayBlockRecord*>(record);
+    block->m_elementSize = m_elementSize;
+    return block;
+}
+
+void CArrayRecord::FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset, CArrayBlockRecord** previous)
+{
+    CArrayBlockRecord* current;
+    CArrayBlockRecord* before = nullptr;
+    LONG first = 0;
+    if (m_findBlock && m_findFirstIndex <= index && !m_database->IsShared()) {
+        current = m_findBlock;
+        before = m_findPrevious;
+        first = m_findFirstIndex;
+    } else {
+        current = FirstBlock();
+    }
+    while (current) {
+        const LONG end = first + current->m_count;
+        if (index < end || current->m_next == 0)
+            break;
+        before = current;
+        current = current->NextBlock();
+        first = end;
+    }
+    *block = current;
+    *offset = index - first;
+    *previous = before;
+    m_findBlock = current;
+    m_findPrevious = before;
+    m_findFirstIndex = first;
+}
+
+void CArrayRecord::InsertElements(LONG index, const void* elements, LONG count)
+{
+    if (index < 0 || index > m_count)
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    if (count <= 0)
+        return;
+    CArrayBlockRecord* block;
+    CArrayBlockRecord* previous;
+    LONG offset;
+    FindBlock(index, &block, &offset, &previous);
+    const BYTE* source = static_cast<const BYTE*>(elements);
+    const LONG maximum = MaxPerBlock();
+    LONG remaining = count;
+    while (remaining > 0) {
+        const LONG room = block ? maximum - block->m_count : 0;
+        if (room > 0) {
+            const LONG n = std::min(room, remaining);
+            block->Load();
+            if (block->m_capacity < block->m_count + n)
+                block->SetCapacity(std::min(block->m_count + n + m_growth, maximum));
+            block->Insert(offset, source, n);
+            m_count += n;
+            offset += n;
+            source += n * m_elementSize;
+            remaining -= n;
+            continue;
+        }
+        CArrayBlockRecord* fresh = NewBlock();
+        if (!block) {
+            m_firstBlock = fresh->GetNumber();
+            m_cachedFirst = fresh;
+            block = fresh;
+            offset = 0;
+            continue;
+        }
+        // Link the new block after the full one (handing it the lock of the old next) and move
+        // the upper half of the elements into it.
+        block->Load();
+        fresh->m_next = block->m_next;
+        fresh->m_cachedNext = block->m_cachedNext;
+        block->m_cachedNext = fresh;
+        block->m_next = fresh->GetNumber();
+        const LONG half = block->m_count / 2;
+        const LONG moving = block->m_count - half;
+        fresh->SetCapacity(std::min(moving + m_growth, maximum));
+        fresh->Insert(0, block->ElementAt(half), moving);
+        block->Remove(half, moving);
+        if (offset > half) {
+            previous = block;
+            block = fresh;
+            offset -= half;
+        }
+    }
+    ResetFindCache();
+    ::MarkRecordChanged(this);
+}
+
+void CArrayRecord::RemoveElements(LONG index, LONG count)
+{
+    if (index < 0 || index >= m_count)
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    count = std::min(count, m_count - index);
+    CArrayBlockRecord* block;
+    CArrayBlockRecord* previous;
+    LONG offset;
+    FindBlock(index, &block, &offset, &previous);
+    while (count > 0 && block) {
+        block->Load();
+        const LONG n = std::min(count, block->m_count - offset);
+        if (n > 0) {
+            block->Remove(offset, n);
+            m_count -= n;
+            count -= n;
+        }
+        if (block->m_count > 0) {
+            previous = block;
+            block = count > 0 ? block->NextBlock() : nullptr;
+        } else {
+            // Unlink the emptied block; the lock its predecessor kept on it is ours to end.
+            CArrayBlockRecord* next = block->NextBlock();
+            const LONG nextNumber = block->m_next;
+            block->m_cachedNext = nullptr;
+            block->m_next = 0;
+            if (previous) {
+                previous->Load();
+                previous->m_cachedNext = next;
+                previous->m_next = nextNumber;
+                ::MarkRecordChanged(previous);
+            } else {
+                m_cachedFirst = next;
+                m_firstBlock = nextNumber;
+            }
+            ResetFindCache();
+            DeleteLockedRecord(block);
+            block = next;
+        }
+        offset = 0;
+    }
+    ResetFindCache();
+    ::MarkRecordChanged(this);
+}
+
+BYTE* CArrayRecord::GetElement(LONG index)
+{
+    if (index < 0 || index >= m_count)
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    CArrayBlockRecord* block;
+    CArrayBlockRecord* previous;
+    LONG offset;
+    FindBlock(index, &block, &offset, &previous);
+    if (!block)
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    return block->ElementAt(offset);
+}
+
+BYTE* CArrayRecord::GetElementSpan(LONG index, LONG* count)
+{
+    BYTE* element = GetElement(index);
+    *count = m_findBlock->m_count - (index - m_findFirstIndex);
+    return element;
+}
+
+BYTE* CArrayRecord::GetElementForWrite(LONG index)
+{
+    BYTE* element = GetElement(index);
+    ::MarkRecordChanged(m_findBlock);
+    return element;
+}
+
+void CArrayRecord::RemoveValue(DWORD value)
+{
+    if (m_elementSize < 4)
+        return;
+    LONG first = 0;
+    for (CArrayBlockRecord* block = FirstBlock(); block; block = block->NextBlock()) {
+        block->Load();
+        for (LONG i = 0; i < block->m_count; ++i) {
+            DWORD v;
+            std::memcpy(&v, block->m_data + i * m_elementSize, 4);
+            if (v == value) {
+                RemoveElements(first + i, 1);
+                return;
+            }
+        }
+        first += block->m_count;
+    }
+}
+
+void CArrayRecord::OnDelete()
+{
+    Guarded([&] {
+        while (CArrayBlockRecord* block = FirstBlock()) {
+            CArrayBlockRecord* next = block->NextBlock();
+            m_firstBlock = block->m_next;
+            m_cachedFirst = next;
+            block->m_cachedNext = nullptr;
+            block->m_next = 0;
+            ResetFindCache();
+            if (DeleteLockedRecord(block) != 0)
+                break;
+        }
+    });
+    ResetFindCache();
+}
+
+ERRORCODE CArrayRecord::CopyFrom(CDatabaseRecord* source)
+{
+    auto* from = static_cast<CArrayRecord*>(source);
+    return Guarded([&] {
+        OnDelete();
+        m_count = from->m_count;
+        m_elementSize = from->m_elementSize;
+        m_growth = from->m_growth;
+        m_maxPerBlock = from->m_maxPerBlock;
+        m_firstBlock = 0;
+        CArrayBlockRecord* previousCopy = nullptr;
+        for (CArrayBlockRecord* block = from->FirstBlock(); block; block = block->NextBlock()) {
+            ERRORCODE err = 0;
+            const LONG copy = from->m_database->DuplicateRecord(block->GetNumber(), m_database, &err);
+            if (copy == 0)
+                ThrowErrorcode(err ? err : ERRORCODE_Unexpected);
+            if (!previousCopy) {
+                m_firstBlock = copy;
+                previousCopy = FirstBlock();
+            } else {
+                previousCopy->SetNext(copy);
+                previousCopy = previousCopy->NextBlock();
+            }
+        }
+        ::MarkRecordChanged(this);
+    });
+}
+
+void CArrayRecord::OnLastUnlock()
+{
+    if (m_database->IsShared()) {
+        ResetFindCache();
+        ReleaseChildRecord(&m_cachedFirst);
+    }
+}
+
+void CArrayRecord::ReleaseChildRecords()
+{
+    ResetFindCache();
+    ReleaseChildRecord(&m_cachedFirst);
+}
+
+CLongArrayRecord::CLongArrayRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
+    : CArrayRecord(number, database, type, slot, argument)
+{
+    m_elementSize = 4;
+    m_maxPerBlock = 2048;
+    m_growth = 32;
+}

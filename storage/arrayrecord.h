@@ -1,0 +1,102 @@
+// Array records: long lists of fixed-size elements kept as a head record (types 16 to 28, even)
+// and a chain of block records (the odd type one above the head's), each holding a run.
+//
+// Head, a sized block of 20 bytes:
+//   0  4  element size     4  4  total element count     8  4  growth step
+//  12  4  first block's record number (0 = none)        16  4  maximum elements per block
+// Block, a sized block of 12 bytes and then the elements:
+//   0  4  element size     4  4  element count in this block     8  4  next block (0 = last)
+//  14  count * size  the elements
+// A block's elements are loaded from the file when first touched; blocks split when full and
+// are deleted when emptied. Element operations throw CErrorcodeException.
+#pragma once
+
+#include "platform/base/windef.h"
+#include "storage/databaserecord.h"
+
+class CArrayBlockRecord : public CDatabaseRecord {
+public:
+    CArrayBlockRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
+    ~CArrayBlockRecord() override;
+
+    ERRORCODE Read(CStorageDevice* device) override;
+    ERRORCODE Write(CStorageDevice* device) override;
+    LONG GetStoredSize(CStorageDevice* device) override;
+    ERRORCODE CopyFrom(CDatabaseRecord* source) override;
+    void OnLastUnlock() override;
+    void ReleaseChildRecords() override;
+
+    // Block operations; each loads the elements first and marks the block changed.
+    void Load();
+    void SetCapacity(LONG count);
+    void Insert(LONG offset, const void* elements, LONG count);
+    void Remove(LONG offset, LONG count);
+    BYTE* ElementAt(LONG offset);
+    void SetNext(LONG number);
+    // The next block, locked and cached here; none at the end of the chain.
+    CArrayBlockRecord* NextBlock();
+    void ReleaseChain();
+
+    BOOL IsLoaded() const { return m_loaded; }
+
+    LONG m_elementSize = 0;
+    LONG m_count = 0;
+    LONG m_next = 0;
+    CDatabaseRecord* m_cachedNext = nullptr;
+    LONG m_elementsPosition = -1;
+    LONG m_capacity = 0;
+    BYTE* m_data = nullptr;
+
+private:
+    void Changed();
+    BOOL m_loaded = FALSE;
+};
+
+class CArrayRecord : public CDatabaseRecord {
+public:
+    CArrayRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
+
+    ERRORCODE Read(CStorageDevice* device) override;
+    ERRORCODE Write(CStorageDevice* device) override;
+    LONG GetStoredSize(CStorageDevice*) override { return 22; }
+    ERRORCODE CopyFrom(CDatabaseRecord* source) override;
+    void OnDelete() override;
+    void OnLastUnlock() override;
+    void ReleaseChildRecords() override;
+
+    void InsertElements(LONG index, const void* elements, LONG count);
+    void RemoveElements(LONG index, LONG count);
+    BYTE* GetElement(LONG index);
+    BYTE* GetElementSpan(LONG index, LONG* count);
+    BYTE* GetElementForWrite(LONG index);
+    void RemoveValue(DWORD value);
+
+    LONG GetCount() const { return m_count; }
+    LONG GetElementSize() const { return m_elementSize; }
+    LONG GetFirstBlock() const { return m_firstBlock; }
+    // The first block, locked and cached in the head; none without blocks.
+    CArrayBlockRecord* FirstBlock();
+
+    LONG m_elementSize = 0;
+    LONG m_count = 0;
+    LONG m_growth = 8;
+    LONG m_firstBlock = 0;
+    LONG m_maxPerBlock = 0;
+
+private:
+    void FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset, CArrayBlockRecord** previous);
+    void ResetFindCache();
+    CArrayBlockRecord* NewBlock();
+    LONG MaxPerBlock() const;
+
+    CDatabaseRecord* m_cachedFirst = nullptr;
+    CArrayBlockRecord* m_findBlock = nullptr;
+    CArrayBlockRecord* m_findPrevious = nullptr;
+    LONG m_findFirstIndex = 0;
+};
+
+// The type-18 head of 4-byte elements that the document directory's lists use.
+class CLongArrayRecord : public CArrayRecord {
+public:
+    CLongArrayRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
+};

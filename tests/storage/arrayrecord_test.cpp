@@ -1,0 +1,291 @@
+#include "storage/arrayrecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "storage/elementarray.h"
+#include "storage/recorddatabase.h"
+#include "tests/storage/support/failing_device.h"
+
+namespace {
+
+// ---- element arrays ----------------------------------------------------------------------------
+
+TEST(ElementArray, InsertRemoveFind)
+{
+    CElementArray array(4, 1);  // callers count from 1
+    for (DWORD v : {10u, 20u, 30u})
+        ASSERT_EQ(array.InsertAt(&v, 1 + array.GetCount()), 0);
+    DWORD v = 15;
+    EXPECT_EQ(array.InsertAt(&v, 2), 0);
+    EXPECT_EQ(array.InsertAt(&v, 1 + array.GetCount() + 1), -2);
+    EXPECT_EQ(array.InsertAt(&v, 0), -2);
+    EXPECT_EQ(array.FindValue(15), 1);
+    EXPECT_EQ(array.FindValue(99), -1);
+    EXPECT_EQ(array.RemoveAt(1), 0);
+    EXPECT_EQ(array.RemoveAt(5), -2);
+    EXPECT_EQ(array.GetAt(5), nullptr);
+    std::vector<DWORD> values;
+    for (int i = 1; i <= array.GetCount(); ++i)
+        values.push_back(*static_cast<DWORD*>(array.GetAt(i)));
+    EXPECT_EQ(values, (std::vector<DWORD>{15, 20, 30}));
+}
+
+TEST(ElementArray, StoredFormRoundTrip)
+{
+    CElementArray array(3);
+    const BYTE a[3] = {1, 2, 3}, b[3] = {4, 5, 6};
+    array.InsertAt(a, 0);
+    array.InsertAt(b, 1);
+    CByteVectorDevice device;
+    ASSERT_EQ(array.Write(&device), 0);
+    EXPECT_EQ(device.Bytes(), (std::vector<uint8_t>{2, 0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(array.GetStoredSize(), 8);
+    CElementArray back(3);
+    device.Seek(0, 0);
+    ASSERT_EQ(back.Read(&device), 0);
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(std::memcmp(back.GetAt(1), b, 3), 0);
+    CElementArray copy;
+    ASSERT_EQ(copy.Copy(back), 0);
+    EXPECT_EQ(copy.GetElementSize(), 3);
+    EXPECT_EQ(std::memcmp(copy.GetAt(0), a, 3), 0);
+    // A stored count with missing elements leaves the array empty.
+    CByteVectorDevice shortDevice(std::vector<uint8_t>{5, 0, 1, 2});
+    EXPECT_EQ(back.Read(&shortDevice), -7);
+    EXPECT_EQ(back.GetCount(), 0);
+}
+
+TEST(ElementArray, TwoPartArrays)
+{
+    CVersionedElementArray array(6, 4);  // 4-byte base part, 2-byte extension
+    const BYTE e1[6] = {1, 1, 1, 1, 9, 9}, e2[6] = {2, 2, 2, 2, 8, 8};
+    array.InsertAt(e1, 0);
+    array.InsertAt(e2, 1);
+    CByteVectorDevice device;
+    ASSERT_EQ(WriteVersionedArrayBase(&device, array), 0);
+    ASSERT_EQ(WriteVersionedArrayExtension(&device, array), 0);
+    EXPECT_EQ(static_cast<LONG>(device.Bytes().size()), VersionedArrayStoredSize(array));
+
+    device.Seek(0, 0);
+    CVersionedElementArray back(6, 4);
+    ASSERT_EQ(ReadVersionedArrayBase(&device, back), 0);
+    const BYTE baseOnly[6] = {2, 2, 2, 2, 0, 0};
+    EXPECT_EQ(std::memcmp(back.GetAt(1), baseOnly, 6), 0);  // an older file stops here
+    ASSERT_EQ(ReadVersionedArrayExtension(&device, back), 0);
+    EXPECT_EQ(std::memcmp(back.GetAt(1), e2, 6), 0);
+
+    // An extension of another count is refused; the base parts stay as read.
+    CByteVectorDevice bad;
+    WriteVersionedArrayBase(&bad, array);
+    const BYTE oneExtension[6] = {2, 0, 1, 0, 7, 7};  // X = 2, one element only
+    bad.Write(oneExtension, 6);
+    bad.Seek(0, 0);
+    CVersionedElementArray partial(6, 4);
+    ASSERT_EQ(ReadVersionedArrayBase(&bad, partial), 0);
+    EXPECT_EQ(ReadVersionedArrayExtension(&bad, partial), -13);
+    const BYTE firstBase[6] = {1, 1, 1, 1, 0, 0};
+    EXPECT_EQ(std::memcmp(partial.GetAt(0), firstBase, 6), 0);
+}
+
+// ---- array records ------------------------------------------------------------------------------
+
+class CArrayDatabase : public CRecordDatabase {
+public:
+    explicit CArrayDatabase(CStorageDevice* device) : CRecordDatabase(device, FALSE)
+    {
+        RegisterCreator(16, &CreateRecordOf<CArrayRecord>);
+        RegisterCreator(17, &CreateRecordOf<CArrayBlockRecord>);
+        RegisterCreator(18, &CreateRecordOf<CLongArrayRecord>);
+        RegisterCreator(19, &CreateRecordOf<CArrayBlockRecord>);
+    }
+};
+
+std::vector<LONG> BlockCounts(CArrayRecord* head)
+{
+    std::vector<LONG> counts;
+    for (CArrayBlockRecord* block = head->FirstBlock(); block; block = block->NextBlock())
+        counts.push_back(block->m_count);
+    return counts;
+}
+
+DWORD ValueAt(CArrayRecord* head, LONG index)
+{
+    DWORD v;
+    std::memcpy(&v, head->GetElement(index), 4);
+    return v;
+}
+
+ERRORCODE ThrownBy(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (CErrorcodeException* e) {
+        ERRORCODE err = e->m_error;
+        e->Delete();
+        return err;
+    }
+    return 0;
+}
+
+struct ArrayRecords : ::testing::Test {
+    CByteVectorDevice device;
+    std::unique_ptr<CArrayDatabase> db = std::make_unique<CArrayDatabase>(&device);
+    void SetUp() override { ASSERT_EQ(db->CreateNew(0), 0); }
+
+    CArrayRecord* NewHead() { return static_cast<CArrayRecord*>(db->NewRecord(18, 0)); }
+    void Append(CArrayRecord* head, DWORD from, DWORD to)
+    {
+        for (DWORD v = from; v < to; ++v)
+            head->InsertElements(head->GetCount(), &v, 1);
+    }
+    void Reopen()
+    {
+        ASSERT_EQ(db->Close(), 0);
+        ASSERT_EQ(db->Flush(FALSE), 0);
+        db.reset();
+        device.Seek(0, 0);
+        db = std::make_unique<CArrayDatabase>(&device);
+        ASSERT_EQ(db->Open(TRUE, FALSE), 0);
+    }
+};
+
+TEST_F(ArrayRecords, AFullBlockSplitsInHalves)
+{
+    CArrayRecord* head = NewHead();
+    Append(head, 0, 2048);
+    EXPECT_EQ(BlockCounts(head), std::vector<LONG>{2048});
+    Append(head, 2048, 2049);
+    EXPECT_EQ(BlockCounts(head), (std::vector<LONG>{1024, 1025}));
+    // Inserting at the count appends to the last block.
+    DWORD v = 5000;
+    head->InsertElements(head->GetCount(), &v, 1);
+    EXPECT_EQ(BlockCounts(head), (std::vector<LONG>{1024, 1026}));
+    // Inserting in the middle of a full block splits it where the index is.
+    std::vector<DWORD> many(1100, 7);
+    head->InsertElements(10, many.data(), static_cast<LONG>(many.size()));
+    EXPECT_EQ(head->GetCount(), 2050 + 1100);
+    EXPECT_EQ(ValueAt(head, 9), 9u);
+    EXPECT_EQ(ValueAt(head, 10), 7u);
+    EXPECT_EQ(ValueAt(head, 1109), 7u);
+    EXPECT_EQ(ValueAt(head, 1110), 10u);
+    EXPECT_EQ(ValueAt(head, head->GetCount() - 1), 5000u);
+    LONG total = 0;
+    for (LONG c : BlockCounts(head)) {
+        EXPECT_LE(c, 2048);
+        total += c;
+    }
+    EXPECT_EQ(total, head->GetCount());
+    ReleaseRecord(head, TRUE);
+}
+
+TEST_F(ArrayRecords, ElementsSurviveAReopenAndRemovalDeletesEmptiedBlocks)
+{
+    CArrayRecord* head = NewHead();
+    const LONG number = head->GetNumber();
+    Append(head, 0, 5000);
+    ReleaseRecord(head, TRUE);
+    Reopen();
+
+    head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18));
+    ASSERT_NE(head, nullptr);
+    ASSERT_EQ(head->GetCount(), 5000);
+    for (LONG i : {0, 1023, 1024, 2047, 2048, 4999})
+        EXPECT_EQ(ValueAt(head, i), static_cast<DWORD>(i));
+    const std::vector<LONG> before = BlockCounts(head);
+    ASSERT_GE(before.size(), 3u);
+    // Remove the whole second block and a little on both sides: it is deleted, the others merge up.
+    const LONG firstBlockNumber = head->GetFirstBlock();
+    const LONG secondBlock = head->FirstBlock()->m_next;
+    head->RemoveElements(before[0] - 2, before[1] + 4);
+    EXPECT_EQ(head->GetCount(), 5000 - before[1] - 4);
+    EXPECT_EQ(BlockCounts(head).size(), before.size() - 1);
+    ERRORCODE err = 0;
+    EXPECT_EQ(db->LockRecord(secondBlock, &err), nullptr);
+    EXPECT_EQ(err, -17);
+    EXPECT_EQ(ValueAt(head, before[0] - 3), static_cast<DWORD>(before[0] - 3));
+    EXPECT_EQ(ValueAt(head, before[0] - 2), static_cast<DWORD>(before[0] + before[1] + 2));
+    head->RemoveValue(4999);
+    EXPECT_EQ(ValueAt(head, head->GetCount() - 1), 4998u);
+    ReleaseRecord(head, TRUE);
+    Reopen();
+
+    head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18));
+    EXPECT_EQ(ValueAt(head, before[0] - 2), static_cast<DWORD>(before[0] + before[1] + 2));
+    head->RemoveElements(0, head->GetCount());
+    EXPECT_EQ(head->GetFirstBlock(), 0);
+    EXPECT_EQ(head->GetCount(), 0);
+    EXPECT_EQ(db->LockRecord(firstBlockNumber, &err), nullptr);
+    EXPECT_EQ(err, -17);
+    ReleaseRecord(head, TRUE);
+    EXPECT_EQ(db->File().CheckChain(FALSE), 0);
+}
+
+TEST_F(ArrayRecords, AccessOutsideThrows)
+{
+    CArrayRecord* head = NewHead();
+    Append(head, 0, 3);
+    EXPECT_EQ(ThrownBy([&] { head->GetElement(3); }), -2);
+    EXPECT_EQ(ThrownBy([&] { head->GetElement(-1); }), -2);
+    DWORD v = 1;
+    EXPECT_EQ(ThrownBy([&] { head->InsertElements(4, &v, 1); }), -2);
+    EXPECT_EQ(ThrownBy([&] { head->RemoveElements(3, 1); }), -2);
+    LONG span = 0;
+    head->GetElementSpan(1, &span);
+    EXPECT_EQ(span, 2);
+    ReleaseRecord(head, TRUE);
+}
+
+TEST_F(ArrayRecords, AnUnloadedBlockKeepsItsElementsThroughANewNextNumber)
+{
+    CArrayRecord* head = NewHead();
+    const LONG number = head->GetNumber();
+    Append(head, 0, 2049);  // two blocks
+    ReleaseRecord(head, TRUE);
+    Reopen();
+    head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18));
+    CArrayBlockRecord* first = head->FirstBlock();
+    EXPECT_FALSE(first->IsLoaded());
+    first->SetNext(first->m_next);  // same number: the chain stays
+    CArrayBlockRecord* second = first->NextBlock();
+    const LONG secondNumber = second->GetNumber();
+    first->SetNext(0);
+    first->SetNext(secondNumber);
+    head->RemoveElements(0, 0);  // no change
+    ReleaseRecord(head, TRUE);
+    Reopen();
+    head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18));
+    EXPECT_EQ(BlockCounts(head), (std::vector<LONG>{1024, 1025}));
+    for (LONG i : {0, 1023, 1024, 2048})
+        EXPECT_EQ(ValueAt(head, i), static_cast<DWORD>(i));
+    ReleaseRecord(head, FALSE);
+}
+
+TEST_F(ArrayRecords, CopyIntoAnotherDatabase)
+{
+    CArrayRecord* head = NewHead();
+    Append(head, 0, 3000);
+    const LONG number = head->GetNumber();
+    ReleaseRecord(head, TRUE);
+    CByteVectorDevice otherDevice;
+    CArrayDatabase other(&otherDevice);
+    ASSERT_EQ(other.CreateNew(0), 0);
+    ERRORCODE err = -1;
+    const LONG copy = db->DuplicateRecord(number, &other, &err);
+    ASSERT_EQ(err, 0);
+    auto* copied = static_cast<CArrayRecord*>(other.LockRecord(copy, nullptr, 18));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetCount(), 3000);
+    EXPECT_EQ(BlockCounts(copied), (std::vector<LONG>{1024, 1976}));
+    EXPECT_EQ(ValueAt(copied, 2999), 2999u);
+    // Deleting the copy deletes its blocks.
+    const LONG firstBlock = copied->GetFirstBlock();
+    EXPECT_EQ(DeleteLockedRecord(copied), 0);
+    EXPECT_EQ(other.LockRecord(firstBlock, &err), nullptr);
+    EXPECT_EQ(err, -17);
+}
+
+}  // namespace
