@@ -208,7 +208,9 @@ int CFileException::ErrnoToException(int nErrno)
 
 void CFileException::ThrowOsError(LONG lOsError, LPCSTR lpszFileName)
 {
-    AfxThrowFileException(OsErrorToException(lOsError), lOsError, lpszFileName);
+    // Something failed even if no error number says what: never a cause-less exception.
+    int cause = OsErrorToException(lOsError);
+    AfxThrowFileException(cause == none ? generic : cause, lOsError, lpszFileName);
 }
 
 void CFileException::ThrowErrno(int nErrno, LPCSTR lpszFileName)

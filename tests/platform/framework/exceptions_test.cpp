@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <new>
 #include <string>
 
@@ -258,6 +259,46 @@ TEST(TryCatch, AllocationFailuresBecomeMemoryExceptions)
         e->Delete();
     }
     EXPECT_EQ(caught, 2);
+}
+
+TEST(FileException, CausesFromDosErrorsAndErrno)
+{
+    struct Case {
+        LONG dosError;
+        int cause;
+    };
+    const Case dos[] = {
+        {2, CFileException::fileNotFound},     {3, CFileException::badPath},
+        {4, CFileException::tooManyOpenFiles}, {5, CFileException::accessDenied},
+        {6, CFileException::invalidFile},      {16, CFileException::removeCurrentDir},
+        {19, CFileException::accessDenied},    {25, CFileException::badSeek},
+        {31, CFileException::hardIO},          {32, CFileException::sharingViolation},
+        {33, CFileException::lockViolation},   {38, CFileException::endOfFile},
+        {39, CFileException::diskFull},        {82, CFileException::directoryFull},
+        {1, CFileException::generic},          {0, CFileException::none},
+    };
+    for (const Case& c : dos)
+        EXPECT_EQ(CFileException::OsErrorToException(c.dosError), c.cause) << c.dosError;
+    const Case errnos[] = {
+        {ENOENT, CFileException::fileNotFound}, {ENOTDIR, CFileException::badPath},
+        {EMFILE, CFileException::tooManyOpenFiles}, {EACCES, CFileException::accessDenied},
+        {EROFS, CFileException::accessDenied}, {EBADF, CFileException::invalidFile},
+        {ENOSPC, CFileException::diskFull}, {EFBIG, CFileException::diskFull},
+        {EIO, CFileException::hardIO},
+    };
+    for (const Case& c : errnos)
+        EXPECT_EQ(CFileException::ErrnoToException(static_cast<int>(c.dosError)), c.cause) << c.dosError;
+
+    // A thrown file exception always has a cause, even when no error number was set.
+    int cause = -1;
+    TRY {
+        CFileException::ThrowErrno(0);
+    }
+    CATCH(CFileException, e) {
+        cause = e->m_cause;
+    }
+    END_CATCH
+    EXPECT_EQ(cause, CFileException::generic);
 }
 
 TEST(TryCatch, ThrowFunctionsMakeTheirClasses)
