@@ -108,6 +108,19 @@ TEST(TryCatch, UnmatchedExceptionPassesOutward)
     }
     END_CATCH
     EXPECT_EQ(outer, "user");
+
+    // A last clause for everything else.
+    TRY {
+        THROW(new CResourceException);
+    }
+    CATCH(CFileException, e) {
+        outer = "file";
+    }
+    AND_CATCH_ALL(e) {
+        outer = e->GetRuntimeClass()->m_lpszClassName;
+    }
+    END_CATCH_ALL
+    EXPECT_EQ(outer, "CResourceException");
 }
 
 TEST(TryCatch, ThrowLastKeepsTheObjectThroughRethrows)
