@@ -37,14 +37,40 @@ IniText Load(const std::string& hostPath)
     return IniText::Parse(bytes ? *bytes : std::string());
 }
 
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Writes the text next to the file and renames it over, so a failure never leaves a
-// half-written profile. The file keeps its permission bits.
-bool Store(const std::string& hostPath, const IniText& ini)
+// half-written profile; the file keeps its permission bits, and a link stays a link (its
+// target is written). A read-only profile is not written. Where no new file can be made
+// beside it, the profile is rewritten in place.
+bool Store(std::string hostPath, const IniText& ini)
 {
     if (hostPath.empty() || ShouldFail("profilewrite"))
         return false;
     struct stat st {};
+    if (::lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        auto target = std::filesystem::canonical(hostPath, ec);
+        if (!ec)
+            hostPath = target.string();
+    }
     bool existed = ::stat(hostPath.c_str(), &st) == 0;
+    WORD attributes = 0;
+    if (existed && (!S_ISREG(st.st_mode) || _dos_getfileattr(hostPath.c_str(), &attributes) != 0 || (attributes & _A_RDONLY)))
+        return false;
+    const std::string data = ini.Serialize();
     std::random_device rd;
     std::string tmp;
     int fd = -1;
@@ -52,21 +78,18 @@ bool Store(const std::string& hostPath, const IniText& ini)
         tmp = hostPath + ".~" + std::to_string(rd() % 1000000u);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        if (!existed)
             return false;
+        int inPlace = ::open(hostPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (inPlace < 0)
+            return false;
+        bool ok = WriteAll(inPlace, data);
+        return ::close(inPlace) == 0 && ok;
     }
-    if (fd < 0)
-        return false;
-    std::string data = ini.Serialize();
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
+    bool ok = WriteAll(fd, data);
     if (ok && existed)
         ::fchmod(fd, st.st_mode & 07777);
     ok = ::close(fd) == 0 && ok;

@@ -3,6 +3,8 @@
 #include "platform/kernel/profile.h"
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +189,30 @@ TEST_F(Profile, WriteCreatesTheFileAndKeepsBytesAndLineEnds)
     EXPECT_EQ(Slurp(m_host), "[A]\nx=1\ny=2\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(C("Orv")), std::filesystem::directory_iterator()), 1)
         << "no temporary file is left behind";
+}
+
+TEST_F(Profile, ReadOnlyFilesAndLinks)
+{
+    Write("[A]\nx=1\n");
+    std::filesystem::create_symlink(m_host, C("Orv/link.ini"));
+    ASSERT_TRUE(WritePrivateProfileString("A", "x", "2", "C:\\ORV\\LINK.INI"));
+    EXPECT_TRUE(std::filesystem::is_symlink(C("Orv/link.ini")));
+    EXPECT_EQ(Slurp(m_host), "[A]\nx=2\n");
+
+    // A read-only profile (no write bit for its owner) is not written.
+    ::chmod(m_host.c_str(), 0444);
+    EXPECT_FALSE(WritePrivateProfileString("A", "x", "3", m_file.c_str()));
+    EXPECT_EQ(Slurp(m_host), "[A]\nx=2\n");
+    ::chmod(m_host.c_str(), 0644);
+
+    // A directory that takes no new files: the profile is rewritten in place (the
+    // superuser can always make files, so only others see this road).
+    if (::geteuid() != 0) {
+        ::chmod(C("Orv").c_str(), 0555);
+        EXPECT_TRUE(WritePrivateProfileString("A", "x", "4", m_file.c_str()));
+        ::chmod(C("Orv").c_str(), 0755);
+        EXPECT_EQ(Slurp(m_host), "[A]\nx=4\n");
+    }
 }
 
 TEST_F(Profile, BareNamesLiveInTheWindowsDirectory)
