@@ -47,17 +47,17 @@ void QuadraticPiece(LineSink& sink, Fixed x0, Fixed y0, Fixed x1, Fixed y1, Fixe
 }
 
 void FlattenQuadratic(LineSink& sink, Fixed x0, Fixed y0, Fixed x1, Fixed y1, Fixed x2, Fixed y2) {
-    x0 >>= 10, y0 >>= 10;
-    const Fixed cx = x1 >> 10, cy = y1 >> 10, ex = x2 >> 10, ey = y2 >> 10;
-    const int64_t ox = std::llabs(int64_t(x0) + ex - 2 * int64_t(cx));
-    const int64_t oy = std::llabs(int64_t(y0) + ey - 2 * int64_t(cy));
+    // Units of 1/64 pixel.
+    const Fixed sx = x0 >> 10, sy = y0 >> 10, cx = x1 >> 10, cy = y1 >> 10, ex = x2 >> 10, ey = y2 >> 10;
+    const int64_t ox = std::llabs(int64_t(sx) + ex - 2 * int64_t(cx));
+    const int64_t oy = std::llabs(int64_t(sy) + ey - 2 * int64_t(cy));
     int64_t u = 2 * std::max(ox, oy) + std::min(ox, oy);
     int h = 1;
     while (u > 128) {
         u >>= 2;
         ++h;
     }
-    QuadraticPiece(sink, x0, y0, cx, cy, ex, ey, std::min(h, 8));
+    QuadraticPiece(sink, sx, sy, cx, cy, ex, ey, std::min(h, 8));
     // The last point is the curve's own end, not its 1/64-pixel rounding.
     if (sink.ok) {
         DWORD* words = sink.out.GetWords();
