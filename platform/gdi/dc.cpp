@@ -1,6 +1,7 @@
 // Device contexts: creation, state, mapping modes, clipping and object selection.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdi/dib.h"
@@ -280,8 +281,18 @@ using namespace gdi;
 
 namespace {
 
+// Driver names compare without regard to case; a path to the driver names its last part,
+// with or without the ".DRV" extension.
 bool SameDriver(LPCSTR a, const char* b) {
     if (!a) return false;
+    for (const char* p = a; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') a = p + 1;
+    std::string name(a);
+    if (name.size() > 4 && std::equal(name.end() - 4, name.end(), ".DRV", [](char x, char y) {
+            return std::toupper(static_cast<unsigned char>(x)) == y;
+        }))
+        name.resize(name.size() - 4);
+    a = name.c_str();
     for (; *a && *b; ++a, ++b)
         if (std::toupper(static_cast<unsigned char>(*a)) != *b) return false;
     return *a == 0 && *b == 0;
