@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -32,19 +31,6 @@ constexpr int kMaxElements = 0x7FFF;
 
 [[noreturn]] void ThrowBadIndex();
 
-// Runs a change of a container; running out of memory becomes CMemoryException.
-template <class F>
-decltype(auto) Guarded(F&& f)
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    } catch (const std::length_error&) {
-        AfxThrowMemoryException();
-    }
-}
-
 template <class T>
 class Array : public CObject {
 public:
@@ -61,7 +47,7 @@ public:
         if (nNewSize > kMaxElements)
             AfxThrowMemoryException();
         const size_t n = static_cast<size_t>(nNewSize);
-        Guarded([&] {
+        AfxGuardMemory([&] {
             if (n == 0) {
                 std::vector<T>().swap(m_data);
                 return;
@@ -74,7 +60,7 @@ public:
             m_data.resize(n);
         });
     }
-    void FreeExtra() { Guarded([&] { m_data.shrink_to_fit(); }); }
+    void FreeExtra() { AfxGuardMemory([&] { m_data.shrink_to_fit(); }); }
     void RemoveAll() { SetSize(0); }
 
     T GetAt(int nIndex) const { return m_data[Check(nIndex)]; }
@@ -125,7 +111,7 @@ public:
     {
         if (pNewArray == nullptr || pNewArray->GetSize() == 0)
             return;
-        std::vector<T> copy = Guarded([&] { return pNewArray->m_data; });
+        std::vector<T> copy = AfxGuardMemory([&] { return pNewArray->m_data; });
         InsertAt(nStartIndex, copy[0], static_cast<int>(copy.size()));
         std::copy(copy.begin(), copy.end(), m_data.begin() + nStartIndex);
     }
@@ -144,7 +130,7 @@ public:
     void Copy(const Array& src)
     {
         if (&src != this)
-            Guarded([&] { m_data = src.m_data; });
+            AfxGuardMemory([&] { m_data = src.m_data; });
     }
 
 protected:
@@ -307,7 +293,7 @@ private:
     {
         if (m_nCount >= kMaxElements)
             AfxThrowMemoryException();
-        Node* n = Guarded([&] { return new Node{next, prev, value}; });
+        Node* n = AfxGuardMemory([&] { return new Node{next, prev, value}; });
         (prev ? prev->pNext : m_pHead) = n;
         (next ? next->pPrev : m_pTail) = n;
         ++m_nCount;
@@ -364,7 +350,7 @@ public:
         if (m_nCount >= kMaxElements)
             AfxThrowMemoryException();
         UINT h = HashKey(key) % m_nHashTableSize;
-        Assoc* a = Guarded([&] { return new Assoc{m_buckets[h], h, K(key), V()}; });
+        Assoc* a = AfxGuardMemory([&] { return new Assoc{m_buckets[h], h, K(key), V()}; });
         m_buckets[h] = a;
         ++m_nCount;
         return a->value;
@@ -419,7 +405,7 @@ public:
         if (m_nCount != 0 || nHashSize == 0)
             return;
         m_nHashTableSize = nHashSize;
-        Guarded([&] { m_buckets.assign(nHashSize, nullptr); });
+        AfxGuardMemory([&] { m_buckets.assign(nHashSize, nullptr); });
     }
 
 private:

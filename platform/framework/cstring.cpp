@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 
 #include "platform/base/cp1252.h"
 #include "platform/framework/exceptions.h"
@@ -11,21 +10,6 @@
 namespace {
 
 CString::LoadStringHook g_loadStringHook = nullptr;
-
-// Runs a change of the string; running out of memory becomes the framework's
-// exception, with the string as it was (std::string gives the strong guarantee for
-// the operations used here).
-template <class F>
-void Grow(F&& f)
-{
-    try {
-        f();
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    } catch (const std::length_error&) {
-        AfxThrowMemoryException();
-    }
-}
 
 bool IsResourceId(LPCSTR psz)
 {
@@ -56,7 +40,7 @@ CString::CString(LPCSTR pch, int nLength)
 CString::CString(char ch, int nRepeat)
 {
     if (nRepeat > 0)
-        Grow([&] { m_data.assign(static_cast<size_t>(nRepeat), ch); });
+        AfxGuardMemory([&] { m_data.assign(static_cast<size_t>(nRepeat), ch); });
 }
 
 CString::CString(std::string_view s)
@@ -71,7 +55,7 @@ CString::CString(const std::string& s)
 
 void CString::Assign(const char* p, size_t n)
 {
-    Grow([&] { m_data.assign(p, n); });
+    AfxGuardMemory([&] { m_data.assign(p, n); });
 }
 
 CString& CString::operator=(const CString& s)
@@ -90,7 +74,7 @@ CString& CString::operator=(LPCSTR psz)
     } else {
         // psz may point into this string.
         std::string copy;
-        Grow([&] { copy.assign(psz); });
+        AfxGuardMemory([&] { copy.assign(psz); });
         m_data.swap(copy);
     }
     return *this;
@@ -122,7 +106,7 @@ void CString::SetAt(int nIndex, char ch)
 
 const CString& CString::operator+=(const CString& s)
 {
-    Grow([&] { m_data.append(s.m_data); });
+    AfxGuardMemory([&] { m_data.append(s.m_data); });
     return *this;
 }
 
@@ -130,14 +114,14 @@ const CString& CString::operator+=(LPCSTR psz)
 {
     if (psz) {
         std::string_view add(psz);
-        Grow([&] { m_data.append(add.data(), add.size()); });
+        AfxGuardMemory([&] { m_data.append(add.data(), add.size()); });
     }
     return *this;
 }
 
 const CString& CString::operator+=(char ch)
 {
-    Grow([&] { m_data.push_back(ch); });
+    AfxGuardMemory([&] { m_data.push_back(ch); });
     return *this;
 }
 
@@ -285,7 +269,7 @@ int CString::FindOneOf(LPCSTR pszCharSet) const
 LPSTR CString::GetBuffer(int nMinBufLength)
 {
     if (nMinBufLength > GetLength())
-        Grow([&] { m_data.resize(static_cast<size_t>(nMinBufLength), '\0'); });
+        AfxGuardMemory([&] { m_data.resize(static_cast<size_t>(nMinBufLength), '\0'); });
     return m_data.data();
 }
 
@@ -298,13 +282,13 @@ void CString::ReleaseBuffer(int nNewLength)
 
 LPSTR CString::GetBufferSetLength(int nNewLength)
 {
-    Grow([&] { m_data.resize(static_cast<size_t>(std::max(nNewLength, 0)), '\0'); });
+    AfxGuardMemory([&] { m_data.resize(static_cast<size_t>(std::max(nNewLength, 0)), '\0'); });
     return m_data.data();
 }
 
 void CString::FreeExtra()
 {
-    Grow([&] { m_data.shrink_to_fit(); });
+    AfxGuardMemory([&] { m_data.shrink_to_fit(); });
 }
 
 BOOL CString::LoadString(UINT nID)

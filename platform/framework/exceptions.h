@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 
 #include "platform/base/windef.h"
@@ -122,14 +123,24 @@ public:
 void* AfxAllocMemory(size_t nBytes);
 void AfxFreeMemory(void* p);
 
+// Runs f and answers what it answers; running out of memory in it (std::bad_alloc, or
+// a size beyond what can be allocated) becomes CMemoryException.
+template <class F>
+decltype(auto) AfxGuardMemory(F&& f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    } catch (const std::length_error&) {
+        AfxThrowMemoryException();
+    }
+}
+
 template <class T, class... Args>
 T* AfxNew(Args&&... args)
 {
-    try {
-        return new T(static_cast<Args&&>(args)...);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    return AfxGuardMemory([&] { return new T(static_cast<Args&&>(args)...); });
 }
 
 // One TRY/CATCH construct in progress. Links form a per-thread stack; a link holds

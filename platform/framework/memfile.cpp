@@ -40,7 +40,7 @@ void CMemFile::GrowTo(DWORD dwNewSize)
     if (m_nGrowBytes == 0)
         AfxThrowFileException(CFileException::diskFull, DOSERR_DISK_FULL);
     DWORD size = (dwNewSize + m_nGrowBytes - 1) / m_nGrowBytes * m_nGrowBytes;
-    try {
+    AfxGuardMemory([&] {
         if (m_pAttached) {
             // A growable attached buffer is copied into memory of our own.
             std::vector<BYTE> copy(size);
@@ -50,9 +50,7 @@ void CMemFile::GrowTo(DWORD dwNewSize)
         } else {
             m_owned.resize(size);
         }
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    });
     m_nBufferSize = size;
 }
 
