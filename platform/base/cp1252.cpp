@@ -233,8 +233,20 @@ BOOL IsCharLower(char c) { return (Tables().flags[U8(c)] & kLower) ? TRUE : FALS
 char AnsiUpperChar(char c) { return static_cast<char>(Tables().upper[U8(c)]); }
 char AnsiLowerChar(char c) { return static_cast<char>(Tables().lower[U8(c)]); }
 
+// A "string" whose pointer value is below 0x10000 carries one character in its low byte,
+// and the converted character comes back the same way.
+namespace {
+
+bool IsPackedChar(LPCSTR str) { return reinterpret_cast<uintptr_t>(str) < 0x10000; }
+
+LPSTR PackChar(char c) { return reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<BYTE>(c))); }
+
+} // namespace
+
 LPSTR AnsiUpper(LPSTR str)
 {
+    if (IsPackedChar(str))
+        return PackChar(AnsiUpperChar(static_cast<char>(reinterpret_cast<uintptr_t>(str) & 0xFF)));
     if (str)
         for (char* p = str; *p; ++p)
             *p = AnsiUpperChar(*p);
@@ -243,6 +255,8 @@ LPSTR AnsiUpper(LPSTR str)
 
 LPSTR AnsiLower(LPSTR str)
 {
+    if (IsPackedChar(str))
+        return PackChar(AnsiLowerChar(static_cast<char>(reinterpret_cast<uintptr_t>(str) & 0xFF)));
     if (str)
         for (char* p = str; *p; ++p)
             *p = AnsiLowerChar(*p);

@@ -22,7 +22,9 @@ BOOL IsCharLower(char c);
 char AnsiUpperChar(char c);
 char AnsiLowerChar(char c);
 
-// In-place conversion of a zero-terminated string; returns the string.
+// In-place conversion of a zero-terminated string; returns the string. As on the old
+// platform, a pointer value below 0x10000 carries one character in its low byte and the
+// answer carries the converted character the same way.
 LPSTR AnsiUpper(LPSTR str);
 LPSTR AnsiLower(LPSTR str);
 // In-place conversion of length bytes (zeros included); returns length. A length of 0

@@ -34,6 +34,9 @@ TEST(Cp1252Case, UpperAndLowerFollowTheCodePage)
 
     char text[] = "caf\xE9 \xE6on";
     EXPECT_EQ(std::string(AnsiUpper(text)), "CAF\xC9 \xC6ON");
+    auto packed = [](int c) { return reinterpret_cast<LPSTR>(static_cast<uintptr_t>(c)); };
+    EXPECT_EQ(AnsiUpper(packed(0xE9)), packed(0xC9));
+    EXPECT_EQ(AnsiLower(packed('Q')), packed('q'));
     char buf[] = {'a', '\0', 'b', 'c'};
     EXPECT_EQ(AnsiUpperBuff(buf, 4), 4);
     EXPECT_EQ(std::string(buf, 4), std::string("A\0BC", 4));
