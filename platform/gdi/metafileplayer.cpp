@@ -35,59 +35,50 @@ private:
     size_t m_words;
 };
 
-// The size a packed DIB claims; 0 when its header is not one we draw.
-size_t PackedDibSize(const uint8_t* p, size_t available, UINT usage)
+// The bytes a packed DIB claims: header and colour table, and the whole with
+// its rows; false when its header is not one the blits draw or the claim does
+// not fit the bytes there are. Counts colour entries as the DIB parser does.
+bool PackedDibSize(const uint8_t* p, size_t available, UINT usage, size_t* headerAndColors, size_t* total)
 {
     if (available < 12)
-        return 0;
+        return false;
     DWORD headerSize = GetLE32(p);
     int64_t width, height;
     int bpp;
-    DWORD used = 0;
-    DWORD compression = BI_RGB;
-    size_t entrySize = usage == DIB_PAL_COLORS ? 2 : 4;
+    int64_t entries;
+    size_t entrySize;
     if (headerSize == 12) {
         width = GetLE16(p + 4);
         height = GetLE16(p + 6);
         bpp = GetLE16(p + 10);
-        if (usage != DIB_PAL_COLORS)
-            entrySize = 3;
+        entries = bpp <= 8 ? (1 << bpp) : 0;
+        entrySize = 3;
     } else if (headerSize >= 36 && headerSize <= 124) {
         if (available < 40)
-            return 0;
+            return false;
         width = static_cast<LONG>(GetLE32(p + 4));
         height = static_cast<LONG>(GetLE32(p + 8));
         bpp = GetLE16(p + 14);
-        compression = GetLE32(p + 16);
-        used = GetLE32(p + 32);
+        if (GetLE32(p + 16) != BI_RGB)
+            return false;
+        DWORD used = GetLE32(p + 32);
+        entries = used ? std::min<DWORD>(used, 256) : (bpp <= 8 ? (1 << bpp) : 0);
+        entrySize = usage == DIB_PAL_COLORS ? 2 : 4;
         if (headerSize == 36)
             headerSize = 40;
     } else {
-        return 0;
+        return false;
     }
-    if (width <= 0 || height == 0 || compression != BI_RGB)
-        return 0;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24)
-        return 0;
-    int64_t colors = bpp <= 8 ? (used ? std::min<int64_t>(used, 1 << bpp) : (1 << bpp)) : 0;
+    if (width <= 0 || height == 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24))
+        return false;
     int64_t stride = ((width * bpp + 31) / 32) * 4;
-    int64_t total = headerSize + colors * static_cast<int64_t>(entrySize) + stride * (height < 0 ? -height : height);
-    if (total > static_cast<int64_t>(available))
-        return 0;
-    return static_cast<size_t>(total);
-}
-
-size_t PackedDibHeaderAndColors(const uint8_t* p, UINT usage)
-{
-    DWORD headerSize = GetLE32(p);
-    if (headerSize == 12) {
-        int bpp = GetLE16(p + 10);
-        return 12 + (bpp <= 8 ? (1u << bpp) * (usage == DIB_PAL_COLORS ? 2 : 3) : 0);
-    }
-    int bpp = GetLE16(p + 14);
-    DWORD used = GetLE32(p + 32);
-    size_t colors = bpp <= 8 ? (used ? std::min<DWORD>(used, 1u << bpp) : (1u << bpp)) : 0;
-    return (headerSize == 36 ? 40 : headerSize) + colors * (usage == DIB_PAL_COLORS ? 2 : 4);
+    int64_t head = headerSize + entries * static_cast<int64_t>(entrySize);
+    int64_t all = head + stride * (height < 0 ? -height : height);
+    if (all > static_cast<int64_t>(available))
+        return false;
+    *headerAndColors = static_cast<size_t>(head);
+    *total = static_cast<size_t>(all);
+    return true;
 }
 
 // A copy of a stored DIB with an aligned header, for the calls that take
@@ -100,14 +91,14 @@ struct DibCopy {
 
 bool CopyDib(const uint8_t* p, size_t available, UINT usage, DibCopy& out)
 {
-    size_t total = PackedDibSize(p, available, usage);
-    if (!total)
+    size_t head = 0, total = 0;
+    if (!PackedDibSize(p, available, usage, &head, &total))
         return false;
     out.storage.assign((total + 3) / 4 + 10, 0);
     auto* bytes = reinterpret_cast<uint8_t*>(out.storage.data());
     std::memcpy(bytes, p, total);
     out.info = reinterpret_cast<const BITMAPINFO*>(bytes);
-    out.bits = bytes + PackedDibHeaderAndColors(p, usage);
+    out.bits = bytes + head;
     return true;
 }
 
@@ -115,7 +106,8 @@ bool CopyDib(const uint8_t* p, size_t available, UINT usage, DibCopy& out)
 // to 16 bits), for BS_PATTERN brushes.
 HBITMAP MonoBitmapFromDib(const uint8_t* p, size_t available)
 {
-    if (!PackedDibSize(p, available, DIB_RGB_COLORS) || GetLE32(p) < 40 || GetLE16(p + 14) != 1)
+    size_t head = 0, total = 0;
+    if (!PackedDibSize(p, available, DIB_RGB_COLORS, &head, &total) || GetLE32(p) < 36 || GetLE16(p + 14) != 1)
         return HBITMAP();
     LONG width = static_cast<LONG>(GetLE32(p + 4));
     LONG height = static_cast<LONG>(GetLE32(p + 8));
@@ -123,7 +115,7 @@ HBITMAP MonoBitmapFromDib(const uint8_t* p, size_t available)
     height = height < 0 ? -height : height;
     if (width > 0x7FFF || height > 0x7FFF)
         return HBITMAP();
-    const uint8_t* bits = p + PackedDibHeaderAndColors(p, DIB_RGB_COLORS);
+    const uint8_t* bits = p + head;
     size_t srcStride = static_cast<size_t>(((width + 31) / 32) * 4);
     size_t dstStride = static_cast<size_t>(((width + 15) / 16) * 2);
     std::vector<uint8_t> rows(dstStride * static_cast<size_t>(height));
@@ -365,14 +357,20 @@ bool Player::Play(WORD function, const Params& p)
         case META_ROUNDRECT: return need(6) && (RoundRect(m_hdc, p[5], p[4], p[3], p[2], p[1], p[0]), true);
         case META_ARC:
         case META_PIE:
-        case META_CHORD:
-            return need(8);  // checked; the raster engine draws no arcs yet
+        case META_CHORD: {
+            if (!need(8))
+                return false;
+            auto call = function == META_ARC ? Arc : function == META_PIE ? Pie : Chord;
+            call(m_hdc, p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]);
+            return true;
+        }
         case META_PATBLT: return need(6) && (PatBlt(m_hdc, p[5], p[4], p[3], p[2], p.Dword(0)), true);
         case META_SAVEDC: SaveDC(m_hdc); return true;
         case META_RESTOREDC: return need(1) && (RestoreDC(m_hdc, p[0]), true);
         case META_SETPIXEL: return need(4) && (SetPixel(m_hdc, p[3], p[2], p.Dword(0)), true);
-        case META_FLOODFILL: return need(4);     // checked; no flood fill in the raster engine yet
-        case META_EXTFLOODFILL: return need(5);
+        case META_FLOODFILL: return need(4) && (FloodFill(m_hdc, p[3], p[2], p.Dword(0)), true);
+        case META_EXTFLOODFILL:
+            return need(5) && (ExtFloodFill(m_hdc, p[4], p[3], p.Dword(1), static_cast<UINT>(p[0])), true);
         case META_TEXTOUT: return Text(p);
         case META_EXTTEXTOUT: return ExtText(p);
         case META_POLYGON:

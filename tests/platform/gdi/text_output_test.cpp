@@ -267,3 +267,50 @@ TEST(TextFonts, StockFontsAreThereAndSystemFontIsTheDefault)
     SelectObject(canvas.dc(), GetStockObject(ANSI_FIXED_FONT));
     EXPECT_EQ(ExtentOf(canvas.dc(), "iii").cx, ExtentOf(canvas.dc(), "WWW").cx);
 }
+
+TEST(TextPicture, SampleTextIsWrittenAsPng)
+{
+    TextCanvas canvas(360, 200);
+    HDC dc = canvas.dc();
+    SetBkMode(dc, TRANSPARENT);
+    struct Line {
+        const char* face;
+        int height;
+        int weight;
+        const char* text;
+    } lines[] = {
+        {"Arial", -16, FW_NORMAL, "Arial: The quick brown fox \x80 \xE9\xE8\xFC"},
+        {"Arial", -16, FW_BOLD, "Arial bold: jumps over 0123456789"},
+        {"Times New Roman", -18, FW_NORMAL, "Times New Roman: \x93quoted\x94 text"},
+        {"Courier New", -14, FW_NORMAL, "Courier New: fixed pitch"},
+        {"MS Sans Serif", -11, FW_NORMAL, "MS Sans Serif 8 pt: dialog text"},
+    };
+    int y = 4;
+    for (const Line& line : lines) {
+        canvas.UseFont(line.face, line.height, line.weight);
+        TextOut(dc, 6, y, line.text, static_cast<int>(std::strlen(line.text)));
+        y += ExtentOf(dc, "X").cy + 2;
+    }
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    TextOut(dc, 6, y, "System font", 11);
+    y += 20;
+    canvas.UseFont("Arial", -14);
+    RECT box{6, y, 200, y + 40};
+    SetTextColor(dc, RGB(0, 0, 160));
+    DrawText(dc, "&File menu, wrapped into a narrow box by words", -1, &box, DT_WORDBREAK);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 0));
+    SetTextColor(dc, RGB(160, 0, 0));
+    TextOut(dc, 220, y, "opaque", 6);
+
+    std::string path = OutputPath("text_sample.png");
+    ASSERT_TRUE(WriteBitmapPng(dc, path.c_str()));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char signature[8] = {};
+    EXPECT_EQ(std::fread(signature, 1, 8, f), 8u);
+    std::fclose(f);
+    EXPECT_EQ(signature[1], 'P');
+    EXPECT_EQ(signature[2], 'N');
+    EXPECT_EQ(signature[3], 'G');
+}

@@ -1,0 +1,542 @@
+// Metafiles: recording, playing, enumerating, the bits as blocks, files with
+// the placeable header, and damaged bytes.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/gdi/metafile.h"
+#include "platform/gdi/objects.h"
+#include "platform/kernel/memory.h"
+#include "tests/platform/gdi/text_test_support.h"
+
+namespace {
+
+constexpr int kWidth = 200, kHeight = 230;
+
+// One drawing with pens, brushes, shapes, text and a bitmap, made on any context.
+void Scene(HDC dc)
+{
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
+    HPEN dotted = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 128, 255));
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 160, 0));
+    HFONT font = CreateFont(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HFONT small = CreateFont(-12, 0, 0, 0, FW_NORMAL, 1, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Times New Roman");
+
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Rectangle(dc, 10, 10, 90, 60);
+    Ellipse(dc, 100, 10, 180, 70);
+    SelectObject(dc, hatch);
+    SetBkColor(dc, RGB(255, 255, 200));
+    POINT triangle[3] = {{20, 80}, {80, 130}, {10, 130}};
+    Polygon(dc, triangle, 3);
+    SelectObject(dc, dotted);
+    MoveTo(dc, 100, 80);
+    LineTo(dc, 180, 130);
+    POINT zigzag[4] = {{100, 130}, {120, 90}, {140, 130}, {160, 90}};
+    Polyline(dc, zigzag, 4);
+    SelectObject(dc, pen);
+    Pie(dc, 120, 140, 190, 200, 190, 170, 155, 140);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    RoundRect(dc, 5, 135, 60, 170, 12, 12);
+
+    SelectObject(dc, font);
+    SetTextColor(dc, RGB(80, 0, 120));
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 10, 175, "Metafile", 8);
+    SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+    SelectObject(dc, small);
+    ExtTextOut(dc, 100, 222, 0, nullptr, "centred italic", 14, nullptr);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    SetBkMode(dc, OPAQUE);
+    RECT clip{70, 140, 115, 160};
+    ExtTextOut(dc, 66, 142, ETO_OPAQUE | ETO_CLIPPED, &clip, "clipped", 7, nullptr);
+    RECT box{10, 195, 80, 230};
+    DrawText(dc, "two words", -1, &box, DT_WORDBREAK | DT_CENTER);
+
+    SetPixel(dc, 195, 5, RGB(255, 0, 255));
+    PatBlt(dc, 150, 75, 30, 10, DSTINVERT);
+
+    // A small bitmap copied in.
+    HDC mem = CreateCompatibleDC(HDC());
+    HBITMAP bits = CreateBitmap(8, 8, 1, 1, nullptr);
+    HGDIOBJ oldBits = SelectObject(mem, bits);
+    PatBlt(mem, 0, 0, 8, 8, WHITENESS);
+    PatBlt(mem, 2, 2, 4, 4, BLACKNESS);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    BitBlt(dc, 185, 210, 8, 8, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, oldBits);
+    DeleteObject(bits);
+    DeleteDC(mem);
+
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    for (HGDIOBJ obj : {HGDIOBJ(pen), HGDIOBJ(dotted), HGDIOBJ(brush), HGDIOBJ(hatch), HGDIOBJ(font), HGDIOBJ(small)})
+        DeleteObject(obj);
+}
+
+HMETAFILE RecordScene()
+{
+    HDC dc = CreateMetaFile(nullptr);
+    EXPECT_TRUE(dc);
+    Scene(dc);
+    return CloseMetaFile(dc);
+}
+
+std::vector<BYTE> BitsOf(HMETAFILE mf)
+{
+    std::vector<BYTE> bytes(GetMetaFileBitsEx(mf, 0, nullptr));
+    GetMetaFileBitsEx(mf, static_cast<DWORD>(bytes.size()), bytes.data());
+    return bytes;
+}
+
+WORD Le16(const std::vector<BYTE>& b, size_t at) { return static_cast<WORD>(b[at] | (b[at + 1] << 8)); }
+DWORD Le32(const std::vector<BYTE>& b, size_t at) { return Le16(b, at) | (static_cast<DWORD>(Le16(b, at + 2)) << 16); }
+void Put32(std::vector<BYTE>& b, size_t at, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+// Records as (offset, function), end record included, walked independently.
+std::vector<std::pair<size_t, WORD>> Records(const std::vector<BYTE>& bytes)
+{
+    std::vector<std::pair<size_t, WORD>> out;
+    size_t at = 18;
+    while (at + 6 <= bytes.size()) {
+        DWORD words = Le32(bytes, at);
+        out.push_back({at, Le16(bytes, at + 4)});
+        if (Le16(bytes, at + 4) == 0 || words < 3)
+            break;
+        at += words * 2;
+    }
+    return out;
+}
+
+// Offset of the first record with this function, or 0.
+size_t Find(const std::vector<BYTE>& bytes, WORD function)
+{
+    for (auto [at, fn] : Records(bytes))
+        if (fn == function)
+            return at;
+    return 0;
+}
+
+struct EnumLog {
+    std::vector<WORD> functions;
+    int stopAt = -1;
+    bool play = true;
+    bool stopOnFailure = false;
+};
+
+int16_t PlayEach(HDC hdc, HANDLETABLE* table, METARECORD* record, int16_t objects, LPARAM data)
+{
+    auto* log = reinterpret_cast<EnumLog*>(data);
+    log->functions.push_back(record->rdFunction);
+    if (log->play && !PlayMetaFileRecord(hdc, table, record, static_cast<UINT>(objects)) && log->stopOnFailure)
+        return 0;
+    return static_cast<int>(log->functions.size()) == log->stopAt ? 0 : 1;
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/metafile_test_XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back(0);
+        m_path = mkdtemp(buf.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    std::string File(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+TEST(MetafilePlayback, PlayedDrawingMatchesTheDirectOnePixelForPixel)
+{
+    TextCanvas direct(kWidth, kHeight), played(kWidth, kHeight);
+    Scene(direct.dc());
+    HMETAFILE mf = RecordScene();
+    ASSERT_TRUE(mf);
+    ASSERT_TRUE(PlayMetaFile(played.dc(), mf));
+    EXPECT_EQ(direct.Pixels(), played.Pixels());
+    // Playing left no objects behind and put the context's own back.
+    TEXTMETRIC tm;
+    GetTextMetrics(played.dc(), &tm);
+    EXPECT_EQ(tm.tmHeight, 16);  // the system font again
+    EXPECT_TRUE(DeleteMetaFile(mf));
+    EXPECT_FALSE(DeleteMetaFile(mf));
+    EXPECT_FALSE(PlayMetaFile(played.dc(), mf));
+
+    WriteBitmapPng(played.dc(), OutputPath("metafile_played.png").c_str());
+}
+
+TEST(MetafilePlayback, PlayingLeavesNoObjectsBehind)
+{
+    HMETAFILE mf = RecordScene();
+    TextCanvas canvas(kWidth, kHeight);
+    size_t before = gdi::ObjectTable::Instance().LiveCount();
+    ASSERT_TRUE(PlayMetaFile(canvas.dc(), mf));
+    EXPECT_EQ(gdi::ObjectTable::Instance().LiveCount(), before);
+    DeleteMetaFile(mf);
+}
+
+TEST(MetafilePlayback, EnumerationVisitsEveryRecordAndPlayingEachGivesThePicture)
+{
+    HMETAFILE mf = RecordScene();
+    std::vector<BYTE> bytes = BitsOf(mf);
+    std::vector<WORD> expected;
+    for (auto [at, fn] : Records(bytes))
+        if (fn != 0)
+            expected.push_back(fn);
+    ASSERT_GT(expected.size(), 30u);
+
+    TextCanvas whole(kWidth, kHeight), recordByRecord(kWidth, kHeight);
+    PlayMetaFile(whole.dc(), mf);
+    EnumLog log;
+    EXPECT_TRUE(EnumMetaFile(recordByRecord.dc(), mf, PlayEach, reinterpret_cast<LPARAM>(&log)));
+    EXPECT_EQ(log.functions, expected);
+    EXPECT_EQ(whole.Pixels(), recordByRecord.Pixels());
+
+    // A callback answering 0 stops the enumeration.
+    EnumLog stop;
+    stop.stopAt = 3;
+    stop.play = false;
+    EXPECT_FALSE(EnumMetaFile(recordByRecord.dc(), mf, PlayEach, reinterpret_cast<LPARAM>(&stop)));
+    EXPECT_EQ(stop.functions.size(), 3u);
+    DeleteMetaFile(mf);
+}
+
+TEST(MetafileRecording, RecordsKeepTheStoredLayout)
+{
+    HDC dc = CreateMetaFile(nullptr);
+    SetWindowOrg(dc, 0, 0);
+    SetWindowExt(dc, 300, 200);
+    SetBkColor(dc, RGB(1, 2, 3));
+    SetTextColor(dc, RGB(4, 5, 6));
+    HPEN pen = CreatePen(PS_SOLID, 2, RGB(7, 8, 9));
+    HBRUSH brush = CreateSolidBrush(RGB(10, 11, 12));
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
+    Rectangle(dc, 1, 2, 3, 4);
+    SelectObject(dc, pen);  // again: no second creation record
+    HMETAFILE mf = CloseMetaFile(dc);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    ASSERT_TRUE(mf);
+    std::vector<BYTE> b = BitsOf(mf);
+
+    // Header: memory metafile, 9 words, version 0x300, size in words, two objects.
+    EXPECT_EQ(Le16(b, 0), 1);
+    EXPECT_EQ(Le16(b, 2), 9);
+    EXPECT_EQ(Le16(b, 4), 0x0300);
+    EXPECT_EQ(Le32(b, 6) * 2, b.size());
+    EXPECT_EQ(Le16(b, 10), 2);
+    DWORD largest = 0;
+    for (auto [at, fn] : Records(b))
+        largest = std::max(largest, Le32(b, at));
+    EXPECT_EQ(Le32(b, 12), largest);
+    // Ends with the end record.
+    std::vector<BYTE> end(b.end() - 6, b.end());
+    EXPECT_EQ(end, (std::vector<BYTE>{3, 0, 0, 0, 0, 0}));
+
+    size_t ext = Find(b, META_SETWINDOWEXT);
+    ASSERT_NE(ext, 0u);
+    EXPECT_EQ(Le32(b, ext), 5u);
+    EXPECT_EQ(Le16(b, ext + 6), 200);  // y first
+    EXPECT_EQ(Le16(b, ext + 8), 300);
+    size_t bk = Find(b, META_SETBKCOLOR);
+    ASSERT_NE(bk, 0u);
+    EXPECT_EQ(Le32(b, bk), 5u);  // 10 bytes
+    EXPECT_EQ(Le32(b, bk + 6), RGB(1, 2, 3));
+    EXPECT_EQ(Le32(b, Find(b, META_SETTEXTCOLOR) + 6), RGB(4, 5, 6));
+    size_t penAt = Find(b, META_CREATEPENINDIRECT);
+    ASSERT_NE(penAt, 0u);
+    EXPECT_EQ(Le32(b, penAt), 8u);  // 16 bytes
+    EXPECT_EQ(Le16(b, penAt + 6), PS_SOLID);
+    EXPECT_EQ(Le16(b, penAt + 8), 2);
+    EXPECT_EQ(Le32(b, penAt + 12), RGB(7, 8, 9));
+    size_t brushAt = Find(b, META_CREATEBRUSHINDIRECT);
+    ASSERT_NE(brushAt, 0u);
+    EXPECT_EQ(Le32(b, brushAt), 7u);  // 14 bytes
+    EXPECT_EQ(Le32(b, brushAt + 8), RGB(10, 11, 12));
+    size_t rect = Find(b, META_RECTANGLE);
+    ASSERT_NE(rect, 0u);
+    EXPECT_EQ(Le16(b, rect + 6), 4);  // bottom, right, top, left
+    EXPECT_EQ(Le16(b, rect + 12), 1);
+    int selects = 0, creates = 0;
+    for (auto [at, fn] : Records(b)) {
+        selects += fn == META_SELECTOBJECT;
+        creates += fn == META_CREATEPENINDIRECT;
+    }
+    EXPECT_EQ(selects, 3);
+    EXPECT_EQ(creates, 1);
+    DeleteMetaFile(mf);
+}
+
+TEST(MetafileRecording, TextRecordsCarryStringAndWidths)
+{
+    HDC dc = CreateMetaFile(nullptr);
+    TextOut(dc, 7, 9, "abc", 3);
+    const int widths[] = {5, 6, 7};
+    RECT r{1, 2, 3, 4};
+    ExtTextOut(dc, 11, 13, ETO_CLIPPED, &r, "xy", 2, widths);
+    HMETAFILE mf = CloseMetaFile(dc);
+    std::vector<BYTE> b = BitsOf(mf);
+    size_t t = Find(b, META_TEXTOUT);
+    ASSERT_NE(t, 0u);
+    EXPECT_EQ(Le16(b, t + 6), 3);
+    EXPECT_EQ(std::string(b.begin() + t + 8, b.begin() + t + 11), "abc");
+    EXPECT_EQ(Le16(b, t + 12), 9);  // y, then x
+    EXPECT_EQ(Le16(b, t + 14), 7);
+    size_t e = Find(b, META_EXTTEXTOUT);
+    ASSERT_NE(e, 0u);
+    EXPECT_EQ(Le16(b, e + 6), 13);
+    EXPECT_EQ(Le16(b, e + 8), 11);
+    EXPECT_EQ(Le16(b, e + 10), 2);
+    EXPECT_EQ(Le16(b, e + 12), ETO_CLIPPED);
+    EXPECT_EQ(Le16(b, e + 14), 1);  // rectangle
+    EXPECT_EQ(std::string(b.begin() + e + 22, b.begin() + e + 24), "xy");
+    EXPECT_EQ(Le16(b, e + 24), 5);  // widths
+    EXPECT_EQ(Le16(b, e + 26), 6);
+    EXPECT_EQ(Le32(b, e), 14u);
+    DeleteMetaFile(mf);
+}
+
+TEST(MetafileBits, GlobalBlockRoundTripIsByteForByte)
+{
+    HMETAFILE mf = RecordScene();
+    std::vector<BYTE> original = BitsOf(mf);
+    HGLOBAL block = GetMetaFileBits(mf);
+    ASSERT_TRUE(block);
+    EXPECT_FALSE(DeleteMetaFile(mf)) << "the handle is given up with its bits";
+    ASSERT_EQ(GlobalSize(block), original.size());
+    auto* p = static_cast<const BYTE*>(GlobalLock(block));
+    EXPECT_EQ(std::vector<BYTE>(p, p + original.size()), original);
+    GlobalUnlock(block);
+
+    HMETAFILE again = SetMetaFileBits(block);  // the block now belongs to the metafile
+    ASSERT_TRUE(again);
+    EXPECT_EQ(BitsOf(again), original);
+    HMETAFILE copy = CopyMetaFile(again, nullptr);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(BitsOf(copy), original);
+    // Handing the block back and forth again keeps the bytes.
+    HGLOBAL second = GetMetaFileBits(again);
+    HMETAFILE third = SetMetaFileBits(second);
+    EXPECT_EQ(BitsOf(third), original);
+    size_t blocks = GlobalBlockCount();
+    DeleteMetaFile(third);
+    EXPECT_EQ(GlobalBlockCount(), blocks - 1) << "deleting the metafile frees its block";
+    DeleteMetaFile(copy);
+}
+
+TEST(MetafileBits, DamagedBytesAreRefusedOrStopThePlayback)
+{
+    HMETAFILE mf = RecordScene();
+    const std::vector<BYTE> good = BitsOf(mf);
+    DeleteMetaFile(mf);
+    TextCanvas canvas(kWidth, kHeight);
+    size_t liveBefore = gdi::ObjectTable::Instance().LiveCount();
+
+    auto play = [&](const std::vector<BYTE>& bytes, bool enumerateToo = true) {
+        HMETAFILE h = SetMetaFileBitsEx(static_cast<DWORD>(bytes.size()), bytes.data());
+        if (!h)
+            return -1;
+        BOOL played = PlayMetaFile(canvas.dc(), h);
+        if (enumerateToo) {
+            EnumLog log;
+            log.stopOnFailure = true;
+            EXPECT_EQ(EnumMetaFile(canvas.dc(), h, PlayEach, reinterpret_cast<LPARAM>(&log)), played);
+        }
+        DeleteMetaFile(h);
+        return played ? 1 : 0;
+    };
+    EXPECT_EQ(play(good), 1);
+
+    // Refused outright: not a metafile header, or a size beyond the bytes.
+    std::vector<BYTE> b = good;
+    b[0] = 7;
+    EXPECT_EQ(play(b), -1);
+    b = good;
+    b[4] = 0x99;
+    EXPECT_EQ(play(b), -1);
+    b = good;
+    Put32(b, 6, static_cast<DWORD>(good.size() / 2 + 1));
+    EXPECT_EQ(play(b), -1);
+    EXPECT_EQ(play(std::vector<BYTE>(good.begin(), good.begin() + 10)), -1);
+
+    auto records = Records(good);
+    size_t first = records[0].first;
+    // A record size past the end, a zero size.
+    b = good;
+    Put32(b, first, 0x7FFFFFFF);
+    EXPECT_EQ(play(b), 0);
+    b = good;
+    Put32(b, first, 0);
+    EXPECT_EQ(play(b), 0);
+    // No end record within the size.
+    b = good;
+    Put32(b, 6, Le32(good, 6) - 3);
+    b.resize(b.size() - 6);
+    EXPECT_EQ(play(b), 0);
+    // A selection of a slot outside the table, and creations beyond the table.
+    b = good;
+    size_t select = Find(b, META_SELECTOBJECT);
+    b[select + 6] = 200;
+    EXPECT_EQ(play(b), 0);
+    b = good;
+    b[10] = 1;
+    b[11] = 0;  // one slot only
+    EXPECT_EQ(play(b), 0);
+    // A record too short for its function.
+    b = good;
+    size_t pen = Find(b, META_CREATEPENINDIRECT);
+    b[pen + 4] = static_cast<BYTE>(META_POLYGON);
+    b[pen + 5] = static_cast<BYTE>(META_POLYGON >> 8);
+    b[pen + 6] = 0x40;  // 64 points in a record of 5 words
+    EXPECT_EQ(play(b), 0);
+
+    // Random damage never reads outside the bytes (the sanitizers watch).
+    std::mt19937 random(1234);
+    for (int round = 0; round < 100; ++round) {
+        b = good;
+        int flips = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < flips; ++i)
+            b[18 + random() % (b.size() - 18)] = static_cast<BYTE>(random());
+        play(b, round % 4 == 0);
+    }
+    EXPECT_EQ(gdi::ObjectTable::Instance().LiveCount(), liveBefore) << "no objects leak from failed playbacks";
+}
+
+TEST(MetafileBits, SingleRecordsAreCheckedToo)
+{
+    TextCanvas canvas(20, 20);
+    HGDIOBJ slots[2] = {};
+    auto* table = reinterpret_cast<HANDLETABLE*>(slots);
+    alignas(4) BYTE pen[16] = {8, 0, 0, 0, 0xFA, 0x02, 0, 0, 1, 0, 0, 0, 0xFF, 0, 0, 0};
+    ASSERT_TRUE(PlayMetaFileRecord(canvas.dc(), table, reinterpret_cast<METARECORD*>(pen), 2));
+    EXPECT_TRUE(slots[0]);
+    ASSERT_TRUE(PlayMetaFileRecord(canvas.dc(), table, reinterpret_cast<METARECORD*>(pen), 2));
+    EXPECT_TRUE(slots[1]);
+    EXPECT_FALSE(PlayMetaFileRecord(canvas.dc(), table, reinterpret_cast<METARECORD*>(pen), 2)) << "table full";
+    alignas(4) BYTE select[8] = {4, 0, 0, 0, 0x2D, 0x01, 5, 0};
+    EXPECT_FALSE(PlayMetaFileRecord(canvas.dc(), table, reinterpret_cast<METARECORD*>(select), 2));
+    select[6] = 1;
+    EXPECT_TRUE(PlayMetaFileRecord(canvas.dc(), table, reinterpret_cast<METARECORD*>(select), 2));
+    alignas(4) BYTE del[8] = {4, 0, 0, 0, 0xF0, 0x01, 0, 0};
+    EXPECT_TRUE(PlayMetaFileRecord(canvas.dc(), table, reinterpret_cast<METARECORD*>(del), 2));
+    EXPECT_FALSE(slots[0]);
+    EXPECT_FALSE(PlayMetaFileRecord(canvas.dc(), table, reinterpret_cast<METARECORD*>(del), 2)) << "slot empty";
+    alignas(4) BYTE shortRecord[6] = {2, 0, 0, 0, 0x13, 0x02};
+    EXPECT_FALSE(PlayMetaFileRecord(canvas.dc(), table, reinterpret_cast<METARECORD*>(shortRecord), 2));
+    SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(slots[1]);
+}
+
+TEST(MetafilePlaceable, HeaderRoundTripAndChecksum)
+{
+    PlaceableHeader h;
+    h.left = -5;
+    h.top = 0;
+    h.right = 100;
+    h.bottom = 50;
+    h.unitsPerInch = 1440;
+    h.checksum = PlaceableChecksum(h);
+    // The XOR of the ten words before the checksum.
+    WORD expected = 0xCDD7 ^ 0x9AC6 ^ 0 ^ 0xFFFB ^ 0 ^ 100 ^ 50 ^ 1440 ^ 0 ^ 0;
+    EXPECT_EQ(h.checksum, expected);
+    BYTE bytes[PLACEABLE_HEADER_SIZE];
+    WritePlaceableHeader(h, bytes);
+    EXPECT_EQ(bytes[0], 0xD7);
+    EXPECT_EQ(bytes[3], 0x9A);
+    PlaceableHeader back;
+    ASSERT_TRUE(ReadPlaceableHeader(bytes, sizeof bytes, &back));
+    EXPECT_EQ(back.left, -5);
+    EXPECT_EQ(back.right, 100);
+    EXPECT_EQ(back.bottom, 50);
+    EXPECT_EQ(back.unitsPerInch, 1440);
+    EXPECT_EQ(back.checksum, expected);
+    EXPECT_FALSE(ReadPlaceableHeader(bytes, 21, &back));
+    bytes[0] ^= 1;
+    EXPECT_FALSE(ReadPlaceableHeader(bytes, sizeof bytes, &back));
+}
+
+TEST(MetafilePlaceable, FilesWithAndWithoutTheHeaderRead)
+{
+    TempDir dir;
+    HMETAFILE mf = RecordScene();
+    std::vector<BYTE> bits = BitsOf(mf);
+
+    PlaceableHeader h;
+    h.right = kWidth;
+    h.bottom = kHeight;
+    h.unitsPerInch = 96;
+    h.checksum = PlaceableChecksum(h);
+    std::vector<BYTE> file(PLACEABLE_HEADER_SIZE);
+    WritePlaceableHeader(h, file.data());
+    file.insert(file.end(), bits.begin(), bits.end());
+    std::string path = dir.File("PICTURE.WMF");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    HMETAFILE read = GetMetaFile(path.c_str());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(BitsOf(read), bits);
+
+    // A disk metafile written on close, and a copy written to a file.
+    std::string recorded = dir.File("RECORDED.WMF");
+    HDC dc = CreateMetaFile(recorded.c_str());
+    Scene(dc);
+    HMETAFILE disk = CloseMetaFile(dc);
+    ASSERT_TRUE(disk);
+    HMETAFILE fromDisk = GetMetaFile(recorded.c_str());
+    ASSERT_TRUE(fromDisk);
+    std::vector<BYTE> diskBits = BitsOf(fromDisk);
+    EXPECT_EQ(Le16(diskBits, 0), 2);
+    diskBits[0] = 1;
+    EXPECT_EQ(diskBits, bits);
+    std::string copied = dir.File("COPY.WMF");
+    HMETAFILE copy = CopyMetaFile(read, copied.c_str());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(std::filesystem::exists(copied));
+    EXPECT_FALSE(GetMetaFile(dir.File("MISSING.WMF").c_str()));
+    for (HMETAFILE m : {mf, read, disk, fromDisk, copy})
+        DeleteMetaFile(m);
+}
+
+TEST(MetafilePlayback, TheCallerSetsTheViewportAndTheMetafileItsWindow)
+{
+    HDC rec = CreateMetaFile(nullptr);
+    SetWindowOrg(rec, 0, 0);
+    SetWindowExt(rec, 1000, 1000);
+    SelectObject(rec, GetStockObject(BLACK_BRUSH));
+    SelectObject(rec, GetStockObject(NULL_PEN));
+    Rectangle(rec, 0, 0, 1001, 1001);
+    HMETAFILE mf = CloseMetaFile(rec);
+
+    TextCanvas canvas(100, 100);
+    SetMapMode(canvas.dc(), MM_ANISOTROPIC);
+    SetViewportOrg(canvas.dc(), 10, 20);
+    SetViewportExt(canvas.dc(), 50, 40);
+    ASSERT_TRUE(PlayMetaFile(canvas.dc(), mf));
+    // Pixels are read through the mapping: back to plain device units.
+    SetMapMode(canvas.dc(), MM_TEXT);
+    SetViewportOrg(canvas.dc(), 0, 0);
+    SetWindowOrg(canvas.dc(), 0, 0);
+    RECT ink = canvas.InkBox();
+    EXPECT_EQ(ink.left, 10);
+    EXPECT_EQ(ink.top, 20);
+    // (1001, 1001) maps to (60, 60); without a pen the fill stops a pixel short.
+    EXPECT_EQ(ink.right, 59);
+    EXPECT_EQ(ink.bottom, 59);
+    DeleteMetaFile(mf);
+}
