@@ -4,9 +4,13 @@
 #include "platform/kernel/failure.h"
 #include "platform/kernel/ini_text.h"
 
+#include "platform/base/cp1252.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <vector>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -100,6 +104,41 @@ bool Store(std::string hostPath, const IniText& ini)
     return ok;
 }
 
+struct Provided {
+    std::string section, key;
+    ProfileValueProvider provider;
+};
+
+std::mutex g_providersMutex;
+std::vector<Provided> g_providers;
+
+bool IsWinIni(LPCSTR fileName)
+{
+    return !fileName || AnsiEqualNoCase(fileName, kWinIni);
+}
+
+std::optional<std::string> ProvidedValue(LPCSTR section, LPCSTR key, LPCSTR fileName)
+{
+    if (!section || !key || !IsWinIni(fileName))
+        return std::nullopt;
+    ProfileValueProvider provider;
+    {
+        std::lock_guard lock(g_providersMutex);
+        for (const Provided& p : g_providers)
+            if (AnsiEqualNoCase(p.section, section) && AnsiEqualNoCase(p.key, key))
+                provider = p.provider;
+    }
+    return provider ? provider() : std::nullopt;
+}
+
+// The value of section/key: a provided one, else the file's.
+std::optional<std::string> LookupValue(LPCSTR section, LPCSTR key, LPCSTR fileName)
+{
+    if (auto v = ProvidedValue(section, key, fileName))
+        return v;
+    return Load(ProfileHostPath(fileName)).Lookup(section, key);
+}
+
 int CopyValue(std::string_view value, LPSTR buffer, int size)
 {
     size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
@@ -144,14 +183,14 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
 {
     if (!buffer || size <= 0)
         return 0;
-    IniText ini = Load(ProfileHostPath(fileName));
-    if (!section)
-        return CopyList(ini.SectionNames(), buffer, size);
-    if (!key) {
+    if (!section || !key) {
+        IniText ini = Load(ProfileHostPath(fileName));
+        if (!section)
+            return CopyList(ini.SectionNames(), buffer, size);
         auto header = ini.FindSection(section);
         return CopyList(header ? ini.KeyNames(*header) : std::vector<std::string>(), buffer, size);
     }
-    if (auto value = ini.Lookup(section, key))
+    if (auto value = LookupValue(section, key, fileName))
         return CopyValue(*value, buffer, size);
     std::string_view def = defaultValue ? defaultValue : "";
     while (!def.empty() && (def.back() == ' ' || def.back() == '\t'))
@@ -164,7 +203,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
     auto fallback = static_cast<UINT>(defaultValue);
     if (!section || !key)
         return fallback;
-    auto value = Load(ProfileHostPath(fileName)).Lookup(section, key);
+    auto value = LookupValue(section, key, fileName);
     if (!value || value->empty())
         return fallback;
     const char* p = value->c_str();
@@ -219,4 +258,14 @@ UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue)
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value)
 {
     return WritePrivateProfileString(section, key, value, kWinIni);
+}
+
+void SetWinIniValueProvider(LPCSTR section, LPCSTR key, ProfileValueProvider provider)
+{
+    if (!section || !key)
+        return;
+    std::lock_guard lock(g_providersMutex);
+    std::erase_if(g_providers, [&](const Provided& p) { return AnsiEqualNoCase(p.section, section) && AnsiEqualNoCase(p.key, key); });
+    if (provider)
+        g_providers.push_back({section, key, std::move(provider)});
 }

@@ -12,6 +12,10 @@
 
 #include "platform/base/windef.h"
 
+#include <functional>
+#include <optional>
+#include <string>
+
 // Copies the value into buffer (at most size - 1 characters and a zero) and answers the
 // number of characters stored. A missing key, section or file gives the default (null
 // default = empty). A null key lists the section's key names in file order, each ended by
@@ -35,3 +39,9 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue);
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
+
+// A WIN.INI value that the host answers (the default printer for [windows] device): while
+// a provider is set for the section and key, reads of WIN.INI take its answer, and the
+// file's value only when it answers nothing. A null provider removes it.
+using ProfileValueProvider = std::function<std::optional<std::string>()>;
+void SetWinIniValueProvider(LPCSTR section, LPCSTR key, ProfileValueProvider provider);

@@ -231,6 +231,16 @@ TEST_F(Profile, BareNamesLiveInTheWindowsDirectory)
     EXPECT_EQ(static_cast<int16_t>(GetProfileInt("windows", "beep", 0)), -1);
     EXPECT_EQ(GetProfileString("windows", "none", "?", buf, sizeof buf), 1);
 
+    // A value the host answers wins over the file while its provider answers.
+    std::optional<std::string> answer = "Office,CUPS,Office:";
+    SetWinIniValueProvider("windows", "device", [&] { return answer; });
+    EXPECT_EQ(GetProfileString("WINDOWS", "DEVICE", "?", buf, sizeof buf), 19);
+    EXPECT_STREQ(buf, "Office,CUPS,Office:");
+    EXPECT_EQ(GetPrivateProfileString("windows", "device", "?", buf, sizeof buf, "win.ini"), 19);
+    answer.reset();
+    EXPECT_EQ(GetProfileString("windows", "device", "?", buf, sizeof buf), 13);
+    SetWinIniValueProvider("windows", "device", nullptr);
+
     // The Windows directory is made when a bare name is first written.
     SetWindowsDirectory("C:\\WINNEW");
     ASSERT_TRUE(WritePrivateProfileString("A", "b", "c", "NEW.INI"));
