@@ -38,13 +38,15 @@ struct Handle16 {
     constexpr Handle16() = default;
     constexpr Handle16(std::nullptr_t) {}
     constexpr explicit Handle16(uint16_t v) : value(v) {}
-    template <class B = Base, class = std::enable_if_t<!std::is_void_v<B>>>
-    constexpr explicit Handle16(B base) : value(base.value) {}
+
+    // Only the one wider handle kind converts, never an arbitrary type.
+    struct NoBase {};
+    using BaseHandle = std::conditional_t<std::is_void_v<Base>, NoBase, Base>;
+    constexpr explicit Handle16(BaseHandle base) requires(!std::is_void_v<Base>) : value(base.value) {}
+    constexpr operator BaseHandle() const requires(!std::is_void_v<Base>) { return BaseHandle(value); }
 
     constexpr explicit operator bool() const { return value != 0; }
     constexpr bool operator!() const { return value == 0; }
-    template <class B = Base, class = std::enable_if_t<!std::is_void_v<B>>>
-    constexpr operator B() const { return B(value); }
     friend constexpr bool operator==(Handle16 a, Handle16 b) { return a.value == b.value; }
     friend constexpr bool operator==(Handle16 a, std::nullptr_t) { return a.value == 0; }
 };

@@ -39,3 +39,16 @@ TEST(PackingMacros, SplitAndJoinWords)
 }
 
 } // namespace
+
+namespace {
+
+// Handles convert only to their own wider kind, never to integers or other handles.
+static_assert(std::is_convertible_v<HPEN, HGDIOBJ>);
+static_assert(std::is_constructible_v<HPEN, HGDIOBJ>);
+static_assert(!std::is_convertible_v<HGDIOBJ, HPEN>);
+static_assert(!std::is_convertible_v<HPEN, int>);
+static_assert(!std::is_convertible_v<HPEN, HBRUSH>);
+static_assert(!std::is_convertible_v<HWND, HGDIOBJ>);
+static_assert(sizeof(HWND) == 2);
+
+} // namespace
