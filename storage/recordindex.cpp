@@ -1,19 +1,12 @@
 #include "storage/recordindex.h"
 
-#include <cstdio>
-
-#include "platform/kernel/debug.h"
+#include "app/trace/debugtrace.h"
 #include "storage/byteorder.h"
 #include "storage/storagedevice.h"
 
 namespace {
 
-void DefaultTrace(const char* format, long number, int type)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, number, type);
-    OutputDebugString(text);
-}
+void DefaultTrace(const char* format, LONG number, int type) { DebugTrace(format, number, type); }
 
 void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* slot)
 {
@@ -25,7 +18,7 @@ void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* 
 
 }  // namespace
 
-void (*CRecordIndex::s_trace)(const char*, long, int) = &DefaultTrace;
+void (*CRecordIndex::s_trace)(const char*, LONG, int) = &DefaultTrace;
 
 // ---- entry blocks ------------------------------------------------------------------------------------
 
@@ -531,6 +524,8 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number)
         ERRORCODE err = GetPage(p, &page);
         if (err == ERRORCODE_NotFound)
             err = NewPage(p, &page);
+        if (err == ERRORCODE_Busy && m_file->IsShared())
+            err = GetPage(p, &page);  // another program made the page meanwhile
         if (err)
             return err;
         err = page->LockExclusive();
@@ -583,7 +578,7 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
         if (!readOnly && block->m_entries[e].m_position == 0)
             block->m_changed = TRUE;
         if (count > 10)
-            s_trace("Excessive locks on record number %ld.\r\n", static_cast<long>(number), 0);
+            s_trace("Excessive locks on record number %ld.\r\n", number, 0);
         slot->m_block = block;
         slot->m_entry = e;
     }
@@ -609,7 +604,7 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
     WORD& count = block->m_lockCounts[e];
     CDatabaseRecord* object = block->m_objects[e];
     if (count == 0) {
-        s_trace("Lock underflow on record %ld (type:%d).\r\n", static_cast<long>(number),
+        s_trace("Lock underflow on record %ld (type:%d).\r\n", number,
                 object ? static_cast<int>(object->m_type) : -1);
         err = ERRORCODE_LockUnderflow;
     } else {

@@ -117,7 +117,7 @@ public:
     size_t LoadedPageCount() const { return m_pages.size(); }
 
     // Where lock-count messages go; DebugTrace by default.
-    static void (*s_trace)(const char* format, long number, int type);
+    static void (*s_trace)(const char* format, LONG number, int type);
 
 private:
     ERRORCODE ReadHeader();

@@ -143,9 +143,9 @@ TEST_F(PlainDatabase, LockCountMessages)
     static std::vector<std::string> messages;
     messages.clear();
     auto saved = CRecordIndex::s_trace;
-    CRecordIndex::s_trace = [](const char* format, long number, int type) {
+    CRecordIndex::s_trace = [](const char* format, LONG number, int type) {
         char text[128];
-        std::snprintf(text, sizeof text, format, number, type);
+        std::snprintf(text, sizeof text, format, static_cast<long>(number), type);
         messages.push_back(text);
     };
     LONG number = db.Add(4, {1});
@@ -209,6 +209,24 @@ TEST_F(PlainDatabase, RemoveAllRefusesWhileRecordsAreHeld)
     EXPECT_EQ(db.RemoveAll(), 0);
     EXPECT_EQ(db.File().DataEnd(), db.File().DataStart());
     EXPECT_EQ(db.Add(1, {2}), 1);
+}
+
+TEST_F(PlainDatabase, IndexBlocksFreedAreWrittenAgainAtClose)
+{
+    for (LONG i = 1; i <= 70; ++i)
+        ASSERT_EQ(db.Add(1, PatternBytes(i, 9)), i);
+    ASSERT_EQ(db.Close(), 0);
+    ASSERT_EQ(db.Flush(FALSE), 0);
+    ASSERT_EQ(db.Index().FreeIndexBlocks(), 0);
+    EXPECT_EQ(db.Index().FirstPagePosition(), 0);
+    EXPECT_EQ(db.Get(65), PatternBytes(65, 9));  // still reachable in memory
+    ASSERT_EQ(db.Close(), 0);
+    ASSERT_EQ(db.Flush(FALSE), 0);
+    ASSERT_EQ(device.Seek(0, 0), 0);
+    CBlobDatabase reopened(&device, FALSE);
+    ASSERT_EQ(reopened.Open(TRUE, FALSE), 0);
+    for (LONG i = 1; i <= 70; ++i)
+        ASSERT_EQ(reopened.Get(i), PatternBytes(i, 9)) << i;
 }
 
 // A child record kept in a cached pointer.
