@@ -155,3 +155,13 @@ BOOL GetCharWidth(HDC hdc, UINT firstChar, UINT lastChar, int16_t* widths);
 // GDI module's font-file export). Empty when the DC has no such font.
 // Writes at most `size` bytes including the terminator; answers the length.
 int16_t GetFontFileName(HDC hdc, LPSTR buffer, int16_t size);
+
+// The GDI module's font-file export (ordinal 352, reached through
+// GetProcAddress(GetModuleHandle("GDI"), 352)): for a context with a font
+// selected, a global block owned by the layer (do not free it) that
+// describes the font:
+//   offset 24  WORD     bit 2 set: a TrueType font
+//   offset 80  pointer  to a block whose text at offset 40 is the font file's path
+// The block is rewritten by the next call. Null when the context has no font.
+HGLOBAL GdiFontInfoBlock(HDC hdc);
+constexpr WORD GDI_FONT_INFO_ORDINAL = 352;

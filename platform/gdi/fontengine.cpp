@@ -1,5 +1,7 @@
 #include "platform/gdi/fontengine.h"
 
+#include "platform/base/cp1252.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -21,30 +23,6 @@ namespace {
 
 constexpr int kMaxPixelHeight = 2048;  // keeps glyph masks of absurd heights within reason
 constexpr int kDefaultCellHeight = 16; // lfHeight 0: the size of the system font
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-bool lessNoCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) < lower(y);
-    });
-}
 
 int roundDiv(long long num, long long den)
 {
@@ -79,18 +57,6 @@ FcConfig* fontConfig()
 }
 
 }  // namespace
-
-// Windows-1252 bytes 0x80-0x9F; the five unassigned bytes keep their value.
-char32_t unicodeOf(BYTE ch)
-{
-    static constexpr char16_t k80[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    if (ch >= 0x80 && ch < 0xA0)
-        return k80[ch - 0x80];
-    return ch;
-}
 
 // ---------------------------------------------------------------------------
 // Installed families
@@ -179,7 +145,7 @@ std::vector<InstalledFamily> listFamilies()
             if (face.location.family.empty() || face.location.file.empty() || face.location.index > 0xFFFF)
                 continue;
             auto it = std::find_if(families.begin(), families.end(),
-                                   [&](const InstalledFamily& f) { return equalNoCase(f.name, face.location.family); });
+                                   [&](const InstalledFamily& f) { return AsciiEqualNoCase(f.name, face.location.family); });
             if (it == families.end()) {
                 families.push_back({face.location.family, {}});
                 it = families.end() - 1;
@@ -194,7 +160,7 @@ std::vector<InstalledFamily> listFamilies()
     for (const Substitute& alias : kReportedAliases) {
         auto has = [&](const char* name) {
             return std::find_if(families.begin(), families.end(),
-                                [&](const InstalledFamily& f) { return equalNoCase(f.name, name); });
+                                [&](const InstalledFamily& f) { return AsciiEqualNoCase(f.name, name); });
         };
         auto target = has(alias.family);
         if (target != families.end() && has(alias.face) == families.end()) {
@@ -206,7 +172,7 @@ std::vector<InstalledFamily> listFamilies()
     for (InstalledFamily& f : families)
         std::sort(f.faces.begin(), f.faces.end(), faceBefore);
     std::sort(families.begin(), families.end(),
-              [](const InstalledFamily& a, const InstalledFamily& b) { return lessNoCase(a.name, b.name); });
+              [](const InstalledFamily& a, const InstalledFamily& b) { return AsciiCompareNoCase(a.name, b.name) < 0; });
     return families;
 }
 
@@ -223,7 +189,7 @@ const InstalledFamily* findInstalledFamily(const char* name)
     if (!name)
         return nullptr;
     for (const InstalledFamily& f : installedFamilies())
-        if (equalNoCase(f.name, name))
+        if (AsciiEqualNoCase(f.name, name))
             return &f;
     return nullptr;
 }
@@ -232,7 +198,7 @@ std::string substituteFamily(const char* faceName, BYTE pitchAndFamily)
 {
     std::string name = faceName ? std::string(faceName, strnlen(faceName, LF_FACESIZE)) : std::string();
     for (const Substitute& s : kSubstitutes)
-        if (equalNoCase(name, s.face))
+        if (AsciiEqualNoCase(name, s.face))
             return s.family;
     if (!name.empty() && findInstalledFamily(name.c_str()))
         return findInstalledFamily(name.c_str())->faces.front().location.family;
@@ -348,7 +314,7 @@ public:
             FT_UInt g = FT_Get_Char_Index(m_face, 0xF000u | ch);
             return g ? g : FT_Get_Char_Index(m_face, ch);
         }
-        return FT_Get_Char_Index(m_face, unicodeOf(ch));
+        return FT_Get_Char_Index(m_face, Cp1252ToUnicode(ch));
     }
 
 private:
@@ -383,11 +349,7 @@ std::string cacheKey(const LOGFONT& lf)
     add(lf.lfStrikeOut);
     add(lf.lfCharSet);
     add(lf.lfPitchAndFamily);
-    std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
-    for (char& c : face)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return key + face;
+    return key + AnsiLowerString(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
 }
 
 }  // namespace

@@ -50,9 +50,6 @@ struct InstalledFamily {
     std::vector<InstalledFace> faces;  // regular first, then bold, italic, bold italic, others
 };
 
-// CP1252 byte to Unicode.
-char32_t unicodeOf(BYTE ch);
-
 // The installed family the layer uses for a face name: the fixed
 // substitutions ("Arial" -> Liberation Sans ...), then the installed family of
 // that name, else the default for the pitch and family bits.

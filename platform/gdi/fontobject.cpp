@@ -9,6 +9,8 @@
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdi/metafilerecorder.h"
 #include "platform/kernel/dosfs.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 
 namespace gdi {
 
@@ -245,4 +247,58 @@ int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
 int16_t EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data)
 {
     return EnumFontFamilies(hdc, face, proc, data);
+}
+
+namespace {
+
+// A global block kept by the layer, grown as needed and left locked so the
+// addresses handed out stay put.
+struct KeptBlock {
+    HGLOBAL handle;
+    BYTE* bytes = nullptr;
+    DWORD size = 0;
+
+    BYTE* Make(DWORD wanted)
+    {
+        if (!handle || GlobalSize(handle) != size || size < wanted) {
+            // Gone (a caller freed it) or too small: a new one.
+            if (handle && GlobalSize(handle) == size)
+                GlobalFree(handle);
+            handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, wanted);
+            bytes = handle ? static_cast<BYTE*>(GlobalLock(handle)) : nullptr;
+            size = bytes ? wanted : 0;
+            if (!bytes)
+                handle = HGLOBAL();
+        }
+        if (bytes)
+            std::memset(bytes, 0, size);
+        return bytes;
+    }
+};
+
+// GDI is always loaded: its stand-in registers and loads itself at start-up.
+const bool kGdiModuleRegistered = [] {
+    RegisterBuiltinModule("GDI", {{nullptr, GDI_FONT_INFO_ORDINAL, reinterpret_cast<FARPROC>(&GdiFontInfoBlock)}});
+    LoadLibrary("GDI");
+    return true;
+}();
+
+}  // namespace
+
+HGLOBAL GdiFontInfoBlock(HDC hdc)
+{
+    static KeptBlock info, path;
+    char file[260];
+    if (GetFontFileName(hdc, file, sizeof file) <= 0)
+        return HGLOBAL();
+    size_t length = std::strlen(file);
+    BYTE* text = path.Make(static_cast<DWORD>(40 + length + 1));
+    BYTE* block = info.Make(80 + sizeof(void*));
+    if (!text || !block)
+        return HGLOBAL();
+    std::memcpy(text + 40, file, length + 1);
+    block[24] = 0x04;  // TrueType
+    const void* address = text;
+    std::memcpy(block + 80, &address, sizeof address);
+    return info.handle;
 }

@@ -136,10 +136,6 @@ TEST(FontEngine, GlyphsAreMonochromeMasksSittingOnTheBaseline)
 
 TEST(FontEngine, WindowsCodePageBytesReachTheirGlyphs)
 {
-    EXPECT_EQ(unicodeOf(0x80), U'\u20AC');
-    EXPECT_EQ(unicodeOf(0x93), U'\u201C');
-    EXPECT_EQ(unicodeOf(0xE9), U'\u00E9');
-    EXPECT_EQ(unicodeOf('A'), U'A');
     auto font = RealizedFont::realize(makeFont("Arial", -24));
     ASSERT_TRUE(font);
     EXPECT_GT(font->glyph(0x80).width, 0);  // euro sign

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/dosfs.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 #include "tests/platform/gdi/text_test_support.h"
 
 namespace {
@@ -114,4 +117,38 @@ TEST(FontObjects, LogFontRoundTripsThroughTheHandle)
     EXPECT_EQ(GetObjectType(font), OBJ_FONT);
     EXPECT_TRUE(DeleteObject(font));
     EXPECT_EQ(GetObject(font, sizeof back, &back), 0);
+}
+
+TEST(FontFile, GdiExportDescribesTheSelectedFontsFile)
+{
+    HINSTANCE gdi = GetModuleHandle("GDI");
+    ASSERT_TRUE(gdi) << "the GDI module is always there";
+    auto proc = reinterpret_cast<HGLOBAL (*)(HDC)>(GetProcAddressByOrdinal(gdi, GDI_FONT_INFO_ORDINAL));
+    ASSERT_NE(proc, nullptr);
+
+    TextCanvas canvas(4, 4);
+    canvas.UseFont("Times New Roman", -12, FW_BOLD);
+    HGLOBAL block = proc(canvas.dc());
+    ASSERT_TRUE(block);
+    auto* info = static_cast<const BYTE*>(GlobalLock(block));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info[24] & 0x04) << "TrueType";
+    const BYTE* file = nullptr;
+    std::memcpy(&file, info + 80, sizeof file);
+    ASSERT_NE(file, nullptr);
+    std::string path(reinterpret_cast<const char*>(file + 40));
+    GlobalUnlock(block);
+    EXPECT_NE(path.find("LiberationSerif-Bold"), std::string::npos) << path;
+    char direct[260];
+    GetFontFileName(canvas.dc(), direct, sizeof direct);
+    EXPECT_EQ(path, direct);
+    // The file opens where the path says.
+    FILE* f = std::fopen(DosPathToHost(path).c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    if (f)
+        std::fclose(f);
+    // A buffer too small for the path gets nothing.
+    char tiny[4];
+    EXPECT_EQ(GetFontFileName(canvas.dc(), tiny, sizeof tiny), 0);
+    EXPECT_EQ(tiny[0], 0);
 }

@@ -79,6 +79,80 @@ void Scene(HDC dc)
         DeleteObject(obj);
 }
 
+// Patterns, regions, clipping, saved states, palettes and DIBs.
+void SecondScene(HDC dc)
+{
+    const WORD checker[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+    HBITMAP mono = CreateBitmap(8, 8, 1, 1, checker);
+    HBRUSH pattern = CreatePatternBrush(mono);
+    DeleteObject(mono);
+    // An 8x8 4-bit DIB: a red and blue stripe pattern.
+    std::vector<uint32_t> dibStorage(10 + 16 + 8);
+    auto* dib = reinterpret_cast<BYTE*>(dibStorage.data());
+    BITMAPINFOHEADER h;
+    h.biSize = 40;
+    h.biWidth = 8;
+    h.biHeight = 8;
+    h.biPlanes = 1;
+    h.biBitCount = 4;
+    std::memcpy(dib, &h, 40);
+    const BYTE colors[16] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue (blue, green, red order)
+    std::memcpy(dib + 40, colors, sizeof colors);
+    for (int row = 0; row < 8; ++row)
+        for (int b = 0; b < 4; ++b)
+            dib[40 + 64 + row * 4 + b] = row < 4 ? 0x01 : 0x10;
+    HBRUSH dibBrush = CreateDIBPatternBrushPt(dib, DIB_RGB_COLORS);
+
+    SetTextColor(dc, RGB(0, 100, 0));
+    SetBkColor(dc, RGB(230, 230, 255));
+    HGDIOBJ oldBrush = SelectObject(dc, pattern);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 5, 5, 60, 50);
+    SelectObject(dc, dibBrush);
+    Ellipse(dc, 65, 5, 130, 50);
+
+    HRGN rgn = CreateEllipticRgn(10, 60, 70, 110);
+    HRGN box = CreateRectRgn(40, 70, 120, 120);
+    CombineRgn(rgn, rgn, box, RGN_XOR);
+    HBRUSH red = CreateSolidBrush(RGB(220, 0, 0));
+    FillRgn(dc, rgn, red);
+    FrameRgn(dc, box, HBRUSH(GetStockObject(BLACK_BRUSH)), 2, 1);
+    InvertRgn(dc, box);
+
+    SaveDC(dc);
+    IntersectClipRect(dc, 10, 125, 60, 150);
+    SelectObject(dc, red);
+    PatBlt(dc, 0, 120, 100, 40, PATCOPY);
+    RestoreDC(dc, -1);
+    SelectObject(dc, GetStockObject(GRAY_BRUSH));
+    PatBlt(dc, 70, 125, 30, 10, PATCOPY);
+
+    // A DIB stretched to twice its size.
+    BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(dib);
+    StretchDIBits(dc, 120, 120, 16, 16, 0, 0, 8, 8, dib + 40 + 64, info, DIB_RGB_COLORS, SRCCOPY);
+
+    std::vector<uint32_t> palStorage(2 + 4);
+    auto* lp = reinterpret_cast<LOGPALETTE*>(palStorage.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 4;
+    PALETTEENTRY* entries = lp->palPalEntry;
+    for (int i = 0; i < 4; ++i)
+        entries[i] = PALETTEENTRY{static_cast<BYTE>(60 * i), 0, static_cast<BYTE>(200 - 40 * i), 0};
+    HPALETTE pal = CreatePalette(lp);
+    HPALETTE oldPal = SelectPalette(dc, pal, FALSE);
+    RealizePalette(dc);
+    HBRUSH indexed = CreateSolidBrush(PALETTEINDEX(2));
+    SelectObject(dc, indexed);
+    PatBlt(dc, 140, 60, 40, 40, PATCOPY);
+    SelectPalette(dc, oldPal, FALSE);
+
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    for (HGDIOBJ obj : {HGDIOBJ(pattern), HGDIOBJ(dibBrush), HGDIOBJ(rgn), HGDIOBJ(box), HGDIOBJ(red),
+                        HGDIOBJ(pal), HGDIOBJ(indexed)})
+        DeleteObject(obj);
+}
+
 HMETAFILE RecordScene()
 {
     HDC dc = CreateMetaFile(nullptr);
@@ -538,5 +612,24 @@ TEST(MetafilePlayback, TheCallerSetsTheViewportAndTheMetafileItsWindow)
     // (1001, 1001) maps to (60, 60); without a pen the fill stops a pixel short.
     EXPECT_EQ(ink.right, 59);
     EXPECT_EQ(ink.bottom, 59);
+    DeleteMetaFile(mf);
+}
+
+TEST(MetafilePlayback, PatternsRegionsClipsPalettesAndDibsRoundTrip)
+{
+    TextCanvas direct(kWidth, kHeight), played(kWidth, kHeight);
+    SecondScene(direct.dc());
+    HDC rec = CreateMetaFile(nullptr);
+    SecondScene(rec);
+    HMETAFILE mf = CloseMetaFile(rec);
+    ASSERT_TRUE(mf);
+    std::vector<BYTE> bits = BitsOf(mf);
+    for (WORD fn : {META_DIBCREATEPATTERNBRUSH, META_CREATEREGION, META_FILLREGION, META_FRAMEREGION,
+                    META_INVERTREGION, META_SAVEDC, META_INTERSECTCLIPRECT, META_RESTOREDC, META_STRETCHDIB,
+                    META_CREATEPALETTE, META_SELECTPALETTE, META_REALIZEPALETTE})
+        EXPECT_NE(Find(bits, fn), 0u) << std::hex << fn;
+    ASSERT_TRUE(PlayMetaFile(played.dc(), mf));
+    EXPECT_EQ(direct.Pixels(), played.Pixels());
+    WriteBitmapPng(played.dc(), OutputPath("metafile_played_second.png").c_str());
     DeleteMetaFile(mf);
 }
