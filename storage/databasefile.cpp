@@ -738,6 +738,11 @@ ERRORCODE CDatabaseFile::WriteLockRecord(LONG position, WORD stamp, WORD holders
 // so the byte-range locks are skipped. The lock records are still read and written: a record
 // cached before exclusive use began must notice a change another program made meanwhile.
 
+ERRORCODE CDatabaseFile::LockRecordBytes(LONG position, BOOL unlock)
+{
+    return m_exclusiveUse ? 0 : LockBytes(position, 4, unlock);
+}
+
 ERRORCODE CDatabaseFile::AcquireExclusive(LONG position, CLockState& state)
 {
     if (!m_shared)
@@ -748,19 +753,15 @@ ERRORCODE CDatabaseFile::AcquireExclusive(LONG position, CLockState& state)
         AddLockCount(1);
         return 0;
     }
-    ERRORCODE err = 0;
-    if (!m_exclusiveUse) {
-        err = LockBytes(position, 4, FALSE);
-        if (err)
-            return err;
-    }
+    ERRORCODE err = LockRecordBytes(position, FALSE);
+    if (err)
+        return err;
     WORD stamp = 0, holders = 0;
     err = ReadLockRecord(position, &stamp, &holders);
     if (err == 0 && ((holders != 0 && state.m_sharedDepth == 0) || (holders > 1 && state.m_sharedDepth > 0)))
         err = -24;
     if (err) {
-        if (!m_exclusiveUse)
-            LockBytes(position, 4, TRUE);
+        LockRecordBytes(position, TRUE);
         return err;
     }
     state.m_changed = stamp != state.m_stamp;
@@ -784,8 +785,7 @@ ERRORCODE CDatabaseFile::ReleaseExclusive(LONG position, CLockState& state, BOOL
     if (state.m_exclusiveDepth > 0)
         return 0;
     ERRORCODE err = WriteLockRecord(position, state.m_stamp, state.m_holders);
-    if (!m_exclusiveUse)
-        LockBytes(position, 4, TRUE);
+    LockRecordBytes(position, TRUE);
     return err;
 }
 
@@ -795,8 +795,8 @@ void CDatabaseFile::DropExclusive(LONG position, CLockState& state)
         return;
     --state.m_exclusiveDepth;
     AddLockCount(-1);
-    if (state.m_exclusiveDepth == 0 && !m_exclusiveUse)
-        LockBytes(position, 4, TRUE);
+    if (state.m_exclusiveDepth == 0)
+        LockRecordBytes(position, TRUE);
 }
 
 ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
@@ -817,18 +817,14 @@ ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
         AddLockCount(1);
         return 0;
     }
-    ERRORCODE err = 0;
-    if (!m_exclusiveUse) {
-        err = LockBytes(position, 4, FALSE);
-        if (err)
-            return err;
-    }
+    ERRORCODE err = LockRecordBytes(position, FALSE);
+    if (err)
+        return err;
     WORD stamp = 0, holders = 0;
     err = ReadLockRecord(position, &stamp, &holders);
     if (err == 0)
         err = WriteLockRecord(position, stamp, static_cast<WORD>(holders + 1));
-    if (!m_exclusiveUse)
-        LockBytes(position, 4, TRUE);
+    LockRecordBytes(position, TRUE);
     if (err)
         return err;
     state.m_changed = stamp != state.m_stamp;
@@ -858,7 +854,7 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
     }
     ERRORCODE err = 0;
     for (int16_t attempt = 0; attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt) {
-        err = m_exclusiveUse ? 0 : LockBytes(position, 4, FALSE);
+        err = LockRecordBytes(position, FALSE);
         if (err != -24)
             break;
     }
@@ -872,8 +868,7 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
         state.m_stamp = stamp;
         state.m_holders = holders;
     }
-    if (!m_exclusiveUse)
-        LockBytes(position, 4, TRUE);
+    LockRecordBytes(position, TRUE);
     return err;
 }
 

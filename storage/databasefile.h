@@ -121,6 +121,8 @@ private:
     ERRORCODE WriteHeaderFields();
     ERRORCODE ReadLockRecord(LONG position, WORD* stamp, WORD* holders);
     ERRORCODE WriteLockRecord(LONG position, WORD stamp, WORD holders);
+    // The byte-range lock of a lock record; skipped in exclusive use.
+    ERRORCODE LockRecordBytes(LONG position, BOOL unlock);
     ERRORCODE ReadAt(LONG position, void* buffer, WORD count);
     ERRORCODE WriteAt(LONG position, const void* buffer, WORD count);
     ERRORCODE TruncateAt(LONG position);
