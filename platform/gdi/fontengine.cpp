@@ -241,6 +241,15 @@ std::optional<FaceLocation> locateFace(const LOGFONT& lf)
     return best->location;
 }
 
+bool hasRasterCells(const char* faceName)
+{
+    // The old platform's dialog face was a bitmap font whose cells were a
+    // fifth taller than its character height (8 pt: 11 pixels in a 13-pixel
+    // cell); dialogs are laid out on those cells.
+    std::string_view name(faceName, strnlen(faceName, LF_FACESIZE));
+    return AsciiEqualNoCase(name, "MS Sans Serif") || AsciiEqualNoCase(name, "Helv");
+}
+
 // ---------------------------------------------------------------------------
 // Font files
 
@@ -389,7 +398,24 @@ bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
     const int cellUnits = std::max(1, m_face->cellAscent() + m_face->cellDescent());
 
     int requested = lf.lfHeight == 0 ? kDefaultCellHeight : std::abs(static_cast<int>(lf.lfHeight));
-    int ppem = lf.lfHeight < 0 ? requested : roundDiv(static_cast<long long>(requested) * upem, cellUnits);
+    bool cellRequest = lf.lfHeight >= 0;
+    if (!cellRequest && hasRasterCells(lf.lfFaceName)) {
+        requested = roundDiv(static_cast<long long>(requested) * 6, 5);
+        cellRequest = true;
+    }
+    requested = std::clamp(requested, 1, kMaxPixelHeight);
+    auto cellAt = [&](int em) {
+        return roundDiv(static_cast<long long>(m_face->cellAscent()) * em, upem) +
+               roundDiv(static_cast<long long>(m_face->cellDescent()) * em, upem);
+    };
+    int ppem = requested;
+    if (cellRequest) {
+        // The largest em whose cell fits the height asked for; the cell is
+        // then made up to that height above the glyphs.
+        ppem = std::max(1, roundDiv(static_cast<long long>(requested) * upem, cellUnits) + 1);
+        while (ppem > 1 && cellAt(ppem) > requested)
+            --ppem;
+    }
     ppem = std::clamp(ppem, 1, kMaxPixelHeight);
     int xppem = ppem;
     if (lf.lfWidth > 0)
@@ -411,6 +437,8 @@ bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
     TEXTMETRIC& tm = m_metrics;
     tm.tmAscent = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->cellAscent()) * ppem, upem));
     tm.tmDescent = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->cellDescent()) * ppem, upem));
+    if (cellRequest && tm.tmAscent + tm.tmDescent < requested)
+        tm.tmAscent = static_cast<int16_t>(requested - tm.tmDescent);
     tm.tmHeight = static_cast<int16_t>(tm.tmAscent + tm.tmDescent);
     tm.tmInternalLeading = static_cast<int16_t>(std::max(0, tm.tmHeight - ppem));
     tm.tmExternalLeading = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->lineGap()) * ppem, upem));

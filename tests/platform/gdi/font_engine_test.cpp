@@ -76,8 +76,20 @@ TEST(FontEngine, HeightSignSelectsEmOrCellHeight)
 
     auto cell = RealizedFont::realize(makeFont("Arial", 20));
     ASSERT_TRUE(cell);
-    EXPECT_NEAR(cell->metrics().tmHeight, 20, 1);
-    EXPECT_LT(cell->metrics().tmHeight - cell->metrics().tmInternalLeading, 20);
+    // A positive height is the cell, exactly, whatever em fits in it.
+    for (int16_t h : {9, 12, 13, 16, 20, 33}) {
+        auto f = RealizedFont::realize(makeFont("Arial", h));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->metrics().tmHeight, h);
+        EXPECT_LT(f->metrics().tmHeight - f->metrics().tmInternalLeading, h);
+        EXPECT_LE(f->glyph('H').top, f->metrics().tmAscent);
+        EXPECT_LE(f->glyph('p').height - f->glyph('p').top, f->metrics().tmDescent);
+    }
+    // The dialog face keeps the cells of its bitmap original: 8 pt (-11) in 13 pixels.
+    auto dialog = RealizedFont::realize(makeFont("MS Sans Serif", -11));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->metrics().tmHeight, 13);
+    EXPECT_EQ(dialog->metrics().tmHeight - dialog->metrics().tmInternalLeading, 11);
 }
 
 TEST(FontEngine, SameRequestGivesSameMetricsAndBiggerFontsAreWider)
