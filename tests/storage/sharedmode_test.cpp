@@ -242,6 +242,93 @@ TEST_F(SharedMode, ALastUserSeesChangesMadeBeforeOthersLeft)
     ASSERT_EQ(a.Leave(), 0);
 }
 
+// A tiny step protocol between the test and a child process over two pipes.
+struct Steps {
+    int toChild[2] = {-1, -1};
+    int toParent[2] = {-1, -1};
+    Steps()
+    {
+        EXPECT_EQ(pipe(toChild), 0);
+        EXPECT_EQ(pipe(toParent), 0);
+    }
+    static bool Send(int fd, char c) { return write(fd, &c, 1) == 1; }
+    static bool Expect(int fd, char c)
+    {
+        char got = 0;
+        return read(fd, &got, 1) == 1 && got == c;
+    }
+};
+
+TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
+{
+    {
+        Program setup(path);
+        ASSERT_EQ(setup.OpenAsUser(), 0);
+        ASSERT_EQ(setup.db.Add(1, {1}), 1);
+        ASSERT_EQ(setup.db.Add(1, {2}), 2);
+        ASSERT_EQ(setup.Leave(), 0);
+    }
+    Steps steps;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Opened after the fork: the child's open is its own, so its range locks conflict.
+        Program c(path);
+        int code = c.Join() == 0 ? 0 : 20;
+        auto* record = code ? nullptr : static_cast<CBlobRecord*>(c.db.LockRecord(1));
+        if (!record)
+            code = code ? code : 21;
+        if (code == 0) {
+            record->m_data = {9};
+            MarkRecordChanged(record);
+        }
+        if (code || !Steps::Send(steps.toParent[1], 'a') || !Steps::Expect(steps.toChild[0], 'b'))
+            _exit(code ? code : 22);
+        if (ReleaseRecord(record) != 0)
+            _exit(23);
+        CDatabaseRecord* reading = c.db.LockRecord(2, nullptr, -1, TRUE);
+        if (!reading || !Steps::Send(steps.toParent[1], 'c') || !Steps::Expect(steps.toChild[0], 'd'))
+            _exit(24);
+        ReleaseRecordReadOnly(reading);
+        if (c.db.Add(1, {3}) != 3 || !Steps::Send(steps.toParent[1], 'e') || !Steps::Expect(steps.toChild[0], 'f'))
+            _exit(25);
+        _exit(c.Leave() == 0 ? 0 : 26);
+    }
+    Program p(path);
+    ASSERT_EQ(p.Join(), 0);
+    ASSERT_TRUE(Steps::Expect(steps.toParent[0], 'a'));
+    // The child holds record 1 for writing, and with it the entry block.
+    ERRORCODE err = 0;
+    EXPECT_EQ(p.db.LockRecord(1, &err), nullptr);
+    EXPECT_EQ(err, -24);
+    EXPECT_EQ(p.db.LockRecord(1, &err, -1, TRUE), nullptr);
+    EXPECT_EQ(err, -24);
+    EXPECT_EQ(p.db.LockRecord(2, &err), nullptr);
+    EXPECT_EQ(err, -24);
+    ASSERT_TRUE(Steps::Send(steps.toChild[1], 'b'));
+    ASSERT_TRUE(Steps::Expect(steps.toParent[0], 'c'));
+    // Released and written: the stamp moved, so the change is read.
+    EXPECT_EQ(p.db.Get(1), std::vector<uint8_t>{9});
+    // The child reads record 2: reading is fine, deleting it is busy.
+    EXPECT_EQ(p.db.Get(2), std::vector<uint8_t>{2});
+    EXPECT_EQ(p.db.DeleteRecordByNumber(2, -1), -24);
+    ASSERT_TRUE(Steps::Send(steps.toChild[1], 'd'));
+    ASSERT_TRUE(Steps::Expect(steps.toParent[0], 'e'));
+    // The child added record 3 after the parent last read the header: the parent's next block
+    // goes behind it.
+    EXPECT_EQ(p.db.Add(1, {4}), 4);
+    EXPECT_EQ(p.db.Get(3), std::vector<uint8_t>{3});
+    ASSERT_TRUE(Steps::Send(steps.toChild[1], 'f'));
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (LONG n = 1; n <= 4; ++n)
+        EXPECT_EQ(p.db.Get(n), (std::vector<uint8_t>{static_cast<uint8_t>(n == 1 ? 9 : n)})) << n;
+    EXPECT_EQ(p.db.File().CheckChain(FALSE), 0);
+    ASSERT_EQ(p.Leave(), 0);
+}
+
 // Two processes add records and count in one shared record, taking turns.
 TEST_F(SharedMode, TwoProcessesWritingInTurnLoseAndDoubleNothing)
 {
