@@ -564,23 +564,18 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int dw, int dh, int xSrc, int y
 
 HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
     DibView v;
-    if (!packedDib || !ParseDibHeader(packedDib, DIB_RGB_COLORS, nullptr, v)) return HBRUSH();
+    if (!packedDib || !ParsePackedDib(packedDib, v, usage, nullptr)) return HBRUSH();
     auto brush = std::make_unique<BrushObject>();
     brush->style = BS_DIBPATTERN;
     brush->dibUsage = usage;
-    const uint8_t* p = static_cast<const uint8_t*>(packedDib);
-    DWORD size;
-    std::memcpy(&size, p, 4);
     if (usage == DIB_PAL_COLORS && v.bpp <= 8) {
-        size_t entries = static_cast<size_t>(1) << v.bpp;
-        BITMAPINFOHEADER hd;
-        std::memcpy(&hd, p, 40);
-        if (hd.biClrUsed) entries = std::min<size_t>(hd.biClrUsed, 256);
+        // The table holds palette indexes, looked up in the context's palette when drawn.
+        const uint8_t* p = static_cast<const uint8_t*>(packedDib);
+        DWORD size;
+        std::memcpy(&size, p, 4);
+        size_t entries = (v.headerAndColors - size) / 2;
         brush->paletteIndexes.resize(entries);
         std::memcpy(brush->paletteIndexes.data(), p + size, entries * 2);
-        v.bits = p + size + entries * 2;
-    } else {
-        v.bits = p + v.headerAndColors;
     }
     int32_t w = std::min(v.width, 8), h = std::min(v.height, 8);
     Surface src;

@@ -237,13 +237,33 @@ Region WideSegment(POINT a, POINT b, int w) {
     int32_t right = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r)) + 1;
     std::vector<std::vector<Span>> rows;
     for (int32_t y = top; y <= bottom; ++y) {
-        int32_t x0 = INT32_MAX, x1 = INT32_MIN;
-        for (int32_t x = left; x <= right; ++x)
-            if (inside(x, y)) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
+        // The pen's area on a row is one interval (it is convex): start from the pixel
+        // nearest the segment on this row and search outwards for both ends.
+        double t = vy != 0 ? std::clamp((y - ay) / vy, 0.0, 1.0) : 0.5;
+        int32_t c = static_cast<int32_t>(std::lround(ax + t * vx));
+        int32_t start = INT32_MIN;
+        for (int32_t d : {0, -1, 1})
+            if (inside(c + d, y)) {
+                start = c + d;
+                break;
             }
-        rows.push_back(x0 <= x1 ? std::vector<Span>{{x0, x1 + 1}} : std::vector<Span>{});
+        if (start == INT32_MIN) {
+            rows.emplace_back();
+            continue;
+        }
+        int32_t lo = left, hi = start;
+        while (lo < hi) {
+            int32_t m = lo + (hi - lo) / 2;
+            if (inside(m, y)) hi = m; else lo = m + 1;
+        }
+        int32_t x0 = lo;
+        lo = start;
+        hi = right;
+        while (lo < hi) {
+            int32_t m = lo + (hi - lo + 1) / 2;
+            if (inside(m, y)) lo = m; else hi = m - 1;
+        }
+        rows.push_back(std::vector<Span>{{x0, lo + 1}});
     }
     return Region::FromRows(top, rows);
 }
@@ -796,8 +816,8 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
     // Scan-line fill into a mask of the surface, then one brush pass over it.
     RECT bb = clip.Bounds();
     int32_t w = bb.right - bb.left, h = bb.bottom - bb.top;
-    std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    auto mark = [&](int32_t px, int32_t py) -> uint8_t& {
+    std::vector<bool> seen(static_cast<size_t>(w) * static_cast<size_t>(h), false);
+    auto mark = [&](int32_t px, int32_t py) {
         return seen[static_cast<size_t>(py - bb.top) * static_cast<size_t>(w) + static_cast<size_t>(px - bb.left)];
     };
     std::vector<POINT> stack{p};
@@ -809,7 +829,7 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
         while (x0 - 1 >= bb.left && clip.Contains(x0 - 1, q.y) && !mark(x0 - 1, q.y) && fillable(x0 - 1, q.y)) --x0;
         while (x1 + 1 < bb.right && clip.Contains(x1 + 1, q.y) && !mark(x1 + 1, q.y) && fillable(x1 + 1, q.y)) ++x1;
         for (int32_t i = x0; i <= x1; ++i) {
-            mark(i, q.y) = 1;
+            mark(i, q.y) = true;
             for (int32_t ny : {q.y - 1, q.y + 1})
                 if (ny >= bb.top && ny < bb.bottom && clip.Contains(i, ny) && !mark(i, ny)) stack.push_back({i, ny});
         }
