@@ -584,16 +584,26 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
                 piece = k + 1;
             }
         }
-        if (mnemonic >= line.start && mnemonic < end && !dc->Recorder()) {
+        if (mnemonic >= line.start && mnemonic < end) {
             int before = widthOf(line.start, mnemonic);
             int after = widthOf(line.start, mnemonic + 1);
-            POINT a = dc->ToDevice(x + before, y);
-            POINT b = dc->ToDevice(x + after, y);
-            int baseline = a.y + tm.tmAscent;
-            RECT under{std::min(a.x, b.x), baseline + font->underlineOffset(), std::max(a.x, b.x),
-                       baseline + font->underlineOffset() + 1};
-            RECT clip = DeviceRect(*dc, *rect);
-            FillClipped(*dc, under, (format & DT_NOCLIP) ? nullptr : &clip, dc->State().textColor);
+            if (dc->Recorder()) {
+                // Recorded as a one-unit pattern fill in the text colour.
+                HBRUSH brush = CreateSolidBrush(dc->State().textColor);
+                HGDIOBJ old = SelectObject(hdc, brush);
+                int underline = y + LogicalDY(*dc, tm.tmAscent + font->underlineOffset());
+                PatBlt(hdc, x + before, underline, after - before, 1, PATCOPY);
+                SelectObject(hdc, old);
+                DeleteObject(brush);
+            } else {
+                POINT a = dc->ToDevice(x + before, y);
+                POINT b = dc->ToDevice(x + after, y);
+                int baseline = a.y + tm.tmAscent;
+                RECT under{std::min(a.x, b.x), baseline + font->underlineOffset(), std::max(a.x, b.x),
+                           baseline + font->underlineOffset() + 1};
+                RECT clip = DeviceRect(*dc, *rect);
+                FillClipped(*dc, under, (format & DT_NOCLIP) ? nullptr : &clip, dc->State().textColor);
+            }
         }
     }
     SetTextAlign(hdc, savedAlign);

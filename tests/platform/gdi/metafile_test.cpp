@@ -54,7 +54,7 @@ void Scene(HDC dc)
     RECT clip{70, 140, 115, 160};
     ExtTextOut(dc, 66, 142, ETO_OPAQUE | ETO_CLIPPED, &clip, "clipped", 7, nullptr);
     RECT box{10, 195, 80, 230};
-    DrawText(dc, "two words", -1, &box, DT_WORDBREAK | DT_CENTER);
+    DrawText(dc, "two &words", -1, &box, DT_WORDBREAK | DT_CENTER);
 
     SetPixel(dc, 195, 5, RGB(255, 0, 255));
     PatBlt(dc, 150, 75, 30, 10, DSTINVERT);

@@ -314,3 +314,48 @@ TEST(TextPicture, SampleTextIsWrittenAsPng)
     EXPECT_EQ(signature[2], 'N');
     EXPECT_EQ(signature[3], 'G');
 }
+
+TEST(TextFonts, VerticalTextCellLiesRightOfAndAboveTheReferencePoint)
+{
+    // Escapement 900 with TA_LEFT | TA_TOP: the cell's top edge lies along
+    // x = reference x and the text runs up from the reference point, so a
+    // caller centres it at (m, p) by drawing at (m - cy/2, p + cx/2).
+    TextCanvas canvas(120, 200);
+    canvas.UseFont("Arial", -16, FW_NORMAL, false, false, 900);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    SIZE size = ExtentOf(canvas.dc(), "Ruler 12");
+    EXPECT_GT(size.cx, size.cy);  // extents stay along the text
+    TextOut(canvas.dc(), 60 - size.cy / 2, 100 + size.cx / 2, "Ruler 12", 8);
+    RECT ink = canvas.InkBox();
+    ASSERT_LT(ink.left, ink.right);
+    EXPECT_GE(ink.left, 60 - size.cy / 2);
+    EXPECT_LE(ink.right, 60 - size.cy / 2 + size.cy);
+    EXPECT_LE(ink.bottom, 100 + size.cx / 2 + 1);
+    EXPECT_GE(ink.top, 100 - size.cx / 2 - 1);
+    EXPECT_NEAR((ink.top + ink.bottom) / 2, 100, 3);
+}
+
+TEST(TextOutput, MonochromeContextsTakeTextInBlack)
+{
+    HDC dc = CreateCompatibleDC(HDC());
+    HBITMAP mono = CreateBitmap(64, 24, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(dc, mono);
+    PatBlt(dc, 0, 0, 64, 24, WHITENESS);
+    HFONT font = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 2, 2, "Mask", 4);
+    int black = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 64; ++x) {
+            COLORREF c = GetPixel(dc, x, y);
+            ASSERT_TRUE(c == RGB(0, 0, 0) || c == RGB(255, 255, 255));
+            black += c == RGB(0, 0, 0);
+        }
+    EXPECT_GT(black, 30);
+    SelectObject(dc, old);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+    DeleteObject(mono);
+    DeleteDC(dc);
+}
