@@ -18,11 +18,8 @@ BOOL CDibDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, LPCSTR tex
 }
 
 SIZE CDibDC::TabbedTextOut(int x, int y, LPCSTR text, int count, int tabs, const int* tabStops, int tabOrigin) {
-    LONG r = ::TabbedTextOut(m_hDC, x, y, text, count, tabs, tabStops, tabOrigin);
-    SIZE s;
-    s.cx = LOWORD(static_cast<DWORD>(r));
-    s.cy = HIWORD(static_cast<DWORD>(r));
-    return s;
+    // The framework's own version already draws on the output context alone.
+    return CDC::TabbedTextOut(x, y, text, count, tabs, tabStops, tabOrigin);
 }
 
 int CDibDC::DrawText(LPCSTR text, int count, RECT* rect, UINT format) {

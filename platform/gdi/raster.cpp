@@ -108,38 +108,39 @@ void DeviceContext::FillDeviceRect(const RECT& d, COLORREF color) {
     PaintAreaColor(r, color, R2_COPYPEN);
 }
 
+namespace {
+
+// Sets the clipped surface pixels under the set cells of a mask to one pixel value.
+template <class IsSet>
+void PaintMask(Surface* surf, const Region& clip, POINT at, const uint8_t* mask, int width, int height, int stride,
+               uint32_t pixel, IsSet isSet) {
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* m = mask + static_cast<ptrdiff_t>(row) * stride;
+        int32_t sy = at.y + row;
+        for (int col = 0; col < width; ++col) {
+            if (!isSet(m, col)) continue;
+            int32_t sx = at.x + col;
+            if (clip.Contains(sx, sy)) surf->Set(sx, sy, pixel);
+        }
+    }
+}
+
+}  // namespace
+
 void DeviceContext::BlitMask(LONG x, LONG y, const uint8_t* mask, int width, int height, int stride,
                              COLORREF color) {
     Surface* surf = Target();
     if (!surf || !mask) return;
-    const Region& clip = SurfaceClip();
-    uint32_t p = PixelFor(color);
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* m = mask + static_cast<ptrdiff_t>(row) * stride;
-        int32_t sy = y + row + m_origin.y;
-        for (int col = 0; col < width; ++col) {
-            if (!((m[col >> 3] >> (7 - (col & 7))) & 1)) continue;
-            int32_t sx = x + col + m_origin.x;
-            if (clip.Contains(sx, sy)) surf->Set(sx, sy, p);
-        }
-    }
+    PaintMask(surf, SurfaceClip(), POINT{x + m_origin.x, y + m_origin.y}, mask, width, height, stride,
+              PixelFor(color), [](const uint8_t* m, int col) { return ((m[col >> 3] >> (7 - (col & 7))) & 1) != 0; });
 }
 
 void DeviceContext::BlitCoverage(LONG x, LONG y, const uint8_t* coverage, int width, int height, int stride,
                                  COLORREF color) {
     Surface* surf = Target();
     if (!surf || !coverage) return;
-    const Region& clip = SurfaceClip();
-    uint32_t p = PixelFor(color);
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* m = coverage + static_cast<ptrdiff_t>(row) * stride;
-        int32_t sy = y + row + m_origin.y;
-        for (int col = 0; col < width; ++col) {
-            if (m[col] < 128) continue;
-            int32_t sx = x + col + m_origin.x;
-            if (clip.Contains(sx, sy)) surf->Set(sx, sy, p);
-        }
-    }
+    PaintMask(surf, SurfaceClip(), POINT{x + m_origin.x, y + m_origin.y}, coverage, width, height, stride,
+              PixelFor(color), [](const uint8_t* m, int col) { return m[col] >= 128; });
 }
 
 namespace {
