@@ -17,7 +17,7 @@ CDatabaseFile::CDatabaseFile(CStorageDevice* device, BOOL shared)
 ERRORCODE CDatabaseFile::SetDevice(CStorageDevice* device)
 {
     if (m_open)
-        return -24;
+        return ERRORCODE_Busy;
     m_device = device;
     return 0;
 }
@@ -25,7 +25,7 @@ ERRORCODE CDatabaseFile::SetDevice(CStorageDevice* device)
 ERRORCODE CDatabaseFile::SetShared(BOOL shared)
 {
     if (m_open)
-        return -24;
+        return ERRORCODE_Busy;
     m_shared = shared ? TRUE : FALSE;
     m_hs = m_shared ? 12 : 8;
     return 0;
@@ -91,7 +91,7 @@ ERRORCODE CDatabaseFile::ReadHeaderFields()
     if (err)
         return err;
     if (stored != expected)
-        return -7;
+        return ERRORCODE_ShortRead;
     m_dataStart = GetLong(fields + 0);
     m_dataEnd = GetLong(fields + 4);
     m_freeHead = GetLong(fields + 8);
@@ -183,7 +183,7 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
 ERRORCODE CDatabaseFile::FlushHeader()
 {
     if (!m_open)
-        return -1;
+        return ERRORCODE_NotOpen;
     if (!m_shared) {
         ERRORCODE err = WriteHeaderFields();
         if (err)
@@ -195,7 +195,7 @@ ERRORCODE CDatabaseFile::FlushHeader()
 ERRORCODE CDatabaseFile::CloseDevice()
 {
     if (!m_open)
-        return -1;
+        return ERRORCODE_NotOpen;
     return m_device->Close();
 }
 
@@ -241,11 +241,11 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
 {
     *dataPosition = -1;
     if (!m_open)
-        return -1;
+        return ERRORCODE_NotOpen;
     if (size < 0 || size > kMaxBlockSize)
-        return -2;
+        return ERRORCODE_OutOfRange;
     if (kind == kindFree || kind == 0 || kind > kindIndexPage)
-        return -12;
+        return ERRORCODE_InvalidKind;
     ERRORCODE err = AcquireHeader();
     if (err)
         return err;
@@ -307,7 +307,7 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
     if (headerPosition == 0) {
         if (m_dataEnd + size > m_maxSize) {
             ReleaseHeader();
-            return -19;
+            return ERRORCODE_Full;
         }
         headerPosition = m_dataEnd;
         err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
@@ -332,19 +332,19 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
 ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
 {
     if (!m_open)
-        return -1;
+        return ERRORCODE_NotOpen;
     ERRORCODE err = AcquireHeader();
     if (err)
         return err;
     const LONG headerPosition = dataPosition - m_hs;
     if (!InDataArea(headerPosition)) {
         ReleaseHeader();
-        return -2;
+        return ERRORCODE_OutOfRange;
     }
     CBlockHeader h;
     err = ReadBlockHeader(TRUE, headerPosition, &h);
     if (err == 0 && h.m_kind == kindFree)
-        err = -17;
+        err = ERRORCODE_AlreadyFree;
     if (err) {
         ReleaseHeader();
         return err;
@@ -425,9 +425,9 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
 ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredObject* owner)
 {
     if (!m_open)
-        return -1;
+        return ERRORCODE_NotOpen;
     if (newSize < 0 || newSize > kMaxBlockSize)
-        return -2;
+        return ERRORCODE_OutOfRange;
     ERRORCODE err = AcquireHeader();
     if (err)
         return err;
@@ -435,12 +435,12 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredOb
     const LONG headerPosition = oldPosition - m_hs;
     if (!InDataArea(headerPosition)) {
         ReleaseHeader();
-        return -2;
+        return ERRORCODE_OutOfRange;
     }
     CBlockHeader h;
     err = ReadBlockHeader(TRUE, headerPosition, &h);
     if (err == 0 && h.m_kind == kindFree)
-        err = -17;
+        err = ERRORCODE_AlreadyFree;
     if (err || newSize == h.m_size) {
         ReleaseHeader();
         return err;
@@ -599,9 +599,9 @@ ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
     while (position < m_dataEnd) {
         CBlockHeader h;
         if (ReadBlockHeader(FALSE, position, &h) != 0)
-            return -11;
+            return ERRORCODE_BadChain;
         if (h.m_kind == 0 || h.m_kind > kindIndexPage || position + m_hs + h.m_size > m_dataEnd)
-            return -11;
+            return ERRORCODE_BadChain;
         if (h.m_kind == kindFree) {
             if (position != expected)
                 sound = FALSE;
@@ -627,7 +627,7 @@ ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
 ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
 {
     if (m_lockCount != expectedLockCount)
-        return -24;
+        return ERRORCODE_Busy;
     ERRORCODE err = AcquireHeader();
     if (err)
         return err;
@@ -647,7 +647,7 @@ ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
                 WORD stamp = 0, holders = 0;
                 err = ReadLockRecord(position + 8, &stamp, &holders);
                 if (err == 0 && holders != 0)
-                    err = -24;
+                    err = ERRORCODE_Busy;
             }
             position += m_hs + h.m_size;
         }
@@ -702,7 +702,7 @@ ERRORCODE CDatabaseFile::SetExclusive(BOOL on)
             return err;
         if (m_userCount != 1) {
             ReleaseHeader();
-            return -24;
+            return ERRORCODE_Busy;
         }
         m_exclusiveUse = TRUE;
         return 0;
@@ -759,7 +759,7 @@ ERRORCODE CDatabaseFile::AcquireExclusive(LONG position, CLockState& state)
     WORD stamp = 0, holders = 0;
     err = ReadLockRecord(position, &stamp, &holders);
     if (err == 0 && ((holders != 0 && state.m_sharedDepth == 0) || (holders > 1 && state.m_sharedDepth > 0)))
-        err = -24;
+        err = ERRORCODE_Busy;
     if (err) {
         LockRecordBytes(position, TRUE);
         return err;
@@ -777,7 +777,7 @@ ERRORCODE CDatabaseFile::ReleaseExclusive(LONG position, CLockState& state, BOOL
     if (!m_shared)
         return 0;
     if (state.m_exclusiveDepth <= 0)
-        return -16;
+        return ERRORCODE_LockUnderflow;
     if (changed)
         ++state.m_stamp;
     --state.m_exclusiveDepth;
@@ -840,7 +840,7 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
     if (!m_shared)
         return 0;
     if (state.m_sharedDepth <= 0)
-        return -16;
+        return ERRORCODE_LockUnderflow;
     AddLockCount(-1);
     if (state.m_sharedDepth > 1) {
         --state.m_sharedDepth;
@@ -855,7 +855,7 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
     ERRORCODE err = 0;
     for (int16_t attempt = 0; attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt) {
         err = LockRecordBytes(position, FALSE);
-        if (err != -24)
+        if (err != ERRORCODE_Busy)
             break;
     }
     if (err)
