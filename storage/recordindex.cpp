@@ -130,6 +130,17 @@ CRecordIndex::~CRecordIndex()
     DropPages();
 }
 
+BOOL CRecordIndex::AnyLocked() const
+{
+    for (CIndexPage* page : m_pages)
+        for (CEntryBlock* block : page->m_blocks)
+            if (block)
+                for (WORD count : block->m_lockCounts)
+                    if (count != 0)
+                        return TRUE;
+    return FALSE;
+}
+
 void CRecordIndex::DropPages()
 {
     for (CIndexPage* page : m_pages)
@@ -156,7 +167,10 @@ ERRORCODE CRecordIndex::ReadHeader()
         return ERRORCODE_ShortRead;
     const LONG first = GetLong(bytes);
     if (first != m_firstPage) {
-        DropPages();
+        // Another program rebuilt the index. Records this program holds stay valid: the pages
+        // that hold them are kept (and read again through their own stamps).
+        if (!AnyLocked())
+            DropPages();
         m_firstPage = first;
     }
     return 0;
@@ -740,13 +754,7 @@ ERRORCODE CRecordIndex::RemoveAll()
     if (!m_open)
         return ERRORCODE_NotOpen;
     // Records that callers hold would dangle; the file's lock count sees only shared-mode holds.
-    BOOL held = FALSE;
-    for (CIndexPage* page : m_pages)
-        for (CEntryBlock* block : page->m_blocks)
-            if (block)
-                for (WORD count : block->m_lockCounts)
-                    held = held || count != 0;
-    if (held)
+    if (AnyLocked())
         return ERRORCODE_Busy;
     ERRORCODE err = HoldHeaderExclusive();
     if (err)

@@ -134,6 +134,7 @@ private:
     ERRORCODE FreeEntryInBlock(CEntryBlock* block, int16_t entry, int16_t expectedType);
     ERRORCODE Lookup(LONG number, CIndexPage** page, CEntryBlock** block, int16_t* entry);
     void DropPages();
+    BOOL AnyLocked() const;
 
     CStorageDevice* m_device;
     CDatabaseFile* m_file;
