@@ -118,8 +118,38 @@ std::vector<uint8_t> RegionParams(const Region& region)
 
 }  // namespace
 
+namespace {
+
+// The recorders alive, to hear of deleted objects.
+std::vector<MetaRecorder*>& LiveRecorders()
+{
+    static std::vector<MetaRecorder*> recorders;
+    return recorders;
+}
+
+}  // namespace
+
+void MetafileObjectDeleted(HGDIOBJ obj)
+{
+    for (MetaRecorder* recorder : LiveRecorders())
+        recorder->ObjectDeleted(obj);
+}
+
+MetaRecorder::~MetaRecorder()
+{
+    auto& live = LiveRecorders();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void MetaRecorder::ObjectDeleted(HGDIOBJ obj)
+{
+    if (m_known.count(obj.value))
+        RecordObjects(META_DELETEOBJECT, std::span<const HGDIOBJ>(&obj, 1), {});
+}
+
 MetaRecorder::MetaRecorder()
 {
+    LiveRecorders().push_back(this);
     m_selected[kPen] = StockObject(BLACK_PEN);
     m_selected[kBrush] = StockObject(WHITE_BRUSH);
     m_selected[kFont] = StockObject(SYSTEM_FONT);

@@ -15,6 +15,12 @@ namespace gdi {
 class MetaRecorder : public MetafileRecorder {
 public:
     MetaRecorder();
+    ~MetaRecorder() override;
+    MetaRecorder(const MetaRecorder&) = delete;
+    MetaRecorder& operator=(const MetaRecorder&) = delete;
+
+    // The object is being deleted: a DELETEOBJECT record frees its slot.
+    void ObjectDeleted(HGDIOBJ obj);
 
     bool Record(WORD function, std::span<const int16_t> params) override;
     LRESULT RecordObjects(WORD function, std::span<const HGDIOBJ> objects, std::span<const int16_t> params) override;

@@ -8,8 +8,10 @@
 namespace gdi {
 
 ObjectTable& ObjectTable::Instance() {
-    static ObjectTable table;
-    return table;
+    // Never destroyed: contexts and objects still alive at exit must not meet a table
+    // that is half torn down.
+    static ObjectTable* table = new ObjectTable;
+    return *table;
 }
 
 uint16_t ObjectTable::Add(std::unique_ptr<GdiObject> obj) {
@@ -221,6 +223,7 @@ HGDIOBJ GetStockObject(int index) { return StockObject(index); }
 BOOL DeleteObject(HGDIOBJ obj) {
     GdiObject* o = ObjectTable::Instance().Find(obj.value);
     if (!o || o->Kind() == ObjKind::Dc) return FALSE;
+    if (!o->IsStock()) MetafileObjectDeleted(obj);
     return ObjectTable::Instance().Delete(obj.value) ? TRUE : FALSE;
 }
 

@@ -116,5 +116,7 @@ public:
 HGDIOBJ StockObject(int index);
 // Stock fonts come from the font code; answers 0 when it has none.
 HGDIOBJ MakeStockFont(int index);
+// Metafile recording contexts that used the object record its deletion (metafile code).
+void MetafileObjectDeleted(HGDIOBJ obj);
 
 }  // namespace gdi

@@ -633,3 +633,30 @@ TEST(MetafilePlayback, PatternsRegionsClipsPalettesAndDibsRoundTrip)
     WriteBitmapPng(played.dc(), OutputPath("metafile_played_second.png").c_str());
     DeleteMetaFile(mf);
 }
+
+TEST(MetafileRecording, DeletedObjectsGiveTheirSlotsBack)
+{
+    HDC dc = CreateMetaFile(nullptr);
+    for (int i = 0; i < 100; ++i) {
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(i, 0, 0));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveTo(dc, i, 0);
+        LineTo(dc, i, 10);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    HMETAFILE mf = CloseMetaFile(dc);
+    std::vector<BYTE> b = BitsOf(mf);
+    EXPECT_LE(Le16(b, 10), 2) << "slots in the header";
+    int deletes = 0;
+    for (auto [at, fn] : Records(b))
+        deletes += fn == META_DELETEOBJECT;
+    EXPECT_EQ(deletes, 100);
+
+    TextCanvas played(120, 20);
+    ASSERT_TRUE(PlayMetaFile(played.dc(), mf));
+    EXPECT_EQ(GetPixel(played.dc(), 50, 5), RGB(50, 0, 0));
+    EXPECT_EQ(GetPixel(played.dc(), 99, 9), RGB(99, 0, 0));
+    EXPECT_EQ(GetPixel(played.dc(), 100, 5), RGB(255, 255, 255));
+    DeleteMetaFile(mf);
+}
