@@ -17,20 +17,21 @@ IMPLEMENT_DYNCREATE(CDC, CObject)
 namespace {
 
 // Wrappers made by FromHandle for handles nobody wrapped; they never own the handle.
+// The maps are never destroyed, so wrappers alive at exit find them still there.
 template <class T>
 std::unordered_map<uint16_t, std::unique_ptr<T>>& TempMap() {
-    static std::unordered_map<uint16_t, std::unique_ptr<T>> map;
-    return map;
+    static auto* map = new std::unordered_map<uint16_t, std::unique_ptr<T>>;
+    return *map;
 }
 
 std::unordered_map<uint16_t, CGdiObject*>& PermanentObjects() {
-    static std::unordered_map<uint16_t, CGdiObject*> map;
-    return map;
+    static auto* map = new std::unordered_map<uint16_t, CGdiObject*>;
+    return *map;
 }
 
 std::unordered_map<uint16_t, CDC*>& PermanentDCs() {
-    static std::unordered_map<uint16_t, CDC*> map;
-    return map;
+    static auto* map = new std::unordered_map<uint16_t, CDC*>;
+    return *map;
 }
 
 std::unique_ptr<CGdiObject> WrapperFor(HGDIOBJ h) {
