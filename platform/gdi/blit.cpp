@@ -109,25 +109,51 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
     std::optional<PixelConverter> conv;
     if (usesSrc) conv.emplace(dst, *src);
     uint32_t mask = surf->PixelMask();
-    // Source index of destination index i: the source pixel under the centre of i.
-    auto srcIndex = [](int64_t i, int64_t sn, int64_t dn, bool mirror) {
-        int64_t j = ((2 * i + 1) * sn) / (2 * dn);
-        return mirror ? sn - 1 - j : j;
+    // Source pixels of destination index i: the one under the centre of i, or, when
+    // shrinking in the BLACKONWHITE and WHITEONBLACK modes, every one it covers,
+    // combined with AND (black wins) or OR (white wins).
+    int mode = dst.State().stretchMode;
+    bool combine = usesSrc && (mode == BLACKONWHITE || mode == WHITEONBLACK);
+    auto srcRange = [&](int64_t i, int64_t sn, int64_t dn, bool mirror, int64_t& a, int64_t& b) {
+        if (combine && sn > dn) {
+            a = i * sn / dn;
+            b = std::max((i + 1) * sn / dn, a + 1);
+        } else {
+            a = ((2 * i + 1) * sn) / (2 * dn);
+            b = a + 1;
+        }
+        if (mirror) {
+            int64_t na = sn - b;
+            b = sn - a;
+            a = na;
+        }
     };
+    int32_t srcW = usesSrc ? src->surface->Width() : 0, srcH = usesSrc ? src->surface->Height() : 0;
     for (const Band& band : area.Bands())
         for (int32_t py = band.y0; py < band.y1; ++py) {
-            int32_t sy = 0;
+            int64_t ya = 0, yb = 0;
             if (usesSrc) {
-                sy = sy0 + static_cast<int32_t>(srcIndex(py - dy0, sh, dh, mirrorY));
-                if (sy < 0 || sy >= src->surface->Height()) continue;
+                srcRange(py - dy0, sh, dh, mirrorY, ya, yb);
+                ya += sy0;
+                yb += sy0;
+                if (ya < 0 || yb > srcH) continue;
             }
             for (const Span& sp : band.spans)
                 for (int32_t px = sp.x0; px < sp.x1; ++px) {
                     uint32_t s = 0, p = 0;
                     if (usesSrc) {
-                        int32_t sx = sx0 + static_cast<int32_t>(srcIndex(px - dx0, sw, dw, mirrorX));
-                        if (sx < 0 || sx >= src->surface->Width()) continue;
-                        s = (*conv)(src->surface->Get(sx, sy));
+                        int64_t xa, xb;
+                        srcRange(px - dx0, sw, dw, mirrorX, xa, xb);
+                        xa += sx0;
+                        xb += sx0;
+                        if (xa < 0 || xb > srcW) continue;
+                        s = (*conv)(src->surface->Get(static_cast<int32_t>(xa), static_cast<int32_t>(ya)));
+                        if (xb - xa > 1 || yb - ya > 1)
+                            for (int64_t yy = ya; yy < yb; ++yy)
+                                for (int64_t xx = xa; xx < xb; ++xx) {
+                                    uint32_t v = (*conv)(src->surface->Get(static_cast<int32_t>(xx), static_cast<int32_t>(yy)));
+                                    s = mode == BLACKONWHITE ? (s & v) : (s | v);
+                                }
                     }
                     if (usesPat) {
                         if (brush.null) continue;

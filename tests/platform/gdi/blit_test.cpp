@@ -167,3 +167,29 @@ TEST_F(Stretch, EnlargingRepeatsAndReducingDropsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shrinking: COLORONCOLOR keeps one pixel of each group, BLACKONWHITE keeps black
+// (AND) and WHITEONBLACK keeps white (OR).
+TEST(StretchModes, ShrinkingCombinesOrDropsPixels) {
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+    Canvas mono(4, 1, 1);
+    COLORREF src[4] = {black, white, black, black};
+    for (int x = 0; x < 4; ++x) SetPixel(mono.dc(), x, 0, src[x]);
+    struct Case {
+        int mode;
+        COLORREF first, second;
+    } cases[] = {{COLORONCOLOR, white, black}, {BLACKONWHITE, black, black}, {WHITEONBLACK, white, black}};
+    for (const Case& k : cases) {
+        Canvas dst(2, 1, 1);
+        SetStretchBltMode(dst.dc(), k.mode);
+        StretchBlt(dst.dc(), 0, 0, 2, 1, mono.dc(), 0, 0, 4, 1, SRCCOPY);
+        EXPECT_EQ(dst.at(0, 0), k.first) << k.mode;
+        EXPECT_EQ(dst.at(1, 0), k.second) << k.mode;
+    }
+    Canvas dst(2, 1, 1);
+    EXPECT_EQ(GetStretchBltMode(dst.dc()), BLACKONWHITE);
+}
+
+}  // namespace
