@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kMaxPixelHeight = 2048;  // keeps glyph masks of absurd heights within reason
 constexpr int kDefaultCellHeight = 16; // lfHeight 0: the size of the system font
+constexpr size_t kMaxCachedFonts = 128;
 
 int roundDiv(long long num, long long den)
 {
@@ -376,6 +377,10 @@ std::shared_ptr<RealizedFont> RealizedFont::realize(const LOGFONT& lf)
     std::shared_ptr<RealizedFont> font(new RealizedFont());
     if (!font->setUp(lf, *where))
         return nullptr;
+    if (cache.size() >= kMaxCachedFonts) {
+        // Forget the realisations nobody holds.
+        std::erase_if(cache, [](const auto& entry) { return entry.second.use_count() == 1; });
+    }
     cache.emplace(key, font);
     return font;
 }

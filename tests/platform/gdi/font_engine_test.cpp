@@ -217,3 +217,16 @@ TEST(FontEngine, EnumerationListsTrueTypeFamiliesWithAliases)
     EXPECT_EQ(ntm.ntmFlags, NTM_BOLD);
     EXPECT_EQ(ntm.ntmSizeEM, 2048);
 }
+
+TEST(FontEngine, RealisationsInUseSurviveTheCacheBeingTrimmed)
+{
+    auto held = RealizedFont::realize(makeFont("Arial", -17));
+    ASSERT_TRUE(held);
+    TEXTMETRIC before = held->metrics();
+    for (int16_t h = 1; h <= 300; ++h)
+        ASSERT_TRUE(RealizedFont::realize(makeFont("Courier New", static_cast<int16_t>(-h))));
+    EXPECT_EQ(std::memcmp(&before, &held->metrics(), sizeof before), 0);
+    EXPECT_GT(held->glyph('A').width, 0);
+    auto again = RealizedFont::realize(makeFont("Arial", -17));
+    EXPECT_EQ(std::memcmp(&before, &again->metrics(), sizeof before), 0);
+}
