@@ -126,6 +126,11 @@ HBITMAP MonoBitmapFromDib(const uint8_t* p, size_t available)
     return CreateBitmap(width, height, 1, 1, rows.data());
 }
 
+constexpr WORD kMetaCreateBrush = 0x00F8;
+constexpr WORD kMetaCreateBitmapIndirect = 0x02FD;
+constexpr WORD kMetaCreateBitmap = 0x06FE;
+constexpr WORD kMetaDrawText = 0x062F;
+
 class Player {
 public:
     Player(HDC hdc, HANDLETABLE* table, UINT handles) : m_hdc(hdc), m_slots(table ? table->objectHandle : nullptr), m_handles(table ? handles : 0) {}
@@ -522,6 +527,26 @@ bool Player::Play(WORD function, const Params& p)
             return AddObject(CreateDIBPatternBrushPt(dib.info, usage));
         }
         case META_CREATEREGION: return CreateRegion(p);
+        case kMetaCreateBrush:
+        case kMetaCreateBitmapIndirect:
+        case kMetaCreateBitmap: {
+            // Objects of the oldest layouts nothing draws with: the slot is
+            // taken all the same, so the indexes of later records stay right.
+            LOGBRUSH hollow;
+            hollow.lbStyle = BS_NULL;
+            return AddObject(CreateBrushIndirect(&hollow));
+        }
+        case kMetaDrawText: {
+            // Format, count, rectangle (left, top, right, bottom), string.
+            if (!need(6))
+                return false;
+            int16_t count = p[1];
+            if (count < 0 || p.BytesFrom(6) < static_cast<size_t>(count))
+                return false;
+            RECT rect{p[2], p[3], p[4], p[5]};
+            DrawText(m_hdc, reinterpret_cast<const char*>(p.Bytes(6)), count, &rect, static_cast<UINT>(p[0]));
+            return true;
+        }
 
         case META_STRETCHDIB: {
             if (!need(11))

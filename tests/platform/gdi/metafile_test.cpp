@@ -660,3 +660,60 @@ TEST(MetafileRecording, DeletedObjectsGiveTheirSlotsBack)
     EXPECT_EQ(GetPixel(played.dc(), 100, 5), RGB(255, 255, 255));
     DeleteMetaFile(mf);
 }
+
+namespace {
+
+// A metafile built record by record: (function, parameter words).
+std::vector<BYTE> BuildMetafile(const std::vector<std::pair<WORD, std::vector<WORD>>>& records, WORD objects)
+{
+    std::vector<BYTE> out(18);
+    DWORD largest = 3;
+    auto put16 = [&](WORD v) {
+        out.push_back(static_cast<BYTE>(v));
+        out.push_back(static_cast<BYTE>(v >> 8));
+    };
+    auto all = records;
+    all.push_back({0, {}});
+    for (const auto& [fn, params] : all) {
+        DWORD words = static_cast<DWORD>(3 + params.size());
+        largest = std::max(largest, words);
+        put16(static_cast<WORD>(words));
+        put16(static_cast<WORD>(words >> 16));
+        put16(fn);
+        for (WORD w : params)
+            put16(w);
+    }
+    METAHEADER h;
+    h.mtType = 1;
+    h.mtHeaderSize = 9;
+    h.mtVersion = 0x300;
+    h.mtSize = static_cast<DWORD>(out.size() / 2);
+    h.mtNoObjects = objects;
+    h.mtMaxRecord = largest;
+    WriteMetaHeader(h, out.data());
+    return out;
+}
+
+}  // namespace
+
+TEST(MetafilePlayback, OldCreationRecordsKeepTheSlotsInStepAndDrawTextRecordsDraw)
+{
+    std::vector<BYTE> bytes = BuildMetafile(
+        {
+            {0x06FE, {8, 8, 1, 1, 0, 0}},                // an old device bitmap: takes slot 0
+            {META_CREATEPENINDIRECT, {PS_SOLID, 1, 0, 0x00FF, 0x0000}},  // red pen: slot 1
+            {META_SELECTOBJECT, {1}},
+            {META_MOVETO, {5, 2}},
+            {META_LINETO, {5, 40}},
+            {0x062F, {DT_LEFT | DT_SINGLELINE, 2, 50, 0, 100, 20, 'H' | ('i' << 8)}},
+        },
+        2);
+    HMETAFILE mf = SetMetaFileBitsEx(static_cast<DWORD>(bytes.size()), bytes.data());
+    ASSERT_TRUE(mf);
+    TextCanvas canvas(120, 30);
+    ASSERT_TRUE(PlayMetaFile(canvas.dc(), mf));
+    EXPECT_EQ(GetPixel(canvas.dc(), 20, 5), RGB(255, 0, 0));
+    RECT ink = canvas.InkBox();
+    EXPECT_GE(ink.right, 55) << "the DrawText record drew";
+    DeleteMetaFile(mf);
+}
