@@ -116,9 +116,9 @@ constexpr BYTE TMPF_TRUETYPE = 0x04;
 constexpr BYTE TMPF_DEVICE = 0x08;
 
 // Font types given to enumeration callbacks
-constexpr int16_t RASTER_FONTTYPE = 0x0001;
-constexpr int16_t DEVICE_FONTTYPE = 0x0002;
-constexpr int16_t TRUETYPE_FONTTYPE = 0x0004;
+constexpr int RASTER_FONTTYPE = 0x0001;
+constexpr int DEVICE_FONTTYPE = 0x0002;
+constexpr int TRUETYPE_FONTTYPE = 0x0004;
 
 // ntmFlags
 constexpr DWORD NTM_ITALIC = 0x00000001;
@@ -129,18 +129,18 @@ constexpr DWORD GDI_ERROR = 0xFFFFFFFFu;
 
 // Enumeration callback: answering 0 stops the enumeration. For TrueType
 // faces the metrics are a NEWTEXTMETRIC.
-using FONTENUMPROC = int16_t (*)(const LOGFONT* logFont, const TEXTMETRIC* metrics, int16_t fontType, LPARAM data);
+using FONTENUMPROC = int (*)(const LOGFONT* logFont, const TEXTMETRIC* metrics, int fontType, LPARAM data);
 using OLDFONTENUMPROC = FONTENUMPROC;
 
 HFONT CreateFontIndirect(const LOGFONT* logFont);
-HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation, int16_t weight,
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
                  BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName);
 
 // Calls `proc` for every installed TrueType family (family == NULL, once per
 // family) or for every face of one family. Answers the last callback result.
-int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
-int16_t EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data);
+int EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
+int EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data);
 
 // Reads from the file of the font selected into `hdc`: table 0 is the whole
 // file, otherwise a tag packed as its four bytes in file order
@@ -148,13 +148,13 @@ int16_t EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data);
 DWORD GetFontData(HDC hdc, DWORD table, DWORD offset, void* buffer, DWORD length);
 
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics);
-int16_t GetTextFace(HDC hdc, int16_t count, LPSTR faceName);
-BOOL GetCharWidth(HDC hdc, UINT firstChar, UINT lastChar, int16_t* widths);
+int GetTextFace(HDC hdc, int count, LPSTR faceName);
+BOOL GetCharWidth(HDC hdc, UINT firstChar, UINT lastChar, int* widths);
 
 // The file of the installed font selected into `hdc` (the lookup behind the
 // GDI module's font-file export). Empty when the DC has no such font.
 // Writes at most `size` bytes including the terminator; answers the length.
-int16_t GetFontFileName(HDC hdc, LPSTR buffer, int16_t size);
+int GetFontFileName(HDC hdc, LPSTR buffer, int size);
 
 // The GDI module's font-file export (ordinal 352, reached through
 // GetProcAddress(GetModuleHandle("GDI"), 352)): for a context with a font

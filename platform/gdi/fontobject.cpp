@@ -69,16 +69,16 @@ HFONT CreateFontIndirect(const LOGFONT* logFont)
     return HFONT(ObjectTable::Instance().Add(std::move(font)));
 }
 
-HFONT CreateFont(int16_t height, int16_t width, int16_t escapement, int16_t orientation, int16_t weight,
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
                  BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName)
 {
     LOGFONT lf;
-    lf.lfHeight = height;
-    lf.lfWidth = width;
-    lf.lfEscapement = escapement;
-    lf.lfOrientation = orientation;
-    lf.lfWeight = weight;
+    lf.lfHeight = static_cast<int16_t>(height);
+    lf.lfWidth = static_cast<int16_t>(width);
+    lf.lfEscapement = static_cast<int16_t>(escapement);
+    lf.lfOrientation = static_cast<int16_t>(orientation);
+    lf.lfWeight = static_cast<int16_t>(weight);
     lf.lfItalic = italic;
     lf.lfUnderline = underline;
     lf.lfStrikeOut = strikeOut;
@@ -117,7 +117,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics)
     return TRUE;
 }
 
-int16_t GetTextFace(HDC hdc, int16_t count, LPSTR faceName)
+int GetTextFace(HDC hdc, int count, LPSTR faceName)
 {
     DeviceContext* dc = LookupDC(hdc);
     if (!dc || !faceName || count <= 0)
@@ -130,10 +130,10 @@ int16_t GetTextFace(HDC hdc, int16_t count, LPSTR faceName)
     size_t n = std::min<size_t>(name.size(), static_cast<size_t>(count - 1));
     std::memcpy(faceName, name.data(), n);
     faceName[n] = 0;
-    return static_cast<int16_t>(n);
+    return static_cast<int>(n);
 }
 
-BOOL GetCharWidth(HDC hdc, UINT firstChar, UINT lastChar, int16_t* widths)
+BOOL GetCharWidth(HDC hdc, UINT firstChar, UINT lastChar, int* widths)
 {
     DeviceContext* dc = LookupDC(hdc);
     if (!dc || !widths || firstChar > lastChar || lastChar > 0xFF)
@@ -145,7 +145,7 @@ BOOL GetCharWidth(HDC hdc, UINT firstChar, UINT lastChar, int16_t* widths)
         LONG w = font->advance(static_cast<BYTE>(ch));
         if (!dc->Recorder())
             w = std::abs(dc->ToLogical(w, 0).x - dc->ToLogical(0, 0).x);
-        widths[ch - firstChar] = static_cast<int16_t>(w);
+        widths[ch - firstChar] = static_cast<int>(w);
     }
     return TRUE;
 }
@@ -161,7 +161,7 @@ DWORD GetFontData(HDC hdc, DWORD table, DWORD offset, void* buffer, DWORD length
     return font->fontData(table, offset, buffer, length);
 }
 
-int16_t GetFontFileName(HDC hdc, LPSTR buffer, int16_t size)
+int GetFontFileName(HDC hdc, LPSTR buffer, int size)
 {
     DeviceContext* dc = LookupDC(hdc);
     if (!dc || !buffer || size <= 0)
@@ -173,7 +173,7 @@ int16_t GetFontFileName(HDC hdc, LPSTR buffer, int16_t size)
         return 0;
     }
     std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return static_cast<int16_t>(path.size());
+    return static_cast<int>(path.size());
 }
 
 namespace {
@@ -214,11 +214,11 @@ bool DescribeFace(const gdifont::InstalledFace& face, const std::string& family,
 
 }  // namespace
 
-int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
+int EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
 {
     if (!proc || !LookupDC(hdc))
         return 0;
-    int16_t result = 1;
+    int result = 1;
     LOGFONT lf;
     NEWTEXTMETRIC ntm;
     if (!family) {
@@ -244,7 +244,7 @@ int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
     return result;
 }
 
-int16_t EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data)
+int EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data)
 {
     return EnumFontFamilies(hdc, face, proc, data);
 }

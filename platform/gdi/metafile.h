@@ -12,7 +12,6 @@
 #include "platform/gdi/wingdi.h"
 
 #include <cstdint>
-#include <vector>
 
 struct METAHEADER {
     WORD mtType = 0;        // 1 memory, 2 disk
@@ -45,7 +44,7 @@ struct METAFILEPICT {
 };
 
 // Answering 0 stops the enumeration.
-using MFENUMPROC = int16_t (*)(HDC hdc, HANDLETABLE* table, METARECORD* record, int16_t objects, LPARAM data);
+using MFENUMPROC = int (*)(HDC hdc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data);
 
 // A recording context. A null file name records into memory; a name writes
 // the metafile to that file when it is closed.

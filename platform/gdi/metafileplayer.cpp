@@ -728,6 +728,6 @@ BOOL EnumMetaFile(HDC hdc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data)
         return FALSE;
     AlignedRecord aligned;
     return Walk(hdc, metafile, [&](std::span<const uint8_t> record, std::vector<HGDIOBJ>& slots, UINT handles) {
-        return proc(hdc, TableOf(slots), aligned.Set(record), static_cast<int16_t>(handles), data) != 0;
+        return proc(hdc, TableOf(slots), aligned.Set(record), static_cast<int>(handles), data) != 0;
     });
 }

@@ -14,11 +14,11 @@ struct Seen {
     std::vector<std::string> names;
     std::vector<LOGFONT> fonts;
     std::vector<NEWTEXTMETRIC> metrics;
-    std::vector<int16_t> types;
+    std::vector<int> types;
     int stopAfter = -1;
 };
 
-int16_t Collect(const LOGFONT* lf, const TEXTMETRIC* tm, int16_t type, LPARAM data)
+int Collect(const LOGFONT* lf, const TEXTMETRIC* tm, int type, LPARAM data)
 {
     auto* seen = reinterpret_cast<Seen*>(data);
     seen->names.push_back(lf->lfFaceName);
@@ -41,7 +41,7 @@ TEST(FontEnumeration, FamiliesIncludeArialStandingForLiberationSans)
     EXPECT_TRUE(names.count("Times New Roman"));
     EXPECT_TRUE(names.count("Courier New"));
     EXPECT_TRUE(names.count("Liberation Sans"));
-    for (int16_t type : all.types)
+    for (int type : all.types)
         EXPECT_TRUE(type & TRUETYPE_FONTTYPE);
 
     // The faces of "Arial": regular, bold, italic, bold italic, named "Arial".

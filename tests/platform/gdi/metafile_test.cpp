@@ -207,7 +207,7 @@ struct EnumLog {
     bool stopOnFailure = false;
 };
 
-int16_t PlayEach(HDC hdc, HANDLETABLE* table, METARECORD* record, int16_t objects, LPARAM data)
+int PlayEach(HDC hdc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data)
 {
     auto* log = reinterpret_cast<EnumLog*>(data);
     log->functions.push_back(record->rdFunction);

@@ -26,9 +26,9 @@ TEST(TextMeasure, ExtentsGrowWithLengthAndMetricsRepeat)
     EXPECT_EQ(first.tmHeight, first.tmAscent + first.tmDescent);
 
     // Character widths add up to the extent.
-    int16_t widths[5];
+    int widths[5];
     ASSERT_TRUE(GetCharWidth(canvas.dc(), 'H', 'L', widths));
-    int16_t h, e, l, o;
+    int h, e, l, o;
     GetCharWidth(canvas.dc(), 'H', 'H', &h);
     GetCharWidth(canvas.dc(), 'e', 'e', &e);
     GetCharWidth(canvas.dc(), 'l', 'l', &l);

@@ -47,8 +47,7 @@ public:
     HFONT UseFont(const char* face, int height, int weight = FW_NORMAL, bool underline = false,
                   bool strikeOut = false, int escapement = 0)
     {
-        HFONT font = CreateFont(static_cast<int16_t>(height), 0, static_cast<int16_t>(escapement), 0,
-                                static_cast<int16_t>(weight), 0, underline, strikeOut, ANSI_CHARSET, 0, 0, 0, 0, face);
+        HFONT font = CreateFont(height, 0, escapement, 0, weight, 0, underline, strikeOut, ANSI_CHARSET, 0, 0, 0, 0, face);
         m_fonts.push_back(font);
         SelectObject(m_dc, font);
         return font;
