@@ -1,0 +1,195 @@
+#include "storage/labelsheetlayout.h"
+
+#include <algorithm>
+
+#include "storage/byteorder.h"
+#include "storage/fixed.h"
+#include "storage/storagedevice.h"
+
+namespace {
+
+constexpr LONG kUnitsPerInch = 1800;
+
+}  // namespace
+
+void CLabelSheetLayout::Clear() { *this = CLabelSheetLayout(); }
+
+void CLabelSheetLayout::InitGrid(LONG sheetWidth, LONG sheetHeight, LONG cellWidth, LONG cellHeight, WORD columns,
+                                 WORD rows, LONG originX, LONG originY, LONG pitchX, LONG pitchY)
+{
+    Clear();
+    m_word6 = 1;
+    m_marginMode = 1;
+    m_shape = Rectangle;
+    m_sheetWidth = sheetWidth, m_sheetHeight = sheetHeight;
+    m_cellWidth = cellWidth, m_cellHeight = cellHeight;
+    m_columns = columns, m_rows = rows;
+    m_originX = originX, m_originY = originY;
+    m_pitchX = pitchX, m_pitchY = pitchY;
+    RecomputeMargins();
+}
+
+void CLabelSheetLayout::InitSingleLabel(SIZE cellSize, SIZE secondSize, const LONG* requestedMargins,
+                                        WORD sheetKind, WORD marginMode)
+{
+    Clear();
+    m_columns = m_rows = 1;
+    m_cellWidth = m_sheetWidth = cellSize.cx;
+    m_cellHeight = m_sheetHeight = cellSize.cy;
+    m_secondWidth = secondSize.cx;
+    m_secondHeight = secondSize.cy;
+    if (requestedMargins)
+        std::copy(requestedMargins, requestedMargins + 4, m_requested);
+    m_sheetKind = sheetKind;
+    m_marginMode = marginMode;
+    RecomputeMargins();
+}
+
+RECT CLabelSheetLayout::GetCellRect(LONG index) const
+{
+    RECT r{0, 0, m_cellWidth, m_cellHeight};
+    const LONG count = static_cast<LONG>(m_columns) * m_rows;
+    if (count == 0)
+        return r;
+    if (index < 0 || index >= count)
+        index = 0;
+    const LONG column = index % m_columns;
+    const LONG row = index / m_columns;
+    r.left = m_originX + column * m_pitchX;
+    r.top = m_originY + row * m_pitchY;
+    if (m_gapRow != 0 && row >= m_gapRow)
+        r.top += m_extraGap;
+    r.right = r.left + m_cellWidth;
+    r.bottom = r.top + m_cellHeight;
+    return r;
+}
+
+void CLabelSheetLayout::SetMode(WORD mode, BOOL recompute)
+{
+    m_marginMode = mode;
+    if (recompute)
+        RecomputeMargins();
+}
+
+void CLabelSheetLayout::SetMargins(const LONG* margins, BOOL recompute)
+{
+    std::copy(margins, margins + 4, m_requested);
+    if (recompute)
+        RecomputeMargins();
+}
+
+void CLabelSheetLayout::RecomputeMargins()
+{
+    LONG m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i] = std::max(m_requested[i], m_minimum[i]);
+    if (m_marginMode == 1 || m_marginMode == 2) {
+        m[0] = m[2] = std::max(m[0], m[2]);
+        m[1] = m[3] = std::max(m[1], m[3]);
+    } else if (m_marginMode == 3) {
+        const LONG largest = std::max({m[0], m[1], m[2], m[3]});
+        std::fill(m, m + 4, largest);
+    }
+    // Margins that leave no room for text fall back to a quarter of the cell on each side.
+    if (WrapAdd(m[0], m[2]) >= m_cellWidth)
+        m[0] = m[2] = m_cellWidth >> 2;
+    if (WrapAdd(m[1], m[3]) >= m_cellHeight)
+        m[1] = m[3] = m_cellHeight >> 2;
+    for (int i = 0; i < 4; ++i) {
+        m_effective[i] = m[i];
+        m_effectiveUnits[i] = FixedMul(m[i], kUnitsPerInch);
+    }
+    m_textWidth = FixedMul(WrapSub(WrapSub(m_cellWidth, m[0]), m[2]), kUnitsPerInch);
+    m_textHeight = FixedMul(WrapSub(WrapSub(m_cellHeight, m[1]), m[3]), kUnitsPerInch);
+}
+
+void CLabelSheetLayout::PackBlock(BYTE* b) const
+{
+    PutWord(b + 0, m_word0);
+    PutWord(b + 2, m_sheetKind);
+    PutWord(b + 4, m_word4);
+    PutWord(b + 6, m_word6);
+    PutWord(b + 8, m_marginMode);
+    PutLong(b + 10, m_sheetWidth);
+    PutLong(b + 14, m_sheetHeight);
+    PutLong(b + 18, m_secondWidth);
+    PutLong(b + 22, m_secondHeight);
+    PutWord(b + 26, m_shape);
+    PutWord(b + 28, m_columns);
+    PutWord(b + 30, m_rows);
+    PutLong(b + 32, m_originX);
+    PutLong(b + 36, m_originY);
+    PutLong(b + 40, m_cellWidth);
+    PutLong(b + 44, m_cellHeight);
+    PutLong(b + 48, m_pitchX);
+    PutLong(b + 52, m_pitchY);
+    PutLong(b + 56, m_cornerRadius);
+    PutLong(b + 60, m_extraGap);
+    PutWord(b + 64, m_gapRow);
+    for (int i = 0; i < 4; ++i) {
+        PutLong(b + 66 + 4 * i, m_requested[i]);
+        PutLong(b + 82 + 4 * i, m_minimum[i]);
+        PutLong(b + 98 + 4 * i, m_effective[i]);
+    }
+}
+
+void CLabelSheetLayout::UnpackBlock(const BYTE* b)
+{
+    m_word0 = GetWord(b + 0);
+    m_sheetKind = GetWord(b + 2);
+    m_word4 = GetWord(b + 4);
+    m_word6 = GetWord(b + 6);
+    m_marginMode = GetWord(b + 8);
+    m_sheetWidth = GetLong(b + 10);
+    m_sheetHeight = GetLong(b + 14);
+    m_secondWidth = GetLong(b + 18);
+    m_secondHeight = GetLong(b + 22);
+    m_shape = GetWord(b + 26);
+    m_columns = GetWord(b + 28);
+    m_rows = GetWord(b + 30);
+    m_originX = GetLong(b + 32);
+    m_originY = GetLong(b + 36);
+    m_cellWidth = GetLong(b + 40);
+    m_cellHeight = GetLong(b + 44);
+    m_pitchX = GetLong(b + 48);
+    m_pitchY = GetLong(b + 52);
+    m_cornerRadius = GetLong(b + 56);
+    m_extraGap = GetLong(b + 60);
+    m_gapRow = GetWord(b + 64);
+    for (int i = 0; i < 4; ++i) {
+        m_requested[i] = GetLong(b + 66 + 4 * i);
+        m_minimum[i] = GetLong(b + 82 + 4 * i);
+        m_effective[i] = GetLong(b + 98 + 4 * i);
+    }
+}
+
+ERRORCODE CLabelSheetLayout::Read(CStorageDevice* device)
+{
+    BYTE block[kBlockSize];
+    if (ERRORCODE error = device->ReadSized(block, kBlockSize))
+        return error;
+    CString name;
+    if (ERRORCODE error = device->ReadCString(name))
+        return error;
+    UnpackBlock(block);
+    m_name = name;
+    RecomputeMargins();
+    return ERRORCODE_None;
+}
+
+ERRORCODE CLabelSheetLayout::Write(CStorageDevice* device) const
+{
+    // The name's 16-bit length is checked before anything is written.
+    if (m_name.GetLength() + 1 > 0xFFFF)
+        return ERRORCODE_Full;
+    BYTE block[kBlockSize];
+    PackBlock(block);
+    if (ERRORCODE error = device->WriteSized(block, kBlockSize))
+        return error;
+    return device->WriteCString(m_name);
+}
+
+LONG CLabelSheetLayout::GetStoredSize(CStorageDevice* device) const
+{
+    return device->SizeOfSized(kBlockSize) + device->SizeOfCString(m_name);
+}
