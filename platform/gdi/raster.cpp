@@ -221,7 +221,7 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
 
 // Pixels whose distance to the segment is at most (w - 1) / 2; even widths are
 // centred half a pixel up and left so that they cover exactly w rows or columns.
-Region WideSegment(POINT a, POINT b, int w) {
+Region WideSegment(POINT a, POINT b, int w, const RECT& limit) {
     double r = (w - 1) / 2.0 + 1e-9;
     double shift = (w % 2 == 0) ? -0.5 : 0.0;
     double ax = a.x + shift, ay = a.y + shift, bx = b.x + shift, by = b.y + shift;
@@ -236,6 +236,8 @@ Region WideSegment(POINT a, POINT b, int w) {
     int32_t bottom = static_cast<int32_t>(std::ceil(std::max(ay, by) + r)) + 1;
     int32_t left = static_cast<int32_t>(std::floor(std::min(ax, bx) - r)) - 1;
     int32_t right = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r)) + 1;
+    top = std::max<int32_t>(top, limit.top - 1);
+    bottom = std::min<int32_t>(bottom, limit.bottom);
     std::vector<std::vector<Span>> rows;
     for (int32_t y = top; y <= bottom; ++y) {
         // The pen's area on a row is one interval (it is convex): start from the pixel
@@ -286,17 +288,23 @@ void StrokePath(DeviceContext& dc, const POINT* pts, int count, bool closed) {
         for (size_t i = 0; i + 1 < sp.size(); ++i) ThinLine(dc, sp[i], sp[i + 1], pen, stylePos);
         return;
     }
+    RECT lim = dc.SurfaceClip().Bounds();
     Region area;
-    for (size_t i = 0; i + 1 < sp.size(); ++i) area = area.United(WideSegment(sp[i], sp[i + 1], pen.width));
+    for (size_t i = 0; i + 1 < sp.size(); ++i) area = area.United(WideSegment(sp[i], sp[i + 1], pen.width, lim));
     dc.PaintAreaColor(area, pen.color, dc.State().rop2);
 }
 
 // ---- Closed shapes ----
 
 // A convex shape given by a pixel test, as the rows of its bounding box.
-Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const std::function<bool(int32_t, int32_t)>& in) {
+// The whole plane: shapes made without a clip to stay inside.
+const RECT kNoLimit{INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4};
+
+Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const std::function<bool(int32_t, int32_t)>& in,
+                   const RECT& limit) {
     std::vector<std::vector<Span>> rows;
-    for (int32_t y = t; y < b; ++y) {
+    int32_t first = std::max(t, limit.top), last = std::min(b, limit.bottom);
+    for (int32_t y = first; y < last; ++y) {
         int32_t x0 = INT32_MAX, x1 = INT32_MIN;
         int32_t mid = l + (r - l) / 2;
         // Binary searches from the middle of the row: the shape is convex and symmetric.
@@ -318,38 +326,44 @@ Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const std::functi
         }
         rows.push_back(x0 <= x1 ? std::vector<Span>{{x0, x1 + 1}} : std::vector<Span>{});
     }
-    return Region::FromRows(t, rows);
+    return Region::FromRows(first, rows);
 }
 
 // Pixels whose centres lie inside the ellipse that touches the box's edges.
-Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b) {
+Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit = kNoLimit) {
     if (r <= l || b <= t) return Region();
     int64_t w = r - l, h = b - t;
-    return ConvexShape(l, t, r, b, [=](int32_t x, int32_t y) {
-        int64_t ex = 2 * x + 1 - (l + r), ey = 2 * y + 1 - (t + b);
-        return ex * ex * h * h + ey * ey * w * w <= w * w * h * h;
-    });
+    return ConvexShape(
+        l, t, r, b,
+        [=](int32_t x, int32_t y) {
+            int64_t ex = 2 * x + 1 - (l + r), ey = 2 * y + 1 - (t + b);
+            return ex * ex * h * h + ey * ey * w * w <= w * w * h * h;
+        },
+        limit);
 }
 
-Region RoundRectArea(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
+Region RoundRectArea(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh,
+                     const RECT& limit = kNoLimit) {
     if (r <= l || b <= t) return Region();
     ew = std::min(std::abs(ew), r - l);
     eh = std::min(std::abs(eh), b - t);
-    if (ew < 2 || eh < 2) return Region::FromRect(l, t, r, b);
+    Region box = Region::FromRect(limit);
+    if (ew < 2 || eh < 2) return Region::FromRect(l, t, r, b).Intersected(box);
     // Corner ellipses of size ew x eh; between them straight edges.
-    Region nw = EllipseArea(l, t, l + ew, t + eh), ne = EllipseArea(r - ew, t, r, t + eh);
-    Region sw = EllipseArea(l, b - eh, l + ew, b), se = EllipseArea(r - ew, b - eh, r, b);
+    Region nw = EllipseArea(l, t, l + ew, t + eh, limit), ne = EllipseArea(r - ew, t, r, t + eh, limit);
+    Region sw = EllipseArea(l, b - eh, l + ew, b, limit), se = EllipseArea(r - ew, b - eh, r, b, limit);
     Region cross = Region::FromRect(l + ew / 2, t, r - ew / 2, b).United(Region::FromRect(l, t + eh / 2, r, b - eh / 2));
-    return cross.United(nw).United(ne).United(sw).United(se);
+    return cross.Intersected(box).United(nw).United(ne).United(sw).United(se);
 }
 
 enum class Shape { Rect, Ellipse, RoundRect };
 
-Region ShapeArea(Shape shape, int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
+Region ShapeArea(Shape shape, int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh,
+                 const RECT& limit) {
     switch (shape) {
-        case Shape::Rect: return Region::FromRect(l, t, r, b);
-        case Shape::Ellipse: return EllipseArea(l, t, r, b);
-        default: return RoundRectArea(l, t, r, b, ew, eh);
+        case Shape::Rect: return Region::FromRect(l, t, r, b).Intersected(Region::FromRect(limit));
+        case Shape::Ellipse: return EllipseArea(l, t, r, b, limit);
+        default: return RoundRectArea(l, t, r, b, ew, eh, limit);
     }
 }
 
@@ -359,9 +373,12 @@ void DrawShape(DeviceContext& dc, Shape shape, int l, int t, int r, int b, int e
     LONG dew = std::abs(dc.ToDeviceDX(ew)), deh = std::abs(dc.ToDeviceDY(eh));
     PenInfo pen = CurrentPen(dc);
     int rop2 = dc.State().rop2;
+    // One pixel beyond the clip on each side keeps frame edges right where they are cut.
+    RECT lim = dc.SurfaceClip().Bounds();
+    lim = RECT{lim.left - 1, lim.top - 1, lim.right + 1, lim.bottom + 1};
     if (pen.null) {
         // Without a pen the filled area is one pixel smaller to the right and bottom.
-        dc.PaintArea(ShapeArea(shape, L, T, R - 1, B - 1, dew, deh), dc.State().brush, rop2);
+        dc.PaintArea(ShapeArea(shape, L, T, R - 1, B - 1, dew, deh, lim), dc.State().brush, rop2);
         return;
     }
     int w = pen.width;
@@ -372,8 +389,8 @@ void DrawShape(DeviceContext& dc, Shape shape, int l, int t, int r, int b, int e
         oR += (w - 1) / 2;
         oB += (w - 1) / 2;
     }
-    Region outer = ShapeArea(shape, oL, oT, oR, oB, dew, deh);
-    Region inner = ShapeArea(shape, oL + w, oT + w, oR - w, oB - w, dew - 2 * w, deh - 2 * w);
+    Region outer = ShapeArea(shape, oL, oT, oR, oB, dew, deh, lim);
+    Region inner = ShapeArea(shape, oL + w, oT + w, oR - w, oB - w, dew - 2 * w, deh - 2 * w, lim);
     dc.PaintArea(inner, dc.State().brush, rop2);
     if (shape == Shape::Rect && w == 1 && pen.style != PS_SOLID && pen.style != PS_INSIDEFRAME) {
         // Styled frames follow the pattern around the rectangle.
@@ -475,7 +492,8 @@ void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int po
     for (int i = 0; i < polygons; ++i) total += counts[i];
     std::vector<POINT> sp;
     for (int i = 0; i < total; ++i) sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
-    Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode);
+    RECT lim = dc.SurfaceClip().Bounds();
+    Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim);
     dc.PaintArea(area, dc.State().brush, dc.State().rop2);
     const POINT* p = pts;
     for (int i = 0; i < polygons; ++i) {
@@ -744,25 +762,29 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
     auto chordSide = [&](int32_t x, int32_t y) {
         return (ex - sx) * (y + 0.5 - sy) - (ey - sy) * (x + 0.5 - sx) <= 0;
     };
+    // The pixels of an area that pass a test, walked span by span.
     auto select = [&](const Region& area, auto pred) {
-        std::vector<std::vector<Span>> rows;
         RECT bb = area.Bounds();
-        for (int32_t y = bb.top; y < bb.bottom; ++y) {
-            std::vector<Span> spans;
-            for (int32_t x = bb.left; x < bb.right; ++x)
-                if (area.Contains(x, y) && pred(x, y)) {
-                    if (!spans.empty() && spans.back().x1 == x)
-                        spans.back().x1 = x + 1;
-                    else
-                        spans.push_back({x, x + 1});
-                }
-            rows.push_back(std::move(spans));
-        }
+        std::vector<std::vector<Span>> rows(static_cast<size_t>(std::max<LONG>(bb.bottom - bb.top, 0)));
+        for (const Band& band : area.Bands())
+            for (int32_t y = band.y0; y < band.y1; ++y) {
+                std::vector<Span>& spans = rows[static_cast<size_t>(y - bb.top)];
+                for (const Span& sp : band.spans)
+                    for (int32_t x = sp.x0; x < sp.x1; ++x) {
+                        if (!pred(x, y)) continue;
+                        if (!spans.empty() && spans.back().x1 == x)
+                            spans.back().x1 = x + 1;
+                        else
+                            spans.push_back({x, x + 1});
+                    }
+            }
         return Region::FromRows(bb.top, rows);
     };
     PenInfo pen = CurrentPen(*dc);
     int w = pen.null ? 0 : pen.width;
-    Region outer = EllipseArea(L, T, R, B), inner = EllipseArea(L + w, T + w, R - w, B - w);
+    RECT lim = dc->SurfaceClip().Bounds();
+    lim = RECT{lim.left - 1, lim.top - 1, lim.right + 1, lim.bottom + 1};
+    Region outer = EllipseArea(L, T, R, B, lim), inner = EllipseArea(L + w, T + w, R - w, B - w, lim);
     int rop2 = dc->State().rop2;
     if (kind != ArcKind::Arc) {
         Region fill = kind == ArcKind::Pie ? select(inner, inSweep) : select(inner, chordSide);

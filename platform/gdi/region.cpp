@@ -8,42 +8,60 @@ namespace gdi {
 
 namespace {
 
-// Spans of one row that the operation keeps, from the two sorted span lists.
+bool Keep(RegionOp op, bool inA, bool inB) {
+    switch (op) {
+        case RegionOp::And: return inA && inB;
+        case RegionOp::Or: return inA || inB;
+        case RegionOp::Xor: return inA != inB;
+        default: return inA && !inB;
+    }
+}
+
+// Spans of one row that the operation keeps: one sweep over the edges of both
+// sorted span lists.
 std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, RegionOp op) {
-    std::vector<int32_t> xs;
-    xs.reserve((a.size() + b.size()) * 2);
-    for (const Span& s : a) {
-        xs.push_back(s.x0);
-        xs.push_back(s.x1);
-    }
-    for (const Span& s : b) {
-        xs.push_back(s.x0);
-        xs.push_back(s.x1);
-    }
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     std::vector<Span> out;
-    size_t ia = 0, ib = 0;
-    for (size_t i = 0; i + 1 < xs.size(); ++i) {
-        int32_t x0 = xs[i], x1 = xs[i + 1];
-        while (ia < a.size() && a[ia].x1 <= x0) ++ia;
-        while (ib < b.size() && b[ib].x1 <= x0) ++ib;
-        bool inA = ia < a.size() && a[ia].x0 <= x0;
-        bool inB = ib < b.size() && b[ib].x0 <= x0;
-        bool keep = false;
-        switch (op) {
-            case RegionOp::And: keep = inA && inB; break;
-            case RegionOp::Or: keep = inA || inB; break;
-            case RegionOp::Xor: keep = inA != inB; break;
-            case RegionOp::Diff: keep = inA && !inB; break;
-        }
-        if (!keep) continue;
-        if (!out.empty() && out.back().x1 == x0)
-            out.back().x1 = x1;
+    const int64_t kEnd = INT64_MAX;
+    size_t ea = 0, eb = 0;  // edge indexes: even = a span's start, odd = its end
+    auto edge = [](const std::vector<Span>& v, size_t e) -> int64_t {
+        if (e >= 2 * v.size()) return INT64_MAX;
+        return (e & 1) ? v[e / 2].x1 : v[e / 2].x0;
+    };
+    bool kept = false;
+    int32_t start = 0;
+    for (;;) {
+        int64_t x = std::min(edge(a, ea), edge(b, eb));
+        if (x == kEnd) break;
+        while (edge(a, ea) == x) ++ea;
+        while (edge(b, eb) == x) ++eb;
+        bool keep = Keep(op, (ea & 1) != 0, (eb & 1) != 0);
+        if (keep == kept) continue;
+        if (keep)
+            start = static_cast<int32_t>(x);
         else
-            out.push_back({x0, x1});
+            out.push_back({start, static_cast<int32_t>(x)});
+        kept = keep;
     }
     return out;
+}
+
+// The sorted, distinct band edges of two regions.
+std::vector<int32_t> BandEdges(const std::vector<Band>& a, const std::vector<Band>& b) {
+    std::vector<int32_t> ys;
+    ys.reserve(2 * (a.size() + b.size()));
+    size_t ia = 0, ib = 0;
+    auto edge = [](const std::vector<Band>& v, size_t e) -> int64_t {
+        if (e >= 2 * v.size()) return INT64_MAX;
+        return (e & 1) ? v[e / 2].y1 : v[e / 2].y0;
+    };
+    for (;;) {
+        int64_t y = std::min(edge(a, ia), edge(b, ib));
+        if (y == INT64_MAX) break;
+        while (edge(a, ia) == y) ++ia;
+        while (edge(b, ib) == y) ++ib;
+        ys.push_back(static_cast<int32_t>(y));
+    }
+    return ys;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -83,7 +101,7 @@ Region Region::FromRows(int32_t firstRow, const std::vector<std::vector<Span>>& 
     return r;
 }
 
-Region Region::FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode) {
+Region Region::FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit) {
     struct Edge {
         int64_t x0, y0, x1, y1;
         int dir;
@@ -113,6 +131,10 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygons
         int dir;
     };
     std::vector<Cross> crossings;
+    if (limit) {
+        minY = std::max<int64_t>(minY, limit->top);
+        maxY = std::min<int64_t>(maxY, limit->bottom);
+    }
     for (int64_t y = minY; y < maxY; ++y) {
         crossings.clear();
         for (const Edge& e : edges) {
@@ -139,6 +161,7 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygons
         }
         r.AppendBand(static_cast<int32_t>(y), static_cast<int32_t>(y + 1), std::move(spans));
     }
+    if (limit) r = r.Intersected(FromRect(*limit));
     return r;
 }
 
@@ -183,17 +206,7 @@ bool Region::IntersectsRect(const RECT& r) const {
 }
 
 Region Region::Combined(const Region& other, RegionOp op) const {
-    std::vector<int32_t> ys;
-    for (const Band& b : m_bands) {
-        ys.push_back(b.y0);
-        ys.push_back(b.y1);
-    }
-    for (const Band& b : other.m_bands) {
-        ys.push_back(b.y0);
-        ys.push_back(b.y1);
-    }
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<int32_t> ys = BandEdges(m_bands, other.m_bands);
     Region out;
     static const std::vector<Span> none;
     size_t ia = 0, ib = 0;

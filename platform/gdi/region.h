@@ -33,8 +33,10 @@ public:
     // Rows given one by one (in increasing y); spans of a row must be sorted and disjoint.
     static Region FromRows(int32_t firstRow, const std::vector<std::vector<Span>>& rows);
     // Polygons with the ALTERNATE (1) or WINDING (2) rule; a pixel belongs when its
-    // centre lies inside. Filling a polygon uses the same area.
-    static Region FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode);
+    // centre lies inside. Filling a polygon uses the same area. With a limit only the
+    // part inside it is made (drawing needs no more than its clip).
+    static Region FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode,
+                               const RECT* limit = nullptr);
 
     bool IsEmpty() const { return m_bands.empty(); }
     RECT Bounds() const;
