@@ -390,3 +390,11 @@ uint32_t MakeBmpFileHeader(const BITMAPINFOHEADER* dib, uint8_t out[14]) {
     PutLong(out + 10, static_cast<int32_t>(14 + dib->biSize + 4 * colors));
     return dibSize;
 }
+
+ERRORCODE MakeBmpMemoryFile(BITMAPINFOHEADER* dib, uint8_t fileHeader[14], CMemoryStorageFile* file) {
+    if (!dib || !file) return ERRORCODE_Unexpected;
+    uint32_t size = MakeBmpFileHeader(dib, fileHeader);
+    ERRORCODE e = file->AppendBlock(fileHeader, 14);
+    if (e == ERRORCODE_None) e = file->AppendBlock(dib, static_cast<int32_t>(size));
+    return e;
+}

@@ -29,6 +29,7 @@
 #include "platform/base/windef.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/errorcode.h"
+#include "storage/memorystoragefile.h"
 #include "storage/storagedevice.h"
 
 struct CBmpInfo {
@@ -161,3 +162,7 @@ ERRORCODE DibFromBitmap(HBITMAP bitmap, HPALETTE palette, HGLOBAL* block);
 // The 14-byte file header that makes the packed DIB a BMP file: "BM", file size,
 // 0, 0, data offset; answers the DIB's size (header, table and image).
 uint32_t MakeBmpFileHeader(const BITMAPINFOHEADER* dib, uint8_t out[14]);
+
+// Presents a packed DIB as a BMP file: the memory file is made of the file header
+// (filled here) and the DIB, neither copied; both must outlive the file.
+ERRORCODE MakeBmpMemoryFile(BITMAPINFOHEADER* dib, uint8_t fileHeader[14], CMemoryStorageFile* file);

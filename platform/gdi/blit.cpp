@@ -342,8 +342,8 @@ BOOL StretchBlt(HDC hdc, int x, int y, int w, int h, HDC src, int xs, int ys, in
 // ---- Device bitmaps ----
 
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits) {
-    int depth = static_cast<int>(planes * bpp);
-    if (planes != 1 || w < 0 || h < 0) return HBITMAP();
+    int depth = static_cast<int>(planes * bpp);  // planes of one bit make one packed pixel
+    if (planes == 0 || w < 0 || h < 0) return HBITMAP();
     if (w == 0 || h == 0) {
         w = 1;
         h = 1;

@@ -203,6 +203,28 @@ TEST_P(BmpRoundTrip, WrittenFileReadsBackByteForByteAndRowByRow) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, BmpRoundTrip, ::testing::Values(1, 4, 8, 24));
 
+TEST(BmpMemoryFile, ADibReadsAsABmpFileWithoutCopies) {
+    Bytes dib = DrawnDib(9, 4, 8);
+    auto* hd = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    uint8_t header[14];
+    CMemoryStorageFile file(FALSE);
+    ASSERT_EQ(MakeBmpMemoryFile(hd, header, &file), ERRORCODE_None);
+    int32_t length = 0;
+    file.GetLength(&length);
+    EXPECT_EQ(length, static_cast<int32_t>(14 + dib.size()));
+    EXPECT_EQ(GetLong(header + 2), length);
+    CBmpFileSource source(&file);
+    CBmpImageDescription info;
+    ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
+    EXPECT_EQ(info.m_width, 9);
+    CBmpPalette palette;
+    palette.m_count = 256;
+    ASSERT_EQ(source.Begin(&palette), ERRORCODE_None);
+    Bytes row(9);
+    ASSERT_EQ(source.ReadRows(3, row.data(), 1), ERRORCODE_None);
+    EXPECT_EQ(0, std::memcmp(row.data(), DibBits(hd) + 3 * 12, 9));
+}
+
 TEST(BmpHeader, SignatureIsCheckedBeforeAnythingElseIsRead) {
     CBytesDevice device(Bytes{'X', 'M', 0, 0});
     EXPECT_EQ(ReadBmpHeader(&device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), ERRORCODE_TypeOutOfRange);
