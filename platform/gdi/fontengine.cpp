@@ -74,7 +74,7 @@ struct Substitute {
 constexpr Substitute kSubstitutes[] = {
     {"Arial", "Liberation Sans"},       {"Helvetica", "Liberation Sans"},
     {"Helv", "Liberation Sans"},        {"MS Sans Serif", "Liberation Sans"},
-    {"System", "Liberation Sans"},      {"Times New Roman", "Liberation Serif"},
+    {"Times New Roman", "Liberation Serif"},
     {"Times", "Liberation Serif"},      {"Tms Rmn", "Liberation Serif"},
     {"MS Serif", "Liberation Serif"},   {"Courier New", "Liberation Mono"},
     {"Courier", "Liberation Mono"},     {"Fixedsys", "Liberation Mono"},
@@ -140,9 +140,7 @@ std::vector<InstalledFamily> listFamilies()
             FcPattern* p = set->fonts[i];
             if (patternString(p, FC_FONTFORMAT) != "TrueType")
                 continue;
-            if (patternInt(p, FC_WIDTH, FC_WIDTH_NORMAL) != FC_WIDTH_NORMAL)
-                continue;
-            InstalledFace face{locationOf(p), patternString(p, FC_STYLE)};
+            InstalledFace face{locationOf(p), patternString(p, FC_STYLE), patternInt(p, FC_WIDTH, FC_WIDTH_NORMAL)};
             if (face.location.family.empty() || face.location.file.empty() || face.location.index > 0xFFFF)
                 continue;
             auto it = std::find_if(families.begin(), families.end(),
@@ -170,8 +168,15 @@ std::vector<InstalledFamily> listFamilies()
             families.push_back(std::move(copy));
         }
     }
-    for (InstalledFamily& f : families)
+    for (InstalledFamily& f : families) {
+        // Condensed and expanded faces filed under a family of normal width
+        // would take the places of its four faces: keep them out.
+        bool hasNormal = std::any_of(f.faces.begin(), f.faces.end(),
+                                     [](const InstalledFace& face) { return face.width == FC_WIDTH_NORMAL; });
+        if (hasNormal)
+            std::erase_if(f.faces, [](const InstalledFace& face) { return face.width != FC_WIDTH_NORMAL; });
         std::sort(f.faces.begin(), f.faces.end(), faceBefore);
+    }
     std::sort(families.begin(), families.end(),
               [](const InstalledFamily& a, const InstalledFamily& b) { return AsciiCompareNoCase(a.name, b.name) < 0; });
     return families;
@@ -198,6 +203,11 @@ const InstalledFamily* findInstalledFamily(const char* name)
 std::string substituteFamily(const char* faceName, BYTE pitchAndFamily)
 {
     std::string name = faceName ? std::string(faceName, strnlen(faceName, LF_FACESIZE)) : std::string();
+    // The system font: a bold sans whose average width matches the old
+    // screen font's (7 pixels in a 16-pixel cell), so menus and captions keep
+    // their widths; the narrow face does that, the normal one is 2 pixels wider.
+    if (AsciiEqualNoCase(name, "System"))
+        return findInstalledFamily("Liberation Sans Narrow") ? "Liberation Sans Narrow" : "Liberation Sans";
     for (const Substitute& s : kSubstitutes)
         if (AsciiEqualNoCase(name, s.face))
             return s.family;
@@ -494,6 +504,15 @@ bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
 
     for (int ch = 0; ch < 256; ++ch)
         loadGlyph(static_cast<BYTE>(ch), nullptr, &m_advances[ch]);
+    // For the bitmap faces these stand in for, dialogs and menus are laid out
+    // on the average width of the letters (the system font's 7 pixels): give
+    // that rather than the outline font's weighted average.
+    if (hasRasterCells(lf.lfFaceName) || AsciiEqualNoCase(lf.lfFaceName, "System")) {
+        int letters = 0;
+        for (int ch = 'A'; ch <= 'Z'; ++ch)
+            letters += m_advances[ch] + m_advances[ch + ('a' - 'A')];
+        tm.tmAveCharWidth = static_cast<int16_t>(std::max(1, roundDiv(letters, 52)));
+    }
     return true;
 }
 

@@ -43,6 +43,7 @@ struct FaceLocation {
 struct InstalledFace {
     FaceLocation location;
     std::string style;
+    int width = 100;  // fontconfig width: 100 normal, 75 condensed
 };
 
 struct InstalledFamily {

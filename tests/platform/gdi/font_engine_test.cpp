@@ -34,7 +34,7 @@ TEST(FontEngine, NamedFacesAreSubstitutedWithInstalledFamilies)
         {"Times New Roman", 0, "Liberation Serif"},
         {"Courier New", 0, "Liberation Mono"},
         {"MS Sans Serif", 0, "Liberation Sans"},
-        {"System", 0, "Liberation Sans"},
+        {"System", 0, "Liberation Sans Narrow"},
         {"DejaVu Sans", 0, "DejaVu Sans"},
         {"No Such Face Anywhere", FF_ROMAN | VARIABLE_PITCH, "Liberation Serif"},
         {"No Such Face Anywhere", FF_MODERN | FIXED_PITCH, "Liberation Mono"},
@@ -90,6 +90,17 @@ TEST(FontEngine, HeightSignSelectsEmOrCellHeight)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->metrics().tmHeight, 13);
     EXPECT_EQ(dialog->metrics().tmHeight - dialog->metrics().tmInternalLeading, 11);
+    // Its average width and the system font's are those of the letters.
+    auto system = RealizedFont::realize(makeFont("System", 16, FW_BOLD));
+    ASSERT_TRUE(system);
+    for (RealizedFont* f : {dialog.get(), system.get()}) {
+        int letters = 0;
+        for (int ch = 'A'; ch <= 'Z'; ++ch)
+            letters += f->advance(static_cast<BYTE>(ch)) + f->advance(static_cast<BYTE>(ch + 32));
+        EXPECT_NEAR(f->metrics().tmAveCharWidth, letters / 52.0, 0.5);
+    }
+    EXPECT_EQ(system->metrics().tmHeight, 16);
+    EXPECT_EQ(system->metrics().tmAveCharWidth, 7);
 }
 
 TEST(FontEngine, SameRequestGivesSameMetricsAndBiggerFontsAreWider)
