@@ -1,4 +1,4 @@
-// A white memory context to draw text into, and pixel scans over it.
+// A white memory context to draw text into (with the fonts it made), and pixel scans over it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,31 +7,21 @@
 #include <string>
 
 #include "platform/gdi/text.h"
+#include "tests/platform/gdi/canvas.h"
 
 class TextCanvas {
 public:
-    TextCanvas(int width, int height) : m_width(width), m_height(height)
-    {
-        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-        m_dc = CreateCompatibleDC(screen);
-        m_bitmap = CreateCompatibleBitmap(screen, width, height);
-        DeleteDC(screen);
-        m_old = SelectObject(m_dc, m_bitmap);
-        Clear();
-    }
+    TextCanvas(int width, int height) : m_width(width), m_height(height), m_canvas(width, height) {}
     ~TextCanvas()
     {
-        SelectObject(m_dc, HGDIOBJ(GetStockObject(SYSTEM_FONT)));
+        SelectObject(dc(), HGDIOBJ(GetStockObject(SYSTEM_FONT)));
         for (HFONT f : m_fonts)
             DeleteObject(f);
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
     }
     TextCanvas(const TextCanvas&) = delete;
     TextCanvas& operator=(const TextCanvas&) = delete;
 
-    HDC dc() const { return m_dc; }
+    HDC dc() const { return m_canvas.dc(); }
     int width() const { return m_width; }
     int height() const { return m_height; }
 
@@ -39,7 +29,7 @@ public:
     {
         HBRUSH brush = CreateSolidBrush(color);
         RECT all{0, 0, m_width, m_height};
-        FillRect(m_dc, &all, brush);
+        FillRect(dc(), &all, brush);
         DeleteObject(brush);
     }
 
@@ -49,13 +39,13 @@ public:
     {
         HFONT font = CreateFont(height, 0, escapement, 0, weight, 0, underline, strikeOut, ANSI_CHARSET, 0, 0, 0, 0, face);
         m_fonts.push_back(font);
-        SelectObject(m_dc, font);
+        SelectObject(dc(), font);
         return font;
     }
 
     bool Ink(int x, int y, COLORREF background = RGB(255, 255, 255)) const
     {
-        return GetPixel(m_dc, x, y) != background;
+        return m_canvas.at(x, y) != background;
     }
 
     // Bounding box of the pixels that differ from the background; empty when none.
@@ -80,7 +70,7 @@ public:
         int n = 0;
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x)
-                n += GetPixel(m_dc, x, y) == color;
+                n += m_canvas.at(x, y) == color;
         return n;
     }
 
@@ -90,15 +80,13 @@ public:
         std::vector<COLORREF> out;
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x)
-                out.push_back(GetPixel(m_dc, x, y));
+                out.push_back(m_canvas.at(x, y));
         return out;
     }
 
 private:
     int m_width, m_height;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
+    Canvas m_canvas;
     std::vector<HFONT> m_fonts;
 };
 
