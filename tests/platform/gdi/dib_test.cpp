@@ -213,3 +213,23 @@ TEST(Palettes, PaletteIndexColoursAndTheTrueColourScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DibTransfer, StretchDIBitsMirrorsWithANegativeDestinationWidth) {
+    std::vector<uint8_t> dib = PackedDib(3, 1, 24);
+    COLORREF px[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    for (int x = 0; x < 3; ++x) {
+        dib[40 + x * 3] = GetBValue(px[x]);
+        dib[41 + x * 3] = GetGValue(px[x]);
+        dib[42 + x * 3] = GetRValue(px[x]);
+    }
+    Canvas c(6, 1);
+    auto* info = reinterpret_cast<BITMAPINFO*>(dib.data());
+    StretchDIBits(c.dc(), 2, 0, -3, 1, 0, 0, 3, 1, dib.data() + 40, info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(c.at(0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(c.at(2, 0), RGB(255, 0, 0));
+    EXPECT_EQ(c.at(3, 0), RGB(255, 255, 255));
+}
+
+}  // namespace

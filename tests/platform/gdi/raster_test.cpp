@@ -435,3 +435,41 @@ TEST(Contexts, SaveAndRestoreBringBackObjectsColoursAndClip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Shapes, RoundRectCutsItsCornersAndKeepsItsEdges) {
+    Canvas c(24, 16);
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    RoundRect(c.dc(), 2, 2, 22, 14, 8, 8);
+    EXPECT_EQ(c.at(2, 2), kWhite);
+    EXPECT_EQ(c.at(21, 13), kWhite);
+    EXPECT_EQ(c.at(12, 2), kBlack);   // top edge between the corners
+    EXPECT_EQ(c.at(2, 8), kBlack);    // left edge
+    EXPECT_EQ(c.at(21, 8), kBlack);   // right edge, last column inside
+    EXPECT_EQ(c.at(22, 8), kWhite);
+    EXPECT_EQ(c.at(12, 14), kWhite);  // bottom edge excluded
+}
+
+TEST(Shapes, PolygonOutlineIsClosedAndCoversEveryVertex) {
+    Canvas c(12, 12);
+    SelectObject(c.dc(), GetStockObject(NULL_BRUSH));
+    POINT tri[] = {{1, 1}, {9, 1}, {1, 9}};
+    Polygon(c.dc(), tri, 3);
+    EXPECT_EQ(c.at(1, 1), kBlack);
+    EXPECT_EQ(c.at(9, 1), kBlack);
+    EXPECT_EQ(c.at(1, 9), kBlack);
+    EXPECT_EQ(c.at(5, 5), kBlack);  // on the closing diagonal
+    EXPECT_EQ(c.at(3, 3), kWhite);  // the null brush leaves the inside
+}
+
+TEST(Contexts, RecordsNothingAndDrawsNothingOnAnInformationContext) {
+    HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(ic);
+    EXPECT_TRUE(PatBlt(ic, 0, 0, 10, 10, BLACKNESS) == FALSE);
+    EXPECT_EQ(GetPixel(ic, 0, 0), CLR_INVALID);
+    EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 1024);
+    DeleteDC(ic);
+}
+
+}  // namespace
