@@ -65,12 +65,17 @@ std::vector<int> Offsets(DeviceContext& dc, RealizedFont& font, const char* text
         return offsets;
     }
     const DcState& s = dc.State();
-    int extra = static_cast<int>(std::abs(DeviceDX(dc, s.textCharExtra)));
+    // Spacing keeps its sign (negative extra tightens) whatever the x direction.
+    auto spacing = [&](int logical) {
+        int device = static_cast<int>(std::abs(DeviceDX(dc, logical)));
+        return logical < 0 ? -device : device;
+    };
+    int extra = spacing(s.textCharExtra);
     int breaks = 0;
     for (int i = 0; i < count; ++i)
         if (static_cast<BYTE>(text[i]) == font.metrics().tmBreakChar)
             ++breaks;
-    int breakExtra = s.breakCount > 0 ? static_cast<int>(std::abs(DeviceDX(dc, s.breakExtra))) : 0;
+    int breakExtra = s.breakCount > 0 ? spacing(s.breakExtra) : 0;
     int seen = 0;
     int pos = 0;
     for (int i = 0; i < count; ++i) {
@@ -78,7 +83,7 @@ std::vector<int> Offsets(DeviceContext& dc, RealizedFont& font, const char* text
         pos += font.advance(ch) + extra;
         if (breakExtra && breaks && ch == font.metrics().tmBreakChar) {
             // Spread evenly, the remainder going to the first breaks.
-            int share = breakExtra / breaks + (seen < breakExtra % breaks ? 1 : 0);
+            int share = breakExtra / breaks + (seen < std::abs(breakExtra % breaks) ? (breakExtra < 0 ? -1 : 1) : 0);
             pos += share;
             ++seen;
         }

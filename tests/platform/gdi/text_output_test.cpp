@@ -39,7 +39,16 @@ TEST(TextMeasure, ExtentsGrowWithLengthAndMetricsRepeat)
     // Character extra spacing is added after every character.
     SetTextCharacterExtra(canvas.dc(), 3);
     EXPECT_EQ(ExtentOf(canvas.dc(), "Hello").cx, a.cx + 15);
-    EXPECT_EQ(SetTextCharacterExtra(canvas.dc(), 0), 3);
+    EXPECT_EQ(SetTextCharacterExtra(canvas.dc(), -1), 3);
+    EXPECT_EQ(ExtentOf(canvas.dc(), "Hello").cx, a.cx - 5);
+    SetTextCharacterExtra(canvas.dc(), 0);
+
+    // Justification spreads the extra over the spaces: 7 over 2 gives 4 and 3.
+    SIZE words = ExtentOf(canvas.dc(), "a b c");
+    SetTextJustification(canvas.dc(), 7, 2);
+    EXPECT_EQ(ExtentOf(canvas.dc(), "a b c").cx, words.cx + 7);
+    SetTextJustification(canvas.dc(), 0, 0);
+    EXPECT_EQ(ExtentOf(canvas.dc(), "a b c").cx, words.cx);
 }
 
 TEST(TextMeasure, ExtentsAreInLogicalUnits)
