@@ -433,8 +433,10 @@ bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
     }
     ppem = std::clamp(ppem, 1, kMaxPixelHeight);
     int xppem = ppem;
-    if (lf.lfWidth > 0)
-        xppem = std::clamp(roundDiv(static_cast<long long>(lf.lfWidth) * upem, m_face->averageWidth()), 1, kMaxPixelHeight);
+    if (lf.lfWidth != 0)
+        xppem = std::clamp(roundDiv(static_cast<long long>(std::abs(static_cast<int>(lf.lfWidth))) * upem,
+                                    m_face->averageWidth()),
+                           1, kMaxPixelHeight);
 
     FT_Size size = nullptr;
     if (FT_New_Size(face, &size) != 0)

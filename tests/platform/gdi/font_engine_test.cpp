@@ -241,3 +241,22 @@ TEST(FontEngine, RealisationsInUseSurviveTheCacheBeingTrimmed)
     auto again = RealizedFont::realize(makeFont("Arial", -17));
     EXPECT_EQ(std::memcmp(&before, &again->metrics(), sizeof before), 0);
 }
+
+TEST(FontEngine, AWidthNarrowsOrWidensTheGlyphs)
+{
+    LOGFONT narrow = makeFont("Arial", -20);
+    narrow.lfWidth = 5;
+    LOGFONT wide = makeFont("Arial", -20);
+    wide.lfWidth = 15;
+    auto n = RealizedFont::realize(narrow);
+    auto w = RealizedFont::realize(wide);
+    auto plain = RealizedFont::realize(makeFont("Arial", -20));
+    ASSERT_TRUE(n && w && plain);
+    EXPECT_EQ(n->metrics().tmHeight, plain->metrics().tmHeight);
+    EXPECT_LT(n->advance('M'), plain->advance('M'));
+    EXPECT_GT(w->advance('M'), plain->advance('M'));
+    EXPECT_NEAR(n->metrics().tmAveCharWidth, 5, 1);
+    EXPECT_NEAR(w->metrics().tmAveCharWidth, 15, 1);
+    narrow.lfWidth = -5;  // the sign does not matter
+    EXPECT_EQ(RealizedFont::realize(narrow)->advance('M'), n->advance('M'));
+}
