@@ -38,7 +38,8 @@ private:
 // The bytes a packed DIB claims: header and colour table, and the whole with
 // its rows; false when its header is not one the blits draw or the claim does
 // not fit the bytes there are. Counts colour entries as the DIB parser does.
-bool PackedDibSize(const uint8_t* p, size_t available, UINT usage, size_t* headerAndColors, size_t* total)
+bool PackedDibSize(const uint8_t* p, size_t available, UINT usage, size_t* headerAndColors, size_t* total,
+                   int64_t rows = -1)
 {
     if (available < 12)
         return false;
@@ -73,7 +74,8 @@ bool PackedDibSize(const uint8_t* p, size_t available, UINT usage, size_t* heade
         return false;
     int64_t stride = ((width * bpp + 31) / 32) * 4;
     int64_t head = headerSize + entries * static_cast<int64_t>(entrySize);
-    int64_t all = head + stride * (height < 0 ? -height : height);
+    int64_t rowCount = height < 0 ? -height : height;
+    int64_t all = head + stride * (rows >= 0 ? std::min(rows, rowCount) : rowCount);
     if (all > static_cast<int64_t>(available))
         return false;
     *headerAndColors = static_cast<size_t>(head);
@@ -89,10 +91,10 @@ struct DibCopy {
     const void* bits = nullptr;
 };
 
-bool CopyDib(const uint8_t* p, size_t available, UINT usage, DibCopy& out)
+bool CopyDib(const uint8_t* p, size_t available, UINT usage, DibCopy& out, int64_t rows = -1)
 {
     size_t head = 0, total = 0;
-    if (!PackedDibSize(p, available, usage, &head, &total))
+    if (!PackedDibSize(p, available, usage, &head, &total, rows))
         return false;
     out.storage.assign((total + 3) / 4 + 10, 0);
     auto* bytes = reinterpret_cast<uint8_t*>(out.storage.data());
@@ -594,7 +596,8 @@ bool Player::Play(WORD function, const Params& p)
                 return false;
             UINT usage = static_cast<UINT>(p[0]);
             DibCopy dib;
-            if (!CopyDib(p.Bytes(9), p.BytesFrom(9), usage, dib))
+            // The record holds only the scan lines it draws.
+            if (!CopyDib(p.Bytes(9), p.BytesFrom(9), usage, dib, static_cast<WORD>(p[1])))
                 return false;
             SetDIBitsToDevice(m_hdc, p[8], p[7], p[6], p[5], p[4], p[3], static_cast<UINT>(p[2]),
                               static_cast<UINT>(p[1]), dib.bits, dib.info, usage);

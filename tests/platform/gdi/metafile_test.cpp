@@ -130,6 +130,8 @@ void SecondScene(HDC dc)
     // A DIB stretched to twice its size.
     BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(dib);
     StretchDIBits(dc, 120, 120, 16, 16, 0, 0, 8, 8, dib + 40 + 64, info, DIB_RGB_COLORS, SRCCOPY);
+    // A band of it: scan lines 2 to 5 counted from the bottom, the buffer holding only them.
+    SetDIBitsToDevice(dc, 150, 120, 8, 4, 0, 2, 2, 4, dib + 40 + 64 + 2 * 4, info, DIB_RGB_COLORS);
 
     std::vector<uint32_t> palStorage(2 + 4);
     auto* lp = reinterpret_cast<LOGPALETTE*>(palStorage.data());
@@ -626,6 +628,7 @@ TEST(MetafilePlayback, PatternsRegionsClipsPalettesAndDibsRoundTrip)
     std::vector<BYTE> bits = BitsOf(mf);
     for (WORD fn : {META_DIBCREATEPATTERNBRUSH, META_CREATEREGION, META_FILLREGION, META_FRAMEREGION,
                     META_INVERTREGION, META_SAVEDC, META_INTERSECTCLIPRECT, META_RESTOREDC, META_STRETCHDIB,
+                    META_SETDIBTODEV,
                     META_CREATEPALETTE, META_SELECTPALETTE, META_REALIZEPALETTE})
         EXPECT_NE(Find(bits, fn), 0u) << std::hex << fn;
     ASSERT_TRUE(PlayMetaFile(played.dc(), mf));
