@@ -39,6 +39,8 @@ public:
         }
     }
 
+    bool IsIdentity() const { return m_identity; }
+
     uint32_t operator()(uint32_t s) {
         if (m_identity) return s;
         if (m_toMono) return s == m_monoKey ? 1u : 0u;
@@ -109,6 +111,55 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
     std::optional<PixelConverter> conv;
     if (usesSrc) conv.emplace(dst, *src);
     uint32_t mask = surf->PixelMask();
+    const Surface* ss = usesSrc ? src->surface : nullptr;
+    Surface snapshot;
+    if (ss == surf) {
+        // A blit within one surface (scrolling) reads a copy, so that no source pixel is
+        // overwritten before it is read.
+        int32_t cx0 = std::max(sx0, 0), cy0 = std::max(sy0, 0);
+        int32_t cx1 = std::min(sx0 + sw, surf->Width()), cy1 = std::min(sy0 + sh, surf->Height());
+        if (cx1 <= cx0 || cy1 <= cy0) return true;
+        if (!snapshot.Allocate(cx1 - cx0, cy1 - cy0, surf->Bpp(), 4)) return false;
+        snapshot.Colors() = surf->Colors();
+        snapshot.SetOwnColors(surf->HasOwnColors());
+        size_t rowBytes = static_cast<size_t>(Surface::StrideFor(cx1 - cx0, surf->Bpp(), 1));
+        for (int32_t yy = cy0; yy < cy1; ++yy) {
+            if (surf->Bpp() % 8 == 0)
+                std::memcpy(snapshot.Row(yy - cy0), surf->Row(yy) + static_cast<ptrdiff_t>(cx0) * (surf->Bpp() / 8), rowBytes);
+            else
+                for (int32_t xx = cx0; xx < cx1; ++xx) snapshot.Set(xx - cx0, yy - cy0, surf->Get(xx, yy));
+        }
+        sx0 -= cx0;
+        sy0 -= cy0;
+        ss = &snapshot;
+    }
+    // Fast roads: results that ignore the destination, from nothing or a solid brush;
+    // straight copies between surfaces of one format.
+    bool usesDst = ((idx >> 1) & 0x55) != (idx & 0x55);
+    if (!usesSrc && !usesDst && (!usesPat || (!brush.null && brush.solid))) {
+        uint32_t v = ApplyRop3(idx, usesPat ? brush.solidPixel : 0, 0, 0, mask);
+        for (const Band& band : area.Bands())
+            for (int32_t py = band.y0; py < band.y1; ++py)
+                for (const Span& sp : band.spans) surf->FillSpan(py, sp.x0, sp.x1, v);
+        return true;
+    }
+    if (idx == 0xCC && conv->IsIdentity() && !mirrorX && !mirrorY && sw == dw && sh == dh && surf->Bpp() % 8 == 0 &&
+        ss->Bpp() == surf->Bpp()) {
+        int bytes = surf->Bpp() / 8;
+        for (const Band& band : area.Bands())
+            for (int32_t py = band.y0; py < band.y1; ++py) {
+                int32_t sy = sy0 + (py - dy0);
+                if (sy < 0 || sy >= ss->Height()) continue;
+                for (const Span& sp : band.spans) {
+                    int32_t a = std::max(sp.x0, dx0 - sx0), b = std::min(sp.x1, dx0 - sx0 + ss->Width());
+                    if (a >= b) continue;
+                    std::memcpy(surf->Row(py) + static_cast<ptrdiff_t>(a) * bytes,
+                                ss->Row(sy) + static_cast<ptrdiff_t>(sx0 + (a - dx0)) * bytes,
+                                static_cast<size_t>(b - a) * static_cast<size_t>(bytes));
+                }
+            }
+        return true;
+    }
     // Source pixels of destination index i: the one under the centre of i, or, when
     // shrinking in the BLACKONWHITE and WHITEONBLACK modes, every one it covers,
     // combined with AND (black wins) or OR (white wins).
@@ -128,7 +179,7 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
             a = na;
         }
     };
-    int32_t srcW = usesSrc ? src->surface->Width() : 0, srcH = usesSrc ? src->surface->Height() : 0;
+    int32_t srcW = ss ? ss->Width() : 0, srcH = ss ? ss->Height() : 0;
     for (const Band& band : area.Bands())
         for (int32_t py = band.y0; py < band.y1; ++py) {
             int64_t ya = 0, yb = 0;
@@ -147,11 +198,11 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
                         xa += sx0;
                         xb += sx0;
                         if (xa < 0 || xb > srcW) continue;
-                        s = (*conv)(src->surface->Get(static_cast<int32_t>(xa), static_cast<int32_t>(ya)));
+                        s = (*conv)(ss->Get(static_cast<int32_t>(xa), static_cast<int32_t>(ya)));
                         if (xb - xa > 1 || yb - ya > 1)
                             for (int64_t yy = ya; yy < yb; ++yy)
                                 for (int64_t xx = xa; xx < xb; ++xx) {
-                                    uint32_t v = (*conv)(src->surface->Get(static_cast<int32_t>(xx), static_cast<int32_t>(yy)));
+                                    uint32_t v = (*conv)(ss->Get(static_cast<int32_t>(xx), static_cast<int32_t>(yy)));
                                     s = mode == BLACKONWHITE ? (s & v) : (s | v);
                                 }
                     }

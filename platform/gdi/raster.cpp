@@ -82,6 +82,12 @@ void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
     if (bs.null) return;
     Region clipped = area.Intersected(SurfaceClip());
     uint32_t mask = surf->PixelMask();
+    if (bs.solid && rop2 == R2_COPYPEN) {
+        for (const Band& band : clipped.Bands())
+            for (int32_t y = band.y0; y < band.y1; ++y)
+                for (const Span& sp : band.spans) surf->FillSpan(y, sp.x0, sp.x1, bs.solidPixel);
+        return;
+    }
     for (const Band& band : clipped.Bands())
         for (int32_t y = band.y0; y < band.y1; ++y)
             for (const Span& sp : band.spans)
@@ -97,6 +103,12 @@ void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2)
     if (!surf) return;
     Region clipped = area.Intersected(SurfaceClip());
     uint32_t p = PixelFor(color), mask = surf->PixelMask();
+    if (rop2 == R2_COPYPEN) {
+        for (const Band& band : clipped.Bands())
+            for (int32_t y = band.y0; y < band.y1; ++y)
+                for (const Span& sp : band.spans) surf->FillSpan(y, sp.x0, sp.x1, p);
+        return;
+    }
     for (const Band& band : clipped.Bands())
         for (int32_t y = band.y0; y < band.y1; ++y)
             for (const Span& sp : band.spans)

@@ -1,5 +1,7 @@
 #include "platform/gdi/surface.h"
 
+#include <cstring>
+
 namespace gdi {
 
 int32_t Surface::StrideFor(int32_t width, int bpp, int alignBytes) {
@@ -86,6 +88,24 @@ void Surface::Set(int32_t x, int32_t y, uint32_t pixel) {
             p[2] = static_cast<uint8_t>(pixel);
             break;
         }
+    }
+}
+
+void Surface::FillSpan(int32_t y, int32_t x0, int32_t x1, uint32_t pixel) {
+    if (x0 >= x1) return;
+    uint8_t* row = Row(y);
+    if (m_bpp == 8) {
+        std::memset(row + x0, static_cast<int>(pixel & 0xFF), static_cast<size_t>(x1 - x0));
+    } else if (m_bpp == 24) {
+        uint8_t b = static_cast<uint8_t>(pixel >> 16), g = static_cast<uint8_t>(pixel >> 8), r = static_cast<uint8_t>(pixel);
+        uint8_t* p = row + static_cast<ptrdiff_t>(x0) * 3;
+        for (int32_t x = x0; x < x1; ++x) {
+            *p++ = b;
+            *p++ = g;
+            *p++ = r;
+        }
+    } else {
+        for (int32_t x = x0; x < x1; ++x) Set(x, y, pixel);
     }
 }
 

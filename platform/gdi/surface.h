@@ -48,6 +48,8 @@ public:
     }
     uint32_t Get(int32_t x, int32_t y) const;
     void Set(int32_t x, int32_t y, uint32_t pixel);
+    // Pixels [x0, x1) of row y set to one value.
+    void FillSpan(int32_t y, int32_t x0, int32_t x1, uint32_t pixel);
 
     // Colour table of a 1, 4 or 8-bit surface. A monochrome device bitmap has none
     // of its own: black and white, and blits convert it through the context colours.

@@ -193,3 +193,21 @@ TEST(StretchModes, ShrinkingCombinesOrDropsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A blit within one surface reads its source before writing (scrolling by blits).
+TEST(Rop3, OverlappingBlitsWithinOneSurfaceMoveThePicture) {
+    for (int bpp : {1, 8, 24}) {
+        Canvas c(6, 6, bpp);
+        SetPixel(c.dc(), 1, 1, RGB(0, 0, 0));
+        SetPixel(c.dc(), 2, 2, RGB(0, 0, 0));
+        BitBlt(c.dc(), 1, 1, 5, 5, c.dc(), 0, 0, SRCCOPY);  // down and right by one
+        EXPECT_EQ(c.rows(0, 0, 6, 6), "......\n......\n..#...\n...#..\n......\n......\n") << bpp;
+        BitBlt(c.dc(), 0, 0, 5, 5, c.dc(), 1, 1, NOTSRCCOPY);  // back, inverted
+        EXPECT_EQ(c.at(1, 1), RGB(255, 255, 255)) << bpp;
+        EXPECT_EQ(c.at(0, 0), RGB(0, 0, 0)) << bpp;
+    }
+}
+
+}  // namespace
