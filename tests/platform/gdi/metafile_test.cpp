@@ -720,3 +720,54 @@ TEST(MetafilePlayback, OldCreationRecordsKeepTheSlotsInStepAndDrawTextRecordsDra
     EXPECT_GE(ink.right, 55) << "the DrawText record drew";
     DeleteMetaFile(mf);
 }
+
+namespace {
+
+// Plays every record, recolouring the colour records on copies as a picture
+// that maps its colours does: background and text colour at byte 6, the pen's
+// at 12, the brush's at 8.
+int Recolour(HDC hdc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data)
+{
+    const COLORREF to = static_cast<COLORREF>(data);
+    alignas(4) BYTE copy[16];
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(record);
+    int at = 0, size = 0;
+    switch (record->rdFunction) {
+        case META_SETBKCOLOR:
+        case META_SETTEXTCOLOR: at = 6; size = 10; break;
+        case META_CREATEPENINDIRECT: at = 12; size = 16; break;
+        case META_CREATEBRUSHINDIRECT: at = 8; size = 14; break;
+        default: return PlayMetaFileRecord(hdc, table, record, static_cast<UINT>(objects)) ? 1 : 0;
+    }
+    std::memcpy(copy, bytes, static_cast<size_t>(size));
+    for (int i = 0; i < 4; ++i)
+        copy[at + i] = static_cast<BYTE>(to >> (8 * i));
+    return PlayMetaFileRecord(hdc, table, reinterpret_cast<METARECORD*>(copy), static_cast<UINT>(objects)) ? 1 : 0;
+}
+
+}  // namespace
+
+TEST(MetafilePlayback, RecordCopiesWithPatchedColoursPlayInPlaceOfTheRecords)
+{
+    HDC rec = CreateMetaFile(nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+    SelectObject(rec, brush);
+    SelectObject(rec, pen);
+    Rectangle(rec, 0, 0, 20, 20);
+    SetBkColor(rec, RGB(255, 0, 0));
+    RECT r{30, 0, 50, 20};
+    ExtTextOut(rec, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    HMETAFILE mf = CloseMetaFile(rec);
+    DeleteObject(brush);
+    DeleteObject(pen);
+
+    TextCanvas canvas(60, 20);
+    const COLORREF grey = RGB(90, 90, 90);
+    ASSERT_TRUE(EnumMetaFile(canvas.dc(), mf, Recolour, static_cast<LPARAM>(grey)));
+    EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), grey);    // pen
+    EXPECT_EQ(GetPixel(canvas.dc(), 10, 10), grey);  // brush
+    EXPECT_EQ(GetPixel(canvas.dc(), 40, 10), grey);  // background
+    EXPECT_EQ(canvas.CountColor(grey), 20 * 20 + 20 * 20);
+    DeleteMetaFile(mf);
+}
