@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/cp1252.h"
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdi/metafilerecorder.h"
 #include "platform/kernel/dosfs.h"

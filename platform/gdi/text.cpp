@@ -11,7 +11,6 @@
 
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdi/fontobject.h"
-#include "platform/gdi/metafilerecorder.h"
 
 namespace gdi {
 
@@ -134,7 +133,7 @@ RECT DeviceRect(DeviceContext& dc, const RECT& logical)
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-// Draws on a raster context; answers the device width drawn.
+// Draws on a raster context (not a recording one).
 bool DrawString(DeviceContext& dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
                 const int* widths)
 {
