@@ -13,6 +13,7 @@ IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
 IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
 IMPLEMENT_DYNCREATE(CDC, CObject)
+IMPLEMENT_DYNAMIC(CMetaFileDC, CDC)
 
 namespace {
 
@@ -465,4 +466,24 @@ SIZE CDC::GetOutputTextExtent(LPCSTR text, int count) const {
 BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const { return ::GetTextMetrics(m_hAttribDC, metrics); }
 int CDC::GetTextFace(int count, LPSTR face) const {
     return ::GetTextFace(m_hAttribDC, static_cast<int16_t>(count), face);
+}
+
+// ---- CMetaFileDC ----
+
+CMetaFileDC::~CMetaFileDC() {
+    if (m_hDC) {
+        HMETAFILE mf = Close();
+        if (mf) ::DeleteMetaFile(mf);
+    }
+}
+
+BOOL CMetaFileDC::Create(LPCSTR fileName) {
+    if (!Attach(::CreateMetaFile(fileName))) return FALSE;
+    m_hAttribDC = HDC();
+    return TRUE;
+}
+
+HMETAFILE CMetaFileDC::Close() {
+    HDC h = Detach();
+    return h ? ::CloseMetaFile(h) : HMETAFILE();
 }

@@ -10,6 +10,7 @@
 #include "platform/base/windef.h"
 #include "platform/framework/object.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/metafile.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/wingdi.h"
 
@@ -258,4 +259,17 @@ public:
     SIZE GetOutputTextExtent(LPCSTR text, int count) const;
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
     int GetTextFace(int count, LPSTR face) const;
+};
+
+// A context that records into a metafile. It has no attribute context until the
+// caller gives one (queries and measurement then go there).
+class CMetaFileDC : public CDC {
+    DECLARE_DYNAMIC(CMetaFileDC)
+public:
+    CMetaFileDC() = default;
+    // An unclosed recording is closed and its metafile deleted.
+    ~CMetaFileDC() override;
+    // A memory metafile when the name is null.
+    BOOL Create(LPCSTR fileName = nullptr);
+    HMETAFILE Close();
 };

@@ -92,4 +92,35 @@ TEST(FrameworkObjects, DestructorsDeleteTheirObjects) {
     EXPECT_FALSE(c.PtInRegion(2, 2));
 }
 
+TEST(FrameworkMetaFileDC, RecordsOutputAndMeasuresOnItsAttributeContext) {
+    CDC screen;
+    ASSERT_TRUE(screen.CreateIC("DISPLAY", nullptr, nullptr, nullptr));
+    CMetaFileDC mf;
+    ASSERT_TRUE(mf.Create());
+    EXPECT_FALSE(mf.m_hAttribDC);
+    mf.SetAttribDC(screen.m_hDC);
+    EXPECT_EQ(mf.GetDeviceCaps(LOGPIXELSX), 96);
+    mf.SelectStockObject(BLACK_BRUSH);
+    mf.SelectStockObject(NULL_PEN);
+    mf.Rectangle(1, 1, 5, 4);
+    mf.ReleaseAttribDC();
+    HMETAFILE h = mf.Close();
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(mf.m_hDC);
+
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bits;
+    bits.CreateBitmap(8, 8, 1, 24, nullptr);
+    CBitmap* old = dc.SelectObject(&bits);
+    dc.PatBlt(0, 0, 8, 8, WHITENESS);
+    EXPECT_TRUE(::PlayMetaFile(dc.m_hDC, h));
+    EXPECT_EQ(dc.GetPixel(1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(3, 2), RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(4, 2), RGB(255, 255, 255));  // the null pen's fill stops one short
+    dc.SelectObject(old);
+    ::DeleteMetaFile(h);
+    CGdiObject::DeleteTempMap();
+}
+
 }  // namespace
