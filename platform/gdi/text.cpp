@@ -467,6 +467,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
     int tabChars = (format & DT_TABSTOP) ? (format >> 8) & 0xFF : 8;
     int tabWidth = tabChars * AverageWidth(*dc);
     bool expandTabs = (format & DT_EXPANDTABS) != 0;
+    // Logical width of s[start, end), measured with the font realised once.
+    auto pieceWidth = [&](int start, int end) {
+        return static_cast<int>(std::abs(LogicalDX(*dc, Offsets(*dc, *font, s + start, end - start, nullptr).back())));
+    };
     // Width of a piece of a line, tabs expanded from the line's start.
     auto widthOf = [&](int lineStart, int end) {
         int pos = 0;
@@ -474,7 +478,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
         for (int i = lineStart; i <= end; ++i) {
             if (i == end || (expandTabs && s[i] == '\t')) {
                 if (i > piece)
-                    pos += Extent(*dc, s + piece, i - piece).cx;
+                    pos += pieceWidth(piece, i);
                 if (i < end && tabWidth > 0)
                     pos = (pos / tabWidth + 1) * tabWidth;
                 piece = i + 1;
@@ -581,7 +585,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
             if (k == end || (expandTabs && s[k] == '\t')) {
                 if (k > piece) {
                     ExtTextOut(hdc, x + pos, y, options, rect, s + piece, static_cast<UINT>(k - piece), nullptr);
-                    pos += Extent(*dc, s + piece, k - piece).cx;
+                    pos += pieceWidth(piece, k);
                 }
                 if (k < end && tabWidth > 0)
                     pos = (pos / tabWidth + 1) * tabWidth;
