@@ -1,6 +1,7 @@
 #include "storage/documentdatabase.h"
 
 #include "storage/arrayrecord.h"
+#include "storage/directoryrecord.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ CDocumentDatabase::CDocumentDatabase(CStorageDevice* device, CFontServer* fontSe
     for (int16_t type = 0; type < kRecordTypes; ++type)
         if (g_defaultRecordCreators[type])
             RegisterCreator(type, g_defaultRecordCreators[type]);
-    // The array records are this layer's own.
+    // The directory, faces, layouts, field lists and the array records are this layer's own.
+    RegisterDocumentRecordCreators(this);
     RegisterCreator(16, &CreateRecordOf<CArrayRecord>);
     RegisterCreator(18, &CreateRecordOf<CLongArrayRecord>);
     for (int16_t type = 17; type <= 29; type += 2)

@@ -128,6 +128,8 @@ public:
     WORD m_ownerValue = 0;
     void* m_ownerDocument = nullptr;
     WORD m_ownerFlag = 1;
+    // The page record the directory holds current (0 = none).
+    LONG m_currentPage = 0;
 
 private:
     CFontServer* m_fontServer;

@@ -1,0 +1,38 @@
+// The face record (type 3): one font face name of a document with two use counts, shared by
+// every style and stored change that names the face.
+//
+// Stored form (little-endian): u16 10, then i32 first use count, i32 second use count,
+// i16 font-list index (-1 = not looked up yet); then the name (u16 length counting the
+// terminating zero, the characters, 0; length 0 = no name).
+#pragma once
+
+#include "storage/namedrecord.h"
+
+class CFaceRecord : public CDatabaseRecord, public CSharedName {
+public:
+    static constexpr uint16_t kBlockSize = 10;
+
+    // The argument is the face name or none.
+    CFaceRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
+    ~CFaceRecord() override;
+
+    ERRORCODE Read(CStorageDevice* device) override;
+    ERRORCODE Write(CStorageDevice* device) override;
+    LONG GetStoredSize(CStorageDevice* device) override;
+
+    const char* GetSharedName() const override { return m_name; }
+
+    // Use kind 0 counts in the first count, any other in the second; both answer the sum.
+    LONG AddRef(int16_t useKind);
+    // Never below 0.
+    LONG Release(int16_t useKind);
+    ERRORCODE SetName(const char* text);
+
+    LONG m_firstUses = 0;
+    LONG m_secondUses = 0;
+    int16_t m_fontIndex = -1;
+    char* m_name = nullptr;
+};
+
+ERRORCODE CreateFaceRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
+                           CDatabaseRecord** record);

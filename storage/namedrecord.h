@@ -1,0 +1,102 @@
+// Shared named records: resources that many objects of a document share and that are found by
+// name through the document directory's lists (searched from the last entry to the first, the
+// first match winning), each carrying its use counts. This file holds what every kind shares,
+// the inset layout record (type 8) and the database's face and layout functions.
+//
+// Inset layout record, stored form (little-endian):
+//   i16 use count, i16 kind, name (u16 length counting the terminating zero, the characters, 0;
+//   length 0 = no name), u16 area count n, then n areas of 14 bytes:
+//   u16 flags, i16 left, i16 top, i16 right, i16 bottom, i16 reserved, i16 reserved.
+#pragma once
+
+#include "platform/base/windef.h"
+#include "storage/databaserecord.h"
+#include "storage/linkedlist.h"
+
+class CDocumentDatabase;
+
+// What the directory's name search asks of a locked record of a named list.
+class CSharedName {
+public:
+    virtual ~CSharedName() = default;
+    // The record's name, or none.
+    virtual const char* GetSharedName() const = 0;
+    // The kind a layout or style is found by together with its name.
+    virtual int16_t GetSharedKind() const { return 0; }
+};
+
+// A copy of the text in the program's heap (free it with ProgramFree); none for none, and none
+// with ERRORCODE_OutOfMemory in *error when it cannot be had.
+char* DuplicateName(const char* text, ERRORCODE* error = nullptr);
+
+// Inset area flags.
+enum : WORD {
+    INSET_SIZE_FROM_ITEM = 0x0004,  // right and bottom are the item's width and height in hundredths
+    INSET_CENTER_H = 0x0020,        // centred in the whole frame
+    INSET_CENTER_V = 0x0040,
+    INSET_ALIGN_LEFT = 0x0080,      // with INSET_ALIGN_RIGHT: stretched to both edges
+    INSET_ALIGN_RIGHT = 0x0100,
+    INSET_ALIGN_TOP = 0x0200,       // with INSET_ALIGN_BOTTOM: stretched
+    INSET_ALIGN_BOTTOM = 0x0400,
+    INSET_SQUARE_KEEP_RIGHT = 0x0800,
+    INSET_SQUARE_KEEP_LEFT = 0x1000,  // decides when both square flags are set
+};
+
+// Edges in thousandths of the frame's width (left, right) and height (top, bottom) from its
+// top-left corner.
+struct InsetArea {
+    WORD m_flags = 0;
+    int16_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+    int16_t m_reserved[2] = {};
+};
+
+class CInsetAreaNode : public CListNode {
+public:
+    InsetArea m_area;
+};
+
+class CInsetLayoutRecord : public CDatabaseRecord, public CSharedName {
+public:
+    CInsetLayoutRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
+    ~CInsetLayoutRecord() override;
+
+    ERRORCODE Read(CStorageDevice* device) override;
+    ERRORCODE Write(CStorageDevice* device) override;
+    LONG GetStoredSize(CStorageDevice* device) override;
+
+    const char* GetSharedName() const override { return m_name; }
+    int16_t GetSharedKind() const override { return m_kind; }
+
+    ERRORCODE SetName(const char* text);
+    ERRORCODE AppendArea(const InsetArea& area);
+
+    char* m_name = nullptr;
+    CLinkedList m_areas{TRUE};  // of CInsetAreaNode
+    int16_t m_useCount = 0;
+    int16_t m_kind = -1;
+};
+
+// Mirror flags of ComputeInsetPlacement.
+enum : WORD { INSET_MIRROR_H = 0x0004, INSET_MIRROR_V = 0x0008 };
+
+using InsetPlacementCallback = void (*)(const RECT* rect, LPARAM context);
+
+// The rectangle of an item (of its natural size, 0 for none) placed by one area inside a frame
+// (document units), handed to the callback.
+void ComputeInsetPlacement(const RECT& frame, LONG itemWidth, LONG itemHeight, const InsetArea& area,
+                           WORD mirror, InsetPlacementCallback callback, LPARAM context);
+
+// The database's face functions. Use kind 0 counts stored references, any other the temporary
+// uses of styles in memory.
+LONG AddFontFaceRef(CDocumentDatabase* database, const char* name, int16_t useKind, ERRORCODE* error);
+ERRORCODE AddRefFontFace(CDocumentDatabase* database, LONG number, int16_t useKind);
+// The face is deleted when both counts are 0.
+ERRORCODE ReleaseFontFace(CDocumentDatabase* database, LONG number, int16_t useKind);
+// The buffer starts empty; -2 for number 0; the name is cut to the buffer's size.
+ERRORCODE GetFontFaceName(CDocumentDatabase* database, LONG number, char* buffer, size_t size);
+
+// The database's layout functions: find by kind and name or make one from the areas.
+LONG AddLayoutRecordRef(CDocumentDatabase* database, const char* name, int16_t kind, const InsetArea* areas,
+                        int count);
+ERRORCODE AddRefLayoutRecord(CDocumentDatabase* database, LONG number);
+ERRORCODE ReleaseLayoutRecord(CDocumentDatabase* database, LONG number);
