@@ -153,6 +153,7 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
                 for (const Span& sp : band.spans) {
                     int32_t a = std::max(sp.x0, dx0 - sx0), b = std::min(sp.x1, dx0 - sx0 + ss->Width());
                     if (a >= b) continue;
+                    surf->MarkChanged(a, py, b, py + 1);
                     std::memcpy(surf->Row(py) + static_cast<ptrdiff_t>(a) * bytes,
                                 ss->Row(sy) + static_cast<ptrdiff_t>(sx0 + (a - dx0)) * bytes,
                                 static_cast<size_t>(b - a) * static_cast<size_t>(bytes));

@@ -13,7 +13,10 @@ namespace {
 struct ScreenHolder {
     Surface surface;
     bool palette = false;
-    ScreenHolder() { surface.Allocate(1024, 768, 24, 4); }
+    ScreenHolder() {
+        surface.Allocate(1024, 768, 24, 4);
+        surface.TrackChanges(true);
+    }
 };
 
 ScreenHolder& ScreenState() {
@@ -45,10 +48,15 @@ Surface& Screen() { return ScreenState().surface; }
 void ResetScreen(int width, int height, int bpp) {
     ScreenHolder& s = ScreenState();
     s.surface.Allocate(width, height, bpp == 8 ? 8 : 24, 4);
+    s.surface.TrackChanges(true);
+    s.surface.TakeChanged();
+    s.surface.MarkChanged(0, 0, s.surface.Width(), s.surface.Height());
     s.palette = bpp == 8;
 }
 
 bool ScreenIsPalette() { return ScreenState().palette; }
+
+RECT TakeScreenChanges() { return ScreenState().surface.TakeChanged(); }
 
 DeviceContext::DeviceContext(DcKind kind) : GdiObject(ObjKind::Dc), m_kind(kind) {
     m_state.pen = HPEN(StockObject(BLACK_PEN));

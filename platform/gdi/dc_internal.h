@@ -160,6 +160,9 @@ HDC NewDC(std::unique_ptr<DeviceContext> dc);
 Surface& Screen();
 void ResetScreen(int width, int height, int bpp);
 bool ScreenIsPalette();
+// The bounding box of the screen pixels drawn since the last call (empty when none),
+// for the display back end to show.
+RECT TakeScreenChanges();
 
 // A screen context whose device (0, 0) is at origin on the screen and that draws
 // only inside vis (screen coordinates); for window contexts of the window manager.

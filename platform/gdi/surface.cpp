@@ -62,6 +62,7 @@ uint32_t Surface::Get(int32_t x, int32_t y) const {
 }
 
 void Surface::Set(int32_t x, int32_t y, uint32_t pixel) {
+    if (m_track) MarkChanged(x, y, x + 1, y + 1);
     uint8_t* row = Row(y);
     switch (m_bpp) {
         case 1: {
@@ -93,6 +94,7 @@ void Surface::Set(int32_t x, int32_t y, uint32_t pixel) {
 
 void Surface::FillSpan(int32_t y, int32_t x0, int32_t x1, uint32_t pixel) {
     if (x0 >= x1) return;
+    MarkChanged(x0, y, x1, y + 1);
     uint8_t* row = Row(y);
     if (m_bpp == 8) {
         std::memset(row + x0, static_cast<int>(pixel & 0xFF), static_cast<size_t>(x1 - x0));

@@ -51,6 +51,27 @@ public:
     // Pixels [x0, x1) of row y set to one value.
     void FillSpan(int32_t y, int32_t x0, int32_t x1, uint32_t pixel);
 
+    // Damage: with tracking on, the bounding box of every pixel changed through Set,
+    // FillSpan or MarkChanged since the last TakeChanged (the screen tracks it for
+    // the display back end).
+    void TrackChanges(bool on) { m_track = on; }
+    void MarkChanged(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (!m_track || x0 >= x1 || y0 >= y1) return;
+        if (m_changed.right <= m_changed.left) {
+            m_changed = RECT{x0, y0, x1, y1};
+            return;
+        }
+        if (x0 < m_changed.left) m_changed.left = x0;
+        if (y0 < m_changed.top) m_changed.top = y0;
+        if (x1 > m_changed.right) m_changed.right = x1;
+        if (y1 > m_changed.bottom) m_changed.bottom = y1;
+    }
+    RECT TakeChanged() {
+        RECT r = m_changed;
+        m_changed = RECT{};
+        return r;
+    }
+
     // Colour table of a 1, 4 or 8-bit surface. A monochrome device bitmap has none
     // of its own: black and white, and blits convert it through the context colours.
     std::vector<RGBQUAD>& Colors() { return m_colors; }
@@ -72,6 +93,8 @@ private:
     std::vector<uint8_t> m_storage;
     std::vector<RGBQUAD> m_colors;
     bool m_ownColors = false;
+    bool m_track = false;
+    RECT m_changed;
 };
 
 // The 16 colours of a 4-bit device bitmap and the 256 of an 8-bit one.

@@ -25,6 +25,22 @@ TEST(Screen, IsTrueColourAtNinetySixDotsPerInch) {
     DeleteDC(dc);
 }
 
+TEST(Screen, ReportsTheBoxOfWhatWasDrawnSinceItWasLastAsked) {
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    gdi::TakeScreenChanges();
+    RECT none = gdi::TakeScreenChanges();
+    EXPECT_EQ(none.right - none.left, 0);
+    PatBlt(dc, 10, 20, 5, 5, BLACKNESS);
+    SetPixel(dc, 40, 3, RGB(1, 2, 3));
+    RECT changed = gdi::TakeScreenChanges();
+    EXPECT_EQ(changed.left, 10);
+    EXPECT_EQ(changed.top, 3);
+    EXPECT_EQ(changed.right, 41);
+    EXPECT_EQ(changed.bottom, 25);
+    EXPECT_EQ(gdi::TakeScreenChanges().right, 0);
+    DeleteDC(dc);
+}
+
 TEST(Screen, WindowContextDrawsAtItsOriginInsideItsVisibleRegion) {
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     PatBlt(screen, 0, 0, 200, 200, WHITENESS);
