@@ -92,6 +92,25 @@ public:
     // Inside by the even-odd rule, for a 16.16 point.
     BOOL ContainsPoint(POINT point) const;
 
+    // Every subpath moved sideways by a 16.16 distance, with mitres cut at the
+    // source's miter limit and self-crossing loops dropped; without a target the
+    // source is replaced (pathoffset.cpp).
+    static BOOL Offset(Fixed distance, CPathObject* target, CPathObject* source);
+    // Every point bent through the envelope of the shape; without a target the source
+    // is replaced (warp.cpp).
+    static BOOL Warp(const class CWarpShape& shape, CPathObject* target, CPathObject* source);
+    // Drawing with the 16-bit polygon calls (pathrender.cpp). fillAndWidth holds the
+    // fill flag high and the border width low; modeAndDither the fill mode high and
+    // the dither flag low.
+    static void RenderStyled(HDC hdc, COLORREF fillColour, LONG fillAndWidth, COLORREF penColour, BOOL penFlag,
+                             LONG modeAndDither, const CPathObject* path);
+    // One pass; modeAndPen holds the fill mode low and the pen flag high; a width of
+    // -32767 means no pen.
+    static void Render(HDC hdc, COLORREF fillColour, BOOL fillFlag, int penWidth, COLORREF penColour,
+                       LONG modeAndPen, BOOL dither, const CPathObject* path);
+    // One pass with the pen and brush selected in the DC.
+    static void DrawWithCurrentTools(HDC hdc, const CPathObject* path);
+
     Fixed m_miterLimit;
     SHORT m_outlineOnly = 0;  // drawn as open polylines without fill
     SHORT m_offsetMode = 0;   // made of short cubics by a curved envelope

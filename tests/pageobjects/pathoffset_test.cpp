@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "pageobjects/path.h"
+#include "pageobjects/pathoffset.h"
+#include "pageobjects/pathwalk.h"
+
+namespace {
+
+constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536); }
+double D(Fixed v) { return v / 65536.0; }
+
+struct Contour {
+    std::vector<std::pair<double, double>> ends;  // the move point and every record's end
+    bool closed = false;
+    int curves = 0;
+    int lines = 0;
+};
+
+std::vector<Contour> Contours(const CPathObject& path) {
+    std::vector<Contour> out;
+    CPathRecordWalker walk(path);
+    while (walk.Next()) {
+        const int n = walk.PointCount();
+        switch (walk.Opcode()) {
+            case PATH_MOVE:
+                out.emplace_back();
+                break;
+            case PATH_CLOSE:
+                if (!out.empty())
+                    out.back().closed = true;
+                continue;
+            case PATH_LINE:
+                ++out.back().lines;
+                break;
+            default:
+                ++out.back().curves;
+                break;
+        }
+        out.back().ends.emplace_back(D(walk.X(n - 1)), D(walk.Y(n - 1)));
+    }
+    EXPECT_FALSE(walk.IsInvalid());
+    EXPECT_GE(walk.EndAt(), 0) << "no end record";
+    return out;
+}
+
+void Polygon(CPathObject& path, std::initializer_list<std::pair<double, double>> points, bool close = true) {
+    bool first = true;
+    for (auto [x, y] : points) {
+        if (first)
+            path.MoveTo(F(x), F(y));
+        else
+            path.LineTo(F(x), F(y));
+        first = false;
+    }
+    if (close)
+        path.AddClose();
+    path.AddEnd();
+}
+
+RECT Bounds(const CPathObject& path) {
+    RECT r;
+    path.GetFlattenedBounds(r);
+    return r;
+}
+
+TEST(PathOffset, FixedDivSaturate) {
+    struct Case {
+        Fixed a, b, expected;
+    };
+    const Case cases[] = {
+        {F(3), F(2), F(1.5)},
+        {F(-3), F(2), F(-1.5)},
+        {F(1), 0, 0x7FFFFFFF},
+        {F(-1), 0, Fixed(0x80000001)},
+        {F(100), F(0.01), FixedDiv(F(100), F(0.01))},  // 10000 fits
+        {F(1000), F(0.01), 0x7FFFFFFF},                // 100000 does not
+        {F(-1000), F(0.01), Fixed(0x80000001)},
+        {F(0.001), F(0.5), FixedDiv(F(0.001), F(0.5))},
+        {0x3FFF8000, F(0.9), 0x7FFFFFFF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FixedDivSaturate(c.a, c.b), c.expected) << c.a << " / " << c.b;
+}
+
+// Clockwise on a y-down device: the top edge runs left to right.
+void Rectangle(CPathObject& path) { Polygon(path, {{10, 20}, {110, 20}, {110, 80}, {10, 80}}); }
+
+TEST(PathOffset, RectangleGrowsWithMitresAndShrinksWithLoopsCut) {
+    struct Case {
+        double d;
+        RECT bounds;  // whole units
+    };
+    const Case cases[] = {{5, {5, 15, 115, 85}}, {-5, {15, 25, 105, 75}}, {0, {10, 20, 110, 80}}};
+    for (const Case& c : cases) {
+        CPathObject path, out;
+        Rectangle(path);
+        ASSERT_TRUE(CPathObject::Offset(F(c.d), &out, &path)) << c.d;
+        const std::vector<Contour> contours = Contours(out);
+        ASSERT_EQ(contours.size(), 1u) << c.d;
+        EXPECT_TRUE(contours[0].closed);
+        const RECT b = Bounds(out);
+        EXPECT_NEAR(D(b.left), c.bounds.left, 0.01) << c.d;
+        EXPECT_NEAR(D(b.top), c.bounds.top, 0.01) << c.d;
+        EXPECT_NEAR(D(b.right), c.bounds.right, 0.01) << c.d;
+        EXPECT_NEAR(D(b.bottom), c.bounds.bottom, 0.01) << c.d;
+        // Every end point lies on the border of the expected rectangle.
+        for (auto [x, y] : contours[0].ends) {
+            const bool onVertical = std::abs(x - c.bounds.left) < 0.01 || std::abs(x - c.bounds.right) < 0.01;
+            const bool onHorizontal = std::abs(y - c.bounds.top) < 0.01 || std::abs(y - c.bounds.bottom) < 0.01;
+            EXPECT_TRUE(onVertical || onHorizontal) << c.d << ": " << x << "," << y;
+        }
+    }
+}
+
+TEST(PathOffset, SharpCornerMitreIsCutAtTheMiterLimit) {
+    // A spike whose tip turns by 170 degrees (an interior angle of 10 degrees),
+    // pointing right; the tip is at x = 200.
+    const double half = std::tan(5 * M_PI / 180) * 200;
+    struct Case {
+        Fixed miter;
+        double minReach, maxReach;  // beyond the tip, in units of the distance
+    };
+    const Case cases[] = {{0x20000, 1.9, 2.1}, {F(100), 11.0, 11.6}};
+    for (const Case& c : cases) {
+        CPathObject path, out;
+        Polygon(path, {{0, -half}, {200, 0}, {0, half}});
+        path.m_miterLimit = c.miter;
+        ASSERT_TRUE(CPathObject::Offset(F(2), &out, &path));
+        const double reach = (D(Bounds(out).right) - 200) / 2;
+        EXPECT_GE(reach, c.minReach) << c.miter;
+        EXPECT_LE(reach, c.maxReach) << c.miter;
+    }
+}
+
+TEST(PathOffset, ZeroLengthLinesAndClosingPointsAddNothing) {
+    CPathObject plain, withExtras, out1, out2;
+    Rectangle(plain);
+    // The same rectangle with a repeated point and an explicit return to its start.
+    Polygon(withExtras, {{10, 20}, {110, 20}, {110, 20}, {110, 80}, {10, 80}, {10, 20}});
+    ASSERT_TRUE(CPathObject::Offset(F(3), &out1, &plain));
+    ASSERT_TRUE(CPathObject::Offset(F(3), &out2, &withExtras));
+    EXPECT_TRUE(CStorableArray::Equals(out1, out2));
+}
+
+TEST(PathOffset, FigureEightKeepsTheLoopOfItsOwnOrientation) {
+    // The first and third edges cross at (90, 36); the right loop holds three of the
+    // four extreme points and decides the orientation.
+    CPathObject path, out;
+    Polygon(path, {{0, 0}, {300, 120}, {300, -20}, {0, 60}});
+    ASSERT_TRUE(CPathObject::Offset(0, &out, &path));
+    const std::vector<Contour> contours = Contours(out);
+    ASSERT_EQ(contours.size(), 1u);
+    const RECT b = Bounds(out);
+    EXPECT_NEAR(D(b.left), 90, 0.05);
+    EXPECT_NEAR(D(b.right), 300, 0.01);
+    EXPECT_NEAR(D(b.top), -20, 0.01);
+    EXPECT_NEAR(D(b.bottom), 120, 0.01);
+}
+
+TEST(PathOffset, CurvesStayCurvesAndWarpedOutlinesUseLines) {
+    // A circle of radius 50 from four cubics, clockwise on the device.
+    const double k = 0.5523 * 50;
+    CPathObject circle;
+    circle.MoveTo(F(100), F(50));
+    circle.CurveTo(F(100), F(50 + k), F(50 + k), F(100), F(50), F(100));
+    circle.CurveTo(F(50 - k), F(100), F(0), F(50 + k), F(0), F(50));
+    circle.CurveTo(F(0), F(50 - k), F(50 - k), F(0), F(50), F(0));
+    circle.CurveTo(F(50 + k), F(0), F(100), F(50 - k), F(100), F(50));
+    circle.AddClose();
+    circle.AddEnd();
+    for (SHORT mode : {0, 1}) {
+        circle.m_offsetMode = mode;
+        for (double d : {4.0, -4.0}) {
+            CPathObject out;
+            ASSERT_TRUE(CPathObject::Offset(F(d), &out, &circle));
+            const std::vector<Contour> contours = Contours(out);
+            ASSERT_EQ(contours.size(), 1u) << mode << " " << d;
+            if (mode == 0)
+                EXPECT_EQ(contours[0].lines, 0);
+            else
+                EXPECT_EQ(contours[0].curves, 0);
+            EXPECT_EQ(out.m_offsetMode, mode);
+            // The radius changes by the distance (lines cut the corners of the
+            // outline a little).
+            for (auto [x, y] : contours[0].ends)
+                EXPECT_NEAR(std::hypot(x - 50, y - 50), 50 + d, 0.6) << mode << " " << d;
+        }
+    }
+}
+
+TEST(PathOffset, BadAndOversizedInput) {
+    // No points, a lone move, lines without a move: nothing but the end record.
+    {
+        CPathObject empty, out;
+        EXPECT_TRUE(CPathObject::Offset(F(2), &out, &empty));
+        EXPECT_TRUE(Contours(out).empty());
+        CPathObject lone;
+        lone.MoveTo(F(1), F(1));
+        lone.AddEnd();
+        EXPECT_TRUE(CPathObject::Offset(F(2), &out, &lone));
+        EXPECT_TRUE(Contours(out).empty());
+    }
+    // An invalid word ends the walk and is reported.
+    {
+        CPathObject bad, out;
+        Rectangle(bad);
+        DWORD* words = bad.GetWords();
+        words[bad.GetWordCount() - 1] = 77;
+        EXPECT_FALSE(CPathObject::Offset(F(2), &out, &bad));
+    }
+    // A polygon of more lines than a ring may hold still gives one closed contour of
+    // what fits, and the source is replaced without a target.
+    {
+        CPathObject many;
+        many.MoveTo(F(0), F(0));
+        for (int i = 1; i <= 2000; ++i)
+            many.LineTo(F(i), F((i % 2) * 0.001));
+        many.LineTo(F(2000), F(50));
+        many.LineTo(F(0), F(50));
+        many.AddClose();
+        many.AddEnd();
+        CPathObject::Offset(F(1), nullptr, &many);
+        const std::vector<Contour> contours = Contours(many);
+        ASSERT_FALSE(contours.empty());
+        EXPECT_TRUE(contours[0].closed);
+        EXPECT_LE(contours[0].ends.size(), size_t(OFFSET_MAX_CURVE_SEGMENTS) + 1);
+    }
+}
+
+}  // namespace
