@@ -1,0 +1,83 @@
+// Decoders of stored and imported blocks: run-length (PackBits) runs, one row of the fax
+// one-dimensional modified Huffman code, imploded blocks through the explode stand-in,
+// deflated blocks, and the set-up of the program's one LZW decoder.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/windef.h"
+#include "storage/errorcode.h"
+
+// Gives the next source byte; 0 when there is none.
+using BlockByteSource = BOOL (*)(LPARAM context, BYTE* byte);
+
+// A source over a run of bytes in memory (context: a CMemoryByteSource*).
+struct CMemoryByteSource {
+    const BYTE* m_next = nullptr;
+    DWORD m_left = 0;
+    static BOOL Next(LPARAM context, BYTE* byte);
+};
+
+// Writes exactly count bytes: a control byte n >= 0 copies n + 1 bytes, n < 0 repeats the
+// next byte 1 - n times, and -128 takes one byte and writes nothing. Runs are cut at
+// count and their surplus source bytes are not read. 1 when count bytes were written, 0 as
+// soon as the source fails (the output written so far stays).
+BOOL PackBitsDecode(BlockByteSource source, LPARAM context, BYTE* output, DWORD count);
+
+// One row of one-dimensional modified Huffman code into a 1-bit row (1 = black) of
+// (width + 7) / 8 bytes, starting white, on a new source byte. Runs past the width are
+// clipped. An end-of-line code, an invalid code or an empty source ends the row. 1 when
+// exactly width pixels were produced.
+BOOL FaxRowDecode(BlockByteSource source, LPARAM context, BYTE* row, WORD width);
+
+// Expands an imploded block into destination (at most destinationSize bytes; the count
+// written goes to *written when given). The explode result: 0 on success; a stream that
+// would write past the destination is bad data (3); a failure to get the work area, or an
+// exception, is 100.
+unsigned ExplodeBlock(const BYTE* source, DWORD sourceSize, BYTE* destination, DWORD destinationSize,
+                      DWORD* written = nullptr);
+constexpr unsigned kExplodeInterrupted = 100;
+
+// Raw deflate blocks as the block compressor stores them (level 9, a 2^13-byte window,
+// memory level 6). Blocks handed out are run-time heap blocks (ProgramFree).
+// Deflate: 0 with the block and its size; -9 when memory runs out.
+ERRORCODE DeflateBlock(const BYTE* source, DWORD sourceSize, BYTE** block, DWORD* blockSize);
+// Inflate: 0 with exactly expectedSize bytes; -3 for data that does not expand to that.
+ERRORCODE InflateBlock(const BYTE* source, DWORD sourceSize, DWORD expectedSize, BYTE** block);
+
+// The program's one LZW decoder (GIF and TIFF readers; one decode at a time).
+struct CLzwDecoderState {
+    static constexpr uint16_t kWorkAreaSize = 32767;
+    static constexpr int kMaxCodes = 4096;
+
+    LPARAM m_source = 0;
+    BOOL m_gifForm = FALSE;
+    int16_t m_clearCode = 0;
+    int16_t m_endCode = 0;
+    int16_t m_firstFree = 0;
+    int16_t m_initialWidth = 0;
+    int16_t m_firstLimit = 0;
+    // The work area, divided: a prefix and a suffix for each code, then the output area.
+    uint16_t* m_prefix = nullptr;
+    BYTE* m_suffix = nullptr;
+    BYTE* m_output = nullptr;
+    uint16_t m_outputSize = 0;
+    // Running state.
+    int16_t m_codeWidth = 0;
+    int16_t m_widthLimit = 0;
+    int16_t m_nextFree = 0;
+    int16_t m_oldCode = 0;
+    int16_t m_firstCharacter = 0;
+    int16_t m_bitCount = 0;
+    DWORD m_bitBuffer = 0;
+    uint16_t m_outputCount = 0;
+    uint16_t m_blockLeft = 0;
+};
+extern CLzwDecoderState g_lzwDecoder;
+
+// Sets the running state back to the start values and the other counters to 0.
+void ResetLzwDecoderState();
+// Sets *workArea to null, then for code sizes up to 8 allocates the 32,767-byte work area
+// and sets the decoder up; *workArea stays null when the allocation fails.
+void InitLzwDecoder(LPARAM source, int16_t codeSize, BOOL gifForm, void** workArea);
+void FreeLzwDecoder(void** workArea);

@@ -1,0 +1,241 @@
+#include "storage/blockdecoders.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "storage/memorymanager.h"
+// The imploded-format encoder of the explode tests.
+#include "tests/platform/outside/dcl/implode_test_encoder.cpp"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Source {
+    explicit Source(const Bytes& bytes) { m_source.m_next = bytes.data(), m_source.m_left = static_cast<DWORD>(bytes.size()); }
+    LPARAM Context() { return reinterpret_cast<LPARAM>(&m_source); }
+    DWORD Left() const { return m_source.m_left; }
+    CMemoryByteSource m_source;
+};
+
+TEST(PackBits, EveryControlByte)
+{
+    for (int control = 0; control < 256; ++control) {
+        int n = static_cast<int8_t>(control);
+        Bytes input{static_cast<uint8_t>(control)};
+        Bytes expected;
+        if (n >= 0) {
+            for (int i = 0; i <= n; ++i) {
+                input.push_back(static_cast<uint8_t>(i * 3 + 1));
+                expected.push_back(static_cast<uint8_t>(i * 3 + 1));
+            }
+        } else {
+            input.push_back(0x5A);
+            if (n != -128)
+                expected.assign(static_cast<size_t>(1 - n), 0x5A);
+        }
+        // A literal byte after the run shows where decoding went on.
+        input.insert(input.end(), {0x00, 0xC3});
+        expected.push_back(0xC3);
+        Bytes output(expected.size() + 4, 0xEE);
+        Source source(input);
+        ASSERT_EQ(PackBitsDecode(&CMemoryByteSource::Next, source.Context(), output.data(),
+                                 static_cast<DWORD>(expected.size())),
+                  1)
+            << control;
+        EXPECT_EQ(Bytes(output.begin(), output.begin() + static_cast<long>(expected.size())), expected) << control;
+        EXPECT_EQ(output[expected.size()], 0xEE) << control;   // nothing past count
+        EXPECT_EQ(source.Left(), 0u) << control;
+    }
+}
+
+TEST(PackBits, RunsStopAtTheCountAndDrySourcesFail)
+{
+    Bytes input{0xFE, 0x41, 0x99};
+    Source source(input);
+    BYTE out[2] = {};
+    EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, source.Context(), out, 2), 1);
+    EXPECT_EQ(out[0], 0x41);
+    EXPECT_EQ(out[1], 0x41);
+    EXPECT_EQ(source.Left(), 1u);   // nothing more was read
+
+    Bytes literal{0x05, 1, 2, 3, 4, 5, 6, 0x77};
+    Source cut(literal);
+    BYTE three[3] = {};
+    EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, cut.Context(), three, 3), 1);
+    EXPECT_EQ(cut.Left(), 4u);      // the surplus of the run was not read
+
+    Bytes dry{0x03, 1, 2};
+    Source drySource(dry);
+    BYTE four[4] = {};
+    EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, drySource.Context(), four, 4), 0);
+    EXPECT_EQ(four[1], 2);          // a partial output stays
+    Source empty(Bytes{});
+    EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, empty.Context(), four, 1), 0);
+    EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, empty.Context(), four, 0), 1);
+}
+
+// Codes of the one-dimensional fax code, first bit first, packed into bytes.
+Bytes PackCodes(const std::vector<std::string>& codes)
+{
+    Bytes out;
+    int bits = 0;
+    for (const std::string& code : codes)
+        for (char c : code) {
+            if (bits % 8 == 0)
+                out.push_back(0);
+            if (c == '1')
+                out.back() |= static_cast<uint8_t>(0x80 >> (bits % 8));
+            ++bits;
+        }
+    return out;
+}
+
+bool Pixel(const Bytes& row, int x) { return (row[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1; }
+
+TEST(FaxRow, ExtendedMakeUpCodesAndClipping)
+{
+    // White 2560 (extended) + white 40, then black 1856 (extended) clipped to the 400 left.
+    Bytes input = PackCodes({"000000011111", "00101001", "00000001100"});
+    const WORD width = 3000;
+    Bytes row((width + 7) / 8, 0x5A);
+    Source source(input);
+    ASSERT_EQ(FaxRowDecode(&CMemoryByteSource::Next, source.Context(), row.data(), width), 1);
+    for (int x = 0; x < width; ++x)
+        ASSERT_EQ(Pixel(row, x), x >= 2600) << x;
+
+    // Every extended make-up length, for both colours: make-up + terminating 0.
+    const char* extended[] = {"00000001000", "00000001100", "00000001101", "000000010010", "000000010011",
+                              "000000010100", "000000010101", "000000010110", "000000010111", "000000011100",
+                              "000000011101", "000000011110", "000000011111"};
+    for (int i = 0; i < 13; ++i) {
+        int run = 1792 + 64 * i;
+        // White 0, then black run (extended + black 0), then white 3 to the end.
+        Bytes codes = PackCodes({"00110101", extended[i], "0000110111", "1000"});
+        WORD w = static_cast<WORD>(run + 3);
+        Bytes out((w + 7) / 8, 0);
+        Source s(codes);
+        ASSERT_EQ(FaxRowDecode(&CMemoryByteSource::Next, s.Context(), out.data(), w), 1) << run;
+        EXPECT_TRUE(Pixel(out, 0) && Pixel(out, run - 1)) << run;
+        EXPECT_FALSE(Pixel(out, run) || Pixel(out, run + 2)) << run;
+    }
+}
+
+TEST(FaxRow, RowsEndAtEndOfLineBadCodesOrAnEmptySourceAndStartOnANewByte)
+{
+    // Row 1: white 4, black 2, white 2 in one byte; row 2 (white 8) starts on the next byte.
+    Bytes input = PackCodes({"1011", "11", "0111"});
+    Bytes second = PackCodes({"10011"});
+    input.insert(input.end(), second.begin(), second.end());
+    Source source(input);
+    BYTE row = 0;
+    ASSERT_EQ(FaxRowDecode(&CMemoryByteSource::Next, source.Context(), &row, 8), 1);
+    EXPECT_EQ(row, 0x0C);
+    row = 0xFF;
+    ASSERT_EQ(FaxRowDecode(&CMemoryByteSource::Next, source.Context(), &row, 8), 1);
+    EXPECT_EQ(row, 0x00);
+
+    Bytes eol = PackCodes({"1011", "000000000001", "0111"});
+    Source eolSource(eol);
+    EXPECT_EQ(FaxRowDecode(&CMemoryByteSource::Next, eolSource.Context(), &row, 8), 0);
+    Bytes invalid = PackCodes({"0000000000000000"});
+    Source invalidSource(invalid);
+    EXPECT_EQ(FaxRowDecode(&CMemoryByteSource::Next, invalidSource.Context(), &row, 8), 0);
+    Bytes shortRow = PackCodes({"1011"});
+    Source shortSource(shortRow);
+    EXPECT_EQ(FaxRowDecode(&CMemoryByteSource::Next, shortSource.Context(), &row, 8), 0);
+}
+
+Bytes Sample()
+{
+    Bytes data;
+    for (int i = 0; i < 3000; ++i)
+        data.push_back(static_cast<uint8_t>((i % 97) < 50 ? 0 : i * 13));
+    return data;
+}
+
+TEST(ExplodeBlock, ExpandsIntoTheDestinationAndNoFurther)
+{
+    Bytes data = Sample();
+    Bytes stream = dcltest::Implode(data, 0, 5);
+    Bytes out(data.size() + 16, 0xEE);
+    DWORD written = 0;
+    EXPECT_EQ(ExplodeBlock(stream.data(), static_cast<DWORD>(stream.size()), out.data(),
+                           static_cast<DWORD>(data.size()), &written),
+              0u);
+    EXPECT_EQ(written, data.size());
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(data.size())), data);
+    EXPECT_EQ(out[data.size()], 0xEE);
+
+    Bytes small(100, 0xEE);
+    small.resize(120, 0x11);
+    EXPECT_EQ(ExplodeBlock(stream.data(), static_cast<DWORD>(stream.size()), small.data(), 100, &written), 3u);
+    EXPECT_EQ(written, 100u);
+    EXPECT_EQ(small[100], 0x11);
+
+    Bytes cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
+    EXPECT_NE(ExplodeBlock(cut.data(), static_cast<DWORD>(cut.size()), out.data(), static_cast<DWORD>(out.size())), 0u);
+    EXPECT_NE(ExplodeBlock(nullptr, 0, out.data(), static_cast<DWORD>(out.size())), 0u);
+}
+
+TEST(DeflatedBlocks, RoundTripAndDamage)
+{
+    Bytes data = Sample();
+    BYTE* packed = nullptr;
+    DWORD packedSize = 0;
+    ASSERT_EQ(DeflateBlock(data.data(), static_cast<DWORD>(data.size()), &packed, &packedSize), 0);
+    EXPECT_LT(packedSize, data.size());
+    BYTE* expanded = nullptr;
+    ASSERT_EQ(InflateBlock(packed, packedSize, static_cast<DWORD>(data.size()), &expanded), 0);
+    EXPECT_EQ(Bytes(expanded, expanded + data.size()), data);
+    ProgramFree(expanded);
+    EXPECT_EQ(InflateBlock(packed, packedSize, static_cast<DWORD>(data.size() - 1), &expanded), ERRORCODE_Unexpected);
+    EXPECT_EQ(expanded, nullptr);
+    EXPECT_EQ(InflateBlock(packed, packedSize / 2, static_cast<DWORD>(data.size()), &expanded), ERRORCODE_Unexpected);
+    Bytes noise(64);
+    std::mt19937 random(3);
+    for (auto& b : noise)
+        b = static_cast<uint8_t>(random());
+    EXPECT_EQ(InflateBlock(noise.data(), 64, 1000, &expanded), ERRORCODE_Unexpected);
+    ProgramFree(packed);
+}
+
+TEST(LzwDecoder, SetUpAndReset)
+{
+    void* work = reinterpret_cast<void*>(1);
+    InitLzwDecoder(42, 9, 1, &work);
+    EXPECT_EQ(work, nullptr);
+
+    InitLzwDecoder(42, 8, 0, &work);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(g_lzwDecoder.m_clearCode, 256);
+    EXPECT_EQ(g_lzwDecoder.m_endCode, 257);
+    EXPECT_EQ(g_lzwDecoder.m_firstFree, 258);
+    EXPECT_EQ(g_lzwDecoder.m_initialWidth, 9);
+    EXPECT_EQ(g_lzwDecoder.m_firstLimit, 512);
+    EXPECT_EQ(g_lzwDecoder.m_source, 42);
+    EXPECT_EQ(g_lzwDecoder.m_gifForm, 0);
+    EXPECT_EQ(g_lzwDecoder.m_output + g_lzwDecoder.m_outputSize, static_cast<BYTE*>(work) + 32767);
+
+    g_lzwDecoder.m_codeWidth = 12;
+    g_lzwDecoder.m_nextFree = 4000;
+    g_lzwDecoder.m_bitCount = 5;
+    ResetLzwDecoderState();
+    EXPECT_EQ(g_lzwDecoder.m_codeWidth, 9);
+    EXPECT_EQ(g_lzwDecoder.m_widthLimit, 512);
+    EXPECT_EQ(g_lzwDecoder.m_nextFree, 258);
+    EXPECT_EQ(g_lzwDecoder.m_bitCount, 0);
+
+    FreeLzwDecoder(&work);
+    EXPECT_EQ(work, nullptr);
+    InitLzwDecoder(0, 2, 1, &work);
+    EXPECT_EQ(g_lzwDecoder.m_clearCode, 4);
+    EXPECT_EQ(g_lzwDecoder.m_initialWidth, 3);
+    EXPECT_EQ(g_lzwDecoder.m_gifForm, 1);
+    FreeLzwDecoder(&work);
+}
+
+}  // namespace
