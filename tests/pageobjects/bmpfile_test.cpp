@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "pageobjects/bmpfile.h"
@@ -364,6 +365,37 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0}, 0, 1, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
         RleCase{"rle8_data_ends_without_eol", 8, 1, {3, 1}, 0, 1, ERRORCODE_ShortRead, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Random damage to plain and run-length files gives codes, never reads outside the
+// bytes (the sanitizers watch) and never loops for ever.
+TEST(BmpHeader, RandomDamageGivesCodesOnly) {
+    Bytes rle;
+    for (int r = 0; r < 6; ++r) rle.insert(rle.end(), {3, static_cast<uint8_t>(r), 0, 3, 1, 2, 3, 0, 0, 0});
+    rle.insert(rle.end(), {0, 1});
+    std::vector<Bytes> goods = {BmpFile(8, 6, 8, 1, rle), BmpFile(9, 6, 4, 0, Bytes(6 * 8, 0x5A)),
+                                BmpFile(8, 6, 4, 2, Bytes{8, 0x11, 0, 0, 8, 0x22, 0, 0, 0, 1})};
+    std::mt19937 random(99);
+    for (const Bytes& good : goods)
+        for (int round = 0; round < 200; ++round) {
+            Bytes b = good;
+            int flips = 1 + static_cast<int>(random() % 6);
+            for (int i = 0; i < flips; ++i) b[random() % b.size()] = static_cast<uint8_t>(random());
+            if (round % 5 == 0) b.resize(random() % b.size());
+            CBytesDevice device(b);
+            CBmpFileSource source(&device);
+            CBmpImageDescription info;
+            CBmpPalette palette;
+            palette.m_count = 256;
+            ERRORCODE e = source.GetInfo(&info);
+            if (e == 0) e = source.Begin(&palette);
+            if (e == 0 && static_cast<int64_t>(source.RowBytes()) * info.m_height < (16 << 20)) {
+                Bytes rows(static_cast<size_t>(source.RowBytes()) * static_cast<size_t>(info.m_height));
+                e = source.ReadRows(0, rows.data(), info.m_height);
+                if (e == 0 && info.m_height > 2) e = source.ReadRows(1, rows.data(), 1);
+            }
+            EXPECT_LE(e, 0);
+        }
+}
 
 TEST(DibHelpers, HeaderAndColourCounts) {
     BITMAPINFOHEADER h;
