@@ -1,0 +1,1 @@
+orv_bench(recorddb_bench DEPS storage PKG sqlite3)

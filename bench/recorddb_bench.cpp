@@ -1,0 +1,507 @@
+// The record database against SQLite on the same work, in one run:
+//   create  N records of 64 bytes in a new file, then finish the file (ours: Close and Flush;
+//           SQLite: one transaction, committed);
+//   read    reopen the file, lock and read every record by number (SQLite: one transaction of
+//           lookups by key);
+//   update  change every tenth record, finish the file and close it (SQLite: one transaction).
+// Neither side forces data to disk: the record database writes through the file without
+// syncing, and SQLite runs with synchronous=OFF and its default rollback journal.
+//
+// Each run happens in a child process of its own, so that its peak resident memory is its own;
+// the peak is taken as the growth of the high-water mark over the resident size at the start.
+// A summary after the benchmarks gives the mean phase times, the ratio of the totals (SQLite
+// over the record database) and the record database's peak beyond the data (N * 64 bytes).
+//
+// ORV_BENCH_RECORDS sets N (default 100000), for profiling runs on smaller counts.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "storage/recorddatabase.h"
+#include "storage/storagedevice.h"
+#include "storage/storagefile.h"
+
+namespace {
+
+constexpr size_t kRecordSize = 64;
+constexpr LONG kChangeEvery = 10;
+constexpr int16_t kRecordType = 1;
+
+using Payload = std::array<uint8_t, kRecordSize>;
+
+LONG RecordCount()
+{
+    const char* text = std::getenv("ORV_BENCH_RECORDS");
+    const long count = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    return count > 0 ? static_cast<LONG>(count) : 100000;
+}
+
+// The bytes of record n, before (generation 0) and after (generation 1) the change.
+Payload PayloadOf(LONG n, int generation)
+{
+    Payload bytes;
+    for (size_t i = 0; i < kRecordSize; ++i)
+        bytes[i] = static_cast<uint8_t>(generation == 0 ? n * 31 + i * 7 : n * 131 + i * 3 + 1);
+    return bytes;
+}
+
+bool Changed(LONG n) { return n % kChangeEvery == 0; }
+
+uint64_t Checksum(const uint8_t* bytes, size_t count)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i < count; ++i)
+        sum = sum * 1099511628211ull + bytes[i];
+    return sum;
+}
+
+uint64_t ExpectedReadSum(LONG count)
+{
+    uint64_t sum = 0;
+    for (LONG n = 1; n <= count; ++n) {
+        const Payload bytes = PayloadOf(n, 0);
+        sum += Checksum(bytes.data(), bytes.size());
+    }
+    return sum;
+}
+
+// What a child reports back to the benchmark.
+struct RunReport {
+    double phaseSeconds[3] = {};
+    long peakGrowthKiB = 0;
+    bool ok = false;
+    char error[160] = {};
+};
+
+void Fail(RunReport& report, const char* what, long code)
+{
+    if (report.error[0] == '\0')
+        std::snprintf(report.error, sizeof report.error, "%s (%ld)", what, code);
+}
+
+long StatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::strtol(line.c_str() + length + 1, nullptr, 10);
+    return -1;
+}
+
+// Times the phases of a run; the clock stops before each check of the results.
+class PhaseClock {
+public:
+    explicit PhaseClock(RunReport& report) : m_report(report) {}
+    void Start() { m_start = std::chrono::steady_clock::now(); }
+    void Stop(int phase)
+    {
+        m_report.phaseSeconds[phase] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+private:
+    RunReport& m_report;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+using Work = void (*)(const std::string& path, LONG count, PhaseClock& clock, RunReport& report);
+using Check = void (*)(const std::string& path, LONG count, RunReport& report);
+
+// Runs work in a child process and answers its report; check runs after the peak is read.
+RunReport RunInChild(Work work, Check check, LONG count)
+{
+    RunReport report;
+    std::string base = std::filesystem::temp_directory_path().string() + "/orv-recorddb-bench-XXXXXX";
+    std::vector<char> directory(base.begin(), base.end());
+    directory.push_back('\0');
+    if (mkdtemp(directory.data()) == nullptr) {
+        Fail(report, "cannot make a temporary directory", errno);
+        return report;
+    }
+    const std::string dir = directory.data();
+    const std::string path = dir + "/records.db";
+    int channel[2];
+    if (pipe(channel) != 0) {
+        Fail(report, "pipe", errno);
+        return report;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        RunReport mine;
+        // Resets the high-water mark to the present resident size.
+        if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+        const long before = StatusKiB("VmRSS");
+        PhaseClock clock(mine);
+        work(path, count, clock, mine);
+        mine.peakGrowthKiB = StatusKiB("VmHWM") - before;
+        if (mine.error[0] == '\0')
+            check(path, count, mine);
+        mine.ok = mine.error[0] == '\0';
+        const ssize_t written = write(channel[1], &mine, sizeof mine);
+        _exit(written == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+    }
+    close(channel[1]);
+    if (child < 0) {
+        Fail(report, "fork", errno);
+    } else {
+        const ssize_t got = read(channel[0], &report, sizeof report);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got != static_cast<ssize_t>(sizeof report))
+            Fail(report, "the child ended without a report", status);
+    }
+    close(channel[0]);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return report;
+}
+
+// ---- the record database ---------------------------------------------------------------------
+
+class CFixedRecord : public CDatabaseRecord {
+public:
+    CFixedRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
+        : CDatabaseRecord(number, database, type, slot)
+    {
+        if (argument)
+            m_bytes = *reinterpret_cast<const Payload*>(argument);
+    }
+    ERRORCODE Read(CStorageDevice* device) override
+    {
+        return device->Read(m_bytes.data(), static_cast<uint16_t>(m_bytes.size()));
+    }
+    ERRORCODE Write(CStorageDevice* device) override
+    {
+        return device->Write(m_bytes.data(), static_cast<uint16_t>(m_bytes.size()));
+    }
+    LONG GetStoredSize(CStorageDevice*) override { return static_cast<LONG>(kRecordSize); }
+
+    Payload m_bytes{};
+};
+
+class CFixedDatabase : public CRecordDatabase {
+public:
+    explicit CFixedDatabase(CStorageDevice* device) : CRecordDatabase(device, FALSE)
+    {
+        RegisterCreator(kRecordType, &CreateRecordOf<CFixedRecord>);
+    }
+};
+
+void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, RunReport& report)
+{
+    ERRORCODE err = 0;
+    clock.Start();
+    {
+        CStorageFile file(path.c_str());
+        err = file.Create();
+        CFixedDatabase db(&file);
+        if (err == 0)
+            err = db.CreateNew(0);
+        for (LONG n = 1; n <= count && err == 0; ++n) {
+            const Payload bytes = PayloadOf(n, 0);
+            CDatabaseRecord* record = nullptr;
+            err = db.NewRecord(kRecordType, reinterpret_cast<LPARAM>(&bytes), &record);
+            if (err == 0 && record->GetNumber() != n)
+                err = ERRORCODE_Unexpected;
+            if (err == 0)
+                err = ReleaseRecord(record, TRUE);
+        }
+        if (err == 0)
+            err = db.Close();
+        if (err == 0)
+            err = db.Flush(FALSE);
+        file.Close();
+    }
+    clock.Stop(0);
+    if (err) {
+        Fail(report, "record database: create", err);
+        return;
+    }
+
+    clock.Start();
+    CStorageFile file(path.c_str());
+    auto* db = new CFixedDatabase(&file);
+    err = file.Seek(0, 0);
+    if (err == 0)
+        err = db->Open(FALSE, FALSE);
+    uint64_t sum = 0;
+    for (LONG n = 1; n <= count && err == 0; ++n) {
+        auto* record = static_cast<CFixedRecord*>(db->LockRecord(n, &err, kRecordType, TRUE));
+        if (record) {
+            sum += Checksum(record->m_bytes.data(), record->m_bytes.size());
+            err = ReleaseRecordReadOnly(record);
+        }
+    }
+    clock.Stop(1);
+    if (err) {
+        Fail(report, "record database: read", err);
+        delete db;
+        return;
+    }
+    if (sum != ExpectedReadSum(count)) {
+        Fail(report, "record database: read wrong bytes", 0);
+        delete db;
+        return;
+    }
+
+    clock.Start();
+    for (LONG n = kChangeEvery; n <= count && err == 0; n += kChangeEvery) {
+        auto* record = static_cast<CFixedRecord*>(db->LockRecord(n, &err, kRecordType, FALSE));
+        if (record) {
+            record->m_bytes = PayloadOf(n, 1);
+            err = ReleaseRecord(record, TRUE);
+        }
+    }
+    if (err == 0)
+        err = db->Close();
+    if (err == 0)
+        err = db->Flush(FALSE);
+    delete db;
+    file.Close();
+    clock.Stop(2);
+    if (err)
+        Fail(report, "record database: update", err);
+}
+
+void RecordDatabaseCheck(const std::string& path, LONG count, RunReport& report)
+{
+    CStorageFile file(path.c_str());
+    CFixedDatabase db(&file);
+    ERRORCODE err = file.Seek(0, 0);
+    if (err == 0)
+        err = db.Open(TRUE, FALSE);
+    for (LONG n = 1; n <= count && err == 0; ++n) {
+        auto* record = static_cast<CFixedRecord*>(db.LockRecord(n, &err, kRecordType, TRUE));
+        if (!record)
+            break;
+        if (record->m_bytes != PayloadOf(n, Changed(n) ? 1 : 0))
+            err = ERRORCODE_Unexpected;
+        ReleaseRecordReadOnly(record);
+    }
+    if (err)
+        Fail(report, "record database: the file does not hold what was written", err);
+}
+
+// ---- SQLite ----------------------------------------------------------------------------------
+
+class CSqlite {
+public:
+    CSqlite(const std::string& path, RunReport& report) : m_report(report)
+    {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            Failed("open");
+        Exec("PRAGMA synchronous=OFF");
+    }
+    ~CSqlite()
+    {
+        if (sqlite3_close(m_db) != SQLITE_OK)
+            Failed("close");
+    }
+    CSqlite(const CSqlite&) = delete;
+    CSqlite& operator=(const CSqlite&) = delete;
+
+    bool Ok() const { return m_report.error[0] == '\0'; }
+    void Exec(const char* sql)
+    {
+        if (Ok() && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            Failed(sql);
+    }
+    sqlite3_stmt* Prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (Ok() && sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            Failed(sql);
+        return statement;
+    }
+    // Steps a statement once and resets it; answers whether it gave a row.
+    bool Step(sqlite3_stmt* statement, int expected)
+    {
+        const int rc = sqlite3_step(statement);
+        if (rc != expected)
+            Failed("step");
+        return rc == SQLITE_ROW;
+    }
+    void Failed(const char* what) { Fail(m_report, what, m_db ? sqlite3_extended_errcode(m_db) : -1); }
+
+private:
+    sqlite3* m_db = nullptr;
+    RunReport& m_report;
+};
+
+void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunReport& report)
+{
+    clock.Start();
+    {
+        CSqlite db(path, report);
+        db.Exec("CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB NOT NULL)");
+        db.Exec("BEGIN");
+        sqlite3_stmt* insert = db.Prepare("INSERT INTO records(id, data) VALUES(?, ?)");
+        for (LONG n = 1; n <= count && db.Ok(); ++n) {
+            const Payload bytes = PayloadOf(n, 0);
+            sqlite3_bind_int64(insert, 1, n);
+            sqlite3_bind_blob(insert, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            db.Step(insert, SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        db.Exec("COMMIT");
+    }
+    clock.Stop(0);
+    if (report.error[0] != '\0')
+        return;
+
+    clock.Start();
+    auto* db = new CSqlite(path, report);
+    uint64_t sum = 0;
+    db->Exec("BEGIN");
+    sqlite3_stmt* select = db->Prepare("SELECT data FROM records WHERE id = ?");
+    for (LONG n = 1; n <= count && db->Ok(); ++n) {
+        sqlite3_bind_int64(select, 1, n);
+        if (db->Step(select, SQLITE_ROW)) {
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select, 0));
+            sum += Checksum(bytes, static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+        }
+        sqlite3_reset(select);
+    }
+    sqlite3_finalize(select);
+    db->Exec("COMMIT");
+    clock.Stop(1);
+    if (db->Ok() && sum != ExpectedReadSum(count))
+        db->Failed("read wrong bytes");
+
+    clock.Start();
+    db->Exec("BEGIN");
+    sqlite3_stmt* update = db->Prepare("UPDATE records SET data = ? WHERE id = ?");
+    for (LONG n = kChangeEvery; n <= count && db->Ok(); n += kChangeEvery) {
+        const Payload bytes = PayloadOf(n, 1);
+        sqlite3_bind_blob(update, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, n);
+        db->Step(update, SQLITE_DONE);
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    db->Exec("COMMIT");
+    delete db;
+    clock.Stop(2);
+}
+
+void SqliteCheck(const std::string& path, LONG count, RunReport& report)
+{
+    CSqlite db(path, report);
+    sqlite3_stmt* select = db.Prepare("SELECT id, data FROM records ORDER BY id");
+    LONG n = 0;
+    while (db.Ok() && sqlite3_step(select) == SQLITE_ROW) {
+        ++n;
+        const Payload expected = PayloadOf(n, Changed(n) ? 1 : 0);
+        if (sqlite3_column_int64(select, 0) != n || sqlite3_column_bytes(select, 1) != static_cast<int>(kRecordSize)
+            || std::memcmp(sqlite3_column_blob(select, 1), expected.data(), kRecordSize) != 0)
+            db.Failed("the file does not hold what was written");
+    }
+    sqlite3_finalize(select);
+    if (n != count)
+        db.Failed("the file lacks records");
+}
+
+// ---- benchmarks and summary ------------------------------------------------------------------
+
+struct SideTotals {
+    double phaseSeconds[3] = {};
+    long peakGrowthKiB = 0;
+    int runs = 0;
+};
+
+SideTotals s_recordDatabase;
+SideTotals s_sqlite;
+
+void RunSide(benchmark::State& state, Work work, Check check, SideTotals& totals)
+{
+    const LONG count = RecordCount();
+    double seconds[3] = {};
+    long peak = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const RunReport report = RunInChild(work, check, count);
+        if (!report.ok) {
+            state.SkipWithError(report.error);
+            return;
+        }
+        state.SetIterationTime(report.phaseSeconds[0] + report.phaseSeconds[1] + report.phaseSeconds[2]);
+        for (int phase = 0; phase < 3; ++phase)
+            seconds[phase] += report.phaseSeconds[phase];
+        peak = std::max(peak, report.peakGrowthKiB);
+        ++runs;
+    }
+    static const char* const names[3] = {"create_ms", "read_ms", "update_ms"};
+    for (int phase = 0; phase < 3; ++phase) {
+        state.counters[names[phase]] = benchmark::Counter(seconds[phase] * 1000 / runs);
+        totals.phaseSeconds[phase] += seconds[phase];
+    }
+    state.counters["peak_MiB"] = benchmark::Counter(peak / 1024.0);
+    state.counters["records"] = benchmark::Counter(count);
+    totals.peakGrowthKiB = std::max(totals.peakGrowthKiB, peak);
+    totals.runs += runs;
+}
+
+void BM_RecordDatabase(benchmark::State& state) { RunSide(state, &RecordDatabaseWork, &RecordDatabaseCheck, s_recordDatabase); }
+void BM_Sqlite(benchmark::State& state) { RunSide(state, &SqliteWork, &SqliteCheck, s_sqlite); }
+
+BENCHMARK(BM_RecordDatabase)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void PrintSummary()
+{
+    if (s_recordDatabase.runs == 0 || s_sqlite.runs == 0)
+        return;
+    const LONG count = RecordCount();
+    static const char* const names[3] = {"create", "read", "update"};
+    double ours = 0;
+    double theirs = 0;
+    std::printf("\n%ld records of %zu bytes; mean of %d and %d runs\n", static_cast<long>(count), kRecordSize,
+                s_recordDatabase.runs, s_sqlite.runs);
+    std::printf("%-8s %14s %12s %8s\n", "phase", "recorddb ms", "sqlite ms", "ratio");
+    for (int phase = 0; phase < 3; ++phase) {
+        const double a = s_recordDatabase.phaseSeconds[phase] * 1000 / s_recordDatabase.runs;
+        const double b = s_sqlite.phaseSeconds[phase] * 1000 / s_sqlite.runs;
+        ours += a;
+        theirs += b;
+        std::printf("%-8s %14.1f %12.1f %8.2f\n", names[phase], a, b, b / a);
+    }
+    std::printf("%-8s %14.1f %12.1f %8.2f\n", "total", ours, theirs, theirs / ours);
+    const double data = count * static_cast<double>(kRecordSize) / (1024 * 1024);
+    const double peak = s_recordDatabase.peakGrowthKiB / 1024.0;
+    std::printf("ratio (sqlite time / record database time): %.2f\n", theirs / ours);
+    std::printf("record database peak memory: %.1f MiB, %.1f MiB beyond the data (%.1f MiB); limit 16 MiB\n", peak,
+                peak - data, data);
+    std::printf("sqlite peak memory: %.1f MiB\n", s_sqlite.peakGrowthKiB / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}
