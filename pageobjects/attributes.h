@@ -1,0 +1,55 @@
+// The look of one or more page objects as the palettes exchange it: fill, outline, shadow and
+// warp shape. Collected from a selection with merging (an attribute the objects disagree on is
+// mixed) and handed back to each object, which takes only what is set and not mixed.
+#pragma once
+
+#include "platform/base/windef.h"
+
+class CDocumentDatabase;
+
+enum : int {
+    ATTR_FILL_KIND = 0,
+    ATTR_FILL_COLOR = 1,
+    ATTR_OUTLINE_KIND = 2,
+    ATTR_OUTLINE_RELATIVE = 3,
+    ATTR_OUTLINE_WIDTH = 4,
+    ATTR_OUTLINE_STYLE = 5,
+    ATTR_OUTLINE_COLOR = 6,
+    ATTR_SHADOW_KIND = 7,
+    ATTR_SHADOW_RELATIVE = 8,
+    ATTR_SHADOW_X = 9,
+    ATTR_SHADOW_Y = 10,
+    ATTR_SHADOW_STYLE = 11,
+    ATTR_SHADOW_COLOR = 12,
+    ATTR_WARP_SHAPE = 13,
+    ATTR_COUNT = 14,
+};
+
+class CObjectAttributes {
+public:
+    explicit CObjectAttributes(CDocumentDatabase* database) : m_database(database) {}
+    ~CObjectAttributes() { Clear(); }
+    CObjectAttributes(const CObjectAttributes&) = delete;
+    CObjectAttributes& operator=(const CObjectAttributes&) = delete;
+
+    // Forgets every attribute and the held warp record use.
+    void Clear();
+
+    // Attributes 0 to 12; the value is kept in 32 bits whatever the attribute's width.
+    void Set(int attribute, LONG value, BOOL merge);
+    // 1 and the value when set and not mixed; else 0 with the value untouched.
+    BOOL Get(int attribute, LONG* value) const;
+    // Holds one use of the warp record while stored; nothing without a database.
+    void SetWarpShape(LONG number, BOOL merge);
+    BOOL GetWarpShape(LONG* number) const { return Get(ATTR_WARP_SHAPE, number); }
+    // Sets here, without merging, every attribute the other set gives.
+    void TakeDefinedFrom(const CObjectAttributes& other);
+
+    BOOL IsSet(int attribute) const { return (m_setBits >> attribute) & 1; }
+    BOOL IsMixed(int attribute) const { return (m_mixedBits >> attribute) & 1; }
+
+    CDocumentDatabase* m_database;
+    WORD m_setBits = 0;
+    WORD m_mixedBits = 0;
+    LONG m_values[ATTR_COUNT] = {};
+};

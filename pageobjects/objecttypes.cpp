@@ -1,0 +1,111 @@
+#include "pageobjects/objecttypes.h"
+
+#include <new>
+#include <vector>
+
+#include "pageobjects/fillobject.h"
+#include "pageobjects/groupobject.h"
+#include "pageobjects/lineobject.h"
+#include "pageobjects/pagerecord.h"
+#include "pageobjects/shapeobject.h"
+#include "storage/documentdatabase.h"
+#include "storage/geometry.h"
+#include "storage/namedrecord.h"
+
+namespace {
+
+template <class T, class... Args>
+ERRORCODE Make(CDocumentObject** object, Args... args)
+{
+    *object = new (std::nothrow) T(args...);
+    return *object ? ERRORCODE_None : ERRORCODE_OutOfMemory;
+}
+
+ERRORCODE CreateObject(int16_t type, CObjectTypeRegistry* registry, LPARAM data, CDocumentObject** object)
+{
+    auto* database = static_cast<CDocumentDatabase*>(registry);
+    switch (type) {
+    case OBJECT_FILL: return Make<CFillObject>(object, database, reinterpret_cast<const FillDescription*>(data));
+    case OBJECT_GROUP: return Make<CGroupObject>(object, database, reinterpret_cast<const RECT*>(data));
+    case OBJECT_RECTANGLE: return Make<CRectangleObject>(object, database, OBJECT_RECTANGLE);
+    case OBJECT_ELLIPSE: return Make<CEllipseObject>(object, database);
+    case OBJECT_LINE: return Make<CLineObject>(object, database);
+    case OBJECT_SHAPE: return Make<CShapeObject>(object, type, database);
+    default: *object = nullptr; return ERRORCODE_NoCreator;
+    }
+}
+
+ERRORCODE AddLayoutUse(CDocumentDatabase* database, LONG number) { return AddRefLayoutRecord(database, number); }
+
+ERRORCODE DropLayoutUse(CDocumentDatabase* database, LONG number) { return ReleaseLayoutRecord(database, number); }
+
+// The target's layout of the same kind, name and areas, found or made.
+LONG CopyLayout(CDocumentDatabase* source, LONG number, CDocumentDatabase* target, ERRORCODE* error)
+{
+    CDatabaseRecord* record = source->LockRecord(number, error, RECORD_INSET_LAYOUT, TRUE);
+    auto* layout = dynamic_cast<CInsetLayoutRecord*>(record);
+    if (!layout) {
+        if (record)
+            ReleaseRecordReadOnly(record);
+        return 0;
+    }
+    std::vector<InsetArea> areas;
+    for (CListNode* node = layout->m_areas.GetHead(); node; node = node->GetNext())
+        areas.push_back(static_cast<CInsetAreaNode*>(node)->m_area);
+    const LONG copy = AddLayoutRecordRef(target, layout->m_name, layout->m_kind, areas.data(),
+                                         static_cast<int>(areas.size()));
+    *error = copy ? 0 : target->m_lastError;
+    ReleaseRecordReadOnly(record);
+    return copy;
+}
+
+struct Placement {
+    RECT m_rect;
+    BOOL m_any = FALSE;
+};
+
+void UnitePlacement(const RECT* rect, LPARAM context)
+{
+    auto* placement = reinterpret_cast<Placement*>(context);
+    if (placement->m_any)
+        UnionRect32(placement->m_rect, placement->m_rect, *rect);
+    else
+        placement->m_rect = *rect, placement->m_any = TRUE;
+}
+
+ERRORCODE PlaceInLayout(CDocumentDatabase* database, LONG number, const RECT& frame, const SIZE* natural,
+                        WORD placement, RECT* result, WORD* resultBits)
+{
+    ERRORCODE err = 0;
+    CDatabaseRecord* record = database->LockRecord(number, &err, RECORD_INSET_LAYOUT, TRUE);
+    auto* layout = dynamic_cast<CInsetLayoutRecord*>(record);
+    if (!layout) {
+        if (record)
+            ReleaseRecordReadOnly(record);
+        return err ? err : ERRORCODE_WrongType;
+    }
+    Placement united;
+    for (CListNode* node = layout->m_areas.GetHead(); node; node = node->GetNext())
+        ComputeInsetPlacement(frame, natural ? natural->cx : 0, natural ? natural->cy : 0,
+                              static_cast<CInsetAreaNode*>(node)->m_area, placement, &UnitePlacement,
+                              reinterpret_cast<LPARAM>(&united));
+    ReleaseRecordReadOnly(record);
+    *result = united.m_rect;
+    *resultBits = 0;
+    return 0;
+}
+
+}  // namespace
+
+void RegisterPageObjectTypes()
+{
+    for (int16_t type : {OBJECT_FILL, OBJECT_GROUP, OBJECT_RECTANGLE, OBJECT_ELLIPSE, OBJECT_LINE, OBJECT_SHAPE})
+        CDocumentDatabase::SetDefaultObjectCreator(type, &CreateObject);
+    CDocumentDatabase::SetDefaultRecordCreator(CPageRecord::kType, &CreateRecordOf<CPageRecord>);
+    SharedRecordFunctions layouts;
+    layouts.addRef = &AddLayoutUse;
+    layouts.release = &DropLayoutUse;
+    layouts.copyInto = &CopyLayout;
+    layouts.place = &PlaceInLayout;
+    SetSharedRecordFunctions(RECORD_INSET_LAYOUT, layouts);
+}

@@ -1,0 +1,691 @@
+#include "pageobjects/shapeobject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pageobjects/attributes.h"
+#include "pageobjects/path.h"
+#include "pageobjects/rendercontext.h"
+#include "pageobjects/transform.h"
+#include "platform/gdi/wingdi.h"
+#include "storage/byteorder.h"
+#include "storage/color.h"
+#include "storage/fixed.h"
+#include "storage/geometry.h"
+#include "storage/storagedevice.h"
+#include "storage/stringcache.h"
+
+namespace {
+
+ShapeRecordReader g_shapeReader = nullptr;
+CStringCache* g_strings = nullptr;
+
+constexpr LONG kOldShadowOffset = 2184;
+constexpr UINT kRectangleName = 22369;
+constexpr UINT kEllipseName = 22397;
+
+Fixed ToFixed(LONG v) { return static_cast<Fixed>(static_cast<uint32_t>(v) << 16); }
+
+LONG Round16(Fixed v) { return static_cast<LONG>((int64_t(v) + 0x8000) >> 16); }
+
+}  // namespace
+
+// ---- stored data -------------------------------------------------------------------------------
+
+void ShapeData::Pack(uint8_t* b) const
+{
+    std::memset(b, 0, kStoredSize);
+    PutLong(b + 0, m_oldFillColor);
+    PutWord(b + 4, m_oldFillOn);
+    PutWord(b + 6, m_oldOutlineWidth);
+    PutLong(b + 8, m_oldOutlineColor);
+    PutWord(b + 12, m_oldOutlineOn);
+    PutLong(b + 14, m_oldShadowColor);
+    PutWord(b + 18, m_oldShadowOn);
+    PutLong(b + 20, m_shapeRecord);
+    PutWord(b + 24, m_version);
+    PutWord(b + 26, static_cast<uint16_t>(m_fill.m_kind));
+    PutLong(b + 28, m_fill.m_color);
+    PutWord(b + 32, static_cast<uint16_t>(m_outline.m_kind));
+    PutWord(b + 34, static_cast<uint16_t>(m_outline.m_relative));
+    PutLong(b + 36, m_outline.m_width);
+    PutWord(b + 40, static_cast<uint16_t>(m_outline.m_style));
+    PutLong(b + 42, m_outline.m_color);
+    PutWord(b + 46, static_cast<uint16_t>(m_shadow.m_kind));
+    PutWord(b + 48, static_cast<uint16_t>(m_shadow.m_relative));
+    PutLong(b + 50, m_shadow.m_xOffset);
+    PutLong(b + 54, m_shadow.m_yOffset);
+    PutWord(b + 58, static_cast<uint16_t>(m_shadow.m_style));
+    PutLong(b + 60, m_shadow.m_color);
+}
+
+void ShapeData::Unpack(const uint8_t* b)
+{
+    m_oldFillColor = GetLong(b + 0);
+    m_oldFillOn = GetWord(b + 4);
+    m_oldOutlineWidth = GetWord(b + 6);
+    m_oldOutlineColor = GetLong(b + 8);
+    m_oldOutlineOn = GetWord(b + 12);
+    m_oldShadowColor = GetLong(b + 14);
+    m_oldShadowOn = GetWord(b + 18);
+    m_shapeRecord = GetLong(b + 20);
+    m_version = GetWord(b + 24);
+    m_fill.m_kind = static_cast<int16_t>(GetWord(b + 26));
+    m_fill.m_color = GetLong(b + 28);
+    m_outline.m_kind = static_cast<int16_t>(GetWord(b + 32));
+    m_outline.m_relative = static_cast<int16_t>(GetWord(b + 34));
+    m_outline.m_width = GetLong(b + 36);
+    m_outline.m_style = static_cast<int16_t>(GetWord(b + 40));
+    m_outline.m_color = GetLong(b + 42);
+    m_shadow.m_kind = static_cast<int16_t>(GetWord(b + 46));
+    m_shadow.m_relative = static_cast<int16_t>(GetWord(b + 48));
+    m_shadow.m_xOffset = GetLong(b + 50);
+    m_shadow.m_yOffset = GetLong(b + 54);
+    m_shadow.m_style = static_cast<int16_t>(GetWord(b + 58));
+    m_shadow.m_color = GetLong(b + 60);
+}
+
+void ShapeData::ConvertOldFields()
+{
+    m_fill = FillStyle{};
+    if (m_oldFillOn)
+        SetFillStyle(&m_fill, m_oldFillColor, 0);
+    else
+        SetFillStyle(&m_fill, -2, -1);
+    m_outline = OutlineStyle{};
+    if (m_oldOutlineOn) {
+        SetOutlineKind(&m_outline, ToFixed(m_oldOutlineWidth), 1);
+        SetOutlineColor(&m_outline, 0, m_oldOutlineColor);
+    } else {
+        SetOutlineColor(&m_outline, 0, static_cast<LONG>(COLOR_BLACK));
+    }
+    m_shadow = ShadowStyle{};
+    if (m_oldShadowOn) {
+        SetShadowKind(&m_shadow, 1, kOldShadowOffset);
+        SetShadowColor(&m_shadow, 0, m_oldShadowColor);
+    } else {
+        SetShadowColor(&m_shadow, 0, static_cast<LONG>(COLOR_BLACK));
+    }
+    m_version = 1;
+}
+
+BOOL IsFillOn(const FillStyle& f) { return f.m_kind != -1 && f.m_color != -2; }
+BOOL IsOutlineOn(const OutlineStyle& o) { return o.m_kind != 0 && o.m_style != -1 && o.m_color != -2; }
+BOOL IsShadowOn(const ShadowStyle& s) { return s.m_kind != 0 && s.m_style != -1 && s.m_color != -2; }
+
+void SetShapeRecordReader(ShapeRecordReader reader) { g_shapeReader = reader; }
+
+void SetObjectStringCache(CStringCache* cache) { g_strings = cache; }
+
+void LoadObjectString(UINT id, char* buffer, int size)
+{
+    if (size <= 0)
+        return;
+    buffer[0] = 0;
+    if (!g_strings)
+        return;
+    if (const CStringCacheEntry* entry = g_strings->Get(id)) {
+        std::strncpy(buffer, entry->GetString(), size - 1);
+        buffer[size - 1] = 0;
+    }
+}
+
+// ---- path rendering ----------------------------------------------------------------------------
+
+void RenderObjectPath(CRenderContext* context, const CPathObject& source, BOOL fillOn, DWORD fillColor, int penWidth,
+                      BOOL penOn, DWORD penColor, int mode)
+{
+    CPathObject flat;
+    CPathObject copy;
+    if (!CPathObject::Copy(&source, &copy) || !CPathObject::Flatten(&flat, &copy))
+        return;
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    const DWORD* w = flat.GetWords();
+    const LONG n = flat.GetWordCount();
+    for (LONG i = 0; i < n;) {
+        const DWORD op = w[i];
+        if (op == PATH_END || op > PATH_CUBIC)
+            break;
+        if (op == PATH_MOVE) {
+            counts.push_back(0);
+        }
+        if ((op == PATH_MOVE || op == PATH_LINE) && i + 2 < n) {
+            if (counts.empty())
+                counts.push_back(0);
+            points.push_back(POINT{Round16(static_cast<Fixed>(w[i + 1])), Round16(static_cast<Fixed>(w[i + 2]))});
+            ++counts.back();
+        }
+        i += PathRecordWords(op);
+    }
+    counts.erase(std::remove(counts.begin(), counts.end(), 0), counts.end());
+    if (points.empty())
+        return;
+    const HDC hdc = context->m_hDC;
+    const BOOL border = penOn && penWidth != PEN_NONE;
+    const int width = std::max(1, std::abs(penWidth));
+    const HPEN pen = border ? CreatePen(PS_SOLID, width, ColorToRgb(penColor)) : HPEN(nullptr);
+    const HBRUSH brush = fillOn ? CreateSolidBrush(ColorToRgb(fillColor)) : HBRUSH(nullptr);
+    const HGDIOBJ oldPen = SelectObject(hdc, border ? HGDIOBJ(pen) : GetStockObject(NULL_PEN));
+    const HGDIOBJ oldBrush = SelectObject(hdc, fillOn ? HGDIOBJ(brush) : GetStockObject(NULL_BRUSH));
+    const int oldMode = SetPolyFillMode(hdc, mode == RENDER_MODE_LINE ? WINDING : ALTERNATE);
+    if (fillOn)
+        PolyPolygon(hdc, points.data(), counts.data(), static_cast<int>(counts.size()));
+    if (border) {
+        SelectObject(hdc, GetStockObject(NULL_BRUSH));
+        size_t first = 0;
+        for (int count : counts) {
+            std::vector<POINT> ring(points.begin() + first, points.begin() + first + count);
+            if (source.IsClosed() && count > 1)
+                ring.push_back(ring.front());
+            Polyline(hdc, ring.data(), static_cast<int>(ring.size()));
+            first += count;
+        }
+    }
+    SetPolyFillMode(hdc, oldMode);
+    SelectObject(hdc, oldBrush);
+    SelectObject(hdc, oldPen);
+    if (pen)
+        DeleteObject(pen);
+    if (brush)
+        DeleteObject(brush);
+}
+
+// ---- snapshots ---------------------------------------------------------------------------------
+
+CShapeObjectState::~CShapeObjectState()
+{
+    DropSharedRecordUse(m_database, RECORD_SHAPE, m_shape.m_shapeRecord);
+}
+
+// ---- shape object ------------------------------------------------------------------------------
+
+CShapeObject::CShapeObject(int16_t type, CDocumentDatabase* database) : CPlacedObject(type, database)
+{
+    m_common.m_handleFlags = HANDLE_OUTLINE | HANDLE_SIZE | HANDLE_TAKE | HANDLE_ROTATE;
+    SetFillStyle(&m_shape.m_fill, static_cast<LONG>(COLOR_BLACK), 0);
+    m_shape.m_outline.m_kind = 1;
+    m_shape.m_outline.m_color = static_cast<LONG>(COLOR_BLACK);
+    m_shape.m_shadow.m_color = static_cast<LONG>(COLOR_BLACK);
+}
+
+void CShapeObject::SetShapeRecord(LONG number)
+{
+    if (number == m_shape.m_shapeRecord)
+        return;
+    DropSharedRecordUse(m_database, RECORD_SHAPE, m_shape.m_shapeRecord);
+    m_shape.m_shapeRecord = number;
+}
+
+ERRORCODE CShapeObject::CopyFrom(CDocumentObject* sourceObject)
+{
+    ERRORCODE err = CPlacedObject::CopyFrom(sourceObject);
+    auto* source = static_cast<CShapeObject*>(sourceObject);
+    const LONG old = m_shape.m_shapeRecord;
+    m_shape = source->m_shape;
+    ERRORCODE copyErr = 0;
+    m_shape.m_shapeRecord =
+        CopySharedRecord(source->m_database, RECORD_SHAPE, source->m_shape.m_shapeRecord, m_database, &copyErr);
+    DropSharedRecordUse(m_database, RECORD_SHAPE, old);
+    return err ? err : copyErr;
+}
+
+CObjectState* CShapeObject::CreateState() { return new (std::nothrow) CShapeObjectState; }
+
+void CShapeObject::SaveState(CObjectState* stateObject)
+{
+    CPlacedObject::SaveState(stateObject);
+    auto* state = static_cast<CShapeObjectState*>(stateObject);
+    DropSharedRecordUse(state->m_database, RECORD_SHAPE, state->m_shape.m_shapeRecord);
+    state->m_shape = m_shape;
+    if (AddSharedRecordUse(m_database, RECORD_SHAPE, m_shape.m_shapeRecord) != 0)
+        state->m_shape.m_shapeRecord = 0;
+}
+
+void CShapeObject::RestoreState(CObjectState* stateObject)
+{
+    CPlacedObject::RestoreState(stateObject);
+    const auto* state = static_cast<const CShapeObjectState*>(stateObject);
+    if (state->m_shape.m_shapeRecord != m_shape.m_shapeRecord) {
+        AddSharedRecordUse(m_database, RECORD_SHAPE, state->m_shape.m_shapeRecord);
+        DropSharedRecordUse(m_database, RECORD_SHAPE, m_shape.m_shapeRecord);
+    }
+    m_shape = state->m_shape;
+    Invalidate();
+}
+
+ERRORCODE CShapeObject::ReadData(CStorageDevice* device)
+{
+    if (ERRORCODE err = CPlacedObject::ReadData(device))
+        return err;
+    uint8_t block[ShapeData::kStoredSize];
+    if (ERRORCODE err = device->ReadSized(block, sizeof block))
+        return err;
+    m_shape.Unpack(block);
+    if (m_shape.m_version == 0)
+        m_shape.ConvertOldFields();
+    return 0;
+}
+
+ERRORCODE CShapeObject::WriteData(CStorageDevice* device)
+{
+    if (ERRORCODE err = CPlacedObject::WriteData(device))
+        return err;
+    uint8_t block[ShapeData::kStoredSize];
+    m_shape.Pack(block);
+    return device->WriteSized(block, sizeof block);
+}
+
+LONG CShapeObject::GetDataSize(CStorageDevice* device) { return CPlacedObject::GetDataSize(device) + 2 + ShapeData::kStoredSize; }
+
+void CShapeObject::GetOutlineWidth(LONG* wx, LONG* wy)
+{
+    *wx = *wy = 0;
+    if (!IsOutlineOn(m_shape.m_outline))
+        return;
+    if (m_shape.m_outline.m_relative) {
+        const RECT c = GetContentRect();
+        const LONG m = std::min(std::abs(c.right - c.left), std::abs(c.bottom - c.top));
+        *wx = *wy = static_cast<LONG>((int64_t(m) * m_shape.m_outline.m_width) >> 16);
+    } else {
+        *wx = *wy = static_cast<LONG>((int64_t(m_shape.m_outline.m_width) * 1800 / 72) >> 16);
+    }
+}
+
+void CShapeObject::GetShadowOffset(LONG* dx, LONG* dy)
+{
+    *dx = *dy = 0;
+    const ShadowStyle& s = m_shape.m_shadow;
+    if (!IsShadowOn(s))
+        return;
+    if (s.m_relative) {
+        const RECT c = GetContentRect();
+        const LONG m = std::min(std::abs(c.right - c.left), std::abs(c.bottom - c.top));
+        LONG x = static_cast<LONG>((int64_t(m) * static_cast<uint32_t>(s.m_xOffset)) >> 16);
+        LONG y = static_cast<LONG>((int64_t(s.m_yOffset) * m) >> 16);
+        const LONG larger = std::max(std::abs(x), std::abs(y));
+        if (larger < 150) {
+            if (larger == 0) {
+                x = s.m_xOffset < 0 ? -150 : 150;
+                y = s.m_yOffset < 0 ? -150 : 150;
+            } else {
+                x = MulDiv32(x, 150, larger);
+                y = MulDiv32(y, 150, larger);
+            }
+        }
+        *dx = x, *dy = y;
+    } else {
+        *dx = static_cast<LONG>((int64_t(s.m_xOffset) * 1800 / 72) >> 16);
+        *dy = static_cast<LONG>((int64_t(s.m_yOffset) * 1800 / 72) >> 16);
+    }
+    *dy = -*dy;
+}
+
+BOOL CShapeObject::BuildPath(CPathObject* path, const RECT& outer, const RECT* inner)
+{
+    if (!g_shapeReader || m_shape.m_shapeRecord <= 0)
+        return 0;
+    RECT box;
+    char name[2];
+    CPathObject outline;
+    if (g_shapeReader(m_database, m_shape.m_shapeRecord, &outline, &box, name, sizeof name) != 0)
+        return 0;
+    if (!CPathObject::Copy(&outline, path))
+        return 0;
+    const RECT& target = (!path->IsClosed() && inner) ? *inner : outer;
+    CTransform t;
+    t.Scale(target.right - target.left, target.bottom - target.top);
+    t.Translate(target.left, target.top);
+    return path->Transform(t);
+}
+
+BOOL CShapeObject::PrepareDevicePath(CRenderContext* context, CPathObject* path, RECT* device, CTransform* transform,
+                                     BOOL* transformed, int* penWidth, BOOL withInner)
+{
+    RECT d = GetContentRect();
+    context->MapRectToDevice(d, TRUE);
+    if (int64_t(d.right) - d.left > 32766 || int64_t(d.bottom) - d.top > 32766)
+        return 0;
+    RECT clipped;
+    if (!CRenderContext::ClipRectToDevice(d, clipped))
+        return 0;
+    *device = d;
+    CTransform& t = *transform;
+    t.SetIdentity();
+    int flips = 0;
+    if (IsFlippedH())
+        t.FlipHorizontal(ToFixed(d.left), ToFixed(d.right)), ++flips;
+    if (IsFlippedV())
+        t.FlipVertical(ToFixed(d.top), ToFixed(d.bottom)), ++flips;
+    if (m_common.m_angle != 0.0) {
+        SHORT c[2];
+        context->DocToDevicePoint(m_common.m_centreX, m_common.m_centreY, c);
+        t.Translate(-ToFixed(c[0]), -ToFixed(c[1]));
+        t.Rotate(RadiansToFixedDegrees(m_common.m_angle));
+        t.Translate(ToFixed(c[0]), ToFixed(c[1]));
+    }
+    *transformed = flips > 0 || m_common.m_angle != 0.0;
+    LONG wx, wy;
+    GetOutlineWidth(&wx, &wy);
+    LONG p = std::max(context->DocToDeviceX(wx) - context->DocToDeviceX(0), context->DocToDeviceY(wy) - context->DocToDeviceY(0));
+    if (p < 0)
+        p = PEN_NONE;
+    else if (flips % 2)
+        p = -p;
+    *penWidth = p;
+    const LONG h = (std::abs(p) + 1) / 2;
+    RECT inner{d.left + h, d.top + h, d.right - h, d.bottom - h};
+    if (inner.right <= inner.left)
+        inner.right = inner.left + 1;
+    if (inner.bottom <= inner.top)
+        inner.bottom = inner.top + 1;
+    const RECT outer16{ToFixed(d.left), ToFixed(d.top), ToFixed(d.right), ToFixed(d.bottom)};
+    const RECT inner16{ToFixed(inner.left), ToFixed(inner.top), ToFixed(inner.right), ToFixed(inner.bottom)};
+    return BuildPath(path, outer16, withInner ? &inner16 : nullptr);
+}
+
+CRenderResult* CShapeObject::Draw(CRenderContext* context, const RECT*, const RECT*, CRenderResult* continuation, WORD)
+{
+    DeleteRenderResult(continuation);
+    CPathObject path;
+    RECT device;
+    CTransform t;
+    BOOL transformed = FALSE;
+    int p = 0;
+    if (!PrepareDevicePath(context, &path, &device, &t, &transformed, &p, TRUE))
+        return nullptr;
+    RECT refresh = GetRefreshRect(context);
+    context->MapRectToDevice(refresh, TRUE);
+    RECT hookRect;
+    if (!CRenderContext::ClipRectToDevice(refresh, hookRect))
+        hookRect = RECT{};
+    context->CallDrawHooks(0, &hookRect);
+    const BOOL fillOn = IsFillOn(m_shape.m_fill);
+    const BOOL outlineOn = IsOutlineOn(m_shape.m_outline);
+    if (IsShadowOn(m_shape.m_shadow)) {
+        LONG dx, dy;
+        GetShadowOffset(&dx, &dy);
+        CTransform shift;
+        shift.Translate(ToFixed(context->DocToDeviceX(dx) - context->DocToDeviceX(0)),
+                        ToFixed(context->DocToDeviceY(dy) - context->DocToDeviceY(0)));
+        CPathObject shadow;
+        if (path.Transform(shift, &shadow) && (!transformed || shadow.Transform(t))) {
+            const int clip = SelectClip(context, 1);
+            if (clip != -1) {
+                const DWORD colour = static_cast<DWORD>(m_shape.m_shadow.m_color);
+                if (fillOn)
+                    RenderObjectPath(context, shadow, TRUE, colour, PEN_NONE, FALSE, 0, RENDER_MODE_SHAPE);
+                else
+                    RenderObjectPath(context, shadow, FALSE, 0, p, TRUE, colour, RENDER_MODE_SHAPE);
+            }
+            EndClip(context, clip);
+        }
+    }
+    if (!transformed || path.Transform(t)) {
+        const int clip = SelectClip(context, 0);
+        if (clip != -1)
+            RenderObjectPath(context, path, fillOn, static_cast<DWORD>(m_shape.m_fill.m_color), p, outlineOn,
+                             static_cast<DWORD>(m_shape.m_outline.m_color), RENDER_MODE_SHAPE);
+        EndClip(context, clip);
+    }
+    context->CallDrawHooks(1, &hookRect);
+    return nullptr;
+}
+
+void CShapeObject::DrawOutline(CRenderContext* context, const POINT* corners)
+{
+    if (m_stateFlags & (STATE_CROP_SIZING | STATE_CROP_MOVING))
+        CPlacedObject::DrawOutline(context, corners);
+    CPathObject path;
+    RECT device;
+    CTransform t;
+    BOOL transformed = FALSE;
+    int p = 0;
+    if (!PrepareDevicePath(context, &path, &device, &t, &transformed, &p, FALSE))
+        return;
+    if (transformed && !path.Transform(t))
+        return;
+    const int clip = SelectClip(context, 0);
+    if (clip != -1) {
+        CPathObject flat, copy;
+        if (CPathObject::Copy(&path, &copy) && CPathObject::Flatten(&flat, &copy)) {
+            // The selected (XOR) pen, no brush.
+            std::vector<POINT> ring;
+            const DWORD* w = flat.GetWords();
+            for (LONG i = 0; i < flat.GetWordCount() && w[i] != PATH_END && w[i] <= PATH_CUBIC;
+                 i += PathRecordWords(w[i])) {
+                if (w[i] == PATH_MOVE && ring.size() > 1) {
+                    Polyline(context->m_hDC, ring.data(), static_cast<int>(ring.size()));
+                    ring.clear();
+                }
+                if (w[i] == PATH_MOVE || w[i] == PATH_LINE)
+                    ring.push_back(POINT{Round16(static_cast<Fixed>(w[i + 1])), Round16(static_cast<Fixed>(w[i + 2]))});
+            }
+            if (ring.size() > 1)
+                Polyline(context->m_hDC, ring.data(), static_cast<int>(ring.size()));
+        }
+    }
+    EndClip(context, clip);
+}
+
+BOOL CShapeObject::HitTestContent(POINT point, CRenderContext* context)
+{
+    if (!context)
+        return 1;
+    const int clip = SelectClip(context, 0);
+    EndClip(context, clip);
+    if (clip == -1)
+        return 1;
+    CPathObject path;
+    RECT device;
+    CTransform t;
+    BOOL transformed = FALSE;
+    int p = 0;
+    if (!PrepareDevicePath(context, &path, &device, &t, &transformed, &p, TRUE))
+        return 1;
+    if (transformed && !path.Transform(t))
+        return 1;
+    SHORT d[2];
+    context->DocToDevicePoint(point.x, point.y, d);
+    return path.ContainsPoint(POINT{ToFixed(d[0]), ToFixed(d[1])}) ? 1 : 0;
+}
+
+RECT CShapeObject::GetRefreshRect(CRenderContext*)
+{
+    RECT r = GetBounds();
+    LONG dx, dy;
+    GetShadowOffset(&dx, &dy);
+    POINT s{IsFlippedH() ? -dx : dx, IsFlippedV() ? -dy : dy};
+    RotatePoints(&s, 1, POINT{0, 0}, m_common.m_angle);
+    if (s.x > 0)
+        r.right += s.x;
+    else
+        r.left += s.x;
+    if (s.y > 0)
+        r.bottom += s.y;
+    else
+        r.top += s.y;
+    return RECT{r.left - 180, r.top - 180, r.right + 180, r.bottom + 180};
+}
+
+BOOL CShapeObject::CreateClipRegion(HRGN* region, CRenderContext* context, int pass)
+{
+    *region = nullptr;
+    if (m_common.m_cropLeft == 0.0 && m_common.m_cropTop == 0.0 && m_common.m_cropRight == 1.0 &&
+        m_common.m_cropBottom == 1.0)
+        return 0;
+    if (!CPlacedObject::CreateClipRegion(region, context, pass))
+        return 0;
+    if (pass == 1) {
+        LONG dx, dy;
+        GetShadowOffset(&dx, &dy);
+        POINT s{context->DocToDeviceX(dx) - context->DocToDeviceX(0), context->DocToDeviceY(dy) - context->DocToDeviceY(0)};
+        RotatePoints(&s, 1, POINT{0, 0}, m_common.m_angle);
+        OffsetRgn(*region, s.x, s.y);
+    }
+    return 1;
+}
+
+void CShapeObject::GetAttributes(CObjectAttributes* set, BOOL merge)
+{
+    const ShapeData& d = m_shape;
+    set->Set(ATTR_FILL_KIND, d.m_fill.m_kind, merge);
+    set->Set(ATTR_FILL_COLOR, d.m_fill.m_color, merge);
+    set->Set(ATTR_OUTLINE_KIND, d.m_outline.m_kind, merge);
+    set->Set(ATTR_OUTLINE_RELATIVE, d.m_outline.m_relative, merge);
+    set->Set(ATTR_OUTLINE_WIDTH, d.m_outline.m_width, merge);
+    set->Set(ATTR_OUTLINE_STYLE, d.m_outline.m_style, merge);
+    set->Set(ATTR_OUTLINE_COLOR, d.m_outline.m_color, merge);
+    set->Set(ATTR_SHADOW_KIND, d.m_shadow.m_kind, merge);
+    set->Set(ATTR_SHADOW_RELATIVE, d.m_shadow.m_relative, merge);
+    set->Set(ATTR_SHADOW_X, d.m_shadow.m_xOffset, merge);
+    set->Set(ATTR_SHADOW_Y, d.m_shadow.m_yOffset, merge);
+    set->Set(ATTR_SHADOW_STYLE, d.m_shadow.m_style, merge);
+    set->Set(ATTR_SHADOW_COLOR, d.m_shadow.m_color, merge);
+}
+
+BOOL CShapeObject::ApplyAttributes(const CObjectAttributes* set)
+{
+    ShapeData& d = m_shape;
+    BOOL taken = 0;
+    LONG v;
+    auto take16 = [&](int n, int16_t& field) {
+        if (set->Get(n, &v))
+            field = static_cast<int16_t>(v), taken = 1;
+    };
+    auto take32 = [&](int n, LONG& field) {
+        if (set->Get(n, &v))
+            field = v, taken = 1;
+    };
+    take16(ATTR_FILL_KIND, d.m_fill.m_kind);
+    take32(ATTR_FILL_COLOR, d.m_fill.m_color);
+    take16(ATTR_OUTLINE_KIND, d.m_outline.m_kind);
+    take16(ATTR_OUTLINE_RELATIVE, d.m_outline.m_relative);
+    take32(ATTR_OUTLINE_WIDTH, d.m_outline.m_width);
+    take16(ATTR_OUTLINE_STYLE, d.m_outline.m_style);
+    take32(ATTR_OUTLINE_COLOR, d.m_outline.m_color);
+    take16(ATTR_SHADOW_KIND, d.m_shadow.m_kind);
+    take16(ATTR_SHADOW_RELATIVE, d.m_shadow.m_relative);
+    take32(ATTR_SHADOW_X, d.m_shadow.m_xOffset);
+    take32(ATTR_SHADOW_Y, d.m_shadow.m_yOffset);
+    take16(ATTR_SHADOW_STYLE, d.m_shadow.m_style);
+    take32(ATTR_SHADOW_COLOR, d.m_shadow.m_color);
+    if (taken)
+        Invalidate();
+    return taken;
+}
+
+BOOL CShapeObject::GetNaturalSize(SIZE* size)
+{
+    if (!g_shapeReader || m_shape.m_shapeRecord <= 0)
+        return 0;
+    RECT box;
+    char name[2];
+    CPathObject outline;
+    if (g_shapeReader(m_database, m_shape.m_shapeRecord, &outline, &box, name, sizeof name) != 0)
+        return 0;
+    const LONG w = box.right - box.left, h = box.bottom - box.top;
+    if (w == 0 || h == 0)
+        return 0;
+    auto scaled = [](LONG a, LONG b) {
+        // 3600 * a / b as 16.16, the integer part rounded by the first fraction bit.
+        const int64_t v = int64_t(3600) * a * 65536 / b;
+        return static_cast<LONG>((v >> 16) + ((v >> 15) & 1));
+    };
+    if (std::abs(w) >= std::abs(h))
+        *size = SIZE{3600, scaled(std::abs(h), std::abs(w))};
+    else
+        *size = SIZE{scaled(std::abs(w), std::abs(h)), 3600};
+    return 1;
+}
+
+BOOL CShapeObject::GetDescription(char* buffer, int size)
+{
+    if (size <= 0)
+        return 0;
+    buffer[0] = 0;
+    RECT box;
+    CPathObject outline;
+    if (!g_shapeReader || m_shape.m_shapeRecord <= 0 ||
+        g_shapeReader(m_database, m_shape.m_shapeRecord, &outline, &box, buffer, size) != 0) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+// ---- rectangles and ellipses -------------------------------------------------------------------
+
+ERRORCODE CBoxShapeObject::CopyFrom(CDocumentObject* source)
+{
+    const ERRORCODE err = CShapeObject::CopyFrom(source);
+    m_extra = static_cast<CBoxShapeObject*>(source)->m_extra;
+    return err;
+}
+
+void CBoxShapeObject::SaveState(CObjectState* state)
+{
+    CShapeObject::SaveState(state);
+    static_cast<CShapeObjectState*>(state)->m_extra = m_extra;
+}
+
+void CBoxShapeObject::RestoreState(CObjectState* state)
+{
+    CShapeObject::RestoreState(state);
+    m_extra = static_cast<CShapeObjectState*>(state)->m_extra;
+}
+
+ERRORCODE CBoxShapeObject::ReadData(CStorageDevice* device)
+{
+    if (ERRORCODE err = CShapeObject::ReadData(device))
+        return err;
+    return device->ReadSized(&m_extra, 1);
+}
+
+ERRORCODE CBoxShapeObject::WriteData(CStorageDevice* device)
+{
+    if (ERRORCODE err = CShapeObject::WriteData(device))
+        return err;
+    return device->WriteSized(&m_extra, 1);
+}
+
+LONG CBoxShapeObject::GetDataSize(CStorageDevice* device) { return CShapeObject::GetDataSize(device) + 3; }
+
+BOOL CBoxShapeObject::GetNaturalSize(SIZE* size)
+{
+    *size = SIZE{1800, 1800};
+    return 1;
+}
+
+BOOL CRectangleObject::GetDescription(char* buffer, int size)
+{
+    LoadObjectString(kRectangleName, buffer, size);
+    return 1;
+}
+
+BOOL CRectangleObject::BuildPath(CPathObject* path, const RECT& r, const RECT*)
+{
+    return path->MoveTo(r.left, r.top) && path->LineTo(r.right, r.top) && path->LineTo(r.right, r.bottom) &&
+           path->LineTo(r.left, r.bottom) && path->LineTo(r.left, r.top) && path->AddClose() && path->AddEnd();
+}
+
+BOOL CEllipseObject::GetDescription(char* buffer, int size)
+{
+    LoadObjectString(kEllipseName, buffer, size);
+    return 1;
+}
+
+BOOL CEllipseObject::BuildPath(CPathObject* path, const RECT& r, const RECT*)
+{
+    const Fixed cx = static_cast<Fixed>((int64_t(r.left) + r.right) / 2);
+    const Fixed cy = static_cast<Fixed>((int64_t(r.top) + r.bottom) / 2);
+    const Fixed kx = MulDiv64(cx - r.left, 11, 20);
+    const Fixed ky = MulDiv64(cy - r.top, 11, 20);
+    return path->MoveTo(cx, r.top) && path->CurveTo(cx + kx, r.top, r.right, cy - ky, r.right, cy) &&
+           path->CurveTo(r.right, cy + ky, cx + kx, r.bottom, cx, r.bottom) &&
+           path->CurveTo(cx - kx, r.bottom, r.left, cy + ky, r.left, cy) &&
+           path->CurveTo(r.left, cy - ky, cx - kx, r.top, cx, r.top) && path->AddClose() && path->AddEnd();
+}
