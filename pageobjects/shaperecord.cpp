@@ -1,0 +1,166 @@
+#include "pageobjects/shaperecord.h"
+
+#include <cstring>
+
+#include "pageobjects/shapeobject.h"
+#include "storage/byteorder.h"
+#include "storage/directoryrecord.h"
+#include "storage/documentdatabase.h"
+#include "storage/memorymanager.h"
+#include "storage/storagedevice.h"
+
+CShapeRecord::CShapeRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
+    : CDatabaseRecord(number, database, type, slot)
+{
+}
+
+CShapeRecord::~CShapeRecord() { ProgramFree(m_name); }
+
+ERRORCODE CreateShapeRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
+                            CDatabaseRecord** record)
+{
+    auto* shape = new (std::nothrow) CShapeRecord(number, database, type, slot, argument);
+    *record = shape;
+    if (!shape)
+        return ERRORCODE_OutOfMemory;
+    ERRORCODE error = 0;
+    if (const auto* description = reinterpret_cast<const ShapeDescription*>(argument)) {
+        shape->m_name = DuplicateName(description->m_name, &error);
+        if (error == 0 && description->m_outline && !CPathObject::Copy(description->m_outline, &shape->m_outline))
+            error = ERRORCODE_OutOfMemory;
+        if (description->m_box)
+            shape->m_box = *description->m_box;
+    }
+    if (error) {
+        delete shape;
+        *record = nullptr;
+    }
+    return error;
+}
+
+ERRORCODE CShapeRecord::Read(CStorageDevice* device)
+{
+    BYTE block[kBlockSize];
+    if (ERRORCODE error = device->ReadSized(block, kBlockSize))
+        return error;
+    char* name = nullptr;
+    if (ERRORCODE error = device->ReadStringAlloc(&name))
+        return error;
+    ProgramFree(m_name);
+    m_name = name;
+    m_useCount = static_cast<int16_t>(GetWord(block));
+    m_box = RECT{GetLong(block + 2), GetLong(block + 6), GetLong(block + 10), GetLong(block + 14)};
+    if (ERRORCODE error = m_outline.Read(device))
+        return error;
+    // An outline without a box of its own lives in the unit square.
+    if (m_box.left == m_box.right || m_box.top == m_box.bottom)
+        m_box = RECT{0, 0, FIXED_ONE, FIXED_ONE};
+    return 0;
+}
+
+ERRORCODE CShapeRecord::Write(CStorageDevice* device)
+{
+    BYTE block[kBlockSize];
+    PutWord(block, static_cast<WORD>(m_useCount));
+    PutLong(block + 2, m_box.left);
+    PutLong(block + 6, m_box.top);
+    PutLong(block + 10, m_box.right);
+    PutLong(block + 14, m_box.bottom);
+    if (ERRORCODE error = device->WriteSized(block, kBlockSize))
+        return error;
+    if (ERRORCODE error = device->WriteString(m_name))
+        return error;
+    return m_outline.Write(device);
+}
+
+LONG CShapeRecord::GetStoredSize(CStorageDevice* device)
+{
+    return device->SizeOfString(m_name) + device->SizeOfSized(kBlockSize) + m_outline.GetStorageSize(device);
+}
+
+// ---- the database's shape functions -----------------------------------------------------------------
+
+namespace {
+
+class CShapeKind : public CSharedRecordKind {
+public:
+    CShapeKind() : CSharedRecordKind(CShapeRecord::kType) {}
+    LONG Find(CDatabaseRecord* directory, const void* key) const override
+    {
+        auto* d = dynamic_cast<CDocumentDirectory*>(directory);
+        return d ? d->FindShapeByName(static_cast<const ShapeDescription*>(key)->m_name) : 0;
+    }
+    ERRORCODE Enter(CDatabaseRecord* directory, LONG number) const override
+    {
+        auto* d = dynamic_cast<CDocumentDirectory*>(directory);
+        return d ? d->AppendEntry(CDocumentDirectory::Shapes, number) : ERRORCODE_WrongType;
+    }
+    void Remove(CDatabaseRecord* directory, LONG number) const override
+    {
+        if (auto* d = dynamic_cast<CDocumentDirectory*>(directory))
+            d->RemoveShapeEntry(number);
+    }
+    void AddUse(CDatabaseRecord* record, int16_t) const override
+    {
+        if (auto* shape = dynamic_cast<CShapeRecord*>(record))
+            ++shape->m_useCount;
+    }
+    BOOL DropUse(CDatabaseRecord* record, int16_t) const override
+    {
+        auto* shape = dynamic_cast<CShapeRecord*>(record);
+        if (!shape)
+            return FALSE;
+        if (shape->m_useCount > 0)
+            --shape->m_useCount;
+        return shape->m_useCount == 0;
+    }
+};
+
+const CShapeKind g_shapeKind;
+
+}  // namespace
+
+LONG AddShapeRecordRef(CDocumentDatabase* database, const ShapeDescription& shape)
+{
+    return database->AddSharedRecordRef(g_shapeKind, &shape, reinterpret_cast<LPARAM>(&shape));
+}
+
+ERRORCODE AddRefShapeRecord(CDocumentDatabase* database, LONG number)
+{
+    return database->AddRefSharedRecord(g_shapeKind, number);
+}
+
+ERRORCODE ReleaseShapeRecord(CDocumentDatabase* database, LONG number)
+{
+    return database->ReleaseSharedRecord(g_shapeKind, number);
+}
+
+ERRORCODE ReadShapeRecord(CDocumentDatabase* database, LONG number, CPathObject* outline, RECT* box, char* name,
+                          int nameSize)
+{
+    if (nameSize > 0)
+        name[0] = '\0';
+    ERRORCODE error = 0;
+    CDatabaseRecord* record = database->LockRecord(number, &error, CShapeRecord::kType, TRUE);
+    if (!record)
+        return error;
+    auto* shape = dynamic_cast<CShapeRecord*>(record);
+    if (!shape)
+        error = ERRORCODE_WrongType;
+    else if (outline && !CPathObject::Copy(&shape->m_outline, outline))
+        error = ERRORCODE_OutOfMemory;
+    if (shape && box)
+        *box = shape->m_box;
+    if (shape && shape->m_name && nameSize > 0) {
+        std::strncpy(name, shape->m_name, static_cast<size_t>(nameSize) - 1);
+        name[nameSize - 1] = '\0';
+    }
+    const ERRORCODE released = ReleaseRecordReadOnly(record);
+    return error ? error : released;
+}
+
+void RegisterShapeRecordType()
+{
+    CDocumentDatabase::SetDefaultRecordCreator(CShapeRecord::kType, &CreateShapeRecord);
+    SetShapeRecordReader(&ReadShapeRecord);
+}
