@@ -1,5 +1,7 @@
 #include "storage/recordindex.h"
 
+#include <algorithm>
+
 #include "app/trace/debugtrace.h"
 #include "storage/byteorder.h"
 #include "storage/storagedevice.h"
@@ -146,6 +148,7 @@ void CRecordIndex::DropPages()
     for (CIndexPage* page : m_pages)
         delete page;
     m_pages.clear();
+    m_openPage = 0;
 }
 
 LONG CRecordIndex::HeaderAreaSize() const { return m_file->IsShared() ? 10 : 6; }
@@ -251,6 +254,7 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
         return err;
     m_lockPosition = m_headerPosition + 6;
     m_lock = CLockState();
+    m_openPage = 0;
     err = ReadHeader();
     if (err)
         return err;
@@ -300,6 +304,12 @@ ERRORCODE CRecordIndex::SetDevice(CStorageDevice* device)
 ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
 {
     *page = nullptr;
+    if (!m_file->IsShared() && pageNumber >= 0 && pageNumber < static_cast<LONG>(m_pages.size())
+        && m_pages[static_cast<size_t>(pageNumber)]->m_pageNumber == pageNumber) {
+        // Plain mode holds no locks and the loaded pages are the chain's first ones, in order.
+        *page = m_pages[static_cast<size_t>(pageNumber)];
+        return 0;
+    }
     ERRORCODE err = HoldHeaderShared();
     if (err)
         return err;
@@ -409,6 +419,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
                 // A page write cut short named no entry block here: the page ends before it.
                 page->m_count = slot;
                 page->m_changed = TRUE;
+                m_openPage = std::min(m_openPage, page->m_pageNumber);
                 return ERRORCODE_NotFound;
             }
             return err;
@@ -533,7 +544,7 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number)
     *number = 0;
     if (!m_open)
         return ERRORCODE_NotOpen;
-    for (LONG p = 0; p < kMaxPages; ++p) {
+    for (LONG p = m_file->IsShared() ? 0 : m_openPage; p < kMaxPages; ++p) {
         CIndexPage* page = nullptr;
         ERRORCODE err = GetPage(p, &page);
         if (err == ERRORCODE_NotFound)
@@ -557,6 +568,7 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number)
                 block->UnlockShared();
                 if (err == 0) {
                     *number = block->m_number * 64 + e + 1;
+                    m_openPage = p;
                     return page->UnlockExclusive();
                 }
             }
@@ -666,6 +678,8 @@ ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL releas
         return err;
     }
     err = FreeEntryInBlock(block, e, expectedType);
+    if (err == 0)
+        m_openPage = std::min(m_openPage, p);
     block->UnlockShared();
     if (err == 0 && release)
         err = block->UnlockExclusive();

@@ -140,6 +140,9 @@ private:
     CDatabaseFile* m_file;
     std::vector<CIndexPage*> m_pages;
     LONG m_firstPage = 0;
+    // Plain mode: every page below this one is full, so the search for a free number starts
+    // here. Only this program changes a plain file; shared files are searched from the start.
+    LONG m_openPage = 0;
     LONG m_headerPosition = 0;
     LONG m_lockPosition = 0;
     CLockState m_lock;

@@ -104,6 +104,27 @@ TEST_F(PlainDatabase, NumbersSpanEntryBlocksAndPages)
         EXPECT_EQ(reopened.Get(number), PatternBytes(number, 3)) << number;
 }
 
+TEST_F(PlainDatabase, FreedNumbersOnEarlierPagesAreFoundAgain)
+{
+    for (LONG expected = 1; expected <= 2100; ++expected)
+        ASSERT_EQ(db.Add(1, {1}), expected);
+    // Freed on page 1, then on page 0: the lowest comes back first, then the next, then new ones.
+    ASSERT_EQ(db.DeleteRecordByNumber(1500, 1), 0);
+    ASSERT_EQ(db.DeleteRecordByNumber(7, 1), 0);
+    EXPECT_EQ(db.Add(1, {2}), 7);
+    EXPECT_EQ(db.Add(1, {3}), 1500);
+    EXPECT_EQ(db.Add(1, {4}), 2101);
+    ASSERT_EQ(db.DeleteRecordByNumber(64, 1), 0);
+    ASSERT_EQ(db.Close(), 0);
+    ASSERT_EQ(db.Flush(FALSE), 0);
+    ASSERT_EQ(device.Seek(0, 0), 0);
+    CBlobDatabase reopened(&device, FALSE);
+    ASSERT_EQ(reopened.Open(TRUE, FALSE), 0);
+    EXPECT_EQ(reopened.Add(1, {5}), 64);
+    EXPECT_EQ(reopened.Add(1, {6}), 2102);
+    EXPECT_EQ(reopened.Get(1500), std::vector<uint8_t>{3});
+}
+
 TEST_F(PlainDatabase, LockingAndTypes)
 {
     LONG number = db.Add(2, {9});
