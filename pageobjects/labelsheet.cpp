@@ -1,0 +1,162 @@
+#include "pageobjects/labelsheet.h"
+
+#include <algorithm>
+
+#include "platform/framework/afxgdi.h"
+#include "storage/fixed.h"
+
+namespace {
+
+constexpr Fixed Inches(int numerator, int denominator) { return FIXED_ONE * numerator / denominator; }
+
+// Scales inch lengths to device pixels: length * pixels / inches, per axis.
+struct Scale {
+    LONG pixels;
+    Fixed inches;
+    LONG operator()(Fixed length) const { return inches == 0 ? 0 : MulDiv64(length, pixels, inches); }
+};
+
+void Keyholes(const RECT& r, Scale sx, Scale sy, Fixed e, POINT* p)
+{
+    const LONG c = sx(Inches(1, 4)), d = sy(Inches(1, 2)), g = c / 4, x1 = r.left + sx(e) - g,
+               x2 = r.right - sx(e) + g, B = r.bottom, mid = B - d / 2, top = B - d;
+    const POINT points[21] = {
+        {r.left, r.top}, {r.right, r.top}, {r.right, B},
+        // The right notch, walked from the right.
+        {x2, B}, {x2, mid}, {x2 + g, mid}, {x2 + g, top}, {x2 - c / 2 - g, top}, {x2 - c / 2 - g, mid},
+        {x2 - c / 2, mid}, {x2 - c / 2, B},
+        // The left notch.
+        {x1 + c / 2, B}, {x1 + c / 2, mid}, {x1 + c / 2 + g, mid}, {x1 + c / 2 + g, top}, {x1 - g, top},
+        {x1 - g, mid}, {x1, mid}, {x1, B},
+        {r.left, B}, {r.left, r.top},
+    };
+    std::copy(points, points + 21, p);
+}
+
+// Puts back the pen and brush that selecting stock objects replaced.
+void Reselect(CDC* dc, CGdiObject* pen, CGdiObject* brush)
+{
+    if (pen)
+        dc->SelectObject(CPen::FromHandle(HPEN(pen->m_hObject.value)));
+    if (brush)
+        dc->SelectObject(CBrush::FromHandle(HBRUSH(brush->m_hObject.value)));
+}
+
+}  // namespace
+
+void DrawLabelShape(const CLabelSheetLayout& layout, CDC* dc, const RECT& device, BOOL landscape, BOOL saveState,
+                    const COLORREF* fill, COLORREF windowColor)
+{
+    const int saved = saveState ? dc->SaveDC() : 0;
+    const Scale sx{device.right - device.left, landscape ? layout.m_cellHeight : layout.m_cellWidth};
+    const Scale sy{device.bottom - device.top, landscape ? layout.m_cellWidth : layout.m_cellHeight};
+    if (fill) {
+        CBrush brush(*fill);
+        dc->FillRect(&device, &brush);
+    }
+    CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
+    CGdiObject* oldBrush = dc->SelectStockObject(fill ? NULL_BRUSH : WHITE_BRUSH);
+    const RECT& r = device;
+    switch (layout.m_shape) {
+    case CLabelSheetLayout::RoundedRectangle:
+        dc->RoundRect(r.left, r.top, r.right, r.bottom, 2 * sx(layout.m_cornerRadius), 2 * sy(layout.m_cornerRadius));
+        break;
+    case CLabelSheetLayout::Ellipse:
+        dc->Ellipse(&r);
+        break;
+    case CLabelSheetLayout::Tabbed: {
+        const LONG cx = sx(Inches(1, 8)), cy = sy(Inches(1, 8));
+        const POINT points[7] = {{r.left + cx, r.top}, {r.right - cx, r.top}, {r.right, r.top + cy}, {r.right, r.bottom},
+                                 {r.left, r.bottom},   {r.left, r.top + cy},  {r.left + cx, r.top}};
+        dc->Polygon(points, 7);
+        // The window the tab's label shows through.
+        CBrush window(windowColor);
+        CBrush* previous = dc->SelectObject(&window);
+        const LONG inset = sx(Inches(9, 16));
+        dc->RoundRect(r.left + inset, r.top + sy(Inches(5, 8)), r.right - inset, r.top + sy(Inches(5, 4)),
+                      sx(Inches(5, 8)), sy(Inches(5, 8)));
+        dc->SelectObject(previous);
+        break;
+    }
+    case CLabelSheetLayout::Keyhole:
+    case CLabelSheetLayout::WideKeyhole: {
+        POINT points[21];
+        Keyholes(r, sx, sy, layout.m_shape == CLabelSheetLayout::Keyhole ? Inches(3, 2) : Inches(7, 4), points);
+        dc->Polygon(points, 21);
+        break;
+    }
+    default:
+        dc->Rectangle(&r);
+        break;
+    }
+    Reselect(dc, oldPen, oldBrush);
+    if (saveState)
+        dc->RestoreDC(saved);
+}
+
+void DrawSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& rect, BOOL landscape, RECT* drawn)
+{
+    *drawn = RECT{rect.left, rect.top, rect.left, rect.top};
+    const Fixed sheetWidth = landscape ? layout.m_sheetHeight : layout.m_sheetWidth;
+    const Fixed sheetHeight = landscape ? layout.m_sheetWidth : layout.m_sheetHeight;
+    const BOOL continuous = layout.m_sheetKind == 1;
+    const Fixed larger = std::max(sheetWidth + (continuous ? Inches(7, 8) : 0), sheetHeight);
+    const LONG rectWidth = rect.right - rect.left, rectHeight = rect.bottom - rect.top;
+    // A layout without a sheet size draws nothing rather than divide by it.
+    if (larger <= 0)
+        return;
+    const Scale px{std::min(rectWidth, rectHeight) - 4, larger};
+
+    RECT sheet;
+    sheet.left = rect.left + (rectWidth - px(sheetWidth)) / 2;
+    sheet.top = rect.top + (rectHeight - px(sheetHeight)) / 2;
+    sheet.right = sheet.left + px(sheetWidth);
+    sheet.bottom = sheet.top + px(sheetHeight);
+    *drawn = sheet;
+    CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
+    CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
+    dc->Rectangle(&sheet);
+
+    if (continuous) {
+        // Tractor holes along both long edges, every half inch.
+        const LONG radius = px(Inches(1, 8)), in = px(Inches(7, 32));
+        const Fixed length = landscape ? sheetWidth : sheetHeight;
+        for (Fixed along = Inches(1, 4); along < length; along += Inches(1, 2)) {
+            const LONG a = px(along);
+            POINT centres[2];
+            if (landscape)
+                centres[0] = {sheet.left + a, sheet.top + in}, centres[1] = {sheet.left + a, sheet.bottom - in};
+            else
+                centres[0] = {sheet.left + in, sheet.top + a}, centres[1] = {sheet.right - in, sheet.top + a};
+            for (const POINT& c : centres)
+                dc->Ellipse(c.x - radius, c.y - radius, c.x + radius, c.y + radius);
+        }
+    }
+
+    const LONG count = static_cast<LONG>(layout.m_columns) * layout.m_rows;
+    for (LONG index = 0; index < count; ++index) {
+        RECT cell = layout.GetCellRect(index);
+        if (landscape)
+            cell = RECT{cell.top, cell.left, cell.bottom, cell.right};
+        const RECT device{sheet.left + px(cell.left), sheet.top + px(cell.top), sheet.left + px(cell.right),
+                          sheet.top + px(cell.bottom)};
+        DrawLabelShape(layout, dc, device, landscape, FALSE, nullptr, RGB(255, 255, 255));
+    }
+    if (layout.m_gapRow != 0 && layout.m_gapRow < layout.m_rows && layout.m_columns != 0) {
+        // A dotted line through the middle of the gap.
+        const RECT above = layout.GetCellRect((layout.m_gapRow - 1) * layout.m_columns);
+        const RECT below = layout.GetCellRect(layout.m_gapRow * layout.m_columns);
+        const LONG middle = px((above.bottom + below.top) / 2);
+        CPen dotted(PS_DOT, 1, RGB(0, 0, 0));
+        CPen* previous = dc->SelectObject(&dotted);
+        if (landscape) {
+            dc->MoveTo(sheet.left + middle, sheet.top);
+            dc->LineTo(sheet.left + middle, sheet.bottom);
+        } else {
+            dc->MoveTo(sheet.left, sheet.top + middle);
+            dc->LineTo(sheet.right, sheet.top + middle);
+        }
+        dc->SelectObject(previous);
+    }
+    Reselect(dc, oldPen, oldBrush);
+}

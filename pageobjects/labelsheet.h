@@ -1,0 +1,19 @@
+// Drawing of label-sheet layouts (storage/labelsheetlayout.h): one label outline, and the
+// miniature sheet of the label and envelope previews.
+#pragma once
+
+#include "platform/base/windef.h"
+#include "storage/labelsheetlayout.h"
+
+class CDC;
+
+// Draws the layout's label outline into a device rectangle, inch lengths scaled by the
+// rectangle's size against the cell's (the cell's width and height swapped in landscape). The
+// outline is black; the interior is white, or the fill colour when one is given. With saveState
+// the context's state is saved before and restored after.
+void DrawLabelShape(const CLabelSheetLayout& layout, CDC* dc, const RECT& device, BOOL landscape, BOOL saveState,
+                    const COLORREF* fill, COLORREF windowColor);
+
+// Draws the whole sheet with every cell centred in the rectangle; answers the sheet's device
+// rectangle in *drawn (empty when the sheet has no size).
+void DrawSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& rect, BOOL landscape, RECT* drawn);
