@@ -8,6 +8,7 @@
 #include "pageobjects/lineobject.h"
 #include "pageobjects/pagerecord.h"
 #include "pageobjects/shapeobject.h"
+#include "pageobjects/shaperecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/geometry.h"
 #include "storage/namedrecord.h"
@@ -52,10 +53,32 @@ LONG CopyLayout(CDocumentDatabase* source, LONG number, CDocumentDatabase* targe
     std::vector<InsetArea> areas;
     for (CListNode* node = layout->m_areas.GetHead(); node; node = node->GetNext())
         areas.push_back(static_cast<CInsetAreaNode*>(node)->m_area);
-    const LONG copy = AddLayoutRecordRef(target, layout->m_name, layout->m_kind, areas.data(),
+    const LONG copy = AddLayoutRecordRef(target, layout->GetSharedName(), layout->m_kind, areas.data(),
                                          static_cast<int>(areas.size()));
     *error = copy ? 0 : target->m_lastError;
     ReleaseRecordReadOnly(record);
+    return copy;
+}
+
+ERRORCODE AddShapeUse(CDocumentDatabase* database, LONG number) { return AddRefShapeRecord(database, number); }
+
+ERRORCODE DropShapeUse(CDocumentDatabase* database, LONG number) { return ReleaseShapeRecord(database, number); }
+
+// The target's shape of the same name and outline, found or made.
+LONG CopyShape(CDocumentDatabase* source, LONG number, CDocumentDatabase* target, ERRORCODE* error)
+{
+    CPathObject outline;
+    RECT box{};
+    char name[256];
+    *error = ReadShapeRecord(source, number, &outline, &box, name, sizeof name);
+    if (*error)
+        return 0;
+    ShapeDescription shape;
+    shape.m_name = name;
+    shape.m_outline = &outline;
+    shape.m_box = &box;
+    const LONG copy = AddShapeRecordRef(target, shape);
+    *error = copy ? 0 : target->m_lastError;
     return copy;
 }
 
@@ -108,4 +131,10 @@ void RegisterPageObjectTypes()
     layouts.copyInto = &CopyLayout;
     layouts.place = &PlaceInLayout;
     SetSharedRecordFunctions(RECORD_INSET_LAYOUT, layouts);
+    RegisterShapeRecordType();
+    SharedRecordFunctions shapes;
+    shapes.addRef = &AddShapeUse;
+    shapes.release = &DropShapeUse;
+    shapes.copyInto = &CopyShape;
+    SetSharedRecordFunctions(RECORD_SHAPE, shapes);
 }

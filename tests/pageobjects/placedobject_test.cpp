@@ -1,0 +1,439 @@
+#include "pageobjects/placedobject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <numbers>
+
+#include "pageobjects/fillobject.h"
+#include "pageobjects/groupobject.h"
+#include "pageobjects/shapeobject.h"
+#include "storage/byteorder.h"
+#include "storage/namedrecord.h"
+#include "tests/pageobjects/objectdoc.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+std::unique_ptr<CRectangleObject> Rectangle(ObjectDocument& doc, RECT r, double angle = 0.0)
+{
+    std::unique_ptr<CRectangleObject> object(doc.Make<CRectangleObject>(OBJECT_RECTANGLE));
+    object->m_common.m_angle = angle;
+    object->SetRect(r.left, r.top, r.right, r.bottom);
+    return object;
+}
+
+RECT Around(POINT p, LONG d) { return RECT{p.x - d, p.y - d, p.x + d, p.y + d}; }
+
+// ---- the common block ----------------------------------------------------------------------
+
+TEST(PageObjectCommonBlock, StoredLengthsOtherThan86ReadAsTheirBytesThenZerosOrSkipTheSurplus)
+{
+    ObjectDocument doc;
+    std::unique_ptr<CFillObject> fill(doc.Make<CFillObject>(OBJECT_FILL));
+    fill->SetRect(10, 20, 30, 40);
+    fill->m_common.m_memberNumber = 7;
+    fill->m_common.m_wrapMode = 3;
+    fill->m_common.m_cropRight = 0.5;
+    fill->m_common.m_ownerTag = 99;
+    fill->m_fill.m_color = 0x00FF00FF;
+    const std::vector<uint8_t> full = StoredForm(fill.get());
+    ASSERT_EQ(GetWord(full.data()), 86);
+
+    struct Case {
+        uint16_t length;
+        int16_t member;
+        LONG wrap;
+        double cropRight, cropBottom;
+    };
+    // 20 bytes reach the member number only: the crop fractions read as 0 and become 0, 0, 1, 1.
+    const Case cases[] = {{20, 7, 0, 1.0, 1.0}, {86, 7, 3, 0.5, 1.0}, {100, 7, 3, 0.5, 1.0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        bytes.push_back(static_cast<uint8_t>(c.length & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(c.length >> 8));
+        for (uint16_t i = 0; i < c.length; ++i)
+            bytes.push_back(i < 86 ? full[2 + i] : 0xEE);
+        bytes.insert(bytes.end(), full.begin() + 88, full.end());
+        auto back = ReadBack<CFillObject>(doc, OBJECT_FILL, bytes);
+        EXPECT_EQ(back->m_common.m_memberNumber, c.member) << c.length;
+        EXPECT_EQ(back->m_common.m_wrapMode, c.wrap) << c.length;
+        EXPECT_EQ(back->m_common.m_cropRight, c.cropRight) << c.length;
+        EXPECT_EQ(back->m_common.m_cropBottom, c.cropBottom) << c.length;
+        EXPECT_EQ(back->m_fill.m_color, 0x00FF00FF) << c.length;
+        EXPECT_EQ(back->GetRect().right, 30) << c.length;
+    }
+}
+
+TEST(PageObjectCommonBlock, CropAndOwnerTagDefaultsOfOlderDocuments)
+{
+    ObjectDocument doc;
+    SetCurrentObjectTag(doc.db.get(), 1234);
+    std::unique_ptr<CFillObject> fill(doc.Make<CFillObject>(OBJECT_FILL));
+    EXPECT_EQ(fill->m_common.m_ownerTag, 1234);
+
+    fill->m_common.m_ownerTag = 0;
+    fill->m_common.m_cropLeft = fill->m_common.m_cropTop = fill->m_common.m_cropRight = fill->m_common.m_cropBottom = 0.0;
+    auto back = ReadBack<CFillObject>(doc, OBJECT_FILL, StoredForm(fill.get()));
+    EXPECT_EQ(back->m_common.m_ownerTag, 1234);
+    EXPECT_EQ(back->m_common.m_cropRight, 1.0);
+    EXPECT_EQ(back->m_common.m_cropBottom, 1.0);
+
+    fill->m_common.m_ownerTag = 5;
+    fill->m_common.m_cropRight = fill->m_common.m_cropBottom = 0.5;
+    back = ReadBack<CFillObject>(doc, OBJECT_FILL, StoredForm(fill.get()));
+    EXPECT_EQ(back->m_common.m_ownerTag, 5);
+    EXPECT_EQ(back->m_common.m_cropRight, 0.5);
+    EXPECT_EQ(back->m_common.m_cropBottom, 0.5);
+    SetCurrentObjectTag(doc.db.get(), 0);
+}
+
+TEST(PageObject, FlipTurnsTheAngleOfStandaloneObjectsAndMirrorsTheCrop)
+{
+    ObjectDocument doc;
+    auto object = Rectangle(doc, RECT{0, 0, 1800, 900}, kPi / 6);
+    object->m_common.m_cropLeft = 0.1;
+    object->m_common.m_cropRight = 0.7;
+    object->FlipHorizontal(TRUE);
+    EXPECT_NEAR(object->m_common.m_angle, 11 * kPi / 6, 1e-12);
+    EXPECT_TRUE(object->IsFlippedH());
+    EXPECT_NEAR(object->m_common.m_cropLeft, 0.3, 1e-12);
+    EXPECT_NEAR(object->m_common.m_cropRight, 0.9, 1e-12);
+
+    auto member = Rectangle(doc, RECT{0, 0, 1800, 900}, kPi / 6);
+    const POINT origin{0, 0};
+    member->AttachToGroup(&origin, nullptr);
+    member->FlipVertical(TRUE);
+    EXPECT_NEAR(member->m_common.m_angle, kPi / 6, 1e-12);
+    EXPECT_TRUE(member->IsFlippedV());
+}
+
+TEST(PageObject, CopyBetweenDatabasesTakesTheLayoutIntoTheTargetAndSnapshotsHoldAUse)
+{
+    ObjectDocument source, target;
+    InsetArea area;
+    area.m_right = area.m_bottom = 1000;
+    // Some other layout first, so that the two databases number theirs differently.
+    ASSERT_GT(AddLayoutRecordRef(target.db.get(), "other", 1, &area, 1), 0);
+    const LONG layout = AddLayoutRecordRef(source.db.get(), "full", 2, &area, 1);
+    ASSERT_GT(layout, 0);
+
+    auto original = Rectangle(source, RECT{0, 0, 100, 100});
+    original->m_common.m_layoutRecord = layout;
+    auto uses = [](ObjectDocument& doc, LONG number) {
+        auto* record = dynamic_cast<CInsetLayoutRecord*>(doc.db->LockRecord(number, nullptr, 8));
+        if (!record)
+            return -1;
+        const int n = record->m_useCount;
+        ReleaseRecord(record);
+        return n;
+    };
+    {
+        std::unique_ptr<CObjectState> state(original->CreateState());
+        original->SaveState(state.get());
+        EXPECT_EQ(uses(source, layout), 2);
+    }
+    EXPECT_EQ(uses(source, layout), 1);
+
+    ERRORCODE err = -1;
+    std::unique_ptr<CDocumentObject> copy(original->Duplicate(target.db.get(), &err));
+    ASSERT_EQ(err, 0);
+    auto* copied = static_cast<CRectangleObject*>(copy.get());
+    const LONG copiedLayout = copied->m_common.m_layoutRecord;
+    ASSERT_GT(copiedLayout, 0);
+    auto* record = dynamic_cast<CInsetLayoutRecord*>(target.db->LockRecord(copiedLayout, nullptr, 8));
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->GetSharedName(), "full");
+    EXPECT_EQ(record->m_kind, 2);
+    EXPECT_EQ(record->m_useCount, 1);
+    ReleaseRecord(record);
+}
+
+// ---- hit tests and handles -----------------------------------------------------------------
+
+TEST(PlacedObjectHandles, HandlePointsOfUnrotatedRotatedAndFlippedObjects)
+{
+    ObjectDocument doc;
+    DibContext dib(300, 300);
+    auto object = Rectangle(doc, RECT{0, 0, 1800, 900});
+    EXPECT_EQ(object->HitTestHandles(RECT{1795, 445, 1805, 455}, &dib.rc), 5);
+    EXPECT_EQ(object->HitTestHandles(RECT{1795, -5, 1805, 5}, &dib.rc), 2);
+    EXPECT_EQ(object->HitTestHandles(RECT{895, 895, 905, 905}, &dib.rc), 7);
+    EXPECT_EQ(object->HitTestHandles(RECT{800, 300, 1000, 500}, &dib.rc), HANDLE_NONE);
+    // The rotate handle: 28 device pixels right of the right side (28 px = 525 units at 96 dpi).
+    EXPECT_EQ(object->HitTestHandles(Around(POINT{1800 + 525, 450}, 10), &dib.rc), HANDLE_ROTATOR);
+
+    // A flip leaves the handles where the rectangle's corners are.
+    object->FlipHorizontal(FALSE);
+    EXPECT_EQ(object->HitTestHandles(RECT{1795, 445, 1805, 455}, &dib.rc), 5);
+
+    // A quarter turn counter-clockwise: corner 1 (top-right) lies at the bound box's top-left.
+    auto turned = Rectangle(doc, RECT{0, 0, 1800, 900}, kPi / 2);
+    const RECT b = turned->GetBounds();
+    EXPECT_EQ(turned->m_corners[1].x, b.left);
+    EXPECT_EQ(turned->m_corners[1].y, b.top);
+    EXPECT_EQ(turned->HitTestHandles(Around(turned->m_corners[1], 5), &dib.rc), 2);
+    // The former right side's midpoint is now at the top; the rotate handle 28 px above it.
+    const POINT top = turned->HandlePoint(5);
+    EXPECT_EQ(top.y, b.top);
+    EXPECT_EQ(turned->HitTestHandles(Around(POINT{top.x, top.y - 525}, 20), &dib.rc), HANDLE_ROTATOR);
+    EXPECT_EQ(turned->HitTestHandles(Around(POINT{top.x + 525, top.y}, 20), &dib.rc), HANDLE_NONE);
+}
+
+TEST(PlacedObjectHitTest, RotatedAndFlippedObjectsAreHitInsideTheirTurnedRectangle)
+{
+    ObjectDocument doc;
+    struct Case {
+        double angle;
+        WORD flips;
+        POINT point;
+        BOOL hit;
+    };
+    // A 2000 x 200 bar about (1000, 100).
+    const Case cases[] = {
+        {0.0, 0, {1990, 10}, 1},           {0.0, 0, {1000, 201}, 0},          {kPi / 2, 0, {1000, 900}, 1},
+        {kPi / 2, 0, {1900, 100}, 0},      {kPi / 4, 0, {1500, -400}, 1},     {kPi / 4, 0, {1500, 600}, 0},
+        {kPi / 4, OBJECT_FLIP_H, {1500, -400}, 1}, {kPi / 2, OBJECT_FLIP_V, {1000, -800}, 1},
+        {1000.0 * 2 * kPi + kPi / 2, 0, {1000, 900}, 1},
+    };
+    for (const Case& c : cases) {
+        auto bar = Rectangle(doc, RECT{0, 0, 2000, 200}, c.angle);
+        bar->m_common.m_objectFlags |= c.flips;
+        EXPECT_EQ(bar->HitTestPoint(c.point), c.hit) << c.angle << " " << c.point.x << "," << c.point.y;
+        CPageObject* out = nullptr;
+        bar->HitTest(c.point, nullptr, &out);
+        EXPECT_EQ(out, bar.get());
+    }
+}
+
+TEST(PlacedObjectHandles, GroupMembersDrawNeitherSizeNorRotateHandles)
+{
+    ObjectDocument doc;
+    DibContext plain(200, 200), member(200, 200);
+    auto a = Rectangle(doc, RECT{300, 300, 1500, 1500});
+    auto b = Rectangle(doc, RECT{300, 300, 1500, 1500});
+    const POINT origin{0, 0};
+    b->AttachToGroup(&origin, nullptr);
+    a->DrawHandles(&plain.rc, HANDLE_SIZE | HANDLE_ROTATE);
+    b->DrawHandles(&member.rc, HANDLE_SIZE | HANDLE_ROTATE);
+    int changed = 0, changedMember = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            changed += plain.target.Pixel(x, y) != RGB(255, 255, 255);
+            changedMember += member.target.Pixel(x, y) != RGB(255, 255, 255);
+        }
+    EXPECT_GT(changed, 8 * 40);
+    EXPECT_EQ(changedMember, 0);
+    // XOR: drawing again erases.
+    a->DrawHandles(&plain.rc, HANDLE_SIZE | HANDLE_ROTATE);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(plain.target.Pixel(x, y), RGB(255, 255, 255)) << x << "," << y;
+}
+
+// ---- drags ---------------------------------------------------------------------------------
+
+SizeDrag Size(CPlacedObject* object, int handle, POINT pointer, int phase, WORD modifiers = 0)
+{
+    SizeDrag d;
+    d.m_object = object;
+    d.m_handle = handle;
+    d.m_pointer = pointer;
+    d.m_phase = phase;
+    d.m_modifiers = modifiers;
+    return d;
+}
+
+TEST(PlacedObjectDrag, RotateSnapsToEighthsOfATurnWithTheModifier)
+{
+    ObjectDocument doc;
+    auto object = Rectangle(doc, RECT{-1000, -1000, 1000, 1000});
+    object->TrackSizeOrRotate(Size(object.get(), HANDLE_ROTATOR, POINT{1000, 0}, DRAG_BEGIN));
+    const double fifty = 50 * kPi / 180;
+    const POINT at{static_cast<LONG>(1000 * std::cos(fifty)), -static_cast<LONG>(1000 * std::sin(fifty))};
+    object->TrackSizeOrRotate(Size(object.get(), HANDLE_ROTATOR, at, DRAG_MOVE, DRAG_KEEP_NATURAL));
+    EXPECT_DOUBLE_EQ(object->m_common.m_angle, kPi / 4);
+    object->TrackSizeOrRotate(Size(object.get(), HANDLE_ROTATOR, at, DRAG_MOVE));
+    EXPECT_NEAR(object->m_common.m_angle, fifty, 1e-3);
+    object->TrackSizeOrRotate(Size(object.get(), HANDLE_ROTATOR, at, DRAG_CANCEL));
+    EXPECT_EQ(object->m_common.m_angle, 0.0);
+    EXPECT_EQ(object->m_common.m_handleFlags, 0x0017);
+}
+
+TEST(PlacedObjectDrag, CornerAndSideDragsKeepProportionsAndCrossingSidesBecomeAFlip)
+{
+    ObjectDocument doc;
+    auto object = Rectangle(doc, RECT{0, 0, 2000, 1000});
+    // Current proportions 2:1; the bottom-right corner dragged to 1000 right and 300 below the anchor.
+    object->TrackSizeOrRotate(Size(object.get(), 8, POINT{2000, 1000}, DRAG_BEGIN));
+    object->TrackSizeOrRotate(Size(object.get(), 8, POINT{1000, 300}, DRAG_MOVE, DRAG_KEEP_CURRENT));
+    EXPECT_EQ(object->GetRect().right, 1000);
+    EXPECT_EQ(object->GetRect().bottom, 500);
+    EXPECT_TRUE(object->m_common.m_objectFlags & OBJECT_GEOMETRY_PENDING);
+    object->TrackSizeOrRotate(Size(object.get(), 8, POINT{1000, 300}, DRAG_END));
+
+    // The right side dragged past the left one.
+    object->TrackSizeOrRotate(Size(object.get(), 5, POINT{1000, 250}, DRAG_BEGIN));
+    object->TrackSizeOrRotate(Size(object.get(), 5, POINT{-400, 250}, DRAG_MOVE));
+    EXPECT_EQ(object->GetRect().right, -400);
+    object->TrackSizeOrRotate(Size(object.get(), 5, POINT{-400, 250}, DRAG_END));
+    object->PlaceInRect(nullptr, 0);
+    EXPECT_EQ(object->GetRect().left, -400);
+    EXPECT_EQ(object->GetRect().right, 0);
+    EXPECT_TRUE(object->IsFlippedH());
+    EXPECT_FALSE(object->m_common.m_objectFlags & OBJECT_GEOMETRY_PENDING);
+
+    // A side drag with the current proportions grows the other dimension on both sides.
+    auto box = Rectangle(doc, RECT{0, 0, 2000, 1000});
+    box->TrackSizeOrRotate(Size(box.get(), 5, POINT{2000, 500}, DRAG_BEGIN));
+    box->TrackSizeOrRotate(Size(box.get(), 5, POINT{4000, 500}, DRAG_MOVE, DRAG_KEEP_CURRENT));
+    EXPECT_EQ(box->GetRect().right, 4000);
+    EXPECT_EQ(box->GetRect().top, -500);
+    EXPECT_EQ(box->GetRect().bottom, 1500);
+}
+
+TEST(PlacedObjectDrag, ConstraintsClampFarPointersAndDraggingARotatedSideKeepsTheOppositeSide)
+{
+    ObjectDocument doc;
+    auto object = Rectangle(doc, RECT{0, 0, 1000, 1000});
+    const POINT far = object->ConstrainResize(POINT{0, 0}, POINT{2000000000, -2000000000}, 0);
+    EXPECT_EQ(far.x, DRAG_COORDINATE_LIMIT);
+    EXPECT_EQ(far.y, -DRAG_COORDINATE_LIMIT);
+
+    auto turned = Rectangle(doc, RECT{0, 0, 2000, 1000}, kPi / 2);
+    const POINT opposite = turned->HandlePoint(3);
+    const POINT handle = turned->HandlePoint(5);
+    turned->TrackSizeOrRotate(Size(turned.get(), 5, handle, DRAG_BEGIN));
+    turned->TrackSizeOrRotate(Size(turned.get(), 5, POINT{handle.x, handle.y - 1000}, DRAG_MOVE));
+    const POINT after = turned->HandlePoint(3);
+    EXPECT_NEAR(after.x, opposite.x, 1);
+    EXPECT_NEAR(after.y, opposite.y, 1);
+    EXPECT_EQ(turned->GetRect().right - turned->GetRect().left, 3000);
+}
+
+TEST(PlacedObjectDrag, CropMoveKeepsTheContentReachingTheFrame)
+{
+    ObjectDocument doc;
+    auto object = Rectangle(doc, RECT{0, 0, 1000, 1000});
+    MoveDrag drag;
+    drag.m_object = object.get();
+    drag.m_cropMode = TRUE;
+    drag.m_phase = DRAG_BEGIN;
+    object->TrackMove(drag);
+    drag.m_phase = DRAG_MOVE;
+    drag.m_dx = 250;
+    object->TrackMove(drag);
+    EXPECT_DOUBLE_EQ(object->m_common.m_cropLeft, -0.25);
+    EXPECT_DOUBLE_EQ(object->m_common.m_cropRight, 0.75);
+    drag.m_dx = 5000;  // far away: the content's left stops at the frame's right
+    object->TrackMove(drag);
+    EXPECT_DOUBLE_EQ(object->m_common.m_cropLeft, -1.0);
+    EXPECT_DOUBLE_EQ(object->m_common.m_cropRight, 0.0);
+    drag.m_phase = DRAG_CANCEL;
+    object->TrackMove(drag);
+    EXPECT_DOUBLE_EQ(object->m_common.m_cropLeft, 0.0);
+    EXPECT_DOUBLE_EQ(object->m_common.m_cropRight, 1.0);
+    EXPECT_EQ(object->GetRect().left, 0);
+}
+
+// Events handed to the tracking loop one by one.
+class ScriptedEvents : public CTrackEventSource {
+public:
+    explicit ScriptedEvents(std::deque<TrackEvent> events) : m_events(std::move(events)) {}
+    BOOL NextEvent(TrackEvent* event) override
+    {
+        if (m_events.empty())
+            return FALSE;
+        *event = m_events.front();
+        m_events.pop_front();
+        return TRUE;
+    }
+    std::deque<TrackEvent> m_events;
+};
+
+TrackEvent Event(TrackEvent::Kind kind, LONG x, LONG y, WORD modifiers = 0)
+{
+    TrackEvent e;
+    e.m_kind = kind;
+    e.m_device = POINT{x, y};
+    e.m_modifiers = modifiers;
+    return e;
+}
+
+TEST(PlacedObjectTracking, MouseEventsDriveMovesAndSizesAndLeaveNoMarksBehind)
+{
+    ObjectDocument doc;
+    DibContext dib(300, 300);
+    auto object = Rectangle(doc, RECT{1800, 1800, 3600, 2700});  // device (96, 96) to (192, 144)
+
+    ScriptedEvents move({Event(TrackEvent::MOVE, 110, 100), Event(TrackEvent::MOVE, 130, 110),
+                         Event(TrackEvent::RELEASE, 130, 110)});
+    EXPECT_EQ(TrackObjectDrag(object.get(), &dib.rc, &move, HANDLE_NONE, POINT{100, 100}, FALSE), DRAG_END);
+    LONG from[2], to[2];
+    dib.rc.DeviceToDocPoint(POINT{100, 100}, from);
+    dib.rc.DeviceToDocPoint(POINT{130, 110}, to);
+    EXPECT_EQ(object->GetRect().left, 1800 + to[0] - from[0]);
+    EXPECT_EQ(object->GetRect().top, 1800 + to[1] - from[1]);
+    EXPECT_EQ(object->GetRect().right, 3600 + to[0] - from[0]);
+    EXPECT_EQ(object->m_common.m_handleFlags, 0x0017);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(dib.target.Pixel(x, y), RGB(255, 255, 255)) << x << "," << y;
+
+    // A corner drag with the natural proportions (one inch square), then a cancelled one.
+    const RECT before = object->GetRect();
+    ScriptedEvents size({Event(TrackEvent::MOVE, 250, 160, DRAG_KEEP_NATURAL), Event(TrackEvent::RELEASE, 250, 160, DRAG_KEEP_NATURAL)});
+    SHORT corner[2];
+    dib.rc.DocToDevicePoint(before.right, before.bottom, corner);
+    TrackObjectDrag(object.get(), &dib.rc, &size, 8, POINT{corner[0], corner[1]}, FALSE);
+    const RECT& r = object->GetRect();
+    EXPECT_EQ(r.left, before.left);
+    EXPECT_EQ(r.right - r.left, r.bottom - r.top);
+
+    const RECT sized = object->GetRect();
+    ScriptedEvents cancelled({Event(TrackEvent::MOVE, 20, 20), Event(TrackEvent::CANCEL, 20, 20)});
+    EXPECT_EQ(TrackObjectDrag(object.get(), &dib.rc, &cancelled, 8, POINT{corner[0], corner[1]}, FALSE), DRAG_CANCEL);
+    EXPECT_EQ(object->GetRect().right, sized.right);
+    EXPECT_EQ(object->GetRect().bottom, sized.bottom);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(dib.target.Pixel(x, y), RGB(255, 255, 255)) << x << "," << y;
+}
+
+// ---- fitting into frames -------------------------------------------------------------------
+
+TEST(PlacedObjectFit, MembersScaleMirrorAndTurnWithTheirFrame)
+{
+    ObjectDocument doc;
+    auto member = Rectangle(doc, RECT{100, 100, 200, 200});
+    const POINT origin{0, 0};
+    member->AttachToGroup(&origin, nullptr);
+    const RECT oldFrame{0, 0, 1000, 1000}, wide{0, 0, 2000, 1000};
+    member->FitToRect(wide, oldFrame, 0, 0.0);
+    EXPECT_EQ(member->GetRect().left, 200);
+    EXPECT_EQ(member->GetRect().right, 400);
+    EXPECT_EQ(member->GetRect().top, 100);
+    EXPECT_EQ(member->GetRect().bottom, 200);
+
+    member->FitToRect(wide, oldFrame, OBJECT_FLIP_H, 0.0);
+    EXPECT_EQ(member->GetRect().left, 1600);
+    EXPECT_EQ(member->GetRect().right, 1800);
+
+    member->FitToRect(oldFrame, oldFrame, 0, kPi / 2);
+    EXPECT_DOUBLE_EQ(member->m_common.m_angle, kPi / 2);
+
+    // A member that was turned when it joined keeps lying on its mapped corners.
+    auto turned = Rectangle(doc, RECT{400, 450, 600, 550}, kPi / 2);
+    turned->AttachToGroup(&origin, nullptr);
+    turned->FitToRect(RECT{0, 0, 1000, 2000}, oldFrame, 0, 0.0);
+    EXPECT_NEAR(turned->m_common.m_angle, kPi / 2, 1e-9);
+    const RECT b = turned->GetBounds();
+    EXPECT_NEAR(b.left, 450, 2);
+    EXPECT_NEAR(b.right, 550, 2);
+    EXPECT_NEAR(b.top, 800, 2);
+    EXPECT_NEAR(b.bottom, 1200, 2);
+}
+
+}  // namespace
