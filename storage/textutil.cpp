@@ -10,6 +10,7 @@
 #include "platform/base/cp1252.h"
 #include "platform/base/muldiv.h"
 #include "platform/framework/exceptions.h"
+#include "storage/memorymanager.h"
 
 namespace {
 
@@ -242,6 +243,19 @@ void KeepCharacters(CString& text, int kind)
             kept += c;
     }
     text = CString(kept);
+}
+
+char* ProgramStrDup(const char* text)
+{
+    if (!text)
+        return nullptr;
+    size_t length = std::strlen(text) + 1;
+    if (length > 0xFFFF)
+        return nullptr;
+    char* copy = static_cast<char*>(ProgramAlloc(static_cast<uint16_t>(length)));
+    if (copy)
+        std::memcpy(copy, text, length);
+    return copy;
 }
 
 void CopyToCharBuffer(const char* text, char* buffer, size_t size)

@@ -38,6 +38,9 @@ void CapitalizeWords(CString& text, BOOL dropEmpty);
 void ReplaceChar(CString& text, char character, char replacement);
 // Kind 1 keeps ASCII letters, 2 digits, any other kind letters and digits.
 void KeepCharacters(CString& text, int kind);
+// A copy of the text in a memory-manager block (ProgramFree); null for a null text, or
+// when memory runs out (ElementAllocError gives the code).
+char* ProgramStrDup(const char* text);
 // At most size - 1 characters and a zero; size 0 writes nothing.
 void CopyToCharBuffer(const char* text, char* buffer, size_t size);
 void ByteSwap32(DWORD& value);
