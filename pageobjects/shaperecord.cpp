@@ -6,7 +6,6 @@
 #include "storage/byteorder.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
-#include "storage/memorymanager.h"
 #include "storage/storagedevice.h"
 
 CShapeRecord::CShapeRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
@@ -14,7 +13,7 @@ CShapeRecord::CShapeRecord(LONG number, CRecordDatabase* database, WORD type, LO
 {
 }
 
-CShapeRecord::~CShapeRecord() { ProgramFree(m_name); }
+CShapeRecord::~CShapeRecord() = default;
 
 ERRORCODE CreateShapeRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
                             CDatabaseRecord** record)
@@ -25,7 +24,7 @@ ERRORCODE CreateShapeRecord(LONG number, WORD type, CRecordDatabase* database, L
         return ERRORCODE_OutOfMemory;
     ERRORCODE error = 0;
     if (const auto* description = reinterpret_cast<const ShapeDescription*>(argument)) {
-        shape->m_name = DuplicateName(description->m_name, &error);
+        error = shape->m_name.Set(description->m_name);
         if (error == 0 && description->m_outline && !CPathObject::Copy(description->m_outline, &shape->m_outline))
             error = ERRORCODE_OutOfMemory;
         if (description->m_box)
@@ -43,11 +42,8 @@ ERRORCODE CShapeRecord::Read(CStorageDevice* device)
     BYTE block[kBlockSize];
     if (ERRORCODE error = device->ReadSized(block, kBlockSize))
         return error;
-    char* name = nullptr;
-    if (ERRORCODE error = device->ReadStringAlloc(&name))
+    if (ERRORCODE error = m_name.Read(device))
         return error;
-    ProgramFree(m_name);
-    m_name = name;
     m_useCount = static_cast<int16_t>(GetWord(block));
     m_box = RECT{GetLong(block + 2), GetLong(block + 6), GetLong(block + 10), GetLong(block + 14)};
     if (ERRORCODE error = m_outline.Read(device))
@@ -68,14 +64,14 @@ ERRORCODE CShapeRecord::Write(CStorageDevice* device)
     PutLong(block + 14, m_box.bottom);
     if (ERRORCODE error = device->WriteSized(block, kBlockSize))
         return error;
-    if (ERRORCODE error = device->WriteString(m_name))
+    if (ERRORCODE error = m_name.Write(device))
         return error;
     return m_outline.Write(device);
 }
 
 LONG CShapeRecord::GetStoredSize(CStorageDevice* device)
 {
-    return device->SizeOfString(m_name) + device->SizeOfSized(kBlockSize) + m_outline.GetStorageSize(device);
+    return m_name.GetStoredSize(device) + device->SizeOfSized(kBlockSize) + m_outline.GetStorageSize(device);
 }
 
 // ---- the database's shape functions -----------------------------------------------------------------
@@ -151,10 +147,8 @@ ERRORCODE ReadShapeRecord(CDocumentDatabase* database, LONG number, CPathObject*
         error = ERRORCODE_OutOfMemory;
     if (shape && box)
         *box = shape->m_box;
-    if (shape && shape->m_name && nameSize > 0) {
-        std::strncpy(name, shape->m_name, static_cast<size_t>(nameSize) - 1);
-        name[nameSize - 1] = '\0';
-    }
+    if (shape && nameSize > 0)
+        CopyNameTo(shape->m_name.Get(), name, static_cast<size_t>(nameSize));
     const ERRORCODE released = ReleaseRecordReadOnly(record);
     return error ? error : released;
 }

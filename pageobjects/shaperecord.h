@@ -32,11 +32,11 @@ public:
     ERRORCODE Write(CStorageDevice* device) override;
     LONG GetStoredSize(CStorageDevice* device) override;
 
-    const char* GetSharedName() const override { return m_name; }
+    const char* GetSharedName() const override { return m_name.Get(); }
 
     int16_t m_useCount = 0;
     RECT m_box{};
-    char* m_name = nullptr;
+    CStoredText m_name;
     CPathObject m_outline;
 };
 

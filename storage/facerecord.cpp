@@ -1,7 +1,6 @@
 #include "storage/facerecord.h"
 
 #include "storage/byteorder.h"
-#include "storage/memorymanager.h"
 #include "storage/storagedevice.h"
 
 CFaceRecord::CFaceRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
@@ -9,7 +8,7 @@ CFaceRecord::CFaceRecord(LONG number, CRecordDatabase* database, WORD type, LONG
 {
 }
 
-CFaceRecord::~CFaceRecord() { ProgramFree(m_name); }
+CFaceRecord::~CFaceRecord() = default;
 
 ERRORCODE CreateFaceRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
                            CDatabaseRecord** record)
@@ -18,14 +17,10 @@ ERRORCODE CreateFaceRecord(LONG number, WORD type, CRecordDatabase* database, LP
     *record = face;
     if (!face)
         return ERRORCODE_OutOfMemory;
-    if (const char* name = reinterpret_cast<const char*>(argument)) {
-        ERRORCODE error = 0;
-        face->m_name = DuplicateName(name, &error);
-        if (error) {
-            delete face;
-            *record = nullptr;
-            return error;
-        }
+    if (ERRORCODE error = face->m_name.Set(reinterpret_cast<const char*>(argument))) {
+        delete face;
+        *record = nullptr;
+        return error;
     }
     return 0;
 }
@@ -35,14 +30,11 @@ ERRORCODE CFaceRecord::Read(CStorageDevice* device)
     BYTE block[kBlockSize];
     if (ERRORCODE error = device->ReadSized(block, kBlockSize))
         return error;
-    char* name = nullptr;
-    if (ERRORCODE error = device->ReadStringAlloc(&name))
+    if (ERRORCODE error = m_name.Read(device))
         return error;
     m_firstUses = GetLong(block);
     m_secondUses = GetLong(block + 4);
     m_fontIndex = static_cast<int16_t>(GetWord(block + 8));
-    ProgramFree(m_name);
-    m_name = name;
     return 0;
 }
 
@@ -54,12 +46,12 @@ ERRORCODE CFaceRecord::Write(CStorageDevice* device)
     PutWord(block + 8, static_cast<WORD>(m_fontIndex));
     if (ERRORCODE error = device->WriteSized(block, kBlockSize))
         return error;
-    return device->WriteString(m_name);
+    return m_name.Write(device);
 }
 
 LONG CFaceRecord::GetStoredSize(CStorageDevice* device)
 {
-    return device->SizeOfSized(kBlockSize) + device->SizeOfString(m_name);
+    return device->SizeOfSized(kBlockSize) + m_name.GetStoredSize(device);
 }
 
 LONG CFaceRecord::AddRef(int16_t useKind)
@@ -80,12 +72,8 @@ LONG CFaceRecord::Release(int16_t useKind)
 
 ERRORCODE CFaceRecord::SetName(const char* text)
 {
-    ERRORCODE error = 0;
-    char* copy = DuplicateName(text, &error);
-    if (error)
+    if (ERRORCODE error = m_name.Set(text))
         return error;
-    ProgramFree(m_name);
-    m_name = copy;
     ::MarkRecordChanged(this);
     return 0;
 }

@@ -20,18 +20,19 @@ public:
     ERRORCODE Write(CStorageDevice* device) override;
     LONG GetStoredSize(CStorageDevice* device) override;
 
-    const char* GetSharedName() const override { return m_name; }
+    const char* GetSharedName() const override { return m_name.Get(); }
 
     // Use kind 0 counts in the first count, any other in the second; both answer the sum.
     LONG AddRef(int16_t useKind);
     // Never below 0.
     LONG Release(int16_t useKind);
+    // Marks the record changed.
     ERRORCODE SetName(const char* text);
 
     LONG m_firstUses = 0;
     LONG m_secondUses = 0;
     int16_t m_fontIndex = -1;
-    char* m_name = nullptr;
+    CStoredText m_name;
 };
 
 ERRORCODE CreateFaceRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,

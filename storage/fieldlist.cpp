@@ -8,35 +8,6 @@
 #include "storage/namedrecord.h"
 #include "storage/storagedevice.h"
 
-// ---- texts -------------------------------------------------------------------------------------------
-
-CStoredText::~CStoredText() { ProgramFree(m_text); }
-
-ERRORCODE CStoredText::Set(const char* text)
-{
-    ERRORCODE error = 0;
-    char* copy = DuplicateName(text, &error);
-    if (error)
-        return error;
-    ProgramFree(m_text);
-    m_text = copy;
-    return 0;
-}
-
-ERRORCODE CStoredText::Read(CStorageDevice* device)
-{
-    char* text = nullptr;
-    if (ERRORCODE error = device->ReadStringAlloc(&text))
-        return error;
-    ProgramFree(m_text);
-    m_text = text;
-    return 0;
-}
-
-ERRORCODE CStoredText::Write(CStorageDevice* device) const { return device->WriteString(m_text); }
-
-LONG CStoredText::GetStoredSize(CStorageDevice* device) const { return device->SizeOfString(m_text); }
-
 // ---- one field -------------------------------------------------------------------------------------
 
 ERRORCODE CSmartField::CopyFrom(const CSmartField& source)

@@ -20,24 +20,7 @@
 #include "platform/base/windef.h"
 #include "platform/framework/collections.h"
 #include "storage/databaserecord.h"
-
-// A text in the program's heap with "none" kept apart from the empty text.
-class CStoredText {
-public:
-    CStoredText() = default;
-    ~CStoredText();
-    CStoredText(const CStoredText&) = delete;
-    CStoredText& operator=(const CStoredText&) = delete;
-
-    const char* Get() const { return m_text; }
-    ERRORCODE Set(const char* text);
-    ERRORCODE Read(CStorageDevice* device);
-    ERRORCODE Write(CStorageDevice* device) const;
-    LONG GetStoredSize(CStorageDevice* device) const;
-
-private:
-    char* m_text = nullptr;
-};
+#include "storage/namedrecord.h"
 
 class CSmartField {
 public:

@@ -32,6 +32,43 @@ char* DuplicateName(const char* text, ERRORCODE* error)
     return copy;
 }
 
+// ---- stored texts -------------------------------------------------------------------------------------------
+
+CStoredText::~CStoredText() { ProgramFree(m_text); }
+
+ERRORCODE CStoredText::Set(const char* text)
+{
+    ERRORCODE error = 0;
+    char* copy = DuplicateName(text, &error);
+    if (error)
+        return error;
+    ProgramFree(m_text);
+    m_text = copy;
+    return 0;
+}
+
+ERRORCODE CStoredText::Read(CStorageDevice* device)
+{
+    char* text = nullptr;
+    if (ERRORCODE error = device->ReadStringAlloc(&text))
+        return error;
+    ProgramFree(m_text);
+    m_text = text;
+    return 0;
+}
+
+ERRORCODE CStoredText::Write(CStorageDevice* device) const { return device->WriteString(m_text); }
+
+LONG CStoredText::GetStoredSize(CStorageDevice* device) const { return device->SizeOfString(m_text); }
+
+void CopyNameTo(const char* text, char* buffer, size_t size)
+{
+    if (size == 0)
+        return;
+    std::strncpy(buffer, text ? text : "", size - 1);
+    buffer[size - 1] = '\0';
+}
+
 // ---- inset layout record ---------------------------------------------------------------------------
 
 namespace {
@@ -69,18 +106,7 @@ CInsetLayoutRecord::CInsetLayoutRecord(LONG number, CRecordDatabase* database, W
 {
 }
 
-CInsetLayoutRecord::~CInsetLayoutRecord() { ProgramFree(m_name); }
-
-ERRORCODE CInsetLayoutRecord::SetName(const char* text)
-{
-    ERRORCODE error = 0;
-    char* copy = DuplicateName(text, &error);
-    if (error)
-        return error;
-    ProgramFree(m_name);
-    m_name = copy;
-    return 0;
-}
+CInsetLayoutRecord::~CInsetLayoutRecord() = default;
 
 ERRORCODE CInsetLayoutRecord::AppendArea(const InsetArea& area)
 {
@@ -97,8 +123,8 @@ ERRORCODE CInsetLayoutRecord::Read(CStorageDevice* device)
     BYTE head[4];
     if (ERRORCODE error = device->Read(head, 4))
         return error;
-    char* name = nullptr;
-    if (ERRORCODE error = device->ReadStringAlloc(&name))
+    CStoredText name;
+    if (ERRORCODE error = name.Read(device))
         return error;
     uint16_t count = 0;
     ERRORCODE error = device->ReadWord(count);
@@ -117,14 +143,11 @@ ERRORCODE CInsetLayoutRecord::Read(CStorageDevice* device)
         node->m_area = UnpackArea(bytes);
         areas.AddTail(node);
     }
-    if (error) {
-        ProgramFree(name);
+    if (error)
         return error;
-    }
     m_useCount = static_cast<int16_t>(GetWord(head));
     m_kind = static_cast<int16_t>(GetWord(head + 2));
-    ProgramFree(m_name);
-    m_name = name;
+    m_name.Swap(name);
     m_areas.RemoveAll();
     while (CListNode* node = areas.GetHead()) {
         areas.RemoveNode(node);
@@ -143,7 +166,7 @@ ERRORCODE CInsetLayoutRecord::Write(CStorageDevice* device)
     PutWord(head + 2, static_cast<WORD>(m_kind));
     if (ERRORCODE error = device->Write(head, 4))
         return error;
-    if (ERRORCODE error = device->WriteString(m_name))
+    if (ERRORCODE error = m_name.Write(device))
         return error;
     if (ERRORCODE error = device->WriteWord(static_cast<uint16_t>(m_areas.GetCount())))
         return error;
@@ -158,7 +181,7 @@ ERRORCODE CInsetLayoutRecord::Write(CStorageDevice* device)
 
 LONG CInsetLayoutRecord::GetStoredSize(CStorageDevice* device)
 {
-    return kAreaSize * m_areas.GetCount() + device->SizeOfString(m_name) + 4 + 2;
+    return kAreaSize * m_areas.GetCount() + m_name.GetStoredSize(device) + 4 + 2;
 }
 
 // ---- placement ---------------------------------------------------------------------------------------
@@ -374,11 +397,8 @@ ERRORCODE GetFontFaceName(CDocumentDatabase* database, LONG number, char* buffer
     CDatabaseRecord* record = database->LockRecord(number, &error, 3, TRUE);
     if (!record)
         return error;
-    auto* face = dynamic_cast<CFaceRecord*>(record);
-    if (face && face->m_name && size) {
-        std::strncpy(buffer, face->m_name, size - 1);
-        buffer[size - 1] = '\0';
-    }
+    if (auto* face = dynamic_cast<CFaceRecord*>(record))
+        CopyNameTo(face->m_name.Get(), buffer, size);
     return ReleaseRecordReadOnly(record);
 }
 

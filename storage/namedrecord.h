@@ -9,6 +9,8 @@
 //   u16 flags, i16 left, i16 top, i16 right, i16 bottom, i16 reserved, i16 reserved.
 #pragma once
 
+#include <utility>
+
 #include "platform/base/windef.h"
 #include "storage/databaserecord.h"
 #include "storage/linkedlist.h"
@@ -28,6 +30,27 @@ public:
 // A copy of the text in the program's heap (free it with ProgramFree); none for none, and none
 // with ERRORCODE_OutOfMemory in *error when it cannot be had.
 char* DuplicateName(const char* text, ERRORCODE* error = nullptr);
+// The text (none: the empty text) into a buffer of the size, cut to it.
+void CopyNameTo(const char* text, char* buffer, size_t size);
+
+// A text in the program's heap with "none" kept apart from the empty text.
+class CStoredText {
+public:
+    CStoredText() = default;
+    ~CStoredText();
+    CStoredText(const CStoredText&) = delete;
+    CStoredText& operator=(const CStoredText&) = delete;
+
+    const char* Get() const { return m_text; }
+    ERRORCODE Set(const char* text);
+    void Swap(CStoredText& other) { std::swap(m_text, other.m_text); }
+    ERRORCODE Read(CStorageDevice* device);
+    ERRORCODE Write(CStorageDevice* device) const;
+    LONG GetStoredSize(CStorageDevice* device) const;
+
+private:
+    char* m_text = nullptr;
+};
 
 // Inset area flags.
 enum : WORD {
@@ -64,13 +87,13 @@ public:
     ERRORCODE Write(CStorageDevice* device) override;
     LONG GetStoredSize(CStorageDevice* device) override;
 
-    const char* GetSharedName() const override { return m_name; }
+    const char* GetSharedName() const override { return m_name.Get(); }
     int16_t GetSharedKind() const override { return m_kind; }
 
-    ERRORCODE SetName(const char* text);
+    ERRORCODE SetName(const char* text) { return m_name.Set(text); }
     ERRORCODE AppendArea(const InsetArea& area);
 
-    char* m_name = nullptr;
+    CStoredText m_name;
     CLinkedList m_areas{TRUE};  // of CInsetAreaNode
     int16_t m_useCount = 0;
     int16_t m_kind = -1;

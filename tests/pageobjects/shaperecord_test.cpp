@@ -84,7 +84,7 @@ TEST_F(ShapeRecords, GoldenStoredFormAndTheUnitSquare)
     CShapeRecord back(20, db.get(), CShapeRecord::kType, nullptr, 0);
     CByteVectorDevice in(golden);
     ASSERT_EQ(back.Read(&in), 0);
-    EXPECT_STREQ(back.m_name, "Tri");
+    EXPECT_STREQ(back.m_name.Get(), "Tri");
     EXPECT_EQ(back.m_outline.GetWordCount(), triangle.GetWordCount());
     EXPECT_EQ(back.m_box.right, FIXED_ONE);
     EXPECT_EQ(back.m_box.bottom, FIXED_ONE);

@@ -75,7 +75,7 @@ TEST(FaceRecord, GoldenStoredForm)
     CFaceRecord back(9, &db, 3, nullptr, 0);
     CByteVectorDevice in(golden);
     ASSERT_EQ(back.Read(&in), 0);
-    EXPECT_STREQ(back.m_name, "Tiempo");
+    EXPECT_STREQ(back.m_name.Get(), "Tiempo");
     EXPECT_EQ(back.m_fontIndex, -1);
     CByteVectorDevice again;
     ASSERT_EQ(back.Write(&again), 0);
@@ -86,7 +86,7 @@ TEST(FaceRecord, GoldenStoredForm)
     cut[12] = 0x40;
     CByteVectorDevice damaged(cut);
     EXPECT_EQ(back.Read(&damaged), ERRORCODE_ShortRead);
-    EXPECT_STREQ(back.m_name, "Tiempo");
+    EXPECT_STREQ(back.m_name.Get(), "Tiempo");
 }
 
 TEST_F(SharedRecords, FacesFoundOrMadeByName)
