@@ -289,7 +289,7 @@ bool Player::OldBitmapBlt(WORD function, const Params& p)
     if (!p.Has(fixed))
         return false;
     DWORD rop = p.Dword(0);
-    int srcW, srcH, ySrc, xSrc, w, h, y, x;
+    int srcW = 0, srcH = 0, ySrc, xSrc, w, h, y, x;
     size_t i = 2;
     if (stretch) {
         srcH = p[i++];

@@ -539,8 +539,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
             break;
         }
     }
-    if (single && lines.size() > 1)
-        lines.resize(1);
+    while (single && lines.size() > 1)
+        lines.pop_back();
 
     int totalHeight = static_cast<int>(lines.size()) * lineHeight;
     if (format & DT_CALCRECT) {
