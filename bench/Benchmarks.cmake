@@ -1,1 +1,2 @@
 orv_bench(recorddb_bench DEPS storage PKG sqlite3)
+orv_bench(gdi_bench DEPS pageobjects platform_gdi PKG cairo pixman-1)
