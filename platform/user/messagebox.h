@@ -1,6 +1,8 @@
-// Message boxes. Until windows exist, a box is written to stderr and answered with its
-// default button. Tests (and later the test driver) answer boxes through an answerer,
-// which sees each box before anything is shown.
+// Message boxes. A box is a window of the window manager with its own modal loop; its
+// owner is disabled while it shows. When no input can come (the headless screen with no
+// test driver running it) the box is written to stderr and answered with its default
+// button. Tests answer boxes either through an answerer, which sees each box before
+// anything is shown, or by driving the box window through the test driver.
 #pragma once
 
 #include "platform/base/windef.h"
@@ -55,6 +57,11 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // first when n is beyond the buttons).
 std::vector<int> MessageBoxButtons(UINT type);
 int MessageBoxDefaultAnswer(UINT type);
+
+// The class of message box windows, and where a box shows one of its buttons (client
+// coordinates); FALSE when the window is no box or has no such button.
+inline constexpr const char* kMessageBoxClassName = "OrvMessageBox";
+BOOL GetMessageBoxButtonRect(HWND box, int id, RECT* rect);
 
 // ---- answering boxes in tests ----------------------------------------------------------
 

@@ -1,0 +1,70 @@
+// The screen the window manager draws on and the input it receives. The window
+// manager owns every window; a back end only shows the screen surface and hands
+// over raw input events in screen coordinates.
+//
+// The headless back end (the default, used by every test) shows nothing and has no
+// input of its own; the test driver feeds events through the window manager. The
+// interactive back end shows the surface in one desktop window through SDL2.
+#pragma once
+
+#include "platform/base/windef.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace gdi {
+class Surface;
+}
+
+namespace display {
+
+enum class EventKind { None, MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Resize, Quit };
+
+// Buttons: 1 left, 2 right, 3 middle.
+struct Event {
+    EventKind kind = EventKind::None;
+    int x = 0;  // screen coordinates for mouse events, the new size for Resize
+    int y = 0;
+    int button = 0;
+    UINT vk = 0;       // virtual key for key events
+    BYTE ch = 0;       // Windows-1252 character for Char
+    bool repeat = false;
+};
+
+// Cursor shapes the back end can show (the stock cursors of the window manager).
+enum class CursorShape { Arrow, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hidden };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // True when a person can give input (so modal loops may wait for it).
+    virtual bool Interactive() const = 0;
+    virtual const char* Name() const = 0;
+    // Shows the changed part of the screen surface.
+    virtual void Present(const gdi::Surface& screen, const RECT& changed) = 0;
+    // The next waiting event; false when none waits.
+    virtual bool Poll(Event& event) = 0;
+    // Waits up to timeoutMs (-1: without limit) for an event to wait; false on time-out.
+    virtual bool Wait(int timeoutMs) = 0;
+    virtual void SetCursor(CursorShape shape) = 0;
+    virtual void SetTitle(const std::string& utf8) = 0;
+};
+
+// The back end in use; the headless one until another is installed.
+Backend& Current();
+// Installs a back end (null: the headless one again) and answers the previous one.
+std::unique_ptr<Backend> Install(std::unique_ptr<Backend> backend);
+
+std::unique_ptr<Backend> CreateHeadless();
+// Opens a desktop window of the screen surface's size; null when SDL2 cannot.
+std::unique_ptr<Backend> CreateInteractive(int width, int height, std::string* error = nullptr);
+
+// True when the environment names a desktop (DISPLAY or WAYLAND_DISPLAY set) and
+// ORV_DISPLAY does not ask for "headless".
+bool DesktopAvailable();
+
+// Dots per inch of the screen.
+inline constexpr int kScreenDpi = 96;
+
+}  // namespace display

@@ -1,0 +1,147 @@
+// The window manager's own state, shared by the files of platform/user.
+#pragma once
+
+#include "platform/display/display.h"
+#include "platform/gdi/region.h"
+#include "platform/user/winuser.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace user {
+
+struct WindowClass {
+    WNDCLASS wc;
+    std::string name;
+    std::string menuName;
+    bool system = false;
+};
+
+struct ScrollInfo {
+    int min = 0;
+    int max = 0;
+    int pos = 0;
+    bool shown = false;
+};
+
+struct Window {
+    HWND hwnd;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent;  // the desktop for top-level windows
+    HWND owner;
+    std::vector<HWND> children;  // z-order, topmost first
+    RECT rect;                   // window rectangle in the parent's client coordinates
+    std::string text;
+    WORD id = 0;
+    HMENU menu;
+    HINSTANCE instance;
+    std::vector<std::pair<std::string, HANDLE>> props;
+    LONG userData = 0;
+    gdi::Region update;  // client coordinates
+    bool erase = false;
+    bool ncDirty = false;
+    bool internalPaint = false;
+    bool inPaint = false;
+    bool destroying = false;
+    bool created = false;
+    bool maximized = false;
+    bool minimized = false;
+    RECT normalRect;
+    HWND lastActivePopup;
+    ScrollInfo scroll[2];
+    HCURSOR classCursorOverride;
+};
+
+// The window, or null for an unknown or destroyed handle.
+Window* Find(HWND hwnd);
+Window& Desktop();
+// Windows in painting order: each parent before its children, lower z-order first.
+std::vector<HWND> AllWindowsPreOrder();
+// Classes of the layer itself (menus, message boxes); found for every instance.
+void RegisterSystemClass(const WNDCLASS& wc);
+
+// Geometry: client rectangle inside the window rectangle (window coordinates).
+RECT ClientInWindow(const Window& w);
+POINT ScreenOrigin(const Window& w);        // window rectangle's top-left on the screen
+POINT ClientScreenOrigin(const Window& w);  // client area's top-left on the screen
+RECT ScreenRect(const Window& w);
+bool IsVisible(const Window& w);            // it and all its ancestors visible
+// The part of the screen where the window (its client area or its whole rectangle)
+// can be seen, considering ancestors, siblings above and, with clipChildren, children.
+gdi::Region VisibleRegion(const Window& w, bool client, bool clipChildren);
+
+// Marks every window's part of a screen area as needing paint (frames too).
+void InvalidateScreenArea(const gdi::Region& screenArea);
+// Tells the back end the screen changed.
+void ScreenChanged(const RECT& screenRect);
+void PresentScreen();
+
+// Non-client areas
+int CaptionHeight(const Window& w);
+int BorderWidth(const Window& w);
+bool HasMenuBar(const Window& w);
+void DrawNonClient(Window& w);
+LRESULT NonClientHitTest(Window& w, POINT screen);
+
+// Messages
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void RemoveWindowMessages(HWND hwnd);
+void WindowDestroyed(HWND hwnd);  // capture, focus, active, timers, caret
+
+HWND SetActiveWindowFrom(HWND hwnd, WPARAM how);
+uint64_t NextTimerDue();  // ~0 when no timer runs
+
+// Carets
+void DestroyCaretOf(HWND hwnd);
+void BlinkCaret();
+void HideCaretForPaint(HWND hwnd);
+void ShowCaretAfterPaint(HWND hwnd);
+
+// Brushes of classes: a value 1..21 names a system colour (index + 1).
+HBRUSH ClassBrush(HBRUSH value);
+
+// Menus
+void DrawMenuBarInto(Window& w, HDC windowDc, const RECT& barRect);
+// Runs the menu bar from a click (item index) or the keyboard (index -1: first item).
+void TrackMenuBar(HWND hwnd, int index, bool byKeyboard);
+int MenuBarItemAt(const Window& w, POINT screen);
+int MenuBarMnemonic(HWND hwnd, BYTE ch);
+
+// Modal loops (menus, message boxes): runs messages until done() says so. Answers
+// false when no input can come (headless without a test script) and the loop would
+// otherwise wait for ever.
+bool ModalLoop(const std::function<bool()>& done, HWND owner, int filterCode);
+
+// Screen size
+int ScreenWidth();
+int ScreenHeight();
+
+// Raw input from the display or the test driver, in screen coordinates.
+void InputMouseMove(int x, int y);
+void InputButton(int button, bool down, int x, int y);
+void InputKey(UINT vk, bool down, bool repeat = false);
+void InputChar(BYTE ch);
+void PumpDisplay(int waitMs);
+
+// Whether a modal loop may wait for input: the back end is interactive, or a test
+// driver runs the screen.
+bool InputCanArrive();
+void SetScripted(bool scripted);
+bool Scripted();
+// Idle callbacks run by modal loops and the test driver when the queue is empty.
+// The hook answers whether it did something (then the loop looks for messages again).
+void SetIdleHook(std::function<bool()> hook);
+bool RunIdleHook();
+// Raw input from the display or the test driver, turned into messages when reached.
+void QueueInput(const display::Event& e);
+// Forgets queued messages, input, timers, capture, focus and key state (tests).
+void ResetQueue();
+
+}  // namespace user
