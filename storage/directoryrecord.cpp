@@ -164,6 +164,8 @@ void CDocumentDirectory::ConvertInlineList(List list, CStorageDevice* device)
 
 ERRORCODE CDocumentDirectory::Write(CStorageDevice* device)
 {
+    if (ERRORCODE error = m_layout.CheckStoredForm())
+        return error;
     m_flags = static_cast<BYTE>((m_flags & 0xF0) | kSeparateLists);
     BYTE block[kBlockSize];
     PackBlock(block);

@@ -2,6 +2,7 @@
 
 #include "storage/arrayrecord.h"
 #include "storage/directoryrecord.h"
+#include "storage/fieldlist.h"
 
 namespace {
 
@@ -142,8 +143,15 @@ ERRORCODE CDocumentDatabase::ReleaseSharedRecord(const CSharedRecordKind& kind, 
 
 CDatabaseRecord* CDocumentDatabase::LockMergeFieldList()
 {
-    if (!m_mergeFieldProvider)
-        return nullptr;  // the directory's own field list is reached through the directory record
+    if (!m_mergeFieldProvider) {
+        // Without a provider the directory names the document's own field list.
+        CDatabaseRecord* record = LockRecord(kDirectoryNumber, nullptr, kDirectoryType, TRUE);
+        auto* directory = dynamic_cast<CDocumentDirectory*>(record);
+        const LONG number = directory ? directory->m_fieldList : 0;
+        if (record)
+            ReleaseRecordReadOnly(record);
+        return number ? LockRecord(number, nullptr, CSmartFieldListRecord::kType, FALSE) : nullptr;
+    }
     CDatabaseRecord* holder = m_mergeFieldProvider->GetFieldListRecord();
     if (!holder)
         return nullptr;

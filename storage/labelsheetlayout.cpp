@@ -177,11 +177,16 @@ ERRORCODE CLabelSheetLayout::Read(CStorageDevice* device)
     return ERRORCODE_None;
 }
 
+ERRORCODE CLabelSheetLayout::CheckStoredForm() const
+{
+    return m_name.GetLength() + 1 > 0xFFFF ? ERRORCODE_Full : ERRORCODE_None;
+}
+
 ERRORCODE CLabelSheetLayout::Write(CStorageDevice* device) const
 {
     // The name's 16-bit length is checked before anything is written.
-    if (m_name.GetLength() + 1 > 0xFFFF)
-        return ERRORCODE_Full;
+    if (ERRORCODE error = CheckStoredForm())
+        return error;
     BYTE block[kBlockSize];
     PackBlock(block);
     if (ERRORCODE error = device->WriteSized(block, kBlockSize))

@@ -46,6 +46,8 @@ public:
     void SetMargins(const LONG* margins, BOOL recompute);
     void RecomputeMargins();
 
+    // ERRORCODE_Full when the name is too long for its 16-bit length; nothing else can fail.
+    ERRORCODE CheckStoredForm() const;
     ERRORCODE Read(CStorageDevice* device);
     ERRORCODE Write(CStorageDevice* device) const;
     LONG GetStoredSize(CStorageDevice* device) const;

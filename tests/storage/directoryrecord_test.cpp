@@ -448,6 +448,33 @@ TEST_F(Directory, PurgeUnusedFaces)
     ReleaseRecord(face);
 }
 
+TEST_F(Directory, MergeFieldListOfTheDocument)
+{
+    NewDirectory();
+    EXPECT_EQ(db->LockMergeFieldList(), nullptr);  // none yet
+    auto* fields = static_cast<CSmartFieldListRecord*>(db->NewRecord(CSmartFieldListRecord::kType, 0));
+    ASSERT_NE(fields, nullptr);
+    directory->m_fieldList = fields->GetNumber();
+    ReleaseRecord(fields, TRUE);
+    CDatabaseRecord* locked = db->LockMergeFieldList();
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->GetNumber(), directory->m_fieldList);
+    EXPECT_EQ(locked->GetType(), CSmartFieldListRecord::kType);
+    ReleaseRecord(locked);
+}
+
+TEST_F(Directory, LongLayoutNameIsRefusedBeforeWriting)
+{
+    CLabelSheetLayout layout;
+    layout.m_name = CString('x', 0xFFFF);
+    DirectoryCreationBlock block;
+    block.m_layout = &layout;
+    NewDirectory(&block);
+    CByteVectorDevice out;
+    EXPECT_EQ(directory->Write(&out), ERRORCODE_Full);
+    EXPECT_TRUE(out.Bytes().empty());
+}
+
 TEST_F(Directory, DeletingTheDirectoryDeletesWhatItOwns)
 {
     NewDirectory();
