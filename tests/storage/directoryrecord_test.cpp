@@ -371,11 +371,16 @@ TEST_F(Directory, PageOperationsKeepTheListConsistent)
     EXPECT_EQ(Pages(), (std::vector<LONG>{c}));
     directory->ReleaseCurrentPage();
 
-    // The stored current page survives a save.
+    LONG untouched = 0;
+    ASSERT_EQ(directory->InsertPage(-1, &untouched), 0);
+
+    // The stored current page survives a save, and so does a page never made current.
     Reopen();
     ASSERT_EQ(LockDirectory(), 0);
+    EXPECT_EQ(Pages(), (std::vector<LONG>{c, untouched}));
     EXPECT_EQ(directory->m_currentPage, c);
     EXPECT_EQ(directory->GetPageData(0)->GetNumber(), c);
+    EXPECT_EQ(directory->GetPageData(untouched)->GetNumber(), untouched);
 }
 
 TEST_F(Directory, NoCurrentPageOnANewDocument)
