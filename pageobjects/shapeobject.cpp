@@ -304,7 +304,7 @@ void CShapeObject::GetShadowOffset(LONG* dx, LONG* dy)
     if (s.m_relative) {
         const RECT c = GetContentRect();
         const LONG m = std::min(std::abs(c.right - c.left), std::abs(c.bottom - c.top));
-        LONG x = static_cast<LONG>((int64_t(m) * static_cast<uint32_t>(s.m_xOffset)) >> 16);
+        LONG x = static_cast<LONG>((int64_t(m) * s.m_xOffset) >> 16);
         LONG y = static_cast<LONG>((int64_t(s.m_yOffset) * m) >> 16);
         const LONG larger = std::max(std::abs(x), std::abs(y));
         if (larger < 150) {
