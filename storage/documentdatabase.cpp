@@ -1,8 +1,10 @@
 #include "storage/documentdatabase.h"
 
 #include "storage/arrayrecord.h"
+#include "storage/bitmapdatarecord.h"
 #include "storage/directoryrecord.h"
 #include "storage/fieldlist.h"
+#include "storage/filedatarecord.h"
 
 namespace {
 
@@ -66,6 +68,8 @@ CDocumentDatabase::CDocumentDatabase(CStorageDevice* device, CFontServer* fontSe
     RegisterDocumentRecordCreators(this);
     RegisterCreator(16, &CreateRecordOf<CArrayRecord>);
     RegisterCreator(18, &CreateRecordOf<CLongArrayRecord>);
+    RegisterCreator(CBitmapDataRecord::kType, &CreateRecordOf<CBitmapDataRecord>);
+    RegisterCreator(11, &CFileDataRecord::Create);
     for (int16_t type = 17; type <= 29; type += 2)
         RegisterCreator(type, &CreateRecordOf<CArrayBlockRecord>);
     for (int16_t type = 0; type < kObjectTypes; ++type)

@@ -8,6 +8,7 @@
 
 #include "platform/kernel/debug.h"
 #include "storage/byteorder.h"
+#include "storage/documentdatabase.h"
 #include "tests/storage/record_test_database.h"
 #include "tests/storage/support/blob_record.h"
 
@@ -160,6 +161,32 @@ TEST_F(FileDataRecordTest, ASubfileWithANameIsRefusedAndReleasesTheLock)
     EXPECT_EQ(record->OpenSubfile(&named, FALSE), ERRORCODE_Denied);
     // The lock ended with the failure: the record can be deleted now.
     EXPECT_EQ(m_db->DeleteRecordByNumber(number, 11), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentRecords, TheDocumentDatabaseMakesBitmapAndFileDataRecords)
+{
+    CTestDirectory dir;
+    std::string path = dir.Make("PIC.BMP", {9, 8, 7});
+    CStorageFile device(dir.File("doc.dat").c_str());
+    ASSERT_EQ(device.Create(), 0);
+    CDocumentDatabase db(&device, nullptr);
+    ASSERT_EQ(db.CreateNew(0), 0);
+    CDatabaseRecord* bitmap = nullptr;
+    ASSERT_EQ(db.NewRecord(1, 0, &bitmap), 0);
+    EXPECT_NE(dynamic_cast<CBitmapDataRecord*>(bitmap), nullptr);
+    ReleaseRecord(bitmap, TRUE);
+    CDatabaseRecord* file = nullptr;
+    ASSERT_EQ(db.NewRecord(11, reinterpret_cast<LPARAM>(path.c_str()), &file), 0);
+    ASSERT_NE(dynamic_cast<CFileDataRecord*>(file), nullptr);
+    EXPECT_EQ(static_cast<CFileDataRecord*>(file)->GetLength(), 3);
+    ReleaseRecord(file, TRUE);
+    EXPECT_EQ(db.Close(), 0);
+    EXPECT_EQ(db.Flush(FALSE), 0);
+    device.Close();
 }
 
 }  // namespace
