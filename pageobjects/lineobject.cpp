@@ -104,7 +104,7 @@ CRenderResult* CLineObject::Draw(CRenderContext* context, const RECT*, const REC
     const BOOL outlineOn = IsOutlineOn(m_shape.m_outline);
     const DWORD colour = static_cast<DWORD>(m_shape.m_outline.m_color);
     if (pen > 1)
-        RenderObjectPath(context, body, outlineOn, colour, PEN_NONE, FALSE, 0, RENDER_MODE_LINE);
+        RenderObjectPath(context, body, outlineOn, colour, RENDER_NO_BORDER, FALSE, 0, RENDER_MODE_LINE);
     else
         RenderObjectPath(context, body, FALSE, 0, pen, outlineOn, colour, RENDER_MODE_LINE);
     context->CallDrawHooks(1, &hookRect);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "pageobjects/attributes.h"
 #include "pageobjects/path.h"
@@ -28,8 +27,6 @@ constexpr UINT kRectangleName = 22369;
 constexpr UINT kEllipseName = 22397;
 
 Fixed ToFixed(LONG v) { return static_cast<Fixed>(static_cast<uint32_t>(v) << 16); }
-
-LONG Round16(Fixed v) { return static_cast<LONG>((int64_t(v) + 0x8000) >> 16); }
 
 }  // namespace
 
@@ -135,63 +132,14 @@ void LoadObjectString(UINT id, char* buffer, int size)
 
 // ---- path rendering ----------------------------------------------------------------------------
 
-void RenderObjectPath(CRenderContext* context, const CPathObject& source, BOOL fillOn, DWORD fillColor, int penWidth,
+void RenderObjectPath(CRenderContext* context, const CPathObject& path, BOOL fillOn, DWORD fillColor, int penWidth,
                       BOOL penOn, DWORD penColor, int mode)
 {
-    CPathObject flat;
-    CPathObject copy;
-    if (!CPathObject::Copy(&source, &copy) || !CPathObject::Flatten(&flat, &copy))
-        return;
-    std::vector<POINT> points;
-    std::vector<int> counts;
-    const DWORD* w = flat.GetWords();
-    const LONG n = flat.GetWordCount();
-    for (LONG i = 0; i < n;) {
-        const DWORD op = w[i];
-        if (op == PATH_END || op > PATH_CUBIC)
-            break;
-        if (op == PATH_MOVE) {
-            counts.push_back(0);
-        }
-        if ((op == PATH_MOVE || op == PATH_LINE) && i + 2 < n) {
-            if (counts.empty())
-                counts.push_back(0);
-            points.push_back(POINT{Round16(static_cast<Fixed>(w[i + 1])), Round16(static_cast<Fixed>(w[i + 2]))});
-            ++counts.back();
-        }
-        i += PathRecordWords(op);
-    }
-    counts.erase(std::remove(counts.begin(), counts.end(), 0), counts.end());
-    if (points.empty())
-        return;
-    const HDC hdc = context->m_hDC;
-    const BOOL border = penOn && penWidth != PEN_NONE;
-    const int width = std::max(1, std::abs(penWidth));
-    const HPEN pen = border ? CreatePen(PS_SOLID, width, ColorToRgb(penColor)) : HPEN(nullptr);
-    const HBRUSH brush = fillOn ? CreateSolidBrush(ColorToRgb(fillColor)) : HBRUSH(nullptr);
-    const HGDIOBJ oldPen = SelectObject(hdc, border ? HGDIOBJ(pen) : GetStockObject(NULL_PEN));
-    const HGDIOBJ oldBrush = SelectObject(hdc, fillOn ? HGDIOBJ(brush) : GetStockObject(NULL_BRUSH));
-    const int oldMode = SetPolyFillMode(hdc, mode == RENDER_MODE_LINE ? WINDING : ALTERNATE);
-    if (fillOn)
-        PolyPolygon(hdc, points.data(), counts.data(), static_cast<int>(counts.size()));
-    if (border) {
-        SelectObject(hdc, GetStockObject(NULL_BRUSH));
-        size_t first = 0;
-        for (int count : counts) {
-            std::vector<POINT> ring(points.begin() + first, points.begin() + first + count);
-            if (source.IsClosed() && count > 1)
-                ring.push_back(ring.front());
-            Polyline(hdc, ring.data(), static_cast<int>(ring.size()));
-            first += count;
-        }
-    }
-    SetPolyFillMode(hdc, oldMode);
-    SelectObject(hdc, oldBrush);
-    SelectObject(hdc, oldPen);
-    if (pen)
-        DeleteObject(pen);
-    if (brush)
-        DeleteObject(brush);
+    const LONG fillAndWidth = static_cast<LONG>(MAKELONG(static_cast<WORD>(penWidth), fillOn ? 1 : 0));
+    const BOOL dither = context->m_rasterType == RASTER_PALETTE;
+    const LONG modeAndDither = static_cast<LONG>(MAKELONG(static_cast<WORD>(dither), static_cast<WORD>(mode)));
+    CPathObject::RenderStyled(context->m_hDC, ColorToRgb(fillColor), fillAndWidth, ColorToRgb(penColor), penOn,
+                              modeAndDither, &path);
 }
 
 // ---- snapshots ---------------------------------------------------------------------------------
@@ -372,7 +320,7 @@ BOOL CShapeObject::PrepareDevicePath(CRenderContext* context, CPathObject* path,
     GetOutlineWidth(&wx, &wy);
     LONG p = std::max(context->DocToDeviceX(wx) - context->DocToDeviceX(0), context->DocToDeviceY(wy) - context->DocToDeviceY(0));
     if (p < 0)
-        p = PEN_NONE;
+        p = RENDER_NO_BORDER;
     else if (flips % 2)
         p = -p;
     *penWidth = p;
@@ -417,7 +365,7 @@ CRenderResult* CShapeObject::Draw(CRenderContext* context, const RECT*, const RE
             if (clip != -1) {
                 const DWORD colour = static_cast<DWORD>(m_shape.m_shadow.m_color);
                 if (fillOn)
-                    RenderObjectPath(context, shadow, TRUE, colour, PEN_NONE, FALSE, 0, RENDER_MODE_SHAPE);
+                    RenderObjectPath(context, shadow, TRUE, colour, RENDER_NO_BORDER, FALSE, 0, RENDER_MODE_SHAPE);
                 else
                     RenderObjectPath(context, shadow, FALSE, 0, p, TRUE, colour, RENDER_MODE_SHAPE);
             }
@@ -450,23 +398,12 @@ void CShapeObject::DrawOutline(CRenderContext* context, const POINT* corners)
         return;
     const int clip = SelectClip(context, 0);
     if (clip != -1) {
-        CPathObject flat, copy;
-        if (CPathObject::Copy(&path, &copy) && CPathObject::Flatten(&flat, &copy)) {
-            // The selected (XOR) pen, no brush.
-            std::vector<POINT> ring;
-            const DWORD* w = flat.GetWords();
-            for (LONG i = 0; i < flat.GetWordCount() && w[i] != PATH_END && w[i] <= PATH_CUBIC;
-                 i += PathRecordWords(w[i])) {
-                if (w[i] == PATH_MOVE && ring.size() > 1) {
-                    Polyline(context->m_hDC, ring.data(), static_cast<int>(ring.size()));
-                    ring.clear();
-                }
-                if (w[i] == PATH_MOVE || w[i] == PATH_LINE)
-                    ring.push_back(POINT{Round16(static_cast<Fixed>(w[i + 1])), Round16(static_cast<Fixed>(w[i + 2]))});
-            }
-            if (ring.size() > 1)
-                Polyline(context->m_hDC, ring.data(), static_cast<int>(ring.size()));
-        }
+        // The selected (XOR) pen, no brush, winding fill.
+        const HGDIOBJ oldBrush = SelectObject(context->m_hDC, GetStockObject(NULL_BRUSH));
+        const int oldMode = SetPolyFillMode(context->m_hDC, WINDING);
+        CPathObject::DrawWithCurrentTools(context->m_hDC, &path);
+        SetPolyFillMode(context->m_hDC, oldMode);
+        SelectObject(context->m_hDC, oldBrush);
     }
     EndClip(context, clip);
 }

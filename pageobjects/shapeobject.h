@@ -11,6 +11,7 @@
 // Rectangles, ellipses and lines add a sized block of one byte, kept and copied only.
 #pragma once
 
+#include "pageobjects/pathrender.h"
 #include "pageobjects/placedobject.h"
 #include "storage/styles.h"
 
@@ -135,8 +136,8 @@ public:
     BOOL BuildPath(CPathObject* path, const RECT& outer, const RECT* inner) override;
 };
 
-// Draws a device path (16.16) filled and outlined. A pen width of PEN_NONE draws no border.
-constexpr int PEN_NONE = -32767;
+// Draws a device path (16.16) filled and outlined with ink colours through the path renderer;
+// a pen width of RENDER_NO_BORDER draws no border.
 enum : int { RENDER_MODE_SHAPE = 1, RENDER_MODE_LINE = 2 };
 void RenderObjectPath(CRenderContext* context, const CPathObject& path, BOOL fillOn, DWORD fillColor, int penWidth,
                       BOOL penOn, DWORD penColor, int mode);
