@@ -108,6 +108,14 @@ TEST_F(LabelDrawing, SheetPreview)
     EXPECT_GT(black, 20);
     EXPECT_LT(black, drawn.right - drawn.left - 20);  // dotted, not solid
 
+    // In landscape the sheet lies on its side: 196 pixels for its 11 inch width.
+    DibTarget turned(220, 220, 24);
+    RECT across{};
+    DrawSheetPreview(layout, &turned.DC(), RECT{10, 10, 210, 210}, TRUE, &across);
+    EXPECT_EQ(across.right - across.left, 196);
+    EXPECT_EQ(across.bottom - across.top, 151);
+    EXPECT_EQ(turned.Pixel(across.left + 20, across.top + 4), kBlack) << "first cell's top edge";
+
     const std::string png = ::testing::TempDir() + "sheet_preview.png";
     EXPECT_TRUE(WriteBitmapPng(target.Hdc(), png.c_str()));
     std::printf("sheet preview picture: %s\n", png.c_str());

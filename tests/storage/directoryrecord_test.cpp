@@ -386,6 +386,11 @@ TEST_F(Directory, PageOperationsKeepTheListConsistent)
 TEST_F(Directory, NoCurrentPageOnANewDocument)
 {
     NewDirectory();
+    db->RegisterCreator(4, nullptr);
+    LONG page = 7;
+    EXPECT_EQ(directory->InsertPage(-1, &page), ERRORCODE_NoCreator);
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(directory->GetPageCount(), 0);
     EXPECT_EQ(directory->GetPageData(0), nullptr);
     EXPECT_EQ(db->m_currentPage, 0);
     EXPECT_EQ(directory->GetPageData(12345), nullptr);  // no such record
