@@ -36,32 +36,27 @@ uint16_t HashName(const char* text)
 
 // ---- name records --------------------------------------------------------------------
 
-CCacheNameRecord::CCacheNameRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
-    : CDatabaseRecord(number, database, type, slot)
-{
-}
-
 LONG CCacheNameRecord::GetFileNumber(int index) const
 {
-    const BYTE* entry = static_cast<const BYTE*>(m_entries.GetAt(index));
+    const BYTE* entry = static_cast<const BYTE*>(m_elements.GetAt(index));
     return entry ? GetLong(entry) : 0;
 }
 
 uint16_t CCacheNameRecord::GetHash(int index) const
 {
-    const BYTE* entry = static_cast<const BYTE*>(m_entries.GetAt(index));
+    const BYTE* entry = static_cast<const BYTE*>(m_elements.GetAt(index));
     return entry ? GetWord(entry + 4) : 0;
 }
 
 LONG CCacheNameRecord::GetLastUse(int index) const
 {
-    const BYTE* entry = static_cast<const BYTE*>(m_entries.GetAt(index));
+    const BYTE* entry = static_cast<const BYTE*>(m_elements.GetAt(index));
     return entry ? GetLong(entry + 6) : 0;
 }
 
 void CCacheNameRecord::OnDelete()
 {
-    for (int i = 0; i < m_entries.GetCount(); ++i)
+    for (int i = 0; i < m_elements.GetCount(); ++i)
         m_database->DeleteRecordByNumber(GetFileNumber(i), CGraphicCacheDatabase::kFileType);
 }
 
@@ -86,11 +81,11 @@ ERRORCODE CCacheNameRecord::Lookup(const char* name, LONG* number)
 {
     m_lastIndex = -1;
     m_lastSign = 0;
-    if (m_entries.GetCount() == 0)
+    if (m_elements.GetCount() == 0)
         return ERRORCODE_NotFound;
     const uint16_t hash = HashName(name);
     int low = 0;
-    int high = m_entries.GetCount() - 1;
+    int high = m_elements.GetCount() - 1;
     while (low <= high) {
         int middle = (low + high) / 2;
         ERRORCODE err = 0;
@@ -101,7 +96,7 @@ ERRORCODE CCacheNameRecord::Lookup(const char* name, LONG* number)
         m_lastSign = sign;
         if (sign == 0) {
             // The last use is kept in memory only: nothing reads it back.
-            PutLong(static_cast<BYTE*>(m_entries.GetAt(middle)) + 6, Now());
+            PutLong(static_cast<BYTE*>(m_elements.GetAt(middle)) + 6, Now());
             *number = GetFileNumber(middle);
             return ERRORCODE_None;
         }
@@ -134,7 +129,7 @@ ERRORCODE CCacheNameRecord::AddFile(const char* name, LONG* number)
     PutWord(entry + 4, HashName(name));
     PutLong(entry + 6, Now());
     ReleaseRecord(file, TRUE);
-    err = m_entries.InsertAt(entry, index);
+    err = m_elements.InsertAt(entry, index);
     if (err) {
         cache->DeleteRecordByNumber(fileNumber, CGraphicCacheDatabase::kFileType);
         return err;
@@ -146,22 +141,17 @@ ERRORCODE CCacheNameRecord::AddFile(const char* name, LONG* number)
 
 // ---- the directory -------------------------------------------------------------------
 
-CCacheDirectoryRecord::CCacheDirectoryRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
-    : CDatabaseRecord(number, database, type, slot)
-{
-}
-
 void CCacheDirectoryRecord::OnDelete()
 {
-    for (int i = 0; i < m_slots.GetCount(); ++i)
-        m_database->DeleteRecordByNumber(GetLong(static_cast<const BYTE*>(m_slots.GetAt(i)) + 2),
+    for (int i = 0; i < m_elements.GetCount(); ++i)
+        m_database->DeleteRecordByNumber(GetLong(static_cast<const BYTE*>(m_elements.GetAt(i)) + 2),
                                          CCacheNameRecord::kType);
 }
 
 LONG CCacheDirectoryRecord::FindKey(int16_t key) const
 {
-    for (int i = 0; i < m_slots.GetCount(); ++i) {
-        const BYTE* slot = static_cast<const BYTE*>(m_slots.GetAt(i));
+    for (int i = 0; i < m_elements.GetCount(); ++i) {
+        const BYTE* slot = static_cast<const BYTE*>(m_elements.GetAt(i));
         if (static_cast<int16_t>(GetWord(slot)) == key)
             return GetLong(slot + 2);
     }
@@ -182,7 +172,7 @@ ERRORCODE CCacheDirectoryRecord::FindOrCreateKey(int16_t key, LONG* number)
     BYTE slot[kSlotSize];
     PutWord(slot, static_cast<uint16_t>(key));
     PutLong(slot + 2, created);
-    err = m_slots.InsertAt(slot, m_slots.GetCount());
+    err = m_elements.InsertAt(slot, m_elements.GetCount());
     if (err) {
         m_database->DeleteRecordByNumber(created, CCacheNameRecord::kType);
         return err;

@@ -23,16 +23,31 @@ class CStorageFile;
 // bit was clear.
 uint16_t HashName(const char* text);
 
-class CCacheNameRecord : public CDatabaseRecord {
+// A record stored as one element array.
+class CElementArrayRecord : public CDatabaseRecord {
+public:
+    CElementArrayRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, WORD elementSize)
+        : CDatabaseRecord(number, database, type, slot), m_elements(elementSize)
+    {
+    }
+
+    ERRORCODE Read(CStorageDevice* device) override { return m_elements.Read(device); }
+    ERRORCODE Write(CStorageDevice* device) override { return m_elements.Write(device); }
+    LONG GetStoredSize(CStorageDevice*) override { return m_elements.GetStoredSize(); }
+
+protected:
+    CElementArray m_elements;
+};
+
+class CCacheNameRecord : public CElementArrayRecord {
 public:
     static constexpr WORD kType = 1;
     static constexpr WORD kEntrySize = 10;
 
-    CCacheNameRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
-
-    ERRORCODE Read(CStorageDevice* device) override { return m_entries.Read(device); }
-    ERRORCODE Write(CStorageDevice* device) override { return m_entries.Write(device); }
-    LONG GetStoredSize(CStorageDevice*) override { return m_entries.GetStoredSize(); }
+    CCacheNameRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
+        : CElementArrayRecord(number, database, type, slot, kEntrySize)
+    {
+    }
     void OnDelete() override;
 
     // 0 with the file data record's number (and its last use set to now), -20 when the name
@@ -41,7 +56,7 @@ public:
     // Adds a copy of the named file (an existing entry is answered as it is).
     ERRORCODE AddFile(const char* name, LONG* number);
 
-    WORD GetCount() const { return m_entries.GetCount(); }
+    WORD GetCount() const { return m_elements.GetCount(); }
     LONG GetFileNumber(int index) const;
     uint16_t GetHash(int index) const;
     LONG GetLastUse(int index) const;
@@ -49,31 +64,26 @@ public:
 private:
     int Compare(uint16_t hash, const char* name, int index, ERRORCODE* error);
 
-    CElementArray m_entries{kEntrySize};
     int m_lastIndex = -1;
     int m_lastSign = 0;
 };
 
-class CCacheDirectoryRecord : public CDatabaseRecord {
+class CCacheDirectoryRecord : public CElementArrayRecord {
 public:
     static constexpr WORD kType = 2;
     static constexpr WORD kSlotSize = 6;
 
-    CCacheDirectoryRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
-
-    ERRORCODE Read(CStorageDevice* device) override { return m_slots.Read(device); }
-    ERRORCODE Write(CStorageDevice* device) override { return m_slots.Write(device); }
-    LONG GetStoredSize(CStorageDevice*) override { return m_slots.GetStoredSize(); }
+    CCacheDirectoryRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
+        : CElementArrayRecord(number, database, type, slot, kSlotSize)
+    {
+    }
     void OnDelete() override;
 
     // The name record of the key, or 0.
     LONG FindKey(int16_t key) const;
     // The key's name record, made (and listed) when there is none.
     ERRORCODE FindOrCreateKey(int16_t key, LONG* number);
-    WORD GetCount() const { return m_slots.GetCount(); }
-
-private:
-    CElementArray m_slots{kSlotSize};
+    WORD GetCount() const { return m_elements.GetCount(); }
 };
 
 class CGraphicCacheDatabase : public CRecordDatabase {
