@@ -237,7 +237,7 @@ ERRORCODE CDatabaseFile::WriteBlockHeader(LONG headerPosition, const CBlockHeade
     return err;
 }
 
-ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link)
+ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link, LONG* blockSizeOut)
 {
     *dataPosition = -1;
     if (!m_open)
@@ -326,6 +326,8 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
     }
     *dataPosition = headerPosition + m_hs;
     m_dataEnd = std::max(m_dataEnd, headerPosition + m_hs + blockSize);
+    if (blockSizeOut)
+        *blockSizeOut = blockSize;
     return ReleaseHeader();
 }
 

@@ -63,7 +63,9 @@ public:
     LONG HeaderAreaSize() const { return m_shared ? 26 : 18; }
     ERRORCODE CloseDevice();
 
-    ERRORCODE AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link);
+    // blockSize, when given, receives the size the block's header holds (a free block taken
+    // whole keeps its own size).
+    ERRORCODE AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link, LONG* blockSize = nullptr);
     ERRORCODE FreeBlock(LONG dataPosition);
     ERRORCODE ResizeBlock(LONG* dataPosition, LONG newSize, CStoredObject* owner);
     ERRORCODE ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header);

@@ -28,9 +28,17 @@ ERRORCODE CStoredObject::AllocateBlock(WORD kind, LONG link, LONG size)
     if (m_position != 0) {
         err = m_file->ResizeBlock(&m_position, size, this);
     } else {
-        err = m_file->AllocateBlock(&m_position, size, kind, link);
-        if (err)
+        // A new block's header is the one just written: no need to read it back.
+        LONG blockSize = 0;
+        err = m_file->AllocateBlock(&m_position, size, kind, link, &blockSize);
+        if (err) {
             m_position = 0;
+            return err;
+        }
+        m_kind = kind;
+        m_size = blockSize;
+        m_link = link;
+        return 0;
     }
     if (err)
         return err;

@@ -143,8 +143,14 @@ ERRORCODE CStorageFile::ReadFile(void* buffer, uint16_t count, uint16_t* pRead)
                 got = static_cast<uint16_t>(m_file->Read(buffer, static_cast<UINT>(end - m_current_position)));
                 return ERRORCODE_None;
             });
-            if (error != ERRORCODE_None)
+            if (error != ERRORCODE_None) {
+                // A failed read may have moved the file part of the way; keep the position honest.
+                Guarded([&] {
+                    m_current_position = static_cast<int32_t>(m_file->GetPosition());
+                    return ERRORCODE_None;
+                });
                 return error;
+            }
             m_current_position += got;
         }
     }
@@ -224,6 +230,9 @@ ERRORCODE CStorageFile::Seek(int32_t position, int16_t origin)
     }
     if (IsView())
         return Result(Guarded([&] { return m_parent->Seek(position, origin); }));
+    // The position is tracked through every read and write: a seek to it needs no system call.
+    if (m_open && origin == 0 && position == m_current_position)
+        return ERRORCODE_None;
     // A seek on a closed file must not be lost to the reset of the next open.
     if (ERRORCODE error = OpenWithMode(m_mode))
         return Result(error);
