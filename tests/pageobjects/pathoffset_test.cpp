@@ -6,6 +6,7 @@
 #include "pageobjects/path.h"
 #include "pageobjects/pathoffset.h"
 #include "pageobjects/pathwalk.h"
+#include "tests/pageobjects/testpaths.h"
 
 namespace {
 
@@ -161,16 +162,8 @@ TEST(PathOffset, FigureEightKeepsTheLoopOfItsOwnOrientation) {
 }
 
 TEST(PathOffset, CurvesStayCurvesAndWarpedOutlinesUseLines) {
-    // A circle of radius 50 from four cubics, clockwise on the device.
-    const double k = 0.5523 * 50;
     CPathObject circle;
-    circle.MoveTo(F(100), F(50));
-    circle.CurveTo(F(100), F(50 + k), F(50 + k), F(100), F(50), F(100));
-    circle.CurveTo(F(50 - k), F(100), F(0), F(50 + k), F(0), F(50));
-    circle.CurveTo(F(0), F(50 - k), F(50 - k), F(0), F(50), F(0));
-    circle.CurveTo(F(50 + k), F(0), F(100), F(50 - k), F(100), F(50));
-    circle.AddClose();
-    circle.AddEnd();
+    AddCircle(circle, 50, 50, 50);
     for (SHORT mode : {0, 1}) {
         circle.m_offsetMode = mode;
         for (double d : {4.0, -4.0}) {

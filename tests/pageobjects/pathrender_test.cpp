@@ -10,6 +10,7 @@
 #include "pageobjects/transform.h"
 #include "platform/gdi/wingdi.h"
 #include "tests/pageobjects/dibtarget.h"
+#include "tests/pageobjects/testpaths.h"
 
 namespace {
 
@@ -133,16 +134,8 @@ TEST_F(PathRender, ThickBorderOfAnOpenPathIsAWidePen) {
 }
 
 TEST_F(PathRender, CurvesAreFlattenedCloseToTheCurve) {
-    // A circle of radius 30 around (60, 40).
-    const double k = 0.5523 * 30;
     CPathObject circle;
-    circle.MoveTo(F(90), F(40));
-    circle.CurveTo(F(90), F(40 + k), F(60 + k), F(70), F(60), F(70));
-    circle.CurveTo(F(60 - k), F(70), F(30), F(40 + k), F(30), F(40));
-    circle.CurveTo(F(30), F(40 - k), F(60 - k), F(10), F(60), F(10));
-    circle.CurveTo(F(60 + k), F(10), F(90), F(40 - k), F(90), F(40));
-    circle.AddClose();
-    circle.AddEnd();
+    AddCircle(circle, 60, 40, 30);
     CPathObject::Render(m_target.Hdc(), kRed, 1, RENDER_NO_BORDER, 0, MAKELONG(WINDING, 0), 0, &circle);
     for (int degrees = 0; degrees < 360; degrees += 15) {
         const double a = degrees * M_PI / 180;
