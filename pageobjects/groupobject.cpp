@@ -2,6 +2,7 @@
 
 #include "pageobjects/attributes.h"
 #include "pageobjects/rendercontext.h"
+#include "platform/gdi/wingdi.h"
 #include "storage/byteorder.h"
 #include "storage/geometry.h"
 #include "storage/storagedevice.h"
@@ -211,6 +212,30 @@ CRenderResult* CGroupObject::Draw(CRenderContext* context, const RECT* area, con
 {
     if (context->m_progressEnabled)
         context->ReportProgress(this, 0);
+    if (m_common.m_defaultValue1 != GROUP_CLIPS_MEMBERS)
+        return DrawMembers(context, area, clip, continuation, flags);
+    RECT r = m_geometry.m_bounds;
+    RECT memberClip;
+    if (area && !IntersectRect32(r, r, *area)) {
+        DeleteRenderResult(continuation);
+        return nullptr;
+    }
+    context->MapRectToDevice(r, TRUE);
+    if (!CRenderContext::ClipRectToDevice(r, memberClip, clip)) {
+        DeleteRenderResult(continuation);
+        return nullptr;
+    }
+    // Members that do not clip themselves to the rectangle are held to it by the device context.
+    const int saved = SaveDC(context->m_hDC);
+    IntersectClipRect(context->m_hDC, memberClip.left, memberClip.top, memberClip.right, memberClip.bottom);
+    CRenderResult* result = DrawMembers(context, area, &memberClip, continuation, flags);
+    RestoreDC(context->m_hDC, saved);
+    return result;
+}
+
+CRenderResult* CGroupObject::DrawMembers(CRenderContext* context, const RECT* area, const RECT* clipForMembers,
+                                         CRenderResult* continuation, WORD flags)
+{
     CPageObject* member = m_members.First();
     CRenderResult* memberResult = nullptr;
     if (auto* resumed = static_cast<CListContinuation*>(continuation)) {
@@ -218,21 +243,6 @@ CRenderResult* CGroupObject::Draw(CRenderContext* context, const RECT* area, con
         memberResult = resumed->m_memberResult;
         resumed->m_memberResult = nullptr;
         delete resumed;
-    }
-    RECT memberClip;
-    const RECT* clipForMembers = clip;
-    if (m_common.m_defaultValue1 == GROUP_CLIPS_MEMBERS) {
-        RECT r = m_geometry.m_bounds;
-        if (area && !IntersectRect32(r, r, *area)) {
-            DeleteRenderResult(memberResult);
-            return nullptr;
-        }
-        context->MapRectToDevice(r, TRUE);
-        if (!CRenderContext::ClipRectToDevice(r, memberClip, clip)) {
-            DeleteRenderResult(memberResult);
-            return nullptr;
-        }
-        clipForMembers = &memberClip;
     }
     RECT test{};
     if (area)
