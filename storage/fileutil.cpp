@@ -55,7 +55,7 @@ BOOL EnsureDirectoryExists(const char* path)
     if (rootLength == 0)
         return 0;
     // Creation starts after the share, or after the drive's backslash.
-    size_t start = rootLength > 2 ? static_cast<size_t>(rootLength) : 3;
+    size_t start = static_cast<size_t>(rootLength) + 1;
     if (text.size() < start)
         return 0;
     for (size_t cut = text.find('\\', start); cut != std::string::npos; cut = text.find('\\', cut + 1)) {

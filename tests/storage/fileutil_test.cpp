@@ -59,6 +59,7 @@ TEST_F(FileUtilTest, DirectoriesAreCreatedLevelByLevel)
     EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("c/Data/NEW/DEEPER/LAST")));
     EXPECT_EQ(EnsureDirectoryExists("C:\\DATA\\NEW"), 1);   // existing levels are fine
     EXPECT_EQ(EnsureDirectoryExists("Q:\\NOT\\MAPPED"), 0);
+    EXPECT_EQ(EnsureDirectoryExists("\\\\SRV\\SHARE\\NEW"), 0);
     EXPECT_EQ(IsDirectoryWritable("C:\\DATA"), 1);
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("c/Data/$$$$$$$$.$$$")));
     EXPECT_EQ(IsDirectoryWritable("C:\\NOWHERE"), 0);
@@ -77,6 +78,7 @@ TEST_F(FileUtilTest, DrivesAnswerFreeSpaceTypeAndLocking)
     EXPECT_EQ(GetDriveClusterSize('Q'), -1);
     EXPECT_GT(GetDiskFreeBytes("C:\\DATA\\REPORT.TXT"), 0);
     EXPECT_EQ(GetDiskFreeBytes("Q:\\X"), -1);
+    EXPECT_EQ(GetDiskFreeBytes("\\\\SRV\\SHARE\\X"), -1);   // no network connections here
     EXPECT_EQ(GetDriveTypeOfLetter('C'), DRIVE_FIXED);
     EXPECT_EQ(GetDriveTypeOfLetter('E'), DRIVE_REMOTE);   // CD-ROM drives answer as remote
     EXPECT_EQ(GetDriveTypeOfLetter('Q'), DRIVE_UNKNOWN);
