@@ -213,7 +213,7 @@ CRenderResult* CGroupObject::Draw(CRenderContext* context, const RECT* area, con
     if (context->m_progressEnabled)
         context->ReportProgress(this, 0);
     if (m_common.m_defaultValue1 != GROUP_CLIPS_MEMBERS)
-        return DrawMembers(context, area, clip, continuation, flags);
+        return DrawObjectRun(&m_members, context, area, clip, continuation, flags, TRUE);
     RECT r = m_geometry.m_bounds;
     RECT memberClip;
     if (area && !IntersectRect32(r, r, *area)) {
@@ -228,74 +228,9 @@ CRenderResult* CGroupObject::Draw(CRenderContext* context, const RECT* area, con
     // Members that do not clip themselves to the rectangle are held to it by the device context.
     const int saved = SaveDC(context->m_hDC);
     IntersectClipRect(context->m_hDC, memberClip.left, memberClip.top, memberClip.right, memberClip.bottom);
-    CRenderResult* result = DrawMembers(context, area, &memberClip, continuation, flags);
+    CRenderResult* result = DrawObjectRun(&m_members, context, area, &memberClip, continuation, flags, TRUE);
     RestoreDC(context->m_hDC, saved);
     return result;
-}
-
-CRenderResult* CGroupObject::DrawMembers(CRenderContext* context, const RECT* area, const RECT* clipForMembers,
-                                         CRenderResult* continuation, WORD flags)
-{
-    CPageObject* member = m_members.First();
-    CRenderResult* memberResult = nullptr;
-    if (auto* resumed = static_cast<CListContinuation*>(continuation)) {
-        member = resumed->m_member;
-        memberResult = resumed->m_memberResult;
-        resumed->m_memberResult = nullptr;
-        delete resumed;
-    }
-    RECT test{};
-    if (area)
-        test = RECT{area->left - context->m_pixelSizeX, area->top - context->m_pixelSizeY,
-                    area->right + context->m_pixelSizeX, area->bottom + context->m_pixelSizeY};
-    for (; member; member = member->Next(), memberResult = nullptr) {
-        if (static_cast<void*>(member) == context->m_pStopObject)
-            return SetRenderError(memberResult, RENDER_STOPPED, 0);
-        if (LeftOut(member)) {
-            DeleteRenderResult(memberResult);
-            continue;
-        }
-        if (context->CheckAbort()) {
-            auto* next = new (std::nothrow) CListContinuation;
-            if (!next) {
-                DeleteRenderResult(memberResult);
-                return SetRenderError(nullptr, RENDER_ERROR, static_cast<WORD>(ERRORCODE_OutOfMemory));
-            }
-            next->m_member = member;
-            next->m_memberResult = memberResult;
-            return next;
-        }
-        if (member->m_common.m_objectFlags & OBJECT_GEOMETRY_PENDING) {
-            member->m_common.m_objectFlags |= OBJECT_SKIPPED_PENDING;
-            DeleteRenderResult(memberResult);
-            continue;
-        }
-        member->m_common.m_objectFlags &= ~OBJECT_SKIPPED_PENDING;
-        RECT common;
-        if (area && !IntersectRect32(common, member->GetBounds(), test)) {
-            DeleteRenderResult(memberResult);
-            continue;
-        }
-        CRenderResult* result = member->Draw(context, area, clipForMembers, memberResult, flags);
-        if (!result)
-            continue;
-        if (!IsRenderErrorRecord(result) && result->m_kind == RENDER_INTERRUPTED) {
-            auto* next = new (std::nothrow) CListContinuation;
-            if (!next) {
-                DeleteRenderResult(result);
-                return SetRenderError(nullptr, RENDER_ERROR, static_cast<WORD>(ERRORCODE_OutOfMemory));
-            }
-            next->m_member = member;
-            next->m_memberResult = result;
-            next->m_value = result->m_value;
-            return next;
-        }
-        // The stop object reached inside a member ends the drawing of every group around it.
-        if (result->m_kind == RENDER_STOPPED)
-            return result;
-        // An error of one member does not stop the others.
-    }
-    return nullptr;
 }
 
 RECT CGroupObject::GetRefreshRect(CRenderContext* context)

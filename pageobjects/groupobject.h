@@ -62,8 +62,4 @@ public:
 
     RECT m_frame;
     CPageObjectList m_members;
-
-private:
-    CRenderResult* DrawMembers(CRenderContext* context, const RECT* area, const RECT* clip, CRenderResult* continuation,
-                               WORD flags);
 };

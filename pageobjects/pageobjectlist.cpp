@@ -93,53 +93,79 @@ ERRORCODE CopyObjectList(CPageObjectList* source, CPageObjectList* target)
     return 0;
 }
 
-CRenderResult* DrawObjectList(CPageObjectList* list, CRenderContext* context, const RECT* area, const RECT* clip,
-                              CRenderResult* continuation, WORD flags)
+namespace {
+
+CRenderResult* Continuation(CPageObject* object, CRenderResult* objectResult)
+{
+    auto* next = new (std::nothrow) CListContinuation;
+    if (!next) {
+        DeleteRenderResult(objectResult);
+        return SetRenderError(nullptr, RENDER_ERROR, static_cast<WORD>(ERRORCODE_OutOfMemory));
+    }
+    next->m_member = object;
+    next->m_memberResult = objectResult;
+    if (objectResult)
+        next->m_value = objectResult->m_value;
+    return next;
+}
+
+}  // namespace
+
+CRenderResult* DrawObjectRun(CPageObjectList* list, CRenderContext* context, const RECT* area, const RECT* clip,
+                             CRenderResult* continuation, WORD flags, BOOL members)
 {
     CPageObject* object = list->First();
-    CRenderResult* memberResult = nullptr;
+    CRenderResult* objectResult = nullptr;
     if (auto* resumed = static_cast<CListContinuation*>(continuation)) {
         object = resumed->m_member;
-        memberResult = resumed->m_memberResult;
+        objectResult = resumed->m_memberResult;
         resumed->m_memberResult = nullptr;
         delete resumed;
     }
-    for (; object; object = object->Next(), memberResult = nullptr) {
+    // Members are tested by their bound box against the area widened by a device pixel.
+    RECT test{};
+    if (area)
+        test = members ? RECT{area->left - context->m_pixelSizeX, area->top - context->m_pixelSizeY,
+                              area->right + context->m_pixelSizeX, area->bottom + context->m_pixelSizeY}
+                       : *area;
+    for (; object; object = object->Next(), objectResult = nullptr) {
         if (static_cast<void*>(object) == context->m_pStopObject)
-            return SetRenderError(memberResult, RENDER_STOPPED, 0);
-        if (context->CheckAbort()) {
-            auto* next = new (std::nothrow) CListContinuation;
-            if (!next) {
-                DeleteRenderResult(memberResult);
-                return SetRenderError(nullptr, RENDER_ERROR, static_cast<WORD>(ERRORCODE_OutOfMemory));
+            return SetRenderError(objectResult, RENDER_STOPPED, 0);
+        WORD& objectFlags = object->m_common.m_objectFlags;
+        if (members && (objectFlags & OBJECT_OUTSIDE_GROUP)) {
+            DeleteRenderResult(objectResult);
+            continue;
+        }
+        if (context->CheckAbort())
+            return Continuation(object, objectResult);
+        if (members) {
+            if (objectFlags & OBJECT_GEOMETRY_PENDING) {
+                objectFlags |= OBJECT_SKIPPED_PENDING;
+                DeleteRenderResult(objectResult);
+                continue;
             }
-            next->m_member = object;
-            next->m_memberResult = memberResult;
-            return next;
+            objectFlags &= ~OBJECT_SKIPPED_PENDING;
         }
         RECT common;
-        const RECT bounds = object->GetRefreshRect(context);
-        if (area && !IntersectRect32(common, bounds, *area)) {
-            DeleteRenderResult(memberResult);
+        if (area && !IntersectRect32(common, members ? object->GetBounds() : object->GetRefreshRect(context), test)) {
+            DeleteRenderResult(objectResult);
             continue;
         }
-        CRenderResult* result = object->Draw(context, area, clip, memberResult, flags);
+        CRenderResult* result = object->Draw(context, area, clip, objectResult, flags);
         if (!result)
             continue;
-        if (IsRenderErrorRecord(result) && result->m_kind == RENDER_STOPPED)
+        if (!IsRenderErrorRecord(result) && result->m_kind == RENDER_INTERRUPTED)
+            return Continuation(object, result);
+        // The stop object reached inside an object ends the drawing of every list around it.
+        if (result->m_kind == RENDER_STOPPED)
             return result;
-        if (!IsRenderErrorRecord(result) && result->m_kind == RENDER_INTERRUPTED) {
-            auto* next = new (std::nothrow) CListContinuation;
-            if (!next) {
-                DeleteRenderResult(result);
-                return SetRenderError(nullptr, RENDER_ERROR, static_cast<WORD>(ERRORCODE_OutOfMemory));
-            }
-            next->m_member = object;
-            next->m_memberResult = result;
-            next->m_value = result->m_value;
-            return next;
-        }
-        // An error of one object does not stop the page.
+        // An error of one object does not stop the others.
     }
     return nullptr;
+}
+
+CRenderResult* DrawObjectList(CPageObjectList* list, CRenderContext* context, const RECT* area, const RECT* clip,
+                              CRenderResult* continuation, WORD flags)
+{
+    return DrawObjectRun(list, context, area, clip, continuation, flags, FALSE);
 }

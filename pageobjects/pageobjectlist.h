@@ -34,6 +34,11 @@ ERRORCODE CopyObjectList(CPageObjectList* source, CPageObjectList* target);
 CRenderResult* DrawObjectList(CPageObjectList* list, CRenderContext* context, const RECT* area, const RECT* clip,
                               CRenderResult* continuation, WORD flags);
 
+// The same for the members of a group: members left out of the group are passed over, and a
+// member whose geometry is pending is marked skipped and not drawn.
+CRenderResult* DrawObjectRun(CPageObjectList* list, CRenderContext* context, const RECT* area, const RECT* clip,
+                             CRenderResult* continuation, WORD flags, BOOL members);
+
 // The continuation of a list or group drawing: the object at which drawing resumes and that
 // object's own continuation, which it deletes with itself.
 class CListContinuation : public CRenderResult {
