@@ -81,7 +81,8 @@ void StretchRow8(const BYTE* src, BYTE* dst, int srcWidth, int dstWidth, int bit
     const int ratio = dstWidth / srcWidth;
     const bool ramp = interpolate && ratio > 1;
     // Position of the destination pixel within the current source pixel's run.
-    int64_t covered = int64_t(first) - (source * dstWidth + srcWidth - 1) / srcWidth;
+    // The run of source pixel i starts at destination pixel floor(i * dstWidth / srcWidth).
+    int64_t covered = int64_t(first) - (source * dstWidth) / srcWidth;
     int phase = first & 15;
     BYTE acc = 0;
     int bits = 0;

@@ -139,7 +139,7 @@ TEST(RasterRows, StretchRow8InPiecesMatchesTheWholeRow) {
     };
     const Case cases[] = {{37, 37, 16, 0}, {37, 100, 40, 0}, {37, 100, 48, 1}, {37, 13, 8, 0}, {20, 64, 24, 1}};
     for (const Case& c : cases) {
-        for (int row : {0, 5}) {
+        for (int row = 0; row < 16; ++row) {
             std::vector<BYTE> whole((c.dstWidth + 7) / 8, 0), pieces(whole.size(), 0);
             StretchRow8(src.data(), whole.data(), c.srcWidth, c.dstWidth, 8, row, 0, c.dstWidth, c.interpolate);
             StretchRow8(src.data(), pieces.data(), c.srcWidth, c.dstWidth, 8, row, 0, c.first, c.interpolate);
