@@ -125,6 +125,27 @@ TEST_F(FileDataRecordTest, BlocksThatMoveKeepTheirBytes)
     EXPECT_EQ(Read(number), content);
 }
 
+TEST_F(FileDataRecordTest, ImportingAgainReplacesNameAndBytes)
+{
+    Bytes first = Content(3000, 4);
+    Bytes second = Content(700, 5);
+    LONG number = Import(MakeFile("A-RATHER-LONG-FILE-NAME.TIF", first));
+    std::string shorter = MakeFile("B.TIF", second);
+    Reopen();
+    ERRORCODE err = 0;
+    auto* record = static_cast<CFileDataRecord*>(m_db->LockRecord(number, &err, 11, FALSE));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->SetFile(shorter.c_str()), 0);
+    ReleaseRecord(record, TRUE);
+    EXPECT_EQ(Read(number), second);
+    Reopen();
+    EXPECT_EQ(Read(number), second);
+    record = static_cast<CFileDataRecord*>(m_db->LockRecord(number, &err, 11, TRUE));
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->GetName(), shorter.c_str());
+    ReleaseRecordReadOnly(record);
+}
+
 TEST_F(FileDataRecordTest, CopiesWithinAndAcrossDatabases)
 {
     Bytes content = Content(40000, 3);
