@@ -11,6 +11,8 @@
 // the peak is taken as the growth of the high-water mark over the resident size at the start.
 // A summary after the benchmarks gives the mean phase times, the ratio of the totals (SQLite
 // over the record database) and the record database's peak beyond the data (N * 64 bytes).
+// A third run keeps the database in an in-memory image of the file (read whole at open, written
+// whole when finished), to show the database's own cost apart from its file's system calls.
 //
 // ORV_BENCH_RECORDS sets N (default 100000), for profiling runs on smaller counts.
 #include <benchmark/benchmark.h>
@@ -25,12 +27,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "storage/recorddatabase.h"
 #include "storage/storagedevice.h"
 #include "storage/storagefile.h"
+#include "tests/storage/support/failing_device.h"
 
 namespace {
 
@@ -205,14 +209,52 @@ public:
     }
 };
 
+// Where the database lives while it is used: the file itself, or an image of the file in memory
+// that is read whole when the database opens and written whole when it is finished. The second
+// shows what the database's own work costs without a system call for every small read and write.
+class CBacking {
+public:
+    CBacking(const std::string& path, bool image) : m_path(path), m_image(image), m_file(path.c_str()) {}
+
+    CStorageDevice* Device() { return m_image ? static_cast<CStorageDevice*>(&m_memory) : &m_file; }
+    ERRORCODE Create() { return Device()->Create(); }
+    ERRORCODE Load()
+    {
+        if (m_image) {
+            std::ifstream in(m_path, std::ios::binary);
+            m_memory.Bytes().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in && !in.eof())
+                return ERRORCODE_IOError;
+        }
+        return Device()->Seek(0, 0);
+    }
+    ERRORCODE Finish()
+    {
+        if (!m_image)
+            return m_file.Close();
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(m_memory.Bytes().data()),
+                  static_cast<std::streamsize>(m_memory.Bytes().size()));
+        out.close();
+        return out ? ERRORCODE_None : ERRORCODE_IOError;
+    }
+
+private:
+    std::string m_path;
+    bool m_image;
+    CStorageFile m_file;
+    CByteVectorDevice m_memory;
+};
+
+template <bool kImage>
 void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, RunReport& report)
 {
     ERRORCODE err = 0;
     clock.Start();
     {
-        CStorageFile file(path.c_str());
-        err = file.Create();
-        CFixedDatabase db(&file);
+        CBacking backing(path, kImage);
+        err = backing.Create();
+        CFixedDatabase db(backing.Device());
         if (err == 0)
             err = db.CreateNew(0);
         for (LONG n = 1; n <= count && err == 0; ++n) {
@@ -228,7 +270,9 @@ void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, 
             err = db.Close();
         if (err == 0)
             err = db.Flush(FALSE);
-        file.Close();
+        ERRORCODE finished = backing.Finish();
+        if (err == 0)
+            err = finished;
     }
     clock.Stop(0);
     if (err) {
@@ -237,9 +281,9 @@ void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, 
     }
 
     clock.Start();
-    CStorageFile file(path.c_str());
-    auto* db = new CFixedDatabase(&file);
-    err = file.Seek(0, 0);
+    CBacking backing(path, kImage);
+    auto* db = new CFixedDatabase(backing.Device());
+    err = backing.Load();
     if (err == 0)
         err = db->Open(FALSE, FALSE);
     uint64_t sum = 0;
@@ -275,7 +319,9 @@ void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, 
     if (err == 0)
         err = db->Flush(FALSE);
     delete db;
-    file.Close();
+    const ERRORCODE finished = backing.Finish();
+    if (err == 0)
+        err = finished;
     clock.Stop(2);
     if (err)
         Fail(report, "record database: update", err);
@@ -429,6 +475,7 @@ struct SideTotals {
 };
 
 SideTotals s_recordDatabase;
+SideTotals s_recordDatabaseImage;
 SideTotals s_sqlite;
 
 void RunSide(benchmark::State& state, Work work, Check check, SideTotals& totals)
@@ -460,36 +507,57 @@ void RunSide(benchmark::State& state, Work work, Check check, SideTotals& totals
     totals.runs += runs;
 }
 
-void BM_RecordDatabase(benchmark::State& state) { RunSide(state, &RecordDatabaseWork, &RecordDatabaseCheck, s_recordDatabase); }
+void BM_RecordDatabase(benchmark::State& state)
+{
+    RunSide(state, &RecordDatabaseWork<false>, &RecordDatabaseCheck, s_recordDatabase);
+}
+void BM_RecordDatabaseInMemoryImage(benchmark::State& state)
+{
+    RunSide(state, &RecordDatabaseWork<true>, &RecordDatabaseCheck, s_recordDatabaseImage);
+}
 void BM_Sqlite(benchmark::State& state) { RunSide(state, &SqliteWork, &SqliteCheck, s_sqlite); }
 
 BENCHMARK(BM_RecordDatabase)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordDatabaseInMemoryImage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double MeanMs(const SideTotals& side, int phase) { return side.phaseSeconds[phase] * 1000 / side.runs; }
 
 void PrintSummary()
 {
     if (s_recordDatabase.runs == 0 || s_sqlite.runs == 0)
         return;
+    const bool image = s_recordDatabaseImage.runs > 0;
     const LONG count = RecordCount();
     static const char* const names[3] = {"create", "read", "update"};
     double ours = 0;
+    double inMemory = 0;
     double theirs = 0;
-    std::printf("\n%ld records of %zu bytes; mean of %d and %d runs\n", static_cast<long>(count), kRecordSize,
-                s_recordDatabase.runs, s_sqlite.runs);
-    std::printf("%-8s %14s %12s %8s\n", "phase", "recorddb ms", "sqlite ms", "ratio");
-    for (int phase = 0; phase < 3; ++phase) {
-        const double a = s_recordDatabase.phaseSeconds[phase] * 1000 / s_recordDatabase.runs;
-        const double b = s_sqlite.phaseSeconds[phase] * 1000 / s_sqlite.runs;
-        ours += a;
-        theirs += b;
-        std::printf("%-8s %14.1f %12.1f %8.2f\n", names[phase], a, b, b / a);
+    std::printf("\n%ld records of %zu bytes; mean of %d runs each\n", static_cast<long>(count), kRecordSize,
+                s_recordDatabase.runs);
+    std::printf("%-8s %12s %12s %8s", "phase", "recorddb ms", "sqlite ms", "ratio");
+    if (image)
+        std::printf(" %14s %8s", "in-memory ms", "ratio");
+    std::printf("\n");
+    for (int phase = 0; phase <= 3; ++phase) {
+        const double a = phase < 3 ? MeanMs(s_recordDatabase, phase) : ours;
+        const double b = phase < 3 ? MeanMs(s_sqlite, phase) : theirs;
+        const double c = phase < 3 && image ? MeanMs(s_recordDatabaseImage, phase) : inMemory;
+        std::printf("%-8s %12.1f %12.1f %8.2f", phase < 3 ? names[phase] : "total", a, b, b / a);
+        if (image)
+            std::printf(" %14.1f %8.2f", c, b / c);
+        std::printf("\n");
+        if (phase < 3)
+            ours += a, theirs += b, inMemory += c;
     }
-    std::printf("%-8s %14.1f %12.1f %8.2f\n", "total", ours, theirs, theirs / ours);
     const double data = count * static_cast<double>(kRecordSize) / (1024 * 1024);
     const double peak = s_recordDatabase.peakGrowthKiB / 1024.0;
     std::printf("ratio (sqlite time / record database time): %.2f\n", theirs / ours);
     std::printf("record database peak memory: %.1f MiB, %.1f MiB beyond the data (%.1f MiB); limit 16 MiB\n", peak,
                 peak - data, data);
+    if (image)
+        std::printf("in-memory image peak memory: %.1f MiB (the file image included)\n",
+                    s_recordDatabaseImage.peakGrowthKiB / 1024.0);
     std::printf("sqlite peak memory: %.1f MiB\n", s_sqlite.peakGrowthKiB / 1024.0);
 }
 
