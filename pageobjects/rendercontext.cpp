@@ -42,7 +42,7 @@ void BuildGammaTable(BYTE* table, int gamma) {
         table[i] = static_cast<BYTE>(std::clamp(0.5 + 255.0 * std::pow(i / 255.0, power), 0.0, 255.0));
 }
 
-const BYTE* DefaultGammaTable() {
+BYTE* DefaultGammaTable() {
     static BYTE table[256];
     static const bool built = (BuildGammaTable(table, 1000), true);
     (void)built;
@@ -160,13 +160,13 @@ void CRenderContext::SetGamma(int outlineGamma, int bitmapGamma) {
     if (outlineGamma != -1) {
         if (outlineGamma > 0)
             m_outlineGamma = static_cast<WORD>(outlineGamma);
-        if (m_pOutlineGammaTable)
+        if (m_pOutlineGammaTable && m_pOutlineGammaTable != DefaultGammaTable())
             BuildGammaTable(m_pOutlineGammaTable, m_outlineGamma);
     }
     if (bitmapGamma != -1) {
         if (bitmapGamma > 0)
             m_bitmapGamma = static_cast<WORD>(bitmapGamma);
-        if (m_pBitmapGammaTable)
+        if (m_pBitmapGammaTable && m_pBitmapGammaTable != DefaultGammaTable())
             BuildGammaTable(m_pBitmapGammaTable, m_bitmapGamma);
     }
 }

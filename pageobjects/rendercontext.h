@@ -59,8 +59,9 @@ constexpr WORD DEFAULT_FAST_BITMAP_GAMMA = 1000;  // "FastBitmapGammaValue"
 
 // table[i] = int(0.5 + 255 * (i / 255) ^ (gamma / 1000)).
 void BuildGammaTable(BYTE* table, int gamma);
-// The program-wide identity table (gamma 1000) that screen contexts point at.
-const BYTE* DefaultGammaTable();
+// The program-wide identity table (gamma 1000) that screen contexts point at; no
+// context's SetGamma rewrites it.
+BYTE* DefaultGammaTable();
 
 // Device clip limits of ClipRectToDevice.
 constexpr LONG DEVICE_CLIP_LIMIT = 32000;
@@ -98,7 +99,8 @@ public:
     // the PostScript type when it is a printer.
     SHORT DetectRasterType(HDC hdc, BOOL printer);
     // -1 keeps a gamma and its table; a positive value replaces the gamma; any other
-    // value rebuilds the table from the current gamma.
+    // value rebuilds the table from the current gamma. A table that is the shared
+    // default is left as it is: a context that changes gamma brings tables of its own.
     void SetGamma(int outlineGamma, int bitmapGamma);
     void UpdateScaleFactors();
     int GetEffectiveDpiX() const;

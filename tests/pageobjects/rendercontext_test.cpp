@@ -404,6 +404,13 @@ TEST(RenderContext, GammaTables) {
     EXPECT_EQ(outline[128], 194);
     EXPECT_EQ(bitmap[128], 64);
     EXPECT_EQ(bitmap[255], 255);
+
+    // A screen context on the shared table changes its gamma value only.
+    CRenderContext screen;
+    screen.m_pOutlineGammaTable = screen.m_pBitmapGammaTable = DefaultGammaTable();
+    screen.SetGamma(400, 400);
+    EXPECT_EQ(screen.m_outlineGamma, 400);
+    EXPECT_EQ(DefaultGammaTable()[128], 128);
 }
 
 TEST(RenderContext, RasterTypeOfTheDevice) {
