@@ -181,6 +181,62 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
         }
     };
     int32_t srcW = ss ? ss->Width() : 0, srcH = ss ? ss->Height() : 0;
+    // Fast road for stretched straight copies between byte-sized pixels of one format,
+    // one source pixel for each destination pixel: columns are mapped once, and a row
+    // that reads the same source row as the one above is a copy of it.
+    if (idx == 0xCC && conv->IsIdentity() && surf->Bpp() % 8 == 0 && ss->Bpp() == surf->Bpp() &&
+        !(combine && (sw > dw || sh > dh))) {
+        const size_t bytes = static_cast<size_t>(surf->Bpp() / 8);
+        std::vector<int32_t> column(static_cast<size_t>(dw));  // source byte offset, -1 outside the source
+        bool everyColumn = true;  // no pixel of a row is left alone, so a row may copy the one above
+        for (int32_t i = 0; i < dw; ++i) {
+            int64_t xa, xb;
+            srcRange(i, sw, dw, mirrorX, xa, xb);
+            xa += sx0;
+            bool inside = xa >= 0 && xa + 1 <= srcW;
+            everyColumn = everyColumn && inside;
+            column[static_cast<size_t>(i)] = inside ? static_cast<int32_t>(xa * static_cast<int64_t>(bytes)) : -1;
+        }
+        for (const Band& band : area.Bands()) {
+            int64_t previous = -1;
+            for (int32_t py = band.y0; py < band.y1; ++py) {
+                int64_t ya, yb;
+                srcRange(py - dy0, sh, dh, mirrorY, ya, yb);
+                ya += sy0;
+                if (ya < 0 || ya + 1 > srcH) {
+                    previous = -1;
+                    continue;
+                }
+                uint8_t* drow = surf->Row(py);
+                const uint8_t* above = everyColumn && previous == ya ? surf->Row(py - 1) : nullptr;
+                const uint8_t* srow = ss->Row(static_cast<int32_t>(ya));
+                for (const Span& sp : band.spans) {
+                    surf->MarkChanged(sp.x0, py, sp.x1, py + 1);
+                    if (above) {
+                        std::memcpy(drow + static_cast<size_t>(sp.x0) * bytes, above + static_cast<size_t>(sp.x0) * bytes,
+                                    static_cast<size_t>(sp.x1 - sp.x0) * bytes);
+                        continue;
+                    }
+                    const int32_t* col = column.data() + (sp.x0 - dx0);
+                    uint8_t* d = drow + static_cast<size_t>(sp.x0) * bytes;
+                    if (bytes == 3) {
+                        for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, d += 3)
+                            if (*col >= 0) {
+                                const uint8_t* s = srow + *col;
+                                d[0] = s[0];
+                                d[1] = s[1];
+                                d[2] = s[2];
+                            }
+                    } else {
+                        for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, ++d)
+                            if (*col >= 0) *d = srow[*col];
+                    }
+                }
+                previous = ya;
+            }
+        }
+        return true;
+    }
     for (const Band& band : area.Bands())
         for (int32_t py = band.y0; py < band.y1; ++py) {
             int64_t ya = 0, yb = 0;

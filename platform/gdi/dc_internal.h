@@ -120,6 +120,8 @@ public:
 
     // Surface area (surface coordinates) filled with the pen's colour or the brush,
     // through a binary raster mode.
+    // The area cut to the clip: the area itself when the clip holds it, else `cut`.
+    const Region& ClipArea(const Region& surfaceArea, Region& cut);
     void PaintArea(const Region& surfaceArea, HBRUSH brush, int rop2);
     void PaintAreaColor(const Region& surfaceArea, COLORREF color, int rop2);
 

@@ -75,12 +75,20 @@ BrushSampler MakeBrushSampler(DeviceContext& dc, HBRUSH brush) {
     return s;
 }
 
+const Region& DeviceContext::ClipArea(const Region& area, Region& cut) {
+    const Region& clip = SurfaceClip();
+    if (area.IsEmpty() || clip.HoldsRect(area.Bounds())) return area;
+    cut = area.Intersected(clip);
+    return cut;
+}
+
 void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
     Surface* surf = Target();
     if (!surf) return;
     BrushSampler bs = MakeBrushSampler(*this, brush);
     if (bs.null) return;
-    Region clipped = area.Intersected(SurfaceClip());
+    Region cut;
+    const Region& clipped = ClipArea(area, cut);
     uint32_t mask = surf->PixelMask();
     if (bs.solid && rop2 == R2_COPYPEN) {
         for (const Band& band : clipped.Bands())
@@ -101,7 +109,8 @@ void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
 void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2) {
     Surface* surf = Target();
     if (!surf) return;
-    Region clipped = area.Intersected(SurfaceClip());
+    Region cut;
+    const Region& clipped = ClipArea(area, cut);
     uint32_t p = PixelFor(color), mask = surf->PixelMask();
     if (rop2 == R2_COPYPEN) {
         for (const Band& band : clipped.Bands())

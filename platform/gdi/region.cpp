@@ -153,6 +153,10 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygons
             winding += (fillMode == WINDING) ? crossings[i].dir : 1;
             bool inside = (fillMode == WINDING) ? winding != 0 : (winding & 1) != 0;
             int64_t x0 = crossings[i].start, x1 = crossings[i + 1].start;
+            if (limit) {
+                x0 = std::max<int64_t>(x0, limit->left);
+                x1 = std::min<int64_t>(x1, limit->right);
+            }
             if (!inside || x0 >= x1) continue;
             if (!spans.empty() && spans.back().x1 >= x0)
                 spans.back().x1 = static_cast<int32_t>(std::max<int64_t>(spans.back().x1, x1));
@@ -161,7 +165,6 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygons
         }
         r.AppendBand(static_cast<int32_t>(y), static_cast<int32_t>(y + 1), std::move(spans));
     }
-    if (limit) r = r.Intersected(FromRect(*limit));
     return r;
 }
 
@@ -205,7 +208,34 @@ bool Region::IntersectsRect(const RECT& r) const {
     return false;
 }
 
+bool Region::HoldsRect(const RECT& r) const {
+    if (m_bands.size() != 1 || m_bands[0].spans.size() != 1) return false;
+    const Band& b = m_bands[0];
+    return b.y0 <= r.top && b.y1 >= r.bottom && b.spans[0].x0 <= r.left && b.spans[0].x1 >= r.right;
+}
+
+// The region cut to a rectangle: bands cut to its rows, spans to its columns.
+Region Region::ClippedToRect(const Band& rect) const {
+    Region out;
+    const int32_t left = rect.spans[0].x0, right = rect.spans[0].x1;
+    for (const Band& b : m_bands) {
+        int32_t y0 = std::max(b.y0, rect.y0), y1 = std::min(b.y1, rect.y1);
+        if (y0 >= y1) continue;
+        std::vector<Span> spans;
+        for (const Span& s : b.spans) {
+            int32_t x0 = std::max(s.x0, left), x1 = std::min(s.x1, right);
+            if (x0 < x1) spans.push_back({x0, x1});
+        }
+        out.AppendBand(y0, y1, std::move(spans));
+    }
+    return out;
+}
+
 Region Region::Combined(const Region& other, RegionOp op) const {
+    // Cutting to a rectangle, the commonest case, needs no sweep.
+    auto isRect = [](const Region& r) { return r.m_bands.size() == 1 && r.m_bands[0].spans.size() == 1; };
+    if (op == RegionOp::And && isRect(other)) return ClippedToRect(other.m_bands[0]);
+    if (op == RegionOp::And && isRect(*this)) return other.ClippedToRect(m_bands[0]);
     std::vector<int32_t> ys = BandEdges(m_bands, other.m_bands);
     Region out;
     static const std::vector<Span> none;

@@ -44,6 +44,8 @@ public:
     int Complexity() const;
     bool Contains(int32_t x, int32_t y) const;
     bool IntersectsRect(const RECT& r) const;
+    // True when the region is one rectangle holding all of r (clipping to it changes nothing).
+    bool HoldsRect(const RECT& r) const;
     const std::vector<Band>& Bands() const { return m_bands; }
 
     Region Combined(const Region& other, RegionOp op) const;
@@ -56,6 +58,7 @@ public:
 
 private:
     void AppendBand(int32_t y0, int32_t y1, std::vector<Span>&& spans);
+    Region ClippedToRect(const Band& rect) const;
     std::vector<Band> m_bands;
 };
 

@@ -99,13 +99,24 @@ void Surface::FillSpan(int32_t y, int32_t x0, int32_t x1, uint32_t pixel) {
     if (m_bpp == 8) {
         std::memset(row + x0, static_cast<int>(pixel & 0xFF), static_cast<size_t>(x1 - x0));
     } else if (m_bpp == 24) {
-        uint8_t b = static_cast<uint8_t>(pixel >> 16), g = static_cast<uint8_t>(pixel >> 8), r = static_cast<uint8_t>(pixel);
-        uint8_t* p = row + static_cast<ptrdiff_t>(x0) * 3;
-        for (int32_t x = x0; x < x1; ++x) {
-            *p++ = b;
-            *p++ = g;
-            *p++ = r;
+        // Eight pixels make 24 bytes, three whole words: the span is written a word at a
+        // time and its tail is the start of the same pattern.
+        uint8_t pattern[24];
+        for (int i = 0; i < 24; i += 3) {
+            pattern[i] = static_cast<uint8_t>(pixel >> 16);
+            pattern[i + 1] = static_cast<uint8_t>(pixel >> 8);
+            pattern[i + 2] = static_cast<uint8_t>(pixel);
         }
+        uint64_t w[3];
+        std::memcpy(w, pattern, sizeof w);
+        uint8_t* p = row + static_cast<ptrdiff_t>(x0) * 3;
+        size_t n = static_cast<size_t>(x1 - x0) * 3;
+        for (; n >= 24; n -= 24, p += 24) {
+            std::memcpy(p, &w[0], 8);
+            std::memcpy(p + 8, &w[1], 8);
+            std::memcpy(p + 16, &w[2], 8);
+        }
+        std::memcpy(p, pattern, n);
     } else {
         for (int32_t x = x0; x < x1; ++x) Set(x, y, pixel);
     }

@@ -1,0 +1,119 @@
+// The fast roads of filling and stretching give the pixels of the general ones.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/platform/gdi/canvas.h"
+
+namespace {
+
+// Solid fills of every short length at every phase of a 24-bit row touch their own
+// pixels and no others.
+TEST(FastRoads, SolidSpansOfEveryLengthAndPhase) {
+    const COLORREF ink = RGB(1, 2, 3);
+    HBRUSH brush = CreateSolidBrush(ink);
+    for (int x = 0; x < 8; ++x)
+        for (int n = 0; n <= 40; ++n) {
+            Canvas c(52, 1);
+            SelectObject(c.dc(), brush);
+            PatBlt(c.dc(), x, 0, n, 1, PATCOPY);
+            for (int px = 0; px < 52; ++px)
+                ASSERT_EQ(c.at(px, 0), px >= x && px < x + n ? ink : RGB(255, 255, 255))
+                    << "span " << x << "+" << n << " at " << px;
+            SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+        }
+    DeleteObject(brush);
+}
+
+// A straight stretch between two 24-bit or two 8-bit bitmaps takes the fast road; from
+// an 8-bit bitmap into a 24-bit one it takes the general road. With colours of the
+// 8-bit table both must give the same pixels over the same background, under a clip of many spans, mirrored,
+// enlarged and reduced, with source rectangles running off the source.
+TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad) {
+    const int sw = 13, sh = 9, dw = 31, dh = 23;
+    Canvas src8(sw, sh, 8), src24(sw, sh);
+    std::mt19937 rng(7);
+    const COLORREF table[] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(0, 0, 255),
+                              RGB(255, 255, 0), RGB(0, 255, 255), RGB(192, 192, 192), RGB(255, 0, 255)};
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            COLORREF c = table[rng() % 8];
+            SetPixel(src8.dc(), x, y, c);
+            SetPixel(src24.dc(), x, y, c);
+        }
+    ASSERT_EQ(src8.at(3, 4), src24.at(3, 4));
+    struct Case {
+        int mode;
+        int x, y, w, h, sx, sy, sWidth, sHeight;
+    } cases[] = {
+        {COLORONCOLOR, 0, 0, dw, dh, 0, 0, sw, sh},          // enlarged
+        {COLORONCOLOR, 2, 1, 7, 5, 0, 0, sw, sh},            // reduced
+        {COLORONCOLOR, dw - 1, 0, -dw, dh, 0, 0, sw, sh},    // mirrored left to right
+        {COLORONCOLOR, 0, dh - 1, dw, -dh, 0, 0, sw, sh},    // upside down
+        {COLORONCOLOR, 1, 2, 25, 19, sw - 1, 0, -sw, sh},    // mirrored source
+        {COLORONCOLOR, 0, 0, dw, dh, -4, -3, sw + 6, sh + 5},  // off every side of the source
+        {BLACKONWHITE, 3, 3, 26, 18, 2, 1, 9, 7},            // enlarged in the default mode
+        {COLORONCOLOR, 0, 0, sw, sh, 0, 0, sw, sh},          // one to one
+    };
+    for (const Case& k : cases) {
+        Canvas general(dw, dh), fast(dw, dh), fast8(dw, dh, 8);
+        for (const Canvas* c : {&general, &fast, &fast8}) {
+            HRGN clip = CreateEllipticRgn(2, 1, dw - 1, dh - 2);
+            HRGN hole = CreateRectRgn(12, 8, 17, 12);
+            CombineRgn(clip, clip, hole, RGN_DIFF);
+            SelectClipRgn(c->dc(), clip);
+            DeleteObject(clip);
+            DeleteObject(hole);
+            SetStretchBltMode(c->dc(), k.mode);
+            // A background that differs from row to row shows pixels the stretch must leave.
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x) SetPixel(c->dc(), x, y, table[(x + 3 * y) % 8]);
+        }
+        StretchBlt(general.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+        StretchBlt(fast.dc(), k.x, k.y, k.w, k.h, src24.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+        StretchBlt(fast8.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+        int changed = 0;
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                COLORREF want = general.at(x, y);
+                changed += want != table[(x + 3 * y) % 8];
+                ASSERT_EQ(fast.at(x, y), want) << "24-bit, case " << (&k - cases) << " at " << x << "," << y;
+                ASSERT_EQ(fast8.at(x, y), want) << "8-bit, case " << (&k - cases) << " at " << x << "," << y;
+            }
+        EXPECT_GT(changed, 20) << "case " << (&k - cases);
+    }
+}
+
+// Polygons are made only inside the clip's bounds and painted without cutting again
+// when the clip holds them: the pixels are those of the whole polygon's region filled
+// under the same clip, with and without a clip of many spans.
+TEST(FastRoads, PolygonsCutToTheClipMatchTheirWholeRegions) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-30, 70), corners(3, 7);
+    HBRUSH ink = CreateSolidBrush(RGB(9, 8, 7));
+    for (int round = 0; round < 40; ++round) {
+        std::vector<POINT> pts(static_cast<size_t>(corners(rng)));
+        for (POINT& p : pts) p = POINT{coord(rng), coord(rng)};
+        bool clipped = round % 2 == 1;
+        Canvas drawn(40, 40), filled(40, 40);
+        for (const Canvas* c : {&drawn, &filled}) {
+            SetPolyFillMode(c->dc(), round % 4 < 2 ? ALTERNATE : WINDING);
+            if (!clipped) continue;
+            HRGN clip = CreateEllipticRgn(3, -5, 37, 33);
+            SelectClipRgn(c->dc(), clip);
+            DeleteObject(clip);
+        }
+        SelectObject(drawn.dc(), ink);
+        SelectObject(drawn.dc(), GetStockObject(NULL_PEN));
+        Polygon(drawn.dc(), pts.data(), static_cast<int>(pts.size()));
+        HRGN whole = CreatePolygonRgn(pts.data(), static_cast<int>(pts.size()), round % 4 < 2 ? ALTERNATE : WINDING);
+        FillRgn(filled.dc(), whole, ink);
+        DeleteObject(whole);
+        ASSERT_EQ(drawn.rows(0, 0, 40, 40, RGB(9, 8, 7)), filled.rows(0, 0, 40, 40, RGB(9, 8, 7))) << "round " << round;
+        SelectObject(drawn.dc(), GetStockObject(WHITE_BRUSH));
+    }
+    DeleteObject(ink);
+}
+
+}  // namespace
