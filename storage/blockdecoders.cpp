@@ -153,6 +153,8 @@ private:
         for (int i = length - 1; i >= 0; --i) {
             int bit = (code >> i) & 1;
             if (m_nodes[node].child[bit] == 0) {
+                if (m_used == kMaxNodes)
+                    return;
                 m_nodes[m_used] = Node{};
                 m_nodes[node].child[bit] = static_cast<int16_t>(m_used++);
             }
@@ -162,7 +164,8 @@ private:
         m_nodes[node].value = value;
     }
 
-    Node m_nodes[512];
+    static constexpr int kMaxNodes = 512;   // the standard's codes need about 230
+    Node m_nodes[kMaxNodes];
     int m_used = 0;
 };
 
