@@ -116,7 +116,9 @@ void Surface::FillSpan(int32_t y, int32_t x0, int32_t x1, uint32_t pixel) {
             std::memcpy(p + 8, &w[1], 8);
             std::memcpy(p + 16, &w[2], 8);
         }
-        std::memcpy(p, pattern, n);
+        const uint8_t* tail = pattern;
+        for (; n >= 8; n -= 8, p += 8, tail += 8) std::memcpy(p, tail, 8);
+        for (; n > 0; --n) *p++ = *tail++;
     } else {
         for (int32_t x = x0; x < x1; ++x) Set(x, y, pixel);
     }
