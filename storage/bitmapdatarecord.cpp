@@ -83,9 +83,30 @@ LONG CBitmapDataRecord::GetStoredBitsSize()
     return size;
 }
 
+LONG CBitmapDataRecord::TextsSize(CStorageDevice* device) const
+{
+    return device->SizeOfString(m_description) + device->SizeOfString(m_secondText) + 2 + kHeaderSize;
+}
+
+ERRORCODE CBitmapDataRecord::MoveStoredBits(CStorageDevice* device, LONG position)
+{
+    if (!m_hasData || m_bits || m_bitsPosition == -1 || m_bitsPosition == position)
+        return ERRORCODE_None;
+    LONG stored = m_method == methodPlain ? GetRawSize() : m_storedSize;
+    ERRORCODE err = device->MoveData(m_bitsPosition, position, stored);
+    if (err == 0)
+        m_bitsPosition = position;
+    return err;
+}
+
+ERRORCODE CBitmapDataRecord::RelocateData(CStorageDevice* device, LONG, LONG newPosition)
+{
+    return MoveStoredBits(device, newPosition + TextsSize(device));
+}
+
 LONG CBitmapDataRecord::GetStoredSize(CStorageDevice* device)
 {
-    LONG size = device->SizeOfString(m_description) + device->SizeOfString(m_secondText) + 2 + kHeaderSize;
+    LONG size = TextsSize(device);
     if (m_hasData && (m_bits || m_bitsPosition != -1))
         size += GetStoredBitsSize();
     return size;
@@ -122,6 +143,17 @@ ERRORCODE CBitmapDataRecord::Write(CStorageDevice* device)
             return ERRORCODE_Unexpected;
         if (storedSize > kMaxTransfer || GetRawSize() > kMaxTransfer)
             return ERRORCODE_Full;
+    }
+    // Bits that stay on disk move first when the texts before them changed length.
+    if (m_hasData && !m_bits) {
+        LONG start = 0;
+        ERRORCODE err = device->Tell(&start);
+        if (err == 0)
+            err = MoveStoredBits(device, start + TextsSize(device));
+        if (err == 0)
+            err = device->Seek(start, 0);
+        if (err)
+            return err;
     }
     BYTE header[kHeaderSize];
     PackHeader(header);

@@ -35,6 +35,8 @@ public:
     ERRORCODE Write(CStorageDevice* device) override;
     LONG GetStoredSize(CStorageDevice* device) override;
     ERRORCODE CopyFrom(CDatabaseRecord* source) override;
+    // Stored bits that are not loaded move with the block, to stay right behind the texts.
+    ERRORCODE RelocateData(CStorageDevice* device, LONG oldPosition, LONG newPosition) override;
 
     // Drops loaded bits, stores the values and makes the method undecided; has data 1.
     void Init(int16_t width, int16_t height, int16_t reserved1, int16_t reserved2, int16_t pixelKind);
@@ -69,6 +71,10 @@ public:
 private:
     void PackHeader(BYTE* header) const;
     void UnpackHeader(const BYTE* header);
+    // Bytes of the header and texts as they are written now.
+    LONG TextsSize(CStorageDevice* device) const;
+    // Moves stored bits that are not loaded to start at position.
+    ERRORCODE MoveStoredBits(CStorageDevice* device, LONG position);
     // Loads stored bits that are not in memory yet; 0 when there are none to load.
     ERRORCODE LoadBitsForChange();
     ERRORCODE ReplaceText(char** field, const char* text);

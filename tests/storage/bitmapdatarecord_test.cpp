@@ -276,6 +276,37 @@ TEST_F(CraftedBitmap, RunLengthAndImplodedBitsAreRead)
     EXPECT_EQ(results[1].second, raw);
 }
 
+TEST_F(CraftedBitmap, OlderFormsRewrittenWithoutTheirBitsLoadedKeepThem)
+{
+    Bytes raw(8 * 4, 0x11);
+    Bytes packBits = {0xE1, 0x11};   // one run of 32
+    // The older form: no second text after the description.
+    Bytes form = Form(8, 4, 1, 1, 2, {});
+    form.resize(form.size() - 6);
+    form.insert(form.end(), {0, 0, 3, 0, 'o', 'k', 0});
+    form.insert(form.end(), packBits.begin(), packBits.end());
+    CDatabaseRecord* created = nullptr;
+    ASSERT_EQ(m_db->NewRecord(1, reinterpret_cast<LPARAM>(&form), &created), 0);
+    LONG number = created->GetNumber();
+    ReleaseRecord(created, TRUE);
+    Reopen();
+    // Changed without touching the bits: the second text now written moves them.
+    ERRORCODE err = 0;
+    CDatabaseRecord* record = m_db->LockRecord(number, &err, 1, FALSE);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(static_cast<CBitmapDataRecord*>(record)->GetDescription(), "ok");
+    ReleaseRecord(record, TRUE);
+    Reopen();
+    record = m_db->LockRecord(number, &err, 1, FALSE);
+    ASSERT_NE(record, nullptr);
+    auto* bitmap = static_cast<CBitmapDataRecord*>(record);
+    EXPECT_EQ(bitmap->GetMethod(), CBitmapDataRecord::methodPackBits);
+    BYTE* bits = nullptr;
+    ASSERT_EQ(bitmap->GetBits(&bits), 0);
+    EXPECT_EQ(Bytes(bits, bits + 32), raw);
+    ReleaseRecord(record);
+}
+
 TEST_F(CraftedBitmap, DamagedBitsGiveCodesAndNoStrayAccess)
 {
     Bytes raw = Stripes(64);
