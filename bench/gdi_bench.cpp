@@ -292,8 +292,8 @@ BENCHMARK(BM_OursStretchUp)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoStretchUp)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursStretchDown)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoStretchDown)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursPolygons)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoPolygons)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursPolygons)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoPolygons)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 double Ms(const char* name) {
     auto it = s_seconds.find(name);
