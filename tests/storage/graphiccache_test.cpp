@@ -1,5 +1,6 @@
 #include "storage/graphiccache.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/byteorder.h"
 #include "storage/filedatarecord.h"
 #include "storage/storagefile.h"
 #include "tests/storage/support/temp_directory.h"
@@ -136,6 +138,41 @@ TEST_F(GraphicCacheTest, FilesAreAddedOnceFoundAndOpened)
     EXPECT_EQ(Cached(other, 7), m_contents["OTHER.GIF"]);
     EXPECT_EQ(Cached(other, 0), Bytes{});
     EXPECT_EQ(m_cache->AddEntry(m_dir.File("MISSING.TIF").c_str(), 0) != 0, true);
+}
+
+TEST_F(GraphicCacheTest, StoredFormsOfTheDirectoryAndNameRecords)
+{
+    std::string art = File("ART.PCX", 40, 11);
+    LONG number = 0;
+    ASSERT_EQ(m_cache->AddEntry(art.c_str(), 3, &number), 0);
+    ERRORCODE err = 0;
+    auto* directory = static_cast<CCacheDirectoryRecord*>(
+        m_cache->LockRecord(CGraphicCacheDatabase::kDirectoryNumber, &err, CCacheDirectoryRecord::kType, TRUE));
+    ASSERT_NE(directory, nullptr);
+    LONG names = directory->FindKey(3);
+    ReleaseRecordReadOnly(directory);
+    Close();
+    Bytes file = m_dir.Contents(m_dir.File("ORV.WRK"));
+    auto le32 = [](LONG v) {
+        return Bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                     static_cast<uint8_t>(v >> 24)};
+    };
+    // Directory: one slot {key 3, name record}.
+    Bytes slot = {1, 0, 3, 0};
+    for (uint8_t b : le32(names))
+        slot.push_back(b);
+    EXPECT_NE(std::search(file.begin(), file.end(), slot.begin(), slot.end()), file.end());
+    // Name record: one entry {file record, hash, last use}.
+    uint16_t hash = HashName(art.c_str());
+    Bytes entry = {1, 0};
+    for (uint8_t b : le32(number))
+        entry.push_back(b);
+    entry.push_back(static_cast<uint8_t>(hash));
+    entry.push_back(static_cast<uint8_t>(hash >> 8));
+    auto at = std::search(file.begin(), file.end(), entry.begin(), entry.end());
+    ASSERT_NE(at, file.end());
+    LONG lastUse = GetLong(&*(at + 8));
+    EXPECT_GT(lastUse, 1600000000);
 }
 
 TEST_F(GraphicCacheTest, NamesOfOneHashAreOrderedByTheirBytes)
