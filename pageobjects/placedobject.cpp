@@ -713,6 +713,18 @@ void CPlacedObject::FitToRect(const RECT& n, const RECT& o, WORD mirror, double 
         result.top = t, result.bottom = b;
         memberAngle = -memberAngle;
     }
+    // The layout turns as a whole: the member's centre goes round the frame's centre, so that the
+    // members keep their places relative to each other in a turned group.
+    if (NormalizeAngle(groupAngle) != 0.0) {
+        const POINT centre{static_cast<LONG>((int64_t(result.left) + result.right) / 2),
+                           static_cast<LONG>((int64_t(result.top) + result.bottom) / 2)};
+        POINT turned = centre;
+        RotatePoints(&turned, 1,
+                     POINT{static_cast<LONG>((int64_t(n.left) + n.right) / 2), static_cast<LONG>((int64_t(n.top) + n.bottom) / 2)},
+                     groupAngle);
+        const LONG dx = turned.x - centre.x, dy = turned.y - centre.y;
+        result = RECT{result.left + dx, result.top + dy, result.right + dx, result.bottom + dy};
+    }
     m_common.m_angle = NormalizeAngle(groupAngle + memberAngle);
     m_geometry.m_rect = result;
     PlaceInRect(nullptr, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numbers>
 
 #include "pageobjects/attributes.h"
 #include "pageobjects/fillobject.h"
@@ -56,6 +57,25 @@ TEST(GroupObject, FlippingSwapsTheMembersAndMovingKeepsTheArrangement)
     g->SetRect(r.left + 1000, r.top, r.right + 1000, r.bottom);
     g->PlaceInRect(nullptr, 0);
     EXPECT_EQ(Lefts(g.get()), (std::vector<LONG>{1750, 1000}));
+}
+
+TEST(GroupObject, TurningTheGroupTurnsItsLayoutAsAWhole)
+{
+    ObjectDocument doc;
+    auto* left = Square(doc, 0, 0);
+    auto* right = Square(doc, 2, 0);  // the group spans 0 .. 1050 by 0 .. 300
+    std::unique_ptr<CGroupObject> g(Group(doc, {left, right}));
+    g->m_common.m_angle = std::numbers::pi / 2;
+    g->PlaceInRect(nullptr, 0);
+    // A quarter turn counter-clockwise about (525, 150): the right square goes above the left one.
+    EXPECT_EQ(left->m_common.m_centreX, 525);
+    EXPECT_EQ(left->m_common.m_centreY, 150 + 375);
+    EXPECT_EQ(right->m_common.m_centreX, 525);
+    EXPECT_EQ(right->m_common.m_centreY, 150 - 375);
+    EXPECT_DOUBLE_EQ(right->m_common.m_angle, std::numbers::pi / 2);
+    const RECT b = g->GetBounds();
+    EXPECT_LE(b.top, right->GetBounds().top);
+    EXPECT_GE(b.bottom, left->GetBounds().bottom);
 }
 
 TEST(GroupObject, ResizingTheGroupScalesTheMembersFromTheFrame)
