@@ -134,18 +134,27 @@ public:
             m_segments[i].next = static_cast<WORD>((i + 1) % n);
         m_rings.push_back(0);
         const int orientation = Orientation(0);
+        TraceSource();
         if (!m_lines)
             SplitWhereNeeded();
         for (Segment& s : m_segments)
             OffsetSegment(s);
         JoinCorners();
         CutLoops();
-        bool ok = true;
+        std::vector<WORD> kept, hugging;
         for (WORD head : m_rings) {
             const int o = Orientation(head);
             if (o == orientation || o == 0)
-                ok = Emit(head, target) && ok;
+                (HugsSource(head) ? hugging : kept).push_back(head);
         }
+        // A loop cut off at a corner that opens away from the offset side keeps the
+        // subpath's orientation but comes closer to the source than the distance: it
+        // is not part of the outline. Should every ring do so, they are all written.
+        if (kept.empty())
+            kept = hugging;
+        bool ok = true;
+        for (WORD head : kept)
+            ok = Emit(head, target) && ok;
         return ok;
     }
 
@@ -555,6 +564,61 @@ private:
         }
     }
 
+    // ---- Distance to the source ----
+
+    static Pt CubicAt(const Segment& s, double t) {
+        const double u = 1 - t;
+        auto at = [&](double a, double b, double c, double d) {
+            return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
+        };
+        return {static_cast<Fixed>(at(s.p[0].x, s.p[1].x, s.p[2].x, s.p[3].x)),
+                static_cast<Fixed>(at(s.p[0].y, s.p[1].y, s.p[2].y, s.p[3].y))};
+    }
+
+    // The source subpath as a closed polyline, before anything is offset.
+    void TraceSource() {
+        m_source.clear();
+        WORD i = 0;
+        do {
+            const Segment& s = m_segments[i];
+            const int steps = m_lines ? 1 : 16;
+            for (int k = 0; k < steps; ++k)
+                m_source.push_back(m_lines ? s.p[0] : CubicAt(s, double(k) / steps));
+            i = s.next;
+        } while (i != 0);
+    }
+
+    double DistanceToSource(Pt p) const {
+        double best = 1e300;
+        const size_t n = m_source.size();
+        for (size_t k = 0; k < n; ++k) {
+            const Pt a = m_source[k], b = m_source[(k + 1) % n];
+            const double ax = a.x, ay = a.y, dx = double(b.x) - ax, dy = double(b.y) - ay;
+            const double len = dx * dx + dy * dy;
+            double t = len > 0 ? ((p.x - ax) * dx + (p.y - ay) * dy) / len : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            best = std::min(best, std::hypot(ax + t * dx - p.x, ay + t * dy - p.y));
+        }
+        return best;
+    }
+
+    // Some point of the ring lies clearly closer to the source than the distance.
+    bool HugsSource(WORD head) const {
+        if (m_d == 0 || m_source.size() < 2)
+            return false;
+        const double limit = 0.9 * std::abs(double(m_d));
+        WORD i = head;
+        size_t guard = 0;
+        do {
+            const Segment& s = m_segments[i];
+            const Pt middle = m_lines ? Mid(s.p[0], s.p[3]) : CubicAt(s, 0.5);
+            if (DistanceToSource(s.p[0]) < limit || DistanceToSource(middle) < limit)
+                return true;
+            i = s.next;
+        } while (i != head && ++guard <= m_segments.size());
+        return false;
+    }
+
     // ---- Orientation and output ----
 
     int Orientation(WORD head) const {
@@ -631,6 +695,7 @@ private:
     LONG m_max;
     std::vector<Segment> m_segments;
     std::vector<WORD> m_rings;
+    std::vector<Pt> m_source;
     Pt m_first, m_current;
 };
 

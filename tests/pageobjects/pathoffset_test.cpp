@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -159,6 +160,40 @@ TEST(PathOffset, FigureEightKeepsTheLoopOfItsOwnOrientation) {
     EXPECT_NEAR(D(b.right), 300, 0.01);
     EXPECT_NEAR(D(b.top), -20, 0.01);
     EXPECT_NEAR(D(b.bottom), 120, 0.01);
+}
+
+// Distance from a point to a closed polygon's edges.
+double DistanceToPolygon(double x, double y, const std::vector<std::pair<double, double>>& poly) {
+    double best = 1e300;
+    for (size_t k = 0; k < poly.size(); ++k) {
+        const auto [ax, ay] = poly[k];
+        const auto [bx, by] = poly[(k + 1) % poly.size()];
+        const double dx = bx - ax, dy = by - ay;
+        const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        best = std::min(best, std::hypot(ax + t * dx - x, ay + t * dy - y));
+    }
+    return best;
+}
+
+TEST(PathOffset, LoopsAtCornersThatOpenAwayAreDroppedWhateverTheirOrientation) {
+    // A chevron with one concave corner, and the same traced the other way: outward
+    // at the concave corner the offset edges cross and leave a loop of the
+    // subpath's own orientation, inward the loop at each convex corner is reversed.
+    const std::vector<std::pair<double, double>> chevron{{0, 0}, {50, 20}, {100, 0}, {100, 60}, {0, 60}};
+    for (bool reversed : {false, true}) {
+        for (double d : {5.0, -5.0}) {
+            CPathObject path, out;
+            if (reversed)
+                Polygon(path, {{0, 60}, {100, 60}, {100, 0}, {50, 20}, {0, 0}});
+            else
+                Polygon(path, {{0, 0}, {50, 20}, {100, 0}, {100, 60}, {0, 60}});
+            ASSERT_TRUE(CPathObject::Offset(F(d), &out, &path));
+            const std::vector<Contour> contours = Contours(out);
+            ASSERT_EQ(contours.size(), 1u) << reversed << " " << d;
+            for (auto [x, y] : contours[0].ends)
+                EXPECT_GE(DistanceToPolygon(x, y, chevron), 4.95) << reversed << " " << d << ": " << x << "," << y;
+        }
+    }
 }
 
 TEST(PathOffset, CurvesStayCurvesAndWarpedOutlinesUseLines) {
