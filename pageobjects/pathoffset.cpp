@@ -581,25 +581,30 @@ private:
         WORD i = 0;
         do {
             const Segment& s = m_segments[i];
-            const int steps = m_lines ? 1 : 16;
+            const bool straight = m_lines || (s.p[1] == s.p[2] && s.p[1] == Mid(s.p[0], s.p[3]));
+            const int steps = straight ? 1 : 16;
             for (int k = 0; k < steps; ++k)
                 m_source.push_back(m_lines ? s.p[0] : CubicAt(s, double(k) / steps));
             i = s.next;
         } while (i != 0);
     }
 
-    double DistanceToSource(Pt p) const {
-        double best = 1e300;
+    bool CloserToSourceThan(Pt p, double limit) const {
         const size_t n = m_source.size();
+        const double px = p.x, py = p.y;
         for (size_t k = 0; k < n; ++k) {
             const Pt a = m_source[k], b = m_source[(k + 1) % n];
+            if (px < std::min(a.x, b.x) - limit || px > std::max(a.x, b.x) + limit ||
+                py < std::min(a.y, b.y) - limit || py > std::max(a.y, b.y) + limit)
+                continue;
             const double ax = a.x, ay = a.y, dx = double(b.x) - ax, dy = double(b.y) - ay;
             const double len = dx * dx + dy * dy;
-            double t = len > 0 ? ((p.x - ax) * dx + (p.y - ay) * dy) / len : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            best = std::min(best, std::hypot(ax + t * dx - p.x, ay + t * dy - p.y));
+            const double t = len > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len, 0.0, 1.0) : 0;
+            const double ex = ax + t * dx - px, ey = ay + t * dy - py;
+            if (ex * ex + ey * ey < limit * limit)
+                return true;
         }
-        return best;
+        return false;
     }
 
     // Some point of the ring lies clearly closer to the source than the distance.
@@ -612,7 +617,7 @@ private:
         do {
             const Segment& s = m_segments[i];
             const Pt middle = m_lines ? Mid(s.p[0], s.p[3]) : CubicAt(s, 0.5);
-            if (DistanceToSource(s.p[0]) < limit || DistanceToSource(middle) < limit)
+            if (CloserToSourceThan(s.p[0], limit) || CloserToSourceThan(middle, limit))
                 return true;
             i = s.next;
         } while (i != head && ++guard <= m_segments.size());
