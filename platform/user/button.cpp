@@ -111,7 +111,7 @@ void Paint(HWND hwnd, HDC dc)
             FocusAround(hwnd, dc, f, format);
         }
     } else if (kind == BS_GROUPBOX) {
-        FillRect(dc, &c, bg);
+        // Only the frame and the caption: the controls inside show through.
         int h = LineHeight(hwnd);
         RECT frame{c.left, c.top + h / 2, c.right, c.bottom};
         RECT outer = frame;
@@ -273,6 +273,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         s.pushed = false;
         Redraw(hwnd);
+        // The dialog's own default button looks default again when the focus leaves
+        // the push buttons.
+        if (IsPush(kind))
+            user::dlg::FocusMoved(GetParent(hwnd), HWND(static_cast<uint16_t>(wParam)));
         return 0;
     }
     case WM_LBUTTONDBLCLK:

@@ -25,6 +25,12 @@ inline constexpr const char* kComboListClassName = "ComboLBox";
 // their check, then the parent hears BN_CLICKED.
 void ClickButton(HWND hwnd);
 
+// The list of a combo box: attached after creation; while the list is dropped it
+// takes the mouse and tells the combo box when a choice is made or cancelled.
+void ListBoxAttachCombo(HWND list, HWND combo);
+void ListBoxTrackForCombo(HWND list, bool on);
+void ComboListChosen(HWND combo, bool accept);
+
 // Where a control's notifications go: the parent of a child, the owner of a popup.
 HWND NotifyTarget(HWND hwnd);
 void Notify(HWND hwnd, WORD code);

@@ -82,6 +82,10 @@ inline constexpr WORD CBN_ERRSPACE = static_cast<WORD>(-1), CBN_SELCHANGE = 1, C
 // The children of a combo box.
 inline constexpr int kComboListId = 1000, kComboEditId = 1001;
 
+// ---- scroll-bar controls ----
+// SetScrollPos and friends with SB_CTL reach a scroll-bar control through these.
+inline constexpr UINT SBM_SETPOS = 0x00E0, SBM_GETPOS = 0x00E1, SBM_SETRANGE = 0x00E2, SBM_GETRANGE = 0x00E3;
+
 // ---- owner draw ----
 inline constexpr UINT ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4;
 inline constexpr UINT ODA_DRAWENTIRE = 0x0001, ODA_SELECT = 0x0002, ODA_FOCUS = 0x0004;

@@ -3,6 +3,7 @@
 #include "platform/display/display.h"
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdi/text.h"
+#include "platform/user/dialog.h"
 #include "platform/user/wm.h"
 
 #include <algorithm>
@@ -857,6 +858,8 @@ void SetBarShown(HWND hwnd, int bar, bool show)
 
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
 {
+    if (bar == SB_CTL)
+        return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
     ScrollInfo* si = Bar(hwnd, bar);
     if (!si)
         return 0;
@@ -869,12 +872,18 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
 
 int GetScrollPos(HWND hwnd, int bar)
 {
+    if (bar == SB_CTL)
+        return static_cast<int>(SendMessage(hwnd, SBM_GETPOS, 0, 0));
     ScrollInfo* si = Bar(hwnd, bar);
     return si ? si->pos : 0;
 }
 
 void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
 {
+    if (bar == SB_CTL) {
+        SendMessage(hwnd, SBM_SETRANGE, redraw, MAKELPARAM(static_cast<WORD>(minPos), static_cast<WORD>(maxPos)));
+        return;
+    }
     ScrollInfo* si = Bar(hwnd, bar);
     if (!si)
         return;
@@ -888,6 +897,14 @@ void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
 
 void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos)
 {
+    if (bar == SB_CTL) {
+        DWORD r = static_cast<DWORD>(SendMessage(hwnd, SBM_GETRANGE, 0, 0));
+        if (minPos)
+            *minPos = static_cast<int16_t>(LOWORD(r));
+        if (maxPos)
+            *maxPos = static_cast<int16_t>(HIWORD(r));
+        return;
+    }
     ScrollInfo* si = Bar(hwnd, bar);
     if (minPos)
         *minPos = si ? si->min : 0;

@@ -1,0 +1,931 @@
+// LISTBOX: lists of strings or of owner-drawn items, sorted by the system collation
+// (or by the owner through WM_COMPAREITEM), with single, multiple and extended
+// selection, keyboard and mouse selection, a vertical scroll bar and the LB_ messages.
+// The list of a combo box is one of these, attached to its combo box.
+#include "platform/base/cp1252.h"
+#include "platform/user/control_common.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace user::ctl {
+
+
+namespace {
+
+struct Item {
+    std::string text;
+    LPARAM data = 0;
+    bool selected = false;
+    int height = 0;
+};
+
+struct ListState {
+    std::vector<Item> items;
+    int sel = -1;    // single selection
+    int caret = 0;   // the focus item
+    int anchor = 0;  // extended selection
+    int top = 0;
+    int itemHeight = 0;
+    bool focus = false;
+    bool tracking = false;
+    bool changed = false;
+    bool redraw = true;
+    int extent = 0;
+    std::vector<int> tabs;
+    HWND combo;  // set for the list of a combo box
+    bool downInside = false;
+};
+
+std::map<uint16_t, ListState>& States()
+{
+    static auto* states = new std::map<uint16_t, ListState>;
+    return *states;
+}
+
+ListState* StateOf(HWND hwnd)
+{
+    auto it = States().find(hwnd.value);
+    return it == States().end() ? nullptr : &it->second;
+}
+
+bool OwnerDraw(DWORD style) { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+bool HasStrings(DWORD style) { return !OwnerDraw(style) || (style & LBS_HASSTRINGS); }
+bool MultiSel(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+int Count(const ListState& s) { return static_cast<int>(s.items.size()); }
+bool Valid(const ListState& s, long i) { return i >= 0 && i < Count(s); }
+
+// The combo box settings of its list: styles by the combo's, owner-draw records for
+// the combo's parent.
+DWORD ListStyle(HWND hwnd, const ListState& s)
+{
+    DWORD style = Style(hwnd);
+    if (s.combo) {
+        DWORD cs = Style(s.combo);
+        style &= ~(LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE | LBS_SORT | LBS_HASSTRINGS);
+        if (cs & CBS_OWNERDRAWFIXED)
+            style |= LBS_OWNERDRAWFIXED;
+        if (cs & CBS_OWNERDRAWVARIABLE)
+            style |= LBS_OWNERDRAWVARIABLE;
+        if (cs & CBS_SORT)
+            style |= LBS_SORT;
+        if (cs & CBS_HASSTRINGS)
+            style |= LBS_HASSTRINGS;
+        style |= LBS_NOTIFY;
+    }
+    return style;
+}
+
+struct Owner {
+    HWND target;
+    UINT type;
+    UINT id;
+    HWND item;
+};
+
+Owner OwnerOf(HWND hwnd, const ListState& s)
+{
+    if (s.combo)
+        return Owner{GetParent(s.combo), ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(s.combo)), s.combo};
+    return Owner{NotifyTarget(hwnd), ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), hwnd};
+}
+
+void NotifyList(HWND hwnd, ListState& s, WORD code)
+{
+    if (s.combo) {
+        Notify(hwnd, code);  // to the combo box, which answers its own parent
+        return;
+    }
+    if ((Style(hwnd) & LBS_NOTIFY) || code == LBN_SETFOCUS || code == LBN_KILLFOCUS)
+        Notify(hwnd, code);
+}
+
+int HeightOf(const ListState& s, DWORD style, int i)
+{
+    if ((style & LBS_OWNERDRAWVARIABLE) && Valid(s, i) && s.items[static_cast<size_t>(i)].height > 0)
+        return s.items[static_cast<size_t>(i)].height;
+    return std::max(1, s.itemHeight);
+}
+
+RECT ItemRect(HWND hwnd, const ListState& s, int i)
+{
+    DWORD style = ListStyle(hwnd, s);
+    RECT c = Client(hwnd);
+    int y = 0;
+    if (i >= s.top)
+        for (int k = s.top; k < i; ++k)
+            y += HeightOf(s, style, k);
+    else
+        for (int k = i; k < s.top; ++k)
+            y -= HeightOf(s, style, k);
+    return RECT{0, y, c.right, y + HeightOf(s, style, i)};
+}
+
+int Rows(HWND hwnd, const ListState& s)
+{
+    DWORD style = ListStyle(hwnd, s);
+    RECT c = Client(hwnd);
+    int y = 0, rows = 0;
+    for (int k = s.top; k < Count(s); ++k) {
+        y += HeightOf(s, style, k);
+        if (y > c.bottom)
+            break;
+        ++rows;
+    }
+    if (rows == 0)
+        rows = std::max(1, static_cast<int>(c.bottom) / std::max(1, s.itemHeight));
+    return rows;
+}
+
+int IndexAtY(HWND hwnd, const ListState& s, int y)
+{
+    DWORD style = ListStyle(hwnd, s);
+    int at = 0;
+    if (y < 0)
+        return s.top - 1;
+    for (int k = s.top; k < Count(s); ++k) {
+        int h = HeightOf(s, style, k);
+        if (y < at + h)
+            return k;
+        at += h;
+    }
+    return Count(s);
+}
+
+int MaxTop(HWND hwnd, const ListState& s)
+{
+    DWORD style = ListStyle(hwnd, s);
+    RECT c = Client(hwnd);
+    int y = 0, k = Count(s);
+    while (k > 0) {
+        y += HeightOf(s, style, k - 1);
+        if (y > c.bottom)
+            break;
+        --k;
+    }
+    return std::max(0, k);
+}
+
+void UpdateScroll(HWND hwnd, ListState& s)
+{
+    if (!(Style(hwnd) & WS_VSCROLL) || !s.redraw)
+        return;
+    int maxTop = MaxTop(hwnd, s);
+    if (s.top > maxTop)
+        s.top = maxTop;
+    if (maxTop > 0 || (Style(hwnd) & LBS_DISABLENOSCROLL)) {
+        SetScrollRange(hwnd, SB_VERT, 0, maxTop, FALSE);
+        SetScrollPos(hwnd, SB_VERT, s.top, TRUE);
+    } else {
+        SetScrollRange(hwnd, SB_VERT, 0, 0, TRUE);
+    }
+}
+
+void Changed(HWND hwnd, ListState& s)
+{
+    if (!s.redraw)
+        return;
+    UpdateScroll(hwnd, s);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+bool IsSelected(const ListState& s, DWORD style, int i)
+{
+    if (!Valid(s, i))
+        return false;
+    return MultiSel(style) ? s.items[static_cast<size_t>(i)].selected : s.sel == i;
+}
+
+void DrawItem(HWND hwnd, ListState& s, HDC dc, int i, UINT action)
+{
+    DWORD style = ListStyle(hwnd, s);
+    RECT r = ItemRect(hwnd, s, i);
+    bool selected = IsSelected(s, style, i);
+    bool focused = s.focus && s.caret == i && !s.combo;
+    if (OwnerDraw(style)) {
+        Owner o = OwnerOf(hwnd, s);
+        DRAWITEMSTRUCT di;
+        di.CtlType = o.type;
+        di.CtlID = o.id;
+        di.itemID = Valid(s, i) ? static_cast<UINT>(i) : static_cast<UINT>(-1);
+        di.itemAction = action;
+        di.itemState = (selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) |
+                       (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+        di.hwndItem = hwnd;
+        di.hDC = dc;
+        di.rcItem = r;
+        di.itemData = Valid(s, i) ? s.items[static_cast<size_t>(i)].data : 0;
+        SendMessage(o.target, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+        return;
+    }
+    if (!Valid(s, i)) {
+        if (focused || (s.focus && i == 0))
+            DrawFocusRect(dc, &r);
+        return;
+    }
+    COLORREF ink = GetTextColor(dc), paper = GetBkColor(dc);
+    if (selected) {
+        FillSolid(dc, r, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    }
+    if (!IsWindowEnabled(hwnd))
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    const std::string& text = s.items[static_cast<size_t>(i)].text;
+    if (style & LBS_USETABSTOPS)
+        TabbedTextOut(dc, r.left + 2, r.top, text.c_str(), static_cast<int>(text.size()),
+                      static_cast<int>(s.tabs.size()), s.tabs.empty() ? nullptr : s.tabs.data(), r.left + 2);
+    else
+        TextOut(dc, r.left + 2, r.top, text.c_str(), static_cast<int>(text.size()));
+    SetTextColor(dc, ink);
+    SetBkColor(dc, paper);
+    if (focused)
+        DrawFocusRect(dc, &r);
+}
+
+void Paint(HWND hwnd, HDC dc)
+{
+    ListState* sp = StateOf(hwnd);
+    if (!sp)
+        return;
+    ListState& s = *sp;
+    RECT c = Client(hwnd);
+    HBRUSH bg = ControlColor(hwnd, dc, CTLCOLOR_LISTBOX);
+    FillRect(dc, &c, bg);
+    HGDIOBJ old = SelectControlFont(hwnd, dc);
+    if (s.items.empty()) {
+        if (s.focus && !s.combo)
+            DrawItem(hwnd, s, dc, 0, ODA_FOCUS);
+    }
+    for (int i = s.top; i < Count(s); ++i) {
+        RECT r = ItemRect(hwnd, s, i);
+        if (r.top >= c.bottom)
+            break;
+        DrawItem(hwnd, s, dc, i, ODA_DRAWENTIRE);
+    }
+    SelectObject(dc, old);
+}
+
+void Measure(HWND hwnd, ListState& s, int i)
+{
+    DWORD style = ListStyle(hwnd, s);
+    if (!(style & LBS_OWNERDRAWVARIABLE))
+        return;
+    Owner o = OwnerOf(hwnd, s);
+    MEASUREITEMSTRUCT mi;
+    mi.CtlType = o.type;
+    mi.CtlID = o.id;
+    mi.itemID = static_cast<UINT>(i);
+    mi.itemHeight = static_cast<UINT>(s.itemHeight);
+    mi.itemData = s.items[static_cast<size_t>(i)].data;
+    SendMessage(o.target, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+    s.items[static_cast<size_t>(i)].height = std::max<int>(1, mi.itemHeight);
+}
+
+int Compare(HWND hwnd, ListState& s, const Item& a, int index, const Item& b)
+{
+    DWORD style = ListStyle(hwnd, s);
+    if (HasStrings(style))
+        return CollateCompare(a.text, b.text, true);
+    Owner o = OwnerOf(hwnd, s);
+    COMPAREITEMSTRUCT ci;
+    ci.CtlType = o.type;
+    ci.CtlID = o.id;
+    ci.hwndItem = o.item;
+    ci.itemID1 = static_cast<UINT>(-1);
+    ci.itemData1 = a.data;
+    ci.itemID2 = static_cast<UINT>(index);
+    ci.itemData2 = b.data;
+    return static_cast<int>(SendMessage(o.target, WM_COMPAREITEM, ci.CtlID, reinterpret_cast<LPARAM>(&ci)));
+}
+
+LRESULT Insert(HWND hwnd, ListState& s, long index, LPARAM lParam, bool sortable)
+{
+    DWORD style = ListStyle(hwnd, s);
+    if (index < -1 || index > Count(s))
+        return LB_ERR;
+    if (s.items.size() >= 0x7FFF)
+        return LB_ERRSPACE;
+    Item item;
+    if (HasStrings(style))
+        item.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+    else
+        item.data = lParam;
+    if (sortable && (style & LBS_SORT)) {
+        index = 0;
+        while (index < Count(s) && Compare(hwnd, s, item, static_cast<int>(index), s.items[static_cast<size_t>(index)]) >= 0)
+            ++index;
+    } else if (index == -1) {
+        index = Count(s);
+    }
+    s.items.insert(s.items.begin() + index, std::move(item));
+    if (s.sel >= index)
+        ++s.sel;
+    if (s.caret >= index && Count(s) > 1)
+        ++s.caret;
+    Measure(hwnd, s, static_cast<int>(index));
+    Changed(hwnd, s);
+    return index;
+}
+
+void SendDelete(HWND hwnd, ListState& s, int i)
+{
+    DWORD style = ListStyle(hwnd, s);
+    if (!OwnerDraw(style))
+        return;
+    Owner o = OwnerOf(hwnd, s);
+    DELETEITEMSTRUCT di;
+    di.CtlType = o.type;
+    di.CtlID = o.id;
+    di.itemID = static_cast<UINT>(i);
+    di.hwndItem = o.item;
+    di.itemData = s.items[static_cast<size_t>(i)].data;
+    if (o.target)
+        SendMessage(o.target, WM_DELETEITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+}
+
+void Reset(HWND hwnd, ListState& s)
+{
+    for (int i = 0; i < Count(s); ++i)
+        SendDelete(hwnd, s, i);
+    s.items.clear();
+    s.sel = -1;
+    s.caret = 0;
+    s.anchor = 0;
+    s.top = 0;
+    Changed(hwnd, s);
+}
+
+void EnsureVisible(HWND hwnd, ListState& s, int i)
+{
+    if (!Valid(s, i))
+        return;
+    if (i < s.top)
+        s.top = i;
+    else {
+        while (s.top < i && i >= s.top + Rows(hwnd, s))
+            ++s.top;
+    }
+}
+
+// Selection from the keyboard or the mouse (not from LB_ messages).
+void SelectFromUser(HWND hwnd, ListState& s, int i, bool extend, bool toggle)
+{
+    DWORD style = ListStyle(hwnd, s);
+    if (s.items.empty())
+        return;
+    i = std::clamp(i, 0, Count(s) - 1);
+    bool before = false;
+    std::vector<bool> was;
+    for (auto& it : s.items)
+        was.push_back(it.selected);
+    int oldSel = s.sel;
+    (void)before;
+    if (style & LBS_EXTENDEDSEL) {
+        if (toggle) {
+            s.items[static_cast<size_t>(i)].selected = !s.items[static_cast<size_t>(i)].selected;
+            s.anchor = i;
+        } else if (extend) {
+            int a = std::min(s.anchor, i), b = std::max(s.anchor, i);
+            for (int k = 0; k < Count(s); ++k)
+                s.items[static_cast<size_t>(k)].selected = k >= a && k <= b;
+        } else {
+            for (auto& it : s.items)
+                it.selected = false;
+            s.items[static_cast<size_t>(i)].selected = true;
+            s.anchor = i;
+        }
+    } else if (style & LBS_MULTIPLESEL) {
+        if (toggle)
+            s.items[static_cast<size_t>(i)].selected = !s.items[static_cast<size_t>(i)].selected;
+    } else {
+        s.sel = i;
+    }
+    s.caret = i;
+    EnsureVisible(hwnd, s, i);
+    bool changed = s.sel != oldSel;
+    for (size_t k = 0; k < s.items.size(); ++k)
+        changed = changed || was[k] != s.items[k].selected;
+    if (changed)
+        s.changed = true;
+    Changed(hwnd, s);
+}
+
+int FindString(const ListState& s, DWORD style, long start, LPARAM lParam, bool exact)
+{
+    int n = Count(s);
+    if (n == 0)
+        return static_cast<int>(LB_ERR);
+    if (start < -1 || start >= n)
+        start = -1;
+    std::string want = HasStrings(style) && lParam ? AnsiLowerString(reinterpret_cast<const char*>(lParam)) : "";
+    for (int k = 1; k <= n; ++k) {
+        int i = static_cast<int>((start + k) % n);
+        const Item& it = s.items[static_cast<size_t>(i)];
+        if (!HasStrings(style)) {
+            if (it.data == lParam)
+                return i;
+            continue;
+        }
+        std::string have = AnsiLowerString(it.text);
+        if (exact ? have == want : have.compare(0, want.size(), want) == 0)
+            return i;
+    }
+    return static_cast<int>(LB_ERR);
+}
+
+void Key(HWND hwnd, ListState& s, UINT vk)
+{
+    DWORD style = ListStyle(hwnd, s);
+    if ((style & LBS_WANTKEYBOARDINPUT) && !s.combo) {
+        LRESULT r = SendMessage(NotifyTarget(hwnd), WM_VKEYTOITEM, vk, MAKELPARAM(hwnd.value, static_cast<WORD>(s.caret)));
+        if (r == -2)
+            return;
+        if (r >= 0) {
+            SelectFromUser(hwnd, s, static_cast<int>(r), false, false);
+            return;
+        }
+    }
+    bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    int rows = Rows(hwnd, s);
+    int to = s.caret;
+    switch (vk) {
+    case VK_UP: to = s.caret - 1; break;
+    case VK_DOWN: to = s.caret + 1; break;
+    case VK_PRIOR: to = s.caret - std::max(1, rows - 1); break;
+    case VK_NEXT: to = s.caret + std::max(1, rows - 1); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = Count(s) - 1; break;
+    case VK_SPACE:
+        if (MultiSel(style) && Valid(s, s.caret)) {
+            SelectFromUser(hwnd, s, s.caret, false, true);
+            break;
+        }
+        return;
+    case VK_RETURN:
+    case VK_ESCAPE:
+        if (s.combo)
+            ComboListChosen(s.combo, vk == VK_RETURN);
+        return;
+    default: return;
+    }
+    if (vk != VK_SPACE) {
+        if (s.items.empty())
+            return;
+        to = std::clamp(to, 0, Count(s) - 1);
+        if (style & LBS_MULTIPLESEL) {
+            s.caret = to;
+            EnsureVisible(hwnd, s, to);
+            Changed(hwnd, s);
+            return;
+        }
+        SelectFromUser(hwnd, s, to, shift && (style & LBS_EXTENDEDSEL), false);
+    }
+    if (s.changed) {
+        s.changed = false;
+        NotifyList(hwnd, s, LBN_SELCHANGE);
+    }
+}
+
+void Char(HWND hwnd, ListState& s, BYTE ch)
+{
+    DWORD style = ListStyle(hwnd, s);
+    if (!s.combo && ((style & LBS_WANTKEYBOARDINPUT) || !HasStrings(style))) {
+        LRESULT r = SendMessage(NotifyTarget(hwnd), WM_CHARTOITEM, ch, MAKELPARAM(hwnd.value, static_cast<WORD>(s.caret)));
+        if (r == -2)
+            return;
+        if (r >= 0) {
+            SelectFromUser(hwnd, s, static_cast<int>(r), false, false);
+            if (s.changed) {
+                s.changed = false;
+                NotifyList(hwnd, s, LBN_SELCHANGE);
+            }
+            return;
+        }
+    }
+    if (!HasStrings(style) || ch <= ' ')
+        return;
+    char want[2] = {static_cast<char>(ch), 0};
+    int i = FindString(s, style, s.caret, reinterpret_cast<LPARAM>(want), false);
+    if (i < 0)
+        return;
+    SelectFromUser(hwnd, s, i, false, false);
+    if (s.changed) {
+        s.changed = false;
+        NotifyList(hwnd, s, LBN_SELCHANGE);
+    }
+}
+
+void DefaultHeight(HWND hwnd, ListState& s)
+{
+    DWORD style = ListStyle(hwnd, s);
+    s.itemHeight = LineHeight(hwnd);
+    if (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
+        // Asked while the control is being made, before anyone can subclass it.
+        Owner o = OwnerOf(hwnd, s);
+        MEASUREITEMSTRUCT mi;
+        mi.CtlType = o.type;
+        mi.CtlID = o.id;
+        mi.itemHeight = static_cast<UINT>(s.itemHeight);
+        if (o.target && (style & LBS_OWNERDRAWFIXED))
+            SendMessage(o.target, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+        s.itemHeight = std::max<int>(1, mi.itemHeight);
+    }
+}
+
+}  // namespace
+
+void ListBoxAttachCombo(HWND list, HWND combo)
+{
+    if (ListState* s = StateOf(list)) {
+        s->combo = combo;
+        DefaultHeight(list, *s);
+    }
+}
+
+void ListBoxTrackForCombo(HWND list, bool on)
+{
+    if (ListState* s = StateOf(list)) {
+        s->downInside = false;
+        s->tracking = on;
+    }
+}
+
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState* sp = StateOf(hwnd);
+    if (!sp && msg != WM_CREATE)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_CREATE: {
+        ListState& s = States()[hwnd.value];
+        DefaultHeight(hwnd, s);
+        s.redraw = !(Style(hwnd) & LBS_NOREDRAW);
+        DWORD style = Style(hwnd);
+        if (!(style & LBS_NOINTEGRALHEIGHT) && !(style & LBS_OWNERDRAWVARIABLE) && s.itemHeight > 0) {
+            RECT c = Client(hwnd), w;
+            GetWindowRect(hwnd, &w);
+            int extra = static_cast<int>(c.bottom) % s.itemHeight;
+            if (extra && c.bottom > s.itemHeight)
+                SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, w.bottom - w.top - extra,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    }
+    case WM_DESTROY:
+        for (int i = 0; i < Count(*sp); ++i)
+            SendDelete(hwnd, *sp, i);
+        sp->items.clear();
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_NCDESTROY:
+        States().erase(hwnd.value);
+        ForgetControl(hwnd);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (sp->redraw)
+            Paint(hwnd, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_SETFONT:
+        SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
+        if (!OwnerDraw(ListStyle(hwnd, *sp)))
+            sp->itemHeight = LineHeight(hwnd);
+        Changed(hwnd, *sp);
+        return 0;
+    case WM_GETFONT: return ControlFont(hwnd).value;
+    case WM_SETREDRAW:
+        sp->redraw = wParam != 0;
+        if (sp->redraw)
+            Changed(hwnd, *sp);
+        return 0;
+    case WM_SIZE: Changed(hwnd, *sp); return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_SETFOCUS:
+        sp->focus = true;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        NotifyList(hwnd, *sp, LBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        sp->focus = false;
+        if (sp->tracking && !sp->combo) {
+            sp->tracking = false;
+            if (GetCapture() == hwnd)
+                ReleaseCapture();
+        }
+        InvalidateRect(hwnd, nullptr, TRUE);
+        NotifyList(hwnd, *sp, LBN_KILLFOCUS);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        POINT p = PointOf(lParam);
+        RECT c = Client(hwnd);
+        if (sp->combo) {
+            if (!PtInRect(&c, p)) {
+                ComboListChosen(sp->combo, false);
+                return 0;
+            }
+            sp->downInside = true;
+            SelectFromUser(hwnd, *sp, IndexAtY(hwnd, *sp, p.y), false, false);
+            return 0;
+        }
+        if (GetFocus() != hwnd)
+            SetFocus(hwnd);
+        if (!(sp = StateOf(hwnd)))
+            return 0;
+        int i = IndexAtY(hwnd, *sp, p.y);
+        if (Valid(*sp, i)) {
+            DWORD style = ListStyle(hwnd, *sp);
+            bool control = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
+            SelectFromUser(hwnd, *sp, i, shift && (style & LBS_EXTENDEDSEL),
+                           (style & LBS_MULTIPLESEL) || (control && (style & LBS_EXTENDEDSEL)));
+        }
+        if (msg == WM_LBUTTONDBLCLK) {
+            if (sp->changed) {
+                sp->changed = false;
+                NotifyList(hwnd, *sp, LBN_SELCHANGE);
+            }
+            NotifyList(hwnd, *sp, LBN_DBLCLK);
+            return 0;
+        }
+        sp->tracking = true;
+        SetCapture(hwnd);
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        if (!sp->tracking)
+            return 0;
+        POINT p = PointOf(lParam);
+        DWORD style = ListStyle(hwnd, *sp);
+        if (sp->combo) {
+            RECT c = Client(hwnd);
+            if (PtInRect(&c, p))
+                SelectFromUser(hwnd, *sp, IndexAtY(hwnd, *sp, p.y), false, false);
+            return 0;
+        }
+        if (style & LBS_MULTIPLESEL)
+            return 0;
+        int i = IndexAtY(hwnd, *sp, p.y);
+        SelectFromUser(hwnd, *sp, i, (style & LBS_EXTENDEDSEL) != 0, false);
+        return 0;
+    }
+    case WM_LBUTTONUP: {
+        if (sp->combo) {
+            POINT p = PointOf(lParam);
+            RECT c = Client(hwnd);
+            if (PtInRect(&c, p) && sp->downInside)
+                ComboListChosen(sp->combo, true);
+            else if (PtInRect(&c, p))
+                ComboListChosen(sp->combo, true);
+            return 0;
+        }
+        if (!sp->tracking)
+            return 0;
+        sp->tracking = false;
+        ReleaseCapture();
+        if ((sp = StateOf(hwnd)) && sp->changed) {
+            sp->changed = false;
+            NotifyList(hwnd, *sp, LBN_SELCHANGE);
+        }
+        return 0;
+    }
+    case WM_CANCELMODE:
+        if (sp->tracking && !sp->combo) {
+            sp->tracking = false;
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_KEYDOWN: Key(hwnd, *sp, wParam); return 0;
+    case WM_CHAR: Char(hwnd, *sp, static_cast<BYTE>(wParam)); return 0;
+    case WM_VSCROLL: {
+        ListState& s = *sp;
+        int rows = Rows(hwnd, s);
+        int top = s.top;
+        switch (wParam) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= std::max(1, rows - 1); break;
+        case SB_PAGEDOWN: top += std::max(1, rows - 1); break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = Count(s); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
+        default: return 0;
+        }
+        s.top = std::clamp(top, 0, MaxTop(hwnd, s));
+        Changed(hwnd, s);
+        return 0;
+    }
+    case LB_ADDSTRING: return Insert(hwnd, *sp, -1, lParam, true);
+    case LB_INSERTSTRING: return Insert(hwnd, *sp, static_cast<int16_t>(wParam), lParam, false);
+    case LB_DELETESTRING: {
+        ListState& s = *sp;
+        int i = static_cast<int16_t>(wParam);
+        if (!Valid(s, i))
+            return LB_ERR;
+        SendDelete(hwnd, s, i);
+        s.items.erase(s.items.begin() + i);
+        if (s.sel == i)
+            s.sel = -1;
+        else if (s.sel > i)
+            --s.sel;
+        if (s.caret >= Count(s))
+            s.caret = std::max(0, Count(s) - 1);
+        Changed(hwnd, s);
+        return Count(s);
+    }
+    case LB_RESETCONTENT: Reset(hwnd, *sp); return LB_OKAY;
+    case LB_GETCOUNT: return Count(*sp);
+    case LB_SETCURSEL: {
+        ListState& s = *sp;
+        if (MultiSel(ListStyle(hwnd, s)))
+            return LB_ERR;
+        int i = static_cast<int16_t>(wParam);
+        s.sel = Valid(s, i) ? i : -1;
+        if (Valid(s, i)) {
+            s.caret = i;
+            EnsureVisible(hwnd, s, i);
+        }
+        Changed(hwnd, s);
+        return Valid(s, i) ? i : LB_ERR;
+    }
+    case LB_GETCURSEL:
+        if (MultiSel(ListStyle(hwnd, *sp)))
+            return Valid(*sp, sp->caret) ? sp->caret : LB_ERR;
+        return sp->sel >= 0 ? sp->sel : LB_ERR;
+    case LB_SETSEL: {
+        ListState& s = *sp;
+        if (!MultiSel(ListStyle(hwnd, s)))
+            return LB_ERR;
+        long i = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+        if (i == -1) {
+            for (auto& it : s.items)
+                it.selected = wParam != 0;
+        } else if (Valid(s, i)) {
+            s.items[static_cast<size_t>(i)].selected = wParam != 0;
+        } else {
+            return LB_ERR;
+        }
+        Changed(hwnd, s);
+        return LB_OKAY;
+    }
+    case LB_SELITEMRANGE: {
+        ListState& s = *sp;
+        if (!MultiSel(ListStyle(hwnd, s)))
+            return LB_ERR;
+        int a = LOWORD(static_cast<DWORD>(lParam)), b = HIWORD(static_cast<DWORD>(lParam));
+        for (int i = std::min(a, b); i <= std::max(a, b) && i < Count(s); ++i)
+            s.items[static_cast<size_t>(i)].selected = wParam != 0;
+        Changed(hwnd, s);
+        return LB_OKAY;
+    }
+    case LB_GETSEL: {
+        int i = static_cast<int16_t>(wParam);
+        if (!Valid(*sp, i))
+            return LB_ERR;
+        return IsSelected(*sp, ListStyle(hwnd, *sp), i) ? 1 : 0;
+    }
+    case LB_GETSELCOUNT: {
+        if (!MultiSel(ListStyle(hwnd, *sp)))
+            return LB_ERR;
+        return std::count_if(sp->items.begin(), sp->items.end(), [](const Item& it) { return it.selected; });
+    }
+    case LB_GETSELITEMS: {
+        if (!MultiSel(ListStyle(hwnd, *sp)))
+            return LB_ERR;
+        auto* out = reinterpret_cast<int*>(lParam);
+        int n = 0;
+        for (int i = 0; i < Count(*sp) && n < static_cast<int>(wParam); ++i)
+            if (sp->items[static_cast<size_t>(i)].selected) {
+                if (out)
+                    out[n] = i;
+                ++n;
+            }
+        return n;
+    }
+    case LB_GETTEXT: {
+        int i = static_cast<int16_t>(wParam);
+        if (!Valid(*sp, i))
+            return LB_ERR;
+        const Item& it = sp->items[static_cast<size_t>(i)];
+        if (!HasStrings(ListStyle(hwnd, *sp))) {
+            if (lParam)
+                std::memcpy(reinterpret_cast<void*>(lParam), &it.data, sizeof it.data);
+            return sizeof it.data;
+        }
+        if (lParam)
+            std::memcpy(reinterpret_cast<char*>(lParam), it.text.c_str(), it.text.size() + 1);
+        return static_cast<LRESULT>(it.text.size());
+    }
+    case LB_GETTEXTLEN: {
+        int i = static_cast<int16_t>(wParam);
+        if (!Valid(*sp, i))
+            return LB_ERR;
+        if (!HasStrings(ListStyle(hwnd, *sp)))
+            return sizeof(LPARAM);
+        return static_cast<LRESULT>(sp->items[static_cast<size_t>(i)].text.size());
+    }
+    case LB_SELECTSTRING: {
+        ListState& s = *sp;
+        DWORD style = ListStyle(hwnd, s);
+        int i = FindString(s, style, static_cast<int16_t>(wParam), lParam, false);
+        if (i < 0)
+            return LB_ERR;
+        if (MultiSel(style))
+            return LB_ERR;
+        s.sel = s.caret = i;
+        EnsureVisible(hwnd, s, i);
+        Changed(hwnd, s);
+        return i;
+    }
+    case LB_FINDSTRING: return FindString(*sp, ListStyle(hwnd, *sp), static_cast<int16_t>(wParam), lParam, false);
+    case LB_FINDSTRINGEXACT: return FindString(*sp, ListStyle(hwnd, *sp), static_cast<int16_t>(wParam), lParam, true);
+    case LB_GETTOPINDEX: return sp->top;
+    case LB_SETTOPINDEX: {
+        int i = static_cast<int16_t>(wParam);
+        if (!Valid(*sp, i) && !(i == 0 && sp->items.empty()))
+            return LB_ERR;
+        sp->top = std::clamp(i, 0, MaxTop(hwnd, *sp));
+        Changed(hwnd, *sp);
+        return LB_OKAY;
+    }
+    case LB_GETITEMRECT: {
+        int i = static_cast<int16_t>(wParam);
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!Valid(*sp, i) || !r)
+            return LB_ERR;
+        *r = ItemRect(hwnd, *sp, i);
+        return LB_OKAY;
+    }
+    case LB_GETITEMDATA: {
+        int i = static_cast<int16_t>(wParam);
+        return Valid(*sp, i) ? sp->items[static_cast<size_t>(i)].data : LB_ERR;
+    }
+    case LB_SETITEMDATA: {
+        int i = static_cast<int16_t>(wParam);
+        if (!Valid(*sp, i))
+            return LB_ERR;
+        sp->items[static_cast<size_t>(i)].data = lParam;
+        return LB_OKAY;
+    }
+    case LB_SETCARETINDEX: {
+        int i = static_cast<int16_t>(wParam);
+        if (!Valid(*sp, i))
+            return LB_ERR;
+        sp->caret = i;
+        EnsureVisible(hwnd, *sp, i);
+        Changed(hwnd, *sp);
+        return LB_OKAY;
+    }
+    case LB_GETCARETINDEX: return sp->caret;
+    case LB_SETITEMHEIGHT: {
+        ListState& s = *sp;
+        int h = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+        if (h <= 0 || h > 255)
+            return LB_ERR;
+        if (ListStyle(hwnd, s) & LBS_OWNERDRAWVARIABLE) {
+            int i = static_cast<int16_t>(wParam);
+            if (!Valid(s, i))
+                return LB_ERR;
+            s.items[static_cast<size_t>(i)].height = h;
+        } else {
+            s.itemHeight = h;
+        }
+        Changed(hwnd, s);
+        return LB_OKAY;
+    }
+    case LB_GETITEMHEIGHT: {
+        int i = static_cast<int16_t>(wParam);
+        if ((ListStyle(hwnd, *sp) & LBS_OWNERDRAWVARIABLE) && !Valid(*sp, i))
+            return LB_ERR;
+        return HeightOf(*sp, ListStyle(hwnd, *sp), i);
+    }
+    case LB_SETTABSTOPS: {
+        sp->tabs.clear();
+        auto* stops = reinterpret_cast<const int*>(lParam);
+        for (WPARAM k = 0; stops && k < wParam; ++k)
+            sp->tabs.push_back(stops[k] * static_cast<int>(LOWORD(GetDialogBaseUnits())) / 4);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    case LB_GETHORIZONTALEXTENT: return sp->extent;
+    case LB_SETHORIZONTALEXTENT: sp->extent = wParam; return 0;
+    case LB_SETCOLUMNWIDTH: return 0;
+    case LB_DIR: return LB_ERR;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_MOUSEACTIVATE)
+        return MA_NOACTIVATE;
+    return ListBoxProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace user::ctl

@@ -1,0 +1,141 @@
+// A screen, a resource bundle compiled from script text and a dialog procedure that
+// writes down the commands it hears: what the dialog and control tests share.
+#pragma once
+
+#include "platform/resources/rc.h"
+#include "platform/user/dialog.h"
+#include "platform/user/testdriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dlgtest {
+
+struct Command {
+    int id;
+    WORD code;
+    friend bool operator==(const Command&, const Command&) = default;
+};
+
+inline std::vector<Command>& Commands()
+{
+    static std::vector<Command> c;
+    return c;
+}
+
+// Ends the dialog on IDOK and IDCANCEL (when it is modal) and writes every command down.
+inline BOOL RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_INITDIALOG)
+        return TRUE;
+    if (msg == WM_COMMAND) {
+        Commands().push_back(Command{static_cast<int>(wParam), HIWORD(static_cast<DWORD>(lParam))});
+        if (wParam == IDOK || wParam == IDCANCEL) {
+            EndDialog(dlg, static_cast<int>(wParam));
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+inline std::string TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::filesystem::path p = std::filesystem::path(base && *base ? base : "/tmp") /
+                              ("orv_dialogs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Commands().clear(); }
+
+    // Compiles the script (dialog ids of the caller's choosing) and loads it.
+    HINSTANCE Load(const std::string& script)
+    {
+        auto compiled = orv::res::CompileScriptText(script, "test.rc");
+        std::string path = TempDir() + "/bundle" + std::to_string(++m_bundles) + ".res";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        std::fwrite(compiled.bundle.data(), 1, compiled.bundle.size(), f);
+        std::fclose(f);
+        HINSTANCE inst = LoadResourceBundleFile(path);
+        EXPECT_TRUE(inst) << LastResourceLibraryError();
+        return inst;
+    }
+
+    // A modeless dialog of the script's template `id`, shown and idle.
+    HWND Open(HINSTANCE inst, int id, DLGPROC proc = RecordingProc)
+    {
+        HWND dlg = CreateDialog(inst, MAKEINTRESOURCE(static_cast<WORD>(id)), HWND(), proc);
+        EXPECT_TRUE(dlg);
+        ShowWindow(dlg, SW_SHOWNORMAL);
+        driver.RunUntilIdle();
+        return dlg;
+    }
+
+    // Keys go through IsDialogMessage as a modeless dialog's pump sends them.
+    void Pump(HWND dlg)
+    {
+        for (int guard = 0; guard < 1000; ++guard) {
+            MSG m;
+            if (!PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
+                if (!driver.RunUntilIdle())
+                    return;
+                continue;
+            }
+            if (!IsWindow(dlg) || !IsDialogMessage(dlg, &m)) {
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+            }
+        }
+    }
+    void Key(HWND dlg, UINT vk)
+    {
+        driver.Key(vk);
+        Pump(dlg);
+    }
+    void KeyWith(HWND dlg, UINT modifier, UINT vk)
+    {
+        driver.KeyWith(modifier, vk);
+        Pump(dlg);
+    }
+    void Type(HWND dlg, const std::string& text)
+    {
+        for (char ch : text) {
+            UINT vk = static_cast<BYTE>(ch);
+            if (ch >= 'a' && ch <= 'z')
+                vk = static_cast<UINT>(ch - 'a' + 'A');
+            bool shifted = (ch >= 'A' && ch <= 'Z');
+            if (shifted)
+                driver.KeyWith(VK_SHIFT, vk);
+            else
+                driver.Key(vk);
+            Pump(dlg);
+        }
+    }
+    void Click(HWND hwnd, int x, int y)
+    {
+        driver.Click(TestDriver::At(hwnd, x, y));
+        driver.RunUntilIdle();
+    }
+
+    static std::string Text(HWND hwnd)
+    {
+        char buffer[512] = {};
+        GetWindowText(hwnd, buffer, sizeof buffer);
+        return buffer;
+    }
+
+    TestDriver driver;
+    int m_bundles = 0;
+};
+
+}  // namespace dlgtest
