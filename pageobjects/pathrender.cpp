@@ -192,6 +192,22 @@ void CPolygonBuilder::FlattenCubic(const Fixed* p, int depth) {
     FlattenCubic(r, depth + 1);
 }
 
+double CPolygonBuilder::SignedArea() const {
+    const POINT* points = m_points.Points();
+    const int* counts = m_counts.Counts();
+    double sum = 0;
+    LONG at = 0;
+    for (LONG i = 0; i < m_completed; ++i) {
+        for (int k = 0; k < counts[i]; ++k) {
+            const POINT& a = points[at + k];
+            const POINT& b = points[at + (k + 1) % counts[i]];
+            sum += double(a.x) * b.y - double(b.x) * a.y;
+        }
+        at += counts[i];
+    }
+    return sum;
+}
+
 bool CPolygonBuilder::IsDrawable() const { return !m_invalid && m_completed > 0 && m_inCurrent == 0 && !m_movePending; }
 
 void CPolygonBuilder::DrawPolylines(HDC hdc) {
@@ -283,8 +299,11 @@ void CPathObject::RenderStyled(HDC hdc, COLORREF fillColour, LONG fillAndWidth, 
         CPolygonBuilder probe;
         if (!probe.Build(*path) || !probe.IsDrawable())
             return;
+        // The border lies inside the outline whichever way the outline runs: a
+        // mirrored shape keeps its size.
+        const Fixed inward = probe.SignedArea() < 0 ? width * FIXED_ONE : -width * FIXED_ONE;
         CPathObject inner;
-        if (!CPathObject::Offset(-width * FIXED_ONE, &inner, const_cast<CPathObject*>(path)))
+        if (!CPathObject::Offset(inward, &inner, const_cast<CPathObject*>(path)))
             return;
         if (fillFlag)
             Render(hdc, fillColour, 1, -1, 0, MAKELONG(mode, 0), dither, &inner);

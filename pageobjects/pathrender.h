@@ -55,6 +55,9 @@ public:
     // no invalid word.
     bool IsDrawable() const;
     LONG GetSubpathCount() const { return m_completed; }
+    // Twice the signed area of all subpaths taken as closed; positive when they run
+    // clockwise on a device whose y axis points down.
+    double SignedArea() const;
     BOOL HasClosedSubpath() const { return m_closed; }
     // Too many points: the builder stopped taking them.
     BOOL Overflowed() const { return m_overflow; }

@@ -95,29 +95,43 @@ TEST_F(PathRender, OutlineOnlyPathsAreNeverFilled) {
     EXPECT_EQ(m_target.Pixel(10, 30), kWhite);
 }
 
-TEST_F(PathRender, ThickBorderOfAClosedOutlineIsARing) {
-    CPathObject path;
-    path.MoveTo(F(10), F(10));
-    path.LineTo(F(110), F(10));
-    path.LineTo(F(110), F(70));
-    path.LineTo(F(10), F(70));
-    path.AddClose();
-    path.AddEnd();
-    CPathObject::RenderStyled(m_target.Hdc(), kRed, FillAndWidth(true, 5), kBlue, 1, ModeAndDither(ALTERNATE, false),
-                              &path);
-    const std::string png = ::testing::TempDir() + "thick_border.png";
-    EXPECT_TRUE(WriteBitmapPng(m_target.Hdc(), png.c_str()));
-    std::printf("thick border picture: %s\n", png.c_str());
-    struct Probe {
-        int x, y;
-        COLORREF colour;
-    };
-    const Probe probes[] = {
-        {60, 11, kBlue}, {60, 13, kBlue}, {60, 17, kRed},  {12, 40, kBlue}, {17, 40, kRed},
-        {107, 40, kBlue}, {60, 67, kBlue}, {60, 40, kRed}, {60, 8, kWhite}, {112, 40, kWhite},
-    };
-    for (const Probe& p : probes)
-        EXPECT_EQ(m_target.Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+TEST_F(PathRender, ThickBorderOfAClosedOutlineIsARingInside) {
+    // Clockwise as seen, then the same rectangle traced the other way (a mirrored
+    // shape): the border stays inside both.
+    for (bool mirrored : {false, true}) {
+        m_target.Fill(WHITENESS);
+        CPathObject path;
+        path.MoveTo(F(10), F(10));
+        if (mirrored) {
+            path.LineTo(F(10), F(70));
+            path.LineTo(F(110), F(70));
+            path.LineTo(F(110), F(10));
+        } else {
+            path.LineTo(F(110), F(10));
+            path.LineTo(F(110), F(70));
+            path.LineTo(F(10), F(70));
+        }
+        path.AddClose();
+        path.AddEnd();
+        for (int mode : {ALTERNATE, WINDING})
+            CPathObject::RenderStyled(m_target.Hdc(), kRed, FillAndWidth(true, 5), kBlue, 1,
+                                      ModeAndDither(mode, false), &path);
+        if (!mirrored) {
+            const std::string png = ::testing::TempDir() + "thick_border.png";
+            EXPECT_TRUE(WriteBitmapPng(m_target.Hdc(), png.c_str()));
+            std::printf("thick border picture: %s\n", png.c_str());
+        }
+        struct Probe {
+            int x, y;
+            COLORREF colour;
+        };
+        const Probe probes[] = {
+            {60, 11, kBlue}, {60, 13, kBlue}, {60, 17, kRed},  {12, 40, kBlue}, {17, 40, kRed},
+            {107, 40, kBlue}, {60, 67, kBlue}, {60, 40, kRed}, {60, 8, kWhite}, {112, 40, kWhite},
+        };
+        for (const Probe& p : probes)
+            EXPECT_EQ(m_target.Pixel(p.x, p.y), p.colour) << mirrored << ": " << p.x << "," << p.y;
+    }
 }
 
 TEST_F(PathRender, ThickBorderOfAnOpenPathIsAWidePen) {
