@@ -36,6 +36,7 @@ struct ListState {
     std::vector<int> tabs;
     HWND combo;  // set for the list of a combo box
     bool downInside = false;
+    bool scrollBar = false;  // made with WS_VSCROLL: the bar shows when items overflow
 };
 
 std::map<uint16_t, ListState>& States()
@@ -169,7 +170,7 @@ int MaxTop(HWND hwnd, const ListState& s)
 
 void UpdateScroll(HWND hwnd, ListState& s)
 {
-    if (!(Style(hwnd) & WS_VSCROLL) || !s.redraw)
+    if (!s.scrollBar || !s.redraw)
         return;
     int maxTop = MaxTop(hwnd, s);
     if (s.top > maxTop)
@@ -560,6 +561,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_CREATE: {
         ListState& s = States()[hwnd.value];
+        s.scrollBar = (Style(hwnd) & WS_VSCROLL) != 0;
         DefaultHeight(hwnd, s);
         s.redraw = !(Style(hwnd) & LBS_NOREDRAW);
         DWORD style = Style(hwnd);
