@@ -3,7 +3,7 @@
 #include "platform/base/format.h"
 #include "platform/kernel/profile.h"
 
-IMPLEMENT_DYNAMIC(CWinApp, CObject)
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 namespace {
 CWinApp* g_pApp = nullptr;

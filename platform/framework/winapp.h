@@ -9,12 +9,15 @@
 #pragma once
 
 #include "platform/base/windef.h"
+#include "platform/framework/cmdtarget.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/object.h"
 
 class CWnd;
 
-class CWinApp : public CObject {
+struct MSG;
+
+class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
 public:
     // Becomes the application AfxGetApp answers (the last one constructed).
@@ -23,6 +26,21 @@ public:
 
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance() { return 0; }
+
+    // The message loop and idle work (afxwin.cpp): Run pumps messages until WM_QUIT,
+    // calling OnIdle with 0, 1, ... while it answers non-zero and no message waits,
+    // then answers ExitInstance().
+    virtual int Run();
+    virtual BOOL OnIdle(LONG lCount);
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // One message: FALSE when it was WM_QUIT.
+    BOOL PumpMessage();
+    HCURSOR LoadCursor(LPCSTR lpszResourceName) const;
+    HCURSOR LoadCursor(UINT nIDResource) const;
+    HCURSOR LoadStandardCursor(LPCSTR lpszCursorName) const;
+    HICON LoadIcon(LPCSTR lpszResourceName) const;
+    HICON LoadIcon(UINT nIDResource) const;
+    HICON LoadStandardIcon(LPCSTR lpszIconName) const;
 
     // Values longer than 259 characters are cut, as the framework's buffer cut them.
     CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
@@ -47,7 +65,12 @@ public:
     HGLOBAL m_hDevMode;
     HGLOBAL m_hDevNames;
 
+    DECLARE_MESSAGE_MAP()
+protected:
+    void OnAppExit();
+
 private:
+    int m_nExitCode = 0;
     CString m_strAppName;
     CString m_strProfileName;
 };

@@ -37,6 +37,8 @@ void TestDriver::Pump()
             m_quitCode = static_cast<int>(m.wParam);
             continue;
         }
+        if (m_preTranslate && m_preTranslate(&m))
+            continue;
         TranslateMessage(&m);
         DispatchMessage(&m);
     }

@@ -37,6 +37,10 @@ public:
     void Then(std::function<void()> step);
     size_t PendingSteps() const { return m_steps.size(); }
 
+    // Offered each message before it is translated and dispatched (as the program's
+    // loop offers it to its windows: accelerators); answering true eats it.
+    void SetPreTranslate(std::function<bool(MSG*)> filter) { m_preTranslate = std::move(filter); }
+
     // Input at screen coordinates, or at a window's client coordinates.
     void MoveMouse(POINT screen);
     void Press(POINT screen, int button = 1);
@@ -70,6 +74,7 @@ private:
 
     std::unique_ptr<ManualClock> m_clock;
     std::deque<std::function<void()>> m_steps;
+    std::function<bool(MSG*)> m_preTranslate;
     bool m_quit = false;
     int m_quitCode = 0;
 };

@@ -1,7 +1,6 @@
 // Window classes, the window tree, geometry, styles, texts and properties.
 #include "platform/base/cp1252.h"
 #include "platform/gdi/dc_internal.h"
-#include "platform/user/dialog.h"
 #include "platform/user/wm.h"
 
 #include <algorithm>
@@ -68,8 +67,6 @@ void EnsureDesktop()
     w->erase = true;
     s.desktop = w->hwnd;
     s.windows[w->hwnd.value] = std::move(w);
-    // The standard control classes are there before any class is looked up.
-    RegisterStandardControls();
 }
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR name, HINSTANCE instance, bool exactInstance)
@@ -472,6 +469,17 @@ LONG GetClassLong(HWND hwnd, int index)
 
 // ---- creating and destroying ----
 
+namespace {
+CreateWindowHook g_createHook = nullptr;
+}
+
+CreateWindowHook SetCreateWindowHook(CreateWindowHook hook)
+{
+    CreateWindowHook old = g_createHook;
+    g_createHook = hook;
+    return old;
+}
+
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx, int cy, HWND parent,
                   HMENU menu, HINSTANCE instance, void* param)
 {
@@ -559,6 +567,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     cs.lpszClass = className;
     cs.dwExStyle = exStyle;
 
+    if (g_createHook)
+        g_createHook(hwnd, cs);
+    if (!Find(hwnd))
+        return HWND();
     if (!(style & WS_CHILD)) {
         MINMAXINFO mmi;
         mmi.ptMaxSize = POINT{ScreenWidth(), ScreenHeight()};

@@ -471,6 +471,11 @@ void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
 void ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
+// Called for every new window before its first message, with the window already in
+// the tree (the framework attaches its objects here). Answers the previous hook.
+using CreateWindowHook = void (*)(HWND hwnd, const CREATESTRUCT& cs);
+CreateWindowHook SetCreateWindowHook(CreateWindowHook hook);
+
 // ---- miscellaneous ----
 void MessageBeep(UINT type);
 HINSTANCE GetWindowInstance(HWND hwnd);
