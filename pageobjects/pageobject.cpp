@@ -10,11 +10,13 @@
 #include "storage/byteorder.h"
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
+#include "storage/geometry.h"
 #include "storage/storagedevice.h"
 
 namespace {
 
 CRenderResult g_renderError;
+ImageCacheFactory g_imageCacheFactory = nullptr;
 
 SharedRecordFunctions g_sharedFunctions[3];
 
@@ -313,9 +315,11 @@ void CPageObject::FlipVertical(BOOL turnAngle)
     Invalidate();
 }
 
-BOOL CPageObject::HitTestContent(POINT, CRenderContext*)
+BOOL CPageObject::HitTestContent(POINT point, CRenderContext* context)
 {
-    // Only an image cache can tell finer; the base hits wherever the geometry does.
+    // Only an image cache can tell finer; without one the geometry decides.
+    if (m_pImageCache && context)
+        return m_pImageCache->HitTest(this, point, context);
     return 1;
 }
 
@@ -334,21 +338,51 @@ BOOL CPageObject::CreateClipRegion(HRGN* region, CRenderContext* context, int)
 
 RECT CPageObject::GetContentBounds() { return ContentRectOf(GetBounds(), m_common); }
 
-ERRORCODE CPageObject::BuildImageCache(const RECT*, CRenderContext*)
+void SetImageCacheFactory(ImageCacheFactory factory) { g_imageCacheFactory = factory; }
+
+ERRORCODE CPageObject::BuildImageCache(const RECT* area, CRenderContext* context)
 {
     FreeImageCache();
-    return ERRORCODE_OutOfMemory;
+    CObjectImageCache* cache = g_imageCacheFactory ? g_imageCacheFactory() : nullptr;
+    if (!cache)
+        return ERRORCODE_OutOfMemory;
+    m_pImageCache = cache;
+    if (const ERRORCODE err = cache->Build(GetBounds(), area, context)) {
+        FreeImageCache();
+        return err;
+    }
+    return 0;
 }
 
-ERRORCODE CPageObject::UpdateImageCache() { return m_pImageCache ? ERRORCODE_Unexpected : ERRORCODE_NotOpen; }
+ERRORCODE CPageObject::UpdateImageCache()
+{
+    if (!m_pImageCache)
+        return ERRORCODE_NotOpen;
+    const ERRORCODE err = m_pImageCache->Update();
+    if (err == 0)
+        m_stateFlags |= STATE_CACHE_VALID;
+    return err;
+}
 
 void CPageObject::FreeImageCache()
 {
+    delete m_pImageCache;
     m_pImageCache = nullptr;
     m_stateFlags &= ~STATE_CACHE_VALID;
 }
 
-BOOL CPageObject::HasImageCache() const { return m_pImageCache && (m_stateFlags & STATE_CACHE_VALID); }
+CRenderResult* CPageObject::DrawFromCache(const RECT& area, CRenderContext* context)
+{
+    RECT common;
+    if (!IntersectRect32(common, GetBounds(), area))
+        return nullptr;
+    if (m_pImageCache)
+        return m_pImageCache->Draw(common, context, this);
+    FreeImageCache();
+    return SetRenderError(nullptr, RENDER_ERROR, static_cast<WORD>(ERRORCODE_NotOpen));
+}
+
+BOOL CPageObject::HasImageCache() const { return m_pImageCache && m_pImageCache->IsValid(); }
 
 void CPageObject::SetLayoutRecord(LONG number)
 {

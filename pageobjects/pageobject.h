@@ -182,7 +182,57 @@ public:
     CDocumentDatabase* m_database;
 };
 
-class CObjectImageCache;
+// ---- drags ---------------------------------------------------------------------------------------
+
+enum : int { HANDLE_NONE = -1, HANDLE_ROTATOR = 9 };
+
+// Drag phases.
+enum : int { DRAG_BEGIN = 0, DRAG_MOVE = 1, DRAG_END = 2, DRAG_DROP = 3, DRAG_CANCEL = 4 };
+
+// Modifier flags of size and rotate drags.
+enum : WORD { DRAG_KEEP_NATURAL = 0x04, DRAG_KEEP_CURRENT = 0x08 };
+
+// Coordinates of drags stay this close to their anchor (16 000 inches).
+constexpr LONG DRAG_COORDINATE_LIMIT = 28800000;
+
+struct MoveDrag {
+    CPageObject* m_object = nullptr;
+    BOOL m_cropMode = FALSE;
+    // The step since the previous call; in crop mode the movement since the drag began.
+    LONG m_dx = 0;
+    LONG m_dy = 0;
+    int m_phase = DRAG_BEGIN;
+};
+
+struct SizeDrag {
+    CPageObject* m_object = nullptr;
+    BOOL m_cropMode = FALSE;
+    WORD m_modifiers = 0;
+    int m_handle = HANDLE_NONE;
+    POINT m_pointer;
+    int m_phase = DRAG_BEGIN;
+};
+
+// ---- image caches --------------------------------------------------------------------------------
+
+// A rendering of one object kept for fast redrawing; the image layer makes them.
+class CObjectImageCache {
+public:
+    virtual ~CObjectImageCache() = default;
+    // Non-zero: failed, and the owner deletes the cache.
+    virtual ERRORCODE Build(const RECT& bounds, const RECT* area, CRenderContext* context) = 0;
+    // 0: valid now.
+    virtual ERRORCODE Update() = 0;
+    virtual BOOL IsValid() const = 0;
+    virtual CRenderResult* Draw(const RECT& area, CRenderContext* context, CPageObject* object) = 0;
+    virtual BOOL HitTest(CPageObject* object, POINT point, CRenderContext* context) = 0;
+};
+
+using ImageCacheFactory = CObjectImageCache* (*)();
+// None until the image layer installs its own; building a cache then fails as out of memory.
+void SetImageCacheFactory(ImageCacheFactory factory);
+
+class CPathObject;
 
 class CPageObject : public CDocumentObject {
 public:
@@ -215,6 +265,10 @@ public:
     virtual HCURSOR GetCursor() { return nullptr; }
     virtual BOOL HitTest(POINT point, CRenderContext* context, CPageObject** hit) = 0;
     virtual BOOL HitTestPoint(POINT point) = 0;
+    virtual int TrackMove(const MoveDrag& drag) = 0;
+    // The handle under a document rectangle around the pointer (the context's handle square).
+    virtual int HitTestHandles(const RECT& pointer, CRenderContext* context) = 0;
+    virtual int TrackSizeOrRotate(const SizeDrag& drag) = 0;
     virtual BOOL HitTestContent(POINT point, CRenderContext* context);
     virtual void FlipHorizontal(BOOL turnAngle);
     virtual void FlipVertical(BOOL turnAngle);
@@ -238,15 +292,17 @@ public:
         return flag;
     }
     virtual BOOL IsInDocument() const { return m_inDocument; }
+    virtual void AddWrapOutline(CPathObject*, const RECT*) {}
     virtual LONG GetWrapMode() { return m_common.m_wrapMode; }
     virtual LONG SetWrapMode(LONG mode) { return m_common.m_wrapMode = mode; }
 
-    // The image cache of pictures; the cache class belongs to the image layer, which has
-    // none to give yet, so building one fails with ERRORCODE_OutOfMemory.
-    ERRORCODE BuildImageCache(const RECT* area, CRenderContext* context);
-    ERRORCODE UpdateImageCache();
-    void FreeImageCache();
-    BOOL HasImageCache() const;
+    virtual ERRORCODE BuildImageCache(const RECT* area, CRenderContext* context);
+    virtual ERRORCODE UpdateImageCache();
+    virtual void FreeImageCache();
+    // The cached image where it meets the area; 0 when they do not meet, the error record
+    // (code -1) without a cache.
+    virtual CRenderResult* DrawFromCache(const RECT& area, CRenderContext* context);
+    virtual BOOL HasImageCache() const;
 
     // Releases the old record's use (when above 0) and stores the new number; the caller
     // has added the new one's use.

@@ -13,37 +13,6 @@
 
 class CPathObject;
 
-enum : int { HANDLE_NONE = -1, HANDLE_ROTATOR = 9 };
-
-// Drag phases.
-enum : int { DRAG_BEGIN = 0, DRAG_MOVE = 1, DRAG_END = 2, DRAG_DROP = 3, DRAG_CANCEL = 4 };
-
-// Modifier flags of size and rotate drags.
-enum : WORD { DRAG_KEEP_NATURAL = 0x04, DRAG_KEEP_CURRENT = 0x08 };
-
-// Coordinates of drags stay this close to their anchor (16 000 inches).
-constexpr LONG DRAG_COORDINATE_LIMIT = 28800000;
-
-class CPlacedObject;
-
-struct MoveDrag {
-    CPlacedObject* m_object = nullptr;
-    BOOL m_cropMode = FALSE;
-    // The step since the previous call; in crop mode the movement since the drag began.
-    LONG m_dx = 0;
-    LONG m_dy = 0;
-    int m_phase = DRAG_BEGIN;
-};
-
-struct SizeDrag {
-    CPlacedObject* m_object = nullptr;
-    BOOL m_cropMode = FALSE;
-    WORD m_modifiers = 0;
-    int m_handle = HANDLE_NONE;
-    POINT m_pointer;
-    int m_phase = DRAG_BEGIN;
-};
-
 // The proportions of the running drag (one drag at a time in the program).
 struct DragProportions {
     SIZE m_current{1, 1};
@@ -82,10 +51,9 @@ public:
     BOOL DrawHandles(CRenderContext* context, WORD flags) override;
     BOOL HitTest(POINT point, CRenderContext* context, CPageObject** hit) override;
     BOOL HitTestPoint(POINT point) override { return HitTest(point, nullptr, nullptr); }
-    virtual int TrackMove(const MoveDrag& drag);
-    // The rectangle is a document rectangle around the pointer (the context's handle square).
-    virtual int HitTestHandles(const RECT& pointer, CRenderContext* context);
-    virtual int TrackSizeOrRotate(const SizeDrag& drag);
+    int TrackMove(const MoveDrag& drag) override;
+    int HitTestHandles(const RECT& pointer, CRenderContext* context) override;
+    int TrackSizeOrRotate(const SizeDrag& drag) override;
     void PlaceInRect(const RECT* frame, WORD placement) override;
     BOOL CreateClipRegion(HRGN* region, CRenderContext* context, int pass) override;
     RECT GetContentBounds() override;
@@ -93,7 +61,7 @@ public:
     void DetachFromGroup() override;
     void FitToRect(const RECT& newFrame, const RECT& oldFrame, WORD mirror, double groupAngle) override;
     // Adds the rotated rectangle as a closed outline in 16.16 inches; the area is not used here.
-    virtual void AddWrapOutline(CPathObject* outline, const RECT* area);
+    void AddWrapOutline(CPathObject* outline, const RECT* area) override;
     // Moves the dragged corner toward the pointer under the modifiers, the anchor fixed.
     virtual POINT ConstrainResize(POINT anchor, POINT pointer, WORD modifiers);
     virtual HPEN CreateSelectionPen();

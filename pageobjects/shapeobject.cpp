@@ -202,7 +202,6 @@ void CShapeObject::RestoreState(CObjectState* stateObject)
         DropSharedRecordUse(m_database, RECORD_SHAPE, m_shape.m_shapeRecord);
     }
     m_shape = state->m_shape;
-    Invalidate();
 }
 
 ERRORCODE CShapeObject::ReadData(CStorageDevice* device)
@@ -303,11 +302,10 @@ BOOL CShapeObject::PrepareDevicePath(CRenderContext* context, CPathObject* path,
     *device = d;
     CTransform& t = *transform;
     t.SetIdentity();
-    int flips = 0;
     if (IsFlippedH())
-        t.FlipHorizontal(ToFixed(d.left), ToFixed(d.right)), ++flips;
+        t.FlipHorizontal(ToFixed(d.left), ToFixed(d.right));
     if (IsFlippedV())
-        t.FlipVertical(ToFixed(d.top), ToFixed(d.bottom)), ++flips;
+        t.FlipVertical(ToFixed(d.top), ToFixed(d.bottom));
     if (m_common.m_angle != 0.0) {
         SHORT c[2];
         context->DocToDevicePoint(m_common.m_centreX, m_common.m_centreY, c);
@@ -315,14 +313,15 @@ BOOL CShapeObject::PrepareDevicePath(CRenderContext* context, CPathObject* path,
         t.Rotate(RadiansToFixedDegrees(m_common.m_angle));
         t.Translate(ToFixed(c[0]), ToFixed(c[1]));
     }
-    *transformed = flips > 0 || m_common.m_angle != 0.0;
+    *transformed = IsFlippedH() || IsFlippedV() || m_common.m_angle != 0.0;
     LONG wx, wy;
     GetOutlineWidth(&wx, &wy);
     LONG p = std::max(context->DocToDeviceX(wx) - context->DocToDeviceX(0), context->DocToDeviceY(wy) - context->DocToDeviceY(0));
+    // The width stays positive when the shape is mirrored: the renderer keeps a border inside
+    // the outline whichever way the outline runs, and a negative width would take the pen off
+    // open outlines.
     if (p < 0)
         p = RENDER_NO_BORDER;
-    else if (flips % 2)
-        p = -p;
     *penWidth = p;
     const LONG h = (std::abs(p) + 1) / 2;
     RECT inner{d.left + h, d.top + h, d.right - h, d.bottom - h};

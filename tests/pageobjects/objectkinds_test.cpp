@@ -127,33 +127,30 @@ TEST(ShapeObject, FineHitTestFollowsTheOutlineAndFlipsSignThePenWidth)
     EXPECT_EQ(ellipse->HitTest(POINT{900, 100}, &dib.rc, nullptr), 1);
     EXPECT_EQ(ellipse->HitTest(POINT{100, 900}, &dib.rc, nullptr), 0);
 
-    // The pen width Draw hands to the renderer is negative when the shape is mirrored once.
-    struct Probe : CRectangleObject {
-        using CRectangleObject::CRectangleObject;
-        int Pen(CRenderContext* rc)
-        {
-            CPathObject p;
-            RECT d;
-            CTransform t;
-            BOOL transformed;
-            int width = 0;
-            EXPECT_TRUE(PrepareDevicePath(rc, &p, &d, &t, &transformed, &width, TRUE));
-            return width;
-        }
+    // Mirrored shapes keep their size and their border: the same pixels as the unmirrored
+    // shape, for a shape that is symmetric.
+    auto draw = [&](WORD flips) {
+        std::unique_ptr<CEllipseObject> e(doc.Make<CEllipseObject>(OBJECT_ELLIPSE));
+        e->m_common.m_objectFlags = flips;
+        e->m_shape.m_outline.m_width = 3 << 16;
+        SetFillStyle(&e->m_shape.m_fill, -2, -1);
+        e->SetRect(180, 180, 1620, 1620);
+        auto target = std::make_unique<DibContext>(100, 100);
+        EXPECT_EQ(e->Draw(&target->rc, nullptr, nullptr, nullptr, 0), nullptr);
+        return target;
     };
-    struct Case {
-        WORD flips;
-        bool negative;
-    };
-    for (const Case c : {Case{0, false}, Case{OBJECT_FLIP_H, true}, Case{OBJECT_FLIP_V, true},
-                         Case{OBJECT_FLIP_H | OBJECT_FLIP_V, false}}) {
-        Probe probe(doc.db.get());
-        probe.m_common.m_objectFlags = c.flips;
-        probe.m_shape.m_outline.m_width = 3 << 16;
-        probe.SetRect(0, 0, 1800, 1800);
-        const int pen = probe.Pen(&dib.rc);
-        EXPECT_EQ(pen < 0, c.negative) << c.flips;
-        EXPECT_EQ(std::abs(pen), 4) << c.flips;
+    auto plain = draw(0);
+    EXPECT_EQ(plain->target.Pixel(48, 10), RGB(0, 0, 0));  // the ring's top, inside the rectangle
+    EXPECT_EQ(plain->target.Pixel(48, 7), RGB(255, 255, 255));
+    EXPECT_EQ(plain->target.Pixel(48, 48), RGB(255, 255, 255));
+    for (WORD flips : {WORD(OBJECT_FLIP_H), WORD(OBJECT_FLIP_V), WORD(OBJECT_FLIP_H | OBJECT_FLIP_V)}) {
+        auto mirrored = draw(flips);
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                differing += mirrored->target.Pixel(x, y) != plain->target.Pixel(x, y);
+        EXPECT_LE(differing, 8) << flips;  // rounding of the mirrored curve only
+        EXPECT_EQ(mirrored->target.Pixel(48, 7), RGB(255, 255, 255)) << flips;
     }
 }
 

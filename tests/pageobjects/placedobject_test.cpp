@@ -437,3 +437,64 @@ TEST(PlacedObjectFit, MembersScaleMirrorAndTurnWithTheirFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- image caches --------------------------------------------------------------------------
+
+struct FakeCache : CObjectImageCache {
+    static inline int s_live = 0;
+    static inline ERRORCODE s_buildResult = 0;
+    FakeCache() { ++s_live; }
+    ~FakeCache() override { --s_live; }
+    ERRORCODE Build(const RECT&, const RECT*, CRenderContext*) override { return s_buildResult; }
+    ERRORCODE Update() override { return 0; }
+    BOOL IsValid() const override { return 1; }
+    CRenderResult* Draw(const RECT&, CRenderContext*, CPageObject*) override { return nullptr; }
+    // Hits only the left half of the object.
+    BOOL HitTest(CPageObject* object, POINT point, CRenderContext*) override
+    {
+        const RECT b = object->GetBounds();
+        return point.x < (b.left + b.right) / 2;
+    }
+};
+
+CObjectImageCache* MakeFakeCache() { return new FakeCache; }
+
+TEST(PageObjectImageCache, SnapshotsDropTheCacheOnlyWhenTheDrawingChanges)
+{
+    ObjectDocument doc;
+    DibContext dib(100, 100);
+    SetImageCacheFactory(&MakeFakeCache);
+    std::unique_ptr<CFillObject> object(doc.Make<CFillObject>(OBJECT_FILL));
+    object->SetRect(0, 0, 1000, 1000);
+    EXPECT_EQ(object->HitTest(POINT{700, 500}, &dib.rc, nullptr), 1);  // no cache: the geometry decides
+    ASSERT_EQ(object->BuildImageCache(nullptr, &dib.rc), 0);
+    ASSERT_EQ(object->UpdateImageCache(), 0);
+    EXPECT_TRUE(object->HasImageCache());
+    EXPECT_EQ(object->HitTest(POINT{700, 500}, &dib.rc, nullptr), 0);
+    EXPECT_EQ(object->HitTest(POINT{300, 500}, &dib.rc, nullptr), 1);
+    EXPECT_EQ(object->DrawFromCache(RECT{5000, 5000, 6000, 6000}, &dib.rc), nullptr);
+
+    std::unique_ptr<CObjectState> state(object->CreateState());
+    object->SaveState(state.get());
+    object->SetWrapMode(2);
+    object->RestoreState(state.get());
+    EXPECT_TRUE(object->HasImageCache());
+    object->m_common.m_cropRight = 0.5;
+    object->RestoreState(state.get());
+    EXPECT_FALSE(object->HasImageCache());
+    EXPECT_EQ(FakeCache::s_live, 0);
+    CRenderResult* none = object->DrawFromCache(RECT{0, 0, 100, 100}, &dib.rc);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->m_kind, RENDER_ERROR);
+
+    FakeCache::s_buildResult = ERRORCODE_OutOfMemory;
+    EXPECT_EQ(object->BuildImageCache(nullptr, &dib.rc), ERRORCODE_OutOfMemory);
+    EXPECT_EQ(FakeCache::s_live, 0);
+    EXPECT_EQ(object->UpdateImageCache(), ERRORCODE_NotOpen);
+    FakeCache::s_buildResult = 0;
+    SetImageCacheFactory(nullptr);
+}
+
+}  // namespace
