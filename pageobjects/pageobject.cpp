@@ -289,12 +289,12 @@ void CPageObject::RestoreState(CObjectState* stateObject)
     m_common = s;
 }
 
-void CPageObject::FlipHorizontal(BOOL turnAngle)
+void CPageObject::Flip(WORD flag, double& lowCrop, double& highCrop, BOOL turnAngle)
 {
-    m_common.m_objectFlags ^= OBJECT_FLIP_H;
-    const double left = m_common.m_cropLeft;
-    m_common.m_cropLeft = 1.0 - m_common.m_cropRight;
-    m_common.m_cropRight = 1.0 - left;
+    m_common.m_objectFlags ^= flag;
+    const double low = lowCrop;
+    lowCrop = 1.0 - highCrop;
+    highCrop = 1.0 - low;
     if (turnAngle && !IsGroupMember() && m_common.m_angle != 0.0) {
         m_common.m_angle = NormalizeAngle(-m_common.m_angle);
         PlaceInRect(nullptr, 0);
@@ -302,18 +302,9 @@ void CPageObject::FlipHorizontal(BOOL turnAngle)
     Invalidate();
 }
 
-void CPageObject::FlipVertical(BOOL turnAngle)
-{
-    m_common.m_objectFlags ^= OBJECT_FLIP_V;
-    const double top = m_common.m_cropTop;
-    m_common.m_cropTop = 1.0 - m_common.m_cropBottom;
-    m_common.m_cropBottom = 1.0 - top;
-    if (turnAngle && !IsGroupMember() && m_common.m_angle != 0.0) {
-        m_common.m_angle = NormalizeAngle(-m_common.m_angle);
-        PlaceInRect(nullptr, 0);
-    }
-    Invalidate();
-}
+void CPageObject::FlipHorizontal(BOOL turnAngle) { Flip(OBJECT_FLIP_H, m_common.m_cropLeft, m_common.m_cropRight, turnAngle); }
+
+void CPageObject::FlipVertical(BOOL turnAngle) { Flip(OBJECT_FLIP_V, m_common.m_cropTop, m_common.m_cropBottom, turnAngle); }
 
 BOOL CPageObject::HitTestContent(POINT point, CRenderContext* context)
 {

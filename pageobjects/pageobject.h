@@ -317,6 +317,12 @@ public:
     BOOL IsFlippedH() const { return (m_common.m_objectFlags & OBJECT_FLIP_H) != 0; }
     BOOL IsFlippedV() const { return (m_common.m_objectFlags & OBJECT_FLIP_V) != 0; }
 
+protected:
+    // Toggles the flip flag, mirrors the crop fractions of that direction and, when asked, turns
+    // the angle of a standalone object the other way.
+    void Flip(WORD flag, double& lowCrop, double& highCrop, BOOL turnAngle);
+
+public:
     WORD m_stateFlags = 0;
     CObjectImageCache* m_pImageCache = nullptr;
     BOOL m_inDocument = 1;

@@ -541,25 +541,23 @@ int CPlacedObject::TrackSizeOrRotate(const SizeDrag& drag)
                 const POINT anchor{xSide == &r.left ? r.right : r.left, ySide == &r.top ? r.bottom : r.top};
                 const POINT p = ConstrainResize(anchor, pointer, drag.m_modifiers);
                 *xSide = p.x, *ySide = p.y;
-            } else if (xSide) {
-                const LONG other = xSide == &r.left ? r.right : r.left;
-                *xSide = ClampNear(pointer.x, other);
+            } else if (xSide || ySide) {
+                // Only the dragged side moves; with a modifier the other dimension follows the
+                // proportions, half of its change on each of its sides.
+                const BOOL horizontal = xSide != nullptr;
+                LONG* side = horizontal ? xSide : ySide;
+                LONG& low = horizontal ? r.left : r.top;
+                LONG& high = horizontal ? r.right : r.bottom;
+                LONG& crossLow = horizontal ? r.top : r.left;
+                LONG& crossHigh = horizontal ? r.bottom : r.right;
+                *side = ClampNear(horizontal ? pointer.x : pointer.y, side == &low ? high : low);
                 if (drag.m_modifiers & (DRAG_KEEP_NATURAL | DRAG_KEEP_CURRENT)) {
                     const SIZE s = (drag.m_modifiers & DRAG_KEEP_NATURAL) ? g_proportions.m_natural : g_proportions.m_current;
-                    const LONG height = MulDivSaturate(std::abs(r.right - r.left), s.cy, s.cx);
-                    const LONG change = height - (r.bottom - r.top);
-                    r.top -= change / 2;
-                    r.bottom += change - change / 2;
-                }
-            } else if (ySide) {
-                const LONG other = ySide == &r.top ? r.bottom : r.top;
-                *ySide = ClampNear(pointer.y, other);
-                if (drag.m_modifiers & (DRAG_KEEP_NATURAL | DRAG_KEEP_CURRENT)) {
-                    const SIZE s = (drag.m_modifiers & DRAG_KEEP_NATURAL) ? g_proportions.m_natural : g_proportions.m_current;
-                    const LONG width = MulDivSaturate(std::abs(r.bottom - r.top), s.cx, s.cy);
-                    const LONG change = width - (r.right - r.left);
-                    r.left -= change / 2;
-                    r.right += change - change / 2;
+                    const LONG cross = horizontal ? MulDivSaturate(std::abs(high - low), s.cy, s.cx)
+                                                  : MulDivSaturate(std::abs(high - low), s.cx, s.cy);
+                    const LONG change = cross - (crossHigh - crossLow);
+                    crossLow -= change / 2;
+                    crossHigh += change - change / 2;
                 }
             }
             if (drag.m_cropMode) {

@@ -271,16 +271,20 @@ void CShapeObject::GetShadowOffset(LONG* dx, LONG* dy)
     *dy = -*dy;
 }
 
-BOOL CShapeObject::BuildPath(CPathObject* path, const RECT& outer, const RECT* inner)
+BOOL CShapeObject::ReadShape(CPathObject* outline, RECT* box, char* name, int nameSize)
 {
+    char none[2];
     if (!g_shapeReader || m_shape.m_shapeRecord <= 0)
         return 0;
+    return g_shapeReader(m_database, m_shape.m_shapeRecord, outline, box, name ? name : none,
+                         name ? nameSize : static_cast<int>(sizeof none)) == 0;
+}
+
+BOOL CShapeObject::BuildPath(CPathObject* path, const RECT& outer, const RECT* inner)
+{
     RECT box;
-    char name[2];
     CPathObject outline;
-    if (g_shapeReader(m_database, m_shape.m_shapeRecord, &outline, &box, name, sizeof name) != 0)
-        return 0;
-    if (!CPathObject::Copy(&outline, path))
+    if (!ReadShape(&outline, &box, nullptr, 0) || !CPathObject::Copy(&outline, path))
         return 0;
     const RECT& target = (!path->IsClosed() && inner) ? *inner : outer;
     CTransform t;
@@ -516,12 +520,9 @@ BOOL CShapeObject::ApplyAttributes(const CObjectAttributes* set)
 
 BOOL CShapeObject::GetNaturalSize(SIZE* size)
 {
-    if (!g_shapeReader || m_shape.m_shapeRecord <= 0)
-        return 0;
     RECT box;
-    char name[2];
     CPathObject outline;
-    if (g_shapeReader(m_database, m_shape.m_shapeRecord, &outline, &box, name, sizeof name) != 0)
+    if (!ReadShape(&outline, &box, nullptr, 0))
         return 0;
     const LONG w = box.right - box.left, h = box.bottom - box.top;
     if (w == 0 || h == 0)
@@ -545,8 +546,7 @@ BOOL CShapeObject::GetDescription(char* buffer, int size)
     buffer[0] = 0;
     RECT box;
     CPathObject outline;
-    if (!g_shapeReader || m_shape.m_shapeRecord <= 0 ||
-        g_shapeReader(m_database, m_shape.m_shapeRecord, &outline, &box, buffer, size) != 0) {
+    if (!ReadShape(&outline, &box, buffer, size)) {
         buffer[0] = 0;
         return 0;
     }

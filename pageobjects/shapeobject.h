@@ -98,6 +98,8 @@ public:
     ShapeData m_shape;
 
 protected:
+    // The shape record's outline, box and name; 0 when there is no record or it cannot be read.
+    BOOL ReadShape(CPathObject* outline, RECT* box, char* name, int nameSize);
     // The device rectangle, transform and path of Draw's first steps; 0 when nothing is drawn.
     BOOL PrepareDevicePath(CRenderContext* context, CPathObject* path, RECT* device, class CTransform* transform,
                            BOOL* transformed, int* penWidth, BOOL withInner);

@@ -296,9 +296,9 @@ TEST(ObjectAttributes, MergingMarksDisagreementsAndTheWarpShapeHoldsOneUse)
     LONG value = 0;
     EXPECT_TRUE(set.IsSet(ATTR_FILL_COLOR));
     EXPECT_TRUE(set.IsMixed(ATTR_FILL_COLOR));
-    EXPECT_FALSE(set.Get(ATTR_FILL_COLOR, &value));
-    set.Set(ATTR_FILL_COLOR, 5, FALSE);
-    EXPECT_TRUE(set.Get(ATTR_FILL_COLOR, &value));
+    EXPECT_FALSE(set.GetAttribute1(&value));
+    set.SetAttribute1(5, FALSE);
+    EXPECT_TRUE(set.GetAttribute1(&value));
     EXPECT_EQ(value, 5);
 
     SharedRecordFunctions warps;
