@@ -19,8 +19,16 @@
 
 class CDocumentObject;
 class CFontServer;
+class CGraphicRecordBase;
+class CMapPtrToPtr;
+class CPageObjectList;
 class CStorageFile;
+class CTextStyle;
 class CObjectTypeRegistry;
+struct GraphicDescription;
+struct InsetArea;
+struct ShapeDescription;
+struct WarpDescription;
 
 using ObjectCreator = ERRORCODE (*)(int16_t type, CObjectTypeRegistry* database, LPARAM creationData,
                                     CDocumentObject** object);
@@ -103,7 +111,77 @@ public:
     ERRORCODE AddRefSharedRecord(const CSharedRecordKind& kind, LONG number, int16_t useKind = 0);
     ERRORCODE ReleaseSharedRecord(const CSharedRecordKind& kind, LONG number, int16_t useKind = 0);
 
+    // Makes every database's warp and shape functions below use the kind of the type (none: no
+    // kind); the layer that owns those records installs them at start-up. Without one they fail
+    // with ERRORCODE_NoCreator.
+    static void SetSharedRecordKind(int16_t type, const CSharedRecordKind* kind);
+
+    // The shared records of each kind over the roads above. Face use kind 0 counts stored
+    // references, any other the temporary uses of styles in memory.
+    LONG AddFontFaceRef(const char* name, int16_t useKind, ERRORCODE* error);
+    ERRORCODE AddRefFontFace(LONG number, int16_t useKind);
+    ERRORCODE ReleaseFontFace(LONG number, int16_t useKind);
+    // The buffer starts empty; ERRORCODE_OutOfRange for number 0; the name is cut to the size.
+    ERRORCODE GetFontFaceName(LONG number, char* buffer, size_t size);
+    LONG AddLayoutRecordRef(const char* name, int16_t kind, const InsetArea* areas, int count);
+    ERRORCODE AddRefLayoutRecord(LONG number);
+    ERRORCODE ReleaseLayoutRecord(LONG number);
+    LONG AddGraphicRecordRef(const GraphicDescription* description);
+    ERRORCODE AddRefGraphicRecord(LONG number);
+    ERRORCODE ReleaseGraphicRecord(LONG number);
+    LONG AddWarpRecordRef(const WarpDescription& warp);
+    ERRORCODE AddRefWarpRecord(LONG number);
+    ERRORCODE ReleaseWarpRecord(LONG number);
+    LONG AddShapeRecordRef(const ShapeDescription& shape);
+    ERRORCODE AddRefShapeRecord(LONG number);
+    ERRORCODE ReleaseShapeRecord(LONG number);
+    // Style records stay when their last use goes.
+    LONG AddStyleRecordRef(const char* name, int16_t kind, const CTextStyle* style);
+    ERRORCODE AddRefStyleRecord(LONG number);
+    ERRORCODE ReleaseStyleRecord(LONG number);
+    // One more use of the style in the same database, else a use of the style of the same name,
+    // kind and value in the target; the target's number, 0 on failure (code in the target's
+    // last-error field).
+    static LONG CopyStyleRecordRef(LONG number, CDocumentDatabase* source, CDocumentDatabase* target);
+
+    // The graphic of the name re-examines its file; ERRORCODE_NotFound when there is none.
+    ERRORCODE RefreshGraphic(const char* name);
+    // Traces the graphic's name, then answers the missing-graphic hook.
+    LONG HandleMissingGraphic(CDatabaseRecord* graphic, LPARAM first, LPARAM second);
+
+    // Text records (type 30), listed in the directory. A new one is answered locked; none with
+    // the code in the last-error field.
+    CDatabaseRecord* NewTextRecord();
+    ERRORCODE DeleteTextRecord(LONG number);
+    ERRORCODE AddTextRecordToDirectory(LONG number, BOOL onlyOnce);
+    ERRORCODE RemoveTextRecordFromDirectory(LONG number);
+    // Drops the face uses the word array record (type 7) holds, then deletes it.
+    ERRORCODE DeleteWordArrayRecord(LONG number);
+
     CDatabaseRecord* LockMergeFieldList();
+
+    // Page objects (through the installed document-object functions).
+    // The object's refresh rectangle goes to NotifyChange with code 3.
+    LONG InvalidateObject(CDocumentObject* object);
+    // InvalidateObject, then the object drops its references and is destroyed.
+    LONG InvalidateAndDeleteObject(CDocumentObject* object);
+    // The text frame object that shows the frame record: its page is made current first.
+    CDocumentObject* FindFrameObject(LONG frame);
+    // Searches into groups and calendars; text frames of types 14 to 16 match.
+    CDocumentObject* FindFrameObjectInList(CPageObjectList* list, LONG frame);
+
+    // Copying. The map takes source frame record numbers to copied ones (numbers kept as
+    // pointers).
+    static void MapCopiedFrameRecords(CDocumentObject* source, CDocumentObject* copy, CMapPtrToPtr& map);
+    // Copied text frames first show texts of their own; this links the copies into chains like
+    // the source frames' (S the source database, T the copies'), emptying the map.
+    static void RelinkCopiedTextFrames(CDocumentDatabase* source, CMapPtrToPtr& map, BOOL reflow,
+                                       CDocumentDatabase* target);
+    // Appends a duplicate of every source object (made in its own database) to the target list,
+    // tagging it when the tag is not 0 and placing it, then relinks and flows the copied text
+    // frames within the database (none: this one). Stops at the first duplicate that fails,
+    // answering its code.
+    ERRORCODE CopyObjectList(CPageObjectList* target, CPageObjectList* source, LONG tag, CDocumentDatabase* database);
 
     LONG NotifyChange(const RECT* area, int16_t code, CDocumentObject* object, LPARAM value);
     LONG NotifyObjectFlagsChanged(CDocumentObject* object, WORD flags);
