@@ -95,7 +95,9 @@ Owner OwnerOf(HWND hwnd, const ListState& s)
 void NotifyList(HWND hwnd, ListState& s, WORD code)
 {
     if (s.combo) {
-        Notify(hwnd, code);  // to the combo box, which answers its own parent
+        // To the combo box, which answers its own parent (a dropped list is owned by
+        // the dialog, so its parent is not the combo box).
+        SendMessage(s.combo, WM_COMMAND, kComboListId, MAKELPARAM(hwnd.value, code));
         return;
     }
     if ((Style(hwnd) & LBS_NOTIFY) || code == LBN_SETFOCUS || code == LBN_KILLFOCUS)
@@ -634,6 +636,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             }
             sp->downInside = true;
             SelectFromUser(hwnd, *sp, IndexAtY(hwnd, *sp, p.y), false, false);
+            if (sp->changed) {
+                sp->changed = false;
+                NotifyList(hwnd, *sp, LBN_SELCHANGE);
+            }
             return 0;
         }
         if (GetFocus() != hwnd)
@@ -666,8 +672,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         DWORD style = ListStyle(hwnd, *sp);
         if (sp->combo) {
             RECT c = Client(hwnd);
-            if (PtInRect(&c, p))
+            if (PtInRect(&c, p)) {
                 SelectFromUser(hwnd, *sp, IndexAtY(hwnd, *sp, p.y), false, false);
+                if (sp->changed) {
+                    sp->changed = false;
+                    NotifyList(hwnd, *sp, LBN_SELCHANGE);
+                }
+            }
             return 0;
         }
         if (style & LBS_MULTIPLESEL)

@@ -11,7 +11,6 @@ using namespace dlgtest;
 namespace {
 
 const char kScript[] = R"(
-#define IDOK 1
 100 DIALOG 0, 0, 220, 120
 STYLE WS_POPUP | WS_CAPTION | WS_VISIBLE
 CAPTION "Edits"
@@ -24,7 +23,7 @@ BEGIN
     EDITTEXT 5, 110, 4, 100, 40, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL
     EDITTEXT 6, 110, 50, 100, 40, ES_MULTILINE
     EDITTEXT 7, 4, 68, 30, 12
-    DEFPUSHBUTTON "OK", IDOK, 4, 100, 40, 14
+    DEFPUSHBUTTON "OK", 9, 4, 100, 40, 14
 END
 )";
 
@@ -224,7 +223,7 @@ TEST_F(EditTest, MultiLineEditsKeepLinesAndTakeEnterOnlyWithWantReturn)
     Key(dlg, VK_RETURN);
     Type(dlg, "f");
     EXPECT_EQ(Text(Edit(5)), "ab\r\ncde\r\nf");
-    EXPECT_TRUE(Commands().end() == std::find(Commands().begin(), Commands().end(), Command{1, BN_CLICKED}));
+    EXPECT_TRUE(Commands().end() == std::find(Commands().begin(), Commands().end(), Command{9, BN_CLICKED}));
     HWND e = Edit(5);
     struct Case {
         UINT msg;
@@ -255,5 +254,5 @@ TEST_F(EditTest, MultiLineEditsKeepLinesAndTakeEnterOnlyWithWantReturn)
     Type(dlg, "x");
     Key(dlg, VK_RETURN);
     EXPECT_EQ(Text(Edit(6)), "x");
-    EXPECT_EQ(Count(IDOK, BN_CLICKED), 1u);
+    EXPECT_EQ(Count(9, BN_CLICKED), 1u);
 }

@@ -61,7 +61,8 @@ protected:
     HINSTANCE Load(const std::string& script)
     {
         auto compiled = orv::res::CompileScriptText(script, "test.rc");
-        std::string path = TempDir() + "/bundle" + std::to_string(++m_bundles) + ".res";
+        static int bundles = 0;  // a new file each time: loaded bundles are kept by name
+        std::string path = TempDir() + "/bundle" + std::to_string(++bundles) + ".res";
         FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         std::fwrite(compiled.bundle.data(), 1, compiled.bundle.size(), f);
@@ -135,7 +136,6 @@ protected:
     }
 
     TestDriver driver;
-    int m_bundles = 0;
 };
 
 }  // namespace dlgtest

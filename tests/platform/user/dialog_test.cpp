@@ -269,6 +269,7 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerAndAnswersTheEndDialogCode)
         SendMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(DialogBox(inst, MAKEINTRESOURCE(100), owner, RecordingProc), IDCANCEL);
+    ASSERT_FALSE(Buttons().empty());
     EXPECT_EQ(Buttons().back(), (Command{IDCANCEL, BN_CLICKED}));
     DestroyWindow(owner);
 }
