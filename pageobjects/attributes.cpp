@@ -60,3 +60,12 @@ void CObjectAttributes::TakeDefinedFrom(const CObjectAttributes& other)
     if (other.GetWarpShape(&value))
         SetWarpShape(value, FALSE);
 }
+
+CObjectPtrArray::~CObjectPtrArray() { DeleteAll(); }
+
+void CObjectPtrArray::DeleteAll()
+{
+    for (int i = 0; i < GetSize(); ++i)
+        delete State(i);
+    RemoveAll();
+}

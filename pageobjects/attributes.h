@@ -4,8 +4,10 @@
 #pragma once
 
 #include "platform/base/windef.h"
+#include "platform/framework/collections.h"
 
 class CDocumentDatabase;
+class CObjectState;
 
 enum : int {
     ATTR_FILL_KIND = 0,
@@ -61,4 +63,17 @@ public:
     WORD m_setBits = 0;
     WORD m_mixedBits = 0;
     LONG m_values[ATTR_COUNT] = {};
+};
+
+// Snapshots of a group's members, in member order (null where a member made none); the array
+// deletes them with itself.
+class CObjectPtrArray : public CPtrArray {
+public:
+    CObjectPtrArray() = default;
+    CObjectPtrArray(const CObjectPtrArray&) = delete;
+    CObjectPtrArray& operator=(const CObjectPtrArray&) = delete;
+    ~CObjectPtrArray();
+    // Deletes the snapshots held and empties the array.
+    void DeleteAll();
+    CObjectState* State(int index) const { return static_cast<CObjectState*>(GetAt(index)); }
 };

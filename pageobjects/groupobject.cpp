@@ -13,12 +13,6 @@ BOOL LeftOut(const CPageObject* member) { return (member->m_common.m_objectFlags
 
 }  // namespace
 
-CGroupObjectState::~CGroupObjectState()
-{
-    for (CObjectState* member : m_members)
-        delete member;
-}
-
 CGroupObject::CGroupObject(CDocumentDatabase* database, const RECT* rect)
     : CPlacedObject(OBJECT_GROUP, database), m_members(database)
 {
@@ -61,14 +55,12 @@ void CGroupObject::SaveState(CObjectState* stateObject)
     CPlacedObject::SaveState(stateObject);
     auto* state = static_cast<CGroupObjectState*>(stateObject);
     state->m_frame = m_frame;
-    for (CObjectState* old : state->m_members)
-        delete old;
-    state->m_members.clear();
+    state->m_members.DeleteAll();
     for (CPageObject* member = m_members.First(); member; member = member->Next()) {
         CObjectState* memberState = member->CreateState();
         if (memberState)
             member->SaveState(memberState);
-        state->m_members.push_back(memberState);
+        state->m_members.Add(memberState);
     }
 }
 
@@ -77,10 +69,10 @@ void CGroupObject::RestoreState(CObjectState* stateObject)
     CPlacedObject::RestoreState(stateObject);
     auto* state = static_cast<CGroupObjectState*>(stateObject);
     m_frame = state->m_frame;
-    size_t i = 0;
-    for (CPageObject* member = m_members.First(); member && i < state->m_members.size(); member = member->Next(), ++i)
-        if (state->m_members[i])
-            member->RestoreState(state->m_members[i]);
+    int i = 0;
+    for (CPageObject* member = m_members.First(); member && i < state->m_members.GetSize(); member = member->Next(), ++i)
+        if (CObjectState* memberState = state->m_members.State(i))
+            member->RestoreState(memberState);
     Refit();
 }
 

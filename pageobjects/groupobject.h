@@ -6,8 +6,7 @@
 // right, bottom), then the member list in the object list's stored form.
 #pragma once
 
-#include <vector>
-
+#include "pageobjects/attributes.h"
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/placedobject.h"
 
@@ -16,10 +15,8 @@ constexpr WORD GROUP_CLIPS_MEMBERS = 200;
 
 class CGroupObjectState : public CPlacedObjectState {
 public:
-    ~CGroupObjectState() override;
-
     RECT m_frame;
-    std::vector<CObjectState*> m_members;  // in member order; null where a member made none
+    CObjectPtrArray m_members;
 };
 
 class CGroupObject : public CPlacedObject {

@@ -436,6 +436,48 @@ TEST(PlacedObjectFit, MembersScaleMirrorAndTurnWithTheirFrame)
     EXPECT_NEAR(b.bottom, 1200, 2);
 }
 
+TEST(PlacedObjectFit, PlacingIntoAFrameFollowsTheInsetLayout)
+{
+    ObjectDocument doc;
+    InsetArea area;  // the right half of the frame, the item square at its left edge
+    area.m_flags = INSET_ALIGN_LEFT;
+    area.m_left = 500;
+    area.m_right = 1000;
+    area.m_bottom = 1000;
+    const LONG layout = AddLayoutRecordRef(doc.db.get(), "right half", 1, &area, 1);
+    ASSERT_GT(layout, 0);
+    auto object = Rectangle(doc, RECT{0, 0, 10, 10});
+    object->m_common.m_layoutRecord = layout;
+    object->m_common.m_objectFlags |= OBJECT_GEOMETRY_PENDING;
+    const RECT frame{1000, 0, 3000, 800};
+    object->PlaceInRect(&frame, 0);
+    // One inch square natural size kept in its aspect: 800 x 800 from the area's left edge.
+    EXPECT_EQ(object->GetRect().left, 2000);
+    EXPECT_EQ(object->GetRect().right, 2800);
+    EXPECT_EQ(object->GetRect().top, 0);
+    EXPECT_EQ(object->GetRect().bottom, 800);
+    EXPECT_FALSE(object->m_common.m_objectFlags & OBJECT_GEOMETRY_PENDING);
+
+    // A record that cannot be locked leaves the rectangle as it was.
+    object->m_common.m_layoutRecord = 999;
+    object->PlaceInRect(&frame, 0);
+    EXPECT_EQ(object->GetRect().left, 2000);
+}
+
+TEST(PlacedObjectFit, FramesOfNoSizeNeitherDivideByZeroNorLoseTheMember)
+{
+    ObjectDocument doc;
+    auto member = Rectangle(doc, RECT{100, 100, 200, 200});
+    const POINT origin{0, 0};
+    member->AttachToGroup(&origin, nullptr);
+    member->FitToRect(RECT{0, 0, 1000, 1000}, RECT{0, 0, 0, 0}, 0, 0.0);
+    EXPECT_LE(member->GetRect().left, member->GetRect().right);
+    auto turned = Rectangle(doc, RECT{100, 100, 200, 200}, 1.0);
+    turned->AttachToGroup(&origin, nullptr);
+    turned->FitToRect(RECT{0, 0, 1000, 1000}, RECT{0, 0, 0, 500}, 0, 0.0);
+    EXPECT_EQ(turned->GetRect().right - turned->GetRect().left, 100);
+}
+
 }  // namespace
 
 namespace {
