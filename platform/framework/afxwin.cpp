@@ -263,6 +263,8 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (w->m_pfnSuper)
                 ::SetWindowProc(hwnd, w->m_pfnSuper);
             w->Detach();
+            if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == w)
+                app->m_pMainWnd = nullptr;
             w->PostNcDestroy();
         }
     }

@@ -240,9 +240,12 @@ void ConvertInput(const display::Event& e)
         InvalidateScreenArea(gdi::Region::FromRect(0, 0, ScreenWidth(), ScreenHeight()));
         break;
     case display::EventKind::Quit:
+        // Closing the desktop window closes the main window; while a modal window
+        // keeps it disabled, the modal window is closed instead.
         for (HWND t : Desktop().children)
             if (IsWindowVisible(t) && !GetWindow(t, GW_OWNER)) {
-                PostMessage(t, WM_CLOSE, 0, 0);
+                HWND target = IsWindowEnabled(t) ? t : GetLastActivePopup(t);
+                PostMessage(target, WM_CLOSE, 0, 0);
                 break;
             }
         break;

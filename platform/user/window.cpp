@@ -1,6 +1,7 @@
 // Window classes, the window tree, geometry, styles, texts and properties.
 #include "platform/base/cp1252.h"
 #include "platform/gdi/dc_internal.h"
+#include "platform/user/dialog.h"
 #include "platform/user/wm.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ void EnsureDesktop()
     w->erase = true;
     s.desktop = w->hwnd;
     s.windows[w->hwnd.value] = std::move(w);
+    // The standard control classes are there before any class is looked up.
+    RegisterStandardControls();
 }
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR name, HINSTANCE instance, bool exactInstance)

@@ -1,0 +1,156 @@
+#include "platform/user/singleinstance.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+std::string RuntimeDirectory(const std::string& name, const std::string& given)
+{
+    if (!given.empty())
+        return given;
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
+        return xdg;
+    return "/tmp/" + name + "-" + std::to_string(getuid());
+}
+
+bool MakeAddress(const std::string& path, sockaddr_un& addr)
+{
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(std::string name, std::string directory)
+{
+    std::string dir = RuntimeDirectory(name, directory);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return;
+    // A directory someone else could write in is no place for the socket.
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return;
+    if ((st.st_mode & 077) != 0 && directory.empty() && !std::getenv("XDG_RUNTIME_DIR"))
+        chmod(dir.c_str(), 0700);
+    m_path = dir + "/" + name + ".sock";
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_listen >= 0) {
+        close(m_listen);
+        unlink(m_path.c_str());
+    }
+}
+
+std::string SingleInstance::OpenCommand(const std::string& path)
+{
+    std::string quoted;
+    for (char c : path) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return "[open(\"" + quoted + "\")]";
+}
+
+bool SingleInstance::HandOff(const std::vector<std::string>& commands) const
+{
+    sockaddr_un addr;
+    if (m_path.empty() || !MakeAddress(m_path, addr))
+        return false;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return false;
+    }
+    // Each command on a line of its own; an empty line says "come to the front".
+    std::string data;
+    for (const std::string& c : commands)
+        if (c.find('\n') == std::string::npos)
+            data += c + "\n";
+    data += "\n";
+    bool ok = WriteAll(fd, data);
+    close(fd);
+    return ok;
+}
+
+bool SingleInstance::Listen()
+{
+    sockaddr_un addr;
+    if (m_path.empty() || !MakeAddress(m_path, addr) || m_listen >= 0)
+        return m_listen >= 0;
+    if (HandOff({}))
+        return false;  // another one is alive
+    unlink(m_path.c_str());  // left by an instance that ended without cleaning up
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    mode_t old = umask(077);
+    bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    umask(old);
+    if (!bound || listen(fd, 8) != 0) {
+        close(fd);
+        return false;
+    }
+    m_listen = fd;
+    return true;
+}
+
+std::vector<std::string> SingleInstance::Poll()
+{
+    std::vector<std::string> out;
+    if (m_listen < 0)
+        return out;
+    for (;;) {
+        int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            break;
+        std::string data;
+        char buf[4096];
+        pollfd p{c, POLLIN, 0};
+        // A client writes everything at once; wait briefly so a slow writer is not cut.
+        while (poll(&p, 1, 1000) > 0) {
+            ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            data.append(buf, static_cast<size_t>(n));
+            if (data.size() > (1u << 20))
+                break;
+        }
+        close(c);
+        size_t start = 0;
+        for (size_t nl; (nl = data.find('\n', start)) != std::string::npos; start = nl + 1)
+            if (nl > start)
+                out.push_back(data.substr(start, nl - start));
+    }
+    return out;
+}

@@ -1,0 +1,32 @@
+// One running program per user: the first start listens on a socket in the user's
+// runtime directory (a directory of mode 0700); a later start hands its requests to it
+// as command lines ([open("C:\FILE.ORV")]) and ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class SingleInstance {
+public:
+    // name: the socket's file name; directory: where it lives (empty: $XDG_RUNTIME_DIR,
+    // else /tmp/<name>-<uid>, made with mode 0700).
+    explicit SingleInstance(std::string name, std::string directory = {});
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Gives the commands to a running first instance; false when none listens.
+    bool HandOff(const std::vector<std::string>& commands) const;
+    // Becomes the first instance (a stale socket of an ended one is replaced).
+    bool Listen();
+    // Commands other starts handed over since the last call (does not wait).
+    std::vector<std::string> Poll();
+    const std::string& SocketPath() const { return m_path; }
+
+    // The command that opens a file: quotes inside the name are doubled.
+    static std::string OpenCommand(const std::string& path);
+
+private:
+    std::string m_path;
+    int m_listen = -1;
+};
