@@ -366,6 +366,7 @@ int RunModal(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, 
     }
     MSG m;
     bool quit = false;
+    int idleRounds = 0;
     while ((s = StateOf(dlg)) != nullptr && !s->ended) {
         if (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
             if (m.message == WM_QUIT) {
@@ -381,14 +382,21 @@ int RunModal(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, 
         }
         if (top && IsWindow(top) && !(t.style & DS_NOIDLEMSG))
             SendMessage(top, WM_ENTERIDLE, MSGF_DIALOGBOX, dlg.value);
+        bool scripted = false;
         if (Hook()) {
             ModalDialogHook hook = Hook();
             hook(dlg);
+            // A script that stays installed has more to do at the next idle point.
+            scripted = static_cast<bool>(Hook()) && ++idleRounds < 10000;
         }
         RunIdleHook();
         if ((s = StateOf(dlg)) == nullptr || s->ended)
             break;
-        if (PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE))
+        if (PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE)) {
+            idleRounds = 0;
+            continue;
+        }
+        if (scripted)
             continue;
         bool canWait = InputCanArrive();
         if (canWait && Scripted() && !display::Current().Interactive())

@@ -177,7 +177,8 @@ UINT IsDlgButtonChecked(HWND dlg, int id);
 BOOL CheckRadioButton(HWND dlg, int first, int last, int check);
 
 // Tests: called with the dialog each time a modal dialog's loop has nothing left to
-// do, so a script can give it input or end it. Answers the previous hook.
+// do, so a script can give it input or end it. While a hook stays installed the loop
+// keeps calling it (a script removes itself when it is done). Answers the previous hook.
 using ModalDialogHook = std::function<void(HWND dlg)>;
 ModalDialogHook SetModalDialogHook(ModalDialogHook hook);
 
