@@ -11,7 +11,8 @@
 // Page-object types 0 to 19; type 13 (the embedded item) is registered by the document itself.
 // Types whose classes live in higher layers reach the constructor through the program-wide
 // default tables below, which those layers fill at start-up; a type without a creator answers
-// ERRORCODE_NoCreator.
+// ERRORCODE_NoCreator. What this layer asks of those classes is in recordinterfaces.h (records)
+// and documentobjects.h (page objects, through functions their layers install).
 #pragma once
 
 #include "platform/base/windef.h"

@@ -636,6 +636,11 @@ TEST_F(DatabaseFinish, FindingTheObjectOfAFrame)
     EXPECT_EQ(directory->m_currentPage, page);
     EXPECT_EQ(db.FindFrameObject(frames[2]), nullptr);  // no page
     EXPECT_EQ(db.FindFrameObject(999), nullptr);
+    CTestFrame* frame = Frame(frames[2]);
+    frame->m_pageRecord = 999;  // a page that cannot be had
+    ReleaseRecord(frame, TRUE);
+    EXPECT_EQ(db.FindFrameObject(frames[2]), nullptr);
+    EXPECT_EQ(db.m_currentPage, 0);
 }
 
 // ---- copying ---------------------------------------------------------------------------------------
