@@ -489,9 +489,9 @@ private:
                 return;
             }
             int n = static_cast<int>(m->items.size());
-            int i = m->hilite;
+            int i = m->hilite < 0 ? (vk == VK_DOWN ? -1 : n) : m->hilite;
             for (int step = 0; step < n; ++step) {
-                i = vk == VK_DOWN ? (i + 1 + n) % n : (i - 1 + n) % n;
+                i = vk == VK_DOWN ? (i + 1) % n : (i - 1 + n) % n;
                 if (!(m->items[i].flags & MF_SEPARATOR))
                     break;
             }
