@@ -1,6 +1,7 @@
 // Frames, message maps and command routing through CCmdUI, driven by the test driver.
 #include "platform/framework/afxwin.h"
 #include "platform/resources/bundle.h"
+#include "platform/resources/resource.h"
 #include "platform/user/testdriver.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,29 @@ TEST(WinAppLoop, OnIdleCountsUpWhileNothingWaitsAndRunAnswersTheQuitCode)
     EXPECT_EQ(app.idles, (std::vector<LONG>{0, 1, 2}));
     app.m_pMainWnd = nullptr;
     frame->DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameResources, LoadFrameTakesItsMenuFromTheResourceBundle)
+{
+    TestDriver driver;
+    HINSTANCE res = LoadResourceLibrary("orvres.dll");
+    ASSERT_TRUE(res) << LastResourceLibraryError();
+    AfxSetResourceHandle(res);
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->LoadFrame(2));
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    ASSERT_TRUE(bar);
+    char text[32];
+    ::GetMenuString(bar, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&File");
+    EXPECT_EQ(::GetMenuItemID(::GetSubMenu(bar, 0), 0), ID_APP_EXIT);
+    frame->DestroyWindow();
+    AfxSetResourceHandle(HINSTANCE());
+    FreeResourceLibrary(res);
 }
 
 }  // namespace
