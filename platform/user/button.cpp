@@ -3,7 +3,6 @@
 #include "platform/user/control_common.h"
 #include "platform/user/dialog_internal.h"
 
-#include <map>
 
 namespace user::ctl {
 
@@ -17,11 +16,7 @@ struct ButtonState {
     bool spaceDown = false;
 };
 
-std::map<uint16_t, ButtonState>& States()
-{
-    static auto* states = new std::map<uint16_t, ButtonState>;
-    return *states;
-}
+StateTable<ButtonState> g_states;
 
 UINT Kind(HWND hwnd) { return Style(hwnd) & 0x0F; }
 
@@ -61,7 +56,7 @@ void FocusAround(HWND hwnd, HDC dc, const RECT& area, UINT format)
 
 void Paint(HWND hwnd, HDC dc)
 {
-    ButtonState& s = States()[hwnd.value];
+    ButtonState& s = g_states.Get(hwnd);
     DWORD style = Style(hwnd);
     UINT kind = style & 0x0F;
     RECT c = Client(hwnd);
@@ -186,7 +181,7 @@ void Redraw(HWND hwnd)
 
 void SetPushed(HWND hwnd, bool pushed)
 {
-    ButtonState& s = States()[hwnd.value];
+    ButtonState& s = g_states.Get(hwnd);
     if (s.pushed == pushed)
         return;
     s.pushed = pushed;
@@ -198,7 +193,7 @@ void SetPushed(HWND hwnd, bool pushed)
 void ClickButton(HWND hwnd)
 {
     UINT kind = Kind(hwnd);
-    ButtonState& s = States()[hwnd.value];
+    ButtonState& s = g_states.Get(hwnd);
     switch (kind) {
     case BS_AUTOCHECKBOX: SendMessage(hwnd, BM_SETCHECK, s.check ? 0 : 1, 0); break;
     case BS_AUTO3STATE: SendMessage(hwnd, BM_SETCHECK, static_cast<WPARAM>((s.check + 1) % 3), 0); break;
@@ -218,10 +213,12 @@ void ClickButton(HWND hwnd)
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     UINT kind = Kind(hwnd);
+    if (LRESULT r; CommonMessage(hwnd, msg, wParam, lParam, Paint, r))
+        return r;
     switch (msg) {
-    case WM_CREATE: States()[hwnd.value] = ButtonState{}; return 0;
+    case WM_CREATE: g_states.Make(hwnd); return 0;
     case WM_NCDESTROY:
-        States().erase(hwnd.value);
+        g_states.Erase(hwnd);
         ForgetControl(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
@@ -233,37 +230,22 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case BS_GROUPBOX: return DLGC_STATIC;
         default: return DLGC_BUTTON;
         }
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_SETFONT:
-        SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
-        if (LOWORD(static_cast<DWORD>(lParam)))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT: return ControlFont(hwnd).value;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
         return r;
     }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_NCHITTEST:
         if (kind == BS_GROUPBOX)
             return HTTRANSPARENT;
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETFOCUS:
-        States()[hwnd.value].focus = true;
+        g_states.Get(hwnd).focus = true;
         Redraw(hwnd);
         user::dlg::FocusMoved(GetParent(hwnd), hwnd);
         return 0;
     case WM_KILLFOCUS: {
-        ButtonState& s = States()[hwnd.value];
+        ButtonState& s = g_states.Get(hwnd);
         s.focus = false;
         s.spaceDown = false;
         if (s.tracking) {
@@ -289,7 +271,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
         if (kind == BS_GROUPBOX)
             return 0;
-        ButtonState& s = States()[hwnd.value];
+        ButtonState& s = g_states.Get(hwnd);
         s.tracking = true;
         SetCapture(hwnd);
         if (GetFocus() != hwnd)
@@ -298,18 +280,18 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MOUSEMOVE: {
-        auto it = States().find(hwnd.value);
-        if (it == States().end() || !it->second.tracking)
+        ButtonState* s = g_states.Find(hwnd);
+        if (!s || !s->tracking)
             return 0;
         RECT c = Client(hwnd);
         SetPushed(hwnd, PtInRect(&c, PointOf(lParam)));
         return 0;
     }
     case WM_LBUTTONUP: {
-        auto it = States().find(hwnd.value);
-        if (it == States().end() || !it->second.tracking)
+        ButtonState* s = g_states.Find(hwnd);
+        if (!s || !s->tracking)
             return 0;
-        it->second.tracking = false;
+        s->tracking = false;
         RECT c = Client(hwnd);
         bool inside = PtInRect(&c, PointOf(lParam));
         ReleaseCapture();
@@ -319,7 +301,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CANCELMODE: {
-        ButtonState& s = States()[hwnd.value];
+        ButtonState& s = g_states.Get(hwnd);
         if (s.tracking) {
             s.tracking = false;
             ReleaseCapture();
@@ -329,14 +311,14 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_KEYDOWN:
         if (wParam == VK_SPACE && kind != BS_GROUPBOX) {
-            States()[hwnd.value].spaceDown = true;
+            g_states.Get(hwnd).spaceDown = true;
             SetPushed(hwnd, true);
             return 0;
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_KEYUP:
         if (wParam == VK_SPACE) {
-            ButtonState& s = States()[hwnd.value];
+            ButtonState& s = g_states.Get(hwnd);
             if (s.spaceDown) {
                 s.spaceDown = false;
                 SetPushed(hwnd, false);
@@ -345,14 +327,14 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
-    case BM_GETCHECK: return IsCheck(kind) || IsRadio(kind) ? States()[hwnd.value].check : 0;
+    case BM_GETCHECK: return IsCheck(kind) || IsRadio(kind) ? g_states.Get(hwnd).check : 0;
     case BM_SETCHECK: {
         if (!IsCheck(kind) && !IsRadio(kind))
             return 0;
         UINT v = wParam > 2 ? 1 : wParam;
         if (v == 2 && kind != BS_3STATE && kind != BS_AUTO3STATE)
             v = 1;
-        ButtonState& s = States()[hwnd.value];
+        ButtonState& s = g_states.Get(hwnd);
         if (s.check != v) {
             s.check = v;
             Redraw(hwnd);
@@ -360,7 +342,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case BM_GETSTATE: {
-        const ButtonState& s = States()[hwnd.value];
+        const ButtonState& s = g_states.Get(hwnd);
         return static_cast<LRESULT>(s.check | (s.pushed ? BST_PUSHED : 0) | (s.focus ? BST_FOCUS : 0));
     }
     case BM_SETSTATE: SetPushed(hwnd, wParam != 0); return 0;

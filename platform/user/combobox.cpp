@@ -5,7 +5,6 @@
 #include "platform/user/control_common.h"
 
 #include <algorithm>
-#include <map>
 
 namespace user::ctl {
 
@@ -22,17 +21,9 @@ struct ComboState {
     bool extendedUi = false;
 };
 
-std::map<uint16_t, ComboState>& States()
-{
-    static auto* states = new std::map<uint16_t, ComboState>;
-    return *states;
-}
+StateTable<ComboState> g_states;
 
-ComboState* StateOf(HWND hwnd)
-{
-    auto it = States().find(hwnd.value);
-    return it == States().end() ? nullptr : &it->second;
-}
+ComboState* StateOf(HWND hwnd) { return g_states.Find(hwnd); }
 
 UINT Kind(HWND hwnd) { return Style(hwnd) & 3; }
 bool OwnerDrawn(HWND hwnd) { return (Style(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
@@ -300,9 +291,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     ComboState* sp = StateOf(hwnd);
     if (!sp && msg != WM_CREATE)
         return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (LRESULT r; (msg == WM_ERASEBKGND || msg == WM_PAINT) && CommonMessage(hwnd, msg, wParam, lParam, Paint, r))
+        return r;
     switch (msg) {
     case WM_CREATE: {
-        ComboState& s = States()[hwnd.value];
+        ComboState& s = g_states.Make(hwnd);
         DWORD style = Style(hwnd);
         UINT kind = style & 3;
         if (kind == 0) {
@@ -338,7 +331,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             ls |= WS_CHILD | WS_VISIBLE;
         else
             ls |= WS_POPUP;
-        sp = &States()[hwnd.value];
+        sp = &g_states.Get(hwnd);
         sp->list = CreateWindowEx(0, kComboListClassName, "", ls, 0, 0, w.right - w.left, std::max(1, sp->listHeight),
                                   hwnd, kind == CBS_SIMPLE ? HMENU(static_cast<uint16_t>(kComboListId)) : HMENU(),
                                   GetWindowInstance(hwnd), nullptr);
@@ -365,19 +358,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-        States().erase(hwnd.value);
+        g_states.Erase(hwnd);
         ForgetControl(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SIZE: Layout(hwnd, *sp); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (sp->dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     case WM_SETFONT: {
         SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
         if (sp->edit)

@@ -71,6 +71,29 @@ int LineHeight(HWND hwnd)
     return tm.tmHeight > 0 ? tm.tmHeight : 16;
 }
 
+bool CommonMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void (*paint)(HWND, HDC), LRESULT& result)
+{
+    result = 0;
+    switch (msg) {
+    case WM_ERASEBKGND: result = 1; return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        paint(hwnd, dc);
+        EndPaint(hwnd, &ps);
+        return true;
+    }
+    case WM_SETFONT:
+        SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
+        if (LOWORD(static_cast<DWORD>(lParam)))
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return true;
+    case WM_GETFONT: result = ControlFont(hwnd).value; return true;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return true;
+    default: return false;
+    }
+}
+
 std::string WindowText(HWND hwnd)
 {
     int n = GetWindowTextLength(hwnd);

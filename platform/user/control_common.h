@@ -7,9 +7,37 @@
 #include "platform/gdi/text.h"
 #include "platform/user/dialog.h"
 
+#include <map>
 #include <string>
 
 namespace user::ctl {
+
+// The per-window state of one control class, kept by handle.
+template <typename State>
+class StateTable {
+public:
+    State* Find(HWND hwnd)
+    {
+        auto it = Map().find(hwnd.value);
+        return it == Map().end() ? nullptr : &it->second;
+    }
+    State& Make(HWND hwnd) { return Map()[hwnd.value] = State{}; }
+    State& Get(HWND hwnd) { return Map()[hwnd.value]; }
+    void Erase(HWND hwnd) { Map().erase(hwnd.value); }
+
+private:
+    std::map<uint16_t, State>& Map()
+    {
+        // Never destroyed: windows may still be torn down at exit.
+        static auto* states = new std::map<uint16_t, State>;
+        return *states;
+    }
+};
+
+// The messages every control answers alike: no separate erase, painting through
+// `paint`, WM_SETFONT (redrawn when asked), WM_GETFONT and WM_ENABLE. True when the
+// message was one of them; its answer is in `result`.
+bool CommonMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void (*paint)(HWND, HDC), LRESULT& result);
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -523,6 +523,18 @@ ModalDialogHook SetModalDialogHook(ModalDialogHook hook)
     return old;
 }
 
+void ScriptModalDialogs(std::vector<ModalDialogHook> steps)
+{
+    auto shared = std::make_shared<std::vector<ModalDialogHook>>(std::move(steps));
+    auto next = std::make_shared<size_t>(0);
+    SetModalDialogHook([shared, next](HWND dlg) {
+        if (*next < shared->size())
+            (*shared)[(*next)++](dlg);
+        if (*next >= shared->size())
+            SetModalDialogHook(nullptr);
+    });
+}
+
 LONG SetDialogMessageResult(HWND dlg, LONG result)
 {
     DialogState* s = StateOf(dlg);

@@ -10,6 +10,7 @@
 #include "platform/user/winuser.h"
 
 #include <functional>
+#include <vector>
 
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -181,6 +182,8 @@ BOOL CheckRadioButton(HWND dlg, int first, int last, int check);
 // keeps calling it (a script removes itself when it is done). Answers the previous hook.
 using ModalDialogHook = std::function<void(HWND dlg)>;
 ModalDialogHook SetModalDialogHook(ModalDialogHook hook);
+// Tests: a hook that runs the steps one at each idle point, then removes itself.
+void ScriptModalDialogs(std::vector<ModalDialogHook> steps);
 
 // The standard control classes; registered on first use of the dialog manager and by
 // the window manager before it looks classes up.

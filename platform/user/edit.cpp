@@ -32,17 +32,9 @@ struct EditState {
     bool canUndo = false;
 };
 
-std::map<uint16_t, EditState>& States()
-{
-    static auto* states = new std::map<uint16_t, EditState>;
-    return *states;
-}
+StateTable<EditState> g_states;
 
-EditState* StateOf(HWND hwnd)
-{
-    auto it = States().find(hwnd.value);
-    return it == States().end() ? nullptr : &it->second;
-}
+EditState* StateOf(HWND hwnd) { return g_states.Find(hwnd); }
 
 bool Multi(HWND hwnd) { return (Style(hwnd) & ES_MULTILINE) != 0; }
 
@@ -411,9 +403,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     EditState* sp = StateOf(hwnd);
     if (!sp && msg != WM_NCCREATE && msg != WM_CREATE)
         return DefWindowProc(hwnd, msg, wParam, lParam);
+    LRESULT r = 0;
+    if (msg != WM_SETFONT && CommonMessage(hwnd, msg, wParam, lParam, Paint, r))
+        return r;
     switch (msg) {
     case WM_CREATE: {
-        EditState& s = States()[hwnd.value];
+        EditState& s = g_states.Make(hwnd);
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
         if (cs && cs->lpszName)
             s.text = cs->lpszName;
@@ -426,7 +421,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_NCDESTROY:
-        States().erase(hwnd.value);
+        g_states.Erase(hwnd);
         ForgetControl(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: {
@@ -441,25 +436,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return code;
     }
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     case WM_SETFONT:
-        SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
+        CommonMessage(hwnd, msg, wParam, lParam, Paint, r);
         if (sp->focus) {
             CreateCaret(hwnd, HBITMAP(), 1, LineHeight(hwnd));
             PlaceCaret(hwnd, *sp);
             ShowCaret(hwnd);
         }
-        if (LOWORD(static_cast<DWORD>(lParam)))
-            InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return ControlFont(hwnd).value;
     case WM_SETTEXT: {
         EditState& s = *sp;
         s.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
@@ -487,7 +471,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(sp->text.size());
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_SIZE: Refresh(hwnd, *sp); return 0;
     case WM_SETFOCUS:
         sp->focus = true;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace user::ctl {
 
@@ -39,17 +38,9 @@ struct ListState {
     bool scrollBar = false;  // made with WS_VSCROLL: the bar shows when items overflow
 };
 
-std::map<uint16_t, ListState>& States()
-{
-    static auto* states = new std::map<uint16_t, ListState>;
-    return *states;
-}
+StateTable<ListState> g_states;
 
-ListState* StateOf(HWND hwnd)
-{
-    auto it = States().find(hwnd.value);
-    return it == States().end() ? nullptr : &it->second;
-}
+ListState* StateOf(HWND hwnd) { return g_states.Find(hwnd); }
 
 bool OwnerDraw(DWORD style) { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool HasStrings(DWORD style) { return !OwnerDraw(style) || (style & LBS_HASSTRINGS); }
@@ -562,7 +553,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE: {
-        ListState& s = States()[hwnd.value];
+        ListState& s = g_states.Make(hwnd);
         s.scrollBar = (Style(hwnd) & WS_VSCROLL) != 0;
         DefaultHeight(hwnd, s);
         s.redraw = !(Style(hwnd) & LBS_NOREDRAW);
@@ -583,7 +574,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         sp->items.clear();
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-        States().erase(hwnd.value);
+        g_states.Erase(hwnd);
         ForgetControl(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;

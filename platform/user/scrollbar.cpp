@@ -4,7 +4,6 @@
 #include "platform/user/control_common.h"
 
 #include <algorithm>
-#include <map>
 
 namespace user::ctl {
 
@@ -25,17 +24,9 @@ struct BarState {
     bool focus = false;
 };
 
-std::map<uint16_t, BarState>& States()
-{
-    static auto* states = new std::map<uint16_t, BarState>;
-    return *states;
-}
+StateTable<BarState> g_states;
 
-BarState* StateOf(HWND hwnd)
-{
-    auto it = States().find(hwnd.value);
-    return it == States().end() ? nullptr : &it->second;
-}
+BarState* StateOf(HWND hwnd) { return g_states.Find(hwnd); }
 
 bool Vertical(HWND hwnd) { return (Style(hwnd) & SBS_VERT) != 0; }
 
@@ -161,22 +152,15 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     BarState* sp = StateOf(hwnd);
     if (!sp && msg != WM_CREATE)
         return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (LRESULT r; msg != WM_SETFONT && CommonMessage(hwnd, msg, wParam, lParam, Paint, r))
+        return r;
     switch (msg) {
-    case WM_CREATE: States()[hwnd.value] = BarState{}; return 0;
+    case WM_CREATE: g_states.Make(hwnd); return 0;
     case WM_NCDESTROY:
-        States().erase(hwnd.value);
+        g_states.Erase(hwnd);
         ForgetControl(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ENABLE: Redraw(hwnd); return 0;
     case WM_SETFOCUS: sp->focus = true; Redraw(hwnd); return 0;
     case WM_KILLFOCUS: sp->focus = false; Redraw(hwnd); return 0;
     case WM_LBUTTONDOWN:

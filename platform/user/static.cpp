@@ -65,6 +65,8 @@ void Paint(HWND hwnd, HDC dc)
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT r; CommonMessage(hwnd, msg, wParam, lParam, Paint, r))
+        return r;
     switch (msg) {
     case WM_NCDESTROY:
         Icons().erase(hwnd.value);
@@ -72,26 +74,11 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_SETFONT:
-        SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
-        if (LOWORD(static_cast<DWORD>(lParam)))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT: return ControlFont(hwnd).value;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
         return r;
     }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case STM_SETICON: {
         HICON old = Icons()[hwnd.value];
         Icons()[hwnd.value] = HICON(static_cast<uint16_t>(wParam));

@@ -104,18 +104,7 @@ protected:
         SetModalDialogHook(nullptr);
         AfxSetResourceHandle(previous);
     }
-    // Runs the steps one at a time at the modal loop's idle points.
-    void Script(std::vector<std::function<void(HWND)>> steps)
-    {
-        auto shared = std::make_shared<std::vector<std::function<void(HWND)>>>(std::move(steps));
-        auto next = std::make_shared<size_t>(0);
-        SetModalDialogHook([shared, next](HWND dlg) {
-            if (*next < shared->size())
-                (*shared)[(*next)++](dlg);
-            if (*next >= shared->size())
-                SetModalDialogHook(nullptr);
-        });
-    }
+    static void Script(std::vector<std::function<void(HWND)>> steps) { ScriptModalDialogs(std::move(steps)); }
     static std::string Text(HWND dlg, int id)
     {
         char buffer[128] = {};

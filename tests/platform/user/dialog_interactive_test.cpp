@@ -4,7 +4,6 @@
 #include "dialog_fixture.h"
 
 #include "platform/display/display.h"
-#include "platform/kernel/ticks.h"
 #include "platform/user/wm.h"
 
 #include <chrono>
@@ -21,28 +20,7 @@ TEST_F(DialogTest, TemplateDialogOnTheInteractiveScreen)
     auto backend = display::CreateInteractive(1024, 768, &error);
     ASSERT_TRUE(backend) << error;
     display::Install(std::move(backend));
-    HINSTANCE inst = Load(R"(
-#define IDOK 1
-#define IDCANCEL 2
-100 DIALOG 10, 10, 200, 120
-STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE
-CAPTION "Options"
-FONT 8, "MS Sans Serif"
-BEGIN
-    LTEXT "&Name:", 10, 6, 8, 40, 8
-    EDITTEXT 11, 50, 6, 80, 12, ES_AUTOHSCROLL
-    GROUPBOX "Size", 12, 6, 24, 90, 50
-    AUTORADIOBUTTON "&Small", 13, 12, 34, 60, 10, WS_GROUP | WS_TABSTOP
-    AUTORADIOBUTTON "&Medium", 14, 12, 46, 60, 10
-    AUTORADIOBUTTON "&Large", 15, 12, 58, 60, 10
-    AUTOCHECKBOX "&Bold", 16, 110, 34, 60, 10, WS_GROUP | WS_TABSTOP
-    PUSHBUTTON "Disabled", 17, 110, 50, 40, 14, WS_DISABLED
-    LTEXT "A && B", 18, 110, 70, 40, 8
-    DEFPUSHBUTTON "OK", IDOK, 40, 100, 50, 14, WS_GROUP
-    PUSHBUTTON "Cancel", IDCANCEL, 110, 100, 50, 14
-    PUSHBUTTON "&Apply", 19, 150, 80, 40, 14
-END
-)");
+    HINSTANCE inst = Load(std::string("#define IDOK 1\n#define IDCANCEL 2\n") + kOptionsDialog);
     HWND dlg = CreateDialog(inst, MAKEINTRESOURCE(100), HWND(), RecordingProc);
     ASSERT_TRUE(dlg);
     CheckRadioButton(dlg, 13, 15, 14);

@@ -1,0 +1,97 @@
+// The timing log's dialog from the program's own resources: it centres itself, shows
+// every line without a selection, and its clear command empties the log and the list.
+#include "storage/ui/timinglogdialog.h"
+
+#include "platform/user/testdriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TimingLogDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = AfxGetResourceHandle();
+        HINSTANCE res = LoadResourceLibrary("orvres.dll");
+        ASSERT_TRUE(res) << LastResourceLibraryError();
+        AfxSetResourceHandle(res);
+    }
+    void TearDown() override
+    {
+        SetModalDialogHook(nullptr);
+        AfxSetResourceHandle(previous);
+    }
+    static void Script(std::vector<std::function<void(HWND)>> steps) { ScriptModalDialogs(std::move(steps)); }
+    static std::vector<std::string> ListLines(HWND dlg)
+    {
+        std::vector<std::string> out;
+        HWND list = GetDlgItem(dlg, CTimingLogDialog::kLineList);
+        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+            char buffer[128] = {};
+            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+            out.emplace_back(buffer);
+        }
+        return out;
+    }
+
+    TestDriver driver;
+    HINSTANCE previous;
+};
+
+}  // namespace
+
+TEST_F(TimingLogDialogTest, ShowsTheLinesCentredAndClearsThem)
+{
+    CTimingLog log;
+    log.m_bEnabled = TRUE;
+    // The list keeps the log's order, even when times are not in order.
+    log.AddAt("Start", 10);
+    log.AddAt("Fonts read", 1234);
+    log.AddAt("Earlier by mistake", 500);
+    std::vector<std::string> shown, afterClear;
+    LRESULT selection = 0;
+    RECT box{};
+    Script({[&](HWND dlg) {
+                shown = ListLines(dlg);
+                selection = SendDlgItemMessage(dlg, CTimingLogDialog::kLineList, LB_GETCURSEL, 0, 0);
+                GetWindowRect(dlg, &box);
+                const char* dir = std::getenv("TMPDIR");
+                std::string path = std::string(dir && *dir ? dir : "/tmp") + "/timing_log_dialog.png";
+                TestDriver::Screenshot(dlg, path);
+                std::printf("timing log picture: %s\n", path.c_str());
+                driver.KeyDown(VK_MENU);
+                driver.Key('C');
+                driver.KeyUp(VK_MENU);
+            },
+            [&](HWND dlg) {
+                afterClear = ListLines(dlg);
+                driver.Key(VK_RETURN);
+            }});
+    EXPECT_EQ(log.ShowDialog(nullptr), IDOK);
+    EXPECT_EQ(shown, (std::vector<std::string>{"0.010   Start", "1.234   Fonts read", "0.500   Earlier by mistake"}));
+    EXPECT_EQ(selection, LB_ERR);
+    EXPECT_NEAR((box.left + box.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((box.top + box.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+    EXPECT_TRUE(afterClear.empty());
+    EXPECT_EQ(log.Lines().GetSize(), 0);
+}
+
+TEST_F(TimingLogDialogTest, AnEmptyLogShowsAnEmptyList)
+{
+    CTimingLog log;
+    size_t count = 99;
+    Script({[&](HWND dlg) {
+        count = ListLines(dlg).size();
+        driver.Key(VK_ESCAPE);
+    }});
+    CTimingLogDialog dlg(log);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(count, 0u);
+}
