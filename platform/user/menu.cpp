@@ -822,8 +822,9 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
     size_t index = 0;
     if (!Locate(menu, position, flags & MF_BYPOSITION, &owner, &index))
         return FALSE;
+    // As RemoveMenu, and a submenu goes with its item.
     HMENU sub = (owner->items[index].flags & MF_POPUP) ? owner->items[index].popup : HMENU();
-    owner->items.erase(owner->items.begin() + static_cast<ptrdiff_t>(index));
+    RemoveMenu(menu, position, flags);
     if (sub)
         DestroyMenu(sub);
     return TRUE;
