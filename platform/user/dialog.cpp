@@ -133,7 +133,9 @@ HWND DefaultButton(HWND dlg)
 
 void SetButtonDefault(HWND button, bool def)
 {
-    if (!button)
+    // Only push buttons change their look; owner-drawn ones keep their style.
+    DWORD kind = button ? ctl::Style(button) & 0x0F : BS_OWNERDRAW;
+    if (kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON)
         return;
     LRESULT code = Code(button, nullptr);
     if (def && (code & DLGC_UNDEFPUSHBUTTON))
@@ -304,9 +306,13 @@ HWND Create(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, D
         std::string text = item.text.isOrdinal ? std::string() : item.text.name;
         RECT cr{MulDiv(item.x, bx, 4), MulDiv(item.y, by, 8), MulDiv(item.x + item.cx, bx, 4),
                 MulDiv(item.y + item.cy, by, 8)};
+        // The program registers its own classes for itself, while templates come from
+        // resource libraries: a class the library's instance lacks is the program's.
+        WNDCLASS known;
+        HINSTANCE owner = GetClassInfo(instance, item.className.c_str(), &known) ? instance : HINSTANCE();
         HWND c = CreateWindowEx(item.exStyle, item.className.c_str(), text.c_str(),
                                 (item.style | WS_CHILD) & ~WS_POPUP, cr.left, cr.top, cr.right - cr.left,
-                                cr.bottom - cr.top, dlg, HMENU(item.id), instance, nullptr);
+                                cr.bottom - cr.top, dlg, HMENU(item.id), owner, nullptr);
         if (!c) {
             // An unknown class or a control that refused creation fails the dialog.
             DestroyWindow(dlg);

@@ -350,3 +350,80 @@ TEST_F(DialogTest, TemplateDialogPicture)
     EXPECT_EQ(TestDriver::PixelAt(GetDlgItem(dlg, IDOK), 4, 4), GetSysColor(COLOR_BTNFACE));
     DestroyWindow(dlg);
 }
+
+namespace {
+
+std::vector<std::string>* g_custom;
+
+LRESULT CustomProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CREATE) {
+        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        g_custom->push_back(std::string("create ") + cs->lpszName + " " + std::to_string(cs->style & 0xFFFF));
+    } else if (msg == WM_SETFONT) {
+        g_custom->push_back("font");
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(DialogTest, CustomClassesArePlacedByNameAndGetTheDialogFont)
+{
+    std::vector<std::string> log;
+    g_custom = &log;
+    WNDCLASS wc;
+    wc.lpfnWndProc = CustomProc;
+    wc.lpszClassName = "TestSpinner";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HINSTANCE inst = Load(R"(
+400 DIALOG 0, 0, 100, 40
+STYLE WS_POPUP | WS_VISIBLE
+FONT 8, "MS Sans Serif"
+BEGIN
+    CONTROL "0,10,5", 7, "TestSpinner", 0x0005 | WS_TABSTOP, 4, 4, 20, 12
+END
+)");
+    HWND dlg = Open(inst, 400);
+    ASSERT_TRUE(dlg);
+    HWND spinner = GetDlgItem(dlg, 7);
+    char name[32] = {};
+    GetClassName(spinner, name, sizeof name);
+    EXPECT_STREQ(name, "TestSpinner");
+    EXPECT_EQ(log, (std::vector<std::string>{"create 0,10,5 5", "font"}));
+    DestroyWindow(dlg);
+    UnregisterClass("TestSpinner", HINSTANCE());
+}
+
+TEST_F(DialogTest, OnAPlainWindowTabMovesBetweenOwnerDrawnButtonsAndEnterPressesThem)
+{
+    HWND frame = CreateWindow("Static", "hub", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 100, HWND(), HMENU(),
+                              HINSTANCE(), nullptr);
+    ASSERT_TRUE(frame);
+    static std::vector<Command>* pressed;
+    std::vector<Command> seen;
+    pressed = &seen;
+    // The parent hears the buttons' commands.
+    SetWindowProc(frame, [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_COMMAND)
+            pressed->push_back(Command{static_cast<int>(w), HIWORD(static_cast<DWORD>(l))});
+        if (msg == WM_DRAWITEM)
+            return TRUE;
+        return DefWindowProc(h, msg, w, l);
+    });
+    HWND a = CreateWindow("Button", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 10, 10, 40, 20, frame,
+                          HMENU(uint16_t{31}), HINSTANCE(), nullptr);
+    HWND b = CreateWindow("Button", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 60, 10, 40, 20, frame,
+                          HMENU(uint16_t{32}), HINSTANCE(), nullptr);
+    SetFocus(a);
+    Key(frame, VK_TAB);
+    EXPECT_EQ(GetFocus(), b);
+    Key(frame, VK_RETURN);
+    Key(frame, VK_TAB);
+    EXPECT_EQ(GetFocus(), a);
+    Key(frame, VK_SPACE);
+    EXPECT_EQ(seen, (std::vector<Command>{{32, BN_CLICKED}, {31, BN_CLICKED}}));
+    // Their style stays owner-drawn while they have the focus.
+    EXPECT_EQ(GetWindowLong(a, GWL_STYLE) & 0x0F, static_cast<LONG>(BS_OWNERDRAW));
+    DestroyWindow(frame);
+}
