@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <numbers>
 
 #include "pageobjects/rendercontext.h"
@@ -28,13 +27,6 @@ SharedRecordFunctions* FunctionsOf(int16_t type)
     case RECORD_SHAPE: return &g_sharedFunctions[2];
     default: return nullptr;
     }
-}
-
-// Current owner tags by database; a database without an entry has tag 0.
-std::map<const CDocumentDatabase*, LONG>& Tags()
-{
-    static std::map<const CDocumentDatabase*, LONG> tags;
-    return tags;
 }
 
 }  // namespace
@@ -120,13 +112,13 @@ void PageObjectCommon::Unpack(const uint8_t* b)
     m_cropBottom = GetDouble(b + 78);
 }
 
-LONG GetCurrentObjectTag(CDocumentDatabase* database)
-{
-    const auto found = Tags().find(database);
-    return found == Tags().end() ? 0 : found->second;
-}
+LONG GetCurrentObjectTag(CDocumentDatabase* database) { return database ? database->m_currentTag : 0; }
 
-void SetCurrentObjectTag(CDocumentDatabase* database, LONG tag) { Tags()[database] = tag; }
+void SetCurrentObjectTag(CDocumentDatabase* database, LONG tag)
+{
+    if (database)
+        database->m_currentTag = tag;
+}
 
 // ---- shared records ----------------------------------------------------------------------------
 

@@ -207,6 +207,8 @@ public:
     WORD m_ownerValue = 0;
     void* m_ownerDocument = nullptr;
     WORD m_ownerFlag = 1;
+    // The owner tag that new page objects and objects read without one take.
+    LONG m_currentTag = 0;
     // The page record the directory holds current (0 = none).
     LONG m_currentPage = 0;
 
