@@ -97,6 +97,15 @@ TEST(GroupObject, ResizingTheGroupScalesTheMembersFromTheFrame)
     ASSERT_TRUE(g->GetNaturalSize(&natural));
     EXPECT_EQ(natural.cx, 1000);
 
+    // Squeezed to no width and back: the members keep their layout, which lives in the frame.
+    g->SetRect(0, 0, 0, 1000);
+    g->PlaceInRect(nullptr, 0);
+    EXPECT_EQ(member->GetRect().left, member->GetRect().right);
+    g->SetRect(0, 0, 2000, 1000);
+    g->PlaceInRect(nullptr, 0);
+    EXPECT_EQ(member->GetRect().left, 200);
+    EXPECT_EQ(member->GetRect().right, 400);
+
     // The snapshot brings the members back with the group.
     std::unique_ptr<CObjectState> state(g->CreateState());
     g->SaveState(state.get());
