@@ -1,5 +1,7 @@
 #include "storage/storagefile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -14,6 +16,13 @@ intptr_t s_name_hook_argument = 0;
 std::string s_temp_directory;
 int16_t s_lock_attempts = 5;
 uint32_t s_lock_pause_ms = 1000;
+
+// Reads and writes of at least this many bytes bypass the window: one system call serves
+// them as well, and the window keeps what the small ones around it need.
+constexpr int32_t kDirectCount = 4096;
+// A window read for a miss starts at this alignment below the asked position, so that
+// reads just before it hit too.
+constexpr int32_t kWindowAlign = 4096;
 
 // Runs a framework operation and turns what it throws into a code.
 template <class Operation>
@@ -45,9 +54,12 @@ CStorageFile::~CStorageFile()
 {
     // Nothing may leave a destructor.
     m_throw = FALSE;
-    Close();
+    const bool pending = m_open && (m_dirty_end > m_dirty_start || m_deferred_error != ERRORCODE_None);
+    if (Close() != ERRORCODE_None && pending)
+        OutputDebugString("A storage file could not write its buffer before it was destroyed\r\n");
     ForgetName();
     DeleteFileObject();
+    delete[] m_window;
 }
 
 ERRORCODE CStorageFile::Result(ERRORCODE error)
@@ -83,6 +95,11 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
         return error;
     m_open = TRUE;
     m_current_position = 0;
+    m_file_position = 0;
+    DropWindow();
+    // Only a file no one else can write may keep its bytes in memory. A write-only file is
+    // left alone too: its reads must keep failing.
+    m_buffering = (mode & 0x70) == CFile::shareExclusive && (mode & 3) != CFile::modeWrite;
     if (m_range_start != -1)
         return Seek(0, 0);
     return ERRORCODE_None;
@@ -138,19 +155,24 @@ ERRORCODE CStorageFile::ReadFile(void* buffer, uint16_t count, uint16_t* pRead)
         }
         if (m_range_end != -1 && end > m_range_end)
             end = m_range_end;
-        if (end > m_current_position) {
-            ERRORCODE error = Guarded([&] {
-                got = static_cast<uint16_t>(m_file->Read(buffer, static_cast<UINT>(end - m_current_position)));
-                return ERRORCODE_None;
-            });
+        if (end > m_current_position && m_buffering) {
+            int32_t delivered = 0;
+            ERRORCODE error = ReadBuffered(static_cast<BYTE*>(buffer), end - m_current_position, &delivered);
+            m_current_position += delivered;
+            if (error != ERRORCODE_None)
+                return error;
+            got = static_cast<uint16_t>(delivered);
+        } else if (end > m_current_position) {
+            uint32_t delivered = 0;
+            ERRORCODE error = FileRead(m_current_position, buffer, static_cast<uint32_t>(end - m_current_position),
+                                       &delivered);
             if (error != ERRORCODE_None) {
                 // A failed read may have moved the file part of the way; keep the position honest.
-                Guarded([&] {
-                    m_current_position = static_cast<int32_t>(m_file->GetPosition());
-                    return ERRORCODE_None;
-                });
+                if (m_file_position != -1)
+                    m_current_position = m_file_position;
                 return error;
             }
+            got = static_cast<uint16_t>(delivered);
             m_current_position += got;
         }
     }
@@ -200,18 +222,12 @@ ERRORCODE CStorageFile::Write(const void* buffer, uint16_t count)
     if ((m_lower_limit != -1 && relative < m_lower_limit)
         || (m_upper_limit != -1 && relative + static_cast<int32_t>(count) > m_upper_limit))
         return Result(ERRORCODE_OutsideLimits);
-    ERRORCODE error = Guarded([&] {
-        m_file->Write(buffer, static_cast<UINT>(count));
+    if (count == 0)
         return ERRORCODE_None;
-    });
-    if (error != ERRORCODE_None) {
-        // A partial write moved the file; keep the position honest.
-        Guarded([&] {
-            m_current_position = static_cast<int32_t>(m_file->GetPosition());
-            return ERRORCODE_None;
-        });
+    ERRORCODE error = m_buffering ? WriteBuffered(static_cast<const BYTE*>(buffer), count)
+                                  : FileWrite(m_current_position, buffer, count);
+    if (error != ERRORCODE_None)
         return Result(error);
-    }
     m_current_position += count;
     if (m_range_end != -1 && m_current_position > m_range_end)
         m_range_end = m_current_position;
@@ -236,10 +252,41 @@ ERRORCODE CStorageFile::Seek(int32_t position, int16_t origin)
     // A seek on a closed file must not be lost to the reset of the next open.
     if (ERRORCODE error = OpenWithMode(m_mode))
         return Result(error);
-    return Result(Guarded([&] {
+    if (m_buffering) {
+        // The framework file moves only when a read or write needs it there.
+        int64_t target = position;
+        if (origin == 1)
+            target += m_current_position;
+        else if (origin == 2) {
+            int32_t length = 0;
+            if (ERRORCODE error = FileLength(&length))
+                return Result(error);
+            target += length;
+        }
+        if (target >= 0 && target <= INT32_MAX) {
+            m_current_position = static_cast<int32_t>(target);
+            return ERRORCODE_None;
+        }
+        // The framework file's own answer to a position it cannot take.
+        ERRORCODE error = Guarded([&] {
+            m_file_position = -1;
+            m_file_position = static_cast<int32_t>(m_file->Seek(static_cast<LONG>(target), CFile::begin));
+            m_current_position = m_file_position;
+            return ERRORCODE_None;
+        });
+        if (error != ERRORCODE_None)
+            ResyncFilePosition();
+        return Result(error);
+    }
+    ERRORCODE error = Guarded([&] {
+        m_file_position = -1;
         m_current_position = static_cast<int32_t>(m_file->Seek(position, static_cast<UINT>(origin)));
+        m_file_position = m_current_position;
         return ERRORCODE_None;
-    }));
+    });
+    if (error != ERRORCODE_None)
+        ResyncFilePosition();
+    return Result(error);
 }
 
 ERRORCODE CStorageFile::Tell(int32_t* position)
@@ -251,13 +298,15 @@ ERRORCODE CStorageFile::Tell(int32_t* position)
     } else {
         if (ERRORCODE error = OpenWithMode(m_mode))
             return Result(error);
-        int32_t actual = m_current_position;
+        int32_t actual = m_file_position;
         if (ERRORCODE error = Guarded([&] {
                 actual = static_cast<int32_t>(m_file->GetPosition());
                 return ERRORCODE_None;
             }))
             return Result(error);
-        if (actual != m_current_position)
+        // The framework file stands where our last read, write or seek left it; with a buffer
+        // that need not be the caller's position.
+        if (actual != (m_buffering ? m_file_position : m_current_position))
             OutputDebugString("Tell() has invalid m_current_position\r\n");
         here = m_current_position;
     }
@@ -280,10 +329,7 @@ ERRORCODE CStorageFile::GetLength(int32_t* length)
     } else {
         if (ERRORCODE error = OpenWithMode(m_mode))
             return Result(error);
-        if (ERRORCODE error = Guarded([&] {
-                whole = static_cast<int32_t>(m_file->GetLength());
-                return ERRORCODE_None;
-            }))
+        if (ERRORCODE error = FileLength(&whole))
             return Result(error);
     }
     // Lengths count from the range start, as positions do.
@@ -301,11 +347,23 @@ ERRORCODE CStorageFile::Truncate()
         return Result(error);
     if ((m_mode & 3) == CFile::modeRead)
         return Result(ERRORCODE_Denied);
-    if (ERRORCODE error = Guarded([&] {
-            m_file->SetLength(static_cast<DWORD>(m_current_position));
-            return ERRORCODE_None;
-        }))
+    if (ERRORCODE error = WriteBack())
         return Result(error);
+    ERRORCODE error = Guarded([&] {
+        m_file_position = -1;
+        m_file->SetLength(static_cast<DWORD>(m_current_position));
+        m_file_position = m_current_position;
+        return ERRORCODE_None;
+    });
+    // The window keeps only what lies before the new end.
+    if (m_window_start >= m_current_position)
+        DropWindow();
+    else if (WindowEnd() > m_current_position)
+        m_window_valid = m_current_position - m_window_start;
+    if (error != ERRORCODE_None) {
+        ResyncFilePosition();
+        return Result(error);
+    }
     if (m_range_end != -1)
         m_range_end = m_current_position;
     return ERRORCODE_None;
@@ -320,12 +378,26 @@ ERRORCODE CStorageFile::Close()
     }
     if (IsView() || !m_open)
         return ERRORCODE_None;
+    WriteBack();
     ERRORCODE error = Guarded([&] {
         CloseFileObject();
         return ERRORCODE_None;
     });
     m_open = FALSE;
+    // The window's memory is not kept for a closed file.
+    delete[] m_window;
+    m_window = nullptr;
+    if (ERRORCODE deferred = TakeDeferredError())
+        error = deferred;
     return Result(error);
+}
+
+ERRORCODE CStorageFile::Flush()
+{
+    if (IsView() || !m_open)
+        return Result(TakeDeferredError());
+    WriteBack();
+    return Result(TakeDeferredError());
 }
 
 ERRORCODE CStorageFile::SetLimits(int32_t lower, int32_t upper)
@@ -377,7 +449,14 @@ ERRORCODE CStorageFile::LockRange(int32_t position, int32_t count, BOOL unlock)
         return Result(ERRORCODE_Unexpected);
     if (ERRORCODE error = OpenWithMode(m_mode))
         return Result(error);
-    return Result(LockFileRange(position, count, unlock));
+    // What we wrote must be in the file before another program may look, and what we hold
+    // may be stale once it could have changed it.
+    ERRORCODE written = WriteBack();
+    DropWindow();
+    if (written != ERRORCODE_None && !unlock)
+        return Result(written);
+    ERRORCODE error = LockFileRange(position, count, unlock);
+    return Result(written != ERRORCODE_None ? written : error);
 }
 
 CFile* CStorageFile::CreateFileObject()
@@ -393,9 +472,212 @@ void CStorageFile::DeleteFileObject()
 
 void CStorageFile::CloseFileObject()
 {
+    // Close has written the window already; a direct call still loses nothing silently.
+    if (m_open)
+        WriteBack();
+    DropWindow();
     m_open = FALSE;
     if (m_file != nullptr)
         m_file->Close();
+}
+
+// ---- the framework file and the window -------------------------------------------------------
+
+ERRORCODE CStorageFile::PlaceFile(int32_t position)
+{
+    if (m_file_position == position)
+        return ERRORCODE_None;
+    ERRORCODE error = Guarded([&] {
+        m_file_position = -1;
+        m_file_position = static_cast<int32_t>(m_file->Seek(position, CFile::begin));
+        return ERRORCODE_None;
+    });
+    if (error != ERRORCODE_None)
+        ResyncFilePosition();
+    return error;
+}
+
+void CStorageFile::ResyncFilePosition()
+{
+    m_file_position = -1;
+    Guarded([&] {
+        m_file_position = static_cast<int32_t>(m_file->GetPosition());
+        return ERRORCODE_None;
+    });
+}
+
+ERRORCODE CStorageFile::FileRead(int32_t position, void* buffer, uint32_t count, uint32_t* got)
+{
+    *got = 0;
+    if (ERRORCODE error = PlaceFile(position))
+        return error;
+    ERRORCODE error = Guarded([&] {
+        *got = count <= 0xFFFF ? m_file->Read(buffer, static_cast<UINT>(count)) : m_file->ReadHuge(buffer, count);
+        return ERRORCODE_None;
+    });
+    if (error != ERRORCODE_None) {
+        ResyncFilePosition();
+        return error;
+    }
+    m_file_position += static_cast<int32_t>(*got);
+    return ERRORCODE_None;
+}
+
+ERRORCODE CStorageFile::FileWrite(int32_t position, const void* buffer, uint32_t count)
+{
+    if (ERRORCODE error = PlaceFile(position))
+        return error;
+    ERRORCODE error = Guarded([&] {
+        if (count <= 0xFFFF)
+            m_file->Write(buffer, static_cast<UINT>(count));
+        else
+            m_file->WriteHuge(buffer, count);
+        return ERRORCODE_None;
+    });
+    if (error != ERRORCODE_None) {
+        ResyncFilePosition();
+        return error;
+    }
+    m_file_position += static_cast<int32_t>(count);
+    return ERRORCODE_None;
+}
+
+ERRORCODE CStorageFile::FileLength(int32_t* length)
+{
+    int32_t whole = 0;
+    if (ERRORCODE error = Guarded([&] {
+            whole = static_cast<int32_t>(m_file->GetLength());
+            return ERRORCODE_None;
+        }))
+        return error;
+    // Bytes written into the window past the end belong to the file already.
+    if (m_window_valid > 0 && WindowEnd() > whole)
+        whole = WindowEnd();
+    *length = whole;
+    return ERRORCODE_None;
+}
+
+ERRORCODE CStorageFile::ReadBuffered(BYTE* buffer, int32_t count, int32_t* got)
+{
+    *got = 0;
+    while (*got < count) {
+        const int32_t position = m_current_position + *got;
+        const int32_t wanted = count - *got;
+        if (position >= m_window_start && position < WindowEnd()) {
+            const int32_t n = std::min(wanted, WindowEnd() - position);
+            std::memcpy(buffer + *got, m_window + (position - m_window_start), static_cast<size_t>(n));
+            *got += n;
+            continue;
+        }
+        // A miss: what the window holds unwritten must reach the file before the file is read.
+        if (ERRORCODE error = WriteBack())
+            return error;
+        if (wanted < kDirectCount && m_window == nullptr)
+            m_window = new (std::nothrow) BYTE[BufferSize];
+        if (wanted >= kDirectCount || m_window == nullptr) {
+            uint32_t read = 0;
+            ERRORCODE error = FileRead(position, buffer + *got, static_cast<uint32_t>(wanted), &read);
+            *got += static_cast<int32_t>(read);
+            return error;
+        }
+        DropWindow();
+        const int32_t start = position - position % kWindowAlign;
+        uint32_t read = 0;
+        if (ERRORCODE error = FileRead(start, m_window, BufferSize, &read))
+            return error;
+        m_window_start = start;
+        m_window_valid = static_cast<int32_t>(read);
+        if (WindowEnd() <= position)
+            break;  // the end of the file
+    }
+    return ERRORCODE_None;
+}
+
+ERRORCODE CStorageFile::WriteBuffered(const BYTE* buffer, int32_t count)
+{
+    const int32_t position = m_current_position;
+    if (m_window == nullptr && count < kDirectCount)
+        m_window = new (std::nothrow) BYTE[BufferSize];
+    if (count >= kDirectCount || m_window == nullptr) {
+        if (ERRORCODE error = WriteBack())
+            return error;
+        if (ERRORCODE error = FileWrite(position, buffer, static_cast<uint32_t>(count))) {
+            // A partial write moved the file; keep the position honest.
+            DropWindow();
+            if (m_file_position != -1)
+                m_current_position = m_file_position;
+            return error;
+        }
+        // A window that holds some of these bytes takes them too.
+        const int32_t from = std::max(position, m_window_start);
+        const int32_t to = std::min(position + count, WindowEnd());
+        if (from < to)
+            std::memcpy(m_window + (from - m_window_start), buffer + (from - position), static_cast<size_t>(to - from));
+        return ERRORCODE_None;
+    }
+    // The write must continue what the window holds, without a gap, and fit into it.
+    const bool fits = position >= m_window_start && position <= WindowEnd()
+                      && static_cast<int64_t>(position) + count <= static_cast<int64_t>(m_window_start) + BufferSize;
+    if (!fits) {
+        if (ERRORCODE error = WriteBack())
+            return error;
+        // The window takes the file's bytes around the position first, so that later writes
+        // near it, before or after, fit too.
+        DropWindow();
+        const int32_t start = position - position % kWindowAlign;
+        uint32_t read = 0;
+        if (FileRead(start, m_window, BufferSize, &read) == ERRORCODE_None) {
+            m_window_start = start;
+            m_window_valid = static_cast<int32_t>(read);
+        }
+        if (position < m_window_start || position > WindowEnd()) {
+            // Past the end of the file, or the file could not be read: the write starts the window.
+            m_window_start = position;
+            m_window_valid = 0;
+        }
+    }
+    const int32_t offset = position - m_window_start;
+    std::memcpy(m_window + offset, buffer, static_cast<size_t>(count));
+    if (m_dirty_end > m_dirty_start) {
+        m_dirty_start = std::min(m_dirty_start, offset);
+        m_dirty_end = std::max(m_dirty_end, offset + count);
+    } else {
+        m_dirty_start = offset;
+        m_dirty_end = offset + count;
+    }
+    m_window_valid = std::max(m_window_valid, offset + count);
+    return ERRORCODE_None;
+}
+
+ERRORCODE CStorageFile::WriteBack()
+{
+    if (m_dirty_end <= m_dirty_start)
+        return ERRORCODE_None;
+    const int32_t from = m_dirty_start;
+    const int32_t to = m_dirty_end;
+    m_dirty_start = m_dirty_end = 0;
+    ERRORCODE error = FileWrite(m_window_start + from, m_window + from, static_cast<uint32_t>(to - from));
+    if (error != ERRORCODE_None) {
+        // What reached the file is not known; the window may not stand for it any more.
+        DropWindow();
+        if (m_deferred_error == ERRORCODE_None)
+            m_deferred_error = error;
+    }
+    return error;
+}
+
+void CStorageFile::DropWindow()
+{
+    m_window_start = 0;
+    m_window_valid = 0;
+    m_dirty_start = m_dirty_end = 0;
+}
+
+ERRORCODE CStorageFile::TakeDeferredError()
+{
+    ERRORCODE error = m_deferred_error;
+    m_deferred_error = ERRORCODE_None;
+    return error;
 }
 
 void CStorageFile::Reset()
@@ -441,6 +723,9 @@ ERRORCODE CStorageFile::Remove()
 {
     if (m_name.IsEmpty())
         return Result(ERRORCODE_NotOpen);
+    // Bytes not written yet need not reach a file about to go.
+    DropWindow();
+    m_deferred_error = ERRORCODE_None;
     if (ERRORCODE error = Close())
         return error;
     return Result(Guarded([&] {

@@ -7,6 +7,18 @@
 //
 // With the throw flag set, every failing operation throws CErrorcodeException with
 // its code instead of answering it.
+//
+// A file opened read-write or read-only with exclusive sharing (no other writer can
+// exist) is buffered: reads are served from a window of up to BufferSize bytes read
+// around the asked position, and small writes land in that window and reach the file
+// later, as one write. Reads always see earlier writes, and Tell, Seek and GetLength
+// answer as for an unbuffered file. The window is written back when a write does not
+// fit it, when a read needs bytes outside it, and on Truncate, LockRange (lock and
+// unlock), Flush and Close. A failure of that deferred write (a full disk) is answered
+// by the operation that wrote the window back and once more by the next Flush or Close,
+// so an owner that checks only Close still learns of it. Files shared with writers are
+// not buffered: every read and write goes to the file at once, as another program
+// may change it between our locks.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +42,7 @@ public:
     static constexpr UINT DefaultMode = 0x12;   // read/write, exclusive
     static constexpr UINT CreateBit = 0x1000;
     static constexpr int MaxPath = 260;
+    static constexpr int32_t BufferSize = 0x10000;
 
     explicit CStorageFile(const char* name = nullptr);
     explicit CStorageFile(CStorageDevice* parent);
@@ -47,6 +60,10 @@ public:
     ERRORCODE Close() override;
     ERRORCODE SetLimits(int32_t lower, int32_t upper) override;
     ERRORCODE LockRange(int32_t position, int32_t count, BOOL unlock) override;
+
+    // Writes buffered bytes to the file; answers the first deferred write failure not yet
+    // answered by Flush or Close.
+    ERRORCODE Flush();
 
     virtual ERRORCODE Open();
     // A new framework file object, or none when memory runs out.
@@ -70,6 +87,7 @@ public:
     UINT GetOpenMode() const { return m_mode; }
     void SetCloseNotify(StorageCloseNotify notify, intptr_t argument);
     BOOL IsOpen() const { return m_open; }
+    BOOL IsBuffering() const { return m_buffering; }
     CStorageDevice* GetParent() const { return m_parent; }
 
     // The real path for a name through the file-name hook; without a hook the name
@@ -110,4 +128,29 @@ private:
     ERRORCODE OpenWithMode(UINT mode);
     ERRORCODE ReadFile(void* buffer, uint16_t count, uint16_t* pRead);
     ERRORCODE LockFileRange(int32_t position, int32_t count, BOOL unlock);
+
+    // The framework file at a position, then a read or write there; m_file_position follows.
+    ERRORCODE PlaceFile(int32_t position);
+    void ResyncFilePosition();
+    ERRORCODE FileRead(int32_t position, void* buffer, uint32_t count, uint32_t* got);
+    ERRORCODE FileWrite(int32_t position, const void* buffer, uint32_t count);
+    // The file's length, with what the window holds past the framework file's end.
+    ERRORCODE FileLength(int32_t* length);
+    // The buffered paths of Read and Write, at m_current_position.
+    ERRORCODE ReadBuffered(BYTE* buffer, int32_t count, int32_t* got);
+    ERRORCODE WriteBuffered(const BYTE* buffer, int32_t count);
+    // Writes the window's unwritten bytes; a failure is also kept for Flush and Close.
+    ERRORCODE WriteBack();
+    void DropWindow();
+    ERRORCODE TakeDeferredError();
+    int32_t WindowEnd() const { return m_window_start + m_window_valid; }
+
+    BOOL m_buffering = FALSE;         // decided at open, from the open mode
+    BYTE* m_window = nullptr;         // BufferSize bytes, taken on first use, freed at Close
+    int32_t m_window_start = 0;       // file position of m_window[0]
+    int32_t m_window_valid = 0;       // bytes from m_window_start that the window holds
+    int32_t m_dirty_start = 0;        // window offsets not yet written; none when equal
+    int32_t m_dirty_end = 0;
+    int32_t m_file_position = 0;      // where the framework file stands; -1 unknown
+    ERRORCODE m_deferred_error = ERRORCODE_None;
 };
