@@ -293,17 +293,15 @@ unsigned ExplodeBlock(const BYTE* source, DWORD sourceSize, BYTE* destination, D
 
 // ---- deflated blocks -----------------------------------------------------------------
 
-namespace {
+int DeflateStore(const archive::MemoryStore& input, archive::MemoryStore& output)
+{
+    return archive::DeflateEngine(9, 13, 6).Compress(input, output);
+}
 
-class CQuietStore : public archive::MemoryStore {
-public:
-    using archive::MemoryStore::MemoryStore;
-
-protected:
-    void OnGrow(size_t) override {}
-};
-
-}  // namespace
+int InflateStore(const archive::MemoryStore& input, archive::MemoryStore& output, size_t maxOutput)
+{
+    return archive::InflateEngine().Expand(input, output, -1, maxOutput);
+}
 
 ERRORCODE DeflateBlock(const BYTE* source, DWORD sourceSize, BYTE** block, DWORD* blockSize)
 {
@@ -311,7 +309,7 @@ ERRORCODE DeflateBlock(const BYTE* source, DWORD sourceSize, BYTE** block, DWORD
     *blockSize = 0;
     CQuietStore input("Input", const_cast<BYTE*>(source), sourceSize);
     CQuietStore output("Output", nullptr, 0);
-    if (archive::DeflateEngine(9, 13, 6).Compress(input, output) != archive::kStatusOk)
+    if (DeflateStore(input, output) != archive::kStatusOk)
         return ERRORCODE_OutOfMemory;
     size_t length = output.Length();
     if (length > 0xFFFF)
@@ -337,7 +335,7 @@ ERRORCODE InflateBlock(const BYTE* source, DWORD sourceSize, DWORD expectedSize,
     CQuietStore input("Input", const_cast<BYTE*>(source), sourceSize);
     CQuietStore output("Output", result, expectedSize);
     output.Clear();
-    int status = archive::InflateEngine().Expand(input, output, -1, expectedSize);
+    int status = InflateStore(input, output, expectedSize);
     if (status != archive::kStatusOk || output.Length() != expectedSize) {
         ProgramFree(result);
         return status == archive::kStatusNoMemory ? ERRORCODE_OutOfMemory : ERRORCODE_Unexpected;

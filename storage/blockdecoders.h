@@ -3,9 +3,11 @@
 // deflated blocks, and the set-up of the program's one LZW decoder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/windef.h"
+#include "platform/outside/archive/archive.h"
 #include "storage/errorcode.h"
 
 // Gives the next source byte; 0 when there is none.
@@ -38,8 +40,23 @@ unsigned ExplodeBlock(const BYTE* source, DWORD sourceSize, BYTE* destination, D
                       DWORD* written = nullptr);
 constexpr unsigned kExplodeInterrupted = 100;
 
-// Raw deflate blocks as the block compressor stores them (level 9, a 2^13-byte window,
-// memory level 6). Blocks handed out are run-time heap blocks (ProgramFree).
+// The one raw deflate of stored blocks (level 9, a 2^13-byte window, memory level 6), over
+// the archive kit's memory stores; both answer the kit's status (archive::kStatusOk).
+// Inflating refuses output beyond maxOutput bytes as damaged data.
+int DeflateStore(const archive::MemoryStore& input, archive::MemoryStore& output);
+int InflateStore(const archive::MemoryStore& input, archive::MemoryStore& output, size_t maxOutput);
+
+// A memory store that is not watched while it grows.
+class CQuietStore : public archive::MemoryStore {
+public:
+    using archive::MemoryStore::MemoryStore;
+
+protected:
+    void OnGrow(size_t) override {}
+};
+
+// Raw deflate blocks of the bitmap data record, at most 0xFFFF bytes each way. Blocks
+// handed out are run-time heap blocks (ProgramFree).
 // Deflate: 0 with the block and its size; -9 when memory runs out.
 ERRORCODE DeflateBlock(const BYTE* source, DWORD sourceSize, BYTE** block, DWORD* blockSize);
 // Inflate: 0 with exactly expectedSize bytes; -3 for data that does not expand to that.
