@@ -5,12 +5,11 @@
 
 #include <cerrno>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/kernel/ticks.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/storage/support/thrown_code.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -20,33 +19,15 @@ constexpr UINT SharedReadWrite = 0x42;
 class CLockHolder {
 public:
     explicit CLockHolder(const std::string& path)
+        : m_child([&](CChildProcess& parent) {
+              CStorageFile file(path.c_str());
+              file.SetOpenMode(SharedReadWrite);
+              if (!parent.Send(file.LockRange(100, 10, 0) == ERRORCODE_None ? 'L' : 'F') || !parent.Expect('g'))
+                  return 1;
+              return parent.Send(file.LockRange(100, 10, 1) == ERRORCODE_None ? 'U' : 'F') ? 0 : 2;
+          })
     {
-        if (pipe(m_ready) != 0 || pipe(m_release) != 0)
-            ADD_FAILURE() << "pipe";
-        m_child = fork();
-        if (m_child == 0) {
-            CStorageFile file(path.c_str());
-            file.SetOpenMode(SharedReadWrite);
-            char answer = file.LockRange(100, 10, 0) == ERRORCODE_None ? 'L' : 'F';
-            (void)!write(m_ready[1], &answer, 1);
-            char go = 0;
-            (void)!read(m_release[0], &go, 1);
-            answer = file.LockRange(100, 10, 1) == ERRORCODE_None ? 'U' : 'F';
-            (void)!write(m_ready[1], &answer, 1);
-            _exit(0);
-        }
-        char answer = 0;
-        (void)!read(m_ready[0], &answer, 1);
-        m_locked = answer == 'L';
-    }
-    ~CLockHolder()
-    {
-        if (m_child > 0) {
-            Release();
-            waitpid(m_child, nullptr, 0);
-        }
-        for (int fd : {m_ready[0], m_ready[1], m_release[0], m_release[1]})
-            close(fd);
+        m_locked = m_child.Expect('L');
     }
     bool Locked() const { return m_locked; }
     bool Release()
@@ -54,16 +35,11 @@ public:
         if (m_released)
             return true;
         m_released = true;
-        char go = 'g', answer = 0;
-        (void)!write(m_release[1], &go, 1);
-        (void)!read(m_ready[0], &answer, 1);
-        return answer == 'U';
+        return m_child.Send('g') && m_child.Expect('U');
     }
 
 private:
-    int m_ready[2] = {-1, -1};
-    int m_release[2] = {-1, -1};
-    pid_t m_child = -1;
+    CChildProcess m_child;
     bool m_locked = false;
     bool m_released = false;
 };

@@ -2,9 +2,6 @@
 // file, whose range locks conflict like another program's) on one database file.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +10,7 @@
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/storage/support/temp_directory.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -242,23 +240,6 @@ TEST_F(SharedMode, ALastUserSeesChangesMadeBeforeOthersLeft)
     ASSERT_EQ(a.Leave(), 0);
 }
 
-// A tiny step protocol between the test and a child process over two pipes.
-struct Steps {
-    int toChild[2] = {-1, -1};
-    int toParent[2] = {-1, -1};
-    Steps()
-    {
-        EXPECT_EQ(pipe(toChild), 0);
-        EXPECT_EQ(pipe(toParent), 0);
-    }
-    static bool Send(int fd, char c) { return write(fd, &c, 1) == 1; }
-    static bool Expect(int fd, char c)
-    {
-        char got = 0;
-        return read(fd, &got, 1) == 1 && got == c;
-    }
-};
-
 TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
 {
     {
@@ -268,35 +249,32 @@ TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
         ASSERT_EQ(setup.db.Add(1, {2}), 2);
         ASSERT_EQ(setup.Leave(), 0);
     }
-    Steps steps;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    CChildProcess child([&](CChildProcess& parent) {
         // Opened after the fork: the child's open is its own, so its range locks conflict.
         Program c(path);
-        int code = c.Join() == 0 ? 0 : 20;
-        auto* record = code ? nullptr : static_cast<CBlobRecord*>(c.db.LockRecord(1));
+        if (c.Join() != 0)
+            return 20;
+        auto* record = static_cast<CBlobRecord*>(c.db.LockRecord(1));
         if (!record)
-            code = code ? code : 21;
-        if (code == 0) {
-            record->m_data = {9};
-            MarkRecordChanged(record);
-        }
-        if (code || !Steps::Send(steps.toParent[1], 'a') || !Steps::Expect(steps.toChild[0], 'b'))
-            _exit(code ? code : 22);
+            return 21;
+        record->m_data = {9};
+        MarkRecordChanged(record);
+        if (!parent.Send('a') || !parent.Expect('b'))
+            return 22;
         if (ReleaseRecord(record) != 0)
-            _exit(23);
+            return 23;
         CDatabaseRecord* reading = c.db.LockRecord(2, nullptr, -1, TRUE);
-        if (!reading || !Steps::Send(steps.toParent[1], 'c') || !Steps::Expect(steps.toChild[0], 'd'))
-            _exit(24);
+        if (!reading || !parent.Send('c') || !parent.Expect('d'))
+            return 24;
         ReleaseRecordReadOnly(reading);
-        if (c.db.Add(1, {3}) != 3 || !Steps::Send(steps.toParent[1], 'e') || !Steps::Expect(steps.toChild[0], 'f'))
-            _exit(25);
-        _exit(c.Leave() == 0 ? 0 : 26);
-    }
+        if (c.db.Add(1, {3}) != 3 || !parent.Send('e') || !parent.Expect('f'))
+            return 25;
+        return c.Leave() == 0 ? 0 : 26;
+    });
+    ASSERT_TRUE(child.Started());
     Program p(path);
     ASSERT_EQ(p.Join(), 0);
-    ASSERT_TRUE(Steps::Expect(steps.toParent[0], 'a'));
+    ASSERT_TRUE(child.Expect('a')) << CChildProcess::Describe(child.Wait());
     // The child holds record 1 for writing, and with it the entry block.
     ERRORCODE err = 0;
     EXPECT_EQ(p.db.LockRecord(1, &err), nullptr);
@@ -305,24 +283,22 @@ TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
     EXPECT_EQ(err, -24);
     EXPECT_EQ(p.db.LockRecord(2, &err), nullptr);
     EXPECT_EQ(err, -24);
-    ASSERT_TRUE(Steps::Send(steps.toChild[1], 'b'));
-    ASSERT_TRUE(Steps::Expect(steps.toParent[0], 'c'));
+    ASSERT_TRUE(child.Send('b'));
+    ASSERT_TRUE(child.Expect('c')) << CChildProcess::Describe(child.Wait());
     // Released and written: the stamp moved, so the change is read.
     EXPECT_EQ(p.db.Get(1), std::vector<uint8_t>{9});
     // The child reads record 2: reading is fine, deleting it is busy.
     EXPECT_EQ(p.db.Get(2), std::vector<uint8_t>{2});
     EXPECT_EQ(p.db.DeleteRecordByNumber(2, -1), -24);
-    ASSERT_TRUE(Steps::Send(steps.toChild[1], 'd'));
-    ASSERT_TRUE(Steps::Expect(steps.toParent[0], 'e'));
+    ASSERT_TRUE(child.Send('d'));
+    ASSERT_TRUE(child.Expect('e')) << CChildProcess::Describe(child.Wait());
     // The child added record 3 after the parent last read the header: the parent's next block
     // goes behind it.
     EXPECT_EQ(p.db.Add(1, {4}), 4);
     EXPECT_EQ(p.db.Get(3), std::vector<uint8_t>{3});
-    ASSERT_TRUE(Steps::Send(steps.toChild[1], 'f'));
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(child.Send('f'));
+    const int result = child.Wait();
+    ASSERT_EQ(result, 0) << CChildProcess::Describe(result);
     for (LONG n = 1; n <= 4; ++n)
         EXPECT_EQ(p.db.Get(n), (std::vector<uint8_t>{static_cast<uint8_t>(n == 1 ? 9 : n)})) << n;
     EXPECT_EQ(p.db.File().CheckChain(FALSE), 0);
@@ -338,18 +314,16 @@ TEST_F(SharedMode, TwoProcessesWritingInTurnLoseAndDoubleNothing)
         ASSERT_EQ(setup.db.Add(1, {0, 0}), 1);  // the counter
         ASSERT_EQ(setup.Leave(), 0);
     }
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
     constexpr int kRounds = 25;
 
-    auto run = [&](int me, int readFd, int writeFd, bool startsFirst) -> int {
+    // other is the channel to the other process; a failed wait for it (it failed or died) ends
+    // this side too.
+    auto run = [&](int me, CChildProcess& other, bool startsFirst) -> int {
         Program p(path);
         if (p.Join() != 0)
             return 2;
-        char token = 0;
         for (int round = 0; round < kRounds; ++round) {
-            if (!(startsFirst && round == 0) && read(readFd, &token, 1) != 1)
+            if (!(startsFirst && round == 0) && !other.Expect('t'))
                 return 3;
             auto* counter = static_cast<CBlobRecord*>(p.db.LockRecord(1));
             if (!counter)
@@ -361,22 +335,18 @@ TEST_F(SharedMode, TwoProcessesWritingInTurnLoseAndDoubleNothing)
                 return 5;
             if (p.db.Add(static_cast<int16_t>(2 + me), {static_cast<uint8_t>(me), static_cast<uint8_t>(round)}) == 0)
                 return 6;
-            if (write(writeFd, &token, 1) != 1)
+            if (!other.Send('t'))
                 return 7;
         }
         return p.Leave() == 0 ? 0 : 8;
     };
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(run(1, toChild[0], toParent[1], false));
-    int parentResult = run(0, toParent[0], toChild[1], true);
-    int status = 0;
-    waitpid(child, &status, 0);
+    CChildProcess child([&](CChildProcess& parent) { return run(1, parent, false); });
+    ASSERT_TRUE(child.Started());
+    const int parentResult = run(0, child, true);
+    const int childResult = child.Wait();
     ASSERT_EQ(parentResult, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(childResult, 0) << CChildProcess::Describe(childResult);
 
     Program check(path);
     ASSERT_EQ(check.OpenAsUser(), 0);

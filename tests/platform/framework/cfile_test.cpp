@@ -21,6 +21,7 @@
 
 #include "platform/kernel/dosfs.h"
 #include "tests/platform/framework/temp_dir_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -68,42 +69,21 @@ class Holder {
 public:
     // action runs in the child and answers one byte (its outcome) to the parent.
     explicit Holder(const std::function<char()>& action)
+        : m_child([&](CChildProcess& parent) {
+              parent.Send(action());
+              char c;
+              parent.Receive(c);  // until the parent stops (or a deadline) ends it
+              return 0;
+          })
     {
-        int up[2], down[2];
-        EXPECT_EQ(::pipe(up), 0);
-        EXPECT_EQ(::pipe(down), 0);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            char outcome = action();
-            (void)!::write(up[1], &outcome, 1);
-            char c;
-            (void)!::read(down[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        m_toChild = down[1];
-        if (::read(up[0], &m_outcome, 1) != 1)
+        if (!m_child.Receive(m_outcome))
             m_outcome = '?';
-        ::close(up[0]);
     }
-    ~Holder() { Stop(); }
     char Outcome() const { return m_outcome; }
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        ::close(m_toChild);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
+    void Stop() { m_child.Wait(); }
 
 private:
-    pid_t m_pid = -1;
-    int m_toChild = -1;
+    CChildProcess m_child;
     char m_outcome = 0;
 };
 
