@@ -8,6 +8,7 @@
 #include "platform/framework/cfile.h"
 #include "platform/framework/exceptions.h"
 #include "platform/framework/stdiofile.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/system.h"
 #include "storage/pathutil.h"
 
@@ -210,6 +211,8 @@ BOOL ReadTextLine(CStdioFile& file, CString& line)
     line = CString(text);
     return any ? 1 : 0;
 }
+
+BOOL RunProgram(const char* commandLine, UINT show) { return WinExec(commandLine, show) >= 32 ? 1 : 0; }
 
 void HugeMemMove(const void* source, void* destination, DWORD count)
 {

@@ -45,6 +45,10 @@ void GetCurrentLocalTime(struct tm& time);
 // One line of any length without its line end; 0 at the end of the file.
 BOOL ReadTextLine(CStdioFile& file, CString& line);
 
+// Starts the program of a command line (split into arguments, never given to a shell); 1
+// when it started.
+BOOL RunProgram(const char* commandLine, UINT show);
+
 // Overlap-safe moves and fills of any length (32-bit counts).
 void HugeMemMove(const void* source, void* destination, DWORD count);
 void HugeMemSet(void* destination, BYTE value, DWORD count);
