@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 
 #include "platform/kernel/debug.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/storage/support/file_size_limit.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/storage/support/thrown_code.h"
 #include "tests/support/child_process.h"
@@ -483,24 +482,11 @@ TEST_F(StorageFileTest, FileViewOverAStorageFile)
     EXPECT_EQ(buffer[0], Pattern(600)[240]);
 }
 
-// Runs body in a child whose files may not grow past limit bytes, as on a full disk.
-int InChildWithFileSizeLimit(rlim_t limit, int (*body)(const std::string&), const std::string& path)
-{
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit small{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &small);
-        _exit(body(path));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
 int WriteUntilFull(const std::string& path)
 {
+    // Shared with writers, so unbuffered: each write meets the full disk itself.
     CStorageFile file(path.c_str());
+    file.SetOpenMode(0x42);
     if (file.Create() != ERRORCODE_None)
         return 1;
     Bytes data = Pattern(600);
@@ -512,6 +498,7 @@ int WriteUntilFull(const std::string& path)
     if (Told(file) < 600 || Told(file) > 1000)
         return 4;
     CStorageFile copy((path + ".copy").c_str());
+    copy.SetOpenMode(0x42);
     CByteVectorDevice source(Pattern(5000));
     if (CopyStorageDevice(&source, &copy) != ERRORCODE_ShortWrite)
         return 5;
