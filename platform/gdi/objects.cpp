@@ -15,7 +15,9 @@ ObjectTable& ObjectTable::Instance() {
 }
 
 uint16_t ObjectTable::Add(std::unique_ptr<GdiObject> obj) {
-    if (m_objects.empty()) m_objects.resize(1);  // handle 0 is never used
+    // Handles start above 0x20: window classes read background values 1..21 as a system
+    // colour index + 1, so no real brush may have such a value. Handle 0 is never used.
+    if (m_objects.empty()) m_objects.resize(kFirstHandle);
     uint16_t h = 0;
     if (!m_free.empty()) {
         h = m_free.back();

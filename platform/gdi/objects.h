@@ -42,6 +42,7 @@ private:
 class ObjectTable {
 public:
     static ObjectTable& Instance();
+    static constexpr uint16_t kFirstHandle = 0x21;
     // Takes ownership; answers the new handle value or 0 when the table is full.
     uint16_t Add(std::unique_ptr<GdiObject> obj);
     // Find skips objects whose deletion waits for their last use; FindInUse does not

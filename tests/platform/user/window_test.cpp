@@ -279,6 +279,28 @@ TEST_F(WindowTest, UpdateRegionsPaintOnlyWhatIsLeftAndChildrenAreClipped)
     EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
 }
 
+// Class backgrounds 1..21 name system colours; every real brush, even the first ones a
+// program makes, must still erase with its own colour.
+TEST_F(WindowTest, AClassBackgroundBrushIsNeverTakenForASystemColour)
+{
+    std::vector<HBRUSH> brushes;
+    for (int i = 0; i < 24; ++i) {
+        brushes.push_back(CreateSolidBrush(RGB(0, 128, i)));
+        EXPECT_GT(brushes.back().value, COLOR_BTNHIGHLIGHT + 1);
+    }
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = brushes[0];
+    wc.lpszClassName = "Brushed";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND w = CreateWindow("Brushed", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
+    driver.RunUntilIdle();
+    EXPECT_EQ(TestDriver::PixelAt(w, 5, 5), RGB(0, 128, 0));
+    DestroyWindow(w);
+    UnregisterClass("Brushed", HINSTANCE());
+    for (HBRUSH b : brushes) DeleteObject(b);
+}
+
 TEST_F(WindowTest, TimersFireOnTheClockAndTimerProceduresRun)
 {
     HWND w = Top("T");
