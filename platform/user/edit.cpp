@@ -38,6 +38,12 @@ EditState* StateOf(HWND hwnd) { return g_states.Find(hwnd); }
 
 bool Multi(HWND hwnd) { return (Style(hwnd) & ES_MULTILINE) != 0; }
 
+// A single-line edit holds no line breaks.
+void StripBreaks(std::string& text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }), text.end());
+}
+
 size_t SelMin(const EditState& s) { return std::min(s.anchor, s.caret); }
 size_t SelMax(const EditState& s) { return std::max(s.anchor, s.caret); }
 
@@ -247,8 +253,7 @@ bool Replace(HWND hwnd, EditState& s, std::string text, bool fromUser)
     else if (style & ES_LOWERCASE)
         text = AnsiLowerString(text);
     if (!(style & ES_MULTILINE))
-        text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }),
-                   text.end());
+        StripBreaks(text);
     size_t a = SelMin(s), b = SelMax(s);
     size_t keep = s.text.size() - (b - a);
     if (keep + text.size() > s.limit) {
@@ -413,8 +418,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (cs && cs->lpszName)
             s.text = cs->lpszName;
         if (!(Style(hwnd) & ES_MULTILINE))
-            s.text.erase(std::remove_if(s.text.begin(), s.text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }),
-                         s.text.end());
+            StripBreaks(s.text);
         if (Style(hwnd) & ES_PASSWORD)
             s.password = '*';
         SyncWindowText(hwnd, s);
@@ -448,8 +452,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         EditState& s = *sp;
         s.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         if (!Multi(hwnd))
-            s.text.erase(std::remove_if(s.text.begin(), s.text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }),
-                         s.text.end());
+            StripBreaks(s.text);
         s.anchor = s.caret = 0;
         s.xOffset = 0;
         s.firstLine = 0;

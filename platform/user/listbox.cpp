@@ -95,6 +95,15 @@ void NotifyList(HWND hwnd, ListState& s, WORD code)
         Notify(hwnd, code);
 }
 
+// The selection change that the mouse or the keyboard made, told once.
+void NotifyIfChanged(HWND hwnd, ListState& s)
+{
+    if (!s.changed)
+        return;
+    s.changed = false;
+    NotifyList(hwnd, s, LBN_SELCHANGE);
+}
+
 int HeightOf(const ListState& s, DWORD style, int i)
 {
     if ((style & LBS_OWNERDRAWVARIABLE) && Valid(s, i) && s.items[static_cast<size_t>(i)].height > 0)
@@ -476,10 +485,7 @@ void Key(HWND hwnd, ListState& s, UINT vk)
         }
         SelectFromUser(hwnd, s, to, shift && (style & LBS_EXTENDEDSEL), false);
     }
-    if (s.changed) {
-        s.changed = false;
-        NotifyList(hwnd, s, LBN_SELCHANGE);
-    }
+    NotifyIfChanged(hwnd, s);
 }
 
 void Char(HWND hwnd, ListState& s, BYTE ch)
@@ -491,10 +497,7 @@ void Char(HWND hwnd, ListState& s, BYTE ch)
             return;
         if (r >= 0) {
             SelectFromUser(hwnd, s, static_cast<int>(r), false, false);
-            if (s.changed) {
-                s.changed = false;
-                NotifyList(hwnd, s, LBN_SELCHANGE);
-            }
+            NotifyIfChanged(hwnd, s);
             return;
         }
     }
@@ -505,10 +508,7 @@ void Char(HWND hwnd, ListState& s, BYTE ch)
     if (i < 0)
         return;
     SelectFromUser(hwnd, s, i, false, false);
-    if (s.changed) {
-        s.changed = false;
-        NotifyList(hwnd, s, LBN_SELCHANGE);
-    }
+    NotifyIfChanged(hwnd, s);
 }
 
 void DefaultHeight(HWND hwnd, ListState& s)
@@ -627,10 +627,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             }
             sp->downInside = true;
             SelectFromUser(hwnd, *sp, IndexAtY(hwnd, *sp, p.y), false, false);
-            if (sp->changed) {
-                sp->changed = false;
-                NotifyList(hwnd, *sp, LBN_SELCHANGE);
-            }
+            NotifyIfChanged(hwnd, *sp);
             return 0;
         }
         if (GetFocus() != hwnd)
@@ -645,10 +642,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                            (style & LBS_MULTIPLESEL) || (control && (style & LBS_EXTENDEDSEL)));
         }
         if (msg == WM_LBUTTONDBLCLK) {
-            if (sp->changed) {
-                sp->changed = false;
-                NotifyList(hwnd, *sp, LBN_SELCHANGE);
-            }
+            NotifyIfChanged(hwnd, *sp);
             NotifyList(hwnd, *sp, LBN_DBLCLK);
             return 0;
         }
@@ -665,10 +659,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             RECT c = Client(hwnd);
             if (PtInRect(&c, p)) {
                 SelectFromUser(hwnd, *sp, IndexAtY(hwnd, *sp, p.y), false, false);
-                if (sp->changed) {
-                    sp->changed = false;
-                    NotifyList(hwnd, *sp, LBN_SELCHANGE);
-                }
+                NotifyIfChanged(hwnd, *sp);
             }
             return 0;
         }
@@ -692,10 +683,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         sp->tracking = false;
         ReleaseCapture();
-        if ((sp = StateOf(hwnd)) && sp->changed) {
-            sp->changed = false;
-            NotifyList(hwnd, *sp, LBN_SELCHANGE);
-        }
+        if ((sp = StateOf(hwnd)))
+            NotifyIfChanged(hwnd, *sp);
         return 0;
     }
     case WM_CANCELMODE:
