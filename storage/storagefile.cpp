@@ -738,6 +738,10 @@ ERRORCODE CStorageFile::SetParent(CStorageDevice* device, BOOL check)
 {
     if (check && !m_name.IsEmpty())
         return Result(ERRORCODE_Denied);
+    // A view never writes its own file's window back: it has to happen now.
+    if (!IsView() && m_open)
+        if (ERRORCODE error = WriteBack())
+            return Result(error);
     m_parent = device;
     return ERRORCODE_None;
 }
