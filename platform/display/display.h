@@ -49,6 +49,12 @@ public:
     virtual bool Wait(int timeoutMs) = 0;
     virtual void SetCursor(CursorShape shape) = 0;
     virtual void SetTitle(const std::string& utf8) = 0;
+    // The desktop's clipboard text (UTF-8); a back end without a desktop keeps it here.
+    virtual std::string ClipboardText() { return m_clipboardText; }
+    virtual void SetClipboardText(const std::string& utf8) { m_clipboardText = utf8; }
+
+private:
+    std::string m_clipboardText;
 };
 
 // The back end in use; the headless one until another is installed.

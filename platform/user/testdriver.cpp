@@ -1,5 +1,7 @@
 #include "platform/user/testdriver.h"
 
+#include "platform/user/clipboard.h"
+
 #include "platform/base/cp1252.h"
 #include "platform/gdi/dc_internal.h"
 #include "platform/kernel/ticks.h"
@@ -13,6 +15,7 @@ TestDriver::TestDriver(int width, int height) : m_clock(std::make_unique<ManualC
     for (HWND t : std::vector<HWND>(user::Desktop().children))
         DestroyWindow(t);
     user::ResetQueue();
+    user::ResetClipboard();
     gdi::ResetScreen(width, height, 24);
     InvalidateRect(HWND(), nullptr, TRUE);
     user::SetScripted(true);

@@ -2,6 +2,7 @@
 #include "platform/base/cp1252.h"
 #include "platform/gdi/dc_internal.h"
 #include "platform/user/dialog.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/wm.h"
 
 #include <algorithm>
@@ -628,6 +629,7 @@ void DestroyTree(HWND hwnd)
     if (!w)
         return;
     w->destroying = true;
+    ClipboardWindowDestroyed(hwnd);
     if (w->created)
         Send(hwnd, WM_DESTROY, 0, 0);
     if ((w = Find(hwnd)) == nullptr)

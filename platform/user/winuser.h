@@ -11,6 +11,7 @@
 #include "platform/gdi/wingdi.h"
 #include "platform/resources/resource.h"
 #include "platform/resources/symbols.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/messagebox.h"
 
 #include <cstdint>
