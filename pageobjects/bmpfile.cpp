@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/trace/debugtrace.h"
+#include "pageobjects/pageobject.h"
 #include "platform/kernel/memory.h"
+#include "storage/bufferedstoragefile.h"
 #include "storage/byteorder.h"
+#include "storage/documentdatabase.h"
+#include "storage/recordinterfaces.h"
 
 namespace {
 
@@ -93,8 +98,8 @@ ERRORCODE CBmpRowReader::Validate() const {
     return ERRORCODE_None;
 }
 
-ERRORCODE CBmpRowReader::GetInfo(CBmpImageDescription* info) {
-    if (!m_have_header) return ERRORCODE_Unexpected;
+ERRORCODE CBmpRowReader::GetInfo(CImageDescription* info) {
+    if (!m_have_header) return m_header_error;
     ERRORCODE e = Validate();
     if (e != ERRORCODE_None) return e;
     info->m_kind = m_bits == 1 ? 0 : m_bits == 24 ? 2 : 1;
@@ -104,11 +109,14 @@ ERRORCODE CBmpRowReader::GetInfo(CBmpImageDescription* info) {
     info->m_height = static_cast<int16_t>(m_height);
     info->m_value1 = 2;
     info->m_value2 = 1;
+    m_kind = info->m_kind;
+    m_bits_per_sample = info->m_bits_per_sample;
+    m_samples_per_pixel = info->m_samples_per_pixel;
     return ERRORCODE_None;
 }
 
-ERRORCODE CBmpRowReader::Begin(CBmpPalette* palette) {
-    if (!m_have_header) return ERRORCODE_Unexpected;
+ERRORCODE CBmpRowReader::BeginRows(CImagePalette* palette) {
+    if (!m_have_header) return m_header_error;
     ERRORCODE e = Validate();
     if (e != ERRORCODE_None) return e;
     if (m_bits <= 8 && palette) {
@@ -165,7 +173,7 @@ ERRORCODE CBmpRowReader::DecodeRow(uint8_t* row) {
     }
 }
 
-ERRORCODE CBmpRowReader::ReadRows(int32_t first, uint8_t* dest, int32_t count) {
+ERRORCODE CBmpRowReader::ReadRow(int32_t first, uint8_t* dest, int32_t count) {
     if (!m_begun || !dest || count < 0) return ERRORCODE_Unexpected;
     if (first < 0 || first + count > m_height) return ERRORCODE_OutOfRange;
     ERRORCODE e;
@@ -207,8 +215,24 @@ ERRORCODE CBmpRowReader::ReadRows(int32_t first, uint8_t* dest, int32_t count) {
 
 // ---- Over a file ----
 
-CBmpFileSource::CBmpFileSource(CStorageDevice* device) : m_device(device) {
-    m_header_error = ReadBmpHeader(device, &m_width, &m_height, &m_bits, &m_compression, &m_header_size, &m_data_offset);
+CBmpFileSource::CBmpFileSource(CStorageDevice* device) : m_device(device) { ReadHeader(); }
+
+CBmpFileSource::CBmpFileSource(CGraphicRecordBase* record, CStorageDevice* device) : m_device(device) {
+    if (!m_device) {
+        m_device = &m_file;
+        m_own_file = TRUE;
+        m_header_error = record ? record->OpenFile(TRUE, &m_file) : ERRORCODE_Unexpected;
+        if (m_header_error != ERRORCODE_None) return;
+    }
+    ReadHeader();
+}
+
+CBmpFileSource::~CBmpFileSource() {
+    if (m_own_file) m_file.Close();
+}
+
+void CBmpFileSource::ReadHeader() {
+    m_header_error = ReadBmpHeader(m_device, &m_width, &m_height, &m_bits, &m_compression, &m_header_size, &m_data_offset);
     m_have_header = m_header_error == ERRORCODE_None;
 }
 
@@ -396,5 +420,66 @@ ERRORCODE MakeBmpMemoryFile(BITMAPINFOHEADER* dib, uint8_t fileHeader[14], CMemo
     uint32_t size = MakeBmpFileHeader(dib, fileHeader);
     ERRORCODE e = file->AppendBlock(fileHeader, 14);
     if (e == ERRORCODE_None) e = file->AppendBlock(dib, static_cast<int32_t>(size));
+    return e;
+}
+
+// ---- Graphic records and pictures ----
+
+ERRORCODE GetBmpInfo(CGraphicRecordBase* record, CBmpInfo* info, CGraphicInfo* common) {
+    if (!record || !info || !common) return ERRORCODE_Unexpected;
+    CBufferedStorageFile file;
+    ERRORCODE e = record->OpenFile(TRUE, &file);
+    int32_t width = 0, height = 0, headerSize = 0, offset = 0;
+    int16_t bits = 0, compression = 0;
+    if (e == ERRORCODE_None) e = ReadBmpHeader(&file, &width, &height, &bits, &compression, &headerSize, &offset);
+    file.Close();
+    if (e != ERRORCODE_None) return e;
+    info->m_header_size = static_cast<uint32_t>(headerSize);
+    info->m_bits_per_pixel = static_cast<uint8_t>(bits);
+    info->m_compression = static_cast<uint8_t>(compression);
+    info->m_data_offset = static_cast<uint32_t>(offset);
+    common->m_width = static_cast<int16_t>(width);
+    common->m_height = static_cast<int16_t>(height);
+    common->m_x_resolution = g_defaultImageResolution.m_x;
+    common->m_y_resolution = g_defaultImageResolution.m_y;
+    common->m_kind_value = 2;
+    return ERRORCODE_None;
+}
+
+ERRORCODE CreatePictureFromDib(const char* name, CDocumentDatabase* database, BITMAPINFOHEADER* dib,
+                               CDocumentObject** object) {
+    if (object) *object = nullptr;
+    if (!database || !dib || !object) return ERRORCODE_Unexpected;
+    DebugTrace("BMP - w: %ld, h: %ld, bits: %d\r\n", static_cast<LONG>(dib->biWidth), static_cast<LONG>(dib->biHeight),
+               static_cast<int>(dib->biBitCount));
+    uint8_t fileHeader[14];
+    CMemoryStorageFile file(FALSE);
+    ERRORCODE e = MakeBmpMemoryFile(dib, fileHeader, &file);
+    if (e != ERRORCODE_None) return e;
+    CGraphicImportInfo import;
+    import.m_fileName = name;
+    import.m_device = &file;
+    import.m_flags = 1;
+    *object = database->CreateObjectOfType(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&import));
+    if (*object) return ERRORCODE_None;
+    // A creator that fails without saying why still fails.
+    return database->m_lastError ? database->m_lastError : ERRORCODE_Unexpected;
+}
+
+ERRORCODE CreatePictureFromBitmap(const char* name, CDocumentDatabase* database, HBITMAP bitmap,
+                                  CDocumentObject** object, HPALETTE palette) {
+    if (object) *object = nullptr;
+    HGLOBAL block;
+    ERRORCODE e = DibFromBitmap(bitmap, palette, &block);
+    if (e != ERRORCODE_None) return e;
+    auto* dib = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+    if (!dib) {
+        e = ERRORCODE_OutOfMemory;
+    } else {
+        e = CreatePictureFromDib(name, database, dib, object);
+        GlobalUnlock(block);
+    }
+    // The picture keeps its own copy of the bits; the DIB was only lent to it.
+    GlobalFree(block);
     return e;
 }

@@ -28,9 +28,16 @@
 
 #include "platform/base/windef.h"
 #include "platform/gdi/wingdi.h"
+#include "pageobjects/graphicimportinfo.h"
+#include "pageobjects/imagesource.h"
 #include "storage/errorcode.h"
 #include "storage/memorystoragefile.h"
 #include "storage/storagedevice.h"
+#include "storage/storagefile.h"
+
+class CDocumentDatabase;
+class CDocumentObject;
+class CGraphicRecordBase;
 
 struct CBmpInfo {
     uint32_t m_header_size = 0;
@@ -50,34 +57,12 @@ struct CBmpInfo {
 ERRORCODE ReadBmpHeader(CStorageDevice* device, int32_t* width, int32_t* height, int16_t* bitsPerPixel,
                         int16_t* compression, int32_t* headerSize, int32_t* dataOffset);
 
-// The description an image source gives the image pipeline.
-struct CBmpImageDescription {
-    int16_t m_kind = 0;                // 0 one bit per pixel, 1 palette, 2 RGB
-    int16_t m_bits_per_sample = 0;
-    int16_t m_samples_per_pixel = 0;
-    int16_t m_width = 0;
-    int16_t m_height = 0;
-    int16_t m_value1 = 2;
-    int16_t m_value2 = 1;
-};
-
-// The palette the pipeline hands to Begin: it asks for m_count entries (blue, green,
-// red), and the source sets m_present when it filled them.
-struct CBmpPalette {
-    uint8_t m_entries[256][3] = {};
-    int16_t m_count = 0;
-    int16_t m_present = 0;
-};
-
 // Rows of a BMP picture, uncompressed or run-length encoded, in stored order.
-class CBmpRowReader {
+class CBmpRowReader : public CImageSource {
 public:
-    virtual ~CBmpRowReader() = default;
-    ERRORCODE GetInfo(CBmpImageDescription* info);
-    ERRORCODE Begin(CBmpPalette* palette);
-    // Rows first .. first + count - 1 (stored order) into dest, row bytes apart.
-    ERRORCODE ReadRows(int32_t first, uint8_t* dest, int32_t count);
-    void EndRows() {}
+    ERRORCODE GetInfo(CImageDescription* info) override;
+    ERRORCODE BeginRows(CImagePalette* palette) override;
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count) override;
 
     int32_t RowBytes() const { return m_row_bytes; }
     int32_t Stride() const { return m_stride; }
@@ -91,6 +76,7 @@ protected:
     int32_t m_header_size = 0;
     int32_t m_data_offset = 0;
     bool m_have_header = false;
+    ERRORCODE m_header_error = ERRORCODE_Unexpected;  // what GetInfo answers without a header
 
     // Colour table entries of entrySize bytes from the table's start.
     virtual ERRORCODE ReadColorTable(uint8_t* out, int32_t entries, int32_t entrySize) = 0;
@@ -109,10 +95,13 @@ private:
     bool m_ended = false;  // an end-of-bitmap escape was met: later rows are empty
 };
 
-// Over a BMP file on a storage device (the device stays the caller's).
+// Over a BMP file: an open storage device (it stays the caller's), or the graphic
+// record's file, opened here with the record's OpenFile and closed with the source.
 class CBmpFileSource : public CBmpRowReader {
 public:
     explicit CBmpFileSource(CStorageDevice* device);
+    explicit CBmpFileSource(CGraphicRecordBase* record, CStorageDevice* device = nullptr);
+    ~CBmpFileSource() override;
 
 protected:
     ERRORCODE ReadColorTable(uint8_t* out, int32_t entries, int32_t entrySize) override;
@@ -122,8 +111,10 @@ protected:
 
 private:
     ERRORCODE Fill();
+    void ReadHeader();
+    CStorageFile m_file;   // the record's file, when the source opened it
+    BOOL m_own_file = FALSE;
     CStorageDevice* m_device;
-    ERRORCODE m_header_error = ERRORCODE_None;
     uint8_t m_buffer[2048];
     int32_t m_buffer_pos = 0;
     int32_t m_buffer_len = 0;
@@ -166,3 +157,19 @@ uint32_t MakeBmpFileHeader(const BITMAPINFOHEADER* dib, uint8_t out[14]);
 // Presents a packed DIB as a BMP file: the memory file is made of the file header
 // (filled here) and the DIB, neither copied; both must outlive the file.
 ERRORCODE MakeBmpMemoryFile(BITMAPINFOHEADER* dib, uint8_t fileHeader[14], CMemoryStorageFile* file);
+
+// Reads the header of the graphic record's file (opened with the record's OpenFile in a
+// buffered storage file) into the BMP information and the record's common information:
+// width and height, the default image resolution and the kind value 2. The record's
+// common information is the caller's (the graphic layer owns the record's fields).
+ERRORCODE GetBmpInfo(CGraphicRecordBase* record, CBmpInfo* info, CGraphicInfo* common);
+
+// A picture object (type 1) of the database made from a packed DIB, presented to it as an
+// in-memory BMP file named name for the time of the creation. The trace tells the DIB's
+// width, height and depth. On failure *object is none and the answer the database's last
+// error.
+ERRORCODE CreatePictureFromDib(const char* name, CDocumentDatabase* database, BITMAPINFOHEADER* dib,
+                               CDocumentObject** object);
+// The same for a device bitmap, through DibFromBitmap; -9 when its block cannot be locked.
+ERRORCODE CreatePictureFromBitmap(const char* name, CDocumentDatabase* database, HBITMAP bitmap,
+                                  CDocumentObject** object, HPALETTE palette);

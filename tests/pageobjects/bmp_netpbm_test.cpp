@@ -150,18 +150,18 @@ struct Read {
 void ReadOurs(const std::string& path, Read* out) {
     CStorageFile file(path.c_str());
     CBmpFileSource source(&file);
-    CBmpImageDescription info;
+    CImageDescription info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     int32_t w, h, headerSize, offset;
     int16_t bits, compression;
     ASSERT_EQ(ReadBmpHeader(&file, &w, &h, &bits, &compression, &headerSize, &offset), ERRORCODE_None);
     ASSERT_EQ(compression, 0);
-    CBmpPalette palette;
+    CImagePalette palette;
     palette.m_count = static_cast<int16_t>(bits <= 8 ? 1 << bits : 0);
-    ASSERT_EQ(source.Begin(&palette), ERRORCODE_None);
+    ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     int32_t rowBytes = source.RowBytes();
     Bytes rows(static_cast<size_t>(rowBytes * h));
-    ASSERT_EQ(source.ReadRows(0, rows.data(), h), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(0, rows.data(), h), ERRORCODE_None);
     source.EndRows();
 
     out->bits = bits;

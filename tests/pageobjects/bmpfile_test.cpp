@@ -165,14 +165,14 @@ TEST_P(BmpRoundTrip, WrittenFileReadsBackByteForByteAndRowByRow) {
     EXPECT_EQ(offset, static_cast<int32_t>(14 + 40 + DibColorTableSize(hd)));
 
     CBmpFileSource source(&file);
-    CBmpImageDescription info;
+    CImageDescription info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     EXPECT_EQ(info.m_kind, bits == 1 ? 0 : bits == 24 ? 2 : 1);
     EXPECT_EQ(info.m_samples_per_pixel, bits == 24 ? 3 : 1);
     EXPECT_EQ(info.m_bits_per_sample, bits == 24 ? 8 : bits);
-    CBmpPalette palette;
+    CImagePalette palette;
     palette.m_count = static_cast<int16_t>(DibColorCount(hd));
-    ASSERT_EQ(source.Begin(&palette), ERRORCODE_None);
+    ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     if (bits <= 8) {
         EXPECT_EQ(palette.m_present, 1);
         EXPECT_EQ(0, std::memcmp(palette.m_entries[1], dib.data() + 44, 3));
@@ -180,25 +180,25 @@ TEST_P(BmpRoundTrip, WrittenFileReadsBackByteForByteAndRowByRow) {
     int32_t rowBytes = (13 * bits + 7) / 8, stride = (rowBytes + 3) & ~3;
     EXPECT_EQ(source.RowBytes(), rowBytes);
     Bytes rows(static_cast<size_t>(rowBytes * 5));
-    ASSERT_EQ(source.ReadRows(0, rows.data(), 5), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(0, rows.data(), 5), ERRORCODE_None);
     const uint8_t* bitsStart = DibBits(hd);
     for (int r = 0; r < 5; ++r)
         EXPECT_EQ(0, std::memcmp(rows.data() + r * rowBytes, bitsStart + r * stride, static_cast<size_t>(rowBytes)))
             << "row " << r;
     // Backwards and forwards again.
     Bytes one(static_cast<size_t>(rowBytes));
-    ASSERT_EQ(source.ReadRows(1, one.data(), 1), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(1, one.data(), 1), ERRORCODE_None);
     EXPECT_EQ(0, std::memcmp(one.data(), bitsStart + stride, static_cast<size_t>(rowBytes)));
-    ASSERT_EQ(source.ReadRows(4, one.data(), 1), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(4, one.data(), 1), ERRORCODE_None);
     EXPECT_EQ(0, std::memcmp(one.data(), bitsStart + 4 * stride, static_cast<size_t>(rowBytes)));
-    EXPECT_EQ(source.ReadRows(4, one.data(), 2), ERRORCODE_OutOfRange);
+    EXPECT_EQ(source.ReadRow(4, one.data(), 2), ERRORCODE_OutOfRange);
 
     // The same rows from the DIB in memory.
     CDibSource memory(hd);
     ASSERT_EQ(memory.GetInfo(&info), ERRORCODE_None);
-    ASSERT_EQ(memory.Begin(&palette), ERRORCODE_None);
+    ASSERT_EQ(memory.BeginRows(&palette), ERRORCODE_None);
     Bytes rows2(rows.size());
-    ASSERT_EQ(memory.ReadRows(0, rows2.data(), 5), ERRORCODE_None);
+    ASSERT_EQ(memory.ReadRow(0, rows2.data(), 5), ERRORCODE_None);
     EXPECT_EQ(rows2, rows);
 }
 
@@ -215,14 +215,14 @@ TEST(BmpMemoryFile, ADibReadsAsABmpFileWithoutCopies) {
     EXPECT_EQ(length, static_cast<int32_t>(14 + dib.size()));
     EXPECT_EQ(GetLong(header + 2), length);
     CBmpFileSource source(&file);
-    CBmpImageDescription info;
+    CImageDescription info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     EXPECT_EQ(info.m_width, 9);
-    CBmpPalette palette;
+    CImagePalette palette;
     palette.m_count = 256;
-    ASSERT_EQ(source.Begin(&palette), ERRORCODE_None);
+    ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     Bytes row(9);
-    ASSERT_EQ(source.ReadRows(3, row.data(), 1), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(3, row.data(), 1), ERRORCODE_None);
     EXPECT_EQ(0, std::memcmp(row.data(), DibBits(hd) + 3 * 12, 9));
 }
 
@@ -246,16 +246,16 @@ TEST(BmpHeader, OlderHeaderHasNoCompressionAndThreeByteColours) {
     b.insert(b.end(), {0x40, 0, 0, 0});             // pixels 0 and 1
     CBytesDevice device(b);
     CBmpFileSource source(&device);
-    CBmpImageDescription info;
+    CImageDescription info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     EXPECT_EQ(info.m_kind, 0);
-    CBmpPalette palette;
+    CImagePalette palette;
     palette.m_count = 2;
-    ASSERT_EQ(source.Begin(&palette), ERRORCODE_None);
+    ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     EXPECT_EQ(palette.m_entries[1][0], 40);
     EXPECT_EQ(palette.m_entries[1][2], 60);
     uint8_t row = 0;
-    ASSERT_EQ(source.ReadRows(0, &row, 1), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(0, &row, 1), ERRORCODE_None);
     EXPECT_EQ(row, 0x40);
 }
 
@@ -306,13 +306,13 @@ TEST(BmpHeader, DamagedFilesGiveErrorCodes) {
         EXPECT_EQ(h, k.header) << k.name;
         if (h != 0) continue;
         CBmpFileSource source(&device);
-        CBmpImageDescription info;
-        CBmpPalette palette;
+        CImageDescription info;
+        CImagePalette palette;
         palette.m_count = 256;
         ERRORCODE e = source.GetInfo(&info);
-        if (e == 0) e = source.Begin(&palette);
+        if (e == 0) e = source.BeginRows(&palette);
         Bytes rows(8);
-        if (e == 0) e = source.ReadRows(0, rows.data(), 2);
+        if (e == 0) e = source.ReadRow(0, rows.data(), 2);
         EXPECT_EQ(e, k.rows) << k.name;
     }
 }
@@ -336,11 +336,11 @@ TEST_P(RleRows, DecodeAsStored) {
     int32_t height = 6;
     CBytesDevice device(BmpFile(8, height, k.bits, k.compression, k.data));
     CBmpFileSource source(&device);
-    CBmpPalette palette;
+    CImagePalette palette;
     palette.m_count = static_cast<int16_t>(1 << k.bits);
-    ASSERT_EQ(source.Begin(&palette), ERRORCODE_None);
+    ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     Bytes rows(static_cast<size_t>(source.RowBytes() * k.count), 0xEE);
-    EXPECT_EQ(source.ReadRows(k.first, rows.data(), k.count), k.result);
+    EXPECT_EQ(source.ReadRow(k.first, rows.data(), k.count), k.result);
     if (k.result == 0) {
         EXPECT_EQ(rows, k.rows);
     }
@@ -383,15 +383,15 @@ TEST(BmpHeader, RandomDamageGivesCodesOnly) {
             if (round % 5 == 0) b.resize(random() % b.size());
             CBytesDevice device(b);
             CBmpFileSource source(&device);
-            CBmpImageDescription info;
-            CBmpPalette palette;
+            CImageDescription info;
+            CImagePalette palette;
             palette.m_count = 256;
             ERRORCODE e = source.GetInfo(&info);
-            if (e == 0) e = source.Begin(&palette);
+            if (e == 0) e = source.BeginRows(&palette);
             if (e == 0 && static_cast<int64_t>(source.RowBytes()) * info.m_height < (16 << 20)) {
                 Bytes rows(static_cast<size_t>(source.RowBytes()) * static_cast<size_t>(info.m_height));
-                e = source.ReadRows(0, rows.data(), info.m_height);
-                if (e == 0 && info.m_height > 2) e = source.ReadRows(1, rows.data(), 1);
+                e = source.ReadRow(0, rows.data(), info.m_height);
+                if (e == 0 && info.m_height > 2) e = source.ReadRow(1, rows.data(), 1);
             }
             EXPECT_LE(e, 0);
         }
@@ -469,7 +469,7 @@ TEST(DibFromBitmap, BitsThatCannotBeReadAreAFailureWithoutABlock) {
 
 TEST(DibSource, NoDibIsUnexpected) {
     CDibSource source(nullptr);
-    CBmpImageDescription info;
+    CImageDescription info;
     EXPECT_EQ(source.GetInfo(&info), ERRORCODE_Unexpected);
 }
 

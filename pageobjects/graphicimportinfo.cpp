@@ -1,0 +1,3 @@
+#include "pageobjects/graphicimportinfo.h"
+
+CImageResolution g_defaultImageResolution;
