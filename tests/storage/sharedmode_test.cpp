@@ -249,6 +249,10 @@ TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
         ASSERT_EQ(setup.db.Add(1, {2}), 2);
         ASSERT_EQ(setup.Leave(), 0);
     }
+    // Joined before the child starts: with the short lock retries here, joining at the same time
+    // may find the other holding the header and be busy.
+    Program p(path);
+    ASSERT_EQ(p.Join(), 0);
     CChildProcess child([&](CChildProcess& parent) {
         // Opened after the fork: the child's open is its own, so its range locks conflict.
         Program c(path);
@@ -272,8 +276,6 @@ TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
         return c.Leave() == 0 ? 0 : 26;
     });
     ASSERT_TRUE(child.Started());
-    Program p(path);
-    ASSERT_EQ(p.Join(), 0);
     ASSERT_TRUE(child.Expect('a')) << CChildProcess::Describe(child.Wait());
     // The child holds record 1 for writing, and with it the entry block.
     ERRORCODE err = 0;
@@ -316,14 +318,24 @@ TEST_F(SharedMode, TwoProcessesWritingInTurnLoseAndDoubleNothing)
     }
     constexpr int kRounds = 25;
 
+    // Strictly in turn, joining and leaving included: with the short lock retries here, a step
+    // taken while the other process is in the middle of one may find it holding and be busy.
     // other is the channel to the other process; a failed wait for it (it failed or died) ends
     // this side too.
     auto run = [&](int me, CChildProcess& other, bool startsFirst) -> int {
+        bool first = startsFirst;
+        auto takeTurn = [&] {
+            const bool mine = first || other.Expect('t');
+            first = false;
+            return mine;
+        };
         Program p(path);
-        if (p.Join() != 0)
+        if (!takeTurn())
+            return 3;
+        if (p.Join() != 0 || !other.Send('t'))
             return 2;
         for (int round = 0; round < kRounds; ++round) {
-            if (!(startsFirst && round == 0) && !other.Expect('t'))
+            if (!takeTurn())
                 return 3;
             auto* counter = static_cast<CBlobRecord*>(p.db.LockRecord(1));
             if (!counter)
@@ -338,14 +350,18 @@ TEST_F(SharedMode, TwoProcessesWritingInTurnLoseAndDoubleNothing)
             if (!other.Send('t'))
                 return 7;
         }
-        return p.Leave() == 0 ? 0 : 8;
+        if (!takeTurn())
+            return 3;
+        const ERRORCODE left = p.Leave();
+        other.Send('t');  // the last to leave passes to no one
+        return left == 0 ? 0 : 8;
     };
 
     CChildProcess child([&](CChildProcess& parent) { return run(1, parent, false); });
     ASSERT_TRUE(child.Started());
     const int parentResult = run(0, child, true);
     const int childResult = child.Wait();
-    ASSERT_EQ(parentResult, 0);
+    ASSERT_EQ(parentResult, 0) << "child " << CChildProcess::Describe(childResult);
     ASSERT_EQ(childResult, 0) << CChildProcess::Describe(childResult);
 
     Program check(path);
