@@ -8,8 +8,12 @@
 #include "pageobjects/lineobject.h"
 #include "pageobjects/pagerecord.h"
 #include "pageobjects/shapeobject.h"
+#include "pageobjects/rendercontext.h"
 #include "pageobjects/shaperecord.h"
+#include "pageobjects/warprecord.h"
+#include "platform/kernel/system.h"
 #include "storage/documentdatabase.h"
+#include "storage/documentobjects.h"
 #include "storage/geometry.h"
 #include "storage/namedrecord.h"
 
@@ -118,7 +122,81 @@ ERRORCODE PlaceInLayout(CDocumentDatabase* database, LONG number, const RECT& fr
     return 0;
 }
 
+// ---- what the document database does with page objects ----------------------------------------------
+
+int16_t TypeOf(CDocumentObject* object) { return object->GetType(); }
+
+CDocumentObject* FirstOf(CPageObjectList* list) { return list->First(); }
+
+CDocumentObject* NextOf(CDocumentObject* object)
+{
+    auto* placed = dynamic_cast<CPageObject*>(object);
+    return placed ? placed->Next() : nullptr;
+}
+
+CPageObjectList* MembersOf(CDocumentObject* object)
+{
+    const int16_t type = object->GetType();
+    auto* group = type == OBJECT_GROUP || type == OBJECT_CALENDAR ? dynamic_cast<CGroupObject*>(object) : nullptr;
+    return group ? &group->m_members : nullptr;
+}
+
+CPageObjectList* ObjectsOf(CDatabaseRecord* page)
+{
+    auto* record = dynamic_cast<CPageRecord*>(page);
+    return record ? &record->m_objects : nullptr;
+}
+
+RECT RefreshRectOf(CDocumentObject* object)
+{
+    auto* placed = dynamic_cast<CPageObject*>(object);
+    return placed ? placed->GetRefreshRect() : RECT{};
+}
+
+void ReleaseAndDelete(CDocumentObject* object)
+{
+    object->ReleaseReferences();
+    delete object;
+}
+
+CDocumentObject* DuplicateOf(CDocumentObject* object, CDocumentDatabase* target, ERRORCODE* error)
+{
+    return object->Duplicate(target, error);
+}
+
+void AppendCopy(CPageObjectList* list, CDocumentObject* copy, LONG tag)
+{
+    list->AddTail(copy);
+    if (auto* placed = dynamic_cast<CPageObject*>(copy)) {
+        if (tag != 0)
+            placed->SetTag(tag);
+        placed->PlaceInRect(nullptr, 0);
+    }
+}
+
+void InstallDocumentObjectFunctions()
+{
+    // The text engine fills its own members of the same set.
+    DocumentObjectFunctions functions = GetDocumentObjectFunctions();
+    functions.getType = &TypeOf;
+    functions.first = &FirstOf;
+    functions.next = &NextOf;
+    functions.getMembers = &MembersOf;
+    functions.getPageObjects = &ObjectsOf;
+    functions.getRefreshRect = &RefreshRectOf;
+    functions.releaseAndDelete = &ReleaseAndDelete;
+    functions.duplicate = &DuplicateOf;
+    functions.appendCopy = &AppendCopy;
+    SetDocumentObjectFunctions(functions);
+}
+
 }  // namespace
+
+void InitPageObjectLayer(LONG no386Setting)
+{
+    RegisterPageObjectTypes();
+    UseWideArithmetic = DetectWideArithmetic(GetWinFlags(), no386Setting);
+}
 
 void RegisterPageObjectTypes()
 {
@@ -137,4 +215,6 @@ void RegisterPageObjectTypes()
     shapes.release = &DropShapeUse;
     shapes.copyInto = &CopyShape;
     SetSharedRecordFunctions(RECORD_SHAPE, shapes);
+    RegisterWarpRecordType();
+    InstallDocumentObjectFunctions();
 }

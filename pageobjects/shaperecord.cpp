@@ -4,6 +4,7 @@
 
 #include "pageobjects/shapeobject.h"
 #include "storage/byteorder.h"
+#include "storage/countedkind.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagedevice.h"
@@ -78,39 +79,8 @@ LONG CShapeRecord::GetStoredSize(CStorageDevice* device)
 
 namespace {
 
-class CShapeKind : public CSharedRecordKind {
-public:
-    CShapeKind() : CSharedRecordKind(CShapeRecord::kType) {}
-    LONG Find(CDatabaseRecord* directory, const void* key) const override
-    {
-        auto* d = dynamic_cast<CDocumentDirectory*>(directory);
-        return d ? d->FindShapeByName(static_cast<const ShapeDescription*>(key)->m_name) : 0;
-    }
-    ERRORCODE Enter(CDatabaseRecord* directory, LONG number) const override
-    {
-        auto* d = dynamic_cast<CDocumentDirectory*>(directory);
-        return d ? d->AppendEntry(CDocumentDirectory::Shapes, number) : ERRORCODE_WrongType;
-    }
-    void Remove(CDatabaseRecord* directory, LONG number) const override
-    {
-        if (auto* d = dynamic_cast<CDocumentDirectory*>(directory))
-            d->RemoveShapeEntry(number);
-    }
-    void AddUse(CDatabaseRecord* record, int16_t) const override
-    {
-        if (auto* shape = dynamic_cast<CShapeRecord*>(record))
-            ++shape->m_useCount;
-    }
-    BOOL DropUse(CDatabaseRecord* record, int16_t) const override
-    {
-        auto* shape = dynamic_cast<CShapeRecord*>(record);
-        if (!shape)
-            return FALSE;
-        if (shape->m_useCount > 0)
-            --shape->m_useCount;
-        return shape->m_useCount == 0;
-    }
-};
+using CShapeKind = CCountedNamedKind<CShapeRecord, ShapeDescription, &ShapeDescription::m_name, CDocumentDirectory::Shapes,
+                                     &CDocumentDirectory::FindShapeByName, &CDocumentDirectory::RemoveShapeEntry>;
 
 const CShapeKind g_shapeKind;
 
@@ -156,5 +126,6 @@ ERRORCODE ReadShapeRecord(CDocumentDatabase* database, LONG number, CPathObject*
 void RegisterShapeRecordType()
 {
     CDocumentDatabase::SetDefaultRecordCreator(CShapeRecord::kType, &CreateShapeRecord);
+    CDocumentDatabase::SetSharedRecordKind(CShapeRecord::kType, &g_shapeKind);
     SetShapeRecordReader(&ReadShapeRecord);
 }

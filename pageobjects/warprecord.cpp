@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "pageobjects/pageobject.h"
 #include "storage/byteorder.h"
+#include "storage/countedkind.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagedevice.h"
@@ -63,41 +65,29 @@ LONG CWarpRecord::GetStoredSize(CStorageDevice* device)
 
 namespace {
 
-class CWarpKind : public CSharedRecordKind {
-public:
-    CWarpKind() : CSharedRecordKind(CWarpRecord::kType) {}
-    LONG Find(CDatabaseRecord* directory, const void* key) const override
-    {
-        auto* d = dynamic_cast<CDocumentDirectory*>(directory);
-        return d ? d->FindWarpByName(static_cast<const WarpDescription*>(key)->m_name) : 0;
-    }
-    ERRORCODE Enter(CDatabaseRecord* directory, LONG number) const override
-    {
-        auto* d = dynamic_cast<CDocumentDirectory*>(directory);
-        return d ? d->AppendEntry(CDocumentDirectory::Warps, number) : ERRORCODE_WrongType;
-    }
-    void Remove(CDatabaseRecord* directory, LONG number) const override
-    {
-        if (auto* d = dynamic_cast<CDocumentDirectory*>(directory))
-            d->RemoveWarpEntry(number);
-    }
-    void AddUse(CDatabaseRecord* record, int16_t) const override
-    {
-        if (auto* warp = dynamic_cast<CWarpRecord*>(record))
-            ++warp->m_useCount;
-    }
-    BOOL DropUse(CDatabaseRecord* record, int16_t) const override
-    {
-        auto* warp = dynamic_cast<CWarpRecord*>(record);
-        if (!warp)
-            return FALSE;
-        if (warp->m_useCount > 0)
-            --warp->m_useCount;
-        return warp->m_useCount == 0;
-    }
-};
+using CWarpKind = CCountedNamedKind<CWarpRecord, WarpDescription, &WarpDescription::m_name, CDocumentDirectory::Warps,
+                                    &CDocumentDirectory::FindWarpByName, &CDocumentDirectory::RemoveWarpEntry>;
 
 const CWarpKind g_warpKind;
+
+ERRORCODE AddWarpUse(CDocumentDatabase* database, LONG number) { return AddRefWarpRecord(database, number); }
+
+ERRORCODE DropWarpUse(CDocumentDatabase* database, LONG number) { return ReleaseWarpRecord(database, number); }
+
+// The target's warp of the same name and envelope, found or made.
+LONG CopyWarp(CDocumentDatabase* source, LONG number, CDocumentDatabase* target, ERRORCODE* error)
+{
+    CWarpShape shape;
+    *error = ReadWarpRecord(source, number, shape);
+    if (*error)
+        return 0;
+    WarpDescription warp;
+    warp.m_name = shape.m_name.c_str();
+    warp.m_envelope = &shape.m_envelope;
+    const LONG copy = AddWarpRecordRef(target, warp);
+    *error = copy ? 0 : target->m_lastError;
+    return copy;
+}
 
 }  // namespace
 
@@ -135,4 +125,14 @@ ERRORCODE ReadWarpRecord(CDocumentDatabase* database, LONG number, CWarpShape& s
     return error ? error : released;
 }
 
-void RegisterWarpRecordType() { CDocumentDatabase::SetDefaultRecordCreator(CWarpRecord::kType, &CreateWarpRecord); }
+void RegisterWarpRecordType()
+{
+    CDocumentDatabase::SetDefaultRecordCreator(CWarpRecord::kType, &CreateWarpRecord);
+    CDocumentDatabase::SetSharedRecordKind(CWarpRecord::kType, &g_warpKind);
+    // The warps that object attributes name count their uses through these.
+    SharedRecordFunctions warps;
+    warps.addRef = &AddWarpUse;
+    warps.release = &DropWarpUse;
+    warps.copyInto = &CopyWarp;
+    SetSharedRecordFunctions(RECORD_WARP, warps);
+}

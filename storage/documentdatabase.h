@@ -178,9 +178,9 @@ public:
     // the source frames' (S the source database, T the copies'), emptying the map.
     static void RelinkCopiedTextFrames(CDocumentDatabase* source, CMapPtrToPtr& map, BOOL reflow,
                                        CDocumentDatabase* target);
-    // Appends a duplicate of every source object (made in its own database) to the target list,
-    // tagging it when the tag is not 0 and placing it, then relinks and flows the copied text
-    // frames within the database (none: this one). Stops at the first duplicate that fails,
+    // Appends a duplicate of every source object (a list of this database) made in the database
+    // (none: this one) to the target list, tagging it when the tag is not 0 and placing it, then
+    // relinks and flows the copied text frames there. Stops at the first duplicate that fails,
     // answering its code.
     ERRORCODE CopyObjectList(CPageObjectList* target, CPageObjectList* source, LONG tag, CDocumentDatabase* database);
 

@@ -314,7 +314,7 @@ ERRORCODE CDocumentDatabase::CopyObjectList(CPageObjectList* target, CPageObject
     ERRORCODE result = 0;
     for (CDocumentObject* object = f.first(source); object; object = f.next(object)) {
         ERRORCODE err = 0;
-        CDocumentObject* copy = f.duplicate(object, nullptr, &err);
+        CDocumentObject* copy = f.duplicate(object, database, &err);
         if (err || !copy) {
             // A half-made copy may hold uses of shared records already.
             if (copy && f.releaseAndDelete)
@@ -325,6 +325,6 @@ ERRORCODE CDocumentDatabase::CopyObjectList(CPageObjectList* target, CPageObject
         MapCopiedFrameRecords(object, copy, map);
         f.appendCopy(target, copy, tag);
     }
-    RelinkCopiedTextFrames(database, map, TRUE, database);
+    RelinkCopiedTextFrames(this, map, TRUE, database);
     return result;
 }

@@ -2,6 +2,7 @@
 // functions beside the records, graphics and styles over the bases of the layers that own them,
 // warps and shapes through the kinds their layer installs.
 #include "app/trace/debugtrace.h"
+#include "storage/countedkind.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/namedrecord.h"
@@ -11,39 +12,9 @@ namespace {
 
 CDocumentDirectory* AsDirectory(CDatabaseRecord* record) { return dynamic_cast<CDocumentDirectory*>(record); }
 
-class CGraphicKind : public CSharedRecordKind {
-public:
-    CGraphicKind() : CSharedRecordKind(CGraphicRecordBase::kType) {}
-    LONG Find(CDatabaseRecord* directory, const void* key) const override
-    {
-        CDocumentDirectory* d = AsDirectory(directory);
-        return d ? d->FindGraphicByName(static_cast<const GraphicDescription*>(key)->m_fileName) : 0;
-    }
-    ERRORCODE Enter(CDatabaseRecord* directory, LONG number) const override
-    {
-        CDocumentDirectory* d = AsDirectory(directory);
-        return d ? d->AppendEntry(CDocumentDirectory::Graphics, number) : ERRORCODE_WrongType;
-    }
-    void Remove(CDatabaseRecord* directory, LONG number) const override
-    {
-        if (CDocumentDirectory* d = AsDirectory(directory))
-            d->RemoveGraphicEntry(number);
-    }
-    void AddUse(CDatabaseRecord* record, int16_t) const override
-    {
-        if (auto* graphic = dynamic_cast<CGraphicRecordBase*>(record))
-            ++graphic->m_useCount;
-    }
-    BOOL DropUse(CDatabaseRecord* record, int16_t) const override
-    {
-        auto* graphic = dynamic_cast<CGraphicRecordBase*>(record);
-        if (!graphic)
-            return FALSE;
-        if (graphic->m_useCount > 0)
-            --graphic->m_useCount;
-        return graphic->m_useCount == 0;
-    }
-};
+using CGraphicKind = CCountedNamedKind<CGraphicRecordBase, GraphicDescription, &GraphicDescription::m_fileName,
+                                       CDocumentDirectory::Graphics, &CDocumentDirectory::FindGraphicByName,
+                                       &CDocumentDirectory::RemoveGraphicEntry>;
 
 class CStyleKind : public CSharedRecordKind {
 public:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "storage/byteorder.h"
+#include "storage/countedkind.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/facerecord.h"
@@ -308,9 +309,9 @@ struct LayoutKey {
     int count;
 };
 
-class CLayoutKind : public CSharedRecordKind {
+class CLayoutKind : public CCountedRecordKind<CInsetLayoutRecord> {
 public:
-    CLayoutKind() : CSharedRecordKind(8) {}
+    CLayoutKind() : CCountedRecordKind(8) {}
     LONG Find(CDatabaseRecord* directory, const void* key) const override
     {
         CDocumentDirectory* d = AsDirectory(directory);
@@ -347,20 +348,6 @@ public:
         }
         layout->m_kind = k->kind;
         return layout->SetName(k->name);
-    }
-    void AddUse(CDatabaseRecord* record, int16_t) const override
-    {
-        if (auto* layout = dynamic_cast<CInsetLayoutRecord*>(record))
-            ++layout->m_useCount;
-    }
-    BOOL DropUse(CDatabaseRecord* record, int16_t) const override
-    {
-        auto* layout = dynamic_cast<CInsetLayoutRecord*>(record);
-        if (!layout)
-            return FALSE;
-        if (layout->m_useCount > 0)
-            --layout->m_useCount;
-        return layout->m_useCount == 0;
     }
 };
 
