@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/framework/afxgdi.h"
+#include "platform/user/winuser.h"
 #include "storage/fixed.h"
+#include "storage/ui/windowutil.h"
 
 namespace {
 
@@ -94,25 +96,40 @@ void DrawLabelShape(const CLabelSheetLayout& layout, CDC* dc, const RECT& device
         dc->RestoreDC(saved);
 }
 
+namespace {
+
+// Where the sheet goes in the rectangle and its pixels per inch; FALSE (the rectangle's empty
+// corner) for a layout without a sheet size, which is drawn as nothing rather than divided by.
+BOOL PlaceSheet(const CLabelSheetLayout& layout, const RECT& rect, BOOL landscape, RECT* sheet, Scale* px)
+{
+    *sheet = RECT{rect.left, rect.top, rect.left, rect.top};
+    const Fixed sheetWidth = landscape ? layout.m_sheetHeight : layout.m_sheetWidth;
+    const Fixed sheetHeight = landscape ? layout.m_sheetWidth : layout.m_sheetHeight;
+    const Fixed larger = std::max(sheetWidth + (layout.m_sheetKind == 1 ? Inches(7, 8) : 0), sheetHeight);
+    if (larger <= 0)
+        return FALSE;
+    const LONG rectWidth = rect.right - rect.left, rectHeight = rect.bottom - rect.top;
+    *px = Scale{std::min(rectWidth, rectHeight) - 4, larger};
+    sheet->left = rect.left + (rectWidth - (*px)(sheetWidth)) / 2;
+    sheet->top = rect.top + (rectHeight - (*px)(sheetHeight)) / 2;
+    sheet->right = sheet->left + (*px)(sheetWidth);
+    sheet->bottom = sheet->top + (*px)(sheetHeight);
+    return TRUE;
+}
+
+}  // namespace
+
 void DrawSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& rect, BOOL landscape, RECT* drawn)
 {
-    *drawn = RECT{rect.left, rect.top, rect.left, rect.top};
+    RECT sheet;
+    Scale px{0, 0};
+    const BOOL placed = PlaceSheet(layout, rect, landscape, &sheet, &px);
+    *drawn = sheet;
+    if (!placed)
+        return;
     const Fixed sheetWidth = landscape ? layout.m_sheetHeight : layout.m_sheetWidth;
     const Fixed sheetHeight = landscape ? layout.m_sheetWidth : layout.m_sheetHeight;
     const BOOL continuous = layout.m_sheetKind == 1;
-    const Fixed larger = std::max(sheetWidth + (continuous ? Inches(7, 8) : 0), sheetHeight);
-    const LONG rectWidth = rect.right - rect.left, rectHeight = rect.bottom - rect.top;
-    // A layout without a sheet size draws nothing rather than divide by it.
-    if (larger <= 0)
-        return;
-    const Scale px{std::min(rectWidth, rectHeight) - 4, larger};
-
-    RECT sheet;
-    sheet.left = rect.left + (rectWidth - px(sheetWidth)) / 2;
-    sheet.top = rect.top + (rectHeight - px(sheetHeight)) / 2;
-    sheet.right = sheet.left + px(sheetWidth);
-    sheet.bottom = sheet.top + px(sheetHeight);
-    *drawn = sheet;
     CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
     CGdiObject* oldBrush = dc->SelectStockObject(WHITE_BRUSH);
     dc->Rectangle(&sheet);
@@ -159,4 +176,39 @@ void DrawSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& rect
         dc->SelectObject(previous);
     }
     Reselect(dc, oldPen, oldBrush);
+}
+
+void DrawFramedSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& control, int frameWidth,
+                            BOOL landscape, RECT* drawn, const RECT* clip)
+{
+    const int saved = dc->SaveDC();
+    if (clip)
+        dc->IntersectClipRect(clip);
+    // Outside in: button face, the 2-pixel box, the white frame, the sheet.
+    const int border = std::max(frameWidth, 0) + 2;
+    const RECT inner{control.left + border, control.top + border, control.right - border, control.bottom - border};
+    RECT sheet;
+    Scale px{0, 0};
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    if (!PlaceSheet(layout, inner, landscape, &sheet, &px) || inner.right <= inner.left || inner.bottom <= inner.top) {
+        FillSolidRect(dc, &control, face);
+        *drawn = RECT{inner.left, inner.top, inner.left, inner.top};
+        dc->RestoreDC(saved);
+        return;
+    }
+    const RECT box{sheet.left - border, sheet.top - border, sheet.right + border, sheet.bottom + border};
+    // The face around the box only, so that nothing is painted twice.
+    const RECT strips[4] = {{control.left, control.top, control.right, box.top},
+                            {control.left, box.bottom, control.right, control.bottom},
+                            {control.left, box.top, box.left, box.bottom},
+                            {box.right, box.top, control.right, box.bottom}};
+    for (const RECT& strip : strips)
+        if (strip.right > strip.left && strip.bottom > strip.top)
+            FillSolidRect(dc, &strip, face);
+    const BOOL monochrome = dc->GetDeviceCaps(BITSPIXEL) * dc->GetDeviceCaps(PLANES) < 2;
+    // Sunken; its fill is the white frame.
+    Draw3DBox(dc, &box, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW), face,
+              GetSysColor(COLOR_BTNTEXT), RGB(255, 255, 255), 2, FALSE, TRUE, monochrome);
+    DrawSheetPreview(layout, dc, inner, landscape, drawn);
+    dc->RestoreDC(saved);
 }

@@ -17,3 +17,9 @@ void DrawLabelShape(const CLabelSheetLayout& layout, CDC* dc, const RECT& device
 // Draws the whole sheet with every cell centred in the rectangle; answers the sheet's device
 // rectangle in *drawn (empty when the sheet has no size).
 void DrawSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& rect, BOOL landscape, RECT* drawn);
+
+// The sheet preview in a white frame of the width, inside a sunken 3-D box of 2 pixels, on the
+// button face that fills the rest of the control rectangle; drawn only inside the clip rectangle
+// when one is given. *drawn is the sheet's device rectangle, as DrawSheetPreview answers it.
+void DrawFramedSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& control, int frameWidth,
+                            BOOL landscape, RECT* drawn, const RECT* clip);
