@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <string_view>
 
@@ -95,26 +97,25 @@ public:
     bool Interactive() const override { return true; }
     const char* Name() const override { return "sdl2"; }
 
-    void Present(const gdi::Surface& screen, const RECT&) override
+    void Present(const gdi::Surface& screen, const RECT& changed) override
     {
         if (screen.Bpp() != 24 || screen.Width() != m_width || screen.Height() != m_height)
             return;
-        // Stored rows are blue, green, red, which is SDL's BGR24 byte order.
+        int left = std::max<int>(0, changed.left), top = std::max<int>(0, changed.top);
+        int right = std::min<int>(m_width, changed.right), bottom = std::min<int>(m_height, changed.bottom);
+        if (left >= right || top >= bottom)
+            return;
+        // Only the changed box is copied into the texture. Stored rows are blue, green,
+        // red, which is SDL's BGR24 byte order.
+        SDL_Rect box{left, top, right - left, bottom - top};
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
+        if (SDL_LockTexture(m_texture, &box, &pixels, &pitch) != 0)
             return;
-        for (int y = 0; y < m_height; ++y) {
-            const uint8_t* src = screen.Row(y);
-            uint8_t* dst = static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
-            for (int x = 0; x < m_width; ++x) {
-                dst[3 * x + 0] = src[3 * x + 0];
-                dst[3 * x + 1] = src[3 * x + 1];
-                dst[3 * x + 2] = src[3 * x + 2];
-            }
-        }
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y - top) * pitch, screen.Row(y) + 3 * left,
+                        static_cast<size_t>(3 * (right - left)));
         SDL_UnlockTexture(m_texture);
-        SDL_RenderClear(m_renderer);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         SDL_RenderPresent(m_renderer);
     }

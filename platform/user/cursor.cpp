@@ -93,6 +93,14 @@ void BlinkCaret()
     }
 }
 
+uint64_t NextCaretBlink()
+{
+    const Caret& k = K();
+    if (!k.hwnd || k.hideCount > 0)
+        return ~uint64_t(0);
+    return k.lastBlink + k.blink;
+}
+
 void HideCaretForPaint(HWND hwnd)
 {
     Caret& k = K();

@@ -556,8 +556,11 @@ BOOL WaitMessage()
     uint64_t due = NextTimerDue();
     uint64_t now = GetTickCount64();
     int wait = due == ~uint64_t(0) ? 200 : due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, 200));
-    if (display::Current().Interactive())
-        PumpDisplay(wait);
+    if (display::Current().Interactive()) {
+        // Asleep in the back end until input, the next timer or the caret's next blink.
+        uint64_t wake = std::min(due, NextCaretBlink());
+        PumpDisplay(wake == ~uint64_t(0) ? -1 : wake <= now ? 0 : static_cast<int>(std::min<uint64_t>(wake - now, 0x7FFFFFFF)));
+    }
     else if (!IsManualClockActive() && wait > 0)
         Sleep(static_cast<DWORD>(wait));
     else if (IsManualClockActive() && due != ~uint64_t(0) && due > now)

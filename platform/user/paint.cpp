@@ -279,8 +279,11 @@ void ScreenChanged(const RECT&) {}
 
 void PresentScreen()
 {
-    RECT all{0, 0, ScreenWidth(), ScreenHeight()};
-    display::Current().Present(gdi::Screen(), all);
+    // Only what was drawn since the last time goes to the back end; nothing drawn, nothing shown.
+    RECT changed = gdi::TakeScreenChanges();
+    if (changed.right <= changed.left || changed.bottom <= changed.top)
+        return;
+    display::Current().Present(gdi::Screen(), changed);
 }
 
 }  // namespace user

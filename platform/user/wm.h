@@ -101,6 +101,7 @@ uint64_t NextTimerDue();  // ~0 when no timer runs
 // Carets
 void DestroyCaretOf(HWND hwnd);
 void BlinkCaret();
+uint64_t NextCaretBlink();  // when the shown caret blinks next; ~0 when none shows
 void HideCaretForPaint(HWND hwnd);
 void ShowCaretAfterPaint(HWND hwnd);
 
