@@ -473,6 +473,7 @@ struct ControlKind {
     enum Form { Text, NoText, Icon, Control } form;
     const char* className;
     DWORD style;
+    DWORD replacedByGiven = 0;  // default bits that only hold when no style is given
 };
 const ControlKind kControls[] = {
     {"LTEXT", ControlKind::Text, "Static", SS_LEFT | WS_GROUP},
@@ -489,7 +490,7 @@ const ControlKind kControls[] = {
     {"GROUPBOX", ControlKind::Text, "Button", BS_GROUPBOX},
     {"EDITTEXT", ControlKind::NoText, "Edit", ES_LEFT | WS_BORDER | WS_TABSTOP},
     {"LISTBOX", ControlKind::NoText, "ListBox", LBS_NOTIFY | WS_BORDER | WS_VSCROLL},
-    {"COMBOBOX", ControlKind::NoText, "ComboBox", CBS_SIMPLE | WS_TABSTOP},
+    {"COMBOBOX", ControlKind::NoText, "ComboBox", CBS_SIMPLE | WS_TABSTOP, CBS_SIMPLE | WS_TABSTOP},
     {"SCROLLBAR", ControlKind::NoText, "ScrollBar", SBS_HORZ},
     {"ICON", ControlKind::Icon, "Static", SS_ICON},
     {"CONTROL", ControlKind::Control, "", 0},
@@ -1108,7 +1109,7 @@ private:
         DWORD defaults = WS_CHILD | WS_VISIBLE | kind->style;
         auto tail = [&](bool styleAllowed) {
             if (styleAllowed && TakePunct(','))
-                item.style = ApplyStyle(defaults, Expression());
+                item.style = ApplyStyle(defaults & ~kind->replacedByGiven, Expression());
             if (TakePunct(','))
                 item.exStyle = Expression().value;
             if (TakePunct(',')) {

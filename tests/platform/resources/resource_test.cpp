@@ -269,6 +269,29 @@ TEST_F(AllKinds, DialogTemplatesKeepEveryField)
     EXPECT_EQ(ex.items[0].helpId, 99u);
 }
 
+TEST(DialogScript, AGivenComboStyleReplacesTheDefaultKind)
+{
+    TempDir dir;
+    HINSTANCE module = CompileAndOpen(dir, R"rc(
+5 DIALOG 0, 0, 100, 80
+BEGIN
+    COMBOBOX 1, 4, 4, 80, 40
+    COMBOBOX 2, 4, 20, 80, 40, CBS_DROPDOWN | WS_VSCROLL
+    COMBOBOX 3, 4, 36, 80, 40, CBS_DROPDOWNLIST | WS_TABSTOP
+    COMBOBOX 4, 4, 52, 80, 40, NOT WS_VISIBLE
+END
+)rc");
+    ASSERT_TRUE(module) << LastResourceLibraryError();
+    DialogTemplate d;
+    ASSERT_TRUE(DecodeDialogTemplate(Locked(module, MAKEINTRESOURCE(5), RT_DIALOG), d));
+    ASSERT_EQ(d.items.size(), 4u);
+    EXPECT_EQ(d.items[0].style, WS_CHILD | WS_VISIBLE | CBS_SIMPLE | WS_TABSTOP);
+    EXPECT_EQ(d.items[1].style, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL);
+    EXPECT_EQ(d.items[2].style, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP);
+    EXPECT_EQ(d.items[3].style, WS_CHILD);
+    FreeResourceLibrary(module);
+}
+
 TEST_F(AllKinds, MenusAndAcceleratorsLoadBack)
 {
     std::vector<MenuItemTemplate> menu;
