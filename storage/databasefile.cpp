@@ -843,13 +843,14 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
         return 0;
     if (state.m_sharedDepth <= 0)
         return ERRORCODE_LockUnderflow;
-    AddLockCount(-1);
     if (state.m_sharedDepth > 1) {
         --state.m_sharedDepth;
+        AddLockCount(-1);
         return 0;
     }
-    state.m_sharedDepth = 0;
     if (state.m_exclusiveDepth > 0) {
+        state.m_sharedDepth = 0;
+        AddLockCount(-1);
         if (state.m_holders > 0)
             --state.m_holders;
         return 0;
@@ -860,8 +861,11 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
         if (err != ERRORCODE_Busy)
             break;
     }
+    // Still counted as a holder in the file: the hold stays ours, so a later try can end it.
     if (err)
         return err;
+    state.m_sharedDepth = 0;
+    AddLockCount(-1);
     WORD stamp = 0, holders = 0;
     err = ReadLockRecord(position, &stamp, &holders);
     if (err == 0) {
@@ -881,6 +885,7 @@ ERRORCODE CDatabaseFile::ReleaseAll(LONG position, CLockState& state)
         ERRORCODE err = ReleaseShared(position, state);
         if (err) {
             result = result ? result : err;
+            AddLockCount(static_cast<int16_t>(-state.m_sharedDepth));
             state.m_sharedDepth = 0;
         }
     }

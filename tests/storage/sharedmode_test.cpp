@@ -240,6 +240,30 @@ TEST_F(SharedMode, ALastUserSeesChangesMadeBeforeOthersLeft)
     ASSERT_EQ(a.Leave(), 0);
 }
 
+TEST_F(SharedMode, AReleaseFindingTheLockRecordBusyKeepsTheHoldForTheNextTry)
+{
+    Program a(path), b(path);
+    ASSERT_EQ(a.OpenAsUser(), 0);
+    ASSERT_EQ(b.Join(), 0);
+    const LONG number = a.db.Add(1, {1});
+    CDatabaseRecord* reading = a.db.LockRecord(number, nullptr, -1, TRUE);
+    ASSERT_NE(reading, nullptr);
+    // Another program is in the middle of taking the record's lock record while A lets go.
+    CStorageFile other(path.c_str());
+    other.SetOpenMode(0x42);
+    const LONG lockRecord = reading->m_position - a.db.File().HeaderSize() + 8;
+    ASSERT_EQ(other.LockRange(lockRecord, 4, 0), 0);
+    CStorageFile::SetLockRetry(1, 0);  // every retry of the release finds it busy at once
+    EXPECT_EQ(ReleaseRecordReadOnly(reading), -24);
+    ASSERT_EQ(other.LockRange(lockRecord, 4, 1), 0);
+    // A still counts as a reader, in the file and in its own books, until a later try succeeds.
+    EXPECT_EQ(b.db.DeleteRecordByNumber(number, -1), -24);
+    EXPECT_EQ(ReleaseRecordReadOnly(reading), 0);
+    EXPECT_EQ(b.db.DeleteRecordByNumber(number, -1), 0);
+    ASSERT_EQ(a.Leave(), 0);
+    ASSERT_EQ(b.Leave(), 0);
+}
+
 TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
 {
     {
