@@ -885,6 +885,34 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     return TRUE;
 }
 
+namespace user {
+
+void TrackSystemMenu(HWND hwnd)
+{
+    Window* w = Find(hwnd);
+    if (!w)
+        return;
+    HMENU sys = GetSystemMenu(hwnd, FALSE);
+    bool normal = !w->maximized && !w->minimized;
+    auto able = [&](UINT id, bool on) { EnableMenuItem(sys, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    able(SC_RESTORE, !normal);
+    able(SC_MOVE, normal);
+    able(SC_SIZE, normal && (w->style & WS_THICKFRAME));
+    able(SC_MINIMIZE, !w->minimized && (w->style & WS_MINIMIZEBOX));
+    able(SC_MAXIMIZE, !w->maximized && (w->style & WS_MAXIMIZEBOX));
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    int b = BorderWidth(*w);
+    Send(hwnd, WM_INITMENU, sys.value, 0);
+    Tracker t(hwnd, HMENU());
+    t.OpenPopup(sys, POINT{wr.left + b, wr.top + b + CaptionHeight(*w)}, 0);
+    UINT chosen = t.Run();
+    if (chosen && IsWindow(hwnd))
+        Send(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(chosen), 0);
+}
+
+}  // namespace user
+
 // ---- accelerators ----
 
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count)

@@ -712,7 +712,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); return 0;
         case HTMAXBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam); return 0;
-        default: return 0;
+        case HTSYSMENU:
+            if (w->style & WS_SYSMENU)
+                TrackSystemMenu(hwnd);
+            return 0;
+        case HTCAPTION:
+            // The low bits of a drag's command carry where it began (the hit code, or the
+            // border as 1..8 counted from HTLEFT).
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            return 0;
+        default:
+            if (static_cast<LRESULT>(wParam) >= HTLEFT && static_cast<LRESULT>(wParam) <= HTBOTTOMRIGHT)
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(wParam - HTLEFT + 1), lParam);
+            return 0;
         }
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
@@ -726,8 +738,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_MOVE:
+        case SC_SIZE: {
+            UINT low = wParam & 0x000F;
+            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+            if ((wParam & 0xFFF0) == SC_MOVE)
+                SizeMoveLoop(hwnd, HTCAPTION, p, low == 0);
+            else
+                SizeMoveLoop(hwnd, low ? HTLEFT + static_cast<LRESULT>(low) - 1 : HTBOTTOMRIGHT, p, low == 0);
+            return 0;
+        }
         case SC_KEYMENU: {
             BYTE ch = static_cast<BYTE>(LOWORD(static_cast<DWORD>(lParam)));
+            if (ch == ' ' && !(w->style & WS_CHILD) && (w->style & WS_SYSMENU)) {
+                TrackSystemMenu(hwnd);
+                return 0;
+            }
             if (!ch) {
                 TrackMenuBar(hwnd, -1, true);
                 return 0;

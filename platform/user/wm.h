@@ -115,6 +115,12 @@ void TrackMenuBar(HWND hwnd, int index, bool byKeyboard);
 int MenuBarItemAt(const Window& w, POINT screen);
 int MenuBarMnemonic(HWND hwnd, BYTE ch);
 
+// Moves (hit HTCAPTION) or sizes (a border's hit code) a top-level window with the
+// mouse from a screen point, or from the keyboard; returns when the move ends.
+void SizeMoveLoop(HWND hwnd, LRESULT hit, POINT start, bool byKeyboard);
+// The window's system menu below its box; a chosen command comes as WM_SYSCOMMAND.
+void TrackSystemMenu(HWND hwnd);
+
 // Modal loops (menus, message boxes): runs messages until done() says so. Answers
 // false when no input can come (headless without a test script) and the loop would
 // otherwise wait for ever.
