@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "tests/storage/support/file_size_limit.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/storage/support/thrown_code.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -377,77 +376,43 @@ TEST(StorageFileBuffer, TwoSharedOpensSeeEachOthersWritesAcrossLocks)
     }
 }
 
-bool Send(int fd)
-{
-    char c = 't';
-    return ::write(fd, &c, 1) == 1;
-}
-
-bool Await(int fd)
-{
-    char c = 0;
-    return ::read(fd, &c, 1) == 1;
-}
-
 TEST(StorageFileBuffer, TwoProcessesSeeEachOthersWritesAcrossLocks)
 {
     CTestDirectory dir;
     const std::string path = dir.Make("p.db", Bytes(2000, 0));
-    int toChild[2];
-    int toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
     constexpr uint32_t kTurns = 20;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    // A child left waiting for a turn that never comes goes with the test.
-    struct Reaper {
-        pid_t pid;
-        int status = 0;
-        bool reaped = false;
-        ~Reaper()
-        {
-            if (!reaped && pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-            }
-        }
-    } reaper{child};
-    if (child == 0) {
+    CChildProcess child([&](CChildProcess& parent) {
         CStorageFile file(path.c_str());
         file.SetOpenMode(0x42);
         for (uint32_t turn = 0; turn < kTurns; ++turn) {
             uint32_t seen = 0;
-            if (!Await(toChild[0]))
-                _exit(1);
+            if (!parent.Expect('t'))
+                return 1;
             if (CountOnce(file, &seen) != ERRORCODE_None)
-                _exit(2);
+                return 2;
             if (seen != 2 * turn + 1)
-                _exit(3);
-            if (!Send(toParent[1]))
-                _exit(4);
+                return 3;
+            if (!parent.Send('t'))
+                return 4;
         }
-        _exit(file.Close() == ERRORCODE_None ? 0 : 5);
-    }
+        return file.Close() == ERRORCODE_None ? 0 : 5;
+    });
+    ASSERT_TRUE(child.Started());
     CStorageFile file(path.c_str());
     file.SetOpenMode(0x42);
     for (uint32_t turn = 0; turn < kTurns; ++turn) {
         uint32_t seen = 99999;
         ASSERT_EQ(CountOnce(file, &seen), ERRORCODE_None) << turn;
         EXPECT_EQ(seen, 2 * turn) << turn;
-        ASSERT_TRUE(Send(toChild[1]));
-        ASSERT_TRUE(Await(toParent[0]));
+        ASSERT_TRUE(child.Send('t'));
+        ASSERT_TRUE(child.Expect('t')) << CChildProcess::Describe(child.Wait());
     }
-    waitpid(child, &reaper.status, 0);
-    reaper.reaped = true;
-    ASSERT_TRUE(WIFEXITED(reaper.status));
-    EXPECT_EQ(WEXITSTATUS(reaper.status), 0);
+    const int result = child.Wait();
+    ASSERT_EQ(result, 0) << CChildProcess::Describe(result);
     uint32_t total = 0;
     const Bytes bytes = dir.Contents(path);
     std::memcpy(&total, bytes.data() + 1000, 4);
     EXPECT_EQ(total, 2 * kTurns);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        ::close(fd);
 }
 
 } // namespace

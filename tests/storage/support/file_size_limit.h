@@ -4,20 +4,18 @@
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-// The body's result as the child's exit code; 200 + the signal when the child was killed.
+#include "tests/support/child_process.h"
+
+// The body's result as the child's exit code; 200 + the signal when the child was killed, -1 when
+// it did not end in time.
 inline int InChildWithFileSizeLimit(rlim_t limit, int (*body)(const std::string&), const std::string& path)
 {
-    pid_t child = fork();
-    if (child == 0) {
+    CChildProcess child([&](CChildProcess&) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit small{limit, limit};
         setrlimit(RLIMIT_FSIZE, &small);
-        _exit(body(path));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        return body(path);
+    });
+    return child.Wait();
 }
