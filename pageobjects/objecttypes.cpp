@@ -126,7 +126,7 @@ ERRORCODE PlaceInLayout(CDocumentDatabase* database, LONG number, const RECT& fr
 
 int16_t TypeOf(CDocumentObject* object) { return object->GetType(); }
 
-CDocumentObject* FirstOf(CPageObjectList* list) { return list->First(); }
+CDocumentObject* FirstOf(CPageObjectList* list) { return list ? list->First() : nullptr; }
 
 CDocumentObject* NextOf(CDocumentObject* object)
 {

@@ -160,6 +160,12 @@ CShapeObject::CShapeObject(int16_t type, CDocumentDatabase* database) : CPlacedO
     m_shape.m_shadow.m_color = static_cast<LONG>(COLOR_BLACK);
 }
 
+void CShapeObject::ReleaseReferences()
+{
+    SetShapeRecord(0);
+    CPlacedObject::ReleaseReferences();
+}
+
 void CShapeObject::SetShapeRecord(LONG number)
 {
     if (number == m_shape.m_shapeRecord)

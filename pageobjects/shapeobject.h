@@ -67,6 +67,8 @@ class CShapeObject : public CPlacedObject {
 public:
     CShapeObject(int16_t type, CDocumentDatabase* database);
 
+    // Drops the shape record's use too, or a shape deleted for good would keep its record alive.
+    void ReleaseReferences() override;
     ERRORCODE CopyFrom(CDocumentObject* source) override;
     CObjectState* CreateState() override;
     void SaveState(CObjectState* state) override;

@@ -319,6 +319,31 @@ TEST(SharedRecords, ShapesAreSharedByNameAndCountedThroughTheDatabase)
     EXPECT_FALSE(Exists(db, other, CShapeRecord::kType));
 }
 
+TEST(SharedRecords, ADrawnShapeDeletedForGoodGivesUpItsShapeRecord)
+{
+    ObjectDocument doc;
+    CDocumentDatabase* db = doc.db.get();
+    CPathObject outline;
+    const LONG number = db->AddShapeRecordRef(ShapeDescription{"Star", &outline, nullptr});
+    ASSERT_GT(number, 0);
+    auto* kept = doc.Make<CShapeObject>(OBJECT_SHAPE);
+    auto* deleted = doc.Make<CShapeObject>(OBJECT_SHAPE);
+    kept->SetShapeRecord(number);  // the use AddShapeRecordRef gave
+    ASSERT_EQ(db->AddRefShapeRecord(number), 0);
+    deleted->SetShapeRecord(number);
+
+    db->InvalidateAndDeleteObject(deleted);
+    EXPECT_EQ(UseCount<CShapeRecord>(db, number), 1);
+    // Unloading an object with its page keeps its use: it is counted in the stored record.
+    delete kept;
+    EXPECT_EQ(UseCount<CShapeRecord>(db, number), 1);
+    CPageObjectList list(db);
+    list.AddTail(doc.Make<CShapeObject>(OBJECT_SHAPE));
+    static_cast<CShapeObject*>(list.First())->SetShapeRecord(number);
+    list.DeleteAll();
+    EXPECT_FALSE(Exists(db, number, CShapeRecord::kType));
+}
+
 TEST(PageObjectLayer, StartUpChoosesTheArithmeticPathFromTheSetting)
 {
     const WORD saved = UseWideArithmetic;
