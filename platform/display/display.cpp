@@ -14,7 +14,7 @@ public:
     void Present(const gdi::Surface&, const RECT&) override {}
     bool Poll(Event&) override { return false; }
     bool Wait(int) override { return false; }
-    void SetCursor(CursorShape) override {}
+    void SetCursor(CursorShape) override { ForgetCursorImage(); }
     void SetTitle(const std::string&) override {}
 };
 

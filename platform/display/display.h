@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gdi {
 class Surface;
@@ -35,6 +36,14 @@ struct Event {
 // Cursor shapes the back end can show (the stock cursors of the window manager).
 enum class CursorShape { Arrow, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hidden };
 
+// A cursor drawn from an image: rows top-down, 0xAARRGGBB pixels, alpha 0 or 255.
+struct CursorImage {
+    int width = 0;
+    int height = 0;
+    POINT hotSpot;
+    std::vector<uint32_t> argb;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -48,13 +57,26 @@ public:
     // Waits up to timeoutMs (-1: without limit) for an event to wait; false on time-out.
     virtual bool Wait(int timeoutMs) = 0;
     virtual void SetCursor(CursorShape shape) = 0;
+    // Shows a cursor of the program's own; a back end without a desktop only records it.
+    virtual void SetCursorImage(const CursorImage& image)
+    {
+        m_cursorImage = image;
+        m_showsImage = true;
+    }
+    // The image shown, null while a stock shape shows (tests).
+    const CursorImage* ShownCursorImage() const { return m_showsImage ? &m_cursorImage : nullptr; }
     virtual void SetTitle(const std::string& utf8) = 0;
     // The desktop's clipboard text (UTF-8); a back end without a desktop keeps it here.
     virtual std::string ClipboardText() { return m_clipboardText; }
     virtual void SetClipboardText(const std::string& utf8) { m_clipboardText = utf8; }
 
+protected:
+    void ForgetCursorImage() { m_showsImage = false; }
+
 private:
     std::string m_clipboardText;
+    CursorImage m_cursorImage;
+    bool m_showsImage = false;
 };
 
 // The back end in use; the headless one until another is installed.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 namespace display {
 
@@ -64,6 +65,8 @@ public:
         for (SDL_Cursor* c : m_cursors)
             if (c)
                 SDL_FreeCursor(c);
+        if (m_imageCursor)
+            SDL_FreeCursor(m_imageCursor);
         if (m_texture)
             SDL_DestroyTexture(m_texture);
         if (m_renderer)
@@ -138,8 +141,28 @@ public:
         return !m_events.empty();
     }
 
+    void SetCursorImage(const CursorImage& image) override
+    {
+        Backend::SetCursorImage(image);
+        SDL_ShowCursor(SDL_ENABLE);
+        std::vector<uint32_t> pixels = image.argb;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(pixels.data(), image.width, image.height, 32, image.width * 4,
+                                                        0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+        if (!surface)
+            return;
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotSpot.x, image.hotSpot.y);
+        SDL_FreeSurface(surface);
+        if (!cursor)
+            return;
+        SDL_SetCursor(cursor);
+        if (m_imageCursor)
+            SDL_FreeCursor(m_imageCursor);
+        m_imageCursor = cursor;
+    }
+
     void SetCursor(CursorShape shape) override
     {
+        ForgetCursorImage();
         if (shape == CursorShape::Hidden) {
             SDL_ShowCursor(SDL_DISABLE);
             return;
@@ -244,6 +267,7 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     SDL_Cursor* m_cursors[10] = {};
+    SDL_Cursor* m_imageCursor = nullptr;
     int m_width = 0;
     int m_height = 0;
     std::deque<Event> m_events;

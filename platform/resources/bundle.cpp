@@ -604,6 +604,70 @@ std::vector<BYTE> EncodeIconGroup(bool cursor, const std::vector<IconGroupEntry>
     return std::move(w.Data());
 }
 
+bool DecodeIconImage(std::span<const BYTE> data, bool cursor, IconImage& image)
+{
+    image = IconImage{};
+    ByteReader r(data);
+    if (cursor) {
+        image.hotSpot.x = r.U16();
+        image.hotSpot.y = r.U16();
+    }
+    size_t start = r.Position();
+    DWORD headerSize = r.U32();
+    int32_t width = static_cast<int32_t>(r.U32());
+    int32_t doubled = static_cast<int32_t>(r.U32());
+    r.U16();
+    WORD bits = r.U16();
+    DWORD compression = r.U32();
+    for (int i = 0; i < 4; ++i)
+        r.U32();
+    DWORD used = r.U32();
+    if (!r.Ok() || headerSize < 40 || compression != 0 || width <= 0 || width > 256 || doubled <= 0 ||
+        doubled > 512 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+        return false;
+    r.Bytes(start + headerSize - r.Position());
+    int height = doubled / 2;
+    size_t tableSize = bits <= 8 ? (used ? used : (1u << bits)) : 0;
+    if (tableSize > 256)
+        return false;
+    std::vector<COLORREF> table(tableSize);
+    for (COLORREF& c : table) {
+        BYTE b = r.U8(), g = r.U8(), red = r.U8();
+        r.U8();
+        c = RGB(red, g, b);
+    }
+    size_t xorStride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    size_t andStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
+    auto xorBits = r.Bytes(xorStride * height);
+    auto andBits = r.Bytes(andStride * height);
+    if (!r.Ok())
+        return false;
+    image.width = width;
+    image.height = height;
+    image.colors.resize(static_cast<size_t>(width) * height);
+    image.mask.resize(image.colors.size());
+    for (int y = 0; y < height; ++y) {
+        // Stored bottom-up.
+        const BYTE* xr = xorBits.data() + xorStride * (height - 1 - y);
+        const BYTE* ar = andBits.data() + andStride * (height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            COLORREF c = 0;
+            if (bits <= 8) {
+                unsigned bit = static_cast<unsigned>(x) * bits;
+                unsigned index = (xr[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                c = index < table.size() ? table[index] : 0;
+            } else {
+                const BYTE* px = xr + static_cast<size_t>(x) * (bits / 8);
+                c = RGB(px[2], px[1], px[0]);
+            }
+            size_t i = static_cast<size_t>(y) * width + x;
+            image.colors[i] = c;
+            image.mask[i] = (ar[x / 8] >> (7 - x % 8)) & 1;
+        }
+    }
+    return true;
+}
+
 bool DecodeIconGroup(std::span<const BYTE> data, bool& cursor, std::vector<IconGroupEntry>& entries)
 {
     entries.clear();

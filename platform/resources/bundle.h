@@ -294,4 +294,17 @@ struct IconGroupEntry {
 std::vector<BYTE> EncodeIconGroup(bool cursor, const std::vector<IconGroupEntry>& entries);
 bool DecodeIconGroup(std::span<const BYTE> data, bool& cursor, std::vector<IconGroupEntry>& entries);
 
+// The pixels of one RT_ICON / RT_CURSOR image: a DIB (40-byte header, 1, 4, 8, 24 or 32
+// bits a pixel, the height doubled for the XOR image above the AND mask), after the hot
+// spot for a cursor. Rows are top-down; colors are COLORREF values; mask 1 lets the
+// screen show through (where the colour is not black, the screen is inverted).
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    POINT hotSpot;
+    std::vector<COLORREF> colors;
+    std::vector<BYTE> mask;
+};
+bool DecodeIconImage(std::span<const BYTE> data, bool cursor, IconImage& image);
+
 }  // namespace orv::res

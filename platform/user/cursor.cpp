@@ -1,9 +1,11 @@
 // Cursors, icons and the caret.
 #include "platform/display/display.h"
 #include "platform/kernel/ticks.h"
+#include "platform/resources/bundle.h"
 #include "platform/user/wm.h"
 
 #include <map>
+#include <optional>
 
 namespace user {
 
@@ -12,7 +14,7 @@ namespace {
 struct Cursor {
     display::CursorShape shape = display::CursorShape::Arrow;
     bool stock = false;
-    POINT hotSpot;
+    std::optional<display::CursorImage> image;  // a cursor of the program's resources
 };
 
 struct CursorState {
@@ -20,7 +22,8 @@ struct CursorState {
     uint16_t next = 0x2000;
     HCURSOR current;
     int showCount = 0;
-    std::map<uint16_t, HICON> icons;
+    std::map<uint16_t, HICON> icons;  // by resource
+    std::map<uint16_t, orv::res::IconImage> iconImages;
 };
 
 CursorState& C()
@@ -44,6 +47,46 @@ Caret& K()
 {
     static Caret* c = new Caret;
     return *c;
+}
+
+// The image of a group icon or cursor resource: the 32-pixel one, else the first.
+std::optional<orv::res::IconImage> LoadImageResource(HINSTANCE instance, HRSRC group, bool cursor)
+{
+    auto bytes = [&](HRSRC res) {
+        const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(instance, res)));
+        return p ? std::span<const BYTE>(p, SizeofResource(instance, res)) : std::span<const BYTE>();
+    };
+    bool isCursor = false;
+    std::vector<orv::res::IconGroupEntry> entries;
+    if (!orv::res::DecodeIconGroup(bytes(group), isCursor, entries) || entries.empty() || isCursor != cursor)
+        return std::nullopt;
+    const orv::res::IconGroupEntry* pick = &entries.front();
+    for (const auto& e : entries)
+        if (e.width == 32)
+            pick = &e;
+    HRSRC image = FindResource(instance, MAKEINTRESOURCE(pick->imageId), cursor ? RT_CURSOR : RT_ICON);
+    orv::res::IconImage out;
+    if (!image || !orv::res::DecodeIconImage(bytes(image), cursor, out))
+        return std::nullopt;
+    return out;
+}
+
+// Transparent where the mask lets the screen through; the inverting pixels show black.
+display::CursorImage ToCursorImage(const orv::res::IconImage& image)
+{
+    display::CursorImage c;
+    c.width = image.width;
+    c.height = image.height;
+    c.hotSpot = image.hotSpot;
+    c.argb.resize(image.colors.size());
+    for (size_t i = 0; i < c.argb.size(); ++i) {
+        COLORREF v = image.colors[i];
+        if (image.mask[i])
+            c.argb[i] = v ? 0xFF000000u : 0;
+        else
+            c.argb[i] = 0xFF000000u | (GetRValue(v) << 16) | (GetGValue(v) << 8) | GetBValue(v);
+    }
+    return c;
 }
 
 void InvertCaret()
@@ -141,7 +184,11 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name)
     HRSRC res = FindResource(instance, name, RT_GROUP_CURSOR);
     if (!res)
         return HCURSOR();
-    Cursor c;  // shown as the arrow: the screen back ends draw only their own shapes
+    std::optional<orv::res::IconImage> image = LoadImageResource(instance, res, true);
+    if (!image)
+        return HCURSOR();
+    Cursor c;
+    c.image = ToCursorImage(*image);
     uint16_t h = s.next++;
     s.cursors[h] = c;
     return HCURSOR(h);
@@ -160,8 +207,14 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name)
         return HICON();
     CursorState& s = C();
     uint16_t key = static_cast<uint16_t>(res.value);
-    if (!s.icons.count(key))
-        s.icons[key] = HICON(s.next++);
+    if (!s.icons.count(key)) {
+        std::optional<orv::res::IconImage> image = LoadImageResource(instance, res, false);
+        if (!image)
+            return HICON();
+        HICON icon(s.next++);
+        s.icons[key] = icon;
+        s.iconImages[icon.value] = std::move(*image);
+    }
     return s.icons[key];
 }
 
@@ -171,9 +224,12 @@ HCURSOR SetCursor(HCURSOR cursor)
     HCURSOR old = s.current;
     s.current = cursor;
     auto it = s.cursors.find(cursor.value);
-    display::Current().SetCursor(!cursor ? display::CursorShape::Hidden
-                                 : it != s.cursors.end() ? it->second.shape
-                                                         : display::CursorShape::Arrow);
+    if (it != s.cursors.end() && it->second.image)
+        display::Current().SetCursorImage(*it->second.image);
+    else
+        display::Current().SetCursor(!cursor ? display::CursorShape::Hidden
+                                     : it != s.cursors.end() ? it->second.shape
+                                                             : display::CursorShape::Arrow);
     return old;
 }
 
@@ -197,15 +253,30 @@ BOOL DestroyCursor(HCURSOR cursor)
     return TRUE;
 }
 
-BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }
+BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }  // icons of resources live as long as the program
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)
 {
     if (!hdc || !icon)
         return FALSE;
-    // Icons show as a framed square in the icon size (no image decoder for icons yet).
-    RECT r{x, y, x + 32, y + 32};
-    FrameRect(hdc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    auto it = C().iconImages.find(icon.value);
+    if (it == C().iconImages.end()) {
+        // The stock icons have no image: a framed square in the icon size.
+        RECT r{x, y, x + 32, y + 32};
+        FrameRect(hdc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+        return TRUE;
+    }
+    // The screen is ANDed with the mask, then XORed with the colours.
+    const orv::res::IconImage& image = it->second;
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            size_t i = static_cast<size_t>(py) * image.width + px;
+            COLORREF colour = image.colors[i];
+            if (!image.mask[i])
+                SetPixel(hdc, x + px, y + py, colour);
+            else if (colour)
+                SetPixel(hdc, x + px, y + py, (GetPixel(hdc, x + px, y + py) ^ colour) & 0xFFFFFF);
+        }
     return TRUE;
 }
 

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Writes the small cursor and icon files of orvres.rc (run from this folder)."""
+import struct
+
+
+def rows_bottom_up(rows):
+    return list(reversed(rows))
+
+
+def pack_bits(bits, per_pixel):
+    """One row of pixel values packed most significant first, padded to 4 bytes."""
+    out, acc, n = bytearray(), 0, 0
+    for v in bits:
+        acc = (acc << per_pixel) | v
+        n += per_pixel
+        if n == 8:
+            out.append(acc)
+            acc, n = 0, 0
+    if n:
+        out.append(acc << (8 - n))
+    while len(out) % 4:
+        out.append(0)
+    return bytes(out)
+
+
+def dib(width, height, bpp, palette, xor_rows, and_rows):
+    header = struct.pack('<IiiHHIIiiII', 40, width, height * 2, 1, bpp, 0, 0, 0, 0, len(palette), 0)
+    table = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in palette)
+    xor = b''.join(pack_bits(r, bpp) for r in rows_bottom_up(xor_rows))
+    mask = b''.join(pack_bits(r, 1) for r in rows_bottom_up(and_rows))
+    return header + table + xor + mask
+
+
+def write(path, kind, width, height, colours, a, b, image):
+    with open(path, 'wb') as f:
+        f.write(struct.pack('<HHH', 0, kind, 1))
+        f.write(struct.pack('<BBBBHHII', width, height, colours, 0, a, b, len(image), 22))
+        f.write(image)
+
+
+# The program's icon: a blue disc with a white ring on a transparent ground, 16 colours.
+PAL16 = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+         (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255),
+         (0, 255, 255), (255, 255, 255)]
+xor_rows, and_rows = [], []
+for y in range(32):
+    xr, ar = [], []
+    for x in range(32):
+        d2 = (x - 15.5) ** 2 + (y - 15.5) ** 2
+        if d2 > 15 ** 2:
+            xr.append(0)
+            ar.append(1)  # transparent
+        elif d2 > 11 ** 2:
+            xr.append(4)  # dark blue rim
+            ar.append(0)
+        elif d2 > 7 ** 2:
+            xr.append(15)  # white ring
+            ar.append(0)
+        else:
+            xr.append(12)  # blue centre
+            ar.append(0)
+    xor_rows.append(xr)
+    and_rows.append(ar)
+write('orv.ico', 1, 32, 32, 16, 1, 4, dib(32, 32, 4, PAL16, xor_rows, and_rows))
+
+# A cross cursor: black arms with a white edge, hot spot at the centre (15, 15).
+xor_rows, and_rows = [], []
+for y in range(32):
+    xr, ar = [], []
+    for x in range(32):
+        arm = (abs(x - 15) <= 1 and 3 <= y <= 27) or (abs(y - 15) <= 1 and 3 <= x <= 27)
+        edge = (abs(x - 15) <= 2 and 2 <= y <= 28) or (abs(y - 15) <= 2 and 2 <= x <= 28)
+        if arm:
+            xr.append(0)
+            ar.append(0)  # black
+        elif edge:
+            xr.append(1)
+            ar.append(0)  # white
+        else:
+            xr.append(0)
+            ar.append(1)  # transparent
+    xor_rows.append(xr)
+    and_rows.append(ar)
+write('cross.cur', 2, 32, 32, 2, 15, 15, dib(32, 32, 1, [(0, 0, 0), (255, 255, 255)], xor_rows, and_rows))
