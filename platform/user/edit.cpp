@@ -1,8 +1,13 @@
 // EDIT: single-line and multi-line text fields with a selection, a caret, a length
-// limit, read-only and password styles, one level of undo and the EM_ messages with
-// their 16-bit packing (EM_SETSEL: lParam = MAKELONG(start, end)). Lines of a
-// multi-line edit end at "\r\n" and are not wrapped.
+// limit, read-only and password styles, one level of undo, the clipboard and the EM_
+// messages with their 16-bit packing (EM_SETSEL: lParam = MAKELONG(start, end)).
+// Lines of a multi-line edit end at "\r\n"; without ES_AUTOHSCROLL (or WS_HSCROLL) they
+// also wrap at the formatting rectangle's width, after the last blank that fits.
+// Character positions count the text as typed: the "\r\r\n" marks EM_FMTLINES puts at
+// the wrap points appear only in the text given out.
 #include "platform/base/cp1252.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/control_common.h"
 
 #include <algorithm>
@@ -15,6 +20,7 @@ namespace {
 
 constexpr size_t kDefaultLimit = 30000;
 constexpr int kMargin = 2;
+constexpr int kBarRange = 100;  // an edit's own scroll bars run 0..100
 
 struct EditState {
     std::string text;
@@ -30,6 +36,11 @@ struct EditState {
     std::string undoText;
     size_t undoCaret = 0;
     bool canUndo = false;
+    std::vector<int> tabStops;  // dialog units; empty: every 32
+    bool ownRect = false;       // EM_SETRECT gave the formatting rectangle
+    RECT rect{};
+    bool fmtLines = false;
+    HGLOBAL block;  // EM_GETHANDLE / EM_SETHANDLE: the text kept in a global block
 };
 
 StateTable<EditState> g_states;
@@ -38,43 +49,38 @@ EditState* StateOf(HWND hwnd) { return g_states.Find(hwnd); }
 
 bool Multi(HWND hwnd) { return (Style(hwnd) & ES_MULTILINE) != 0; }
 
+bool Wraps(HWND hwnd)
+{
+    DWORD st = Style(hwnd);
+    return (st & ES_MULTILINE) && !(st & (ES_AUTOHSCROLL | WS_HSCROLL));
+}
+
 // A single-line edit holds no line breaks.
 void StripBreaks(std::string& text)
 {
     text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }), text.end());
 }
 
+// Wrap marks coming back in (text once given out with EM_FMTLINES) are not the user's.
+void StripWrapMarks(std::string& text)
+{
+    for (size_t at; (at = text.find("\r\r\n")) != std::string::npos;)
+        text.erase(at, 3);
+}
+
+// What a new text becomes in this edit.
+void Adopt(HWND hwnd, std::string& text)
+{
+    if (!Multi(hwnd))
+        StripBreaks(text);
+    else
+        StripWrapMarks(text);
+}
+
 size_t SelMin(const EditState& s) { return std::min(s.anchor, s.caret); }
 size_t SelMax(const EditState& s) { return std::max(s.anchor, s.caret); }
 
-// Starts of the lines (multi-line) or {0}.
-std::vector<size_t> LineStarts(const EditState& s, bool multi)
-{
-    std::vector<size_t> starts{0};
-    if (!multi)
-        return starts;
-    for (size_t i = 0; i < s.text.size(); ++i)
-        if (s.text[i] == '\n')
-            starts.push_back(i + 1);
-    return starts;
-}
-
-size_t LineEnd(const EditState& s, const std::vector<size_t>& starts, size_t line)
-{
-    size_t end = line + 1 < starts.size() ? starts[line + 1] - 1 : s.text.size();
-    if (end > starts[line] && end <= s.text.size() && end > 0 && s.text[end - 1] == '\r' && line + 1 < starts.size())
-        --end;
-    return end;
-}
-
-size_t LineOf(const std::vector<size_t>& starts, size_t index)
-{
-    size_t line = 0;
-    for (size_t i = 0; i < starts.size(); ++i)
-        if (starts[i] <= index)
-            line = i;
-    return line;
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string Shown(const EditState& s, size_t from, size_t to)
 {
@@ -84,14 +90,137 @@ std::string Shown(const EditState& s, size_t from, size_t to)
     return part;
 }
 
-int Width(HDC dc, const std::string& text)
+RECT FormatRect(HWND hwnd, const EditState& s)
 {
-    if (text.empty())
-        return 0;
-    SIZE sz{};
-    GetTextExtentPoint(dc, text.c_str(), static_cast<int>(text.size()), &sz);
-    return sz.cx;
+    if (s.ownRect)
+        return s.rect;
+    RECT r = Client(hwnd);
+    InflateRect(&r, -kMargin, -kMargin);
+    return r;
 }
+
+struct Line {
+    size_t start;
+    size_t end;   // before the line's break
+    bool soft;    // ends at a wrap point, not at "\r\n"
+};
+
+// The lines of the text as they are laid out in a DC holding the control's font.
+class Layout {
+public:
+    Layout(HWND hwnd, const EditState& s, HDC dc) : rect(FormatRect(hwnd, s)), s_(s), dc_(dc)
+    {
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        avgWidth = std::max<int>(1, tm.tmAveCharWidth);
+        for (int du : s.tabStops)
+            tabs_.push_back(std::max(1, du * avgWidth / 4));
+        if (!Multi(hwnd)) {
+            lines.push_back(Line{0, s.text.size(), false});
+            return;
+        }
+        bool wrap = Wraps(hwnd);
+        int room = rect.right - rect.left;
+        for (size_t p = 0;;) {
+            size_t nl = s.text.find('\n', p);
+            size_t e = nl == std::string::npos ? s.text.size() : nl;
+            if (nl != std::string::npos && e > p && s.text[e - 1] == '\r')
+                --e;
+            if (wrap && room > 0)
+                Wrap(p, e, room);
+            else
+                lines.push_back(Line{p, e, false});
+            if (nl == std::string::npos)
+                break;
+            p = nl + 1;
+        }
+    }
+
+    // Width of the part of a line from its start to `to`.
+    int Width(size_t from, size_t to) const
+    {
+        if (to <= from)
+            return 0;
+        std::string part = Shown(s_, from, to);
+        return LOWORD(GetTabbedTextExtent(dc_, part.c_str(), static_cast<int>(part.size()),
+                                          static_cast<int>(tabs_.size()), tabs_.empty() ? nullptr : tabs_.data()));
+    }
+
+    // Draws a part of the line that starts at lineStart, the line's text beginning at x0.
+    int Draw(int x0, int y, size_t lineStart, size_t from, size_t to) const
+    {
+        int x = x0 + Width(lineStart, from);
+        std::string part = Shown(s_, from, to);
+        TabbedTextOut(dc_, x, y, part.c_str(), static_cast<int>(part.size()), static_cast<int>(tabs_.size()),
+                      tabs_.empty() ? nullptr : tabs_.data(), x0);
+        return x0 + Width(lineStart, to);
+    }
+
+    size_t LineOf(size_t index) const
+    {
+        auto it = std::upper_bound(lines.begin(), lines.end(), index,
+                                   [](size_t i, const Line& l) { return i < l.start; });
+        return it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;
+    }
+
+    int X(size_t index) const { return Width(lines[LineOf(index)].start, index); }
+
+    // The character boundary of a line nearest to x (pixels from the line's start).
+    size_t IndexAt(size_t line, int x) const
+    {
+        const Line& l = lines[line];
+        int prev = 0;
+        for (size_t i = l.start; i < l.end; ++i) {
+            int next = Width(l.start, i + 1);
+            if (x < (prev + next + 1) / 2)
+                return i;
+            prev = next;
+        }
+        // The end of a wrapped line is the start of the next: stay before its last blank.
+        return l.soft && l.end > l.start && IsBlank(s_.text[l.end - 1]) ? l.end - 1 : l.end;
+    }
+
+    int Widest() const
+    {
+        int w = 0;
+        for (const Line& l : lines)
+            w = std::max(w, Width(l.start, l.end));
+        return w;
+    }
+
+    RECT rect;
+    std::vector<Line> lines;
+    int avgWidth = 1;
+
+private:
+    void Wrap(size_t p, size_t e, int room)
+    {
+        size_t pos = p;
+        while (Width(pos, e) > room) {
+            size_t k = pos + 1;  // at least one character a line
+            while (k < e && Width(pos, k + 1) <= room)
+                ++k;
+            size_t b = k;
+            if (!IsBlank(s_.text[k])) {
+                while (b > pos && !IsBlank(s_.text[b - 1]))
+                    --b;
+                if (b == pos)
+                    b = k;  // a word wider than the line is cut
+            }
+            while (b < e && s_.text[b] == ' ')
+                ++b;  // blanks hang past the edge
+            if (b >= e)
+                break;
+            lines.push_back(Line{pos, b, true});
+            pos = b;
+        }
+        lines.push_back(Line{pos, e, false});
+    }
+
+    const EditState& s_;
+    HDC dc_;
+    std::vector<int> tabs_;
+};
 
 struct Measure {
     HWND hwnd;
@@ -105,77 +234,104 @@ struct Measure {
     }
 };
 
-// Pixel position of a character index inside its line, without scrolling.
-int XOf(const EditState& s, HDC dc, const std::vector<size_t>& starts, size_t index)
+// The measured layout of an edit, for the calls outside painting.
+struct Laid {
+    Measure m;
+    Layout layout;
+    Laid(HWND hwnd, const EditState& s) : m(hwnd), layout(hwnd, s, m.dc) {}
+};
+
+int Rows(HWND hwnd, const Layout& l)
 {
-    size_t line = LineOf(starts, index);
-    return Width(dc, Shown(s, starts[line], index));
+    int lh = std::max(1, LineHeight(hwnd));
+    return std::max(1, static_cast<int>(l.rect.bottom - l.rect.top) / lh);
+}
+
+// The text as given out: with "\r\r\n" at the wrap points while EM_FMTLINES is on.
+std::string Outward(HWND hwnd, const EditState& s)
+{
+    if (!s.fmtLines || !Wraps(hwnd))
+        return s.text;
+    Laid laid(hwnd, s);
+    std::string out;
+    size_t from = 0;
+    for (const Line& l : laid.layout.lines)
+        if (l.soft) {
+            out.append(s.text, from, l.end - from);
+            out += "\r\r\n";
+            from = l.end;
+        }
+    out.append(s.text, from, std::string::npos);
+    return out;
 }
 
 size_t IndexAt(const EditState& s, HWND hwnd, POINT p)
 {
-    Measure m(hwnd);
-    bool multi = Multi(hwnd);
-    std::vector<size_t> starts = LineStarts(s, multi);
-    int lh = LineHeight(hwnd);
+    Laid laid(hwnd, s);
+    const Layout& l = laid.layout;
     size_t line = 0;
-    if (multi) {
-        long l = static_cast<long>(s.firstLine) + (p.y - kMargin) / std::max(1, lh);
-        if (p.y < kMargin)
-            l = static_cast<long>(s.firstLine) - 1;
-        line = static_cast<size_t>(std::clamp<long>(l, 0, static_cast<long>(starts.size()) - 1));
+    if (Multi(hwnd)) {
+        int lh = std::max(1, LineHeight(hwnd));
+        long n = static_cast<long>(s.firstLine) + (p.y - l.rect.top) / lh;
+        if (p.y < l.rect.top)
+            n = static_cast<long>(s.firstLine) - 1;
+        line = static_cast<size_t>(std::clamp<long>(n, 0, static_cast<long>(l.lines.size()) - 1));
     }
-    size_t from = starts[line], to = LineEnd(s, starts, line);
-    int x = p.x - kMargin + s.xOffset;
-    size_t best = from;
-    int prev = 0;
-    for (size_t i = from; i < to; ++i) {
-        int next = Width(m.dc, Shown(s, from, i + 1));
-        if (x < (prev + next + 1) / 2)
-            return i;
-        prev = next;
-        best = i + 1;
-    }
-    return best;
+    return l.IndexAt(line, p.x - l.rect.left + s.xOffset);
 }
 
 void PlaceCaret(HWND hwnd, EditState& s)
 {
     if (!s.focus)
         return;
-    Measure m(hwnd);
-    std::vector<size_t> starts = LineStarts(s, Multi(hwnd));
-    size_t line = LineOf(starts, s.caret);
+    Laid laid(hwnd, s);
+    const Layout& l = laid.layout;
+    size_t line = l.LineOf(s.caret);
     int lh = LineHeight(hwnd);
-    int x = kMargin + XOf(s, m.dc, starts, s.caret) - s.xOffset;
-    int y = kMargin + (static_cast<int>(line) - static_cast<int>(s.firstLine)) * lh;
+    int x = l.rect.left + l.X(s.caret) - s.xOffset;
+    int y = l.rect.top + (static_cast<int>(line) - static_cast<int>(s.firstLine)) * lh;
     SetCaretPos(x, y);
+}
+
+// An edit with its own scroll bars shows where it is on them.
+void UpdateBars(HWND hwnd, const EditState& s, const Layout& l)
+{
+    DWORD st = Style(hwnd);
+    if (!(st & ES_MULTILINE))
+        return;
+    if (st & WS_VSCROLL) {
+        size_t n = l.lines.size();
+        SetScrollPos(hwnd, SB_VERT, n > 1 ? static_cast<int>(s.firstLine * kBarRange / (n - 1)) : 0, TRUE);
+    }
+    if (st & WS_HSCROLL) {
+        int w = l.Widest();
+        SetScrollPos(hwnd, SB_HORZ, w > 0 ? std::min(kBarRange, s.xOffset * kBarRange / w) : 0, TRUE);
+    }
 }
 
 // Scrolls so that the caret can be seen.
 void ScrollToCaret(HWND hwnd, EditState& s)
 {
-    Measure m(hwnd);
-    bool multi = Multi(hwnd);
-    std::vector<size_t> starts = LineStarts(s, multi);
-    RECT c = Client(hwnd);
-    int room = std::max(1, static_cast<int>(c.right - c.left) - 2 * kMargin);
-    int x = XOf(s, m.dc, starts, s.caret);
+    Laid laid(hwnd, s);
+    const Layout& l = laid.layout;
+    int room = std::max(1, static_cast<int>(l.rect.right - l.rect.left));
+    int x = l.X(s.caret);
     if (x - s.xOffset > room - 1)
         s.xOffset = x - room + room / 3;
     if (x < s.xOffset)
         s.xOffset = std::max(0, x - room / 3);
-    if (s.xOffset < 0)
+    if (s.xOffset < 0 || Wraps(hwnd))
         s.xOffset = 0;
-    if (multi) {
-        int lh = std::max(1, LineHeight(hwnd));
-        size_t rows = static_cast<size_t>(std::max(1, static_cast<int>(c.bottom - c.top - 2 * kMargin) / lh));
-        size_t line = LineOf(starts, s.caret);
+    if (Multi(hwnd)) {
+        size_t rows = static_cast<size_t>(Rows(hwnd, l));
+        size_t line = l.LineOf(s.caret);
         if (line < s.firstLine)
             s.firstLine = line;
         else if (line >= s.firstLine + rows)
             s.firstLine = line - rows + 1;
+        s.firstLine = std::min(s.firstLine, l.lines.size() - 1);
     }
+    UpdateBars(hwnd, s, l);
 }
 
 void Paint(HWND hwnd, HDC dc)
@@ -192,36 +348,36 @@ void Paint(HWND hwnd, HDC dc)
     COLORREF paper = GetBkColor(dc);
     FillRect(dc, &c, bg);
     HGDIOBJ old = SelectControlFont(hwnd, dc);
+    Layout l(hwnd, s, dc);
+    if (s.ownRect)
+        IntersectClipRect(dc, l.rect.left, l.rect.top, l.rect.right, l.rect.bottom);
     bool multi = Multi(hwnd);
-    std::vector<size_t> starts = LineStarts(s, multi);
     int lh = LineHeight(hwnd);
     bool showSel = s.focus || (Style(hwnd) & ES_NOHIDESEL);
     size_t a = SelMin(s), b = SelMax(s);
     UINT align = Style(hwnd) & 3;
-    for (size_t line = multi ? s.firstLine : 0; line < starts.size(); ++line) {
-        int y = kMargin + static_cast<int>(line - (multi ? s.firstLine : 0)) * lh;
+    for (size_t line = multi ? s.firstLine : 0; line < l.lines.size(); ++line) {
+        int y = l.rect.top + static_cast<int>(line - (multi ? s.firstLine : 0)) * lh;
         if (y >= c.bottom)
             break;
-        size_t from = starts[line], to = LineEnd(s, starts, line);
-        int x = kMargin - s.xOffset;
+        size_t from = l.lines[line].start, to = l.lines[line].end;
+        int x0 = l.rect.left - s.xOffset;
         if (!multi && align != ES_LEFT) {
-            int w = Width(dc, Shown(s, from, to));
-            int room = static_cast<int>(c.right - c.left) - 2 * kMargin;
+            int w = l.Width(from, to);
+            int room = static_cast<int>(l.rect.right - l.rect.left);
             if (w < room)
-                x = kMargin + (align == ES_CENTER ? (room - w) / 2 : room - w);
+                x0 = l.rect.left + (align == ES_CENTER ? (room - w) / 2 : room - w);
         }
         // Three runs: before, inside and after the selection.
         size_t cuts[4] = {from, std::clamp(a, from, to), std::clamp(b, from, to), to};
         for (int run = 0; run < 3; ++run) {
             if (cuts[run + 1] <= cuts[run])
                 continue;
-            std::string part = Shown(s, cuts[run], cuts[run + 1]);
             bool selected = run == 1 && showSel && a != b;
             SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
             SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : paper);
             SetBkMode(dc, selected ? OPAQUE : TRANSPARENT);
-            TextOut(dc, x, y, part.c_str(), static_cast<int>(part.size()));
-            x += Width(dc, part);
+            l.Draw(x0, y, from, cuts[run], cuts[run + 1]);
         }
     }
     SelectObject(dc, old);
@@ -234,9 +390,19 @@ void Refresh(HWND hwnd, EditState& s)
     PlaceCaret(hwnd, s);
 }
 
+// The window text and the edit's global block (once asked for) follow the text.
 void SyncWindowText(HWND hwnd, const EditState& s)
 {
-    DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.text.c_str()));
+    std::string out = Outward(hwnd, s);
+    DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(out.c_str()));
+    if (!s.block)
+        return;
+    if (GlobalSize(s.block) < out.size() + 1 && !GlobalReAlloc(s.block, static_cast<DWORD>(out.size() + 1), GMEM_MOVEABLE))
+        return;
+    if (auto* p = static_cast<char*>(GlobalLock(s.block))) {
+        std::memcpy(p, out.c_str(), out.size() + 1);
+        GlobalUnlock(s.block);
+    }
 }
 
 // Replaces the selection by text as typing does; false (and a beep) when the limit,
@@ -268,10 +434,10 @@ bool Replace(HWND hwnd, EditState& s, std::string text, bool fromUser)
     }
     std::string next = s.text.substr(0, a) + text + s.text.substr(b);
     if (!(style & (ES_MULTILINE | ES_AUTOHSCROLL)) && fromUser) {
-        Measure m(hwnd);
-        RECT c = Client(hwnd);
-        std::string shown = s.password ? std::string(next.size(), s.password) : next;
-        if (Width(m.dc, shown) > c.right - c.left - 2 * kMargin) {
+        EditState after = s;
+        after.text = next;
+        Laid laid(hwnd, after);
+        if (laid.layout.Width(0, next.size()) > laid.layout.rect.right - laid.layout.rect.left) {
             MessageBeep(0);
             return false;
         }
@@ -306,8 +472,16 @@ void Key(HWND hwnd, EditState& s, UINT vk)
     bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     bool multi = Multi(hwnd);
-    std::vector<size_t> starts = LineStarts(s, multi);
-    size_t line = LineOf(starts, s.caret);
+    if (vk == VK_INSERT) {
+        if (shift)
+            SendMessage(hwnd, WM_PASTE, 0, 0);
+        else if (control)
+            SendMessage(hwnd, WM_COPY, 0, 0);
+        return;
+    }
+    Laid laid(hwnd, s);
+    const std::vector<Line>& lines = laid.layout.lines;
+    size_t line = laid.layout.LineOf(s.caret);
     switch (vk) {
     case VK_LEFT: {
         if (!shift && s.anchor != s.caret) {
@@ -343,20 +517,20 @@ void Key(HWND hwnd, EditState& s, UINT vk)
         MoveCaret(hwnd, s, to, shift);
         return;
     }
-    case VK_HOME: MoveCaret(hwnd, s, control ? 0 : starts[line], shift); return;
-    case VK_END: MoveCaret(hwnd, s, control ? s.text.size() : LineEnd(s, starts, line), shift); return;
+    case VK_HOME: MoveCaret(hwnd, s, control ? 0 : lines[line].start, shift); return;
+    case VK_END:
+        MoveCaret(hwnd, s, control ? s.text.size() : laid.layout.IndexAt(line, laid.layout.Width(lines[line].start, lines[line].end)), shift);
+        return;
     case VK_UP:
     case VK_DOWN: {
         if (!multi) {
             Key(hwnd, s, vk == VK_UP ? VK_LEFT : VK_RIGHT);
             return;
         }
-        if ((vk == VK_UP && line == 0) || (vk == VK_DOWN && line + 1 >= starts.size()))
+        if ((vk == VK_UP && line == 0) || (vk == VK_DOWN && line + 1 >= lines.size()))
             return;
         size_t target = vk == VK_UP ? line - 1 : line + 1;
-        size_t col = s.caret - starts[line];
-        size_t to = std::min(starts[target] + col, LineEnd(s, starts, target));
-        MoveCaret(hwnd, s, to, shift);
+        MoveCaret(hwnd, s, laid.layout.IndexAt(target, laid.layout.X(s.caret)), shift);
         return;
     }
     case VK_DELETE:
@@ -396,9 +570,81 @@ void Char(HWND hwnd, EditState& s, BYTE ch)
             Replace(hwnd, s, "\t", true);
         return;
     }
+    // Ctrl+C, Ctrl+V and Ctrl+X.
+    UINT clip = ch == 3 ? WM_COPY : ch == 22 ? WM_PASTE : ch == 24 ? WM_CUT : 0;
+    if (clip) {
+        SendMessage(hwnd, clip, 0, 0);
+        return;
+    }
     if (ch < ' ')
         return;
     Replace(hwnd, s, std::string(1, static_cast<char>(ch)), true);
+}
+
+// The selection goes on the clipboard as CF_TEXT; never from a password edit.
+bool Copy(HWND hwnd, const EditState& s)
+{
+    if (s.anchor == s.caret || s.password || !OpenClipboard(hwnd))
+        return false;
+    std::string part = s.text.substr(SelMin(s), SelMax(s) - SelMin(s));
+    bool done = false;
+    EmptyClipboard();
+    if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(part.size() + 1))) {
+        if (auto* p = static_cast<char*>(GlobalLock(h))) {
+            std::memcpy(p, part.c_str(), part.size() + 1);
+            GlobalUnlock(h);
+            done = static_cast<bool>(SetClipboardData(CF_TEXT, h));
+        }
+        if (!done)
+            GlobalFree(h);
+    }
+    CloseClipboard();
+    return done;
+}
+
+// A single-line edit takes the clipboard's text up to its first line break.
+void Paste(HWND hwnd, EditState& s)
+{
+    if (!OpenClipboard(hwnd))
+        return;
+    std::string text;
+    bool found = false;
+    if (HGLOBAL h = GetClipboardData(CF_TEXT)) {
+        if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+            text.assign(p, strnlen(p, GlobalSize(h)));
+            found = true;
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    if (!found)
+        return;
+    if (!Multi(hwnd))
+        text = text.substr(0, text.find_first_of("\r\n"));
+    Replace(hwnd, s, text, true);
+}
+
+// Takes the text of a global block (up to its first zero).
+std::string BlockText(HGLOBAL h)
+{
+    std::string text;
+    if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+        text.assign(p, strnlen(p, GlobalSize(h)));
+        GlobalUnlock(h);
+    }
+    return text;
+}
+
+void ScrollLines(HWND hwnd, EditState& s, long lines, long pixels)
+{
+    Laid laid(hwnd, s);
+    long count = static_cast<long>(laid.layout.lines.size());
+    s.firstLine = static_cast<size_t>(std::clamp<long>(static_cast<long>(s.firstLine) + lines, 0, count - 1));
+    if (!Wraps(hwnd))
+        s.xOffset = static_cast<int>(std::clamp<long>(s.xOffset + pixels, 0, std::max(0, laid.layout.Widest())));
+    UpdateBars(hwnd, s, laid.layout);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    PlaceCaret(hwnd, s);
 }
 
 }  // namespace
@@ -417,14 +663,21 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
         if (cs && cs->lpszName)
             s.text = cs->lpszName;
-        if (!(Style(hwnd) & ES_MULTILINE))
-            StripBreaks(s.text);
+        Adopt(hwnd, s.text);
         if (Style(hwnd) & ES_PASSWORD)
             s.password = '*';
         SyncWindowText(hwnd, s);
+        if (Multi(hwnd)) {
+            if (Style(hwnd) & WS_VSCROLL)
+                SetScrollRange(hwnd, SB_VERT, 0, kBarRange, FALSE);
+            if (Style(hwnd) & WS_HSCROLL)
+                SetScrollRange(hwnd, SB_HORZ, 0, kBarRange, FALSE);
+        }
         return 0;
     }
     case WM_NCDESTROY:
+        if (sp->block)
+            GlobalFree(sp->block);
         g_states.Erase(hwnd);
         ForgetControl(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -451,8 +704,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         EditState& s = *sp;
         s.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        if (!Multi(hwnd))
-            StripBreaks(s.text);
+        Adopt(hwnd, s.text);
         s.anchor = s.caret = 0;
         s.xOffset = 0;
         s.firstLine = 0;
@@ -468,13 +720,17 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* buffer = reinterpret_cast<char*>(lParam);
         if (!buffer || wParam == 0)
             return 0;
-        size_t n = std::min<size_t>(sp->text.size(), wParam - 1u);
-        std::memcpy(buffer, sp->text.data(), n);
+        std::string out = Outward(hwnd, *sp);
+        size_t n = std::min<size_t>(out.size(), wParam - 1u);
+        std::memcpy(buffer, out.data(), n);
         buffer[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(sp->text.size());
-    case WM_SIZE: Refresh(hwnd, *sp); return 0;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Outward(hwnd, *sp).size());
+    case WM_SIZE:
+        sp->ownRect = false;  // a new size brings the default formatting rectangle back
+        Refresh(hwnd, *sp);
+        return 0;
     case WM_SETFOCUS:
         sp->focus = true;
         CreateCaret(hwnd, HBITMAP(), 1, LineHeight(hwnd));
@@ -530,14 +786,20 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_KEYDOWN: Key(hwnd, *sp, wParam); return 0;
     case WM_CHAR: Char(hwnd, *sp, static_cast<BYTE>(wParam)); return 0;
-    case WM_CLEAR:
     case WM_CUT:
-        // No clipboard: cutting removes the selection.
+        if (Style(hwnd) & ES_READONLY) {
+            Copy(hwnd, *sp);
+            return 0;
+        }
+        if (!Copy(hwnd, *sp))
+            return 0;
+        [[fallthrough]];
+    case WM_CLEAR:
         if (sp->anchor != sp->caret)
             Replace(hwnd, *sp, std::string(), true);
         return 0;
-    case WM_COPY:
-    case WM_PASTE: return 0;
+    case WM_COPY: Copy(hwnd, *sp); return 0;
+    case WM_PASTE: Paste(hwnd, *sp); return 0;
     case WM_UNDO:
     case EM_UNDO: {
         EditState& s = *sp;
@@ -593,70 +855,161 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(LineStarts(*sp, Multi(hwnd)).size());
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(Laid(hwnd, *sp).layout.lines.size());
     case EM_LINEINDEX: {
-        std::vector<size_t> starts = LineStarts(*sp, Multi(hwnd));
+        Laid laid(hwnd, *sp);
+        const std::vector<Line>& lines = laid.layout.lines;
         int line = static_cast<int16_t>(wParam);
         if (line < 0)
-            return static_cast<LRESULT>(starts[LineOf(starts, sp->caret)]);
-        if (static_cast<size_t>(line) >= starts.size())
+            return static_cast<LRESULT>(lines[laid.layout.LineOf(sp->caret)].start);
+        if (static_cast<size_t>(line) >= lines.size())
             return -1;
-        return static_cast<LRESULT>(starts[static_cast<size_t>(line)]);
+        return static_cast<LRESULT>(lines[static_cast<size_t>(line)].start);
     }
     case EM_LINEFROMCHAR: {
-        std::vector<size_t> starts = LineStarts(*sp, Multi(hwnd));
         int index = static_cast<int16_t>(wParam);
-        return static_cast<LRESULT>(LineOf(starts, index < 0 ? sp->caret : static_cast<size_t>(index)));
+        return static_cast<LRESULT>(Laid(hwnd, *sp).layout.LineOf(index < 0 ? sp->caret : static_cast<size_t>(index)));
     }
     case EM_LINELENGTH: {
-        std::vector<size_t> starts = LineStarts(*sp, Multi(hwnd));
+        Laid laid(hwnd, *sp);
+        const Layout& l = laid.layout;
         int index = static_cast<int16_t>(wParam);
         if (index < 0) {
             // The unselected part of the lines the selection touches.
-            size_t a = LineOf(starts, SelMin(*sp)), b = LineOf(starts, SelMax(*sp));
-            return static_cast<LRESULT>((SelMin(*sp) - starts[a]) + (LineEnd(*sp, starts, b) - SelMax(*sp)));
+            const Line& a = l.lines[l.LineOf(SelMin(*sp))];
+            const Line& b = l.lines[l.LineOf(SelMax(*sp))];
+            return static_cast<LRESULT>((SelMin(*sp) - a.start) + (std::max(b.end, SelMax(*sp)) - SelMax(*sp)));
         }
-        size_t line = LineOf(starts, std::min<size_t>(static_cast<size_t>(index), sp->text.size()));
-        return static_cast<LRESULT>(LineEnd(*sp, starts, line) - starts[line]);
+        const Line& line = l.lines[l.LineOf(std::min<size_t>(static_cast<size_t>(index), sp->text.size()))];
+        return static_cast<LRESULT>(line.end - line.start);
     }
     case EM_GETLINE: {
         auto* buffer = reinterpret_cast<BYTE*>(lParam);
         if (!buffer)
             return 0;
-        std::vector<size_t> starts = LineStarts(*sp, Multi(hwnd));
+        Laid laid(hwnd, *sp);
+        const std::vector<Line>& lines = laid.layout.lines;
         size_t line = wParam;
         WORD room = static_cast<WORD>(buffer[0] | (buffer[1] << 8));
-        if (line >= starts.size())
+        if (line >= lines.size())
             return 0;
-        size_t n = std::min<size_t>(LineEnd(*sp, starts, line) - starts[line], room);
-        std::memcpy(buffer, sp->text.data() + starts[line], n);
+        size_t n = std::min<size_t>(lines[line].end - lines[line].start, room);
+        std::memcpy(buffer, sp->text.data() + lines[line].start, n);
         return static_cast<LRESULT>(n);
     }
     case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(Multi(hwnd) ? sp->firstLine : 0);
     case EM_LINESCROLL: {
         if (!Multi(hwnd))
             return FALSE;
+        // LOWORD: lines down, HIWORD: characters to the right.
         long lines = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
-        long count = static_cast<long>(LineStarts(*sp, true).size());
-        sp->firstLine = static_cast<size_t>(std::clamp<long>(static_cast<long>(sp->firstLine) + lines, 0, count - 1));
-        InvalidateRect(hwnd, nullptr, TRUE);
-        PlaceCaret(hwnd, *sp);
+        long chars = static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)));
+        long avg = Laid(hwnd, *sp).layout.avgWidth;
+        ScrollLines(hwnd, *sp, lines, chars * avg);
         return TRUE;
     }
     case EM_GETRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (r) {
-            *r = Client(hwnd);
-            InflateRect(r, -kMargin, -kMargin);
+        if (auto* r = reinterpret_cast<RECT*>(lParam))
+            *r = FormatRect(hwnd, *sp);
+        return 0;
+    }
+    case EM_SETRECT:
+    case EM_SETRECTNP: {
+        auto* r = reinterpret_cast<const RECT*>(lParam);
+        if (!r)
+            return 0;
+        sp->ownRect = true;
+        sp->rect = *r;
+        if (sp->rect.right < sp->rect.left)
+            sp->rect.right = sp->rect.left;
+        if (sp->rect.bottom < sp->rect.top)
+            sp->rect.bottom = sp->rect.top;
+        ScrollToCaret(hwnd, *sp);
+        if (msg == EM_SETRECT)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        PlaceCaret(hwnd, *sp);
+        return 0;
+    }
+    case EM_SETTABSTOPS: {
+        if (!Multi(hwnd))
+            return FALSE;
+        auto* stops = reinterpret_cast<const int*>(lParam);
+        sp->tabStops.clear();
+        if (wParam == 1 && stops)
+            sp->tabStops.push_back(stops[0]);
+        else if (wParam > 1 && stops)
+            sp->tabStops.assign(stops, stops + wParam);
+        SyncWindowText(hwnd, *sp);  // wrap points may move
+        Refresh(hwnd, *sp);
+        return TRUE;
+    }
+    case EM_FMTLINES:
+        if (!Multi(hwnd))
+            return FALSE;
+        sp->fmtLines = wParam != 0;
+        SyncWindowText(hwnd, *sp);
+        return sp->fmtLines;
+    case EM_GETHANDLE:
+        if (!Multi(hwnd))
+            return 0;
+        if (!sp->block) {
+            sp->block = GlobalAlloc(GMEM_MOVEABLE, 1);
+            SyncWindowText(hwnd, *sp);
         }
+        return sp->block.value;
+    case EM_SETHANDLE: {
+        HGLOBAL h(static_cast<uint16_t>(wParam));
+        if (!Multi(hwnd) || !h || !GlobalSize(h))
+            return 0;
+        EditState& s = *sp;
+        if (s.block && s.block != h)
+            GlobalFree(s.block);
+        s.block = h;
+        s.text = BlockText(h);
+        Adopt(hwnd, s.text);
+        if (s.text.size() > s.limit)
+            s.limit = s.text.size();
+        s.anchor = s.caret = 0;
+        s.xOffset = 0;
+        s.firstLine = 0;
+        s.modified = false;
+        s.canUndo = false;
+        SyncWindowText(hwnd, s);
+        Refresh(hwnd, s);
         return 0;
     }
     case WM_VSCROLL:
-        if (Multi(hwnd)) {
-            long delta = wParam == SB_LINEUP ? -1 : wParam == SB_LINEDOWN ? 1 : wParam == SB_PAGEUP ? -5 : wParam == SB_PAGEDOWN ? 5 : 0;
-            SendMessage(hwnd, EM_LINESCROLL, 0, MAKELPARAM(static_cast<WORD>(delta), 0));
+    case WM_HSCROLL: {
+        if (!Multi(hwnd))
+            return 0;
+        bool vertical = msg == WM_VSCROLL;
+        Laid laid(hwnd, *sp);
+        const Layout& l = laid.layout;
+        long page = vertical ? Rows(hwnd, l) : std::max<long>(1, l.rect.right - l.rect.left);
+        long line = vertical ? 1 : l.avgWidth;
+        long total = vertical ? static_cast<long>(l.lines.size()) - 1 : l.Widest();
+        long now = vertical ? static_cast<long>(sp->firstLine) : sp->xOffset;
+        long to = now;
+        switch (wParam) {
+        case SB_LINEUP: to = now - line; break;
+        case SB_LINEDOWN: to = now + line; break;
+        case SB_PAGEUP: to = now - page; break;
+        case SB_PAGEDOWN: to = now + page; break;
+        case SB_TOP: to = 0; break;
+        case SB_BOTTOM: to = total; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            to = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))) * total / kBarRange;
+            break;
+        default: return 0;
         }
+        Notify(hwnd, vertical ? EN_VSCROLL : EN_HSCROLL);
+        if (vertical)
+            ScrollLines(hwnd, *sp, to - now, 0);
+        else
+            ScrollLines(hwnd, *sp, 0, to - now);
         return 0;
+    }
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
