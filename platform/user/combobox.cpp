@@ -181,6 +181,14 @@ bool ComboKey(HWND hwnd, UINT msg, UINT vk)
         return false;
     ComboState& s = *sp;
     bool alt = msg == WM_SYSKEYDOWN;
+    // The extended interface: F4 does nothing, Down opens a closed list.
+    bool extended = s.extendedUi && s.list && Kind(hwnd) != CBS_SIMPLE;
+    if (extended && !alt && vk == VK_F4)
+        return true;
+    if (extended && !alt && vk == VK_DOWN && !s.dropped) {
+        Drop(hwnd, s, true);
+        return true;
+    }
     if ((alt && (vk == VK_DOWN || vk == VK_UP)) || (!alt && vk == VK_F4)) {
         if (s.dropped)
             ComboListChosen(hwnd, true);

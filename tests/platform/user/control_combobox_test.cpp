@@ -171,6 +171,36 @@ TEST_F(ComboTest, KeysOpenMoveAndCancelTheDropDown)
     EXPECT_EQ(Text(combo), "mono");
 }
 
+TEST_F(ComboTest, TheExtendedInterfaceOpensOnDownAndIgnoresF4)
+{
+    HWND combo = Combo(2);  // a drop-down list
+    SetFocus(combo);
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    std::string first = Text(combo);
+    EXPECT_EQ(SendMessage(combo, CB_SETEXTENDEDUI, TRUE, 0), CB_OKAY);
+    EXPECT_TRUE(SendMessage(combo, CB_GETEXTENDEDUI, 0, 0));
+    Key(dlg, VK_F4);
+    EXPECT_FALSE(Dropped(2));
+    Key(dlg, VK_DOWN);  // opens without changing the choice
+    EXPECT_TRUE(Dropped(2));
+    EXPECT_EQ(Text(combo), first);
+    Key(dlg, VK_DOWN);  // open, it moves in the list
+    Key(dlg, VK_RETURN);
+    EXPECT_FALSE(Dropped(2));
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+    KeyWith(dlg, VK_MENU, VK_DOWN);  // Alt+Down still toggles
+    EXPECT_TRUE(Dropped(2));
+    Key(dlg, VK_ESCAPE);
+    // Back to the default interface: Down steps, F4 opens.
+    SendMessage(combo, CB_SETEXTENDEDUI, FALSE, 0);
+    Key(dlg, VK_DOWN);
+    EXPECT_FALSE(Dropped(2));
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
+    Key(dlg, VK_F4);
+    EXPECT_TRUE(Dropped(2));
+    Key(dlg, VK_ESCAPE);
+}
+
 TEST_F(ComboTest, MessagesAnswerAsTheListAndRefuseBadIndexes)
 {
     HWND combo = Combo(1);
