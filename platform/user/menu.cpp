@@ -270,7 +270,7 @@ struct Open {
 
 class Tracker {
 public:
-    Tracker(HWND owner, HMENU bar) : m_owner(owner), m_bar(bar) {}
+    Tracker(HWND owner, HMENU bar, bool system = false) : m_owner(owner), m_system(system), m_bar(bar) {}
 
     UINT Run()
     {
@@ -317,7 +317,9 @@ public:
         Menu* m = Get(menu);
         if (!m)
             return;
-        Send(m_owner, WM_INITMENUPOPUP, menu.value, MAKELPARAM(static_cast<WORD>(indexInParent), 0));
+        // The high word tells a window's system menu from its other popups.
+        Send(m_owner, WM_INITMENUPOPUP, menu.value,
+             MAKELPARAM(static_cast<WORD>(indexInParent), m_system && m_stack.empty() ? TRUE : FALSE));
         if (!(m = Get(menu)))
             return;
         m->hilite = -1;
@@ -545,6 +547,7 @@ private:
     }
 
     HWND m_owner;
+    bool m_system = false;  // the popup opened first is the owner's system menu
     HMENU m_bar;
     std::vector<Open> m_stack;
     int m_barIndex = -1;
@@ -904,7 +907,7 @@ void TrackSystemMenu(HWND hwnd)
     GetWindowRect(hwnd, &wr);
     int b = BorderWidth(*w);
     Send(hwnd, WM_INITMENU, sys.value, 0);
-    Tracker t(hwnd, HMENU());
+    Tracker t(hwnd, HMENU(), true);
     t.OpenPopup(sys, POINT{wr.left + b, wr.top + b + CaptionHeight(*w)}, 0);
     UINT chosen = t.Run();
     if (chosen && IsWindow(hwnd))

@@ -12,6 +12,7 @@ namespace {
 
 std::vector<UINT> g_msgs;
 std::vector<WPARAM> g_sysCommands;
+LPARAM g_initPopup = -1;
 POINT g_minTrack{150, 120};
 
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -19,6 +20,8 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     g_msgs.push_back(msg);
     if (msg == WM_SYSCOMMAND)
         g_sysCommands.push_back(wParam);
+    if (msg == WM_INITMENUPOPUP)
+        g_initPopup = lParam;
     if (msg == WM_GETMINMAXINFO)
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = g_minTrack;
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -177,6 +180,7 @@ TEST_F(SizeMoveTest, TheSystemMenuSendsItsCommandsAsSystemCommands)
     driver.Click(box);
     driver.RunUntilIdle();
     EXPECT_EQ(g_sysCommands, (std::vector<WPARAM>{SC_CLOSE}));
+    EXPECT_EQ(HIWORD(static_cast<DWORD>(g_initPopup)), TRUE);  // marked as the system menu
     EXPECT_FALSE(IsWindow(w));
 }
 
