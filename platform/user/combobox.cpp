@@ -607,7 +607,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case CB_SETEXTENDEDUI: sp->extendedUi = wParam != 0; return CB_OKAY;
     case CB_GETEXTENDEDUI: return sp->extendedUi;
-    case CB_DIR: return CB_ERR;
+    case CB_DIR: return SendMessage(sp->list, LB_DIR, wParam, lParam);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }

@@ -3,6 +3,7 @@
 // selection, keyboard and mouse selection, a vertical scroll bar and the LB_ messages.
 // The list of a combo box is one of these, attached to its combo box.
 #include "platform/base/cp1252.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/user/control_common.h"
 
 #include <algorithm>
@@ -511,6 +512,45 @@ void Char(HWND hwnd, ListState& s, BYTE ch)
     NotifyIfChanged(hwnd, s);
 }
 
+// LB_DIR: the entries of a DOS pattern in lower case, directories as "[name]", then the
+// drives as "[-x-]". Plain files come unless DDL_EXCLUSIVE asks for the given kinds only.
+LRESULT AddDirectory(HWND hwnd, ListState& s, UINT attrs, const char* spec)
+{
+    constexpr UINT kFileBits = DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE;
+    bool exclusive = (attrs & DDL_EXCLUSIVE) != 0;
+    LRESULT last = Count(s) - 1;  // the last entry added
+    auto add = [&](const std::string& text) {
+        LRESULT at = Insert(hwnd, s, -1, reinterpret_cast<LPARAM>(text.c_str()), true);
+        if (at < 0)
+            return false;
+        last = at;
+        return true;
+    };
+    DosFindData found;
+    WORD mask = static_cast<WORD>(attrs & (kFileBits | DDL_DIRECTORY));
+    WORD err = DosFindFirst(spec && *spec ? spec : "*.*", mask, found);
+    if (err && err != DOSERR_NO_MORE_FILES)
+        return LB_ERR;
+    for (; !err; err = DosFindNext(found)) {
+        std::string name = AnsiLowerString(found.name);
+        bool keep;
+        if (found.attrib & _A_SUBDIR)
+            keep = (attrs & DDL_DIRECTORY) && name != ".";
+        else
+            keep = !exclusive || (found.attrib & attrs & kFileBits);
+        if (keep && !add(found.attrib & _A_SUBDIR ? "[" + name + "]" : name)) {
+            DosFindClose(found);
+            return LB_ERRSPACE;
+        }
+    }
+    DosFindClose(found);
+    if (attrs & DDL_DRIVES)
+        for (const DriveMapping& d : GetDriveMappings())
+            if (!add(std::string("[-") + static_cast<char>(d.letter - 'A' + 'a') + "-]"))
+                return LB_ERRSPACE;
+    return last;
+}
+
 void DefaultHeight(HWND hwnd, ListState& s)
 {
     DWORD style = ListStyle(hwnd, s);
@@ -909,7 +949,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LB_GETHORIZONTALEXTENT: return sp->extent;
     case LB_SETHORIZONTALEXTENT: sp->extent = wParam; return 0;
     case LB_SETCOLUMNWIDTH: return 0;
-    case LB_DIR: return LB_ERR;
+    case LB_DIR: return AddDirectory(hwnd, *sp, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }

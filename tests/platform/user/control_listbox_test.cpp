@@ -3,8 +3,11 @@
 #include "dialog_fixture.h"
 
 #include "platform/base/cp1252.h"
+#include "platform/kernel/dosfs.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 using namespace dlgtest;
 
@@ -389,4 +392,88 @@ TEST_F(ListBoxTest, RedrawOffKeepsTheListUnpaintedUntilItIsOnAgain)
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
     driver.RunUntilIdle();
     EXPECT_EQ(TestDriver::PixelAt(list, 1, 1), GetSysColor(COLOR_HIGHLIGHT));
+}
+
+namespace {
+
+// A drive T: over a temporary directory of a few files and a subdirectory.
+class DirectoryListTest : public ListBoxTest {
+protected:
+    void SetUp() override
+    {
+        ListBoxTest::SetUp();
+        root = std::filesystem::path(TempDir()) / ("dir_" + std::to_string(++made));
+        std::filesystem::create_directories(root / "sub");
+        for (const char* name : {"b.txt", "A.TXT", "c.doc", ".hidden.txt", "fixed.txt"})
+            std::ofstream(root / name) << "x";
+        std::filesystem::permissions(root / "fixed.txt", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+        ClearDriveTable();
+        SetDriveMapping('T', root.string());
+    }
+    void TearDown() override
+    {
+        ListBoxTest::TearDown();
+        ResetDriveTable();
+        std::filesystem::permissions(root / "fixed.txt", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove_all(root);
+    }
+    std::vector<std::string> Sorted(HWND list)
+    {
+        std::vector<std::string> v = Items(list);
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    std::filesystem::path root;
+    static inline int made = 0;
+};
+
+}  // namespace
+
+TEST_F(DirectoryListTest, LbDirListsFilesDirectoriesAndDrivesByTheAttributesAsked)
+{
+    HWND list = List(4);
+    struct Case {
+        UINT attrs;
+        const char* spec;
+        std::vector<std::string> want;
+    } cases[] = {
+        {DDL_READWRITE, "T:\\*.txt", {"a.txt", "b.txt", "fixed.txt"}},
+        {DDL_HIDDEN, "T:\\*.txt", {".hidden.txt", "a.txt", "b.txt", "fixed.txt"}},
+        {DDL_DIRECTORY, "T:\\*.*", {"[sub]", "a.txt", "b.txt", "c.doc", "fixed.txt"}},
+        {DDL_DIRECTORY | DDL_EXCLUSIVE, "T:\\*.*", {"[sub]"}},
+        {DDL_READONLY | DDL_EXCLUSIVE, "T:\\*.*", {"fixed.txt"}},
+        {DDL_DRIVES | DDL_EXCLUSIVE, "T:\\*.*", {"[-t-]"}},
+        {DDL_DIRECTORY | DDL_DRIVES, "T:\\sub\\*.*", {"[-t-]", "[..]"}},
+        {DDL_READWRITE, "T:\\*.xyz", {}},
+    };
+    for (const Case& c : cases) {
+        SendMessage(list, LB_RESETCONTENT, 0, 0);
+        LRESULT last = SendMessage(list, LB_DIR, c.attrs, reinterpret_cast<LPARAM>(c.spec));
+        EXPECT_EQ(Sorted(list), c.want) << c.attrs << " " << c.spec;
+        EXPECT_EQ(last, static_cast<LRESULT>(c.want.size()) - 1) << c.attrs << " " << c.spec;
+    }
+    // Entries are added to what is there; a directory that is not there is an error.
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    Add(list, "kept");
+    EXPECT_EQ(SendMessage(list, LB_DIR, 0, reinterpret_cast<LPARAM>("T:\\*.doc")), 1);
+    EXPECT_EQ(Items(list), (std::vector<std::string>{"kept", "c.doc"}));
+    EXPECT_EQ(SendMessage(list, LB_DIR, 0, reinterpret_cast<LPARAM>("T:\\nowhere\\*.*")), LB_ERR);
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 2);
+    // A sorted list sorts them with the rest.
+    SendMessage(List(1), LB_DIR, 0, reinterpret_cast<LPARAM>("T:\\*.txt"));
+    EXPECT_EQ(Items(List(1)), (std::vector<std::string>{"a.txt", "b.txt", "fixed.txt"}));
+}
+
+TEST_F(DirectoryListTest, CbDirFillsTheComboBoxList)
+{
+    HWND combo = CreateWindow("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 80, dlg, HMENU(), HINSTANCE(), nullptr);
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(SendMessage(combo, CB_DIR, DDL_DIRECTORY | DDL_EXCLUSIVE, reinterpret_cast<LPARAM>("T:\\*.*")), 0);
+    char buffer[32] = {};
+    SendMessage(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(buffer));
+    EXPECT_STREQ(buffer, "[sub]");
+    EXPECT_EQ(SendMessage(combo, CB_DIR, 0, reinterpret_cast<LPARAM>("T:\\none\\*.*")), CB_ERR);
+    DestroyWindow(combo);
 }
