@@ -4,6 +4,7 @@
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdi/text.h"
 #include "platform/user/dialog.h"
+#include "platform/user/ncscroll.h"
 #include "platform/user/wm.h"
 
 #include <algorithm>
@@ -708,6 +709,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             int index = MenuBarItemAt(*w, p);
             if (index >= 0)
                 TrackMenuBar(hwnd, index, false);
+            return 0;
+        }
+        case HTVSCROLL:
+        case HTHSCROLL: {
+            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+            TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, p);
             return 0;
         }
         case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); return 0;

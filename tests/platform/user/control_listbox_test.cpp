@@ -477,3 +477,39 @@ TEST_F(DirectoryListTest, CbDirFillsTheComboBoxList)
     EXPECT_EQ(SendMessage(combo, CB_DIR, 0, reinterpret_cast<LPARAM>("T:\\none\\*.*")), CB_ERR);
     DestroyWindow(combo);
 }
+
+TEST_F(ListBoxTest, ItsOwnScrollBarAnswersTheMouse)
+{
+    HWND list = List(4);
+    for (int i = 0; i < 30; ++i)
+        Add(list, ("item " + std::to_string(i)).c_str());
+    int lo = 0, hi = 0;
+    GetScrollRange(list, SB_VERT, &lo, &hi);
+    ASSERT_GT(hi, 0);
+    RECT c;
+    GetClientRect(list, &c);
+    int bx = c.right + GetSystemMetrics(SM_CXVSCROLL) / 2;  // the bar is right of the client area
+    int side = GetSystemMetrics(SM_CXVSCROLL);
+    auto click = [&](int y) {
+        driver.Advance(1000);
+        driver.Click(TestDriver::At(list, bx, y));
+        Pump(dlg);
+    };
+    click(c.bottom - side / 2);  // the down arrow
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 1);
+    click(side / 2);  // the up arrow
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+    click(c.bottom - side - 2);  // the trough below the thumb: a page
+    LRESULT page = SendMessage(list, LB_GETTOPINDEX, 0, 0);
+    EXPECT_GT(page, 1);
+    // The thumb dragged to the end of the trough puts the last page up.
+    POINT thumb = TestDriver::At(list, bx, side + (c.bottom - 3 * side) * GetScrollPos(list, SB_VERT) / hi + side / 2);
+    driver.Advance(1000);
+    driver.Press(thumb);
+    driver.MoveMouse(TestDriver::At(list, bx, c.bottom - side - 1));
+    driver.Release(TestDriver::At(list, bx, c.bottom - side - 1));
+    Pump(dlg);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), hi);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), hi);
+}
