@@ -37,6 +37,8 @@ struct ListState {
     HWND combo;  // set for the list of a combo box
     bool downInside = false;
     bool scrollBar = false;  // made with WS_VSCROLL: the bar shows when items overflow
+    int columnWidth = 0;     // LBS_MULTICOLUMN; 0: fifteen average characters
+    bool hScrollBar = false; // made with WS_HSCROLL (a hidden bar drops the style)
 };
 
 StateTable<ListState> g_states;
@@ -112,10 +114,47 @@ int HeightOf(const ListState& s, DWORD style, int i)
     return std::max(1, s.itemHeight);
 }
 
+// Multi-column lists run down a column of whole items, then on in the next column to the
+// right; they scroll by columns, so the top item always heads a column.
+bool Columns(HWND hwnd, const ListState& s) { return !s.combo && (Style(hwnd) & LBS_MULTICOLUMN); }
+
+struct Grid {
+    int rows;     // items in a column
+    int width;    // of a column
+    int visible;  // columns that can be seen whole (at least one)
+};
+
+Grid GridOf(HWND hwnd, const ListState& s)
+{
+    RECT c = Client(hwnd);
+    Grid g;
+    int h = std::max(1, s.itemHeight);
+    g.rows = std::max(1, static_cast<int>(c.bottom) / h);
+    g.width = s.columnWidth > 0 ? s.columnWidth : 15 * std::max(1, static_cast<int>(LOWORD(GetDialogBaseUnits())));
+    g.visible = std::max(1, static_cast<int>(c.right) / g.width);
+    return g;
+}
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The first column that can head the list with the last column still in sight.
+int MaxColumn(HWND hwnd, const ListState& s)
+{
+    Grid g = GridOf(hwnd, s);
+    int columns = (Count(s) + g.rows - 1) / g.rows;
+    return std::max(0, columns - g.visible);
+}
+
 RECT ItemRect(HWND hwnd, const ListState& s, int i)
 {
     DWORD style = ListStyle(hwnd, s);
     RECT c = Client(hwnd);
+    if (Columns(hwnd, s)) {
+        Grid g = GridOf(hwnd, s);
+        int col = FloorDiv(i - s.top, g.rows), row = (i - s.top) - col * g.rows;
+        int h = std::max(1, s.itemHeight);
+        return RECT{col * g.width, row * h, (col + 1) * g.width, (row + 1) * h};
+    }
     int y = 0;
     if (i >= s.top)
         for (int k = s.top; k < i; ++k)
@@ -140,6 +179,19 @@ int Rows(HWND hwnd, const ListState& s)
     if (rows == 0)
         rows = std::max(1, static_cast<int>(c.bottom) / std::max(1, s.itemHeight));
     return rows;
+}
+
+int IndexAtY(HWND hwnd, const ListState& s, int y);
+
+// The item under a client point; Count(s) below the last, top - 1 above the first.
+int IndexAt(HWND hwnd, const ListState& s, POINT p)
+{
+    if (!Columns(hwnd, s))
+        return IndexAtY(hwnd, s, p.y);
+    Grid g = GridOf(hwnd, s);
+    int row = std::clamp(static_cast<int>(p.y) / std::max(1, s.itemHeight), 0, g.rows - 1);
+    int i = s.top + FloorDiv(p.x, g.width) * g.rows + (p.y < 0 ? -1 : row);
+    return std::clamp(i, s.top - 1, Count(s));
 }
 
 int IndexAtY(HWND hwnd, const ListState& s, int y)
@@ -173,6 +225,16 @@ int MaxTop(HWND hwnd, const ListState& s)
 
 void UpdateScroll(HWND hwnd, ListState& s)
 {
+    if (Columns(hwnd, s)) {
+        Grid g = GridOf(hwnd, s);
+        int maxCol = MaxColumn(hwnd, s);
+        s.top = std::clamp(s.top / g.rows, 0, maxCol) * g.rows;
+        if (s.redraw && s.hScrollBar) {
+            SetScrollRange(hwnd, SB_HORZ, 0, maxCol, FALSE);
+            SetScrollPos(hwnd, SB_HORZ, s.top / g.rows, TRUE);
+        }
+        return;
+    }
     if (!s.scrollBar || !s.redraw)
         return;
     int maxTop = MaxTop(hwnd, s);
@@ -264,7 +326,7 @@ void Paint(HWND hwnd, HDC dc)
     }
     for (int i = s.top; i < Count(s); ++i) {
         RECT r = ItemRect(hwnd, s, i);
-        if (r.top >= c.bottom)
+        if (r.top >= c.bottom || r.left >= c.right)
             break;
         DrawItem(hwnd, s, dc, i, ODA_DRAWENTIRE);
     }
@@ -365,6 +427,16 @@ void EnsureVisible(HWND hwnd, ListState& s, int i)
 {
     if (!Valid(s, i))
         return;
+    if (Columns(hwnd, s)) {
+        Grid g = GridOf(hwnd, s);
+        int col = i / g.rows, first = s.top / g.rows;
+        if (col < first)
+            first = col;
+        else if (col >= first + g.visible)
+            first = col - g.visible + 1;
+        s.top = first * g.rows;
+        return;
+    }
     if (i < s.top)
         s.top = i;
     else {
@@ -457,6 +529,12 @@ void Key(HWND hwnd, ListState& s, UINT vk)
     switch (vk) {
     case VK_UP: to = s.caret - 1; break;
     case VK_DOWN: to = s.caret + 1; break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (!Columns(hwnd, s))
+            return;
+        to = s.caret + (vk == VK_LEFT ? -1 : 1) * GridOf(hwnd, s).rows;
+        break;
     case VK_PRIOR: to = s.caret - std::max(1, rows - 1); break;
     case VK_NEXT: to = s.caret + std::max(1, rows - 1); break;
     case VK_HOME: to = 0; break;
@@ -595,6 +673,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: {
         ListState& s = g_states.Make(hwnd);
         s.scrollBar = (Style(hwnd) & WS_VSCROLL) != 0;
+        s.hScrollBar = (Style(hwnd) & WS_HSCROLL) != 0;
         DefaultHeight(hwnd, s);
         s.redraw = !(Style(hwnd) & LBS_NOREDRAW);
         DWORD style = Style(hwnd);
@@ -666,7 +745,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
             sp->downInside = true;
-            SelectFromUser(hwnd, *sp, IndexAtY(hwnd, *sp, p.y), false, false);
+            SelectFromUser(hwnd, *sp, IndexAt(hwnd, *sp, p), false, false);
             NotifyIfChanged(hwnd, *sp);
             return 0;
         }
@@ -674,7 +753,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetFocus(hwnd);
         if (!(sp = StateOf(hwnd)))
             return 0;
-        int i = IndexAtY(hwnd, *sp, p.y);
+        int i = IndexAt(hwnd, *sp, p);
         if (Valid(*sp, i)) {
             DWORD style = ListStyle(hwnd, *sp);
             bool control = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
@@ -698,14 +777,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (sp->combo) {
             RECT c = Client(hwnd);
             if (PtInRect(&c, p)) {
-                SelectFromUser(hwnd, *sp, IndexAtY(hwnd, *sp, p.y), false, false);
+                SelectFromUser(hwnd, *sp, IndexAt(hwnd, *sp, p), false, false);
                 NotifyIfChanged(hwnd, *sp);
             }
             return 0;
         }
         if (style & LBS_MULTIPLESEL)
             return 0;
-        int i = IndexAtY(hwnd, *sp, p.y);
+        int i = IndexAt(hwnd, *sp, p);
         SelectFromUser(hwnd, *sp, i, (style & LBS_EXTENDEDSEL) != 0, false);
         return 0;
     }
@@ -735,6 +814,27 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN: Key(hwnd, *sp, wParam); return 0;
     case WM_CHAR: Char(hwnd, *sp, static_cast<BYTE>(wParam)); return 0;
+    case WM_HSCROLL: {
+        ListState& s = *sp;
+        if (!Columns(hwnd, s))
+            return 0;
+        Grid g = GridOf(hwnd, s);
+        int col = s.top / g.rows;
+        switch (wParam) {
+        case SB_LINELEFT: --col; break;
+        case SB_LINERIGHT: ++col; break;
+        case SB_PAGELEFT: col -= g.visible; break;
+        case SB_PAGERIGHT: col += g.visible; break;
+        case SB_TOP: col = 0; break;
+        case SB_BOTTOM: col = MaxColumn(hwnd, s); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: col = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
+        default: return 0;
+        }
+        s.top = std::clamp(col, 0, MaxColumn(hwnd, s)) * g.rows;
+        Changed(hwnd, s);
+        return 0;
+    }
     case WM_VSCROLL: {
         ListState& s = *sp;
         int rows = Rows(hwnd, s);
@@ -948,7 +1048,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case LB_GETHORIZONTALEXTENT: return sp->extent;
     case LB_SETHORIZONTALEXTENT: sp->extent = wParam; return 0;
-    case LB_SETCOLUMNWIDTH: return 0;
+    case LB_SETCOLUMNWIDTH:
+        sp->columnWidth = static_cast<int16_t>(wParam) > 0 ? static_cast<int16_t>(wParam) : 0;
+        Changed(hwnd, *sp);
+        return 0;
     case LB_DIR: return AddDirectory(hwnd, *sp, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }

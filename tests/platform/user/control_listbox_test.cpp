@@ -394,6 +394,59 @@ TEST_F(ListBoxTest, RedrawOffKeepsTheListUnpaintedUntilItIsOnAgain)
     EXPECT_EQ(TestDriver::PixelAt(list, 1, 1), GetSysColor(COLOR_HIGHLIGHT));
 }
 
+TEST_F(ListBoxTest, MultiColumnListsRunDownColumnsAndScrollByColumns)
+{
+    for (int id : {1, 2, 3, 4})
+        ShowWindow(List(id), SW_HIDE);  // out of the mouse's way
+    HWND list = CreateWindow("ListBox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | LBS_MULTICOLUMN | LBS_NOTIFY |
+                                                LBS_NOINTEGRALHEIGHT, 0, 0, 150, 80, dlg, HMENU(), HINSTANCE(), nullptr);
+    ASSERT_TRUE(list);
+    SendMessage(list, LB_SETCOLUMNWIDTH, 50, 0);
+    for (int i = 0; i < 20; ++i)
+        Add(list, ("n" + std::to_string(i)).c_str());
+    RECT c;
+    GetClientRect(list, &c);
+    int h = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+    int rows = static_cast<int>(c.bottom) / h;
+    ASSERT_GT(rows, 1);
+    ASSERT_LT(rows * 2, 20);  // more columns than fit
+    // Items run down the first column, then on in the second.
+    RECT r{};
+    SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(rows), reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 100);
+    SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(rows - 1), reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, (rows - 1) * h);
+    // A click picks by column and row.
+    ClickItem(list, rows + 1);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), rows + 1);
+    // Right and Left move by a column; moving past the last whole column scrolls.
+    Key(dlg, VK_RIGHT);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2 * rows + 1);
+    int columns = (20 + rows - 1) / rows, visible = static_cast<int>(c.right) / 50;
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), (2 - visible + 1) * rows);
+    Key(dlg, VK_LEFT);
+    Key(dlg, VK_LEFT);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+    // WM_HSCROLL scrolls by columns within the range its own bar shows.
+    int lo = -1, hi = -1;
+    GetScrollRange(list, SB_HORZ, &lo, &hi);
+    EXPECT_EQ(hi, columns - visible);
+    SendMessage(list, WM_HSCROLL, SB_LINERIGHT, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), rows);
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 1);
+    SendMessage(list, WM_HSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), hi * rows);
+    SendMessage(list, WM_HSCROLL, SB_PAGERIGHT, 0);  // no further than the last page
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), hi * rows);
+    SendMessage(list, WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(0, 0));
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+    DestroyWindow(list);
+}
+
 namespace {
 
 // A drive T: over a temporary directory of a few files and a subdirectory.
