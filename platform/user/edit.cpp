@@ -635,6 +635,19 @@ std::string BlockText(HGLOBAL h)
     return text;
 }
 
+// A whole new text: the caret at the start, unmodified, nothing to undo.
+void TakeText(HWND hwnd, EditState& s, std::string text)
+{
+    s.text = std::move(text);
+    Adopt(hwnd, s.text);
+    s.anchor = s.caret = 0;
+    s.xOffset = 0;
+    s.firstLine = 0;
+    s.modified = false;
+    s.canUndo = false;
+    SyncWindowText(hwnd, s);
+}
+
 void ScrollLines(HWND hwnd, EditState& s, long lines, long pixels)
 {
     Laid laid(hwnd, s);
@@ -702,17 +715,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_SETTEXT: {
-        EditState& s = *sp;
-        s.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        Adopt(hwnd, s.text);
-        s.anchor = s.caret = 0;
-        s.xOffset = 0;
-        s.firstLine = 0;
-        s.modified = false;
-        s.canUndo = false;
-        SyncWindowText(hwnd, s);
+        TakeText(hwnd, *sp, lParam ? reinterpret_cast<const char*>(lParam) : "");
         Notify(hwnd, EN_UPDATE);
-        Refresh(hwnd, s);
+        Refresh(hwnd, *sp);
         Notify(hwnd, EN_CHANGE);
         return TRUE;
     }
@@ -965,16 +970,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (s.block && s.block != h)
             GlobalFree(s.block);
         s.block = h;
-        s.text = BlockText(h);
-        Adopt(hwnd, s.text);
+        TakeText(hwnd, s, BlockText(h));
         if (s.text.size() > s.limit)
             s.limit = s.text.size();
-        s.anchor = s.caret = 0;
-        s.xOffset = 0;
-        s.firstLine = 0;
-        s.modified = false;
-        s.canUndo = false;
-        SyncWindowText(hwnd, s);
         Refresh(hwnd, s);
         return 0;
     }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr UINT kRepeatTimer = 0xFFF3;
 
-enum class Part { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+using Part = ScrollPart;
 
 struct Bar {
     bool vertical;
@@ -64,7 +64,11 @@ Bar BarOf(HWND hwnd, int bar)
     return b;
 }
 
-WPARAM CodeOf(Part p)
+WPARAM CodeOf(Part p) { return ScrollCodeOf(p); }
+
+}  // namespace
+
+WPARAM ScrollCodeOf(ScrollPart p)
 {
     switch (p) {
     case Part::LineUp: return SB_LINEUP;
@@ -74,8 +78,6 @@ WPARAM CodeOf(Part p)
     default: return SB_ENDSCROLL;
     }
 }
-
-}  // namespace
 
 void TrackWindowScrollBar(HWND hwnd, int bar, POINT screen)
 {

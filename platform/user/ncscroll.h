@@ -4,6 +4,10 @@
 #include "platform/base/windef.h"
 
 namespace user {
+// The parts of a scroll bar along its length, and the code a press on each sends.
+enum class ScrollPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+WPARAM ScrollCodeOf(ScrollPart part);
+
 // A press at `screen` on the window's bar (SB_VERT or SB_HORZ): an arrow or the trough
 // sends WM_VSCROLL / WM_HSCROLL (lParam 0) to the window at once, again after 400 ms and
 // then every 50 ms while the mouse stays there; the thumb follows the mouse with

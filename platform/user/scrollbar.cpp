@@ -2,6 +2,7 @@
 // WM_HSCROLL / WM_VSCROLL, wParam the code and lParam MAKELONG(position, control);
 // a held arrow or trough repeats after 400 ms, then every 50 ms.
 #include "platform/user/control_common.h"
+#include "platform/user/ncscroll.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr UINT kRepeatTimer = 1;
 
-enum class Part { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+using Part = ScrollPart;
 
 struct BarState {
     int min = 0;
@@ -128,16 +129,7 @@ void Tell(HWND hwnd, WPARAM code, int pos)
                 MAKELPARAM(static_cast<WORD>(pos), hwnd.value));
 }
 
-WPARAM CodeOf(Part p)
-{
-    switch (p) {
-    case Part::LineUp: return SB_LINEUP;
-    case Part::PageUp: return SB_PAGEUP;
-    case Part::PageDown: return SB_PAGEDOWN;
-    case Part::LineDown: return SB_LINEDOWN;
-    default: return SB_ENDSCROLL;
-    }
-}
+WPARAM CodeOf(Part p) { return ScrollCodeOf(p); }
 
 void Redraw(HWND hwnd)
 {
