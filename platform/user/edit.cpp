@@ -195,11 +195,15 @@ public:
 private:
     void Wrap(size_t p, size_t e, int room)
     {
-        size_t pos = p;
-        while (Width(pos, e) > room) {
-            size_t k = pos + 1;  // at least one character a line
+        for (size_t pos = p;;) {
+            size_t k = pos;
             while (k < e && Width(pos, k + 1) <= room)
                 ++k;
+            if (k >= e) {
+                lines.push_back(Line{pos, e, false});
+                return;
+            }
+            k = std::max(k, pos + 1);  // at least one character a line
             size_t b = k;
             if (!IsBlank(s_.text[k])) {
                 while (b > pos && !IsBlank(s_.text[b - 1]))
@@ -209,12 +213,13 @@ private:
             }
             while (b < e && s_.text[b] == ' ')
                 ++b;  // blanks hang past the edge
-            if (b >= e)
-                break;
+            if (b >= e) {
+                lines.push_back(Line{pos, e, false});
+                return;
+            }
             lines.push_back(Line{pos, b, true});
             pos = b;
         }
-        lines.push_back(Line{pos, e, false});
     }
 
     const EditState& s_;
