@@ -350,6 +350,13 @@ TEST_F(EditTextTest, OwnScrollBarsScrollTheTextAndFollowIt)
     SendMessage(Edit(1), WM_VSCROLL, SB_TOP, 0);
     Send(1, EM_LINESCROLL, 0, MAKELPARAM(3, 0));
     EXPECT_EQ(Send(1, EM_GETFIRSTVISIBLELINE), 3);
+    // A click on the bar's down arrow scrolls a line.
+    RECT c;
+    GetClientRect(Edit(1), &c);
+    int side = GetSystemMetrics(SM_CXVSCROLL);
+    driver.Click(TestDriver::At(Edit(1), c.right + side / 2, c.bottom - side / 2));
+    Pump(dlg);
+    EXPECT_EQ(Send(1, EM_GETFIRSTVISIBLELINE), 4);
 
     // ES_AUTOHSCROLL: typing past the right edge scrolls; the bar follows, WM_HSCROLL goes back.
     SetFocus(Edit(2));
