@@ -17,6 +17,7 @@
 #include "pageobjects/pagerecord.h"
 #include "pageobjects/shapeobject.h"
 #include "pageobjects/shaperecord.h"
+#include "pageobjects/warp.h"
 #include "storage/color.h"
 #include "tests/pageobjects/objectdoc.h"
 
@@ -75,6 +76,55 @@ COLORREF At(const Picture& p, int x, int y)
     return RGB(px[0], px[1], px[2]);
 }
 
+// The warped shape: a band with a window, bent through an arching envelope (the top bulges up in
+// the middle, the bottom waves). Made in 0 .. 1000 like the envelope, then brought into the unit
+// square a shape record's outline lies in.
+constexpr RECT kWarpedRect{2700, 300, 4200, 1300};
+
+bool MakeWarpedBand(CPathObject* out)
+{
+    const auto F = [](LONG v) { return static_cast<Fixed>(v * FIXED_ONE); };
+    CPathObject band;
+    band.MoveTo(F(0), F(0));
+    band.LineTo(F(1000), F(0));
+    band.LineTo(F(1000), F(1000));
+    band.LineTo(F(0), F(1000));
+    band.AddClose();
+    band.MoveTo(F(350), F(350));
+    band.LineTo(F(350), F(650));
+    band.LineTo(F(650), F(650));
+    band.LineTo(F(650), F(350));
+    band.AddClose();
+    band.AddEnd();
+    CWarpShape warp;
+    warp.m_envelope.m_direction = WARP_VERTICAL;
+    warp.m_envelope.m_sides[0].SetQuadratic(POINT{F(0), F(250)}, POINT{F(500), F(-250)}, POINT{F(1000), F(250)});
+    warp.m_envelope.m_sides[1].SetLine(POINT{F(1000), F(250)}, POINT{F(1000), F(1000)});
+    warp.m_envelope.m_sides[2].SetCubic(POINT{F(1000), F(1000)}, POINT{F(700), F(800)}, POINT{F(300), F(1200)},
+                                        POINT{F(0), F(1000)});
+    warp.m_envelope.m_sides[3].SetLine(POINT{F(0), F(1000)}, POINT{F(0), F(250)});
+    warp.SetSourceRect(RECT{0, 0, 1000, 1000});
+    if (!CPathObject::Warp(warp, out, &band))
+        return false;
+    DWORD* words = out->GetWords();
+    for (LONG i = 0; i < out->GetWordCount();) {
+        const int n = PathRecordWords(words[i]);
+        if (n == 0)
+            break;
+        for (int k = 1; k < n; ++k)
+            words[i + k] = static_cast<DWORD>(static_cast<Fixed>(words[i + k]) / 1000);
+        i += n;
+    }
+    return true;
+}
+
+// Where a point of the band's 0 .. 1000 box lands on the page, the band flipped vertically.
+POINT WarpedBandPoint(LONG x, LONG y)
+{
+    const LONG w = kWarpedRect.right - kWarpedRect.left, h = kWarpedRect.bottom - kWarpedRect.top;
+    return POINT{kWarpedRect.left + x * w / 1000, kWarpedRect.top + (1000 - y) * h / 1000};
+}
+
 CShapeObject* Box(ObjectDocument& doc, int16_t type, RECT r, LONG fill, LONG outline, LONG outlinePoints)
 {
     CDocumentObject* made = nullptr;
@@ -88,7 +138,7 @@ CShapeObject* Box(ObjectDocument& doc, int16_t type, RECT r, LONG fill, LONG out
     return shape;
 }
 
-// The page: each kind with fills, outlines, shadows, turns and flips, and damaged objects
+// The page: each kind with fills, outlines, shadows, turns, flips and a warp, and damaged objects
 // among them that must draw nothing (or only what they sensibly are) without stopping the rest.
 LONG BuildPage(ObjectDocument& doc)
 {
@@ -160,6 +210,18 @@ LONG BuildPage(ObjectDocument& doc)
     shape->FlipHorizontal(FALSE);
     list.AddTail(shape);
 
+    // A warped drawn shape, flipped vertically (the arch now sags).
+    CPathObject bent;
+    EXPECT_TRUE(MakeWarpedBand(&bent));
+    ShapeDescription warpedDescription;
+    warpedDescription.m_name = "Warped band";
+    warpedDescription.m_outline = &bent;
+    auto* warped = Box(doc, OBJECT_SHAPE, kWarpedRect, cyanInk, black, 1);
+    warped->m_shape.m_shapeRecord = AddShapeRecordRef(doc.db.get(), warpedDescription);
+    EXPECT_GT(warped->m_shape.m_shapeRecord, 0);
+    warped->FlipVertical(FALSE);
+    list.AddTail(warped);
+
     // A thick line and a hairline.
     list.AddTail(Box(doc, OBJECT_LINE, RECT{1300, 900, 2300, 1400}, -2, black, 4));
     auto* hair = Box(doc, OBJECT_LINE, RECT{1300, 900, 2300, 1400}, -2, cyanInk, 0);
@@ -198,7 +260,7 @@ TEST(PageDrawing, EveryKindStoredReloadedAndDrawnAtTwoZooms)
     ERRORCODE err = 0;
     auto* page = dynamic_cast<CPageRecord*>(reopened.LockRecord(number, &err, CPageRecord::kType));
     ASSERT_NE(page, nullptr) << err;
-    ASSERT_EQ(page->m_objects.GetCount(), 13);
+    ASSERT_EQ(page->m_objects.GetCount(), 14);
 
     const char* update = std::getenv("ORV_UPDATE_FIXTURES");
     const std::string fixtures = std::string(ORV_SOURCE_DIR) + "/tests/pageobjects/fixtures/";
@@ -223,6 +285,16 @@ TEST(PageDrawing, EveryKindStoredReloadedAndDrawnAtTwoZooms)
         EXPECT_EQ(At(drawn, 235 * zoom, 5 * zoom), tint) << zoom;
         // A quarter along the thick line, drawn after the damaged objects.
         EXPECT_EQ(At(drawn, dib.rc.DocToDeviceX(1550), dib.rc.DocToDeviceY(1025)), RGB(0, 0, 0)) << zoom;
+        // The warped band: filled where the arch raises its middle, bare in the corner the
+        // arch cuts off and in its window.
+        const auto bandAt = [&](LONG x, LONG y) {
+            const POINT p = WarpedBandPoint(x, y);
+            return At(drawn, dib.rc.DocToDeviceX(p.x), dib.rc.DocToDeviceY(p.y));
+        };
+        EXPECT_EQ(bandAt(500, 150), RGB(0, 255, 255)) << zoom;
+        EXPECT_EQ(bandAt(500, 850), RGB(0, 255, 255)) << zoom;
+        EXPECT_EQ(bandAt(60, 80), tint) << zoom;
+        EXPECT_EQ(bandAt(500, 500), tint) << zoom;
 
         Picture expected;
         ASSERT_TRUE(ReadPng(fixtures + name, &expected)) << name;
