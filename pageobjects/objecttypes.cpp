@@ -112,13 +112,14 @@ ERRORCODE PlaceInLayout(CDocumentDatabase* database, LONG number, const RECT& fr
         return err ? err : ERRORCODE_WrongType;
     }
     Placement united;
+    WORD bits = 0;
     for (CListNode* node = layout->m_areas.GetHead(); node; node = node->GetNext())
-        ComputeInsetPlacement(frame, natural ? natural->cx : 0, natural ? natural->cy : 0,
-                              static_cast<CInsetAreaNode*>(node)->m_area, placement, &UnitePlacement,
-                              reinterpret_cast<LPARAM>(&united));
+        bits |= ComputeInsetPlacement(frame, natural ? natural->cx : 0, natural ? natural->cy : 0,
+                                      static_cast<CInsetAreaNode*>(node)->m_area, placement, &UnitePlacement,
+                                      reinterpret_cast<LPARAM>(&united));
     ReleaseRecordReadOnly(record);
     *result = united.m_rect;
-    *resultBits = 0;
+    *resultBits = bits;
     return 0;
 }
 

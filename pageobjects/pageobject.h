@@ -57,8 +57,8 @@ enum : WORD {
     OBJECT_FLIP_H = 0x0004,
     OBJECT_FLIP_V = 0x0008,
     OBJECT_GEOMETRY_PENDING = 0x0010,
-    OBJECT_INSET_RESULT_8 = 0x0020,
-    OBJECT_INSET_RESULT_10 = 0x0040,
+    OBJECT_BEYOND_FRAME_H = 0x0020,  // the last inset placement reached past the frame's sides
+    OBJECT_BEYOND_FRAME_V = 0x0040,  // ... past its top or bottom
     OBJECT_SKIPPED_PENDING = 0x0100,
     OBJECT_IMAGE_ONLY = 0x0200,
     OBJECT_GROUP_MEMBER = 0x0400,

@@ -13,6 +13,7 @@
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/geometry.h"
+#include "storage/namedrecord.h"
 #include "storage/storagedevice.h"
 
 namespace {
@@ -630,9 +631,9 @@ void CPlacedObject::PlaceInRect(const RECT* frame, WORD placement)
         if (PlaceByLayout(m_database, m_common.m_layoutRecord, *frame, hasNatural ? &natural : nullptr, placement,
                           &placed, &resultBits) == 0) {
             r = m_geometry.m_bounds = placed;
-            m_common.m_objectFlags = (m_common.m_objectFlags & ~(OBJECT_INSET_RESULT_8 | OBJECT_INSET_RESULT_10)) |
-                                     ((resultBits & 0x08) ? OBJECT_INSET_RESULT_8 : 0) |
-                                     ((resultBits & 0x10) ? OBJECT_INSET_RESULT_10 : 0);
+            m_common.m_objectFlags = (m_common.m_objectFlags & ~(OBJECT_BEYOND_FRAME_H | OBJECT_BEYOND_FRAME_V)) |
+                                     ((resultBits & INSET_RESULT_BEYOND_H) ? OBJECT_BEYOND_FRAME_H : 0) |
+                                     ((resultBits & INSET_RESULT_BEYOND_V) ? OBJECT_BEYOND_FRAME_V : 0);
         }
     }
     RecomputeBounds();

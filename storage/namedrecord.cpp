@@ -187,7 +187,7 @@ LONG CInsetLayoutRecord::GetStoredSize(CStorageDevice* device)
 
 // ---- placement ---------------------------------------------------------------------------------------
 
-void ComputeInsetPlacement(const RECT& frame, LONG itemWidth, LONG itemHeight, const InsetArea& area, WORD mirror,
+WORD ComputeInsetPlacement(const RECT& frame, LONG itemWidth, LONG itemHeight, const InsetArea& area, WORD mirror,
                            InsetPlacementCallback callback, LPARAM context)
 {
     const LONG L = frame.left, T = frame.top, R = frame.right, B = frame.bottom;
@@ -262,6 +262,12 @@ void ComputeInsetPlacement(const RECT& frame, LONG itemWidth, LONG itemHeight, c
         r.top = top;
     }
     callback(&r, context);
+    WORD result = 0;
+    if (r.left < L || r.right > R)
+        result |= INSET_RESULT_BEYOND_H;
+    if (r.top < T || r.bottom > B)
+        result |= INSET_RESULT_BEYOND_V;
+    return result;
 }
 
 // ---- the database's face and layout functions ------------------------------------------------

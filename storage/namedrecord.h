@@ -102,11 +102,15 @@ public:
 // Mirror flags of ComputeInsetPlacement.
 enum : WORD { INSET_MIRROR_H = 0x0004, INSET_MIRROR_V = 0x0008 };
 
+// Result bits of ComputeInsetPlacement: the placed rectangle reaches past the frame's left or
+// right edge, or past its top or bottom edge (the item does not fit the frame that way).
+enum : WORD { INSET_RESULT_BEYOND_H = 0x0008, INSET_RESULT_BEYOND_V = 0x0010 };
+
 using InsetPlacementCallback = void (*)(const RECT* rect, LPARAM context);
 
 // The rectangle of an item (of its natural size, 0 for none) placed by one area inside a frame
-// (document units), handed to the callback.
-void ComputeInsetPlacement(const RECT& frame, LONG itemWidth, LONG itemHeight, const InsetArea& area,
+// (document units), handed to the callback; answers the result bits.
+WORD ComputeInsetPlacement(const RECT& frame, LONG itemWidth, LONG itemHeight, const InsetArea& area,
                            WORD mirror, InsetPlacementCallback callback, LPARAM context);
 
 // The database's face functions. Use kind 0 counts stored references, any other the temporary

@@ -464,6 +464,45 @@ TEST(PlacedObjectFit, PlacingIntoAFrameFollowsTheInsetLayout)
     EXPECT_EQ(object->GetRect().left, 2000);
 }
 
+TEST(PlacedObjectFit, AnItemPlacedBeyondItsFrameIsMarkedForEachWayItSticksOut)
+{
+    // The rectangle's natural size is one inch square (1800).
+    const InsetArea fromItem{INSET_SIZE_FROM_ITEM | INSET_CENTER_H | INSET_CENTER_V, 0, 0, 100, 100};
+    const InsetArea squareLeftward{INSET_SQUARE_KEEP_RIGHT | INSET_ALIGN_LEFT, 0, 0, 100, 1000};
+    const InsetArea whole{0, 0, 0, 1000, 1000};
+    struct Case {
+        const char* what;
+        InsetArea areas[2];
+        int count;
+        RECT frame;
+        WORD flags;
+    };
+    const Case cases[] = {
+        {"fits", {whole}, 1, {1000, 0, 3000, 800}, 0},
+        {"exactly the frame", {fromItem}, 1, {0, 0, 1800, 1800}, 0},
+        {"too wide for a narrow frame", {fromItem}, 1, {0, 0, 1000, 4000}, OBJECT_BEYOND_FRAME_H},
+        {"too high for a flat frame", {fromItem}, 1, {0, 0, 4000, 1000}, OBJECT_BEYOND_FRAME_V},
+        {"a square area reaching past the left side", {squareLeftward}, 1, {0, 0, 2000, 1000},
+         OBJECT_BEYOND_FRAME_H},
+        {"two areas, each beyond one way", {fromItem, squareLeftward}, 2, {0, 0, 2000, 1000},
+         OBJECT_BEYOND_FRAME_H | OBJECT_BEYOND_FRAME_V},
+    };
+    for (const Case& c : cases) {
+        for (WORD before : {WORD(0), WORD(OBJECT_BEYOND_FRAME_H | OBJECT_BEYOND_FRAME_V)}) {
+            ObjectDocument doc;
+            const LONG layout = AddLayoutRecordRef(doc.db.get(), c.what, 1, c.areas, c.count);
+            ASSERT_GT(layout, 0) << c.what;
+            auto object = Rectangle(doc, RECT{0, 0, 10, 10});
+            object->m_common.m_layoutRecord = layout;
+            object->m_common.m_objectFlags |= before | OBJECT_FLIP_H;
+            object->PlaceInRect(&c.frame, 0);
+            EXPECT_EQ(object->m_common.m_objectFlags & (OBJECT_BEYOND_FRAME_H | OBJECT_BEYOND_FRAME_V), c.flags)
+                << c.what << " from " << before;
+            EXPECT_TRUE(object->m_common.m_objectFlags & OBJECT_FLIP_H) << c.what;
+        }
+    }
+}
+
 TEST(PlacedObjectFit, FramesOfNoSizeNeitherDivideByZeroNorLoseTheMember)
 {
     ObjectDocument doc;

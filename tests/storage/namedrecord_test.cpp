@@ -211,7 +211,9 @@ TEST(InsetPlacement, Table)
         LONG itemWidth, itemHeight;
         WORD mirror;
         RECT expected;
+        WORD bits = 0;
     };
+    constexpr WORD H = INSET_RESULT_BEYOND_H, V = INSET_RESULT_BEYOND_V;
     // Frame (1000, 2000) - (3000, 3000): 2000 wide, 1000 high.
     const Case cases[] = {
         {"full area, no item: centred", {0, 0, 0, 1000, 1000}, 0, 0, 0, {1000, 2000, 3000, 3000}},
@@ -224,7 +226,13 @@ TEST(InsetPlacement, Table)
         {"size from the item: half size, centred in the frame", {0x0064, 0, 0, 50, 50}, 600, 300, 0,
          {1850, 2425, 2150, 2575}},
         // The edges still make the area box, whose centre is then near the top-left corner.
-        {"size from the item, centred in the area", {0x0004, 0, 0, 50, 50}, 600, 300, 0, {900, 1950, 1200, 2100}},
+        {"size from the item, centred in the area", {0x0004, 0, 0, 50, 50}, 600, 300, 0, {900, 1950, 1200, 2100},
+         H | V},
+        {"mirrored, still beyond both ways", {0x0004, 0, 0, 50, 50}, 600, 300, 0x000C, {2800, 2900, 3100, 3050},
+         H | V},
+        {"wider than the frame", {0x0064, 0, 0, 100, 100}, 3000, 100, 0, {500, 2450, 3500, 2550}, H},
+        {"higher than the frame", {0x0064, 0, 0, 100, 100}, 100, 1500, 0, {1950, 1750, 2050, 3250}, V},
+        {"square reaching past the left side", {0x0880, 0, 0, 100, 1000}, 0, 0, 0, {200, 2000, 1200, 3000}, H},
         {"centred in the whole frame", {0x0060, 0, 0, 250, 250}, 0, 0, 0, {1750, 2375, 2250, 2625}},
         {"square keeping the right edge", {0x0880, 0, 0, 1000, 500}, 0, 0, 0, {2500, 2000, 3000, 2500}},
         {"square keeping the left edge decides", {0x1880, 0, 0, 1000, 500}, 0, 0, 0, {1000, 2000, 1500, 2500}},
@@ -233,9 +241,11 @@ TEST(InsetPlacement, Table)
     };
     for (const Case& c : cases) {
         RECT got{};
-        ComputeInsetPlacement(RECT{1000, 2000, 3000, 3000}, c.itemWidth, c.itemHeight, c.area, c.mirror,
-                              [](const RECT* r, LPARAM context) { *reinterpret_cast<RECT*>(context) = *r; },
-                              reinterpret_cast<LPARAM>(&got));
+        const WORD bits =
+            ComputeInsetPlacement(RECT{1000, 2000, 3000, 3000}, c.itemWidth, c.itemHeight, c.area, c.mirror,
+                                  [](const RECT* r, LPARAM context) { *reinterpret_cast<RECT*>(context) = *r; },
+                                  reinterpret_cast<LPARAM>(&got));
+        EXPECT_EQ(bits, c.bits) << c.what;
         EXPECT_EQ(got.left, c.expected.left) << c.what;
         EXPECT_EQ(got.top, c.expected.top) << c.what;
         EXPECT_EQ(got.right, c.expected.right) << c.what;
