@@ -143,6 +143,14 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
                 for (const Span& sp : band.spans) surf->FillSpan(py, sp.x0, sp.x1, v);
         return true;
     }
+    // Patterns, and operations on the destination, without a source: by whole rows of the brush.
+    if (!usesSrc && testing::BrushRowRoadOn()) {
+        if (usesPat && brush.null) return true;
+        BrushSampler none;
+        none.null = false;
+        none.solid = true;
+        if (PaintBrushRows(*surf, area, usesPat ? brush : none, BinaryOfRop3(idx))) return true;
+    }
     if (idx == 0xCC && conv->IsIdentity() && !mirrorX && !mirrorY && sw == dw && sh == dh && surf->Bpp() % 8 == 0 &&
         ss->Bpp() == surf->Bpp()) {
         int bytes = surf->Bpp() / 8;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numeric>
+#include <utility>
 
 #include "platform/gdi/raster.h"
 #include "platform/gdi/text.h"
@@ -75,6 +77,174 @@ BrushSampler MakeBrushSampler(DeviceContext& dc, HBRUSH brush) {
     return s;
 }
 
+namespace {
+
+bool g_brushRowRoad = true;
+
+int32_t Wrap(int32_t v, int32_t n) { return (v % n + n) % n; }
+
+template <unsigned T>
+uint64_t Binary(uint64_t p, uint64_t d) {
+    uint64_t r = 0;
+    if constexpr ((T & 1) != 0) r |= ~p & ~d;
+    if constexpr ((T & 2) != 0) r |= ~p & d;
+    if constexpr ((T & 4) != 0) r |= p & ~d;
+    if constexpr ((T & 8) != 0) r |= p & d;
+    return r;
+}
+
+template <unsigned T>
+void ApplyByte(uint8_t& d, uint8_t p, uint8_t m) {
+    d = static_cast<uint8_t>((Binary<T>(p, d) & m) | (d & ~m));
+}
+
+// n bytes of a row: the operation's result where m (when given) is set, a word at a time.
+template <unsigned T>
+void ApplyBytes(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n) {
+    if constexpr (T == 0xC) {
+        if (!m) {
+            std::memcpy(d, p, n);
+            return;
+        }
+    }
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t dv, pv;
+        std::memcpy(&dv, d + i, 8);
+        std::memcpy(&pv, p + i, 8);
+        uint64_t r = Binary<T>(pv, dv);
+        if (m) {
+            uint64_t mv;
+            std::memcpy(&mv, m + i, 8);
+            r = (r & mv) | (dv & ~mv);
+        }
+        std::memcpy(d + i, &r, 8);
+    }
+    for (; i < n; ++i) ApplyByte<T>(d[i], p[i], m ? m[i] : 0xFF);
+}
+
+// The n bytes (n >= 1) a span touches; first and last hold the span's bits of its end bytes.
+template <unsigned T>
+void ApplySpan(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n, uint8_t first, uint8_t last) {
+    if (n == 1) {
+        ApplyByte<T>(d[0], p[0], static_cast<uint8_t>((m ? m[0] : 0xFF) & first & last));
+        return;
+    }
+    size_t a = 0, b = n;
+    if (first != 0xFF) {
+        ApplyByte<T>(d[0], p[0], static_cast<uint8_t>((m ? m[0] : 0xFF) & first));
+        a = 1;
+    }
+    if (last != 0xFF) {
+        b = n - 1;
+        ApplyByte<T>(d[b], p[b], static_cast<uint8_t>((m ? m[b] : 0xFF) & last));
+    }
+    ApplyBytes<T>(d + a, p + a, m ? m + a : nullptr, b - a);
+}
+
+using SpanFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t, uint8_t, uint8_t);
+
+template <size_t... T>
+constexpr std::array<SpanFn, 16> SpanFns(std::index_sequence<T...>) {
+    return {&ApplySpan<static_cast<unsigned>(T)>...};
+}
+
+// A brush's pixels over the byte columns [first, end) of a surface's rows, one line for
+// each pattern row, made when first needed: one period of the pattern set pixel by
+// pixel, then copied along. A mask line marks the opaque pixels of rows with hatch gaps.
+class BrushLines {
+public:
+    BrushLines(const BrushSampler& brush, int bpp, int32_t firstX, int32_t pixels)
+        : m_brush(brush), m_firstX(firstX), m_width(brush.solid ? 1 : brush.width),
+          m_height(brush.solid ? 1 : brush.height) {
+        m_ok = m_lines.Allocate(pixels, m_height, bpp, 1) && m_masks.Allocate(pixels, m_height, bpp, 1);
+    }
+    bool Ok() const { return m_ok; }
+
+    const uint8_t* Line(int32_t y, const uint8_t*& mask) {
+        int32_t iy = Wrap(y - m_brush.orgY, m_height);
+        if (!m_made[static_cast<size_t>(iy)]) Make(iy);
+        mask = m_gaps[static_cast<size_t>(iy)] ? m_masks.Row(iy) : nullptr;
+        return m_lines.Row(iy);
+    }
+
+private:
+    void Make(int32_t iy) {
+        const int bpp = m_lines.Bpp();
+        const int32_t bits = m_width * bpp;
+        const size_t period = static_cast<size_t>(bits / std::gcd(bits, 8));  // bytes
+        const int32_t periodPixels = static_cast<int32_t>(period * 8 / static_cast<size_t>(bpp));
+        const int32_t pixels = std::min(periodPixels, m_lines.Width());
+        bool gaps = false;
+        for (int32_t i = 0; i < pixels; ++i) {
+            uint32_t p = m_brush.solidPixel;
+            bool opaque = true;
+            if (!m_brush.solid) {
+                size_t k = static_cast<size_t>(iy * m_width + Wrap(m_firstX + i - m_brush.orgX, m_width));
+                p = m_brush.pixels[k];
+                opaque = m_brush.opaque[k];
+            }
+            m_lines.Set(i, iy, p);
+            m_masks.Set(i, iy, opaque ? 0xFFFFFFFFu : 0u);
+            gaps = gaps || !opaque;
+        }
+        const size_t stride = static_cast<size_t>(m_lines.Stride());
+        for (uint8_t* row : {m_lines.Row(iy), gaps ? m_masks.Row(iy) : nullptr}) {
+            if (!row) continue;
+            for (size_t filled = std::min(period, stride); filled < stride;) {
+                size_t n = std::min(filled, stride - filled);
+                std::memcpy(row + filled, row, n);
+                filled += n;
+            }
+        }
+        m_made[static_cast<size_t>(iy)] = true;
+        m_gaps[static_cast<size_t>(iy)] = gaps;
+    }
+
+    const BrushSampler& m_brush;
+    int32_t m_firstX;
+    int32_t m_width, m_height;
+    Surface m_lines, m_masks;
+    std::array<bool, 8> m_made{}, m_gaps{};
+    bool m_ok = false;
+};
+
+}  // namespace
+
+void testing::BrushRowRoad(bool on) { g_brushRowRoad = on; }
+bool testing::BrushRowRoadOn() { return g_brushRowRoad; }
+
+bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary) {
+    static constexpr std::array<SpanFn, 16> kSpanFns = SpanFns(std::make_index_sequence<16>());
+    binary &= 0xF;
+    if (area.IsEmpty() || binary == 0xA) return true;  // 0xA leaves the destination as it is
+    const int64_t bpp = surf.Bpp();
+    auto startByte = [bpp](int32_t x) { return static_cast<size_t>(x * bpp / 8); };
+    auto endByte = [bpp](int32_t x) { return static_cast<size_t>((x * bpp + 7) / 8); };
+    const RECT box = area.Bounds();
+    const int32_t perByte = bpp < 8 ? static_cast<int32_t>(8 / bpp) : 1;
+    const int32_t firstX = box.left - box.left % perByte;  // the line starts on a byte of the row
+    const size_t firstByte = startByte(firstX);
+    BrushLines lines(brush, surf.Bpp(), firstX, static_cast<int32_t>((endByte(box.right) - firstByte) * 8 / bpp));
+    if (!lines.Ok()) return false;
+    const SpanFn apply = kSpanFns[binary];
+    for (const Band& band : area.Bands())
+        for (int32_t y = band.y0; y < band.y1; ++y) {
+            const uint8_t* mask;
+            const uint8_t* line = lines.Line(y, mask);
+            uint8_t* row = surf.Row(y);
+            for (const Span& sp : band.spans) {
+                surf.MarkChanged(sp.x0, y, sp.x1, y + 1);
+                size_t a = startByte(sp.x0), b = endByte(sp.x1);
+                int32_t tail = static_cast<int32_t>((sp.x1 * bpp) % 8);
+                uint8_t first = static_cast<uint8_t>(0xFF >> ((sp.x0 * bpp) % 8));
+                uint8_t last = static_cast<uint8_t>(tail ? 0xFF << (8 - tail) : 0xFF);
+                apply(row + a, line + (a - firstByte), mask ? mask + (a - firstByte) : nullptr, b - a, first, last);
+            }
+        }
+    return true;
+}
+
 const Region& DeviceContext::ClipArea(const Region& area, Region& cut) {
     const Region& clip = SurfaceClip();
     if (area.IsEmpty() || clip.HoldsRect(area.Bounds())) return area;
@@ -96,6 +266,7 @@ void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
                 for (const Span& sp : band.spans) surf->FillSpan(y, sp.x0, sp.x1, bs.solidPixel);
         return;
     }
+    if (g_brushRowRoad && PaintBrushRows(*surf, clipped, bs, BinaryOfRop2(rop2))) return;
     for (const Band& band : clipped.Bands())
         for (int32_t y = band.y0; y < band.y1; ++y)
             for (const Span& sp : band.spans)

@@ -59,6 +59,24 @@ struct BrushSampler {
 
 BrushSampler MakeBrushSampler(DeviceContext& dc, HBRUSH brush);
 
+// Binary operation of a brush pixel P and a destination pixel D as a table: bit P*2 + D
+// holds the result bit. A binary raster mode's table is (mode - 1) & 0xF; a ternary
+// operation that ignores the source gives its bits with S = 0.
+inline unsigned BinaryOfRop2(int rop2) { return static_cast<unsigned>(rop2 - 1) & 0xF; }
+inline unsigned BinaryOfRop3(unsigned idx) { return (idx & 3) | ((idx >> 2) & 0xC); }
+
+// Paints a brush (not null) over an area of the surface with a binary operation, the
+// pattern's bytes of each row built once and applied to whole bytes of every span;
+// hatch gaps of a transparent hatch leave the destination alone. False, painting
+// nothing, when a row of the brush cannot be held (a surface side at the size limit).
+bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary);
+
+namespace testing {
+// Off: brushes are painted pixel by pixel, the road the row road must match.
+void BrushRowRoad(bool on);
+bool BrushRowRoadOn();
+}  // namespace testing
+
 // Source of a blit: a surface, and how its pixels turn into destination pixels.
 struct BlitSource {
     const Surface* surface = nullptr;
