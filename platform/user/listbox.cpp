@@ -592,7 +592,7 @@ void Char(HWND hwnd, ListState& s, BYTE ch)
 
 // LB_DIR: the entries of a DOS pattern in lower case, directories as "[name]", then the
 // drives as "[-x-]". Plain files come unless DDL_EXCLUSIVE asks for the given kinds only.
-LRESULT AddDirectory(HWND hwnd, ListState& s, UINT attrs, const char* spec)
+LRESULT AddDirectory(HWND hwnd, ListState& s, UINT attrs, const char* pattern)
 {
     constexpr UINT kFileBits = DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE;
     bool exclusive = (attrs & DDL_EXCLUSIVE) != 0;
@@ -606,7 +606,7 @@ LRESULT AddDirectory(HWND hwnd, ListState& s, UINT attrs, const char* spec)
     };
     DosFindData found;
     WORD mask = static_cast<WORD>(attrs & (kFileBits | DDL_DIRECTORY));
-    WORD err = DosFindFirst(spec && *spec ? spec : "*.*", mask, found);
+    WORD err = DosFindFirst(pattern && *pattern ? pattern : "*.*", mask, found);
     if (err && err != DOSERR_NO_MORE_FILES)
         return LB_ERR;
     for (; !err; err = DosFindNext(found)) {

@@ -489,7 +489,7 @@ TEST_F(DirectoryListTest, LbDirListsFilesDirectoriesAndDrivesByTheAttributesAske
     HWND list = List(4);
     struct Case {
         UINT attrs;
-        const char* spec;
+        const char* pattern;
         std::vector<std::string> want;
     } cases[] = {
         {DDL_READWRITE, "T:\\*.txt", {"a.txt", "b.txt", "fixed.txt"}},
@@ -503,9 +503,9 @@ TEST_F(DirectoryListTest, LbDirListsFilesDirectoriesAndDrivesByTheAttributesAske
     };
     for (const Case& c : cases) {
         SendMessage(list, LB_RESETCONTENT, 0, 0);
-        LRESULT last = SendMessage(list, LB_DIR, c.attrs, reinterpret_cast<LPARAM>(c.spec));
-        EXPECT_EQ(Sorted(list), c.want) << c.attrs << " " << c.spec;
-        EXPECT_EQ(last, static_cast<LRESULT>(c.want.size()) - 1) << c.attrs << " " << c.spec;
+        LRESULT last = SendMessage(list, LB_DIR, c.attrs, reinterpret_cast<LPARAM>(c.pattern));
+        EXPECT_EQ(Sorted(list), c.want) << c.attrs << " " << c.pattern;
+        EXPECT_EQ(last, static_cast<LRESULT>(c.want.size()) - 1) << c.attrs << " " << c.pattern;
     }
     // Entries are added to what is there; a directory that is not there is an error.
     SendMessage(list, LB_RESETCONTENT, 0, 0);
