@@ -71,7 +71,10 @@ TEST_F(FileUtilTest, DirectoriesAreCreatedLevelByLevel)
 TEST_F(FileUtilTest, DrivesAnswerFreeSpaceTypeAndLocking)
 {
     EXPECT_GT(GetDriveFreeBytes('C'), 0);
-    EXPECT_EQ(GetDriveFreeBytes('c'), GetDriveFreeBytes('C'));
+    // Free space moves while other tests write, so the lower-case letter is checked on the
+    // drive's fixed answers.
+    EXPECT_GT(GetDriveFreeBytes('c'), 0);
+    EXPECT_EQ(GetDriveClusterSize('c'), GetDriveClusterSize('C'));
     EXPECT_EQ(GetDriveFreeBytes('Q'), -1);
     EXPECT_EQ(GetDriveFreeBytes('1'), -1);
     EXPECT_GT(GetDriveClusterSize('C'), 0);
