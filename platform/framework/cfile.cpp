@@ -33,22 +33,6 @@ bool IsPermissionError(int err)
     return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
 }
 
-// ENOENT says nothing about which component is missing; DOS tells a missing
-// directory (path not found) from a missing file.
-WORD OpenErrorToDos(int err, const std::string& hostPath)
-{
-    if (err == ENOENT) {
-        size_t slash = hostPath.rfind('/');
-        if (slash != std::string::npos && slash > 0) {
-            struct stat st {};
-            if (stat(hostPath.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                return DOSERR_PATH_NOT_FOUND;
-        }
-        return DOSERR_FILE_NOT_FOUND;
-    }
-    return DosErrorFromErrno(err);
-}
-
 // The full DOS name of a file name, as the framework reports it in m_szFullName:
 // relative names are completed with the drive's current directory.
 std::string FullDosName(const std::string& name)
@@ -168,7 +152,7 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         fd = ::open(host.c_str(), base | (writable ? O_WRONLY : O_RDONLY), 0666);
     }
     if (fd < 0) {
-        WORD dosError = OpenErrorToDos(errno, host);
+        WORD dosError = DosErrorForHostPath(errno, host);
         return fail(CFileException::OsErrorToException(dosError), dosError);
     }
 
