@@ -161,15 +161,13 @@ int CLineObject::HitTestHandles(const RECT& pointer, CRenderContext*)
     auto matches = [&](POINT p) {
         return pointer.left <= p.x && p.x <= pointer.right && pointer.top <= p.y && p.y <= pointer.bottom;
     };
-    // The code of the rectangle's corner at which the grabbed end lies.
-    auto cornerOf = [&](POINT p) {
-        const RECT& r = m_geometry.m_rect;
-        return (p.y == r.top ? 0 : 6) + (p.x == r.left ? 0 : 2);
-    };
+    // The code of the rectangle's corner at which the grabbed end lies. The flips tell the
+    // corners apart; coordinates cannot when the line is horizontal or vertical.
+    const int startCorner = (IsFlippedH() ? 2 : 0) + (IsFlippedV() ? 6 : 0);
     if (matches(Start()))
-        return cornerOf(Start());
+        return startCorner;
     if (matches(End()))
-        return cornerOf(End());
+        return 8 - startCorner;
     return HANDLE_NONE;
 }
 

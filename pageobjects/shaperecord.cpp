@@ -9,41 +9,27 @@
 #include "storage/documentdatabase.h"
 #include "storage/storagedevice.h"
 
-CShapeRecord::CShapeRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
-    : CDatabaseRecord(number, database, type, slot)
-{
-}
-
-CShapeRecord::~CShapeRecord() = default;
-
 ERRORCODE CreateShapeRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
                             CDatabaseRecord** record)
 {
-    auto* shape = new (std::nothrow) CShapeRecord(number, database, type, slot, argument);
-    *record = shape;
-    if (!shape)
-        return ERRORCODE_OutOfMemory;
-    ERRORCODE error = 0;
-    if (const auto* description = reinterpret_cast<const ShapeDescription*>(argument)) {
-        error = shape->m_name.Set(description->m_name);
-        if (error == 0 && description->m_outline && !CPathObject::Copy(description->m_outline, &shape->m_outline))
-            error = ERRORCODE_OutOfMemory;
+    return CreateNamedRecord<CShapeRecord>(number, type, database, argument, slot, record, [&](CShapeRecord& shape) {
+        const auto* description = reinterpret_cast<const ShapeDescription*>(argument);
+        if (!description)
+            return ERRORCODE_None;
         if (description->m_box)
-            shape->m_box = *description->m_box;
-    }
-    if (error) {
-        delete shape;
-        *record = nullptr;
-    }
-    return error;
+            shape.m_box = *description->m_box;
+        if (const ERRORCODE error = shape.m_name.Set(description->m_name))
+            return error;
+        if (description->m_outline && !CPathObject::Copy(description->m_outline, &shape.m_outline))
+            return ERRORCODE_OutOfMemory;
+        return ERRORCODE_None;
+    });
 }
 
 ERRORCODE CShapeRecord::Read(CStorageDevice* device)
 {
     BYTE block[kBlockSize];
-    if (ERRORCODE error = device->ReadSized(block, kBlockSize))
-        return error;
-    if (ERRORCODE error = m_name.Read(device))
+    if (ERRORCODE error = ReadBlockAndName(device, block, kBlockSize))
         return error;
     m_useCount = static_cast<int16_t>(GetWord(block));
     m_box = RECT{GetLong(block + 2), GetLong(block + 6), GetLong(block + 10), GetLong(block + 14)};
@@ -63,16 +49,14 @@ ERRORCODE CShapeRecord::Write(CStorageDevice* device)
     PutLong(block + 6, m_box.top);
     PutLong(block + 10, m_box.right);
     PutLong(block + 14, m_box.bottom);
-    if (ERRORCODE error = device->WriteSized(block, kBlockSize))
-        return error;
-    if (ERRORCODE error = m_name.Write(device))
+    if (ERRORCODE error = WriteBlockAndName(device, block, kBlockSize))
         return error;
     return m_outline.Write(device);
 }
 
 LONG CShapeRecord::GetStoredSize(CStorageDevice* device)
 {
-    return m_name.GetStoredSize(device) + device->SizeOfSized(kBlockSize) + m_outline.GetStorageSize(device);
+    return BlockAndNameSize(device, kBlockSize) + m_outline.GetStorageSize(device);
 }
 
 // ---- the database's shape functions -----------------------------------------------------------------

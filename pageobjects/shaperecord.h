@@ -20,23 +20,19 @@ struct ShapeDescription {
     const RECT* m_box = nullptr;
 };
 
-class CShapeRecord : public CDatabaseRecord, public CSharedName {
+class CShapeRecord : public CNamedRecord {
 public:
     static constexpr int16_t kType = 15;
     static constexpr uint16_t kBlockSize = 18;
 
-    CShapeRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
-    ~CShapeRecord() override;
+    using CNamedRecord::CNamedRecord;
 
     ERRORCODE Read(CStorageDevice* device) override;
     ERRORCODE Write(CStorageDevice* device) override;
     LONG GetStoredSize(CStorageDevice* device) override;
 
-    const char* GetSharedName() const override { return m_name.Get(); }
-
     int16_t m_useCount = 0;
     RECT m_box{};
-    CStoredText m_name;
     CPathObject m_outline;
 };
 

@@ -9,39 +9,23 @@
 #include "storage/documentdatabase.h"
 #include "storage/storagedevice.h"
 
-CWarpRecord::CWarpRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
-    : CDatabaseRecord(number, database, type, slot)
-{
-}
-
-CWarpRecord::~CWarpRecord() = default;
-
 ERRORCODE CreateWarpRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
                            CDatabaseRecord** record)
 {
-    auto* warp = new (std::nothrow) CWarpRecord(number, database, type, slot, argument);
-    *record = warp;
-    if (!warp)
-        return ERRORCODE_OutOfMemory;
-    ERRORCODE error = 0;
-    if (const auto* description = reinterpret_cast<const WarpDescription*>(argument)) {
-        error = warp->m_name.Set(description->m_name);
+    return CreateNamedRecord<CWarpRecord>(number, type, database, argument, slot, record, [&](CWarpRecord& warp) {
+        const auto* description = reinterpret_cast<const WarpDescription*>(argument);
+        if (!description)
+            return ERRORCODE_None;
         if (description->m_envelope)
-            warp->m_envelope.Copy(*description->m_envelope);
-    }
-    if (error) {
-        delete warp;
-        *record = nullptr;
-    }
-    return error;
+            warp.m_envelope.Copy(*description->m_envelope);
+        return warp.m_name.Set(description->m_name);
+    });
 }
 
 ERRORCODE CWarpRecord::Read(CStorageDevice* device)
 {
     BYTE block[kBlockSize];
-    if (ERRORCODE error = device->ReadSized(block, kBlockSize))
-        return error;
-    if (ERRORCODE error = m_name.Read(device))
+    if (ERRORCODE error = ReadBlockAndName(device, block, kBlockSize))
         return error;
     m_useCount = static_cast<int16_t>(GetWord(block));
     m_envelope.Load(block + 2);
@@ -53,14 +37,12 @@ ERRORCODE CWarpRecord::Write(CStorageDevice* device)
     BYTE block[kBlockSize];
     PutWord(block, static_cast<WORD>(m_useCount));
     m_envelope.Store(block + 2);
-    if (ERRORCODE error = device->WriteSized(block, kBlockSize))
-        return error;
-    return m_name.Write(device);
+    return WriteBlockAndName(device, block, kBlockSize);
 }
 
 LONG CWarpRecord::GetStoredSize(CStorageDevice* device)
 {
-    return m_name.GetStoredSize(device) + device->SizeOfSized(kBlockSize);
+    return BlockAndNameSize(device, kBlockSize);
 }
 
 namespace {

@@ -17,21 +17,17 @@ struct WarpDescription {
     const CWarpEnvelope* m_envelope = nullptr;
 };
 
-class CWarpRecord : public CDatabaseRecord, public CSharedName {
+class CWarpRecord : public CNamedRecord {
 public:
     static constexpr int16_t kType = 14;
     static constexpr uint16_t kBlockSize = 2 + WARP_ENVELOPE_STORED_SIZE;
 
-    CWarpRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
-    ~CWarpRecord() override;
+    using CNamedRecord::CNamedRecord;
 
     ERRORCODE Read(CStorageDevice* device) override;
     ERRORCODE Write(CStorageDevice* device) override;
     LONG GetStoredSize(CStorageDevice* device) override;
 
-    const char* GetSharedName() const override { return m_name.Get(); }
-
-    CStoredText m_name;
     int16_t m_useCount = 0;
     CWarpEnvelope m_envelope;
 };

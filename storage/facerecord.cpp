@@ -3,34 +3,18 @@
 #include "storage/byteorder.h"
 #include "storage/storagedevice.h"
 
-CFaceRecord::CFaceRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
-    : CDatabaseRecord(number, database, type, slot)
-{
-}
-
-CFaceRecord::~CFaceRecord() = default;
-
 ERRORCODE CreateFaceRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
                            CDatabaseRecord** record)
 {
-    auto* face = new (std::nothrow) CFaceRecord(number, database, type, slot, argument);
-    *record = face;
-    if (!face)
-        return ERRORCODE_OutOfMemory;
-    if (ERRORCODE error = face->m_name.Set(reinterpret_cast<const char*>(argument))) {
-        delete face;
-        *record = nullptr;
-        return error;
-    }
-    return 0;
+    return CreateNamedRecord<CFaceRecord>(number, type, database, argument, slot, record, [&](CFaceRecord& face) {
+        return face.m_name.Set(reinterpret_cast<const char*>(argument));
+    });
 }
 
 ERRORCODE CFaceRecord::Read(CStorageDevice* device)
 {
     BYTE block[kBlockSize];
-    if (ERRORCODE error = device->ReadSized(block, kBlockSize))
-        return error;
-    if (ERRORCODE error = m_name.Read(device))
+    if (ERRORCODE error = ReadBlockAndName(device, block, kBlockSize))
         return error;
     m_firstUses = GetLong(block);
     m_secondUses = GetLong(block + 4);
@@ -44,15 +28,10 @@ ERRORCODE CFaceRecord::Write(CStorageDevice* device)
     PutLong(block, m_firstUses);
     PutLong(block + 4, m_secondUses);
     PutWord(block + 8, static_cast<WORD>(m_fontIndex));
-    if (ERRORCODE error = device->WriteSized(block, kBlockSize))
-        return error;
-    return m_name.Write(device);
+    return WriteBlockAndName(device, block, kBlockSize);
 }
 
-LONG CFaceRecord::GetStoredSize(CStorageDevice* device)
-{
-    return device->SizeOfSized(kBlockSize) + m_name.GetStoredSize(device);
-}
+LONG CFaceRecord::GetStoredSize(CStorageDevice* device) { return BlockAndNameSize(device, kBlockSize); }
 
 LONG CFaceRecord::AddRef(int16_t useKind)
 {

@@ -8,19 +8,15 @@
 
 #include "storage/namedrecord.h"
 
-class CFaceRecord : public CDatabaseRecord, public CSharedName {
+class CFaceRecord : public CNamedRecord {
 public:
     static constexpr uint16_t kBlockSize = 10;
 
-    // The argument is the face name or none.
-    CFaceRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
-    ~CFaceRecord() override;
+    using CNamedRecord::CNamedRecord;
 
     ERRORCODE Read(CStorageDevice* device) override;
     ERRORCODE Write(CStorageDevice* device) override;
     LONG GetStoredSize(CStorageDevice* device) override;
-
-    const char* GetSharedName() const override { return m_name.Get(); }
 
     // Use kind 0 counts in the first count, any other in the second; both answer the sum.
     LONG AddRef(int16_t useKind);
@@ -32,8 +28,8 @@ public:
     LONG m_firstUses = 0;
     LONG m_secondUses = 0;
     int16_t m_fontIndex = -1;
-    CStoredText m_name;
 };
 
+// The creation argument is the face name or none.
 ERRORCODE CreateFaceRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
                            CDatabaseRecord** record);

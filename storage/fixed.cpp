@@ -105,11 +105,13 @@ DWORD ScaleScaledValue(DWORD compact, DWORD ratio) {
         fractionBits = 8;
         compact &= ~SCALED_8BIT_FLAG;
     }
+    // The same rounding as MulDivRound, but not its saturation, which gave wrong sizes: a
+    // 16.16 value scaled past 32768 moves into the 8-fraction-bit form (through the 31-bit
+    // limit it stuck at 32767.99998, leaving that form unreachable from 16.16), a zero
+    // denominator is the marker in both forms (not 32767.99998), and the marker itself is
+    // not read as an 8-bit value that scaling down would turn into a real size.
     if (HIWORD(ratio) == 0)
         return SCALED_TOO_LARGE;
-    // The same rounding as MulDivRound, but without its 31-bit limit: a 16.16 value
-    // scaled past 32768 moves into the 8-fraction-bit form instead of sticking at
-    // the saturated 0x7FFFFFFF.
     const uint64_t r = RoundedQuotient(uint64_t(compact) * LOWORD(ratio), HIWORD(ratio));
     const int n = std::bit_width(r) - fractionBits;
     if (n <= 15)

@@ -62,6 +62,25 @@ ERRORCODE CStoredText::Write(CStorageDevice* device) const { return device->Writ
 
 LONG CStoredText::GetStoredSize(CStorageDevice* device) const { return device->SizeOfString(m_text); }
 
+ERRORCODE CNamedRecord::ReadBlockAndName(CStorageDevice* device, BYTE* block, uint16_t size)
+{
+    if (ERRORCODE error = device->ReadSized(block, size))
+        return error;
+    return m_name.Read(device);
+}
+
+ERRORCODE CNamedRecord::WriteBlockAndName(CStorageDevice* device, const BYTE* block, uint16_t size) const
+{
+    if (ERRORCODE error = device->WriteSized(block, size))
+        return error;
+    return m_name.Write(device);
+}
+
+LONG CNamedRecord::BlockAndNameSize(CStorageDevice* device, uint16_t size) const
+{
+    return device->SizeOfSized(size) + m_name.GetStoredSize(device);
+}
+
 void CopyNameTo(const char* text, char* buffer, size_t size)
 {
     if (size == 0)

@@ -9,6 +9,7 @@
 //   u16 flags, i16 left, i16 top, i16 right, i16 bottom, i16 reserved, i16 reserved.
 #pragma once
 
+#include <new>
 #include <utility>
 
 #include "platform/base/windef.h"
@@ -51,6 +52,44 @@ public:
 private:
     char* m_text = nullptr;
 };
+
+// A record of a named list whose stored form is a sized block of its fixed fields followed by
+// its name; the kinds add their fields (and what follows the name).
+class CNamedRecord : public CDatabaseRecord, public CSharedName {
+public:
+    CNamedRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
+        : CDatabaseRecord(number, database, type, slot)
+    {
+    }
+
+    const char* GetSharedName() const override { return m_name.Get(); }
+
+    CStoredText m_name;
+
+protected:
+    ERRORCODE ReadBlockAndName(CStorageDevice* device, BYTE* block, uint16_t size);
+    ERRORCODE WriteBlockAndName(CStorageDevice* device, const BYTE* block, uint16_t size) const;
+    LONG BlockAndNameSize(CStorageDevice* device, uint16_t size) const;
+};
+
+// The creator of a named record kind: T(number, database, type, slot, argument), then fill
+// takes what the creation argument gives (the name among it); a record that cannot take it
+// all is not made, and fill's error is answered.
+template <class T, class Fill>
+ERRORCODE CreateNamedRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
+                            CDatabaseRecord** record, Fill fill)
+{
+    auto* created = new (std::nothrow) T(number, database, type, slot, argument);
+    *record = created;
+    if (!created)
+        return ERRORCODE_OutOfMemory;
+    if (const ERRORCODE error = fill(*created)) {
+        delete created;
+        *record = nullptr;
+        return error;
+    }
+    return 0;
+}
 
 // Inset area flags.
 enum : WORD {

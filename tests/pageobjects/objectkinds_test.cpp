@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "pageobjects/attributes.h"
 #include "pageobjects/fillobject.h"
@@ -288,6 +290,55 @@ TEST(LineObject, EndsReportTheirCornerAndSnapToEighthsOfATurn)
         const POINT p = plain->ConstrainResize(POINT{0, 0}, c.pointer, DRAG_KEEP_NATURAL);
         EXPECT_EQ(p.x, c.expected.x) << c.pointer.x << "," << c.pointer.y;
         EXPECT_EQ(p.y, c.expected.y) << c.pointer.x << "," << c.pointer.y;
+    }
+}
+
+// Horizontal and vertical lines have both ends on one side of their rectangle, so only the
+// flips tell which corner an end is; a wrong corner makes the drag move the other end.
+TEST(LineObject, EndsOfHorizontalAndVerticalLinesAreTheCornersTheFlipsGiveAndDragOnlyThemselves)
+{
+    ObjectDocument doc;
+    struct Axis {
+        const char* name;
+        RECT rect;
+    };
+    const Axis axes[] = {{"horizontal", RECT{0, 500, 1000, 500}}, {"vertical", RECT{500, 0, 500, 1000}}};
+    const WORD flipSets[] = {0, OBJECT_FLIP_H, OBJECT_FLIP_V, OBJECT_FLIP_H | OBJECT_FLIP_V};
+    auto around = [](POINT p) { return RECT{p.x - 5, p.y - 5, p.x + 5, p.y + 5}; };
+    auto drag = [](CLineObject* line, int handle, POINT from, POINT to) {
+        SizeDrag d;
+        d.m_object = line;
+        d.m_handle = handle;
+        const std::pair<int, POINT> steps[] = {{DRAG_BEGIN, from}, {DRAG_MOVE, to}, {DRAG_END, to}};
+        for (const auto& [phase, at] : steps) {
+            d.m_phase = phase;
+            d.m_pointer = at;
+            line->TrackSizeOrRotate(d);
+        }
+        line->PlaceInRect(nullptr, 0);
+    };
+    for (const Axis& axis : axes) {
+        for (WORD flips : flipSets) {
+            SCOPED_TRACE(std::string(axis.name) + " flips " + std::to_string(flips));
+            const int startCorner = ((flips & OBJECT_FLIP_H) ? 2 : 0) + ((flips & OBJECT_FLIP_V) ? 6 : 0);
+            for (const bool grabStart : {true, false}) {
+                SCOPED_TRACE(grabStart ? "start grabbed" : "end grabbed");
+                auto line = Line(doc, axis.rect, flips);
+                const POINT start = line->Start(), end = line->End();
+                const POINT grabbed = grabStart ? start : end, kept = grabStart ? end : start;
+                const int handle = line->HitTestHandles(around(grabbed), nullptr);
+                EXPECT_EQ(handle, grabStart ? startCorner : 8 - startCorner);
+                // Off the axis, so a wrong corner moves a side the kept end lies on.
+                const POINT to{grabbed.x + 300, grabbed.y + 400};
+                drag(line.get(), handle, grabbed, to);
+                const POINT nowGrabbed = grabStart ? line->Start() : line->End();
+                const POINT nowKept = grabStart ? line->End() : line->Start();
+                EXPECT_EQ(nowKept.x, kept.x);
+                EXPECT_EQ(nowKept.y, kept.y);
+                EXPECT_EQ(nowGrabbed.x, to.x);
+                EXPECT_EQ(nowGrabbed.y, to.y);
+            }
+        }
     }
 }
 

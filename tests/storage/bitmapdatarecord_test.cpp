@@ -307,6 +307,37 @@ TEST_F(CraftedBitmap, OlderFormsRewrittenWithoutTheirBitsLoadedKeepThem)
     ReleaseRecord(record);
 }
 
+// A copy whose source bits do not decode keeps the texts and holds no bits: it neither
+// fails the copy nor claims data it cannot store, and the damaged source stays as it was.
+TEST_F(CraftedBitmap, CopyOfBitsThatCannotBeReadKeepsTheTextsWithoutData)
+{
+    Bytes form = Form(8, 8, 1, 1, 3, {});   // run-length bits that run dry before 64 bytes
+    form.resize(form.size() - 4);
+    form.insert(form.end(), {5, 0, 'k', 'e', 'p', 't', 0, 0, 0, 0x7F, 1, 2});
+    CDatabaseRecord* created = nullptr;
+    ASSERT_EQ(m_db->NewRecord(1, reinterpret_cast<LPARAM>(&form), &created), 0);
+    const LONG source = created->GetNumber();
+    ReleaseRecord(created, TRUE);
+    Reopen();
+    ERRORCODE err = -99;
+    const LONG copy = m_db->DuplicateRecord(source, m_db.get(), &err);
+    EXPECT_EQ(err, 0);
+    ASSERT_NE(copy, 0);
+    Reopen();
+    for (const LONG number : {copy, source}) {
+        SCOPED_TRACE(number == copy ? "copy" : "source");
+        auto* record = static_cast<CBitmapDataRecord*>(m_db->LockRecord(number, &err, 1, TRUE));
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->GetDescription(), "kept");
+        EXPECT_EQ(record->GetWidth(), 8);
+        BYTE* bits = nullptr;
+        EXPECT_EQ(record->GetBits(&bits), number == copy ? -1 : -3);
+        EXPECT_EQ(bits, nullptr);
+        EXPECT_EQ(record->HasData(), number == copy ? FALSE : TRUE);
+        ReleaseRecordReadOnly(record);
+    }
+}
+
 TEST_F(CraftedBitmap, DamagedBitsGiveCodesAndNoStrayAccess)
 {
     Bytes raw = Stripes(64);

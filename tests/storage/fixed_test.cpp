@@ -180,6 +180,36 @@ TEST(FixedArithmetic, ScaleScaledValueMovesBetweenForms) {
         EXPECT_EQ(ScaleScaledValue(c.compact, c.ratio), c.expected) << std::hex << c.compact << " r=" << c.ratio;
 }
 
+// A scaled text size is the true product within the precision of the form it lands in. Plain
+// MulDivRound arithmetic stops at 31 bits, which would give 32767.99998 for every 16.16 size
+// scaled past 32768 (20000 * 2 among them) and for a zero denominator, and would turn the
+// too-large marker, read as an 8-bit value, into a real size when scaled down.
+TEST(FixedArithmetic, ScaleScaledValueGivesTheTrueSizeOrTheMarker) {
+    const auto decode = [](DWORD v) {
+        if (v == SCALED_TOO_LARGE)
+            return -1.0;
+        return (v & SCALED_8BIT_FLAG) ? (v & ~SCALED_8BIT_FLAG) / 256.0 : v / 65536.0;
+    };
+    struct Case {
+        double value;  // as encoded from whole units
+        WORD numerator, denominator;
+    };
+    const Case sizes[] = {{20000, 2, 1}, {32767, 3, 1}, {16384, 2, 1}, {100, 65535, 1},
+                          {40000, 1, 2}, {8000000, 1, 1000}, {12.5, 7, 3}, {65535, 255, 256}};
+    for (const Case& c : sizes) {
+        const DWORD compact = EncodeScaledValue(static_cast<DWORD>(c.value * 256), 8);
+        const double expected = c.value * c.numerator / c.denominator;
+        const DWORD scaled = ScaleScaledValue(compact, MAKELONG(c.numerator, c.denominator));
+        const double precision = (scaled & SCALED_8BIT_FLAG) ? 1 / 256.0 : 1 / 65536.0;
+        EXPECT_NEAR(decode(scaled), expected, precision) << c.value << " * " << c.numerator << "/" << c.denominator;
+    }
+    // Past 2^23 no form holds the size; a zero denominator and the marker itself stay the marker.
+    EXPECT_EQ(ScaleScaledValue(EncodeScaledValue(0x7FFFFF, 0), MAKELONG(2, 1)), SCALED_TOO_LARGE);
+    EXPECT_EQ(ScaleScaledValue(EncodeScaledValue(5, 0), MAKELONG(3, 0)), SCALED_TOO_LARGE);
+    EXPECT_EQ(ScaleScaledValue(EncodeScaledValue(40000, 0), MAKELONG(3, 0)), SCALED_TOO_LARGE);
+    EXPECT_EQ(ScaleScaledValue(SCALED_TOO_LARGE, MAKELONG(1, 1000)), SCALED_TOO_LARGE);
+}
+
 TEST(FixedArithmetic, SplitAndJoinLong) {
     WORD high = 0, low = 0;
     SplitLong(LONG(0x8001FFFE), high, low);
