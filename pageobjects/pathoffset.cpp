@@ -141,10 +141,12 @@ public:
             OffsetSegment(s);
         JoinCorners();
         CutLoops();
+        // A subpath of no orientation (a symmetric figure-eight) has no loop to prefer:
+        // all of them are kept.
         std::vector<WORD> kept, hugging;
         for (WORD head : m_rings) {
             const int o = Orientation(head);
-            if (o == orientation || o == 0)
+            if (orientation == 0 || o == orientation || o == 0)
                 (HugsSource(head) ? hugging : kept).push_back(head);
         }
         // A loop cut off at a corner that opens away from the offset side keeps the
