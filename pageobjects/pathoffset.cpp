@@ -1,6 +1,7 @@
 #include "pageobjects/pathoffset.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -460,6 +461,8 @@ private:
     // Splits segment i at t (below 1.0): i keeps the first part, the second part is
     // linked after it. kNone when the array is full.
     WORD SplitAt(WORD i, Fixed t) {
+        assert(i < m_segments.size() && m_segments[i].next < m_segments.size());
+        assert(t >= 0 && t < FIXED_ONE);
         Segment second;
         Segment s = m_segments[i];
         if (m_lines) {
