@@ -1,6 +1,7 @@
 #include "pageobjects/pathoffset.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -141,10 +142,12 @@ public:
             OffsetSegment(s);
         JoinCorners();
         CutLoops();
+        // A subpath of no orientation (a symmetric figure-eight) has no loop to prefer:
+        // all of them are kept.
         std::vector<WORD> kept, hugging;
         for (WORD head : m_rings) {
             const int o = Orientation(head);
-            if (o == orientation || o == 0)
+            if (orientation == 0 || o == orientation || o == 0)
                 (HugsSource(head) ? hugging : kept).push_back(head);
         }
         // A loop cut off at a corner that opens away from the offset side keeps the
@@ -458,6 +461,8 @@ private:
     // Splits segment i at t (below 1.0): i keeps the first part, the second part is
     // linked after it. kNone when the array is full.
     WORD SplitAt(WORD i, Fixed t) {
+        assert(i < m_segments.size() && m_segments[i].next < m_segments.size());
+        assert(t >= 0 && t < FIXED_ONE);
         Segment second;
         Segment s = m_segments[i];
         if (m_lines) {

@@ -1,5 +1,6 @@
 #include "storage/blockdecoders.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/framework/exceptions.h"
@@ -151,8 +152,11 @@ private:
     {
         int node = 0;
         for (int i = length - 1; i >= 0; --i) {
+            // The code tables are prefix-free: no code runs through another's leaf.
+            assert(!m_nodes[node].leaf);
             int bit = (code >> i) & 1;
             if (m_nodes[node].child[bit] == 0) {
+                assert(m_used < kMaxNodes);
                 if (m_used == kMaxNodes)
                     return;
                 m_nodes[m_used] = Node{};
@@ -160,6 +164,7 @@ private:
             }
             node = m_nodes[node].child[bit];
         }
+        assert(!m_nodes[node].leaf && !m_nodes[node].child[0] && !m_nodes[node].child[1]);
         m_nodes[node].leaf = true;
         m_nodes[node].value = value;
     }
@@ -373,6 +378,8 @@ void InitLzwDecoder(LPARAM source, int16_t codeSize, BOOL gifForm, void** workAr
     *workArea = area;
     CLzwDecoderState& d = g_lzwDecoder;
     constexpr size_t prefixBytes = sizeof(uint16_t) * CLzwDecoderState::kMaxCodes;
+    static_assert(prefixBytes + CLzwDecoderState::kMaxCodes < CLzwDecoderState::kWorkAreaSize,
+                  "the code tables leave an output area");
     d.m_prefix = reinterpret_cast<uint16_t*>(area);
     d.m_suffix = area + prefixBytes;
     d.m_output = d.m_suffix + CLzwDecoderState::kMaxCodes;

@@ -3,6 +3,8 @@
 // block stays below 64 KB, as the 16-bit heap required.
 #pragma once
 
+#include <cassert>
+
 #include "platform/base/windef.h"
 #include "platform/framework/object.h"
 
@@ -43,7 +45,11 @@ public:
 
 private:
     void Resize(long n);  // SetSize for counts computed by the array itself
-    BYTE* Slot(int i) const { return m_pData + size_t(i) * m_nElementSize; }
+    BYTE* Slot(int i) const
+    {
+        assert(i >= 0 && i <= m_nMaxSize);  // one past the last slot is the block's end
+        return m_pData + size_t(i) * m_nElementSize;
+    }
 
     BYTE* m_pData = nullptr;
     int m_nElementSize;

@@ -48,6 +48,9 @@ int CHashTable::Add(CHashEntry* entry) {
     CHashKey* key = entry->GetKey();
     if (!key)
         return 0;
+    // An entry linked into a table has its chain links in use: linking it again would
+    // make its bucket run in a circle.
+    assert(entry->m_nBucket == -1);
     const int bucket = BucketOf(*key);
     entry->m_pPrevInBucket = nullptr;
     entry->m_pNextInBucket = m_ppBuckets[bucket];

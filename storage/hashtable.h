@@ -4,6 +4,8 @@
 // runs.
 #pragma once
 
+#include <cassert>
+
 #include "platform/base/windef.h"
 
 class CHashKey {
@@ -56,7 +58,11 @@ public:
     virtual void RemoveAll();
 
     int GetBucketCount() const { return m_nBuckets; }
-    CHashEntry* GetBucketHead(int bucket) const { return m_ppBuckets ? m_ppBuckets[bucket] : nullptr; }
+    CHashEntry* GetBucketHead(int bucket) const
+    {
+        assert(!m_ppBuckets || (bucket >= 0 && bucket < m_nBuckets));
+        return m_ppBuckets ? m_ppBuckets[bucket] : nullptr;
+    }
 
 protected:
     CHashEntry* m_pLastFound = nullptr;

@@ -160,6 +160,24 @@ TEST(PathOffset, FigureEightKeepsTheLoopOfItsOwnOrientation) {
     EXPECT_NEAR(D(b.right), 300, 0.01);
     EXPECT_NEAR(D(b.top), -20, 0.01);
     EXPECT_NEAR(D(b.bottom), 120, 0.01);
+
+    // A symmetric figure-eight has no orientation of its own: both lobes are written.
+    CPathObject bowtie, lobes;
+    Polygon(bowtie, {{0, 0}, {100, 60}, {100, 0}, {0, 60}});
+    ASSERT_TRUE(CPathObject::Offset(0, &lobes, &bowtie));
+    const std::vector<Contour> both = Contours(lobes);
+    ASSERT_EQ(both.size(), 2u);
+    std::vector<std::pair<double, double>> spans;  // each lobe's x range, left lobe first
+    for (const Contour& lobe : both) {
+        EXPECT_TRUE(lobe.closed);
+        auto [low, high] = std::minmax_element(lobe.ends.begin(), lobe.ends.end());
+        spans.emplace_back(low->first, high->first);
+    }
+    std::sort(spans.begin(), spans.end());
+    EXPECT_NEAR(spans[0].first, 0, 0.01);
+    EXPECT_NEAR(spans[0].second, 50, 0.01);
+    EXPECT_NEAR(spans[1].first, 50, 0.01);
+    EXPECT_NEAR(spans[1].second, 100, 0.01);
 }
 
 // Distance from a point to a closed polygon's edges.

@@ -194,6 +194,10 @@ TEST(PlacedObjectHitTest, RotatedAndFlippedObjectsAreHitInsideTheirTurnedRectang
     // A 2000 x 200 bar about (1000, 100).
     const Case cases[] = {
         {0.0, 0, {1990, 10}, 1},           {0.0, 0, {1000, 201}, 0},          {kPi / 2, 0, {1000, 900}, 1},
+        // Edges are inside; one unit past them is not.
+        {0.0, 0, {2000, 100}, 1},          {0.0, 0, {2001, 100}, 0},          {0.0, 0, {1000, 200}, 1},
+        {kPi / 2, 0, {1000, -900}, 1},     {kPi / 2, 0, {1000, -901}, 0},     {kPi / 2, 0, {1000, 1100}, 1},
+        {kPi / 2, 0, {1000, 1101}, 0},
         {kPi / 2, 0, {1900, 100}, 0},      {kPi / 4, 0, {1500, -400}, 1},     {kPi / 4, 0, {1500, 600}, 0},
         {kPi / 4, OBJECT_FLIP_H, {1500, -400}, 1}, {kPi / 2, OBJECT_FLIP_V, {1000, -800}, 1},
         {1000.0 * 2 * kPi + kPi / 2, 0, {1000, 900}, 1},

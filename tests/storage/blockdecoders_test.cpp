@@ -124,6 +124,43 @@ TEST(FaxRow, ExtendedMakeUpCodesAndClipping)
     }
 }
 
+TEST(FaxRow, MakeUpCodesThenTerminatingCodesInBothColours)
+{
+    // The standard's make-up codes for 64, 128, ... 1728, white and black.
+    const char* whiteMakeUp[] = {"11011", "10010", "010111", "0110111", "00110110", "00110111", "01100100",
+                                 "01100101", "01101000", "01100111", "011001100", "011001101", "011010010",
+                                 "011010011", "011010100", "011010101", "011010110", "011010111", "011011000",
+                                 "011011001", "011011010", "011011011", "010011000", "010011001", "010011010",
+                                 "011000", "010011011"};
+    const char* blackMakeUp[] = {"0000001111", "000011001000", "000011001001", "000001011011", "000000110011",
+                                 "000000110100", "000000110101", "0000001101100", "0000001101101",
+                                 "0000001001010", "0000001001011", "0000001001100", "0000001001101",
+                                 "0000001110010", "0000001110011", "0000001110100", "0000001110101",
+                                 "0000001110110", "0000001110111", "0000001010010", "0000001010011",
+                                 "0000001010100", "0000001010101", "0000001011010", "0000001011011",
+                                 "0000001100100", "0000001100101"};
+    // Terminating codes 0, 1 and 63 of each colour.
+    struct Terminating {
+        int run;
+        const char* white;
+        const char* black;
+    };
+    const Terminating terminating[] = {{0, "00110101", "0000110111"}, {1, "000111", "010"},
+                                       {63, "00110100", "000001100111"}};
+    for (int i = 0; i < 27; ++i)
+        for (const Terminating& t : terminating) {
+            // White m + t, black m + t, then white 1: the colour changes only after a terminating code.
+            int run = 64 * (i + 1) + t.run;
+            Bytes codes = PackCodes({whiteMakeUp[i], t.white, blackMakeUp[i], t.black, "000111"});
+            WORD w = static_cast<WORD>(2 * run + 1);
+            Bytes out((w + 7) / 8, 0x5A);
+            Source s(codes);
+            ASSERT_EQ(FaxRowDecode(&CMemoryByteSource::Next, s.Context(), out.data(), w), 1) << run;
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(Pixel(out, x), x >= run && x < 2 * run) << run << " at " << x;
+        }
+}
+
 TEST(FaxRow, RowsEndAtEndOfLineBadCodesOrAnEmptySourceAndStartOnANewByte)
 {
     // Row 1: white 4, black 2, white 2 in one byte; row 2 (white 8) starts on the next byte.
@@ -207,6 +244,9 @@ TEST(LzwDecoder, SetUpAndReset)
 {
     void* work = reinterpret_cast<void*>(1);
     InitLzwDecoder(42, 9, 1, &work);
+    EXPECT_EQ(work, nullptr);
+    work = reinterpret_cast<void*>(1);
+    InitLzwDecoder(42, 0, 1, &work);   // no room for literal codes
     EXPECT_EQ(work, nullptr);
 
     InitLzwDecoder(42, 8, 0, &work);

@@ -155,4 +155,18 @@ TEST(HashBytes, SumsBytesAndPositionWeights) {
     EXPECT_EQ(HashBytes(longer.data(), 2049), 8u * 2048 * 2047 - 32768u);
 }
 
+TEST(HashTableDeathTest, AnEntryIsLinkedIntoOneTableAtATime) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out";
+#else
+    int deletions = 0;
+    CHashTable table(7), other(7);
+    auto* e = new TestEntry("a", 3, &deletions);
+    ASSERT_EQ(table.Add(e), 1);
+    // A second link would make the bucket's chain run in a circle.
+    EXPECT_DEATH(table.Add(e), "m_nBucket == -1");
+    EXPECT_DEATH(other.Add(e), "m_nBucket == -1");
+#endif
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,7 @@ TEST_F(Profile, ReadingRules)
         {"Paths", "Quoted", "\"a b\""},
         {"Paths", "Missing", "dflt"},
         {"Paths", "Commented", "dflt"},
+        {"Paths", ";Commented", "dflt"},       // a comment holds no key, even with '='
         {"Paths", "no equals sign here", "dflt"},
         {"Paths", "Other", "dflt"},            // only the first section of a name counts
         {"Nowhere", "Home", "dflt"},
@@ -82,7 +84,7 @@ TEST_F(Profile, ReadingRules)
 
 TEST_F(Profile, KeyAndSectionListsAndTheirTruncation)
 {
-    Write("[Keys]\nalpha=1\n; note\nbeta=2\ngamma=\n[Two]\nx=1\n");
+    Write("[Keys]\nalpha=1\n; note\n;delta=4\nbeta=2\ngamma=\n[Two]\nx=1\n");
     std::string buf(64, '\x7F');
     int n = GetPrivateProfileString("keys", nullptr, "", buf.data(), 64, m_file.c_str());
     EXPECT_EQ(n, 17);
@@ -100,6 +102,25 @@ TEST_F(Profile, KeyAndSectionListsAndTheirTruncation)
         EXPECT_EQ(small[static_cast<size_t>(size) - 1], '\0');
         EXPECT_EQ(small[static_cast<size_t>(size)], '\x7F') << "nothing beyond the buffer";
         EXPECT_EQ(small.substr(0, static_cast<size_t>(size) - 2), std::string("alpha\0beta\0gamma\0", 17).substr(0, static_cast<size_t>(size) - 2));
+    }
+
+    // Room for the list but not for its final zero is too small; one more byte fits.
+    struct Exact {
+        const char* section;
+        int size, answer;
+        std::string bytes;
+    };
+    const Exact exact[] = {
+        {"Keys", 17, 15, std::string("alpha\0beta\0gamm\0\0", 17)},
+        {"Keys", 18, 17, std::string("alpha\0beta\0gamma\0\0", 18)},
+        {nullptr, 9, 7, std::string("Keys\0Tw\0\0", 9)},
+        {nullptr, 10, 9, std::string("Keys\0Two\0\0", 10)},
+    };
+    for (const Exact& e : exact) {
+        std::vector<char> room(static_cast<size_t>(e.size));  // exactly the size: the sanitizers see any overrun
+        n = GetPrivateProfileString(e.section, nullptr, "", room.data(), e.size, m_file.c_str());
+        EXPECT_EQ(n, e.answer) << e.size;
+        EXPECT_EQ(std::string(room.begin(), room.end()), e.bytes) << e.size;
     }
 
     // A missing section lists nothing.

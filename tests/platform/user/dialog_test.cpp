@@ -395,6 +395,34 @@ END
     UnregisterClass("TestSpinner", HINSTANCE());
 }
 
+TEST_F(DialogTest, WithNoControlFocusedTabStartsAtTheFirstTabStopAndShiftTabAtTheLast)
+{
+    struct Case {
+        const char* name;
+        bool stops[3];
+        int forward, backward;  // the button found, -1 for none
+    };
+    const Case cases[] = {
+        {"first and last", {true, false, true}, 0, 2},
+        {"last only", {false, false, true}, 2, 2},
+        {"first only", {true, false, false}, 0, 0},
+        {"none", {false, false, false}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        HWND frame = CreateWindow("Static", "hub", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 100, HWND(), HMENU(),
+                                  HINSTANCE(), nullptr);
+        ASSERT_TRUE(frame);
+        HWND buttons[3];
+        for (int i = 0; i < 3; ++i)
+            buttons[i] = CreateWindow("Button", "", WS_CHILD | WS_VISIBLE | (c.stops[i] ? WS_TABSTOP : 0), 10 + 50 * i,
+                                      10, 40, 20, frame, HMENU(static_cast<uint16_t>(40 + i)), HINSTANCE(), nullptr);
+        auto found = [&](int i) { return i < 0 ? HWND() : buttons[i]; };
+        EXPECT_EQ(GetNextDlgTabItem(frame, HWND(), FALSE), found(c.forward)) << c.name;
+        EXPECT_EQ(GetNextDlgTabItem(frame, HWND(), TRUE), found(c.backward)) << c.name;
+        DestroyWindow(frame);
+    }
+}
+
 TEST_F(DialogTest, OnAPlainWindowTabMovesBetweenOwnerDrawnButtonsAndEnterPressesThem)
 {
     HWND frame = CreateWindow("Static", "hub", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 100, HWND(), HMENU(),

@@ -1,3 +1,4 @@
+#include "platform/kernel/ticks.h"
 #include "platform/user/testdriver.h"
 #include "platform/user/winuser.h"
 
@@ -318,6 +319,35 @@ TEST_F(WindowTest, TimersFireOnTheClockAndTimerProceduresRun)
     driver.Advance(500);
     EXPECT_EQ(Messages(w, {WM_TIMER}).size(), 2u);
     EXPECT_EQ(procCalls, 8);
+
+    // Timers found due together come out earliest first, equal times in the order set.
+    SetTimer(w, 1, 100, nullptr);
+    SetTimer(w, 2, 50, nullptr);
+    SetTimer(w, 3, 50, nullptr);
+    Sleep(150);  // the clock moves while nothing is read
+    std::vector<WPARAM> ids;
+    MSG m;
+    while (PeekMessage(&m, w, WM_TIMER, WM_TIMER, PM_REMOVE))
+        ids.push_back(m.wParam);
+    EXPECT_EQ(ids, (std::vector<WPARAM>{2, 3, 1}));
+}
+
+TEST_F(WindowTest, TranslatedCharactersComeBeforeMessagesPostedEarlier)
+{
+    HWND w = Top("C");
+    driver.RunUntilIdle();
+    PostMessage(w, WM_USER, 0, 0);
+    MSG key{};
+    key.hwnd = w;
+    key.message = WM_KEYDOWN;
+    key.wParam = 'A';
+    ASSERT_TRUE(TranslateMessage(&key));
+    std::vector<UINT> order;
+    MSG m;
+    while (PeekMessage(&m, w, 0, 0, PM_REMOVE))
+        if (m.message == WM_CHAR || m.message == WM_USER)
+            order.push_back(m.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_CHAR, WM_USER}));
 }
 
 TEST_F(WindowTest, AKeyboardHookSeesKeysAndCanEatThem)
