@@ -169,6 +169,8 @@ RECT ClientInWindow(const Window& w)
     RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
     if (w.hwnd == S().desktop)
         return r;
+    if (w.minimized && !(w.style & WS_CHILD))
+        return RECT{0, 0, 0, 0};  // an icon is all frame
     int b = BorderWidth(w);
     InflateRect(&r, -b, -b);
     r.top += CaptionHeight(w);
