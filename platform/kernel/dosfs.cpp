@@ -211,8 +211,14 @@ void BuildDefaults(FsState& st)
 
     MapDrive(st, 'C', XdgDataDirectory(), DRIVE_FIXED, {});
     std::string install = Env("ORV_INSTALL_DIR");
-    if (install.empty())
-        install = fs::path(RunningProgramPath()).parent_path().string();
+    if (install.empty()) {
+        // Installed, the program is <prefix>/bin/orv and its read-only files are in
+        // <prefix>/share/orv; in the build tree they are beside it.
+        fs::path bin = fs::path(RunningProgramPath()).parent_path();
+        std::error_code ec;
+        fs::path shared = bin.parent_path() / "share" / "orv";
+        install = bin.filename() == "bin" && fs::is_directory(shared, ec) ? shared.string() : bin.string();
+    }
     if (!install.empty() && st.program != 'C')
         MapDrive(st, st.program, install, DRIVE_FIXED, {});
 
