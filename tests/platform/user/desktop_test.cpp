@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
+
 #include <csignal>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -391,34 +390,28 @@ TEST_F(DesktopTest, ClosingTheDesktopWindowAsksEveryWindowAndTheyMayRefuse)
 
 // ---- signals, in a child process that runs the program's loop ----
 
-int g_report = -1;       // the child's end of the pipe
+CChildProcess* g_child = nullptr;  // in the child: its side of the pipes
 bool g_childRefuses = false;
-
-void Report(char c)
-{
-    if (write(g_report, &c, 1) != 1)
-        _exit(3);
-}
 
 LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     char n = static_cast<char>('0' + GetWindowLong(hwnd, GWL_USERDATA));
     if (msg == WM_QUERYENDSESSION) {
-        Report('Q');
-        Report(n);
+        g_child->Send('Q');
+        g_child->Send(n);
         return g_childRefuses ? FALSE : TRUE;
     }
     if (msg == WM_ENDSESSION) {
-        Report(wParam ? 'E' : 'e');
-        Report(n);
+        g_child->Send(wParam ? 'E' : 'e');
+        g_child->Send(n);
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-[[noreturn]] void RunChild(int fd, bool refuse)
+int RunChild(CChildProcess& self, bool refuse)
 {
-    g_report = fd;
+    g_child = &self;
     g_childRefuses = refuse;
     WNDCLASS wc;
     wc.lpfnWndProc = ChildProc;
@@ -431,32 +424,12 @@ LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetTimer(w, 1, 20, nullptr);  // something to wait for, as the program's own timer
     }
     EndSessionOnSignals();
-    Report('R');
+    self.Send('R');
     MSG m;
     while (GetMessage(&m, HWND(), 0, 0))
         DispatchMessage(&m);
-    Report('X');
-    _exit(0);
-}
-
-// Reads from fd until end of file or the time-out; false on time-out.
-bool ReadAll(int fd, std::string& out, int timeoutMs, char until = 0)
-{
-    for (int waited = 0; waited < timeoutMs;) {
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, 50);
-        if (r == 0) {
-            waited += 50;
-            continue;
-        }
-        char c;
-        if (read(fd, &c, 1) != 1)
-            return true;
-        out += c;
-        if (until && c == until)
-            return true;
-    }
-    return false;
+    self.Send('X');
+    return 0;
 }
 
 TEST(DesktopSignals, TermAndIntAskEveryWindowThenEndTheProgram)
@@ -465,44 +438,23 @@ TEST(DesktopSignals, TermAndIntAskEveryWindowThenEndTheProgram)
         const char* name;
         int signal;
         bool refuse;
-        const char* want;  // what the windows heard, in order, and the loop's end
+        const char* want;  // what the windows heard, in z-order, and the loop's end
     } cases[] = {
         {"SIGTERM", SIGTERM, false, "Q2Q1E2E1X"},
         {"SIGINT, a window refuses", SIGINT, true, "Q2Q1E2E1X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            RunChild(fds[1], c.refuse);
-        }
-        close(fds[1]);
-        std::string ready, heard;
-        bool started = ReadAll(fds[0], ready, 10000, 'R');
-        if (started)
-            kill(pid, c.signal);
-        bool ended = started && ReadAll(fds[0], heard, 10000);
-        int status = 0;
-        pid_t done = 0;
-        for (int i = 0; i < 200 && done == 0; ++i) {
-            done = waitpid(pid, &status, WNOHANG);
-            if (done == 0)
-                usleep(50000);
-        }
-        if (done == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        close(fds[0]);
-        EXPECT_EQ(ready, "R");
-        EXPECT_TRUE(ended);
+        CChildProcess child([&](CChildProcess& self) { return RunChild(self, c.refuse); });
+        ASSERT_TRUE(child.Started());
+        ASSERT_TRUE(child.Expect('R'));
+        kill(child.Pid(), c.signal);
+        std::string heard;
+        for (char ch = 0; ch != 'X' && child.Receive(ch);)
+            heard += ch;
         EXPECT_EQ(heard, c.want);
-        ASSERT_NE(done, 0) << "the program was still running";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        int result = child.Wait();
+        EXPECT_EQ(result, 0) << CChildProcess::Describe(result);
     }
 }
 
