@@ -62,6 +62,9 @@ public:
             return FALSE;
         }
         frame->SetWindowText("orv");
+        // Minimized, the frame shows the program's icon.
+        if (HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kProgramIcon)))
+            SetClassWord(frame->GetSafeHwnd(), GCW_HICON, icon.value);
         m_pMainWnd = frame;
         frame->ShowWindow(SW_SHOW);
         frame->UpdateWindow();
