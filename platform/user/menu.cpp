@@ -298,13 +298,8 @@ public:
                 continue;
             }
             Send(m_owner, WM_ENTERIDLE, MSGF_MENU, Top().wnd ? Top().wnd.value : 0);
-            if (RunIdleHook())
-                continue;
-            if (PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE))
-                continue;
-            if (!display::Current().Interactive())
+            if (!IdleUntilInput())
                 break;  // nothing can end the menu any more: it closes
-            WaitMessage();
         }
         CloseAll();
         SetBarHilite(-1);

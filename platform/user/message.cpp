@@ -439,6 +439,17 @@ void InputChar(BYTE ch)
         Post(target, WM_CHAR, ch, 1);
 }
 
+bool IdleUntilInput()
+{
+    MSG m;
+    if (RunIdleHook() || PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE))
+        return true;
+    if (!display::Current().Interactive())
+        return false;
+    WaitMessage();
+    return true;
+}
+
 bool ModalLoop(const std::function<bool()>& done, HWND owner, int filterCode)
 {
     MSG m;

@@ -213,13 +213,8 @@ bool TrackCaptionBox(HWND hwnd, LRESULT box)
             }
             continue;
         }
-        if (RunIdleHook())
-            continue;
-        if (PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE))
-            continue;
-        if (!display::Current().Interactive())
+        if (!IdleUntilInput())
             break;  // nothing can release the button any more: nothing happens
-        WaitMessage();
     }
     if (GetCapture() == hwnd)
         ReleaseCapture();

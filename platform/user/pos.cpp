@@ -163,9 +163,14 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     UINT flags = SWP_NOZORDER | (noActivate ? SWP_NOACTIVATE : 0);
     int x = 0, y = 0, cx = 0, cy = 0;
     bool place = false;
-    // An icon restored goes back to the state it was minimized from.
-    if (cmd == SW_RESTORE && w->minimized && w->restoreMaximized)
-        cmd = SW_SHOWMAXIMIZED;
+    // An icon may refuse to open; restored, it goes back to the state it was minimized from.
+    if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED) && w->minimized &&
+        !(w->style & WS_CHILD)) {
+        if (!Send(hwnd, WM_QUERYOPEN, 0, 0) || !(w = Find(hwnd)))
+            return wasVisible;
+        if (cmd == SW_RESTORE && w->restoreMaximized)
+            cmd = SW_SHOWMAXIMIZED;
+    }
     if (cmd == SW_SHOWMAXIMIZED && !w->maximized) {
         if (!w->minimized)
             w->normalRect = w->rect;

@@ -156,6 +156,10 @@ void PumpDisplay(int waitMs);
 bool InputCanArrive();
 void SetScripted(bool scripted);
 bool Scripted();
+// The idle point of a loop that owns the input (a drag, a press, a menu): runs the idle
+// hook and waits for the next message. Answers false when no input can come any more
+// (headless, with no test script left), so the loop ends where it is.
+bool IdleUntilInput();
 // Idle callbacks run by modal loops and the test driver when the queue is empty.
 // The hook answers whether it did something (then the loop looks for messages again).
 void SetIdleHook(std::function<bool()> hook);
