@@ -228,11 +228,34 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         Window* now = Find(hwnd);
         Send(hwnd, WM_SIZE, now->maximized ? SIZE_MAXIMIZED : now->minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
              MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
-        if ((now = Find(hwnd)) != nullptr && now->minimized && !(now->style & WS_CHILD) && cmd == SW_MINIMIZE &&
-            GetActiveWindow() == hwnd)
-            ActivateNextTopLevel(hwnd);
+        if ((now = Find(hwnd)) != nullptr && !(now->style & WS_CHILD)) {
+            // An icon's popups go with it and come back when it opens.
+            ShowOwnedPopups(hwnd, now->minimized ? FALSE : TRUE);
+            if (now->minimized && cmd == SW_MINIMIZE && GetActiveWindow() == hwnd)
+                ActivateNextTopLevel(hwnd);
+        }
     }
     return wasVisible;
+}
+
+BOOL ShowOwnedPopups(HWND owner, BOOL show)
+{
+    if (!Find(owner))
+        return FALSE;
+    for (HWND t : std::vector<HWND>(Desktop().children)) {
+        Window* w = Find(t);
+        if (!w || w->owner != owner || t == owner)
+            continue;
+        bool visible = (w->style & WS_VISIBLE) != 0;
+        if (show ? !w->hiddenWithOwner : !visible)
+            continue;
+        w->hiddenWithOwner = !show;
+        Send(t, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
+        if (Find(t))
+            SetWindowPos(t, HWND(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                                                     (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    }
+    return TRUE;
 }
 
 namespace user {

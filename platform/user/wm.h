@@ -54,6 +54,7 @@ struct Window {
     bool maximized = false;
     bool minimized = false;
     bool restoreMaximized = false;  // minimized from the maximized state
+    bool hiddenWithOwner = false;   // a popup hidden while its owner is an icon
     LRESULT pressedBox = 0;         // HTMINBUTTON or HTMAXBUTTON while the mouse holds it
     RECT normalRect;
     HWND lastActivePopup;

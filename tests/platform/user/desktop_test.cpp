@@ -20,6 +20,7 @@ namespace {
 
 std::vector<std::pair<UINT, WPARAM>> g_seen;
 bool g_refuseEnd = false;
+bool g_refuseOpen = false;
 
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -28,6 +29,8 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         g_seen.emplace_back(msg, wParam);
     if (msg == WM_QUERYENDSESSION)
         return g_refuseEnd ? FALSE : TRUE;
+    if (msg == WM_QUERYOPEN)
+        return g_refuseOpen ? FALSE : TRUE;
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -51,7 +54,7 @@ protected:
         b = Make("Second", 200, 150);
         driver.RunUntilIdle();
         g_seen.clear();
-        g_refuseEnd = false;
+        g_refuseEnd = g_refuseOpen = false;
     }
     void TearDown() override
     {
@@ -136,6 +139,35 @@ TEST_F(DesktopTest, MinimizedWindowsAreIconsOnTheBottomRowRestoredByAClick)
     RECT client;
     GetClientRect(a, &client);
     EXPECT_EQ(Screen(POINT{normal.left + 50, normal.top + 80}), GetSysColor(COLOR_WINDOW));
+}
+
+TEST_F(DesktopTest, AnIconsPopupsGoWithItAndAnIconMayRefuseToOpen)
+{
+    HWND palette = CreateWindow("DesktopFrame", "Palette", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 400, 100, 80, a,
+                                HMENU(), HINSTANCE(), nullptr);
+    HWND other = CreateWindow("DesktopFrame", "Other's", WS_POPUP | WS_CAPTION | WS_VISIBLE, 600, 400, 100, 80, b,
+                              HMENU(), HINSTANCE(), nullptr);
+    HWND hidden = CreateWindow("DesktopFrame", "Hidden", WS_POPUP | WS_CAPTION, 500, 500, 100, 80, a, HMENU(),
+                               HINSTANCE(), nullptr);
+    ShowWindow(a, SW_MINIMIZE);
+    driver.RunUntilIdle();
+    EXPECT_FALSE(IsWindowVisible(palette));
+    EXPECT_TRUE(IsWindowVisible(other));
+    EXPECT_EQ(Screen(POINT{550, 450}), GetSysColor(COLOR_BACKGROUND));
+    ShowWindow(a, SW_RESTORE);
+    driver.RunUntilIdle();
+    EXPECT_TRUE(IsWindowVisible(palette));
+    EXPECT_FALSE(IsWindowVisible(hidden)) << "only what the icon hid comes back";
+
+    ShowWindow(a, SW_MINIMIZE);
+    g_refuseOpen = true;
+    driver.Click(Middle(Rect(a)));
+    driver.RunUntilIdle();
+    EXPECT_TRUE(IsIconic(a));
+    EXPECT_FALSE(IsWindowVisible(palette));
+    g_refuseOpen = false;
+    for (HWND w : {palette, other, hidden})
+        DestroyWindow(w);
 }
 
 TEST_F(DesktopTest, AnIconRestoresFromItsSystemMenuAndToTheMaximizedState)
