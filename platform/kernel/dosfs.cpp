@@ -474,9 +474,14 @@ std::optional<DriveMatch> FindDriveOf(FsState& st, const std::string& hostPath)
         if (!rest || (best && f.hostDir.size() <= bestLen))
             continue;
         std::string dos;
-        for (const std::string& part : f.parts)
-            dos += (dos.empty() ? "" : "/") + Cp1252ToUtf8(part);
-        best = DriveMatch{f.drive, rest->empty() ? dos : dos + "/" + *rest};
+        for (const std::string& part : f.parts) {
+            if (!dos.empty())
+                dos.push_back('/');
+            dos.append(Cp1252ToUtf8(part));
+        }
+        if (!rest->empty())
+            dos.append("/").append(*rest);
+        best = DriveMatch{f.drive, dos};
         bestLen = f.hostDir.size();
     }
     return best;
