@@ -125,6 +125,9 @@ int main(int argc, char** argv)
     if (!sizeWarning.empty())
         std::fprintf(stderr, "%s: %s\n", program.c_str(), sizeWarning.c_str());
     gdi::ResetScreen(size.cx, size.cy, 24);
+    if (choice == display::DisplayChoice::Sdl && !display::DesktopAvailable())
+        std::fprintf(stderr, "%s: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY names one); running "
+                             "without a screen\n", program.c_str());
     if (display::DesktopAvailable()) {
         std::string error;
         auto screen = display::CreateInteractive(gdi::Screen().Width(), gdi::Screen().Height(), &error);

@@ -149,6 +149,8 @@ TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndRunsHeadless)
     } cases[] = {
         {"off-screen driver", {{"ORV_DISPLAY", std::nullopt}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "offscreen"}}},
         {"dummy driver", {{"ORV_DISPLAY", "SDL"}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "dummy"}}},
+        {"the desktop window asked for, but no display named",
+         {{"ORV_DISPLAY", "sdl"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
         {"a display that does not answer",
          {{"ORV_DISPLAY", std::nullopt}, {"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}},
     };
