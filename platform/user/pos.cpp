@@ -311,6 +311,14 @@ void ResizeScreen(int width, int height)
             continue;
         SetWindowPos(t, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    // Icons the narrower screen left beyond its right edge take the first free places.
+    for (HWND t : tops) {
+        Window* w = Find(t);
+        if (!w || !w->minimized || w->rect.right <= width)
+            continue;
+        RECT r = FreeIconPlace(t);
+        SetWindowPos(t, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     InvalidateScreenArea(gdi::Region::FromRect(0, 0, width, height));
 }
 

@@ -367,7 +367,17 @@ TEST_F(DesktopTest, TheScreenFollowsTheDesktopWindowAndMaximizedFramesRefill)
     ShowWindow(b, SW_SHOWMAXIMIZED);
     HWND icon = Make("Icon", 300, 300);
     ShowWindow(icon, SW_MINIMIZE);
+    // Thirteen more icons, so that the last is beyond the right edge of an 800-pixel screen.
+    std::vector<HWND> row;
+    for (int i = 0; i < 13; ++i) {
+        row.push_back(Make("More", 10, 10));
+        ShowWindow(row.back(), SW_MINIMIZE);
+    }
+    const int iconWidth = GetSystemMetrics(SM_CXICONSPACING);
+    ASSERT_EQ(Rect(row.back()).left, 13 * iconWidth);
+    DestroyWindow(row[0]);  // a gap in the row
     driver.RunUntilIdle();
+    int lastLeft = 13 * iconWidth;
     const RECT before = Rect(a);
     const int f = GetSystemMetrics(SM_CXFRAME);
     struct Case {
@@ -394,10 +404,18 @@ TEST_F(DesktopTest, TheScreenFollowsTheDesktopWindowAndMaximizedFramesRefill)
         r = Rect(icon);
         EXPECT_EQ(r.bottom, c.height);
         EXPECT_EQ(r.left, 0);
+        // Icons within the width keep their places; the one beyond it takes the gap.
+        EXPECT_EQ(Rect(row[1]).left, 2 * iconWidth);
+        if (c.width < lastLeft + iconWidth)
+            lastLeft = iconWidth;  // and stays there when the screen widens again
+        EXPECT_EQ(Rect(row.back()).left, lastLeft);
+        EXPECT_EQ(Rect(row.back()).bottom, c.height);
         // The whole new screen is drawn: the maximized frame's client reaches its corner.
         EXPECT_EQ(Screen(POINT{c.width - 30, c.height - 30}), GetSysColor(COLOR_WINDOW));
     }
     DestroyWindow(icon);
+    for (size_t i = 1; i < row.size(); ++i)
+        DestroyWindow(row[i]);
 }
 
 TEST_F(DesktopTest, ClosingTheDesktopWindowAsksEveryWindowAndTheyMayRefuse)
