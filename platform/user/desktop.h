@@ -19,5 +19,3 @@ bool EndSession(bool force);
 // From now on SIGTERM and SIGINT end the session by force: the handler only notes the
 // signal, and the message queue starts the log-out the next time it is read or waited on.
 void EndSessionOnSignals();
-// A signal noted and not yet handled (tests).
-bool EndSessionSignalPending();

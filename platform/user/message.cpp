@@ -1008,5 +1008,3 @@ void EndSessionOnSignals()
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
-
-bool EndSessionSignalPending() { return g_endSignal != 0; }
