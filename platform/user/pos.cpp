@@ -157,6 +157,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     if (!w || hwnd == GetDesktopWindow())
         return FALSE;
     BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    w->hiddenWithOwner = false;  // shown or hidden by the program, it stays as the program says
     bool show = cmd != SW_HIDE;
     bool noActivate = cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWMINNOACTIVE ||
                       (w->style & WS_CHILD) || cmd == SW_HIDE;

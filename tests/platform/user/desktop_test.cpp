@@ -158,6 +158,12 @@ TEST_F(DesktopTest, AnIconsPopupsGoWithItAndAnIconMayRefuseToOpen)
     driver.RunUntilIdle();
     EXPECT_TRUE(IsWindowVisible(palette));
     EXPECT_FALSE(IsWindowVisible(hidden)) << "only what the icon hid comes back";
+    // A popup the program hides while its owner is an icon stays hidden.
+    ShowWindow(a, SW_MINIMIZE);
+    ShowWindow(palette, SW_HIDE);
+    ShowWindow(a, SW_RESTORE);
+    EXPECT_FALSE(IsWindowVisible(palette));
+    ShowWindow(palette, SW_SHOWNOACTIVATE);
 
     ShowWindow(a, SW_MINIMIZE);
     g_refuseOpen = true;
