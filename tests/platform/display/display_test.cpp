@@ -90,8 +90,9 @@ TEST(Display, TheChoiceIsReadWithoutCaseAndAnUnknownOneIsAnError)
 TEST(Display, TheStartingSizeComesFromTheEnvironmentOrTheSettingsFile)
 {
     Env size("ORV_SCREEN_SIZE"), config("XDG_CONFIG_HOME");
-    char tmpl[] = "/tmp/orv-display-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/orv-display-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
     const std::string root = tmpl;
     config.Set(root.c_str());
     std::filesystem::create_directories(root + "/orv");
