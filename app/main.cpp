@@ -2,15 +2,18 @@
 // exist: the program starts the layer, opens its main window with the menu of its
 // resources and says the rest is not built yet. A second start hands its file names to
 // the first and ends.
+#include "app/commandline.h"
 #include "app/core/resourcestring.h"
 #include "platform/display/display.h"
 #include "platform/framework/afxwin.h"
 #include "platform/gdi/dc_internal.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/resources/resource.h"
+#include "platform/user/desktop.h"
 #include "platform/user/singleinstance.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr UINT kMainFrameResource = 2;
+constexpr UINT kProgramIcon = 2;
 const char kNotBuilt[] = "The platform layer started. The application itself is not built yet.";
 
 SingleInstance* g_instance = nullptr;
@@ -32,8 +36,12 @@ protected:
         std::vector<std::string> commands = g_instance->Poll();
         for (const std::string& c : commands)
             std::fprintf(stderr, "orv: %s\n", c.c_str());
-        if (!commands.empty() || IsIconic())
-            BringWindowToTop();
+        // A later start asks this one to come to the front (with or without files).
+        if (!g_instance->LastPollHadContact())
+            return;
+        if (IsIconic())
+            ShowWindow(SW_RESTORE);
+        BringWindowToTop();
     }
     DECLARE_MESSAGE_MAP()
 };
@@ -54,6 +62,9 @@ public:
             return FALSE;
         }
         frame->SetWindowText("orv");
+        // Minimized, the frame shows the program's icon.
+        if (HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kProgramIcon)))
+            SetClassWord(frame->GetSafeHwnd(), GCW_HICON, icon.value);
         m_pMainWnd = frame;
         frame->ShowWindow(SW_SHOW);
         frame->UpdateWindow();
@@ -63,37 +74,79 @@ public:
     }
 };
 
+std::string CurrentDirectory()
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::current_path(ec);
+    return ec ? std::string("/") : p.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    SingleInstance instance("orv");
+    const std::string program = "orv";
+    CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), CurrentDirectory());
+    switch (line.action) {
+    case CommandLine::Action::Help: std::fputs(UsageText(program).c_str(), stdout); return 0;
+    case CommandLine::Action::Version: std::fputs(VersionText(program).c_str(), stdout); return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), line.error.c_str(), UsageText(program).c_str());
+        return 2;
+    case CommandLine::Action::Run: break;
+    }
+    display::DisplayChoice choice;
+    std::string displayError;
+    if (!display::ReadDisplayChoice(choice, &displayError)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), displayError.c_str());
+        return 2;
+    }
+
+    SingleInstance instance(program);
     std::vector<std::string> commands;
-    for (int i = 1; i < argc; ++i)
-        commands.push_back(SingleInstance::OpenCommand(argv[i]));
+    for (const std::string& file : line.files)
+        commands.push_back(SingleInstance::OpenCommand(file));
     if (instance.HandOff(commands))
         return 0;
-    instance.Listen();
+    if (!instance.Listen())
+        std::fprintf(stderr, "%s: cannot take later starts' files (%s); they will start programs of their own\n",
+                     program.c_str(), instance.Error().c_str());
     g_instance = &instance;
 
+    std::string moveErrors;
+    for (const std::string& name : MoveOldSettings(&moveErrors))
+        std::fprintf(stderr, "%s: moved %s to %s\n", program.c_str(), name.c_str(), XdgConfigDirectory().c_str());
+    if (!moveErrors.empty())
+        std::fprintf(stderr, "%s: %s", program.c_str(), moveErrors.c_str());
     EnsureDriveRootExists('C');
+
+    std::string sizeWarning;
+    SIZE size = display::StartingScreenSize(&sizeWarning);
+    if (!sizeWarning.empty())
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), sizeWarning.c_str());
+    gdi::ResetScreen(size.cx, size.cy, 24);
+    if (choice == display::DisplayChoice::Sdl && !display::DesktopAvailable())
+        std::fprintf(stderr, "%s: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY names one); running "
+                             "without a screen\n", program.c_str());
     if (display::DesktopAvailable()) {
         std::string error;
         auto screen = display::CreateInteractive(gdi::Screen().Width(), gdi::Screen().Height(), &error);
         if (screen)
             display::Install(std::move(screen));
         else
-            std::fprintf(stderr, "orv: no interactive screen (%s); running headless\n", error.c_str());
+            std::fprintf(stderr, "%s: %s; running without a screen\n", program.c_str(), error.c_str());
     }
+    EndSessionOnSignals();
 
     HINSTANCE resources = LoadResourceLibrary("orvres.dll");
     if (!resources) {
-        std::fprintf(stderr, "orv: %s\n", LastResourceLibraryError().c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), LastResourceLibraryError().c_str());
         MessageBox(HWND(), "Can't find resource DLL", nullptr, MB_OK | MB_ICONSTOP);
         return 1;
     }
     SetResourceLibrary(resources);
     AfxSetResourceHandle(resources);
+    SetDesktopIcon(LoadIcon(resources, MAKEINTRESOURCE(kProgramIcon)));
 
     int code = 0;
     {
@@ -101,7 +154,7 @@ int main(int argc, char** argv)
         // Headless, nobody can answer: the box is written out and the program ends.
         if (app.InitInstance() && display::Current().Interactive())
             code = app.Run();
-        else if (app.m_pMainWnd)
+        if (app.m_pMainWnd && IsWindow(app.m_pMainWnd->GetSafeHwnd()))
             app.m_pMainWnd->DestroyWindow();
         app.m_pMainWnd = nullptr;
     }

@@ -1,5 +1,7 @@
 # Shared build rules: one library per folder, one test program per tests/ folder.
 
+include(GNUInstallDirs)
+
 set(ORV_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 
 if(ORV_SANITIZE)

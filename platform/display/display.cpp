@@ -1,7 +1,11 @@
 #include "platform/display/display.h"
 
+#include "platform/kernel/dosfs.h"
+#include "platform/kernel/ini_text.h"
+
 #include <cstdlib>
-#include <cstring>
+#include <cctype>
+#include <cstdio>
 
 namespace display {
 
@@ -37,14 +41,70 @@ std::unique_ptr<Backend> Install(std::unique_ptr<Backend> backend)
     return previous;
 }
 
+bool ReadDisplayChoice(DisplayChoice& choice, std::string* error)
+{
+    const char* value = std::getenv("ORV_DISPLAY");
+    std::string v = value ? value : "";
+    for (char& c : v)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v.empty() || v == "auto")
+        choice = DisplayChoice::Auto;
+    else if (v == "headless")
+        choice = DisplayChoice::Headless;
+    else if (v == "sdl" || v == "sdl2")
+        choice = DisplayChoice::Sdl;
+    else {
+        if (error)
+            *error = "ORV_DISPLAY=" + std::string(value) + " is not known (auto, headless or sdl)";
+        return false;
+    }
+    return true;
+}
+
 bool DesktopAvailable()
 {
-    const char* choice = std::getenv("ORV_DISPLAY");
-    if (choice && std::strcmp(choice, "headless") == 0)
+    DisplayChoice choice;
+    if (!ReadDisplayChoice(choice) || choice == DisplayChoice::Headless)
         return false;
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+}
+
+namespace {
+
+bool ParseSize(const std::string& text, SIZE& out)
+{
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 320 || h < 240 || w > 8192 || h > 8192)
+        return false;
+    out = SIZE{w, h};
+    return true;
+}
+
+}  // namespace
+
+SIZE StartingScreenSize(std::string* warning)
+{
+    SIZE size{1024, 768};
+    std::string from, text;
+    if (const char* env = std::getenv("ORV_SCREEN_SIZE"); env && *env) {
+        from = "ORV_SCREEN_SIZE";
+        text = env;
+    } else {
+        std::string path = XdgConfigDirectory() + "/screen.ini";
+        auto bytes = ReadHostFile(path);
+        if (auto v = IniText::Parse(bytes ? *bytes : std::string()).Lookup("Screen", "Size"); v && !v->empty()) {
+            from = path;
+            text = *v;
+        }
+    }
+    if (!text.empty() && !ParseSize(text, size) && warning)
+        *warning = from + ": screen size \"" + text + "\" is not WIDTHxHEIGHT between 320x240 and 8192x8192";
+    return size;
 }
 
 }  // namespace display

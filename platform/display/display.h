@@ -66,6 +66,9 @@ public:
     // The image shown, null while a stock shape shows (tests).
     const CursorImage* ShownCursorImage() const { return m_showsImage ? &m_cursorImage : nullptr; }
     virtual void SetTitle(const std::string& utf8) = 0;
+    // The desktop window's icon; a back end without a desktop only records it.
+    virtual void SetIcon(const CursorImage& image) { m_icon = image; }
+    const CursorImage& Icon() const { return m_icon; }
     // The desktop's clipboard text (UTF-8); a back end without a desktop keeps it here.
     virtual std::string ClipboardText() { return m_clipboardText; }
     virtual void SetClipboardText(const std::string& utf8) { m_clipboardText = utf8; }
@@ -76,6 +79,7 @@ protected:
 private:
     std::string m_clipboardText;
     CursorImage m_cursorImage;
+    CursorImage m_icon;
     bool m_showsImage = false;
 };
 
@@ -85,12 +89,26 @@ Backend& Current();
 std::unique_ptr<Backend> Install(std::unique_ptr<Backend> backend);
 
 std::unique_ptr<Backend> CreateHeadless();
-// Opens a desktop window of the screen surface's size; null when SDL2 cannot.
+// Opens a desktop window of the screen surface's size; null when SDL2 cannot, or when it
+// could only offer a driver that shows nothing (its off-screen or dummy driver), so that
+// a display that does not answer never leaves the program running unseen.
 std::unique_ptr<Backend> CreateInteractive(int width, int height, std::string* error = nullptr);
 
+// What ORV_DISPLAY asks for, matched without regard to case: unset, empty or "auto" lets
+// the program use a desktop when one is named; "headless" never shows a screen; "sdl"
+// (or "sdl2") asks for the desktop window. Any other value is an error: false, with a
+// message naming the value and the choices.
+enum class DisplayChoice { Auto, Headless, Sdl };
+bool ReadDisplayChoice(DisplayChoice& choice, std::string* error = nullptr);
+
 // True when the environment names a desktop (DISPLAY or WAYLAND_DISPLAY set) and
-// ORV_DISPLAY does not ask for "headless".
+// ORV_DISPLAY does not ask for "headless" (nor holds an unknown value).
 bool DesktopAvailable();
+
+// The screen's size at start: $ORV_SCREEN_SIZE, else [Screen] Size= of
+// $XDG_CONFIG_HOME/orv/screen.ini, as "WIDTHxHEIGHT" (each 320..8192); 1024x768 when
+// neither gives a valid size. A value that is set but wrong is reported in warning.
+SIZE StartingScreenSize(std::string* warning = nullptr);
 
 // Dots per inch of the screen.
 inline constexpr int kScreenDpi = 96;

@@ -73,14 +73,28 @@ public:
             SDL_DestroyRenderer(m_renderer);
         if (m_window)
             SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (m_videoUp)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     bool Open(int width, int height, std::string* error)
     {
+        // The window manager turns SIGTERM and SIGINT into a log-out of its own.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return Fail(error);
-        m_window = SDL_CreateWindow("orv", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+        m_videoUp = true;
+        // When the named display does not answer, SDL falls back to drivers that show
+        // nothing; a program nobody sees would then take over every later start.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) {
+            if (error)
+                *error = std::string("no display could be opened (SDL offers only its \"") + (driver ? driver : "") +
+                         "\" video driver)";
+            return false;
+        }
+        m_window = SDL_CreateWindow("orv", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                    SDL_WINDOW_RESIZABLE);
         if (!m_window)
             return Fail(error);
         m_renderer = SDL_CreateRenderer(m_window, -1, 0);
@@ -88,13 +102,22 @@ public:
             m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_renderer)
             return Fail(error);
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!m_texture)
+        if (!MakeTexture(width, height))
             return Fail(error);
-        m_width = width;
-        m_height = height;
         SDL_StartTextInput();
         return true;
+    }
+
+    void SetIcon(const CursorImage& image) override
+    {
+        Backend::SetIcon(image);
+        std::vector<uint32_t> pixels = image.argb;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(pixels.data(), image.width, image.height, 32, image.width * 4,
+                                                        0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+        if (!surface)
+            return;
+        SDL_SetWindowIcon(m_window, surface);
+        SDL_FreeSurface(surface);
     }
 
     bool Interactive() const override { return true; }
@@ -195,6 +218,18 @@ public:
     void SetClipboardText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
 
 private:
+    bool MakeTexture(int width, int height)
+    {
+        if (m_texture)
+            SDL_DestroyTexture(m_texture);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!m_texture)
+            return false;
+        m_width = width;
+        m_height = height;
+        return true;
+    }
+
     bool Fail(std::string* error)
     {
         if (error)
@@ -251,6 +286,16 @@ private:
             return;
         }
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && e.window.data1 > 0 && e.window.data2 > 0) {
+                // The screen follows the desktop window; until the window manager has made
+                // the new surface, frames of the old size are not shown.
+                if (!MakeTexture(e.window.data1, e.window.data2))
+                    return;
+                ev.kind = EventKind::Resize;
+                ev.x = m_width;
+                ev.y = m_height;
+                break;
+            }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 ev.kind = EventKind::Resize;
                 ev.x = m_width;
@@ -270,6 +315,7 @@ private:
     SDL_Cursor* m_imageCursor = nullptr;
     int m_width = 0;
     int m_height = 0;
+    bool m_videoUp = false;
     std::deque<Event> m_events;
 };
 

@@ -39,6 +39,14 @@ struct FsState {
     std::string windowsDir = "C:\\WINDOWS";
     std::string systemDir = "C:\\WINDOWS\\SYSTEM";
     std::string moduleOverride;
+    // Folders of a drive that live elsewhere on the host: the Windows directory of the
+    // default table, where the profiles are, is the user's settings directory.
+    struct Folder {
+        char drive = 0;
+        std::vector<std::string> parts;   // CP1252, as given
+        std::string hostDir;
+    };
+    std::vector<Folder> folders;
 };
 
 FsState& State()
@@ -81,6 +89,52 @@ std::string XdgDir(const char* var, const char* fallbackUnderHome)
     return Env("HOME") + fallbackUnderHome;
 }
 
+}  // namespace
+
+std::string XdgConfigDirectory() { return XdgDir("XDG_CONFIG_HOME", "/.config") + "/orv"; }
+std::string XdgDataDirectory() { return XdgDir("XDG_DATA_HOME", "/.local/share") + "/orv"; }
+
+std::vector<std::string> MoveOldSettings(std::string* errors)
+{
+    std::vector<std::string> moved;
+    std::error_code ec;
+    const fs::path data = XdgDataDirectory(), config = XdgConfigDirectory();
+    fs::path old;
+    for (const auto& e : fs::directory_iterator(data, ec))
+        if (AnsiEqualNoCase(e.path().filename().string(), "WINDOWS") && e.is_directory(ec))
+            old = e.path();
+    if (old.empty())
+        return moved;
+    auto fail = [&](const fs::path& p, const std::error_code& why) {
+        if (errors)
+            *errors += "cannot move " + p.string() + " to " + config.string() + ": " + why.message() + "\n";
+    };
+    for (const auto& e : fs::directory_iterator(old, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() < 5 || !AnsiEqualNoCase(name.substr(name.size() - 4), ".INI") || !e.is_regular_file(ec))
+            continue;
+        std::error_code made;
+        fs::create_directories(config, made);
+        fs::path to = config / name;
+        if (fs::exists(to, made))
+            continue;  // the settings directory's own file wins
+        std::error_code why;
+        fs::rename(e.path(), to, why);
+        if (why == std::errc::cross_device_link) {
+            why.clear();
+            if (fs::copy_file(e.path(), to, why))
+                fs::remove(e.path(), why);
+        }
+        if (why)
+            fail(e.path(), why);
+        else
+            moved.push_back(name);
+    }
+    return moved;
+}
+
+namespace {
+
 std::string RunningProgramPath()
 {
     std::error_code ec;
@@ -112,6 +166,8 @@ void MapDrive(FsState& st, char letter, std::string_view hostDir, UINT type, std
     d.map.label = AnsiUpperString(label.substr(0, 11));
     d.canonicalRoot = CanonicalOrSelf(d.map.hostRoot);
     st.drives[static_cast<size_t>(letter - 'A')] = std::move(d);
+    // A drive mapped anew holds its own folders.
+    std::erase_if(st.folders, [&](const FsState::Folder& f) { return f.drive == letter; });
 }
 
 UINT ParseType(const std::string& text, const std::string& hostDir)
@@ -139,7 +195,7 @@ void BuildDefaults(FsState& st)
 
     std::string settingsPath = Env("ORV_DRIVES_INI");
     if (settingsPath.empty())
-        settingsPath = XdgDir("XDG_CONFIG_HOME", "/.config") + "/orv/drives.ini";
+        settingsPath = XdgConfigDirectory() + "/drives.ini";
     auto bytes = ReadHostFile(settingsPath);
     IniText settings = IniText::Parse(bytes ? *bytes : std::string());
     auto letterSetting = [&](const char* key, char fallback) {
@@ -153,10 +209,16 @@ void BuildDefaults(FsState& st)
     if (auto v = settings.Lookup("Settings", "SystemDirectory"); v && !v->empty())
         st.systemDir = *v;
 
-    MapDrive(st, 'C', XdgDir("XDG_DATA_HOME", "/.local/share") + "/orv", DRIVE_FIXED, {});
+    MapDrive(st, 'C', XdgDataDirectory(), DRIVE_FIXED, {});
     std::string install = Env("ORV_INSTALL_DIR");
-    if (install.empty())
-        install = fs::path(RunningProgramPath()).parent_path().string();
+    if (install.empty()) {
+        // Installed, the program is <prefix>/bin/orv and its read-only files are in
+        // <prefix>/share/orv; in the build tree they are beside it.
+        fs::path bin = fs::path(RunningProgramPath()).parent_path();
+        std::error_code ec;
+        fs::path shared = bin.parent_path() / "share" / "orv";
+        install = bin.filename() == "bin" && fs::is_directory(shared, ec) ? shared.string() : bin.string();
+    }
     if (!install.empty() && st.program != 'C')
         MapDrive(st, st.program, install, DRIVE_FIXED, {});
 
@@ -169,6 +231,10 @@ void BuildDefaults(FsState& st)
         auto label = settings.Lookup(section, "Label");
         MapDrive(st, letter, *path, ParseType(type ? *type : std::string(), *path), label ? *label : std::string());
     }
+    // The profiles named without a path live in the Windows directory: by default that is
+    // the settings directory, while the rest of C: is the data directory.
+    if (st.windowsDir == "C:\\WINDOWS" && !settings.Lookup("C", "Path"))
+        st.folders.push_back(FsState::Folder{'C', {"WINDOWS"}, XdgConfigDirectory()});
 }
 
 // Locks the state and builds the default table on first use.
@@ -360,6 +426,14 @@ std::string ToHost(FsState& st, const DosPath& p)
         return {};
     if (p.host)
         return Resolve("/", p.parts);
+    for (const FsState::Folder& f : st.folders) {
+        if (f.drive != p.drive || p.parts.size() < f.parts.size())
+            continue;
+        if (std::equal(f.parts.begin(), f.parts.end(), p.parts.begin(),
+                       [](const std::string& a, const std::string& b) { return AnsiEqualNoCase(a, b); }))
+            return Resolve(f.hostDir, std::vector<std::string>(p.parts.begin() + static_cast<ptrdiff_t>(f.parts.size()),
+                                                               p.parts.end()));
+    }
     return Resolve(st.drives[static_cast<size_t>(p.drive - 'A')]->map.hostRoot, p.parts);
 }
 
@@ -394,6 +468,21 @@ std::optional<DriveMatch> FindDriveOf(FsState& st, const std::string& hostPath)
                 bestLen = root->size();
             }
         }
+    }
+    for (const FsState::Folder& f : st.folders) {
+        auto rest = Below(hostPath, f.hostDir);
+        if (!rest || (best && f.hostDir.size() <= bestLen))
+            continue;
+        std::string dos;
+        for (const std::string& part : f.parts) {
+            if (!dos.empty())
+                dos.push_back('/');
+            dos.append(Cp1252ToUtf8(part));
+        }
+        if (!rest->empty())
+            dos.append("/").append(*rest);
+        best = DriveMatch{f.drive, dos};
+        bestLen = f.hostDir.size();
     }
     return best;
 }
@@ -560,6 +649,7 @@ void ClearDriveTable()
     auto lock = Locked(st);
     for (auto& d : st->drives)
         d.reset();
+    st->folders.clear();
 }
 
 bool EnsureDriveRootExists(char letter)

@@ -82,6 +82,16 @@ BOOL IsCdRomDrive(int drive);
 // The drive's label, "" when it has none.
 std::string GetDriveLabel(char letter);
 
+// The user's settings and data directories of the program: $XDG_CONFIG_HOME/orv and
+// $XDG_DATA_HOME/orv (~/.config/orv and ~/.local/share/orv when unset or not absolute).
+std::string XdgConfigDirectory();
+std::string XdgDataDirectory();
+// Earlier versions kept the profiles in the data directory's WINDOWS folder. Moves every
+// *.INI file found there (name matched without case) into the settings directory, unless
+// a file of that name is already there, and answers the names moved; the old files are
+// gone afterwards, so this happens once. Failures are written to *errors.
+std::vector<std::string> MoveOldSettings(std::string* errors = nullptr);
+
 // ---- path mapping ------------------------------------------------------------------------
 // A DOS path (drive path, rooted, relative to the current drive and directory) or a host
 // path to a host path. Answers "" when the path names an unmapped drive or a network

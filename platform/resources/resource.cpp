@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+#ifndef ORV_BUILD_TREE
+#define ORV_BUILD_TREE ""
+#endif
 #ifndef ORV_RESOURCE_BUILD_DIR
 #define ORV_RESOURCE_BUILD_DIR ""
 #endif
@@ -121,8 +124,14 @@ std::vector<std::filesystem::path> SearchDirectories()
     if (!ec) {
         dirs.push_back(exe.parent_path());
         dirs.push_back(exe.parent_path() / "resources");
+        // Installed: the program in <prefix>/bin, the bundles in <prefix>/share/orv.
+        dirs.push_back(exe.parent_path().parent_path() / "share" / "orv");
     }
-    if (std::strlen(ORV_RESOURCE_BUILD_DIR) > 0)
+    // Programs of the build tree find the bundles the build made; an installed program
+    // never falls back on a build tree that may have changed or gone since.
+    std::string build = ORV_BUILD_TREE;
+    std::string exePath = ec ? std::string() : exe.string();
+    if (std::strlen(ORV_RESOURCE_BUILD_DIR) > 0 && !build.empty() && exePath.compare(0, build.size() + 1, build + "/") == 0)
         dirs.emplace_back(ORV_RESOURCE_BUILD_DIR);
     return dirs;
 }

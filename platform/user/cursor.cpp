@@ -2,6 +2,7 @@
 #include "platform/display/display.h"
 #include "platform/kernel/ticks.h"
 #include "platform/resources/bundle.h"
+#include "platform/user/desktop.h"
 #include "platform/user/wm.h"
 
 #include <map>
@@ -254,6 +255,15 @@ BOOL DestroyCursor(HCURSOR cursor)
 }
 
 BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }  // icons of resources live as long as the program
+
+BOOL SetDesktopIcon(HICON icon)
+{
+    auto it = C().iconImages.find(icon.value);
+    if (it == C().iconImages.end())
+        return FALSE;
+    display::Current().SetIcon(ToCursorImage(it->second));
+    return TRUE;
+}
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)
 {

@@ -298,13 +298,8 @@ public:
                 continue;
             }
             Send(m_owner, WM_ENTERIDLE, MSGF_MENU, Top().wnd ? Top().wnd.value : 0);
-            if (RunIdleHook())
-                continue;
-            if (PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE))
-                continue;
-            if (!display::Current().Interactive())
+            if (!IdleUntilInput())
                 break;  // nothing can end the menu any more: it closes
-            WaitMessage();
         }
         CloseAll();
         SetBarHilite(-1);
@@ -322,7 +317,15 @@ public:
              MAKELPARAM(static_cast<WORD>(indexInParent), m_system && m_stack.empty() ? TRUE : FALSE));
         if (!(m = Get(menu)))
             return;
+        // Opened from the keyboard, the first item that can be chosen is highlighted, so
+        // the arrows and Enter start from it.
         m->hilite = -1;
+        if (m_keyboard)
+            for (size_t i = 0; i < m->items.size(); ++i)
+                if (!(m->items[i].flags & MF_SEPARATOR)) {
+                    m->hilite = static_cast<int>(i);
+                    break;
+                }
         EnsureMenuClass();
         SIZE s = LayoutPopup(*m);
         int x = std::min<int>(at.x, ScreenWidth() - s.cx);
@@ -469,6 +472,7 @@ private:
 
     void Key(UINT vk)
     {
+        m_keyboard = true;
         Open top = Top();
         Menu* m = Get(top.menu);
         Menu* bar = Get(m_bar);
@@ -890,7 +894,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 
 namespace user {
 
-void TrackSystemMenu(HWND hwnd)
+void TrackSystemMenu(HWND hwnd, bool byKeyboard)
 {
     Window* w = Find(hwnd);
     if (!w)
@@ -908,7 +912,14 @@ void TrackSystemMenu(HWND hwnd)
     int b = BorderWidth(*w);
     Send(hwnd, WM_INITMENU, sys.value, 0);
     Tracker t(hwnd, HMENU(), true);
-    t.OpenPopup(sys, POINT{wr.left + b, wr.top + b + CaptionHeight(*w)}, 0);
+    t.m_keyboard = byKeyboard;
+    if (w->minimized && !(w->style & WS_CHILD)) {
+        // Above an icon, which sits on the bottom row of the screen.
+        SIZE s = LayoutPopup(*Get(sys));
+        t.OpenPopup(sys, POINT{wr.left, std::max<int>(0, wr.top - s.cy)}, 0);
+    } else {
+        t.OpenPopup(sys, POINT{wr.left + b, wr.top + b + CaptionHeight(*w)}, 0);
+    }
     UINT chosen = t.Run();
     if (chosen && IsWindow(hwnd))
         Send(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(chosen), 0);

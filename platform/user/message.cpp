@@ -2,9 +2,11 @@
 // timers, input with capture, focus and activation, key state and hooks.
 #include "platform/display/display.h"
 #include "platform/kernel/ticks.h"
+#include "platform/user/desktop.h"
 #include "platform/user/wm.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -237,17 +239,14 @@ void ConvertInput(const display::Event& e)
             InputChar(e.ch);
         break;
     case display::EventKind::Resize:
-        InvalidateScreenArea(gdi::Region::FromRect(0, 0, ScreenWidth(), ScreenHeight()));
+        if (e.x > 0 && e.y > 0 && (e.x != ScreenWidth() || e.y != ScreenHeight()))
+            ResizeScreen(e.x, e.y);
+        else
+            InvalidateScreenArea(gdi::Region::FromRect(0, 0, ScreenWidth(), ScreenHeight()));
         break;
     case display::EventKind::Quit:
-        // Closing the desktop window closes the main window; while a modal window
-        // keeps it disabled, the modal window is closed instead.
-        for (HWND t : Desktop().children)
-            if (IsWindowVisible(t) && !GetWindow(t, GW_OWNER)) {
-                HWND target = IsWindowEnabled(t) ? t : GetLastActivePopup(t);
-                PostMessage(target, WM_CLOSE, 0, 0);
-                break;
-            }
+        // Closing the desktop window is a log-out that the windows may refuse.
+        EndSession(false);
         break;
     default: break;
     }
@@ -262,14 +261,34 @@ uint64_t NextTimerDue()
     return best;
 }
 
+namespace {
+
+volatile std::sig_atomic_t g_endSignal = 0;
+bool g_inEndSession = false;
+
+void NoteEndSignal(int) { g_endSignal = 1; }
+
+// A signal noted by the handler becomes the log-out here, outside the handler.
+void HandleEndSignal()
+{
+    if (!g_endSignal || g_inEndSession)
+        return;
+    g_endSignal = 0;
+    EndSession(true);
+}
+
+}  // namespace
+
 void PumpDisplay(int waitMs)
 {
+    HandleEndSignal();
     display::Backend& b = display::Current();
     if (waitMs != 0)
         b.Wait(waitMs);
     display::Event e;
     while (b.Poll(e))
         Q().raw.push_back(e);
+    HandleEndSignal();
 }
 
 // ---- input ----
@@ -420,6 +439,17 @@ void InputChar(BYTE ch)
         Post(target, WM_CHAR, ch, 1);
 }
 
+bool IdleUntilInput()
+{
+    MSG m;
+    if (RunIdleHook() || PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE))
+        return true;
+    if (!display::Current().Interactive())
+        return false;
+    WaitMessage();
+    return true;
+}
+
 bool ModalLoop(const std::function<bool()>& done, HWND owner, int filterCode)
 {
     MSG m;
@@ -558,8 +588,9 @@ BOOL WaitMessage()
     int wait = due == ~uint64_t(0) ? 200 : due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, 200));
     if (display::Current().Interactive()) {
         // Asleep in the back end until input, the next timer or the caret's next blink.
+        // The wait is cut into short naps so that a noted SIGTERM is seen soon.
         uint64_t wake = std::min(due, NextCaretBlink());
-        PumpDisplay(wake == ~uint64_t(0) ? -1 : wake <= now ? 0 : static_cast<int>(std::min<uint64_t>(wake - now, 0x7FFFFFFF)));
+        PumpDisplay(wake <= now ? 0 : static_cast<int>(std::min<uint64_t>(wake - now, 250)));
     }
     else if (!IsManualClockActive() && wait > 0)
         Sleep(static_cast<DWORD>(wait));
@@ -938,3 +969,42 @@ BOOL CallMsgFilter(MSG* msg, int code)
 }
 
 void MessageBeep(UINT) {}
+
+// ---- the log-out ----
+
+bool EndSession(bool force)
+{
+    if (g_inEndSession)
+        return false;
+    g_inEndSession = true;
+    std::vector<HWND> asked;
+    bool agreed = true;
+    for (HWND t : std::vector<HWND>(Desktop().children)) {
+        if (!IsWindow(t) || !IsWindowVisible(t))
+            continue;
+        asked.push_back(t);
+        if (!SendMessage(t, WM_QUERYENDSESSION, 0, 0)) {
+            agreed = false;
+            if (!force)
+                break;
+        }
+    }
+    bool ends = agreed || force;
+    for (HWND t : asked)
+        if (IsWindow(t))
+            SendMessage(t, WM_ENDSESSION, ends ? TRUE : FALSE, 0);
+    if (ends)
+        PostQuitMessage(0);
+    g_inEndSession = false;
+    return ends;
+}
+
+void EndSessionOnSignals()
+{
+    struct sigaction sa {};
+    sa.sa_handler = NoteEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}

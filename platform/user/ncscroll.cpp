@@ -130,13 +130,8 @@ void TrackWindowScrollBar(HWND hwnd, int bar, POINT screen)
             DispatchMessage(&m);
             continue;
         }
-        if (RunIdleHook())
-            continue;
-        if (PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE))
-            continue;
-        if (!display::Current().Interactive())
+        if (!IdleUntilInput())
             break;  // nothing can release the button any more
-        WaitMessage();
     }
     if (IsWindow(hwnd))
         KillTimer(hwnd, kRepeatTimer);

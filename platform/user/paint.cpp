@@ -146,6 +146,97 @@ void DrawScrollBar(HDC dc, RECT r, bool vertical, const ScrollInfo& si)
     }
 }
 
+// A minimized top-level window: its class icon (or a small frame of a window when it
+// has none) on the desktop, the title below, highlighted while the icon is active.
+void DrawIconic(const Window& w, HDC dc)
+{
+    RECT all{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+    Fill(dc, all, GetSysColor(COLOR_BACKGROUND));
+    int ix = (all.right - GetSystemMetrics(SM_CXICON)) / 2, iy = 2;
+    RECT box{ix, iy, ix + GetSystemMetrics(SM_CXICON), iy + GetSystemMetrics(SM_CYICON)};
+    if (w.cls->wc.hIcon) {
+        DrawIcon(dc, ix, iy, w.cls->wc.hIcon);
+    } else {
+        Fill(dc, box, GetSysColor(COLOR_WINDOW));
+        Frame(dc, box, GetSysColor(COLOR_WINDOWFRAME));
+        Fill(dc, RECT{box.left + 1, box.top + 1, box.right - 1, box.top + 7}, GetSysColor(COLOR_ACTIVECAPTION));
+    }
+    bool active = GetActiveWindow() == w.hwnd;
+    RECT label{0, box.bottom + 2, all.right, all.bottom};
+    if (active)
+        Fill(dc, label, GetSysColor(COLOR_ACTIVECAPTION));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_BTNHIGHLIGHT));
+    DrawText(dc, w.text.c_str(), -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+// Holds a caption box down while the mouse presses it: the box shows pressed while the
+// mouse is over it, and the command goes only when the button comes up over the box.
+bool TrackCaptionBox(HWND hwnd, LRESULT box)
+{
+    auto boxRect = [&](const Window& w) {
+        NcLayout l = Layout(w);
+        RECT r = box == HTMINBUTTON ? l.minBox : l.maxBox;
+        POINT o = ScreenOrigin(w);
+        OffsetRect(&r, o.x, o.y);
+        return r;
+    };
+    auto press = [&](bool down) {
+        Window* w = Find(hwnd);
+        LRESULT want = down ? box : 0;
+        if (!w || w->pressedBox == want)
+            return;
+        w->pressedBox = want;
+        DrawNonClient(*w);
+        PresentScreen();
+    };
+    press(true);
+    SetCapture(hwnd);
+    bool inside = true, released = false;
+    MSG m;
+    while (!released && IsWindow(hwnd) && GetCapture() == hwnd) {
+        if (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                break;
+            }
+            if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+                Window* w = Find(hwnd);
+                RECT r = w ? boxRect(*w) : RECT{};
+                inside = PtInRect(&r, m.pt) != 0;
+                press(inside);
+                released = m.message == WM_LBUTTONUP;
+            } else if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) {
+                if (m.message != WM_KEYDOWN && m.message != WM_KEYUP && m.message != WM_SYSKEYDOWN &&
+                    m.message != WM_SYSKEYUP && m.message != WM_CHAR && m.message != WM_SYSCHAR)
+                    DispatchMessage(&m);
+            }
+            continue;
+        }
+        if (!IdleUntilInput())
+            break;  // nothing can release the button any more: nothing happens
+    }
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+    press(false);
+    return released && inside;
+}
+
+HWND TopLevelOf(HWND hwnd)
+{
+    HWND top = hwnd;
+    while (Window* t = Find(top)) {
+        if (!(t->style & WS_CHILD))
+            break;
+        top = t->parent;
+    }
+    return top;
+}
+
+// Alt followed by another key is a shortcut, not the menu bar's key: its release then
+// does not open the bar.
+bool g_altChorded = false;
+
 }  // namespace
 
 HBRUSH ClassBrush(HBRUSH value)
@@ -162,6 +253,11 @@ void DrawNonClient(Window& w)
     HDC dc = GetWindowDC(w.hwnd);
     if (!dc)
         return;
+    if (w.minimized && !(w.style & WS_CHILD)) {
+        DrawIconic(w, dc);
+        ReleaseDC(w.hwnd, dc);
+        return;
+    }
     NcLayout l = Layout(w);
     int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
     RECT all{0, 0, width, height};
@@ -202,13 +298,23 @@ void DrawNonClient(Window& w)
             Fill(dc, bar, GetSysColor(COLOR_BTNHIGHLIGHT));
             Frame(dc, bar, GetSysColor(COLOR_WINDOWFRAME));
         }
+        // A pressed box sinks: its shadow moves to the top left and the glyph one pixel
+        // down and right. A maximized window's box restores: both arrows, stacked.
         if (!IsRectEmpty(&l.minBox)) {
-            Bevel(dc, l.minBox, false);
-            Triangle(dc, (l.minBox.left + l.minBox.right) / 2, (l.minBox.top + l.minBox.bottom) / 2, 1, 0);
+            int sink = w.pressedBox == HTMINBUTTON ? 1 : 0;
+            Bevel(dc, l.minBox, sink != 0);
+            Triangle(dc, (l.minBox.left + l.minBox.right) / 2 + sink, (l.minBox.top + l.minBox.bottom) / 2 + sink, 1, 0);
         }
         if (!IsRectEmpty(&l.maxBox)) {
-            Bevel(dc, l.maxBox, false);
-            Triangle(dc, (l.maxBox.left + l.maxBox.right) / 2, (l.maxBox.top + l.maxBox.bottom) / 2, 0, 0);
+            int sink = w.pressedBox == HTMAXBUTTON ? 1 : 0;
+            Bevel(dc, l.maxBox, sink != 0);
+            int cx = (l.maxBox.left + l.maxBox.right) / 2 + sink, cy = (l.maxBox.top + l.maxBox.bottom) / 2 + sink;
+            if (w.maximized) {
+                Triangle(dc, cx, cy - 3, 0, 0);
+                Triangle(dc, cx, cy + 3, 1, 0);
+            } else {
+                Triangle(dc, cx, cy, 0, 0);
+            }
         }
     }
     if (!IsRectEmpty(&l.menuBar)) {
@@ -233,6 +339,8 @@ LRESULT NonClientHitTest(Window& w, POINT screen)
         return HTNOWHERE;
     if (w.hwnd == GetDesktopWindow())
         return HTCLIENT;
+    if (w.minimized && !(w.style & WS_CHILD))
+        return HTCAPTION;
     POINT p{screen.x - sr.left, screen.y - sr.top};
     NcLayout l = Layout(w);
     if (PtInRect(&l.client, p))
@@ -703,6 +811,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return GetSysColorBrush(COLOR_WINDOW).value;
     }
     case WM_NCLBUTTONDOWN:
+        // A click on an icon restores its window.
+        if (w->minimized && !(w->style & WS_CHILD)) {
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+            return 0;
+        }
         switch (static_cast<LRESULT>(wParam)) {
         case HTMENU: {
             POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
@@ -717,8 +830,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, p);
             return 0;
         }
-        case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); return 0;
-        case HTMAXBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam); return 0;
+        case HTMINBUTTON:
+        case HTMAXBUTTON:
+            if (TrackCaptionBox(hwnd, static_cast<LRESULT>(wParam)) && (w = Find(hwnd)) != nullptr)
+                SendMessage(hwnd, WM_SYSCOMMAND,
+                            wParam == HTMINBUTTON ? SC_MINIMIZE : w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+            return 0;
         case HTSYSMENU:
             if (w->style & WS_SYSMENU)
                 TrackSystemMenu(hwnd);
@@ -733,7 +850,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(wParam - HTLEFT + 1), lParam);
             return 0;
         }
+    case WM_NCRBUTTONUP:
+        // The right button on an icon or a caption opens the system menu.
+        if (!(w->style & WS_CHILD) && (w->style & WS_SYSMENU) && (wParam == HTCAPTION || wParam == HTSYSMENU))
+            TrackSystemMenu(hwnd);
+        return 0;
     case WM_NCLBUTTONDBLCLK:
+        if (w->minimized && !(w->style & WS_CHILD)) {
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+            return 0;
+        }
         if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
         else if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
@@ -758,9 +884,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_KEYMENU: {
             BYTE ch = static_cast<BYTE>(LOWORD(static_cast<DWORD>(lParam)));
             if (ch == ' ' && !(w->style & WS_CHILD) && (w->style & WS_SYSMENU)) {
-                TrackSystemMenu(hwnd);
+                TrackSystemMenu(hwnd, true);
                 return 0;
             }
+            if (!ch && w->minimized)
+                return 0;  // an icon has no menu bar
             if (!ch) {
                 TrackMenuBar(hwnd, -1, true);
                 return 0;
@@ -775,37 +903,29 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         default: return 0;
         }
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (GetKeyState(VK_MENU) & 0x8000)) {
-            HWND top = hwnd;
-            while (Window* t = Find(top)) {
-                if (!(t->style & WS_CHILD))
-                    break;
-                top = t->parent;
-            }
-            SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (wParam == VK_MENU) {
+            if (!(static_cast<DWORD>(lParam) & (1u << 30)))
+                g_altChorded = false;
+        } else if (GetKeyState(VK_MENU) & 0x8000) {
+            g_altChorded = true;
         }
+        if (wParam == VK_F4 && (GetKeyState(VK_MENU) & 0x8000))
+            SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SYSKEYUP:
-        if (wParam == VK_F10 || wParam == VK_MENU) {
-            HWND top = hwnd;
-            while (Window* t = Find(top)) {
-                if (!(t->style & WS_CHILD))
-                    break;
-                top = t->parent;
-            }
-            if (HasMenuBar(*Find(top)))
+        if (wParam == VK_F10 || (wParam == VK_MENU && !g_altChorded)) {
+            HWND top = TopLevelOf(hwnd);
+            if (Window* t = Find(top); t && HasMenuBar(*t))
                 SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
         }
+        if (wParam == VK_MENU)
+            g_altChorded = false;
         return 0;
     case WM_SYSCHAR: {
-        HWND top = hwnd;
-        while (Window* t = Find(top)) {
-            if (!(t->style & WS_CHILD))
-                break;
-            top = t->parent;
-        }
-        if (wParam != VK_SPACE)
-            SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        // Alt+Space opens the system menu of the top-level window (SC_KEYMENU with ' ');
+        // a space without Alt (keys go to a window without focus as system keys) does not.
+        if (wParam != VK_SPACE || (static_cast<DWORD>(lParam) & (1u << 29)))
+            SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     }
     case WM_VKEYTOITEM:

@@ -1,4 +1,5 @@
 // Showing, moving, sizing and z-order.
+#include "platform/gdi/dc_internal.h"
 #include "platform/user/wm.h"
 
 #include <algorithm>
@@ -23,6 +24,20 @@ void Restack(Window& w, HWND insertAfter)
         c.insert(c.begin(), w.hwnd);
     else
         c.insert(it + 1, w.hwnd);
+}
+
+// After a window became an icon: the next visible top-level window that is neither an
+// icon nor owned by it takes the activation; with none, the icon stays active (so its
+// system menu still answers the keyboard).
+void ActivateNextTopLevel(HWND icon)
+{
+    for (HWND t : Desktop().children) {
+        Window* o = Find(t);
+        if (t != icon && o && !o->minimized && IsWindowVisible(t) && IsWindowEnabled(t) && o->owner != icon) {
+            SetActiveWindow(t);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -142,27 +157,31 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     if (!w || hwnd == GetDesktopWindow())
         return FALSE;
     BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    w->hiddenWithOwner = false;  // shown or hidden by the program, it stays as the program says
     bool show = cmd != SW_HIDE;
     bool noActivate = cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWMINNOACTIVE ||
                       (w->style & WS_CHILD) || cmd == SW_HIDE;
     UINT flags = SWP_NOZORDER | (noActivate ? SWP_NOACTIVATE : 0);
     int x = 0, y = 0, cx = 0, cy = 0;
     bool place = false;
+    // An icon may refuse to open; restored, it goes back to the state it was minimized from.
+    if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED) && w->minimized &&
+        !(w->style & WS_CHILD)) {
+        if (!Send(hwnd, WM_QUERYOPEN, 0, 0) || !(w = Find(hwnd)))
+            return wasVisible;
+        if (cmd == SW_RESTORE && w->restoreMaximized)
+            cmd = SW_SHOWMAXIMIZED;
+    }
     if (cmd == SW_SHOWMAXIMIZED && !w->maximized) {
         if (!w->minimized)
             w->normalRect = w->rect;
-        RECT area;
-        if (w->style & WS_CHILD)
-            GetClientRect(w->parent, &area);
-        else
-            area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        int b = BorderWidth(*w);
-        x = area.left - b;
-        y = area.top - b;
-        cx = area.right - area.left + 2 * b;
-        cy = area.bottom - area.top + 2 * b;
         w->maximized = true;
         w->minimized = false;
+        RECT r = MaximizedRect(*w);
+        x = r.left;
+        y = r.top;
+        cx = r.right - r.left;
+        cy = r.bottom - r.top;
         place = true;
     } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && (w->maximized || w->minimized)) {
         x = w->normalRect.left;
@@ -171,12 +190,28 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         cy = w->normalRect.bottom - y;
         w->maximized = w->minimized = false;
         place = true;
-    } else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
-        if (!w->minimized && !w->maximized)
+    } else if ((cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) && !w->minimized) {
+        if (!w->maximized)
             w->normalRect = w->rect;
+        w->restoreMaximized = w->maximized;
+        // A top-level window becomes an icon on the screen's bottom row; a child one
+        // keeps its place (nothing in the program minimizes children).
+        RECT r = (w->style & WS_CHILD) ? w->rect : FreeIconPlace(hwnd);
         w->minimized = true;
         w->maximized = false;
+        x = r.left;
+        y = r.top;
+        cx = r.right - r.left;
+        cy = r.bottom - r.top;
+        place = true;
+        // The icon does not keep the activation: the next top-level window takes it.
+        if (cmd == SW_MINIMIZE && GetActiveWindow() == hwnd) {
+            noActivate = true;
+            flags |= SWP_NOACTIVATE;
+        }
     }
+    if (cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE)
+        w->restoreMaximized = false;
     if (show != static_cast<bool>(wasVisible)) {
         Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         if (!Find(hwnd))
@@ -191,11 +226,104 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     if (place && Find(hwnd)) {
         RECT c;
         GetClientRect(hwnd, &c);
-        Send(hwnd, WM_SIZE, Find(hwnd)->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+        Window* now = Find(hwnd);
+        Send(hwnd, WM_SIZE, now->maximized ? SIZE_MAXIMIZED : now->minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
              MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+        if ((now = Find(hwnd)) != nullptr && !(now->style & WS_CHILD)) {
+            // An icon's popups go with it and come back when it opens.
+            ShowOwnedPopups(hwnd, now->minimized ? FALSE : TRUE);
+            if (now->minimized && cmd == SW_MINIMIZE && GetActiveWindow() == hwnd)
+                ActivateNextTopLevel(hwnd);
+        }
     }
     return wasVisible;
 }
+
+BOOL ShowOwnedPopups(HWND owner, BOOL show)
+{
+    if (!Find(owner))
+        return FALSE;
+    for (HWND t : std::vector<HWND>(Desktop().children)) {
+        Window* w = Find(t);
+        if (!w || w->owner != owner || t == owner)
+            continue;
+        bool visible = (w->style & WS_VISIBLE) != 0;
+        if (show ? !w->hiddenWithOwner : !visible)
+            continue;
+        w->hiddenWithOwner = !show;
+        Send(t, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
+        if (Find(t))
+            SetWindowPos(t, HWND(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                                                     (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    }
+    return TRUE;
+}
+
+namespace user {
+
+SIZE IconSize() { return SIZE{GetSystemMetrics(SM_CXICONSPACING), GetSystemMetrics(SM_CYICON) + 22}; }
+
+RECT FreeIconPlace(HWND hwnd)
+{
+    SIZE s = IconSize();
+    int perRow = std::max(1, ScreenWidth() / static_cast<int>(s.cx));
+    for (int slot = 0;; ++slot) {
+        int col = slot % perRow, row = slot / perRow;
+        RECT r{col * s.cx, ScreenHeight() - (row + 1) * s.cy, (col + 1) * s.cx, ScreenHeight() - row * s.cy};
+        bool taken = false;
+        for (HWND t : Desktop().children)
+            if (Window* o = Find(t); o && t != hwnd && o->minimized && (o->style & WS_VISIBLE) && EqualRect(&o->rect, &r))
+                taken = true;
+        if (!taken || r.top <= 0)
+            return r;
+    }
+}
+
+RECT MaximizedRect(const Window& w)
+{
+    RECT area;
+    if (w.style & WS_CHILD)
+        GetClientRect(w.parent, &area);
+    else
+        area = RECT{0, 0, ScreenWidth(), ScreenHeight()};
+    int b = BorderWidth(w);
+    InflateRect(&area, b, b);
+    return area;
+}
+
+void ResizeScreen(int width, int height)
+{
+    if (width <= 0 || height <= 0 || (width == ScreenWidth() && height == ScreenHeight()))
+        return;
+    int oldHeight = ScreenHeight();
+    gdi::ResetScreen(width, height, 24);
+    Desktop();  // takes the new size
+    std::vector<HWND> tops = Desktop().children;
+    for (HWND t : tops) {
+        Window* w = Find(t);
+        if (!w)
+            continue;
+        RECT r = w->rect;
+        if (w->maximized)
+            r = MaximizedRect(*w);
+        else if (w->minimized)
+            OffsetRect(&r, 0, height - oldHeight);  // icons stay on the bottom row
+        else
+            continue;
+        SetWindowPos(t, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // Icons the narrower screen left beyond its right edge take the first free places.
+    for (HWND t : tops) {
+        Window* w = Find(t);
+        if (!w || !w->minimized || w->rect.right <= width)
+            continue;
+        RECT r = FreeIconPlace(t);
+        SetWindowPos(t, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateScreenArea(gdi::Region::FromRect(0, 0, width, height));
+}
+
+}  // namespace user
 
 HWND SetParent(HWND hwnd, HWND parent)
 {

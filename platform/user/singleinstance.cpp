@@ -50,12 +50,16 @@ bool WriteAll(int fd, const std::string& data)
 SingleInstance::SingleInstance(std::string name, std::string directory)
 {
     std::string dir = RuntimeDirectory(name, directory);
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        m_error = dir + ": " + std::strerror(errno);
         return;
+    }
     // A directory someone else could write in is no place for the socket.
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        m_error = dir + ": not a directory of this user";
         return;
+    }
     if ((st.st_mode & 077) != 0 && directory.empty() && !std::getenv("XDG_RUNTIME_DIR"))
         chmod(dir.c_str(), 0700);
     m_path = dir + "/" + name + ".sock";
@@ -105,35 +109,47 @@ bool SingleInstance::HandOff(const std::vector<std::string>& commands) const
 
 bool SingleInstance::Listen()
 {
+    if (m_listen >= 0)
+        return true;
+    auto fail = [&](const std::string& why) {
+        m_error = why;
+        return false;
+    };
     sockaddr_un addr;
-    if (m_path.empty() || !MakeAddress(m_path, addr) || m_listen >= 0)
-        return m_listen >= 0;
+    if (m_path.empty())
+        return fail(m_error.empty() ? std::string("no runtime directory for the socket") : m_error);
+    if (!MakeAddress(m_path, addr))
+        return fail(m_path + ": the socket's path is too long");
     if (HandOff({}))
-        return false;  // another one is alive
+        return fail(m_path + ": another instance listens there");
     unlink(m_path.c_str());  // left by an instance that ended without cleaning up
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return false;
+        return fail(std::string("socket: ") + std::strerror(errno));
     mode_t old = umask(077);
     bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     umask(old);
     if (!bound || listen(fd, 8) != 0) {
+        std::string why = m_path + ": " + std::strerror(errno);
         close(fd);
-        return false;
+        return fail(why);
     }
     m_listen = fd;
+    m_error.clear();
     return true;
 }
 
 std::vector<std::string> SingleInstance::Poll()
 {
     std::vector<std::string> out;
+    m_contact = false;
     if (m_listen < 0)
         return out;
     for (;;) {
         int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0)
             break;
+        m_contact = true;
         std::string data;
         char buf[4096];
         pollfd p{c, POLLIN, 0};

@@ -17,10 +17,14 @@ public:
 
     // Gives the commands to a running first instance; false when none listens.
     bool HandOff(const std::vector<std::string>& commands) const;
-    // Becomes the first instance (a stale socket of an ended one is replaced).
+    // Becomes the first instance (a stale socket of an ended one is replaced). On failure
+    // Error() says why (another instance listens, or the socket could not be made).
     bool Listen();
+    const std::string& Error() const { return m_error; }
     // Commands other starts handed over since the last call (does not wait).
     std::vector<std::string> Poll();
+    // Whether the last Poll met a later start at all (one without files too).
+    bool LastPollHadContact() const { return m_contact; }
     const std::string& SocketPath() const { return m_path; }
 
     // The command that opens a file: quotes inside the name are doubled.
@@ -28,5 +32,7 @@ public:
 
 private:
     std::string m_path;
+    std::string m_error;
     int m_listen = -1;
+    bool m_contact = false;
 };

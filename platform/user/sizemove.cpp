@@ -135,13 +135,8 @@ void SizeMoveLoop(HWND hwnd, LRESULT hit, POINT start, bool byKeyboard)
             DispatchMessage(&m);
             continue;
         }
-        if (RunIdleHook())
-            continue;
-        if (PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE))
-            continue;
-        if (!display::Current().Interactive())
+        if (!IdleUntilInput())
             break;  // nothing can end the loop any more: it ends where it is
-        WaitMessage();
     }
     if (cancelled && IsWindow(hwnd) && !EqualRect(&now, &begin))
         Place(hwnd, begin);

@@ -103,6 +103,8 @@ void Queue(display::EventKind kind, POINT p, int button = 0, UINT vk = 0)
 }  // namespace
 
 void TestDriver::MoveMouse(POINT screen) { Queue(display::EventKind::MouseMove, screen); }
+void TestDriver::ResizeScreen(int width, int height) { Queue(display::EventKind::Resize, POINT{width, height}); }
+void TestDriver::CloseDesktopWindow() { Queue(display::EventKind::Quit, POINT{}); }
 void TestDriver::Press(POINT screen, int button)
 {
     MoveMouse(screen);

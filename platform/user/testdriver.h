@@ -52,6 +52,9 @@ public:
     void KeyUp(UINT vk);
     void Key(UINT vk);                          // down and up
     void KeyWith(UINT modifier, UINT vk);       // e.g. VK_CONTROL + 'Z'
+    // What the desktop window does: the user resizes it (the screen follows), or closes it.
+    void ResizeScreen(int width, int height);
+    void CloseDesktopWindow();
 
     // Windows of the whole screen, searched top-level first in z-order.
     static HWND FindById(HWND parent, int id);

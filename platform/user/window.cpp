@@ -169,6 +169,8 @@ RECT ClientInWindow(const Window& w)
     RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
     if (w.hwnd == S().desktop)
         return r;
+    if (w.minimized && !(w.style & WS_CHILD))
+        return RECT{0, 0, 0, 0};  // an icon is all frame
     int b = BorderWidth(w);
     InflateRect(&r, -b, -b);
     r.top += CaptionHeight(w);
@@ -1175,7 +1177,7 @@ bool SameName(const std::string& a, LPCSTR b)
 std::string PropName(LPCSTR name)
 {
     if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+        return std::string(1, '#').append(std::to_string(reinterpret_cast<uintptr_t>(name)));
     return name;
 }
 }  // namespace

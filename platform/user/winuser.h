@@ -290,6 +290,9 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmd);
+// Hides the visible popups the window owns, or shows again those it hid.
+BOOL ShowOwnedPopups(HWND owner, BOOL show);
+inline constexpr int SW_PARENTCLOSING = 1, SW_PARENTOPENING = 3;  // WM_SHOWWINDOW's lParam
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint);

@@ -53,6 +53,9 @@ struct Window {
     bool created = false;
     bool maximized = false;
     bool minimized = false;
+    bool restoreMaximized = false;  // minimized from the maximized state
+    bool hiddenWithOwner = false;   // a popup hidden while its owner is an icon
+    LRESULT pressedBox = 0;         // HTMINBUTTON or HTMAXBUTTON while the mouse holds it
     RECT normalRect;
     HWND lastActivePopup;
     ScrollInfo scroll[2];
@@ -118,8 +121,20 @@ int MenuBarMnemonic(HWND hwnd, BYTE ch);
 // Moves (hit HTCAPTION) or sizes (a border's hit code) a top-level window with the
 // mouse from a screen point, or from the keyboard; returns when the move ends.
 void SizeMoveLoop(HWND hwnd, LRESULT hit, POINT start, bool byKeyboard);
-// The window's system menu below its box; a chosen command comes as WM_SYSCOMMAND.
-void TrackSystemMenu(HWND hwnd);
+// The window's system menu below its box (above an icon); a chosen command comes as
+// WM_SYSCOMMAND. From the keyboard its first item is highlighted.
+void TrackSystemMenu(HWND hwnd, bool byKeyboard = false);
+
+// Minimized top-level windows are icons in a row along the bottom of the screen.
+SIZE IconSize();
+// The rectangle of the first free place in the row (other than the window's own).
+RECT FreeIconPlace(HWND hwnd);
+// The area a maximized top-level window fills (the screen less nothing so far).
+RECT MaximizedRect(const Window& w);
+// The screen took a new size: the desktop follows it, windows keep their places,
+// maximized frames fill it again and icons go back to its bottom row.
+void ResizeScreen(int width, int height);
+
 
 // Modal loops (menus, message boxes): runs messages until done() says so. Answers
 // false when no input can come (headless without a test script) and the loop would
@@ -142,6 +157,10 @@ void PumpDisplay(int waitMs);
 bool InputCanArrive();
 void SetScripted(bool scripted);
 bool Scripted();
+// The idle point of a loop that owns the input (a drag, a press, a menu): runs the idle
+// hook and waits for the next message. Answers false when no input can come any more
+// (headless, with no test script left), so the loop ends where it is.
+bool IdleUntilInput();
 // Idle callbacks run by modal loops and the test driver when the queue is empty.
 // The hook answers whether it did something (then the loop looks for messages again).
 void SetIdleHook(std::function<bool()> hook);

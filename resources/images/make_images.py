@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the small cursor and icon files of orvres.rc (run from this folder)."""
 import struct
+import zlib
 
 
 def rows_bottom_up(rows):
@@ -62,6 +63,29 @@ for y in range(32):
     xor_rows.append(xr)
     and_rows.append(ar)
 write('orv.ico', 1, 32, 32, 16, 1, 4, dib(32, 32, 4, PAL16, xor_rows, and_rows))
+
+
+def write_png(path, width, height, rgba_rows):
+    """An RGBA PNG (the icon for the desktop's menus)."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b''.join(b'\0' + bytes(row) for row in rgba_rows)
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n')
+        f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)))
+        f.write(chunk(b'IDAT', zlib.compress(raw, 9)))
+        f.write(chunk(b'IEND', b''))
+
+
+png_rows = []
+for xr, ar in zip(xor_rows, and_rows):
+    row = []
+    for v, transparent in zip(xr, ar):
+        r, g, b = PAL16[v]
+        row += [r, g, b, 0 if transparent else 255]
+    png_rows.append(row)
+write_png('orv.png', 32, 32, png_rows)
 
 # A cross cursor: black arms with a white edge, hot spot at the centre (15, 15).
 xor_rows, and_rows = [], []

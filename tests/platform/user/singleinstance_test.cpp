@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -57,6 +58,32 @@ TEST_F(SingleInstanceTest, AStaleSocketOfAnEndedInstanceIsReplaced)
     SingleInstance other("orvtest", dir);
     EXPECT_TRUE(other.HandOff({}));
     EXPECT_TRUE(next.Poll().empty());  // "come to the front" carries no command
+}
+
+TEST_F(SingleInstanceTest, AFailedListenSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::string directory;
+        const char* says;
+    } cases[] = {
+        {"the directory is a file", base + "/file", "not a directory of this user"},
+        {"the directory cannot be made", base + "/file/run", "Not a directory"},
+        {"the path is too long", base + "/" + std::string(120, 'd'), "too long"},
+    };
+    {
+        std::ofstream(base + "/file") << "x";
+    }
+    for (const Case& c : cases) {
+        SingleInstance one("orvtest", c.directory);
+        EXPECT_FALSE(one.Listen()) << c.name;
+        EXPECT_NE(one.Error().find(c.says), std::string::npos) << c.name << ": " << one.Error();
+    }
+    SingleInstance first("orvtest", dir), second("orvtest", dir);
+    ASSERT_TRUE(first.Listen());
+    EXPECT_EQ(first.Error(), "");
+    EXPECT_FALSE(second.Listen());
+    EXPECT_NE(second.Error().find("another instance"), std::string::npos) << second.Error();
 }
 
 }  // namespace
