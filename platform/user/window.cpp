@@ -1175,7 +1175,7 @@ bool SameName(const std::string& a, LPCSTR b)
 std::string PropName(LPCSTR name)
 {
     if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+        return '#' + std::to_string(reinterpret_cast<uintptr_t>(name));
     return name;
 }
 }  // namespace
