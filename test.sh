@@ -10,4 +10,14 @@ cmake --build "$BUILD" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ORV_DISPLAY=headless
+# Every test makes a directory of its own under TMPDIR and removes it: in a fresh TMPDIR for
+# the run, whatever is left afterwards is a test's fault.
+TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/orv-tests-XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
+left=$(ls -A "$TMPDIR")
+if [ -n "$left" ]; then
+    echo "Tests left these in the temporary directory: $left" >&2
+    exit 1
+fi

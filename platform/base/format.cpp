@@ -91,7 +91,7 @@ std::string Format(LPCSTR format, va_list args)
             int32_t v = wide ? static_cast<int32_t>(va_arg(ap, int)) : static_cast<int16_t>(va_arg(ap, int));
             uint32_t mag = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
             if (v < 0)
-                prefix = "-";
+                prefix = '-';
             if (!(precision == 0 && v == 0))
                 PutDigits(body, mag, 10, false);
             break;

@@ -151,7 +151,7 @@ bool IniText::SetValue(std::string_view section, std::string_view key, std::stri
     if (!header) {
         if (!m_lines.empty() && !Trim(m_lines.back()).empty())
             m_lines.emplace_back();
-        m_lines.push_back("[" + std::string(Trim(section)) + "]");
+        m_lines.push_back('[' + std::string(Trim(section)) + ']');
         m_lines.push_back(entry);
         m_finalEol = true;
         return true;

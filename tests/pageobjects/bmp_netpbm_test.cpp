@@ -59,8 +59,15 @@ int RunTool(const std::vector<std::string>& args, const std::string& in, const s
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The tool's own temporary files go beside its output, into the test's directory.
+    std::string tmpdir = "TMPDIR=" + out.substr(0, out.rfind('/'));
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+    env.push_back(tmpdir.data());
+    env.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
@@ -353,6 +360,6 @@ TEST_P(DrawnBmp, BmptopnmSeesWhatWasDrawn) {
     ExpectSamePixels(back, drawn, "bmptopnm's reading of a drawn bitmap");
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, DrawnBmp, ::testing::Values(1, 4, 8, 24));
+INSTANTIATE_TEST_SUITE_P(Depths, DrawnBmp, ::testing::Values(1, 4, 8, 24), ::testing::PrintToStringParamName());
 
 }  // namespace

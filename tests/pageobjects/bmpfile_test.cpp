@@ -202,7 +202,7 @@ TEST_P(BmpRoundTrip, WrittenFileReadsBackByteForByteAndRowByRow) {
     EXPECT_EQ(rows2, rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, BmpRoundTrip, ::testing::Values(1, 4, 8, 24));
+INSTANTIATE_TEST_SUITE_P(Depths, BmpRoundTrip, ::testing::Values(1, 4, 8, 24), ::testing::PrintToStringParamName());
 
 TEST(BmpMemoryFile, ADibReadsAsABmpFileWithoutCopies) {
     Bytes dib = DrawnDib(9, 4, 8);
@@ -328,6 +328,8 @@ struct RleCase {
     ERRORCODE result;
     Bytes rows;  // expected row bytes when the result is 0
 };
+// Test names show the case's name, not its bytes (which hold addresses).
+void PrintTo(const RleCase& c, std::ostream* os) { *os << c.name; }
 
 class RleRows : public ::testing::TestWithParam<RleCase> {};
 

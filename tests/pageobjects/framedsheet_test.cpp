@@ -7,6 +7,7 @@
 #include "platform/framework/afxgdi.h"
 #include "platform/user/winuser.h"
 #include "tests/pageobjects/dibtarget.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ TEST_F(FramedPreview, TheSheetSitsInAWhiteFrameInASunkenBoxOnTheButtonFace)
     for (const Probe& p : probes)
         EXPECT_EQ(target.Pixel(p.x, p.y), p.colour) << p.what << " at " << p.x << "," << p.y;
 
-    const std::string png = ::testing::TempDir() + "framed_sheet_preview.png";
+    CTestDirectory pictures{"orv-pageobjects"};
+    const std::string png = pictures.Picture("framed_sheet_preview.png");
     EXPECT_TRUE(WriteBitmapPng(target.Hdc(), png.c_str()));
-    std::printf("framed sheet preview picture: %s\n", png.c_str());
 }
 
 TEST_F(FramedPreview, OnlyTheClipRectangleIsPainted)

@@ -7,6 +7,7 @@
 
 #include "platform/framework/afxgdi.h"
 #include "tests/pageobjects/dibtarget.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ TEST_F(LabelDrawing, LabelShapes)
     DrawLabelShape(Cell(CLabelSheetLayout::WideKeyhole), &target.DC(), wide, FALSE, FALSE, nullptr, kWhite);
     Check({{135, 147, kBlue, "slot 1.75 inch in"}, {130, 147, kWhite, "where the narrower notch would be"}});
 
-    const std::string png = ::testing::TempDir() + "label_shapes.png";
+    CTestDirectory pictures{"orv-pageobjects"};
+    const std::string png = pictures.Picture("label_shapes.png");
     EXPECT_TRUE(WriteBitmapPng(target.Hdc(), png.c_str()));
-    std::printf("label shapes picture: %s\n", png.c_str());
 }
 
 TEST_F(LabelDrawing, SheetPreview)
@@ -116,9 +117,9 @@ TEST_F(LabelDrawing, SheetPreview)
     EXPECT_EQ(across.bottom - across.top, 151);
     EXPECT_EQ(turned.Pixel(across.left + 20, across.top + 4), kBlack) << "first cell's top edge";
 
-    const std::string png = ::testing::TempDir() + "sheet_preview.png";
+    CTestDirectory pictures{"orv-pageobjects"};
+    const std::string png = pictures.Picture("sheet_preview.png");
     EXPECT_TRUE(WriteBitmapPng(target.Hdc(), png.c_str()));
-    std::printf("sheet preview picture: %s\n", png.c_str());
 }
 
 TEST_F(LabelDrawing, ContinuousFormsAndEmptySheets)

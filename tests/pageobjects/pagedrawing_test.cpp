@@ -20,6 +20,7 @@
 #include "pageobjects/warp.h"
 #include "storage/color.h"
 #include "tests/pageobjects/objectdoc.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -264,16 +265,15 @@ TEST(PageDrawing, EveryKindStoredReloadedAndDrawnAtTwoZooms)
 
     const char* update = std::getenv("ORV_UPDATE_FIXTURES");
     const std::string fixtures = std::string(ORV_SOURCE_DIR) + "/tests/pageobjects/fixtures/";
-    const char* tmp = std::getenv("TMPDIR");
-    const std::filesystem::path out = std::filesystem::path(tmp ? tmp : "/tmp") / "orv-pagedrawing";
-    std::filesystem::create_directories(out);
+    CTestDirectory pictures{"orv-pagedrawing"};
     for (WORD zoom : {1, 2}) {
         const int width = 240 * zoom, height = 192 * zoom;
         DibContext dib(width, height, zoom, 1);
         EXPECT_EQ(DrawObjectList(&page->m_objects, &dib.rc, nullptr, nullptr, nullptr, 0), nullptr);
         const Picture drawn = Snapshot(dib.target, width, height);
         const std::string name = "page-zoom" + std::to_string(zoom) + ".png";
-        ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), (out / name).c_str()));
+        const std::string shot = pictures.Picture(name);
+        ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
         if (update && *update == '1') {
             ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), (fixtures + name).c_str()));
         }
@@ -303,7 +303,8 @@ TEST(PageDrawing, EveryKindStoredReloadedAndDrawnAtTwoZooms)
         int differing = 0;
         for (size_t i = 0; i < drawn.rgb.size(); ++i)
             differing += drawn.rgb[i] != expected.rgb[i];
-        EXPECT_EQ(differing, 0) << name << " differs from its fixture; the drawing is in " << (out / name);
+        EXPECT_EQ(differing, 0) << name << " differs from its fixture; the drawing is in " << shot
+                                << " (kept when ORV_SCREENSHOT_DIR names a directory)";
     }
     ReleaseRecord(page);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pageobjects/fillobject.h"
 #include "pageobjects/lineobject.h"
 #include "pageobjects/pagerecord.h"
@@ -20,10 +22,10 @@ CPageObject* Rect(ObjectDocument& doc, LONG left)
 
 std::vector<uint8_t> Entry(int16_t type, const std::vector<uint8_t>& body, uint32_t size)
 {
-    std::vector<uint8_t> out(6);
+    std::vector<uint8_t> out(6 + body.size());
     PutWord(out.data(), static_cast<uint16_t>(type));
     PutLong(out.data() + 2, static_cast<int32_t>(size));
-    out.insert(out.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), out.begin() + 6);
     return out;
 }
 

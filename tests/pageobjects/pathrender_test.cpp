@@ -11,6 +11,7 @@
 #include "platform/gdi/wingdi.h"
 #include "tests/pageobjects/dibtarget.h"
 #include "tests/pageobjects/testpaths.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -117,9 +118,9 @@ TEST_F(PathRender, ThickBorderOfAClosedOutlineIsARingInside) {
             CPathObject::RenderStyled(m_target.Hdc(), kRed, FillAndWidth(true, 5), kBlue, 1,
                                       ModeAndDither(mode, false), &path);
         if (!mirrored) {
-            const std::string png = ::testing::TempDir() + "thick_border.png";
+            CTestDirectory pictures{"orv-pageobjects"};
+            const std::string png = pictures.Picture("thick_border.png");
             EXPECT_TRUE(WriteBitmapPng(m_target.Hdc(), png.c_str()));
-            std::printf("thick border picture: %s\n", png.c_str());
         }
         struct Probe {
             int x, y;

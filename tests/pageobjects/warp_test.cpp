@@ -11,6 +11,7 @@
 #include "platform/gdi/wingdi.h"
 #include "storage/byteorder.h"
 #include "tests/pageobjects/dibtarget.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -280,9 +281,9 @@ TEST(Warp, ArchedBandsDrawn) {
     ASSERT_TRUE(CPathObject::Warp(shape, nullptr, &bars));
     CPathObject::RenderStyled(target.Hdc(), RGB(0, 128, 0), LONG(MAKELONG(2, 1)), RGB(0, 0, 0), 1,
                               LONG(MAKELONG(0, ALTERNATE)), &bars);
-    const std::string png = ::testing::TempDir() + "warped_bars.png";
+    CTestDirectory pictures{"orv-pageobjects"};
+    const std::string png = pictures.Picture("warped_bars.png");
     EXPECT_TRUE(WriteBitmapPng(target.Hdc(), png.c_str()));
-    std::printf("warped bars picture: %s\n", png.c_str());
     // The middle bar's top is lifted above the straight top; the outer bars' tops
     // sink below it at the far edges.
     EXPECT_EQ(target.Pixel(80, 20), RGB(0, 128, 0));

@@ -59,16 +59,16 @@ TEST(CErrorcodeException, RunTimeClassIsRegistered)
     EXPECT_TRUE(rc->IsDerivedFrom(RUNTIME_CLASS(CException)));
 }
 
-ERRORCODE Innermost()
+[[noreturn]] void Innermost()
 {
     ThrowErrorcode(ERRORCODE_WrongType);
 }
 
 // Catches and throws on at each level, as layers written with TRY/CATCH do.
-ERRORCODE ThroughLayers(int depth)
+[[noreturn]] void ThroughLayers(int depth)
 {
     if (depth == 0)
-        return Innermost();
+        Innermost();
     TRY {
         ThroughLayers(depth - 1);
     }
@@ -76,7 +76,6 @@ ERRORCODE ThroughLayers(int depth)
         THROW_LAST();
     }
     END_CATCH
-    return ERRORCODE_None;
 }
 
 TEST(ThrowErrorcode, CodeSurvivesRethrows)

@@ -66,7 +66,7 @@ TEST_F(HashTableTest, SecondFindOfAKeyUsesTheLastFoundEntry) {
     TestEntry* a = Entry("a", 3);
     table.Add(a);
     for (int i = 0; i < 4; ++i)
-        table.Add(Entry("x" + std::to_string(i), 3));  // four entries ahead of a in its chain
+        table.Add(Entry('x' + std::to_string(i), 3));  // four entries ahead of a in its chain
     TestKey key("a", 3);
     EXPECT_EQ(table.Find(&key), a);
     const int walked = g_equalsCalls;

@@ -11,6 +11,7 @@
 
 #include "platform/resources/bundle.h"
 #include "platform/resources/resource.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ namespace fs = std::filesystem;
 class StringCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        dir = fs::path(tmp ? tmp : "/tmp") /
-              ("stringcache_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         module = Bundle("a.res", "first");
         other = Bundle("b.res", "other");
         ASSERT_TRUE(module);
@@ -35,7 +31,6 @@ protected:
         cache.Clear();
         FreeResourceLibrary(module);
         FreeResourceLibrary(other);
-        fs::remove_all(dir);
     }
 
     HINSTANCE Bundle(const std::string& name, const std::string& prefix) {
@@ -55,7 +50,8 @@ protected:
         return LoadResourceBundleFile(path.string());
     }
 
-    fs::path dir;
+    CTestDirectory files{"orv-stringcache"};
+    fs::path dir = files.Path();
     HINSTANCE module, other;
     CStringCache cache;
 };

@@ -5,6 +5,7 @@
 #include "platform/framework/ddx.h"
 #include "platform/resources/rc.h"
 #include "platform/user/testdriver.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -84,12 +85,8 @@ protected:
     void SetUp() override
     {
         auto compiled = orv::res::CompileScriptText(kScript, "dialog.rc");
-        const char* base = std::getenv("TMPDIR");
-        std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
-                                    ("orv_afxdlg_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        static int n = 0;
-        std::string path = (dir / ("dialog" + std::to_string(++n) + ".res")).string();
+        static int n = 0;  // a new file each time: loaded bundles are kept by name
+        std::string path = files.File("dialog" + std::to_string(++n) + ".res");
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(compiled.bundle.data(), 1, compiled.bundle.size(), f);
@@ -131,6 +128,7 @@ protected:
         }
     }
 
+    CTestDirectory files{"orv-afxdlg"};
     TestDriver driver;
     HINSTANCE previous;
 };

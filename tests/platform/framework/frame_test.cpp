@@ -3,6 +3,7 @@
 #include "platform/resources/bundle.h"
 #include "platform/resources/resource.h"
 #include "platform/user/testdriver.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -187,8 +188,8 @@ TEST_F(FrameTest, MessageMapsCrackMessagesAndMenuKeysWork)
 
 TEST_F(FrameTest, ScreenshotOfAFrameWithAMenuAndAMessageBox)
 {
-    std::string dir = std::getenv("ORV_SCREENSHOT_DIR") ? std::getenv("ORV_SCREENSHOT_DIR") : ::testing::TempDir();
-    std::string path = dir + "/frame_with_box.png";
+    CTestDirectory pictures{"orv-frame"};
+    std::string path = pictures.Picture("frame_with_box.png");
     bool shot = false;
     COLORREF caption = 0;
     driver.Then([&] {

@@ -62,7 +62,7 @@ TEST_P(DibContext, DrawsIntoTheCallersBitsBottomUp) {
     DeleteDC(dc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, DibContext, ::testing::Values(1, 4, 8, 24));
+INSTANTIATE_TEST_SUITE_P(Depths, DibContext, ::testing::Values(1, 4, 8, 24), ::testing::PrintToStringParamName());
 
 TEST(DibContext, RefusesBadHeaders) {
     std::vector<uint8_t> dib = PackedDib(16, 8, 8);
@@ -120,7 +120,7 @@ TEST_P(DibTransfer, SetDIBitsThenGetDIBitsGivesTheSameBits) {
     DeleteDC(dc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, DibTransfer, ::testing::Values(1, 4, 8, 24));
+INSTANTIATE_TEST_SUITE_P(Depths, DibTransfer, ::testing::Values(1, 4, 8, 24), ::testing::PrintToStringParamName());
 
 TEST(DibTransfer, StretchDIBitsCountsSourceRowsFromTheBottom) {
     // 2x4 bottom-up 24-bit DIB: stored rows (bottom first) red, green, blue, white.

@@ -9,6 +9,7 @@
 #include "platform/gdi/objects.h"
 #include "platform/kernel/memory.h"
 #include "tests/platform/gdi/text_test_support.h"
+#include "tests/support/test_directory.h"
 
 namespace {
 
@@ -218,23 +219,6 @@ int PlayEach(HDC hdc, HANDLETABLE* table, METARECORD* record, int objects, LPARA
     return static_cast<int>(log->functions.size()) == log->stopAt ? 0 : 1;
 }
 
-class TempDir {
-public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/metafile_test_XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        m_path = mkdtemp(buf.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::string File(const char* name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
 }  // namespace
 
 TEST(MetafilePlayback, PlayedDrawingMatchesTheDirectOnePixelForPixel)
@@ -253,7 +237,8 @@ TEST(MetafilePlayback, PlayedDrawingMatchesTheDirectOnePixelForPixel)
     EXPECT_FALSE(DeleteMetaFile(mf));
     EXPECT_FALSE(PlayMetaFile(played.dc(), mf));
 
-    WriteBitmapPng(played.dc(), OutputPath("metafile_played.png").c_str());
+    CTestDirectory pictures{"orv-metafile"};
+    WriteBitmapPng(played.dc(), pictures.Picture("metafile_played.png").c_str());
 }
 
 TEST(MetafilePlayback, PlayingLeavesNoObjectsBehind)
@@ -549,7 +534,7 @@ TEST(MetafilePlaceable, HeaderRoundTripAndChecksum)
 
 TEST(MetafilePlaceable, FilesWithAndWithoutTheHeaderRead)
 {
-    TempDir dir;
+    CTestDirectory dir{"orv-metafile"};
     HMETAFILE mf = RecordScene();
     std::vector<BYTE> bits = BitsOf(mf);
 
@@ -633,7 +618,8 @@ TEST(MetafilePlayback, PatternsRegionsClipsPalettesAndDibsRoundTrip)
         EXPECT_NE(Find(bits, fn), 0u) << std::hex << fn;
     ASSERT_TRUE(PlayMetaFile(played.dc(), mf));
     EXPECT_EQ(direct.Pixels(), played.Pixels());
-    WriteBitmapPng(played.dc(), OutputPath("metafile_played_second.png").c_str());
+    CTestDirectory pictures{"orv-metafile"};
+    WriteBitmapPng(played.dc(), pictures.Picture("metafile_played_second.png").c_str());
     DeleteMetaFile(mf);
 }
 

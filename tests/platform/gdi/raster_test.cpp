@@ -236,6 +236,8 @@ struct PolygonCase {
     const char* name;
     std::vector<POINT> points;
 };
+// Test names show the case's name, not its bytes (which hold addresses).
+void PrintTo(const PolygonCase& c, std::ostream* os) { *os << c.name; }
 
 class PolygonFill : public ::testing::TestWithParam<std::tuple<PolygonCase, int>> {};
 

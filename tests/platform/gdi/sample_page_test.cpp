@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/platform/gdi/canvas.h"
+#include "tests/support/test_directory.h"
 
 TEST(SamplePage, DrawsAndWritesAPng) {
     Canvas c(320, 240);
@@ -41,7 +42,8 @@ TEST(SamplePage, DrawsAndWritesAPng) {
     InvertRect(dc, &inv);
     SelectObject(dc, GetStockObject(BLACK_PEN));
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
-    std::string path = std::string(ORV_BINARY_DIR) + "/gdi_sample_page.png";
+    CTestDirectory pictures{"orv-sample-page"};
+    std::string path = pictures.Picture("gdi_sample_page.png");
     ASSERT_TRUE(WriteBitmapPng(c.bitmap(), path.c_str()));
     std::ifstream f(path, std::ios::binary);
     char sig[8] = {};

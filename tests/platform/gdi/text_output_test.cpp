@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "tests/platform/gdi/text_test_support.h"
+#include "tests/support/test_directory.h"
 
 TEST(TextMeasure, ExtentsGrowWithLengthAndMetricsRepeat)
 {
@@ -312,7 +313,8 @@ TEST(TextPicture, SampleTextIsWrittenAsPng)
     SetTextColor(dc, RGB(160, 0, 0));
     TextOut(dc, 220, y, "opaque", 6);
 
-    std::string path = OutputPath("text_sample.png");
+    CTestDirectory pictures{"orv-text"};
+    std::string path = pictures.Picture("text_sample.png");
     ASSERT_TRUE(WriteBitmapPng(dc, path.c_str()));
     FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);

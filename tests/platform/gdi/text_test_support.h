@@ -103,7 +103,3 @@ inline bool Inside(const RECT& inner, const RECT& outer)
            inner.bottom <= outer.bottom;
 }
 
-inline std::string OutputPath(const char* name)
-{
-    return std::string(ORV_BINARY_DIR) + "/" + name;
-}

@@ -4,6 +4,7 @@
 
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/failure.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ class KernelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = (tmp && *tmp) ? tmp : "/tmp";
-        std::string templ = base + "/orv-kernel-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_root = templ;
+        m_root = m_dir.Path();
         std::filesystem::create_directories(m_root + "/c");
         std::filesystem::create_directories(m_root + "/data/orv");
         std::filesystem::create_directories(m_root + "/install");
@@ -40,8 +37,6 @@ protected:
     {
         DisarmAllFailures();
         ClearDriveTable();
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
     }
 
     // Host path below the C: root.
@@ -59,5 +54,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    CTestDirectory m_dir{"orv-kernel"};
     std::string m_root;
 };

@@ -4,6 +4,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/system.h"
 #include "platform/kernel/ticks.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,8 @@ TEST(DebugOutput, CaptureAndLogFile)
         OutputDebugString("two\n");
         EXPECT_EQ(capture.Text(), "one two\n");
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string log = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-debug-" + std::to_string(::getpid()) + ".log";
-    std::filesystem::remove(log);
+    CTestDirectory dir{"orv-debug"};
+    std::string log = dir.File("debug.log");
     ::setenv("ORV_DEBUG_LOG", log.c_str(), 1);
     OutputDebugString("Start OpenFileSystem\n");
     OutputDebugString("End OpenFileSystem\n");
@@ -57,7 +57,6 @@ TEST(DebugOutput, CaptureAndLogFile)
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "Start OpenFileSystem\nEnd OpenFileSystem\n");
-    std::filesystem::remove(log);
 }
 
 TEST(GlobalMemory, ZeroInitSizeLockCountsAndHandles)

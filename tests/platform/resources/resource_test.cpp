@@ -2,6 +2,8 @@
 #include "platform/resources/rc.h"
 #include "platform/resources/resource.h"
 #include "platform/resources/symbols.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -19,29 +21,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The test's own directory, its files written from text.
 class TempDir {
 public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvres-XXXXXX";
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
+    fs::path Path() const { return dir_.Path(); }
     std::string Write(const std::string& name, const std::string& bytes) const
     {
-        fs::path p = path_ / name;
+        fs::path p = Path() / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
 
 private:
-    fs::path path_;
+    CTestDirectory dir_{"orv-resources"};
 };
 
 std::string Le16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
@@ -584,30 +576,6 @@ TEST(ResourceBundleFile, RecordDecodersStopAtTheEnd)
 }
 
 // ---- finding libraries -----------------------------------------------------------------------
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(ResourceLibrary, OldNamesFindTheirBundles)
 {

@@ -403,7 +403,7 @@ TEST_F(ListBoxTest, MultiColumnListsRunDownColumnsAndScrollByColumns)
     ASSERT_TRUE(list);
     SendMessage(list, LB_SETCOLUMNWIDTH, 50, 0);
     for (int i = 0; i < 20; ++i)
-        Add(list, ("n" + std::to_string(i)).c_str());
+        Add(list, ('n' + std::to_string(i)).c_str());
     RECT c;
     GetClientRect(list, &c);
     int h = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));

@@ -5,6 +5,7 @@
 #include "platform/resources/rc.h"
 #include "platform/user/dialog.h"
 #include "platform/user/testdriver.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -68,18 +69,12 @@ inline BOOL RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
-inline std::string TempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::filesystem::path p = std::filesystem::path(base && *base ? base : "/tmp") /
-                              ("orv_dialogs_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p.string();
-}
-
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override { Commands().clear(); }
+
+    // The test's own directory, for bundles and pictures.
+    const std::string& TempDir() const { return files.Path(); }
 
     // Compiles the script (dialog ids of the caller's choosing) and loads it.
     HINSTANCE Load(const std::string& script)
@@ -159,6 +154,7 @@ protected:
         return buffer;
     }
 
+    CTestDirectory files{"orv-dialogs"};
     TestDriver driver;
 };
 

@@ -343,9 +343,7 @@ TEST_F(DialogTest, TemplateDialogPicture)
     CheckDlgButton(dlg, 16, 1);
     SetDlgItemText(dlg, 11, "Ann Smith");
     driver.RunUntilIdle();
-    std::string path = TempDir() + "/dialog_template.png";
-    ASSERT_TRUE(TestDriver::Screenshot(dlg, path));
-    std::printf("dialog picture: %s\n", path.c_str());
+    ASSERT_TRUE(TestDriver::Screenshot(dlg, files.Picture("dialog_template.png")));
     // The check box's mark and the button faces are drawn.
     EXPECT_EQ(TestDriver::PixelAt(GetDlgItem(dlg, IDOK), 4, 4), GetSysColor(COLOR_BTNFACE));
     DestroyWindow(dlg);

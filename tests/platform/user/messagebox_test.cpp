@@ -1,4 +1,5 @@
 #include "platform/user/messagebox.h"
+#include "tests/support/captured_stderr.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,11 @@ TEST(MessageBox, TheDefaultButtonAnswersWhenNobodyIsThere)
         {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
         {MB_RETRYCANCEL, IDRETRY},
     };
+    CTestDirectory dir;
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        CCapturedStderr captured(dir);
         EXPECT_EQ(MessageBox(HWND(), "Disk full", "Corvelliant", c.type), c.answer) << c.type;
-        std::string shown = testing::internal::GetCapturedStderr();
+        std::string shown = captured.Text();
         EXPECT_NE(shown.find("Disk full"), std::string::npos) << shown;
         EXPECT_NE(shown.find("Corvelliant"), std::string::npos) << shown;
     }
@@ -31,9 +33,10 @@ TEST(MessageBox, TheDefaultButtonAnswersWhenNobodyIsThere)
 
 TEST(MessageBox, StderrShowsTheTextAsUtf8AndMarksTheDefault)
 {
-    testing::internal::CaptureStderr();
+    CTestDirectory dir;
+    CCapturedStderr captured(dir);
     MessageBox(HWND(), "Caf\xE9", nullptr, MB_YESNO | MB_DEFBUTTON2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] Caf\xC3\xA9 [Yes] [*No]\n");
+    EXPECT_EQ(captured.Text(), "[Error] Caf\xC3\xA9 [Yes] [*No]\n");
 }
 
 TEST(MessageBox, ScriptedAnswersAreRecordedAndNest)
@@ -66,9 +69,10 @@ TEST(MessageBox, AnAnswererReplacesTheDefaultUntilRemoved)
     EXPECT_EQ(MessageBox(HWND(), "x", "y", MB_OK), IDABORT);
     EXPECT_EQ(MessageBox(HWND(), nullptr, "y", MB_ABORTRETRYIGNORE), IDIGNORE);
     SetMessageBoxAnswerer(std::move(previous));
-    testing::internal::CaptureStderr();
+    CTestDirectory dir;
+    CCapturedStderr captured(dir);
     EXPECT_EQ(MessageBox(HWND(), "x", "y", MB_OK), IDOK);
-    testing::internal::GetCapturedStderr();
+    EXPECT_NE(captured.Text().find("[y] x"), std::string::npos);
     EXPECT_EQ(calls, 2);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/user/singleinstance.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,8 @@ namespace {
 
 class SingleInstanceTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/orv-single-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        base = tmpl;
-        dir = base + "/run";
-    }
-    void TearDown() override { std::filesystem::remove_all(base); }
-    std::string base, dir;
+    CTestDirectory tmp{"orv-single"};
+    std::string dir = tmp.File("run");
 };
 
 TEST_F(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirst)

@@ -3,6 +3,7 @@
 // half is pressed, a 400 ms then 50 ms repeat and scroll notifications to its parent.
 #include "platform/user/testdriver.h"
 #include "platform/user/winuser.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -292,8 +293,8 @@ TEST_F(StepperTest, PaintShowsThePressedHalfSunkenAndTheFrame)
     EXPECT_EQ(TestDriver::PixelAt(spin, 5, 22), face);
     // The first half is untouched.
     EXPECT_EQ(TestDriver::PixelAt(spin, 5, 11), shadow);
-    if (const char* dir = std::getenv("ORV_SCREENSHOT_DIR"))
-        TestDriver::Screenshot(parent, std::string(dir) + "/stepper.png");
+    CTestDirectory pictures{"orv-stepper"};
+    EXPECT_TRUE(TestDriver::Screenshot(parent, pictures.Picture("stepper.png")));
 }
 
 TEST_F(StepperTest, ASecondQuickClickIsAPressWithoutDoubleClickClass)

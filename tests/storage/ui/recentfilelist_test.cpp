@@ -3,6 +3,8 @@
 
 #include "platform/framework/afxwin.h"
 #include "platform/kernel/dosfs.h"
+#include "storage/storagefile.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -78,22 +80,18 @@ class RecentFileProfileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-mru-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir = templ;
-        ini = dir + "/USER.INI";
+        ini = files.File("USER.INI");
         std::ofstream(ini) << "[Recent File List]\r\nFile1=C:\\A.ORV\r\nFile9=C:\\OLD.ORV\r\nFile3=C:\\C.ORV\r\n[Other]\r\nx=1\r\n";
         app.SetProfileName(ini.c_str());
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Text() const
     {
         std::ifstream in(ini, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    CTestDirectory files{"orv-mru"};
     CWinApp app{"ORV"};
-    std::string dir, ini;
+    std::string ini;
 };
 
 TEST_F(RecentFileProfileTest, TheListIsReadAndWrittenAsAWholeSection)
@@ -184,6 +182,9 @@ TEST(TimingLog, LinesAreStampedInSecondsOnlyWhenEnabled)
 
 TEST(CartoonMakerExchange, TemporaryFilesGoWithTheExchange)
 {
+    CTestDirectory files{"orv-exchange"};
+    const std::string previousTemp = CStorageFile::GetTempDirectory();
+    CStorageFile::SetTempDirectory(files.Path().c_str());
     std::string settings;
     {
         CCartoonMakerExchange exchange;
@@ -206,6 +207,7 @@ TEST(CartoonMakerExchange, TemporaryFilesGoWithTheExchange)
         CCartoonMakerExchange::SetRunner(previous);
     }
     EXPECT_NE(_access(settings.c_str(), 0), 0);
+    CStorageFile::SetTempDirectory(previousTemp.c_str());
 }
 
 }  // namespace

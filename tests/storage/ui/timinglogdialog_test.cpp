@@ -3,6 +3,7 @@
 #include "storage/ui/timinglogdialog.h"
 
 #include "platform/user/testdriver.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ protected:
 
 TEST_F(TimingLogDialogTest, ShowsTheLinesCentredAndClearsThem)
 {
+    CTestDirectory pictures{"orv-timinglog"};
     CTimingLog log;
     log.m_bEnabled = TRUE;
     // The list keeps the log's order, even when times are not in order.
@@ -62,10 +64,7 @@ TEST_F(TimingLogDialogTest, ShowsTheLinesCentredAndClearsThem)
                 shown = ListLines(dlg);
                 selection = SendDlgItemMessage(dlg, CTimingLogDialog::kLineList, LB_GETCURSEL, 0, 0);
                 GetWindowRect(dlg, &box);
-                const char* dir = std::getenv("TMPDIR");
-                std::string path = std::string(dir && *dir ? dir : "/tmp") + "/timing_log_dialog.png";
-                TestDriver::Screenshot(dlg, path);
-                std::printf("timing log picture: %s\n", path.c_str());
+                TestDriver::Screenshot(dlg, pictures.Picture("timing_log_dialog.png"));
                 driver.KeyDown(VK_MENU);
                 driver.Key('C');
                 driver.KeyUp(VK_MENU);

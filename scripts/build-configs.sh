@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds configurations other than ./test.sh's, each in a build folder of its own, and runs
+# none of their tests or benchmarks. Every one must build warning-free under -Werror.
+#
+#   scripts/build-configs.sh [name...]      (no name: release, the one CI builds)
+#
+#   release          Release (-O3) with tests and benchmarks     build/rel
+#   relwithdebinfo   RelWithDebInfo (-O2) with tests and benchmarks  build/relwithdebinfo
+#   debug            Debug with tests and benchmarks, no sanitizers  build/debug
+#   run              what ./run.sh builds: RelWithDebInfo, no tests   build/release
+#   bench            what bench/README.md builds: RelWithDebInfo, benchmarks, no tests  build/bench
+#   all              every one of these
+#
+# Where tests are built, their names are listed twice and must come out the same and
+# printable (a parameter printed as its raw bytes or an address changes from run to run).
+# ORV_BUILD_JOBS sets the number of compile jobs (default: the number of processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+JOBS=${ORV_BUILD_JOBS:-$(nproc)}
+
+# build <folder> <cmake arguments...>
+build() {
+    local dir=$1
+    shift
+    echo "== $dir: $*"
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}
+
+# The test programs ctest knows in a build folder, as gtest_discover_tests wrote them down.
+test_programs() {
+    find "$1" -name '*_include.cmake' -exec grep -ho 'TEST_EXECUTABLE \[==\[[^]]*\]==\]' {} + |
+        sed 's/^TEST_EXECUTABLE \[==\[//; s/\]==\]$//' | sort -u
+}
+
+check_test_names() {
+    local dir=$1 scratch first second program
+    scratch=$(mktemp -d)
+    first=$scratch/first
+    second=$scratch/second
+    : >"$first"
+    : >"$second"
+    for program in $(test_programs "$dir"); do
+        for list in "$first" "$second"; do
+            (cd "$scratch" && ORV_DISPLAY=headless TMPDIR=$scratch "$program" --gtest_list_tests) >>"$list"
+        done
+    done
+    local bad=0 unprintable
+    if ! cmp -s "$first" "$second"; then
+        echo "Test names differ from one listing to the next:"
+        diff "$first" "$second" | head -20 || true
+        bad=1
+    fi
+    unprintable=$(LC_ALL=C grep -n -e '[^ -~]' -e '-byte object <' "$first" || true)
+    if [ -n "$unprintable" ]; then
+        echo "$unprintable" | head -20
+        echo "Test names above are not printable: give the parameter a PrintTo or a name generator."
+        bad=1
+    fi
+    echo "$dir: $(grep -c '^  ' "$first") test names listed twice, the same and printable: $([ $bad = 0 ] && echo yes || echo no)"
+    rm -rf "$scratch"
+    return $bad
+}
+
+configs=("$@")
+[ ${#configs[@]} -eq 0 ] && configs=(release)
+[ "${configs[*]}" = all ] && configs=(release relwithdebinfo debug run bench)
+
+for config in "${configs[@]}"; do
+    case $config in
+    release)
+        build build/rel -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=OFF -DORV_TESTS=ON -DORV_BENCH=ON
+        check_test_names build/rel ;;
+    relwithdebinfo)
+        build build/relwithdebinfo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=OFF -DORV_TESTS=ON -DORV_BENCH=ON
+        check_test_names build/relwithdebinfo ;;
+    debug)
+        build build/debug -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=OFF -DORV_TESTS=ON -DORV_BENCH=ON
+        check_test_names build/debug ;;
+    run)
+        build "${ORV_RUN_BUILD:-build/release}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TESTS=OFF ;;
+    bench)
+        build build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TESTS=OFF -DORV_BENCH=ON ;;
+    *)
+        echo "unknown configuration: $config (release, relwithdebinfo, debug, run, bench, all)" >&2
+        exit 2 ;;
+    esac
+done
