@@ -13,6 +13,8 @@ export ORV_DISPLAY=headless
 # Every test makes a directory of its own under TMPDIR and removes it: in a fresh TMPDIR for
 # the run, whatever is left afterwards is a test's fault.
 TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/orv-tests-XXXXXX")
+# Tests that drop to an ordinary user must still reach their own directories below it.
+chmod 755 "$TMPDIR"
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"

@@ -61,12 +61,12 @@ TEST_F(SingleInstanceTest, AFailedListenSaysWhy)
         std::string directory;
         const char* says;
     } cases[] = {
-        {"the directory is a file", base + "/file", "not a directory of this user"},
-        {"the directory cannot be made", base + "/file/run", "Not a directory"},
-        {"the path is too long", base + "/" + std::string(120, 'd'), "too long"},
+        {"the directory is a file", tmp.Path() + "/file", "not a directory of this user"},
+        {"the directory cannot be made", tmp.Path() + "/file/run", "Not a directory"},
+        {"the path is too long", tmp.Path() + "/" + std::string(120, 'd'), "too long"},
     };
     {
-        std::ofstream(base + "/file") << "x";
+        std::ofstream(tmp.Path() + "/file") << "x";
     }
     for (const Case& c : cases) {
         SingleInstance one("orvtest", c.directory);
