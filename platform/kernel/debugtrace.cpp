@@ -1,4 +1,4 @@
-#include "app/trace/debugtrace.h"
+#include "platform/kernel/debugtrace.h"
 
 #include "platform/base/format.h"
 #include "platform/kernel/debug.h"
