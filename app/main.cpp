@@ -5,10 +5,10 @@
 #include "app/core/resourcestring.h"
 #include "platform/display/display.h"
 #include "platform/framework/afxwin.h"
-#include "platform/gdi/dc_internal.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/resources/resource.h"
 #include "platform/user/singleinstance.h"
+#include "platform/user/winuser.h"
 
 #include <cstdio>
 #include <memory>
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     EnsureDriveRootExists('C');
     if (display::DesktopAvailable()) {
         std::string error;
-        auto screen = display::CreateInteractive(gdi::Screen().Width(), gdi::Screen().Height(), &error);
+        auto screen = display::CreateInteractive(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &error);
         if (screen)
             display::Install(std::move(screen));
         else
