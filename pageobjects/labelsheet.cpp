@@ -5,7 +5,7 @@
 #include "platform/framework/afxgdi.h"
 #include "platform/user/winuser.h"
 #include "storage/fixed.h"
-#include "storage/ui/windowutil.h"
+#include "winkit/windowutil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/framework/afxdlg.h"
-#include "storage/ui/timinglog.h"
+#include "storage/timinglog.h"
 
 class CTimingLogDialog : public CDialog {
 public:
@@ -22,3 +22,7 @@ protected:
     CTimingLog& m_log;
     DECLARE_MESSAGE_MAP()
 };
+
+// Runs the log's dialog modally over the parent; answers its result. (The log itself
+// lives in the storage layer, which knows no windows.)
+int ShowTimingLogDialog(CTimingLog& log, CWnd* parent);

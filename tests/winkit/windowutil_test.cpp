@@ -1,4 +1,4 @@
-#include "storage/ui/windowutil.h"
+#include "winkit/windowutil.h"
 
 #include "platform/user/testdriver.h"
 

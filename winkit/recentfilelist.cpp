@@ -1,4 +1,4 @@
-#include "storage/ui/recentfilelist.h"
+#include "winkit/recentfilelist.h"
 
 #include "platform/base/cp1252.h"
 #include "platform/base/format.h"

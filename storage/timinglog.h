@@ -6,8 +6,6 @@
 #include "platform/framework/cstring.h"
 #include "platform/framework/object.h"
 
-class CWnd;
-
 class CTimingLog : public CObject {
     DECLARE_DYNAMIC(CTimingLog)
 public:
@@ -18,8 +16,6 @@ public:
     void AddAt(const char* message, DWORD ms);
     void Clear() { m_lines.RemoveAll(); }
     const CStringArray& Lines() const { return m_lines; }
-    // Runs the log's dialog (timinglogdialog.cpp) over the parent; answers its result.
-    int ShowDialog(CWnd* parent);
 
     BOOL m_bEnabled = FALSE;
 

@@ -1,4 +1,4 @@
-#include "storage/ui/timinglogdialog.h"
+#include "winkit/timinglogdialog.h"
 
 BEGIN_MESSAGE_MAP(CTimingLogDialog, CDialog)
     ON_COMMAND(CTimingLogDialog::kClearCommand, OnClear)
@@ -6,9 +6,9 @@ END_MESSAGE_MAP()
 
 CTimingLogDialog::CTimingLogDialog(CTimingLog& log, CWnd* parent) : CDialog(IDD, parent), m_log(log) {}
 
-int CTimingLog::ShowDialog(CWnd* parent)
+int ShowTimingLogDialog(CTimingLog& log, CWnd* parent)
 {
-    CTimingLogDialog dlg(*this, parent);
+    CTimingLogDialog dlg(log, parent);
     return dlg.DoModal();
 }
 

@@ -1,6 +1,6 @@
 // The timing log's dialog from the program's own resources: it centres itself, shows
 // every line without a selection, and its clear command empties the log and the list.
-#include "storage/ui/timinglogdialog.h"
+#include "winkit/timinglogdialog.h"
 
 #include "platform/user/testdriver.h"
 
@@ -74,7 +74,7 @@ TEST_F(TimingLogDialogTest, ShowsTheLinesCentredAndClearsThem)
                 afterClear = ListLines(dlg);
                 driver.Key(VK_RETURN);
             }});
-    EXPECT_EQ(log.ShowDialog(nullptr), IDOK);
+    EXPECT_EQ(ShowTimingLogDialog(log, nullptr), IDOK);
     EXPECT_EQ(shown, (std::vector<std::string>{"0.010   Start", "1.234   Fonts read", "0.500   Earlier by mistake"}));
     EXPECT_EQ(selection, LB_ERR);
     EXPECT_NEAR((box.left + box.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);

@@ -1,4 +1,4 @@
-#include "storage/ui/timinglog.h"
+#include "storage/timinglog.h"
 
 #include "platform/base/format.h"
 #include "platform/kernel/dosfs.h"
