@@ -4,7 +4,7 @@
 // the first and ends.
 #include "app/core/resourcestring.h"
 #include "platform/display/display.h"
-#include "platform/framework/afxwin.h"
+#include "platform/winframework/afxwin.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/resources/resource.h"
 #include "platform/user/singleinstance.h"

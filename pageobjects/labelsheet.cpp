@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/framework/afxgdi.h"
+#include "platform/winframework/afxgdi.h"
 #include "platform/user/winuser.h"
 #include "storage/fixed.h"
 #include "winkit/windowutil.h"

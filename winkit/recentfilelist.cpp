@@ -2,7 +2,7 @@
 
 #include "platform/base/cp1252.h"
 #include "platform/base/format.h"
-#include "platform/framework/afxwin.h"
+#include "platform/winframework/afxwin.h"
 #include "platform/kernel/dosfs.h"
 #include "storage/pathutil.h"
 

@@ -2,7 +2,7 @@
 // log and the list.
 #pragma once
 
-#include "platform/framework/afxdlg.h"
+#include "platform/winframework/afxdlg.h"
 #include "storage/timinglog.h"
 
 class CTimingLogDialog : public CDialog {

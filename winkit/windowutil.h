@@ -5,7 +5,7 @@
 // Device coordinates are 16-bit. None of them keeps state.
 #pragma once
 
-#include "platform/framework/afxwin.h"
+#include "platform/winframework/afxwin.h"
 
 struct POINT16 {
     int16_t x = 0;

@@ -1,6 +1,6 @@
 #include "winkit/recentfilelist.h"
 
-#include "platform/framework/afxwin.h"
+#include "platform/winframework/afxwin.h"
 #include "platform/kernel/dosfs.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // CDialog over the dialog manager.
-#include "platform/framework/afxdlg.h"
+#include "platform/winframework/afxdlg.h"
 
-#include "platform/framework/ddx.h"
+#include "platform/winframework/ddx.h"
 #include "platform/framework/exceptions.h"
 
 namespace {

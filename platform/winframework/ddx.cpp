@@ -1,5 +1,5 @@
 // Dialog data exchange and validation.
-#include "platform/framework/ddx.h"
+#include "platform/winframework/ddx.h"
 
 #include "platform/framework/exceptions.h"
 

@@ -1,5 +1,5 @@
 // Frames, message maps and command routing through CCmdUI, driven by the test driver.
-#include "platform/framework/afxwin.h"
+#include "platform/winframework/afxwin.h"
 #include "platform/resources/bundle.h"
 #include "platform/resources/resource.h"
 #include "platform/user/testdriver.h"

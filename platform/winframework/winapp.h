@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/base/windef.h"
-#include "platform/framework/cmdtarget.h"
+#include "platform/winframework/cmdtarget.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/object.h"
 

@@ -1,4 +1,4 @@
-#include "platform/framework/winapp.h"
+#include "platform/winframework/winapp.h"
 
 #include "platform/base/format.h"
 #include "platform/kernel/profile.h"

@@ -3,11 +3,11 @@
 // application's message loop (declared in winapp.h, built in afxwin.cpp).
 #pragma once
 
-#include "platform/framework/afxgdi.h"
-#include "platform/framework/afxtypes.h"
-#include "platform/framework/cmdtarget.h"
+#include "platform/winframework/afxgdi.h"
+#include "platform/winframework/afxtypes.h"
+#include "platform/winframework/cmdtarget.h"
 #include "platform/framework/cstring.h"
-#include "platform/framework/winapp.h"
+#include "platform/winframework/winapp.h"
 #include "platform/user/winuser.h"
 
 class CWnd;

@@ -1,6 +1,6 @@
 // CFrameWnd: loading from resources, command routing, menu updates through CCmdUI,
 // idle updates, the layout of bars and the pane, and the modal state.
-#include "platform/framework/afxwin.h"
+#include "platform/winframework/afxwin.h"
 
 #include "platform/resources/resource.h"
 

@@ -3,7 +3,7 @@
 // DDX_/DDV_ functions of ddx.h) run by UpdateData.
 #pragma once
 
-#include "platform/framework/afxwin.h"
+#include "platform/winframework/afxwin.h"
 #include "platform/user/dialog.h"
 
 class CDataExchange;

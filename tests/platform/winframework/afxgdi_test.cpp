@@ -1,7 +1,7 @@
 // The framework's drawing classes over the drawing calls.
 #include <gtest/gtest.h>
 
-#include "platform/framework/afxgdi.h"
+#include "platform/winframework/afxgdi.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/framework/afxgdi.h"
+#include "platform/winframework/afxgdi.h"
 
 #include <memory>
 #include <unordered_map>

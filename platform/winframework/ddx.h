@@ -4,7 +4,7 @@
 // selected) and throws a CUserException that UpdateData catches.
 #pragma once
 
-#include "platform/framework/afxdlg.h"
+#include "platform/winframework/afxdlg.h"
 #include "platform/framework/cstring.h"
 
 class CDataExchange {

@@ -1,8 +1,8 @@
 // CDialog with data exchange: members go into the controls at start, come back on OK,
 // and a failed check keeps the dialog open with the framework's message and the focus
 // on the control; modeless dialogs take their keys through PreTranslateMessage.
-#include "platform/framework/afxdlg.h"
-#include "platform/framework/ddx.h"
+#include "platform/winframework/afxdlg.h"
+#include "platform/winframework/ddx.h"
 #include "platform/resources/rc.h"
 #include "platform/user/testdriver.h"
 

@@ -1,6 +1,6 @@
 // CCmdTarget, CCmdUI, CWnd with its handle maps and window procedure, CMenu, the
 // window device contexts and the application's message loop.
-#include "platform/framework/afxwin.h"
+#include "platform/winframework/afxwin.h"
 
 #include "platform/base/format.h"
 #include "platform/resources/resource.h"
