@@ -1,3 +1,4 @@
+// Threads: one thread only, the message loop's.
 // Helpers over windows, menus and drawing that the shell, views, controls and dialogs
 // share: placing windows, formatted boxes, command messages, menu and dialog texts,
 // three-dimensional boxes, solid and inverted frames, selection handles, masked and

@@ -3,12 +3,13 @@
 #include "platform/base/format.h"
 #include "platform/kernel/debug.h"
 
+#include <atomic>
 #include <cstdarg>
 
 namespace {
 
 constexpr size_t kTraceBufferSize = 256;
-INT16 g_traceSwitch = 0;
+std::atomic<INT16> g_traceSwitch{0};  // set by the program, read by every thread that traces
 
 }  // namespace
 

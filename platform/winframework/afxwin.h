@@ -1,3 +1,4 @@
+// Threads: one thread only, the message loop's (as the window manager under it).
 // The framework's windows: CWnd with its message maps and handle maps, CMenu, the
 // window device contexts, CFrameWnd with command routing and layout, and the
 // application's message loop (declared in winapp.h, built in afxwin.cpp).
