@@ -3,6 +3,7 @@
 #include "winkit/timinglogdialog.h"
 
 #include "platform/user/testdriver.h"
+#include "tests/platform/winframework/framework_dialog_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,15 @@
 
 namespace {
 
-class TimingLogDialogTest : public ::testing::Test {
+class TimingLogDialogTest : public dlgtest::FrameworkDialogFixture {
 protected:
     void SetUp() override
     {
-        previous = AfxGetResourceHandle();
+        FrameworkDialogFixture::SetUp();
         HINSTANCE res = LoadResourceLibrary("orvres.dll");
         ASSERT_TRUE(res) << LastResourceLibraryError();
-        AfxSetResourceHandle(res);
+        UseResources(res);
     }
-    void TearDown() override
-    {
-        SetModalDialogHook(nullptr);
-        AfxSetResourceHandle(previous);
-    }
-    static void Script(std::vector<std::function<void(HWND)>> steps) { ScriptModalDialogs(std::move(steps)); }
     static std::vector<std::string> ListLines(HWND dlg)
     {
         std::vector<std::string> out;
@@ -40,9 +35,6 @@ protected:
         }
         return out;
     }
-
-    TestDriver driver;
-    HINSTANCE previous;
 };
 
 }  // namespace

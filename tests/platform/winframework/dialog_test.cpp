@@ -3,16 +3,13 @@
 // on the control; modeless dialogs take their keys through PreTranslateMessage.
 #include "platform/winframework/afxdlg.h"
 #include "platform/winframework/ddx.h"
-#include "platform/resources/rc.h"
 #include "platform/user/testdriver.h"
+#include "tests/platform/winframework/framework_dialog_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,32 +76,15 @@ protected:
     }
 };
 
-class FrameworkDialogTest : public ::testing::Test {
+class FrameworkDialogTest : public dlgtest::FrameworkDialogFixture {
 protected:
     void SetUp() override
     {
-        auto compiled = orv::res::CompileScriptText(kScript, "dialog.rc");
-        const char* base = std::getenv("TMPDIR");
-        std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
-                                    ("orv_afxdlg_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        static int n = 0;
-        std::string path = (dir / ("dialog" + std::to_string(++n) + ".res")).string();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(compiled.bundle.data(), 1, compiled.bundle.size(), f);
-        std::fclose(f);
-        previous = AfxGetResourceHandle();
-        HINSTANCE inst = LoadResourceBundleFile(path);
+        FrameworkDialogFixture::SetUp();
+        HINSTANCE inst = Load(kScript);
         ASSERT_TRUE(inst);
-        AfxSetResourceHandle(inst);
+        UseResources(inst);
     }
-    void TearDown() override
-    {
-        SetModalDialogHook(nullptr);
-        AfxSetResourceHandle(previous);
-    }
-    static void Script(std::vector<std::function<void(HWND)>> steps) { ScriptModalDialogs(std::move(steps)); }
     static std::string Text(HWND dlg, int id)
     {
         char buffer[128] = {};
@@ -130,9 +110,6 @@ protected:
             driver.RunUntilIdle();
         }
     }
-
-    TestDriver driver;
-    HINSTANCE previous;
 };
 
 }  // namespace
