@@ -563,19 +563,27 @@ LRESULT OnParentMessage(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPAR
     return SendMessage(GetParent(hwnd), msg, wParam, lParam);
 }
 
-LRESULT OnAddString(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+// The list answers these as they stand: the combo box's message becomes the list's.
+UINT ListMessageOf(UINT msg)
 {
-    return SendMessage(sp->list, LB_ADDSTRING, wParam, lParam);
+    switch (msg) {
+    case CB_ADDSTRING: return LB_ADDSTRING;
+    case CB_INSERTSTRING: return LB_INSERTSTRING;
+    case CB_DELETESTRING: return LB_DELETESTRING;
+    case CB_GETLBTEXT: return LB_GETTEXT;
+    case CB_GETLBTEXTLEN: return LB_GETTEXTLEN;
+    case CB_FINDSTRING: return LB_FINDSTRING;
+    case CB_FINDSTRINGEXACT: return LB_FINDSTRINGEXACT;
+    case CB_GETITEMDATA: return LB_GETITEMDATA;
+    case CB_SETITEMDATA: return LB_SETITEMDATA;
+    case CB_DIR: return LB_DIR;
+    default: return 0;
+    }
 }
 
-LRESULT OnInsertString(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT OnListMessage(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return SendMessage(sp->list, LB_INSERTSTRING, wParam, lParam);
-}
-
-LRESULT OnDeleteString(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessage(sp->list, LB_DELETESTRING, wParam, lParam);
+    return SendMessage(sp->list, ListMessageOf(msg), wParam, lParam);
 }
 
 LRESULT OnResetContent(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -611,36 +619,6 @@ LRESULT OnSelectString(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARA
     if (r >= 0 && (sp = StateOf(hwnd)))
         ShowSelection(hwnd, *sp);
     return r;
-}
-
-LRESULT OnGetListText(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessage(sp->list, LB_GETTEXT, wParam, lParam);
-}
-
-LRESULT OnGetListTextLength(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessage(sp->list, LB_GETTEXTLEN, wParam, lParam);
-}
-
-LRESULT OnFindString(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessage(sp->list, LB_FINDSTRING, wParam, lParam);
-}
-
-LRESULT OnFindStringExact(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessage(sp->list, LB_FINDSTRINGEXACT, wParam, lParam);
-}
-
-LRESULT OnGetItemData(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessage(sp->list, LB_GETITEMDATA, wParam, lParam);
-}
-
-LRESULT OnSetItemData(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessage(sp->list, LB_SETITEMDATA, wParam, lParam);
 }
 
 LRESULT OnSetItemHeight(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -730,11 +708,6 @@ LRESULT OnGetExtendedUi(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPAR
     return sp->extendedUi;
 }
 
-LRESULT OnDir(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessage(sp->list, LB_DIR, wParam, lParam);
-}
-
 Handler HandlerOf(UINT msg)
 {
     switch (msg) {
@@ -762,20 +735,11 @@ Handler HandlerOf(UINT msg)
     case WM_COMPAREITEM:
     case WM_DELETEITEM:
     case WM_CTLCOLOR: return OnParentMessage;
-    case CB_ADDSTRING: return OnAddString;
-    case CB_INSERTSTRING: return OnInsertString;
-    case CB_DELETESTRING: return OnDeleteString;
     case CB_RESETCONTENT: return OnResetContent;
     case CB_GETCOUNT: return OnGetCount;
     case CB_GETCURSEL: return OnGetCurSel;
     case CB_SETCURSEL: return OnSetCurSel;
     case CB_SELECTSTRING: return OnSelectString;
-    case CB_GETLBTEXT: return OnGetListText;
-    case CB_GETLBTEXTLEN: return OnGetListTextLength;
-    case CB_FINDSTRING: return OnFindString;
-    case CB_FINDSTRINGEXACT: return OnFindStringExact;
-    case CB_GETITEMDATA: return OnGetItemData;
-    case CB_SETITEMDATA: return OnSetItemData;
     case CB_SETITEMHEIGHT: return OnSetItemHeight;
     case CB_GETITEMHEIGHT: return OnGetItemHeight;
     case CB_LIMITTEXT: return OnLimitText;
@@ -786,7 +750,16 @@ Handler HandlerOf(UINT msg)
     case CB_GETDROPPEDCONTROLRECT: return OnGetDroppedControlRect;
     case CB_SETEXTENDEDUI: return OnSetExtendedUi;
     case CB_GETEXTENDEDUI: return OnGetExtendedUi;
-    case CB_DIR: return OnDir;
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+    case CB_DELETESTRING:
+    case CB_GETLBTEXT:
+    case CB_GETLBTEXTLEN:
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+    case CB_GETITEMDATA:
+    case CB_SETITEMDATA:
+    case CB_DIR: return OnListMessage;
     default: return nullptr;
     }
 }

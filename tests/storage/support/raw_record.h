@@ -6,21 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/databaserecord.h"
-#include "storage/storagedevice.h"
+#include "tests/storage/support/blob_record.h"
 
-class CRawRecord : public CDatabaseRecord {
+// A blob record that writes its bytes without the length before them (and reads nothing).
+class CRawRecord : public CBlobRecord {
 public:
-    CRawRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
-        : CDatabaseRecord(number, database, type, slot)
-    {
-        if (argument)
-            m_bytes = *reinterpret_cast<const std::vector<uint8_t>*>(argument);
-    }
+    using CBlobRecord::CBlobRecord;
+    ERRORCODE Read(CStorageDevice*) override { return 0; }
     ERRORCODE Write(CStorageDevice* device) override
     {
-        return m_bytes.empty() ? 0 : device->Write(m_bytes.data(), static_cast<uint16_t>(m_bytes.size()));
+        return m_data.empty() ? 0 : device->Write(m_data.data(), static_cast<uint16_t>(m_data.size()));
     }
-    LONG GetStoredSize(CStorageDevice*) override { return static_cast<LONG>(m_bytes.size()); }
-    std::vector<uint8_t> m_bytes;
+    LONG GetStoredSize(CStorageDevice*) override { return static_cast<LONG>(m_data.size()); }
 };
