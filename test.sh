@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
+# Nothing includes a header of a layer above its own (the table is in the script).
+python3 scripts/check_layers.py
 BUILD=${ORV_TEST_BUILD:-build/test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_TESTS=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"

@@ -5,12 +5,12 @@
 #include "app/commandline.h"
 #include "app/core/resourcestring.h"
 #include "platform/display/display.h"
-#include "platform/framework/afxwin.h"
-#include "platform/gdi/dc_internal.h"
+#include "platform/winframework/afxwin.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/resources/resource.h"
 #include "platform/user/desktop.h"
 #include "platform/user/singleinstance.h"
+#include "platform/user/winuser.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -124,13 +124,13 @@ int main(int argc, char** argv)
     SIZE size = display::StartingScreenSize(&sizeWarning);
     if (!sizeWarning.empty())
         std::fprintf(stderr, "%s: %s\n", program.c_str(), sizeWarning.c_str());
-    gdi::ResetScreen(size.cx, size.cy, 24);
+    SetScreenSize(size.cx, size.cy);
     if (choice == display::DisplayChoice::Sdl && !display::DesktopAvailable())
         std::fprintf(stderr, "%s: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY names one); running "
                              "without a screen\n", program.c_str());
     if (display::DesktopAvailable()) {
         std::string error;
-        auto screen = display::CreateInteractive(gdi::Screen().Width(), gdi::Screen().Height(), &error);
+        auto screen = display::CreateInteractive(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &error);
         if (screen)
             display::Install(std::move(screen));
         else

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/trace/debugtrace.h"
+#include "platform/kernel/debugtrace.h"
 #include "pageobjects/pageobject.h"
 #include "platform/kernel/memory.h"
 #include "storage/bufferedstoragefile.h"

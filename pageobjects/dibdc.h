@@ -2,7 +2,7 @@
 // the "ORVDIB" driver; thumbnails, previews and exported pictures render into it.
 #pragma once
 
-#include "platform/framework/afxgdi.h"
+#include "platform/winframework/afxgdi.h"
 
 class CDibDC : public CDC {
 public:

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/framework/afxgdi.h"
+#include "platform/winframework/afxgdi.h"
 #include "platform/user/winuser.h"
 #include "storage/fixed.h"
-#include "storage/ui/windowutil.h"
+#include "winkit/windowutil.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// Threads: one thread only; page objects live in a document database of the storage layer.
 // The root of everything that lies on a page: the document object (a list node that
 // belongs to one document database), the page object with its stored common block,
 // undo snapshots and the drawing result records.

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/base/windef.h"
-#include "platform/framework/afxgdi.h"
+#include "platform/winframework/afxgdi.h"
 
 constexpr int PATTERN_DIB_SIZE = 616;
 constexpr int PATTERN_PIXELS_OFFSET = 552;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/trace/debugtrace.h"
+#include "platform/kernel/debugtrace.h"
 #include "platform/base/muldiv.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/fixed.h"

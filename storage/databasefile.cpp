@@ -1,7 +1,6 @@
 #include "storage/databasefile.h"
 
 #include "platform/kernel/ticks.h"
-#include "storage/databaserecord.h"
 #include "storage/storagedevice.h"
 #include "storage/byteorder.h"
 
@@ -424,7 +423,7 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
     return err ? err : released;
 }
 
-ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredObject* owner)
+ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner)
 {
     if (!m_open)
         return ERRORCODE_NotOpen;

@@ -29,7 +29,14 @@
 #include "storage/errorcode.h"
 
 class CStorageDevice;
-class CStoredObject;
+
+// The owner of a block that ResizeBlock may move: it moves the data it keeps in the block but
+// does not rewrite on its next write (oldPosition == newPosition when the block stays).
+class CBlockOwner {
+public:
+    virtual ~CBlockOwner() = default;
+    virtual ERRORCODE RelocateData(CStorageDevice* device, LONG oldPosition, LONG newPosition) = 0;
+};
 
 // One lock record's state as this program sees it.
 struct CLockState {
@@ -67,7 +74,7 @@ public:
     // whole keeps its own size).
     ERRORCODE AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link, LONG* blockSize = nullptr);
     ERRORCODE FreeBlock(LONG dataPosition);
-    ERRORCODE ResizeBlock(LONG* dataPosition, LONG newSize, CStoredObject* owner);
+    ERRORCODE ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner);
     ERRORCODE ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header);
     ERRORCODE WriteBlockHeader(LONG headerPosition, const CBlockHeader& header);
 

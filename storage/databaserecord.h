@@ -15,19 +15,19 @@
 class CStorageDevice;
 class CRecordDatabase;
 
-class CStoredObject {
+class CStoredObject : public CBlockOwner {
 public:
     CStoredObject() = default;
     CStoredObject(const CStoredObject&) = delete;
     CStoredObject& operator=(const CStoredObject&) = delete;
 
     virtual LONG SetRecordIdentity(WORD kind, LONG number, CDatabaseFile* file);
-    virtual ~CStoredObject();
+    ~CStoredObject() override;
     virtual ERRORCODE Read(CStorageDevice* device);
     virtual ERRORCODE Write(CStorageDevice* device);
     virtual LONG GetStoredSize(CStorageDevice* device);
     // Moves data the object keeps in its block but does not rewrite in Write.
-    virtual ERRORCODE RelocateData(CStorageDevice* device, LONG oldPosition, LONG newPosition);
+    ERRORCODE RelocateData(CStorageDevice* device, LONG oldPosition, LONG newPosition) override;
 
     // size -1 = GetStoredSize.
     ERRORCODE AllocateBlock(WORD kind, LONG link, LONG size = -1);

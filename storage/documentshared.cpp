@@ -1,7 +1,7 @@
 // The document database's shared named records of each kind: faces and layouts through their
 // functions beside the records, graphics and styles over the bases of the layers that own them,
 // warps and shapes through the kinds their layer installs.
-#include "app/trace/debugtrace.h"
+#include "platform/kernel/debugtrace.h"
 #include "storage/countedkind.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"

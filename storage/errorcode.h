@@ -1,3 +1,4 @@
+// Threads: the storage layer runs on one thread only; databases, caches and devices are not locked.
 // Error codes of the storage and database layers, and the exception that carries one.
 //
 // Every storage and database operation answers a signed 16-bit code: 0 is success,

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/trace/debugtrace.h"
+#include "platform/kernel/debugtrace.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/byteorder.h"
 #include "storage/elementarray.h"

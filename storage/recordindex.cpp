@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/trace/debugtrace.h"
+#include "platform/kernel/debugtrace.h"
 #include "storage/byteorder.h"
 #include "storage/storagedevice.h"
 

@@ -1,3 +1,4 @@
+// Threads: one thread only (the string cache is not locked).
 // Strings of the resource library by id, through the application's string cache.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Threads: any thread; base keeps no state (functions of their arguments and constant tables).
 // Integer types, handles and the small structures every module of the layer shares.
 // Widths follow the old platform: WORD, UINT, BOOL and WPARAM are 16 bits, LONG and
 // DWORD 32 bits; LPARAM and LRESULT are pointer-sized so messages can carry pointers.

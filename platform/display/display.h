@@ -1,3 +1,4 @@
+// Threads: one thread only, the window manager's.
 // The screen the window manager draws on and the input it receives. The window
 // manager owns every window; a back end only shows the screen surface and hands
 // over raw input events in screen coordinates.

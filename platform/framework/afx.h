@@ -1,3 +1,4 @@
+// Threads: any thread, each object (string, collection, file) used by one thread at a time.
 // The framework's core in one include: run-time classes, exceptions, strings,
 // collections, files, times and dump contexts.
 #pragma once

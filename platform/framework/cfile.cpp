@@ -256,19 +256,9 @@ void CFile::Write(const void* lpBuf, UINT nCount)
         return;
     if ((m_nOpenFlags & 3) == modeRead)
         AfxThrowFileException(CFileException::accessDenied, DOSERR_ACCESS_DENIED, m_strFileName);
-    const char* p = static_cast<const char*>(lpBuf);
-    size_t total = 0;
-    while (total < nCount) {
-        ssize_t r = ::write(m_hFile, p + total, nCount - total);
-        if (r < 0 && errno == EINTR)
-            continue;
-        // A write that cannot complete is a full disk, as a short write always was.
-        if (r == 0)
-            ThrowWriteErrno(ENOSPC);
-        if (r < 0)
-            ThrowWriteErrno(errno);
-        total += static_cast<size_t>(r);
-    }
+    // A write that cannot complete is a full disk, as a short write always was.
+    if (int err = WriteAllToHost(m_hFile, lpBuf, nCount))
+        ThrowWriteErrno(err);
 }
 
 DWORD CFile::ReadHuge(void* lpBuf, DWORD dwCount)

@@ -5,13 +5,14 @@
 
 #include "platform/gdi/dib.h"
 #include "platform/gdi/raster.h"
+#include "platform/gdi/testswitches.h"
+#include "platform/kernel/failure.h"
 #include "platform/kernel/memory.h"
 
 namespace gdi {
 
 namespace {
 
-bool g_failGetDIBits = false;
 
 int16_t W(LONG v) { return static_cast<int16_t>(v); }
 
@@ -79,8 +80,6 @@ void Extent(int32_t pos, int32_t ext, int32_t& first, int32_t& count, bool& back
 
 }  // namespace
 
-void testing::FailGetDIBits(bool fail) { g_failGetDIBits = fail; }
-
 bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height,
                       const BlitSource* src, DWORD rop) {
     Surface* surf = dst.Target();
@@ -144,7 +143,7 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
         return true;
     }
     // Patterns, and operations on the destination, without a source: by whole rows of the brush.
-    if (!usesSrc && testing::BrushRowRoadOn()) {
+    if (!usesSrc && test_switches::BrushRowRoadOn()) {
         if (usesPat && brush.null) return true;
         BrushSampler none;
         none.null = false;
@@ -571,7 +570,7 @@ int SetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, const void* bits, con
 
 int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINFO* info, UINT usage) {
     BitmapObject* b = Bmp(hb);
-    if (!b || !info || g_failGetDIBits) return 0;
+    if (!b || !info || ShouldFail("getdibits")) return 0;
     const Surface& s = b->surface;
     BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biSize < 12) return 0;

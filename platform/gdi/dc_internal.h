@@ -170,9 +170,4 @@ RECT TakeScreenChanges();
 // only inside vis (screen coordinates); for window contexts of the window manager.
 HDC CreateScreenDC(POINT origin, std::optional<Region> vis);
 
-// Switches for tests of the failure roads of callers.
-namespace testing {
-void FailGetDIBits(bool fail);
-}
-
 }  // namespace gdi

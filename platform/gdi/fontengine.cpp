@@ -17,7 +17,7 @@
 #include <map>
 #include <numbers>
 
-namespace gdifont {
+namespace gdi {
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int kMaxPixelHeight = 2048;  // keeps glyph masks of absurd heights wi
 constexpr int kDefaultCellHeight = 16; // lfHeight 0: the size of the system font
 constexpr size_t kMaxCachedFonts = 128;
 
-int roundDiv(long long num, long long den)
+int RoundDiv(long long num, long long den)
 {
     if (den == 0)
         return 0;
@@ -34,7 +34,7 @@ int roundDiv(long long num, long long den)
     return static_cast<int>((std::abs(num) + std::abs(den) / 2) / std::abs(den));
 }
 
-FT_Library library()
+FT_Library FreeTypeLibrary()
 {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
@@ -45,7 +45,7 @@ FT_Library library()
     return lib;
 }
 
-FcConfig* fontConfig()
+FcConfig* FontConfig()
 {
     // fontconfig keeps its own allocations until FcFini; end them at exit so
     // leak checks stay meaningful.
@@ -89,7 +89,7 @@ constexpr Substitute kReportedAliases[] = {
     {"Times New Roman", "Liberation Serif"},
 };
 
-std::string patternString(FcPattern* p, const char* object)
+std::string PatternString(FcPattern* p, const char* object)
 {
     FcChar8* value = nullptr;
     if (FcPatternGetString(p, object, 0, &value) == FcResultMatch && value)
@@ -97,27 +97,27 @@ std::string patternString(FcPattern* p, const char* object)
     return {};
 }
 
-int patternInt(FcPattern* p, const char* object, int fallback)
+int PatternInt(FcPattern* p, const char* object, int fallback)
 {
     int value = 0;
     return FcPatternGetInteger(p, object, 0, &value) == FcResultMatch ? value : fallback;
 }
 
-FaceLocation locationOf(FcPattern* p)
+FaceLocation LocationOf(FcPattern* p)
 {
     FaceLocation where;
-    where.file = patternString(p, FC_FILE);
-    where.index = patternInt(p, FC_INDEX, 0);
-    where.family = patternString(p, FC_FAMILY);
-    where.weight = static_cast<int16_t>(FcWeightToOpenType(patternInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR)));
-    where.italic = patternInt(p, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
-    where.fixedPitch = patternInt(p, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
+    where.file = PatternString(p, FC_FILE);
+    where.index = PatternInt(p, FC_INDEX, 0);
+    where.family = PatternString(p, FC_FAMILY);
+    where.weight = static_cast<int16_t>(FcWeightToOpenType(PatternInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR)));
+    where.italic = PatternInt(p, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+    where.fixedPitch = PatternInt(p, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
     return where;
 }
 
 // Order of faces within a family: regular, bold, italic, bold italic, each
 // the face nearest the standard weight first.
-bool faceBefore(const InstalledFace& a, const InstalledFace& b)
+bool FaceBefore(const InstalledFace& a, const InstalledFace& b)
 {
     auto key = [](const FaceLocation& f) {
         bool bold = f.weight >= FW_SEMIBOLD;
@@ -127,20 +127,20 @@ bool faceBefore(const InstalledFace& a, const InstalledFace& b)
     return key(a.location) < key(b.location);
 }
 
-std::vector<InstalledFamily> listFamilies()
+std::vector<InstalledFamily> ListFamilies()
 {
     std::vector<InstalledFamily> families;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
                                             FC_WIDTH, FC_SPACING, FC_FONTFORMAT, nullptr);
-    FcFontSet* set = FcFontList(fontConfig(), pattern, objects);
+    FcFontSet* set = FcFontList(FontConfig(), pattern, objects);
     if (set) {
         for (int i = 0; i < set->nfont; ++i) {
             FcPattern* p = set->fonts[i];
-            if (patternString(p, FC_FONTFORMAT) != "TrueType")
+            if (PatternString(p, FC_FONTFORMAT) != "TrueType")
                 continue;
-            InstalledFace face{locationOf(p), patternString(p, FC_STYLE), patternInt(p, FC_WIDTH, FC_WIDTH_NORMAL)};
+            InstalledFace face{LocationOf(p), PatternString(p, FC_STYLE), PatternInt(p, FC_WIDTH, FC_WIDTH_NORMAL)};
             if (face.location.family.empty() || face.location.file.empty() || face.location.index > 0xFFFF)
                 continue;
             auto it = std::find_if(families.begin(), families.end(),
@@ -175,7 +175,7 @@ std::vector<InstalledFamily> listFamilies()
                                      [](const InstalledFace& face) { return face.width == FC_WIDTH_NORMAL; });
         if (hasNormal)
             std::erase_if(f.faces, [](const InstalledFace& face) { return face.width != FC_WIDTH_NORMAL; });
-        std::sort(f.faces.begin(), f.faces.end(), faceBefore);
+        std::sort(f.faces.begin(), f.faces.end(), FaceBefore);
     }
     std::sort(families.begin(), families.end(),
               [](const InstalledFamily& a, const InstalledFamily& b) { return AsciiCompareNoCase(a.name, b.name) < 0; });
@@ -184,35 +184,35 @@ std::vector<InstalledFamily> listFamilies()
 
 }  // namespace
 
-const std::vector<InstalledFamily>& installedFamilies()
+const std::vector<InstalledFamily>& InstalledFamilies()
 {
-    static const std::vector<InstalledFamily> families = listFamilies();
+    static const std::vector<InstalledFamily> families = ListFamilies();
     return families;
 }
 
-const InstalledFamily* findInstalledFamily(const char* name)
+const InstalledFamily* FindInstalledFamily(const char* name)
 {
     if (!name)
         return nullptr;
-    for (const InstalledFamily& f : installedFamilies())
+    for (const InstalledFamily& f : InstalledFamilies())
         if (AsciiEqualNoCase(f.name, name))
             return &f;
     return nullptr;
 }
 
-std::string substituteFamily(const char* faceName, BYTE pitchAndFamily)
+std::string SubstituteFamily(const char* faceName, BYTE pitchAndFamily)
 {
     std::string name = faceName ? std::string(faceName, strnlen(faceName, LF_FACESIZE)) : std::string();
     // The system font: a bold sans whose average width matches the old
     // screen font's (7 pixels in a 16-pixel cell), so menus and captions keep
     // their widths; the narrow face does that, the normal one is 2 pixels wider.
     if (AsciiEqualNoCase(name, "System"))
-        return findInstalledFamily("Liberation Sans Narrow") ? "Liberation Sans Narrow" : "Liberation Sans";
+        return FindInstalledFamily("Liberation Sans Narrow") ? "Liberation Sans Narrow" : "Liberation Sans";
     for (const Substitute& s : kSubstitutes)
         if (AsciiEqualNoCase(name, s.face))
             return s.family;
-    if (!name.empty() && findInstalledFamily(name.c_str()))
-        return findInstalledFamily(name.c_str())->faces.front().location.family;
+    if (!name.empty() && FindInstalledFamily(name.c_str()))
+        return FindInstalledFamily(name.c_str())->faces.front().location.family;
     BYTE family = pitchAndFamily & 0xF0;
     if (family == FF_ROMAN)
         return "Liberation Serif";
@@ -221,22 +221,22 @@ std::string substituteFamily(const char* faceName, BYTE pitchAndFamily)
     return "Liberation Sans";
 }
 
-std::optional<FaceLocation> locateFace(const LOGFONT& lf)
+std::optional<FaceLocation> LocateFace(const LOGFONT& lf)
 {
-    std::string family = substituteFamily(lf.lfFaceName, lf.lfPitchAndFamily);
-    const InstalledFamily* installed = findInstalledFamily(family.c_str());
+    std::string family = SubstituteFamily(lf.lfFaceName, lf.lfPitchAndFamily);
+    const InstalledFamily* installed = FindInstalledFamily(family.c_str());
     if (!installed || installed->faces.empty()) {
         // Not even the substitutes are installed: take whatever sans face
         // fontconfig offers.
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcConfigSubstitute(fontConfig(), pattern, FcMatchPattern);
+        FcConfigSubstitute(FontConfig(), pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(fontConfig(), pattern, &result);
+        FcPattern* match = FcFontMatch(FontConfig(), pattern, &result);
         FcPatternDestroy(pattern);
         if (!match)
             return std::nullopt;
-        FaceLocation where = locationOf(match);
+        FaceLocation where = LocationOf(match);
         FcPatternDestroy(match);
         if (where.file.empty())
             return std::nullopt;
@@ -252,7 +252,7 @@ std::optional<FaceLocation> locateFace(const LOGFONT& lf)
     return best->location;
 }
 
-bool hasRasterCells(const char* faceName)
+bool HasRasterCells(const char* faceName)
 {
     // The old platform's dialog face was a bitmap font whose cells were a
     // fifth taller than its character height (8 pt: 11 pixels in a 13-pixel
@@ -273,10 +273,10 @@ public:
         auto it = files.find(key);
         if (it != files.end())
             return it->second;
-        if (!library())
+        if (!FreeTypeLibrary())
             return nullptr;
         FT_Face face = nullptr;
-        if (FT_New_Face(library(), where.file.c_str(), where.index, &face) != 0)
+        if (FT_New_Face(FreeTypeLibrary(), where.file.c_str(), where.index, &face) != 0)
             return nullptr;
         auto file = std::shared_ptr<FaceFile>(new FaceFile(face));
         files.emplace(key, file);
@@ -356,7 +356,7 @@ private:
 
 namespace {
 
-std::string cacheKey(const LOGFONT& lf)
+std::string CacheKey(const LOGFONT& lf)
 {
     std::string key;
     auto add = [&](int v) { key.append(std::to_string(v)).push_back(','); };
@@ -374,18 +374,18 @@ std::string cacheKey(const LOGFONT& lf)
 
 }  // namespace
 
-std::shared_ptr<RealizedFont> RealizedFont::realize(const LOGFONT& lf)
+std::shared_ptr<RealizedFont> RealizedFont::Realize(const LOGFONT& lf)
 {
     static std::map<std::string, std::shared_ptr<RealizedFont>> cache;
-    std::string key = cacheKey(lf);
+    std::string key = CacheKey(lf);
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
-    std::optional<FaceLocation> where = locateFace(lf);
+    std::optional<FaceLocation> where = LocateFace(lf);
     if (!where)
         return nullptr;
     std::shared_ptr<RealizedFont> font(new RealizedFont());
-    if (!font->setUp(lf, *where))
+    if (!font->SetUp(lf, *where))
         return nullptr;
     if (cache.size() >= kMaxCachedFonts) {
         // Forget the realisations nobody holds.
@@ -401,7 +401,7 @@ RealizedFont::~RealizedFont()
         FT_Done_Size(static_cast<FT_Size>(m_size));
 }
 
-bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
+bool RealizedFont::SetUp(const LOGFONT& lf, const FaceLocation& where)
 {
     m_lf = lf;
     m_location = where;
@@ -414,27 +414,27 @@ bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
 
     int requested = lf.lfHeight == 0 ? kDefaultCellHeight : std::abs(static_cast<int>(lf.lfHeight));
     bool cellRequest = lf.lfHeight >= 0;
-    if (!cellRequest && hasRasterCells(lf.lfFaceName)) {
-        requested = roundDiv(static_cast<long long>(requested) * 6, 5);
+    if (!cellRequest && HasRasterCells(lf.lfFaceName)) {
+        requested = RoundDiv(static_cast<long long>(requested) * 6, 5);
         cellRequest = true;
     }
     requested = std::clamp(requested, 1, kMaxPixelHeight);
     auto cellAt = [&](int em) {
-        return roundDiv(static_cast<long long>(m_face->cellAscent()) * em, upem) +
-               roundDiv(static_cast<long long>(m_face->cellDescent()) * em, upem);
+        return RoundDiv(static_cast<long long>(m_face->cellAscent()) * em, upem) +
+               RoundDiv(static_cast<long long>(m_face->cellDescent()) * em, upem);
     };
     int ppem = requested;
     if (cellRequest) {
         // The largest em whose cell fits the height asked for; the cell is
         // then made up to that height above the glyphs.
-        ppem = std::max(1, roundDiv(static_cast<long long>(requested) * upem, cellUnits) + 1);
+        ppem = std::max(1, RoundDiv(static_cast<long long>(requested) * upem, cellUnits) + 1);
         while (ppem > 1 && cellAt(ppem) > requested)
             --ppem;
     }
     ppem = std::clamp(ppem, 1, kMaxPixelHeight);
     int xppem = ppem;
     if (lf.lfWidth != 0)
-        xppem = std::clamp(roundDiv(static_cast<long long>(std::abs(static_cast<int>(lf.lfWidth))) * upem,
+        xppem = std::clamp(RoundDiv(static_cast<long long>(std::abs(static_cast<int>(lf.lfWidth))) * upem,
                                     m_face->averageWidth()),
                            1, kMaxPixelHeight);
 
@@ -452,16 +452,16 @@ bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
     m_escapement = lf.lfEscapement % 3600;
 
     TEXTMETRIC& tm = m_metrics;
-    tm.tmAscent = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->cellAscent()) * ppem, upem));
-    tm.tmDescent = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->cellDescent()) * ppem, upem));
+    tm.tmAscent = static_cast<int16_t>(RoundDiv(static_cast<long long>(m_face->cellAscent()) * ppem, upem));
+    tm.tmDescent = static_cast<int16_t>(RoundDiv(static_cast<long long>(m_face->cellDescent()) * ppem, upem));
     if (cellRequest && tm.tmAscent + tm.tmDescent < requested)
         tm.tmAscent = static_cast<int16_t>(requested - tm.tmDescent);
     tm.tmHeight = static_cast<int16_t>(tm.tmAscent + tm.tmDescent);
     tm.tmInternalLeading = static_cast<int16_t>(std::max(0, tm.tmHeight - ppem));
-    tm.tmExternalLeading = static_cast<int16_t>(roundDiv(static_cast<long long>(m_face->lineGap()) * ppem, upem));
-    tm.tmAveCharWidth = static_cast<int16_t>(std::max(1, roundDiv(static_cast<long long>(m_face->averageWidth()) * xppem, upem)));
+    tm.tmExternalLeading = static_cast<int16_t>(RoundDiv(static_cast<long long>(m_face->lineGap()) * ppem, upem));
+    tm.tmAveCharWidth = static_cast<int16_t>(std::max(1, RoundDiv(static_cast<long long>(m_face->averageWidth()) * xppem, upem)));
     tm.tmMaxCharWidth = static_cast<int16_t>(
-        std::max<int>(tm.tmAveCharWidth, roundDiv(static_cast<long long>(face->bbox.xMax - face->bbox.xMin) * xppem, upem)));
+        std::max<int>(tm.tmAveCharWidth, RoundDiv(static_cast<long long>(face->bbox.xMax - face->bbox.xMin) * xppem, upem)));
     tm.tmWeight = m_emboldenGlyphs ? weight : where.weight;
     tm.tmItalic = lf.lfItalic ? 1 : 0;
     tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
@@ -491,34 +491,34 @@ bool RealizedFont::setUp(const LOGFONT& lf, const FaceLocation& where)
 
     auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
     if (post) {
-        m_underlineThickness = std::max(1, roundDiv(static_cast<long long>(post->underlineThickness) * ppem, upem));
-        m_underlineOffset = std::max(1, roundDiv(-static_cast<long long>(post->underlinePosition) * ppem, upem));
+        m_underlineThickness = std::max(1, RoundDiv(static_cast<long long>(post->underlineThickness) * ppem, upem));
+        m_underlineOffset = std::max(1, RoundDiv(-static_cast<long long>(post->underlinePosition) * ppem, upem));
     }
     m_underlineOffset = std::max(0, std::min<int>(m_underlineOffset, tm.tmDescent - m_underlineThickness));
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 && os2->yStrikeoutSize > 0) {
-        m_strikeoutThickness = std::max(1, roundDiv(static_cast<long long>(os2->yStrikeoutSize) * ppem, upem));
-        m_strikeoutOffset = roundDiv(static_cast<long long>(os2->yStrikeoutPosition) * ppem, upem);
+        m_strikeoutThickness = std::max(1, RoundDiv(static_cast<long long>(os2->yStrikeoutSize) * ppem, upem));
+        m_strikeoutOffset = RoundDiv(static_cast<long long>(os2->yStrikeoutPosition) * ppem, upem);
     } else {
         m_strikeoutThickness = m_underlineThickness;
         m_strikeoutOffset = tm.tmAscent / 3;
     }
 
     for (int ch = 0; ch < 256; ++ch)
-        loadGlyph(static_cast<BYTE>(ch), nullptr, &m_advances[ch]);
+        LoadGlyph(static_cast<BYTE>(ch), nullptr, &m_advances[ch]);
     // For the bitmap faces these stand in for, dialogs and menus are laid out
     // on the average width of the letters (the system font's 7 pixels): give
     // that rather than the outline font's weighted average.
-    if (hasRasterCells(lf.lfFaceName) || AsciiEqualNoCase(lf.lfFaceName, "System")) {
+    if (HasRasterCells(lf.lfFaceName) || AsciiEqualNoCase(lf.lfFaceName, "System")) {
         int letters = 0;
         for (int ch = 'A'; ch <= 'Z'; ++ch)
             letters += m_advances[ch] + m_advances[ch + ('a' - 'A')];
-        tm.tmAveCharWidth = static_cast<int16_t>(std::max(1, roundDiv(letters, 52)));
+        tm.tmAveCharWidth = static_cast<int16_t>(std::max(1, RoundDiv(letters, 52)));
     }
     return true;
 }
 
-void RealizedFont::loadGlyph(BYTE ch, GlyphMask* mask, int* advance)
+void RealizedFont::LoadGlyph(BYTE ch, GlyphMask* mask, int* advance)
 {
     FT_Face face = m_face->face();
     FT_Activate_Size(static_cast<FT_Size>(m_size));
@@ -567,17 +567,17 @@ void RealizedFont::loadGlyph(BYTE ch, GlyphMask* mask, int* advance)
     }
 }
 
-const GlyphMask& RealizedFont::glyph(BYTE ch)
+const GlyphMask& RealizedFont::Glyph(BYTE ch)
 {
     if (!m_glyphs[ch]) {
         auto mask = std::make_unique<GlyphMask>();
-        loadGlyph(ch, mask.get(), nullptr);
+        LoadGlyph(ch, mask.get(), nullptr);
         m_glyphs[ch] = std::move(mask);
     }
     return *m_glyphs[ch];
 }
 
-DWORD RealizedFont::fontData(DWORD table, DWORD offset, void* buffer, DWORD length) const
+DWORD RealizedFont::FontData(DWORD table, DWORD offset, void* buffer, DWORD length) const
 {
     FT_Face face = m_face->face();
     // The tag arrives with its first letter in the low byte.
@@ -598,7 +598,7 @@ DWORD RealizedFont::fontData(DWORD table, DWORD offset, void* buffer, DWORD leng
     return static_cast<DWORD>(count);
 }
 
-bool outlineFacts(const FaceLocation& where, NEWTEXTMETRIC& ntm)
+bool OutlineFacts(const FaceLocation& where, NEWTEXTMETRIC& ntm)
 {
     std::shared_ptr<FaceFile> file = FaceFile::open(where);
     if (!file)
@@ -611,4 +611,4 @@ bool outlineFacts(const FaceLocation& where, NEWTEXTMETRIC& ntm)
     return true;
 }
 
-}  // namespace gdifont
+}  // namespace gdi

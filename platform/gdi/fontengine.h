@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace gdifont {
+namespace gdi {
 
 // A rendered glyph: one bit a pixel, most significant bit leftmost.
 struct GlyphMask {
@@ -26,7 +26,7 @@ struct GlyphMask {
     int pitch = 0;   // bytes a row
     std::vector<uint8_t> bits;
 
-    bool pixel(int x, int y) const { return (bits[y * pitch + x / 8] >> (7 - x % 8)) & 1; }
+    bool Pixel(int x, int y) const { return (bits[y * pitch + x / 8] >> (7 - x % 8)) & 1; }
 };
 
 // Where a face lives and what it is.
@@ -54,44 +54,44 @@ struct InstalledFamily {
 // The installed family the layer uses for a face name: the fixed
 // substitutions ("Arial" -> Liberation Sans ...), then the installed family of
 // that name, else the default for the pitch and family bits.
-std::string substituteFamily(const char* faceName, BYTE pitchAndFamily);
+std::string SubstituteFamily(const char* faceName, BYTE pitchAndFamily);
 
 // The face for a logical font (weight and italic chosen within the family).
-std::optional<FaceLocation> locateFace(const LOGFONT& lf);
+std::optional<FaceLocation> LocateFace(const LOGFONT& lf);
 
 // Installed TrueType families, sorted by name, aliases included.
-const std::vector<InstalledFamily>& installedFamilies();
-const InstalledFamily* findInstalledFamily(const char* name);
+const std::vector<InstalledFamily>& InstalledFamilies();
+const InstalledFamily* FindInstalledFamily(const char* name);
 
 // Fills the outline facts of NEWTEXTMETRIC (flags, em size, cell height,
 // average width in font units) for a face.
-bool outlineFacts(const FaceLocation& where, NEWTEXTMETRIC& ntm);
+bool OutlineFacts(const FaceLocation& where, NEWTEXTMETRIC& ntm);
 
 class FaceFile;
 
 // A logical font realised at a device size. Heights in `lf` are pixels.
 class RealizedFont {
 public:
-    static std::shared_ptr<RealizedFont> realize(const LOGFONT& lf);
+    static std::shared_ptr<RealizedFont> Realize(const LOGFONT& lf);
 
-    const TEXTMETRIC& metrics() const { return m_metrics; }
-    int advance(BYTE ch) const { return m_advances[ch]; }
-    const GlyphMask& glyph(BYTE ch);
+    const TEXTMETRIC& Metrics() const { return m_metrics; }
+    int Advance(BYTE ch) const { return m_advances[ch]; }
+    const GlyphMask& Glyph(BYTE ch);
 
     // Rows below the baseline of the top of the underline, and its thickness.
-    int underlineOffset() const { return m_underlineOffset; }
-    int underlineThickness() const { return m_underlineThickness; }
+    int UnderlineOffset() const { return m_underlineOffset; }
+    int UnderlineThickness() const { return m_underlineThickness; }
     // Rows above the baseline of the top of the strike-out stroke.
-    int strikeoutOffset() const { return m_strikeoutOffset; }
-    int strikeoutThickness() const { return m_strikeoutThickness; }
+    int StrikeoutOffset() const { return m_strikeoutOffset; }
+    int StrikeoutThickness() const { return m_strikeoutThickness; }
 
     // Escapement in tenths of a degree (0 = horizontal).
-    int escapement() const { return m_escapement; }
-    const FaceLocation& location() const { return m_location; }
-    const LOGFONT& logFont() const { return m_lf; }
+    int Escapement() const { return m_escapement; }
+    const FaceLocation& Location() const { return m_location; }
+    const LOGFONT& LogFont() const { return m_lf; }
 
     // The font file's bytes: whole file (table 0) or one table.
-    DWORD fontData(DWORD table, DWORD offset, void* buffer, DWORD length) const;
+    DWORD FontData(DWORD table, DWORD offset, void* buffer, DWORD length) const;
 
     ~RealizedFont();
     RealizedFont(const RealizedFont&) = delete;
@@ -99,8 +99,8 @@ public:
 
 private:
     RealizedFont() = default;
-    bool setUp(const LOGFONT& lf, const FaceLocation& where);
-    void loadGlyph(BYTE ch, GlyphMask* mask, int* advance);
+    bool SetUp(const LOGFONT& lf, const FaceLocation& where);
+    void LoadGlyph(BYTE ch, GlyphMask* mask, int* advance);
 
     LOGFONT m_lf;
     FaceLocation m_location;
@@ -118,4 +118,4 @@ private:
     bool m_slantGlyphs = false;
 };
 
-}  // namespace gdifont
+}  // namespace gdi

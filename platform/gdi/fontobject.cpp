@@ -36,7 +36,7 @@ LOGFONT SelectedLogFont(DeviceContext& dc)
     return LOGFONT{};
 }
 
-std::shared_ptr<gdifont::RealizedFont> RealizeSelectedFont(DeviceContext& dc)
+std::shared_ptr<gdi::RealizedFont> RealizeSelectedFont(DeviceContext& dc)
 {
     LOGFONT lf = SelectedLogFont(dc);
     if (!dc.Recorder()) {
@@ -51,7 +51,7 @@ std::shared_ptr<gdifont::RealizedFont> RealizeSelectedFont(DeviceContext& dc)
         lf.lfHeight = scale(dc.ToDeviceDY(std::abs(lf.lfHeight)), lf.lfHeight);
         lf.lfWidth = scale(dc.ToDeviceDX(std::abs(lf.lfWidth)), lf.lfWidth);
     }
-    return gdifont::RealizedFont::realize(lf);
+    return gdi::RealizedFont::Realize(lf);
 }
 
 }  // namespace gdi
@@ -99,7 +99,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics)
     auto font = RealizeSelectedFont(*dc);
     if (!font)
         return FALSE;
-    TEXTMETRIC tm = font->metrics();
+    TEXTMETRIC tm = font->Metrics();
     if (!dc->Recorder()) {
         // Back to logical units.
         auto dy = [&](int v) { return static_cast<int16_t>(std::abs(dc->ToLogical(0, v).y - dc->ToLogical(0, 0).y)); };
@@ -125,7 +125,7 @@ int GetTextFace(HDC hdc, int count, LPSTR faceName)
     std::string name(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
     if (name.empty())
         if (auto font = RealizeSelectedFont(*dc))
-            name = font->location().family;
+            name = font->Location().family;
     size_t n = std::min<size_t>(name.size(), static_cast<size_t>(count - 1));
     std::memcpy(faceName, name.data(), n);
     faceName[n] = 0;
@@ -141,7 +141,7 @@ BOOL GetCharWidth(HDC hdc, UINT firstChar, UINT lastChar, int* widths)
     if (!font)
         return FALSE;
     for (UINT ch = firstChar; ch <= lastChar; ++ch) {
-        LONG w = font->advance(static_cast<BYTE>(ch));
+        LONG w = font->Advance(static_cast<BYTE>(ch));
         if (!dc->Recorder())
             w = std::abs(dc->ToLogical(w, 0).x - dc->ToLogical(0, 0).x);
         widths[ch - firstChar] = static_cast<int>(w);
@@ -157,7 +157,7 @@ DWORD GetFontData(HDC hdc, DWORD table, DWORD offset, void* buffer, DWORD length
     auto font = RealizeSelectedFont(*dc);
     if (!font)
         return GDI_ERROR;
-    return font->fontData(table, offset, buffer, length);
+    return font->FontData(table, offset, buffer, length);
 }
 
 int GetFontFileName(HDC hdc, LPSTR buffer, int size)
@@ -166,7 +166,7 @@ int GetFontFileName(HDC hdc, LPSTR buffer, int size)
     if (!dc || !buffer || size <= 0)
         return 0;
     auto font = RealizeSelectedFont(*dc);
-    std::string path = font ? HostPathToDos(font->location().file) : std::string();
+    std::string path = font ? HostPathToDos(font->Location().file) : std::string();
     if (path.size() >= static_cast<size_t>(size)) {
         buffer[0] = 0;
         return 0;
@@ -179,7 +179,7 @@ namespace {
 
 // What enumeration reports for one face: its logical font under the reported
 // family name and its metrics at the enumeration size.
-bool DescribeFace(const gdifont::InstalledFace& face, const std::string& family, LOGFONT& lf, NEWTEXTMETRIC& ntm)
+bool DescribeFace(const gdi::InstalledFace& face, const std::string& family, LOGFONT& lf, NEWTEXTMETRIC& ntm)
 {
     lf = LOGFONT{};
     lf.lfWeight = face.location.weight;
@@ -190,19 +190,19 @@ bool DescribeFace(const gdifont::InstalledFace& face, const std::string& family,
     std::strncpy(lf.lfFaceName, family.c_str(), LF_FACESIZE - 1);
     LOGFONT request = lf;
     request.lfHeight = -12;  // the size faces are described at
-    auto font = gdifont::RealizedFont::realize(request);
-    if (!font || font->location().file != face.location.file)
+    auto font = gdi::RealizedFont::Realize(request);
+    if (!font || font->Location().file != face.location.file)
         font = nullptr;
     if (!font) {
         // The family's face differs from the one the request finds: describe it
         // through its own family name.
         std::strncpy(request.lfFaceName, face.location.family.c_str(), LF_FACESIZE - 1);
-        font = gdifont::RealizedFont::realize(request);
+        font = gdi::RealizedFont::Realize(request);
     }
     if (!font)
         return false;
-    static_cast<TEXTMETRIC&>(ntm) = font->metrics();
-    gdifont::outlineFacts(face.location, ntm);
+    static_cast<TEXTMETRIC&>(ntm) = font->Metrics();
+    gdi::OutlineFacts(face.location, ntm);
     lf.lfHeight = ntm.tmHeight;
     lf.lfWidth = ntm.tmAveCharWidth;
     lf.lfCharSet = ntm.tmCharSet;
@@ -221,7 +221,7 @@ int EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
     LOGFONT lf;
     NEWTEXTMETRIC ntm;
     if (!family) {
-        for (const gdifont::InstalledFamily& f : gdifont::installedFamilies()) {
+        for (const gdi::InstalledFamily& f : gdi::InstalledFamilies()) {
             if (f.faces.empty() || !DescribeFace(f.faces.front(), f.name, lf, ntm))
                 continue;
             result = proc(&lf, &ntm, TRUETYPE_FONTTYPE, data);
@@ -230,10 +230,10 @@ int EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
         }
         return result;
     }
-    const gdifont::InstalledFamily* f = gdifont::findInstalledFamily(family);
+    const gdi::InstalledFamily* f = gdi::FindInstalledFamily(family);
     if (!f)
         return result;
-    for (const gdifont::InstalledFace& face : f->faces) {
+    for (const gdi::InstalledFace& face : f->faces) {
         if (!DescribeFace(face, f->name, lf, ntm))
             continue;
         result = proc(&lf, &ntm, TRUETYPE_FONTTYPE, data);

@@ -27,6 +27,6 @@ LOGFONT SelectedLogFont(DeviceContext& dc);
 
 // The selected font realised at the context's scale: heights and widths
 // mapped from logical to device units.
-std::shared_ptr<gdifont::RealizedFont> RealizeSelectedFont(DeviceContext& dc);
+std::shared_ptr<gdi::RealizedFont> RealizeSelectedFont(DeviceContext& dc);
 
 }  // namespace gdi

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/gdi/raster.h"
+#include "platform/gdi/testswitches.h"
 #include "platform/gdi/text.h"
 
 namespace gdi {
@@ -211,8 +212,8 @@ private:
 
 }  // namespace
 
-void testing::BrushRowRoad(bool on) { g_brushRowRoad = on; }
-bool testing::BrushRowRoadOn() { return g_brushRowRoad; }
+void test_switches::BrushRowRoad(bool on) { g_brushRowRoad = on; }
+bool test_switches::BrushRowRoadOn() { return g_brushRowRoad; }
 
 bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary) {
     static constexpr std::array<SpanFn, 16> kSpanFns = SpanFns(std::make_index_sequence<16>());

@@ -71,12 +71,6 @@ inline unsigned BinaryOfRop3(unsigned idx) { return (idx & 3) | ((idx >> 2) & 0x
 // nothing, when a row of the brush cannot be held (a surface side at the size limit).
 bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary);
 
-namespace testing {
-// Off: brushes are painted pixel by pixel, the road the row road must match.
-void BrushRowRoad(bool on);
-bool BrushRowRoadOn();
-}  // namespace testing
-
 // Source of a blit: a surface, and how its pixels turn into destination pixels.
 struct BlitSource {
     const Surface* surface = nullptr;

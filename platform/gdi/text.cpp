@@ -16,9 +16,6 @@ namespace gdi {
 
 namespace {
 
-using gdifont::GlyphMask;
-using gdifont::RealizedFont;
-
 int16_t W(int v) { return static_cast<int16_t>(v); }
 
 int TextLength(LPCSTR text, int count)
@@ -72,15 +69,15 @@ std::vector<int> Offsets(DeviceContext& dc, RealizedFont& font, const char* text
     int extra = spacing(s.textCharExtra);
     int breaks = 0;
     for (int i = 0; i < count; ++i)
-        if (static_cast<BYTE>(text[i]) == font.metrics().tmBreakChar)
+        if (static_cast<BYTE>(text[i]) == font.Metrics().tmBreakChar)
             ++breaks;
     int breakExtra = s.breakCount > 0 ? spacing(s.breakExtra) : 0;
     int seen = 0;
     int pos = 0;
     for (int i = 0; i < count; ++i) {
         BYTE ch = static_cast<BYTE>(text[i]);
-        pos += font.advance(ch) + extra;
-        if (breakExtra && breaks && ch == font.metrics().tmBreakChar) {
+        pos += font.Advance(ch) + extra;
+        if (breakExtra && breaks && ch == font.Metrics().tmBreakChar) {
             // Spread evenly, the remainder going to the first breaks.
             int share = breakExtra / breaks + (seen < std::abs(breakExtra % breaks) ? (breakExtra < 0 ? -1 : 1) : 0);
             pos += share;
@@ -109,7 +106,7 @@ void BlitGlyph(DeviceContext& dc, LONG x, LONG y, const GlyphMask& g, const RECT
     std::vector<uint8_t> part(static_cast<size_t>(pitch) * h, 0);
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col)
-            if (g.pixel(static_cast<int>(left - x) + col, static_cast<int>(top - y) + row))
+            if (g.Pixel(static_cast<int>(left - x) + col, static_cast<int>(top - y) + row))
                 part[static_cast<size_t>(row) * pitch + col / 8] |= static_cast<uint8_t>(0x80 >> (col % 8));
     dc.BlitMask(left, top, part.data(), w, h, pitch, color);
 }
@@ -141,7 +138,7 @@ bool DrawString(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     if (!font)
         return false;
     DcState& s = dc.State();
-    const TEXTMETRIC& tm = font->metrics();
+    const TEXTMETRIC& tm = font->Metrics();
     UINT align = s.textAlign;
     bool updateCP = (align & TA_UPDATECP) != 0;
     if (updateCP) {
@@ -162,7 +159,7 @@ bool DrawString(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     }
 
     POINT ref = dc.ToDevice(x, y);
-    double angle = font->escapement() * std::numbers::pi / 1800.0;
+    double angle = font->Escapement() * std::numbers::pi / 1800.0;
     double dx = std::cos(angle), dy = -std::sin(angle);  // along the baseline
     double ux = -std::sin(angle), uy = -std::cos(angle); // up from the baseline
     int h = 0;
@@ -185,7 +182,7 @@ bool DrawString(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
 
     if (s.bkMode == OPAQUE && total > 0) {
         POINT corners[4] = {at(0, tm.tmAscent), at(total, tm.tmAscent), at(0, -tm.tmDescent), at(total, -tm.tmDescent)};
-        if (font->escapement() % 900 == 0) {
+        if (font->Escapement() % 900 == 0) {
             RECT box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
             for (const POINT& c : corners) {
                 box.left = std::min(box.left, c.x);
@@ -198,21 +195,21 @@ bool DrawString(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     }
 
     for (int i = 0; i < count; ++i) {
-        const GlyphMask& g = font->glyph(static_cast<BYTE>(text[i]));
+        const GlyphMask& g = font->Glyph(static_cast<BYTE>(text[i]));
         POINT origin = at(offsets[i], 0);
         BlitGlyph(dc, origin.x + g.left, origin.y - g.top, g, clip, s.textColor);
     }
 
-    if (font->escapement() == 0 && total > 0) {
+    if (font->Escapement() == 0 && total > 0) {
         POINT base = at(0, 0);
         if (tm.tmUnderlined) {
-            RECT line{base.x, base.y + font->underlineOffset(), base.x + total,
-                      base.y + font->underlineOffset() + font->underlineThickness()};
+            RECT line{base.x, base.y + font->UnderlineOffset(), base.x + total,
+                      base.y + font->UnderlineOffset() + font->UnderlineThickness()};
             FillClipped(dc, line, clip, s.textColor);
         }
         if (tm.tmStruckOut) {
-            RECT line{base.x, base.y - font->strikeoutOffset(), base.x + total,
-                      base.y - font->strikeoutOffset() + font->strikeoutThickness()};
+            RECT line{base.x, base.y - font->StrikeoutOffset(), base.x + total,
+                      base.y - font->StrikeoutOffset() + font->StrikeoutThickness()};
             FillClipped(dc, line, clip, s.textColor);
         }
     }
@@ -244,7 +241,7 @@ SIZE Extent(DeviceContext& dc, const char* text, int count)
     if (!font)
         return SIZE{};
     std::vector<int> offsets = Offsets(dc, *font, text, count, nullptr);
-    return SIZE{std::abs(LogicalDX(dc, offsets.back())), LogicalDY(dc, font->metrics().tmHeight)};
+    return SIZE{std::abs(LogicalDX(dc, offsets.back())), LogicalDY(dc, font->Metrics().tmHeight)};
 }
 
 // ---- tabs ----
@@ -305,7 +302,7 @@ LONG Tabbed(HDC hdc, int x, int y, const char* text, int count, const TabStops& 
 int AverageWidth(DeviceContext& dc)
 {
     std::shared_ptr<RealizedFont> font = RealizeSelectedFont(dc);
-    return font ? std::abs(LogicalDX(dc, font->metrics().tmAveCharWidth)) : 8;
+    return font ? std::abs(LogicalDX(dc, font->Metrics().tmAveCharWidth)) : 8;
 }
 
 // ---- DrawText ----
@@ -453,10 +450,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
     if (!dc || !rect)
         return 0;
     count = TextLength(text, count);
-    std::shared_ptr<gdifont::RealizedFont> font = RealizeSelectedFont(*dc);
+    std::shared_ptr<gdi::RealizedFont> font = RealizeSelectedFont(*dc);
     if (!font)
         return 0;
-    const TEXTMETRIC& tm = font->metrics();
+    const TEXTMETRIC& tm = font->Metrics();
     int lineHeight = LogicalDY(*dc, tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0));
 
     int mnemonic = -1;
@@ -599,7 +596,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
                 // Recorded as a one-unit pattern fill in the text colour.
                 HBRUSH brush = CreateSolidBrush(dc->State().textColor);
                 HGDIOBJ old = SelectObject(hdc, brush);
-                int underline = y + LogicalDY(*dc, tm.tmAscent + font->underlineOffset());
+                int underline = y + LogicalDY(*dc, tm.tmAscent + font->UnderlineOffset());
                 PatBlt(hdc, x + before, underline, after - before, 1, PATCOPY);
                 SelectObject(hdc, old);
                 DeleteObject(brush);
@@ -607,8 +604,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format)
                 POINT a = dc->ToDevice(x + before, y);
                 POINT b = dc->ToDevice(x + after, y);
                 int baseline = a.y + tm.tmAscent;
-                RECT under{std::min(a.x, b.x), baseline + font->underlineOffset(), std::max(a.x, b.x),
-                           baseline + font->underlineOffset() + 1};
+                RECT under{std::min(a.x, b.x), baseline + font->UnderlineOffset(), std::max(a.x, b.x),
+                           baseline + font->UnderlineOffset() + 1};
                 RECT clip = DeviceRect(*dc, *rect);
                 FillClipped(*dc, under, (format & DT_NOCLIP) ? nullptr : &clip, dc->State().textColor);
             }

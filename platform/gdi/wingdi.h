@@ -1,3 +1,4 @@
+// Threads: one thread only (the window manager's); the handle tables are not locked.
 // The drawing interface the system calls: device contexts, objects, the raster
 // calls and ROP codes, regions, bitmaps and DIBs, palettes and mapping modes.
 // Text output and metafiles have headers of their own (font*, text*, metafile*).

@@ -602,3 +602,20 @@ void _makepath(char* out, LPCSTR drive, LPCSTR dir, LPCSTR fname, LPCSTR ext)
     }
     CopyCut(out, s, 260);
 }
+
+int WriteAllToHost(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return ENOSPC;
+        if (n < 0)
+            return errno;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}

@@ -235,6 +235,9 @@ std::string MakeUniqueTempName(std::string_view directory, std::string_view pref
 // The same name, created atomically (O_CREAT | O_EXCL, mode 0600): answers the open host
 // descriptor (read-write) and the name, or -1 (failure switch "tempfile").
 int CreateUniqueTempFile(std::string_view directory, std::string_view prefix, std::string& name);
+// Writes every byte to a host descriptor, going on after an interruption or a short write:
+// 0, or the errno that stopped it (ENOSPC when a write makes no progress).
+int WriteAllToHost(int fd, const void* data, size_t size);
 // The old _tempnam: a malloc'd copy of MakeUniqueTempName, freed with free(); null on
 // failure.
 char* _tempnam(LPCSTR directory, LPCSTR prefix);

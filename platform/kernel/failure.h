@@ -1,6 +1,6 @@
 // Failure switches: tests make a named operation of the layer fail, to reach the error
 // roads of the code above. Names in use: "rename", "remove", "tempfile", "globalalloc",
-// "profilewrite"; other modules of the layer may check names of their own.
+// "profilewrite", "getdibits"; other modules of the layer may check names of their own.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include "platform/base/cp1252.h"
 #include "platform/kernel/dosfs.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,7 +26,7 @@ std::map<pid_t, int>& Children()
     return children;
 }
 
-pid_t g_lastSpawned = 0;
+std::atomic<pid_t> g_lastSpawned{0};
 
 int StatusOf(int waitStatus)
 {

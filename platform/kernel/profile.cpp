@@ -41,19 +41,7 @@ IniText Load(const std::string& hostPath)
     return IniText::Parse(bytes ? *bytes : std::string());
 }
 
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool WriteAll(int fd, const std::string& data) { return WriteAllToHost(fd, data.data(), data.size()) == 0; }
 
 // Writes the text next to the file and renames it over, so a failure never leaves a
 // half-written profile; the file keeps its permission bits, and a link stays a link (its

@@ -1,3 +1,4 @@
+// Threads: the kernel may be called from any thread; each facility guards its own state.
 // Answers about the system: the layer answers as Windows 3.10 in enhanced 386 mode on
 // DOS 6.22, not NT, so every caller takes its 3.1 road.
 #pragma once

@@ -1,3 +1,4 @@
+// Threads: one thread only; the loaded bundles and the current library are not locked.
 // The old resource calls over resource bundles (bundle.h): opening a resource library
 // by its old name, finding, loading and locking resources, and LoadString.
 //

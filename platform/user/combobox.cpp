@@ -294,6 +294,478 @@ void ComboListChosen(HWND combo, bool accept)
         Notify(combo, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
 }
 
+namespace {
+
+// Every message the procedure handles has a handler of its own; they share one signature so
+// that the table below can name them.
+using Handler = LRESULT (*)(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam);
+
+LRESULT OnCreate(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ComboState& s = g_states.Make(hwnd);
+    DWORD style = Style(hwnd);
+    UINT kind = style & 3;
+    if (kind == 0) {
+        kind = CBS_SIMPLE;
+        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style | CBS_SIMPLE));
+    }
+    s.fieldHeight = LineHeight(hwnd) + 6;
+    if (OwnerDrawn(hwnd)) {
+        MEASUREITEMSTRUCT mi;
+        mi.CtlType = ODT_COMBOBOX;
+        mi.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+        mi.itemID = static_cast<UINT>(-1);
+        mi.itemHeight = static_cast<UINT>(s.fieldHeight - 6);
+        SendMessage(GetParent(hwnd), WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+        s.fieldHeight = static_cast<int>(mi.itemHeight) + 6;
+    }
+    RECT w;
+    GetWindowRect(hwnd, &w);
+    int total = w.bottom - w.top;
+    s.listHeight = std::max(0, total - s.fieldHeight);
+    if (kind != CBS_DROPDOWNLIST) {
+        DWORD es = WS_CHILD | WS_VISIBLE | ES_LEFT;
+        if (style & CBS_AUTOHSCROLL)
+            es |= ES_AUTOHSCROLL;
+        s.edit = CreateWindow("Edit", "", es, 3, 3, 10, 10, hwnd, HMENU(static_cast<uint16_t>(kComboEditId)),
+                              GetWindowInstance(hwnd), nullptr);
+        if (!s.edit)
+            return -1;
+        SetWindowProc(s.edit, ComboEditProc);
+    }
+    DWORD ls = WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+    if (kind == CBS_SIMPLE)
+        ls |= WS_CHILD | WS_VISIBLE;
+    else
+        ls |= WS_POPUP;
+    sp = &g_states.Get(hwnd);
+    sp->list = CreateWindowEx(0, kComboListClassName, "", ls, 0, 0, w.right - w.left, std::max(1, sp->listHeight),
+                              hwnd, kind == CBS_SIMPLE ? HMENU(static_cast<uint16_t>(kComboListId)) : HMENU(),
+                              GetWindowInstance(hwnd), nullptr);
+    sp = StateOf(hwnd);
+    if (!sp || !sp->list)
+        return -1;
+    if (kind != CBS_SIMPLE)
+        SetWindowWord(sp->list, GWW_ID, kComboListId);
+    ListBoxAttachCombo(sp->list, hwnd);
+    if (kind != CBS_SIMPLE)
+        SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout(hwnd, *StateOf(hwnd));
+    return 0;
+}
+
+LRESULT OnDestroy(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->list && IsWindow(sp->list) && Kind(hwnd) != CBS_SIMPLE) {
+        HWND list = sp->list;
+        sp->list = HWND();
+        if (GetCapture() == list)
+            ReleaseCapture();
+        DestroyWindow(list);
+        if ((sp = StateOf(hwnd)) != nullptr)
+            sp->list = list;  // answered LB_ERR from now on
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnNcDestroy(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    g_states.Erase(hwnd);
+    ForgetControl(hwnd);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnSize(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Layout(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnGetDlgCode(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (sp->dropped ? DLGC_WANTALLKEYS : 0);
+}
+
+LRESULT OnSetFont(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
+    if (sp->edit)
+        SendMessage(sp->edit, WM_SETFONT, wParam, lParam);
+    if (sp->list)
+        SendMessage(sp->list, WM_SETFONT, wParam, lParam);
+    if ((sp = StateOf(hwnd)) && !OwnerDrawn(hwnd)) {
+        sp->fieldHeight = LineHeight(hwnd) + 6;
+        if (Kind(hwnd) != CBS_SIMPLE) {
+            RECT w;
+            GetWindowRect(hwnd, &w);
+            SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        Layout(hwnd, *sp);
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT OnGetFont(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return ControlFont(hwnd).value;
+}
+
+LRESULT OnEnable(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->edit)
+        EnableWindow(sp->edit, wParam != 0);
+    if (sp->list)
+        EnableWindow(sp->list, wParam != 0);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->edit)
+        return SendMessage(sp->edit, WM_SETTEXT, wParam, lParam);
+    LRESULT i = SendMessage(sp->list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam);
+    if (i < 0)
+        return CB_ERR;
+    SendMessage(sp->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT OnGetText(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->edit)
+        return SendMessage(sp->edit, msg, wParam, lParam);
+    int i = Sel(*sp);
+    std::string text = i >= 0 && HasStringsCombo(hwnd) ? ItemText(*sp, i) : std::string();
+    if (msg == WM_GETTEXTLENGTH)
+        return static_cast<LRESULT>(text.size());
+    auto* buffer = reinterpret_cast<char*>(lParam);
+    if (!buffer || wParam == 0)
+        return 0;
+    size_t n = std::min<size_t>(text.size(), wParam - 1u);
+    std::copy_n(text.begin(), n, buffer);
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT OnSetFocus(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->edit) {
+        SetFocus(sp->edit);
+        return 0;
+    }
+    sp->focus = true;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, CBN_SETFOCUS);
+    return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND to(static_cast<uint16_t>(wParam));
+    if (sp->edit && (to == sp->edit))
+        return 0;
+    sp->focus = false;
+    if (sp->dropped)
+        ComboListChosen(hwnd, false);
+    if (IsWindow(hwnd)) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+        Notify(hwnd, CBN_KILLFOCUS);
+    }
+    return 0;
+}
+
+LRESULT OnCommand(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    WORD code = HIWORD(static_cast<DWORD>(lParam));
+    if (wParam == kComboEditId) {
+        switch (code) {
+        case EN_SETFOCUS:
+            if (!sp->focus) {
+                sp->focus = true;
+                Notify(hwnd, CBN_SETFOCUS);
+            }
+            break;
+        case EN_KILLFOCUS: {
+            HWND now = GetFocus();
+            if (now == hwnd || IsChild(hwnd, now))
+                break;
+            sp->focus = false;
+            if (sp->dropped)
+                ComboListChosen(hwnd, false);
+            if (IsWindow(hwnd))
+                Notify(hwnd, CBN_KILLFOCUS);
+            break;
+        }
+        case EN_CHANGE: Notify(hwnd, CBN_EDITCHANGE); break;
+        case EN_UPDATE: Notify(hwnd, CBN_EDITUPDATE); break;
+        default: break;
+        }
+    } else if (wParam == kComboListId) {
+        if (code == LBN_SELCHANGE) {
+            ShowSelection(hwnd, *sp);
+            Notify(hwnd, CBN_SELCHANGE);
+        } else if (code == LBN_DBLCLK) {
+            Notify(hwnd, CBN_DBLCLK);
+        }
+    }
+    return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    POINT p = PointOf(lParam);
+    RECT b = ButtonRect(hwnd, *sp);
+    UINT kind = Kind(hwnd);
+    if (sp->edit) {
+        if (GetFocus() != sp->edit)
+            SetFocus(sp->edit);
+    } else if (GetFocus() != hwnd) {
+        SetFocus(hwnd);
+    }
+    if (!(sp = StateOf(hwnd)))
+        return 0;
+    if (kind == CBS_DROPDOWNLIST || (kind == CBS_DROPDOWN && PtInRect(&b, p))) {
+        if (sp->dropped)
+            ComboListChosen(hwnd, true);
+        else
+            Drop(hwnd, *sp, true);
+    }
+    return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (ComboKey(hwnd, msg, wParam))
+        return 0;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnChar(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!sp->edit && wParam > ' ') {
+        char want[2] = {static_cast<char>(wParam), 0};
+        LRESULT i = SendMessage(sp->list, LB_FINDSTRING, static_cast<WPARAM>(Sel(*sp)), reinterpret_cast<LPARAM>(want));
+        if (i >= 0 && i != Sel(*sp)) {
+            SendMessage(sp->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            ShowSelection(hwnd, *sp);
+            Notify(hwnd, CBN_SELCHANGE);
+        }
+    }
+    return 0;
+}
+
+// Owner-draw and colour messages of the list and the edit belong to the combo box's parent.
+LRESULT OnParentMessage(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessage(GetParent(hwnd), msg, wParam, lParam);
+}
+
+// The list answers these as they stand: the combo box's message becomes the list's.
+UINT ListMessageOf(UINT msg)
+{
+    switch (msg) {
+    case CB_ADDSTRING: return LB_ADDSTRING;
+    case CB_INSERTSTRING: return LB_INSERTSTRING;
+    case CB_DELETESTRING: return LB_DELETESTRING;
+    case CB_GETLBTEXT: return LB_GETTEXT;
+    case CB_GETLBTEXTLEN: return LB_GETTEXTLEN;
+    case CB_FINDSTRING: return LB_FINDSTRING;
+    case CB_FINDSTRINGEXACT: return LB_FINDSTRINGEXACT;
+    case CB_GETITEMDATA: return LB_GETITEMDATA;
+    case CB_SETITEMDATA: return LB_SETITEMDATA;
+    case CB_DIR: return LB_DIR;
+    default: return 0;
+    }
+}
+
+LRESULT OnListMessage(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessage(sp->list, ListMessageOf(msg), wParam, lParam);
+}
+
+LRESULT OnResetContent(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    SendMessage(sp->list, LB_RESETCONTENT, 0, 0);
+    if ((sp = StateOf(hwnd)) && sp->edit)
+        SetWindowText(sp->edit, "");
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return CB_OKAY;
+}
+
+LRESULT OnGetCount(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessage(sp->list, LB_GETCOUNT, 0, 0);
+}
+
+LRESULT OnGetCurSel(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessage(sp->list, LB_GETCURSEL, 0, 0);
+}
+
+LRESULT OnSetCurSel(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT r = SendMessage(sp->list, LB_SETCURSEL, wParam, 0);
+    if ((sp = StateOf(hwnd)))
+        ShowSelection(hwnd, *sp);
+    return r;
+}
+
+LRESULT OnSelectString(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT r = SendMessage(sp->list, LB_SELECTSTRING, wParam, lParam);
+    if (r >= 0 && (sp = StateOf(hwnd)))
+        ShowSelection(hwnd, *sp);
+    return r;
+}
+
+LRESULT OnSetItemHeight(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    int h = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+    if (i == -1) {
+        if (h <= 0 || h > 255)
+            return CB_ERR;
+        sp->fieldHeight = h + 6;
+        if (Kind(hwnd) != CBS_SIMPLE) {
+            RECT w;
+            GetWindowRect(hwnd, &w);
+            SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if ((sp = StateOf(hwnd)))
+            Layout(hwnd, *sp);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return CB_OKAY;
+    }
+    return SendMessage(sp->list, LB_SETITEMHEIGHT, wParam, lParam);
+}
+
+LRESULT OnGetItemHeight(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (static_cast<int16_t>(wParam) == -1)
+        return sp->fieldHeight - 6;
+    return SendMessage(sp->list, LB_GETITEMHEIGHT, wParam, lParam);
+}
+
+LRESULT OnLimitText(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!sp->edit)
+        return CB_ERR;
+    SendMessage(sp->edit, EM_LIMITTEXT, wParam, 0);
+    return TRUE;
+}
+
+LRESULT OnGetEditSel(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!sp->edit)
+        return CB_ERR;
+    return SendMessage(sp->edit, EM_GETSEL, 0, 0);
+}
+
+LRESULT OnSetEditSel(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!sp->edit)
+        return CB_ERR;
+    SendMessage(sp->edit, EM_SETSEL, 0, lParam);
+    return TRUE;
+}
+
+LRESULT OnShowDropDown(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (wParam)
+        Drop(hwnd, *sp, true);
+    else if (sp->dropped)
+        ComboListChosen(hwnd, true);
+    return TRUE;
+}
+
+LRESULT OnGetDroppedState(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sp->dropped ? TRUE : FALSE;
+}
+
+LRESULT OnGetDroppedControlRect(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* r = reinterpret_cast<RECT*>(lParam);
+    if (!r)
+        return CB_ERR;
+    GetWindowRect(hwnd, r);
+    if (Kind(hwnd) != CBS_SIMPLE)
+        r->bottom += std::max(sp->listHeight, LineHeight(hwnd) + 2);
+    return CB_OKAY;
+}
+
+LRESULT OnSetExtendedUi(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->extendedUi = wParam != 0;
+    return CB_OKAY;
+}
+
+LRESULT OnGetExtendedUi(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sp->extendedUi;
+}
+
+Handler HandlerOf(UINT msg)
+{
+    switch (msg) {
+    case WM_CREATE: return OnCreate;
+    case WM_DESTROY: return OnDestroy;
+    case WM_NCDESTROY: return OnNcDestroy;
+    case WM_SIZE: return OnSize;
+    case WM_GETDLGCODE: return OnGetDlgCode;
+    case WM_SETFONT: return OnSetFont;
+    case WM_GETFONT: return OnGetFont;
+    case WM_ENABLE: return OnEnable;
+    case WM_SETTEXT: return OnSetText;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: return OnGetText;
+    case WM_SETFOCUS: return OnSetFocus;
+    case WM_KILLFOCUS: return OnKillFocus;
+    case WM_COMMAND: return OnCommand;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return OnLButtonDown;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: return OnKeyDown;
+    case WM_CHAR: return OnChar;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+    case WM_COMPAREITEM:
+    case WM_DELETEITEM:
+    case WM_CTLCOLOR: return OnParentMessage;
+    case CB_RESETCONTENT: return OnResetContent;
+    case CB_GETCOUNT: return OnGetCount;
+    case CB_GETCURSEL: return OnGetCurSel;
+    case CB_SETCURSEL: return OnSetCurSel;
+    case CB_SELECTSTRING: return OnSelectString;
+    case CB_SETITEMHEIGHT: return OnSetItemHeight;
+    case CB_GETITEMHEIGHT: return OnGetItemHeight;
+    case CB_LIMITTEXT: return OnLimitText;
+    case CB_GETEDITSEL: return OnGetEditSel;
+    case CB_SETEDITSEL: return OnSetEditSel;
+    case CB_SHOWDROPDOWN: return OnShowDropDown;
+    case CB_GETDROPPEDSTATE: return OnGetDroppedState;
+    case CB_GETDROPPEDCONTROLRECT: return OnGetDroppedControlRect;
+    case CB_SETEXTENDEDUI: return OnSetExtendedUi;
+    case CB_GETEXTENDEDUI: return OnGetExtendedUi;
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+    case CB_DELETESTRING:
+    case CB_GETLBTEXT:
+    case CB_GETLBTEXTLEN:
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+    case CB_GETITEMDATA:
+    case CB_SETITEMDATA:
+    case CB_DIR: return OnListMessage;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     ComboState* sp = StateOf(hwnd);
@@ -301,315 +773,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     if (LRESULT r; (msg == WM_ERASEBKGND || msg == WM_PAINT) && CommonMessage(hwnd, msg, wParam, lParam, Paint, r))
         return r;
-    switch (msg) {
-    case WM_CREATE: {
-        ComboState& s = g_states.Make(hwnd);
-        DWORD style = Style(hwnd);
-        UINT kind = style & 3;
-        if (kind == 0) {
-            kind = CBS_SIMPLE;
-            SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style | CBS_SIMPLE));
-        }
-        s.fieldHeight = LineHeight(hwnd) + 6;
-        if (OwnerDrawn(hwnd)) {
-            MEASUREITEMSTRUCT mi;
-            mi.CtlType = ODT_COMBOBOX;
-            mi.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-            mi.itemID = static_cast<UINT>(-1);
-            mi.itemHeight = static_cast<UINT>(s.fieldHeight - 6);
-            SendMessage(GetParent(hwnd), WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
-            s.fieldHeight = static_cast<int>(mi.itemHeight) + 6;
-        }
-        RECT w;
-        GetWindowRect(hwnd, &w);
-        int total = w.bottom - w.top;
-        s.listHeight = std::max(0, total - s.fieldHeight);
-        if (kind != CBS_DROPDOWNLIST) {
-            DWORD es = WS_CHILD | WS_VISIBLE | ES_LEFT;
-            if (style & CBS_AUTOHSCROLL)
-                es |= ES_AUTOHSCROLL;
-            s.edit = CreateWindow("Edit", "", es, 3, 3, 10, 10, hwnd, HMENU(static_cast<uint16_t>(kComboEditId)),
-                                  GetWindowInstance(hwnd), nullptr);
-            if (!s.edit)
-                return -1;
-            SetWindowProc(s.edit, ComboEditProc);
-        }
-        DWORD ls = WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-        if (kind == CBS_SIMPLE)
-            ls |= WS_CHILD | WS_VISIBLE;
-        else
-            ls |= WS_POPUP;
-        sp = &g_states.Get(hwnd);
-        sp->list = CreateWindowEx(0, kComboListClassName, "", ls, 0, 0, w.right - w.left, std::max(1, sp->listHeight),
-                                  hwnd, kind == CBS_SIMPLE ? HMENU(static_cast<uint16_t>(kComboListId)) : HMENU(),
-                                  GetWindowInstance(hwnd), nullptr);
-        sp = StateOf(hwnd);
-        if (!sp || !sp->list)
-            return -1;
-        if (kind != CBS_SIMPLE)
-            SetWindowWord(sp->list, GWW_ID, kComboListId);
-        ListBoxAttachCombo(sp->list, hwnd);
-        if (kind != CBS_SIMPLE)
-            SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Layout(hwnd, *StateOf(hwnd));
-        return 0;
-    }
-    case WM_DESTROY:
-        if (sp->list && IsWindow(sp->list) && Kind(hwnd) != CBS_SIMPLE) {
-            HWND list = sp->list;
-            sp->list = HWND();
-            if (GetCapture() == list)
-                ReleaseCapture();
-            DestroyWindow(list);
-            if ((sp = StateOf(hwnd)) != nullptr)
-                sp->list = list;  // answered LB_ERR from now on
-        }
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-        g_states.Erase(hwnd);
-        ForgetControl(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SIZE: Layout(hwnd, *sp); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (sp->dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_SETFONT: {
-        SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
-        if (sp->edit)
-            SendMessage(sp->edit, WM_SETFONT, wParam, lParam);
-        if (sp->list)
-            SendMessage(sp->list, WM_SETFONT, wParam, lParam);
-        if ((sp = StateOf(hwnd)) && !OwnerDrawn(hwnd)) {
-            sp->fieldHeight = LineHeight(hwnd) + 6;
-            if (Kind(hwnd) != CBS_SIMPLE) {
-                RECT w;
-                GetWindowRect(hwnd, &w);
-                SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            }
-            Layout(hwnd, *sp);
-        }
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    }
-    case WM_GETFONT: return ControlFont(hwnd).value;
-    case WM_ENABLE:
-        if (sp->edit)
-            EnableWindow(sp->edit, wParam != 0);
-        if (sp->list)
-            EnableWindow(sp->list, wParam != 0);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_SETTEXT: {
-        if (sp->edit)
-            return SendMessage(sp->edit, WM_SETTEXT, wParam, lParam);
-        LRESULT i = SendMessage(sp->list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam);
-        if (i < 0)
-            return CB_ERR;
-        SendMessage(sp->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-        if (sp->edit)
-            return SendMessage(sp->edit, msg, wParam, lParam);
-        int i = Sel(*sp);
-        std::string text = i >= 0 && HasStringsCombo(hwnd) ? ItemText(*sp, i) : std::string();
-        if (msg == WM_GETTEXTLENGTH)
-            return static_cast<LRESULT>(text.size());
-        auto* buffer = reinterpret_cast<char*>(lParam);
-        if (!buffer || wParam == 0)
-            return 0;
-        size_t n = std::min<size_t>(text.size(), wParam - 1u);
-        std::copy_n(text.begin(), n, buffer);
-        buffer[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
-    case WM_SETFOCUS:
-        if (sp->edit) {
-            SetFocus(sp->edit);
-            return 0;
-        }
-        sp->focus = true;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, CBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS: {
-        HWND to(static_cast<uint16_t>(wParam));
-        if (sp->edit && (to == sp->edit))
-            return 0;
-        sp->focus = false;
-        if (sp->dropped)
-            ComboListChosen(hwnd, false);
-        if (IsWindow(hwnd)) {
-            InvalidateRect(hwnd, nullptr, TRUE);
-            Notify(hwnd, CBN_KILLFOCUS);
-        }
-        return 0;
-    }
-    case WM_COMMAND: {
-        WORD code = HIWORD(static_cast<DWORD>(lParam));
-        if (wParam == kComboEditId) {
-            switch (code) {
-            case EN_SETFOCUS:
-                if (!sp->focus) {
-                    sp->focus = true;
-                    Notify(hwnd, CBN_SETFOCUS);
-                }
-                break;
-            case EN_KILLFOCUS: {
-                HWND now = GetFocus();
-                if (now == hwnd || IsChild(hwnd, now))
-                    break;
-                sp->focus = false;
-                if (sp->dropped)
-                    ComboListChosen(hwnd, false);
-                if (IsWindow(hwnd))
-                    Notify(hwnd, CBN_KILLFOCUS);
-                break;
-            }
-            case EN_CHANGE: Notify(hwnd, CBN_EDITCHANGE); break;
-            case EN_UPDATE: Notify(hwnd, CBN_EDITUPDATE); break;
-            default: break;
-            }
-        } else if (wParam == kComboListId) {
-            if (code == LBN_SELCHANGE) {
-                ShowSelection(hwnd, *sp);
-                Notify(hwnd, CBN_SELCHANGE);
-            } else if (code == LBN_DBLCLK) {
-                Notify(hwnd, CBN_DBLCLK);
-            }
-        }
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        POINT p = PointOf(lParam);
-        RECT b = ButtonRect(hwnd, *sp);
-        UINT kind = Kind(hwnd);
-        if (sp->edit) {
-            if (GetFocus() != sp->edit)
-                SetFocus(sp->edit);
-        } else if (GetFocus() != hwnd) {
-            SetFocus(hwnd);
-        }
-        if (!(sp = StateOf(hwnd)))
-            return 0;
-        if (kind == CBS_DROPDOWNLIST || (kind == CBS_DROPDOWN && PtInRect(&b, p))) {
-            if (sp->dropped)
-                ComboListChosen(hwnd, true);
-            else
-                Drop(hwnd, *sp, true);
-        }
-        return 0;
-    }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (ComboKey(hwnd, msg, wParam))
-            return 0;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_CHAR:
-        if (!sp->edit && wParam > ' ') {
-            char want[2] = {static_cast<char>(wParam), 0};
-            LRESULT i = SendMessage(sp->list, LB_FINDSTRING, static_cast<WPARAM>(Sel(*sp)), reinterpret_cast<LPARAM>(want));
-            if (i >= 0 && i != Sel(*sp)) {
-                SendMessage(sp->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-                ShowSelection(hwnd, *sp);
-                Notify(hwnd, CBN_SELCHANGE);
-            }
-        }
-        return 0;
-    case WM_MEASUREITEM:
-    case WM_DRAWITEM:
-    case WM_COMPAREITEM:
-    case WM_DELETEITEM:
-        return SendMessage(GetParent(hwnd), msg, wParam, lParam);
-    case WM_CTLCOLOR: return SendMessage(GetParent(hwnd), msg, wParam, lParam);
-    case CB_ADDSTRING: return SendMessage(sp->list, LB_ADDSTRING, wParam, lParam);
-    case CB_INSERTSTRING: return SendMessage(sp->list, LB_INSERTSTRING, wParam, lParam);
-    case CB_DELETESTRING: return SendMessage(sp->list, LB_DELETESTRING, wParam, lParam);
-    case CB_RESETCONTENT:
-        SendMessage(sp->list, LB_RESETCONTENT, 0, 0);
-        if ((sp = StateOf(hwnd)) && sp->edit)
-            SetWindowText(sp->edit, "");
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return CB_OKAY;
-    case CB_GETCOUNT: return SendMessage(sp->list, LB_GETCOUNT, 0, 0);
-    case CB_GETCURSEL: return SendMessage(sp->list, LB_GETCURSEL, 0, 0);
-    case CB_SETCURSEL: {
-        LRESULT r = SendMessage(sp->list, LB_SETCURSEL, wParam, 0);
-        if ((sp = StateOf(hwnd)))
-            ShowSelection(hwnd, *sp);
-        return r;
-    }
-    case CB_SELECTSTRING: {
-        LRESULT r = SendMessage(sp->list, LB_SELECTSTRING, wParam, lParam);
-        if (r >= 0 && (sp = StateOf(hwnd)))
-            ShowSelection(hwnd, *sp);
-        return r;
-    }
-    case CB_GETLBTEXT: return SendMessage(sp->list, LB_GETTEXT, wParam, lParam);
-    case CB_GETLBTEXTLEN: return SendMessage(sp->list, LB_GETTEXTLEN, wParam, lParam);
-    case CB_FINDSTRING: return SendMessage(sp->list, LB_FINDSTRING, wParam, lParam);
-    case CB_FINDSTRINGEXACT: return SendMessage(sp->list, LB_FINDSTRINGEXACT, wParam, lParam);
-    case CB_GETITEMDATA: return SendMessage(sp->list, LB_GETITEMDATA, wParam, lParam);
-    case CB_SETITEMDATA: return SendMessage(sp->list, LB_SETITEMDATA, wParam, lParam);
-    case CB_SETITEMHEIGHT: {
-        int i = static_cast<int16_t>(wParam);
-        int h = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
-        if (i == -1) {
-            if (h <= 0 || h > 255)
-                return CB_ERR;
-            sp->fieldHeight = h + 6;
-            if (Kind(hwnd) != CBS_SIMPLE) {
-                RECT w;
-                GetWindowRect(hwnd, &w);
-                SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            }
-            if ((sp = StateOf(hwnd)))
-                Layout(hwnd, *sp);
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return CB_OKAY;
-        }
-        return SendMessage(sp->list, LB_SETITEMHEIGHT, wParam, lParam);
-    }
-    case CB_GETITEMHEIGHT:
-        if (static_cast<int16_t>(wParam) == -1)
-            return sp->fieldHeight - 6;
-        return SendMessage(sp->list, LB_GETITEMHEIGHT, wParam, lParam);
-    case CB_LIMITTEXT:
-        if (!sp->edit)
-            return CB_ERR;
-        SendMessage(sp->edit, EM_LIMITTEXT, wParam, 0);
-        return TRUE;
-    case CB_GETEDITSEL:
-        if (!sp->edit)
-            return CB_ERR;
-        return SendMessage(sp->edit, EM_GETSEL, 0, 0);
-    case CB_SETEDITSEL:
-        if (!sp->edit)
-            return CB_ERR;
-        SendMessage(sp->edit, EM_SETSEL, 0, lParam);
-        return TRUE;
-    case CB_SHOWDROPDOWN:
-        if (wParam)
-            Drop(hwnd, *sp, true);
-        else if (sp->dropped)
-            ComboListChosen(hwnd, true);
-        return TRUE;
-    case CB_GETDROPPEDSTATE: return sp->dropped ? TRUE : FALSE;
-    case CB_GETDROPPEDCONTROLRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (!r)
-            return CB_ERR;
-        GetWindowRect(hwnd, r);
-        if (Kind(hwnd) != CBS_SIMPLE)
-            r->bottom += std::max(sp->listHeight, LineHeight(hwnd) + 2);
-        return CB_OKAY;
-    }
-    case CB_SETEXTENDEDUI: sp->extendedUi = wParam != 0; return CB_OKAY;
-    case CB_GETEXTENDEDUI: return sp->extendedUi;
-    case CB_DIR: return SendMessage(sp->list, LB_DIR, wParam, lParam);
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    if (Handler handler = HandlerOf(msg))
+        return handler(hwnd, sp, msg, wParam, lParam);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace user::ctl

@@ -6,6 +6,10 @@
 
 #include "platform/user/winuser.h"
 
+// Gives the screen a new size (at start, before the desktop window opens, or when the
+// desktop window was resized): windows keep their places and maximized frames fill it.
+void SetScreenSize(int width, int height);
+
 // Shows the icon (of the program's resources) as the desktop window's icon; FALSE for
 // an icon without an image.
 BOOL SetDesktopIcon(HICON icon);

@@ -667,6 +667,542 @@ void ScrollLines(HWND hwnd, EditState& s, long lines, long pixels)
 
 }  // namespace
 
+namespace {
+
+// Every message the procedure handles has a handler of its own; they share one signature so
+// that the table below can name them.
+using Handler = LRESULT (*)(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam);
+
+LRESULT OnCreate(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    EditState& s = g_states.Make(hwnd);
+    auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    if (cs && cs->lpszName)
+        s.text = cs->lpszName;
+    Adopt(hwnd, s.text);
+    if (Style(hwnd) & ES_PASSWORD)
+        s.password = '*';
+    SyncWindowText(hwnd, s);
+    if (Multi(hwnd)) {
+        if (Style(hwnd) & WS_VSCROLL)
+            SetScrollRange(hwnd, SB_VERT, 0, kBarRange, FALSE);
+        if (Style(hwnd) & WS_HSCROLL)
+            SetScrollRange(hwnd, SB_HORZ, 0, kBarRange, FALSE);
+    }
+    return 0;
+}
+
+LRESULT OnNcDestroy(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->block)
+        GlobalFree(sp->block);
+    g_states.Erase(hwnd);
+    ForgetControl(hwnd);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnGetDlgCode(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (Multi(hwnd)) {
+        auto* m = reinterpret_cast<const MSG*>(lParam);
+        bool keyOfDialog = m && m->message == WM_KEYDOWN &&
+                           (m->wParam == VK_TAB || m->wParam == VK_ESCAPE ||
+                            (m->wParam == VK_RETURN && !(Style(hwnd) & ES_WANTRETURN)));
+        if (!keyOfDialog)
+            code |= DLGC_WANTALLKEYS;
+    }
+    return code;
+}
+
+LRESULT OnSetFont(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT r = 0;
+    CommonMessage(hwnd, msg, wParam, lParam, Paint, r);
+    if (sp->focus) {
+        CreateCaret(hwnd, HBITMAP(), 1, LineHeight(hwnd));
+        PlaceCaret(hwnd, *sp);
+        ShowCaret(hwnd);
+    }
+    return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    TakeText(hwnd, *sp, lParam ? reinterpret_cast<const char*>(lParam) : "");
+    Notify(hwnd, EN_UPDATE);
+    Refresh(hwnd, *sp);
+    Notify(hwnd, EN_CHANGE);
+    return TRUE;
+}
+
+LRESULT OnGetText(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* buffer = reinterpret_cast<char*>(lParam);
+    if (!buffer || wParam == 0)
+        return 0;
+    std::string out = Outward(hwnd, *sp);
+    size_t n = std::min<size_t>(out.size(), wParam - 1u);
+    std::memcpy(buffer, out.data(), n);
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT OnGetTextLength(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return static_cast<LRESULT>(Outward(hwnd, *sp).size());
+}
+
+LRESULT OnSize(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->ownRect = false;  // a new size brings the default formatting rectangle back
+    Refresh(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->focus = true;
+    CreateCaret(hwnd, HBITMAP(), 1, LineHeight(hwnd));
+    PlaceCaret(hwnd, *sp);
+    ShowCaret(hwnd);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, EN_SETFOCUS);
+    return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->focus = false;
+    if (sp->tracking) {
+        sp->tracking = false;
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+    }
+    HideCaret(hwnd);
+    DestroyCaret();
+    InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, EN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (GetFocus() != hwnd)
+        SetFocus(hwnd);
+    if (!(sp = StateOf(hwnd)))
+        return 0;
+    size_t at = IndexAt(*sp, hwnd, PointOf(lParam));
+    MoveCaret(hwnd, *sp, at, (wParam & MK_SHIFT) != 0);
+    sp->tracking = true;
+    SetCapture(hwnd);
+    return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->tracking)
+        MoveCaret(hwnd, *sp, IndexAt(*sp, hwnd, PointOf(lParam)), true);
+    return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->tracking) {
+        sp->tracking = false;
+        ReleaseCapture();
+    }
+    return 0;
+}
+
+LRESULT OnLButtonDoubleClick(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    EditState& s = *sp;
+    size_t at = IndexAt(s, hwnd, PointOf(lParam));
+    size_t a = at, b = at;
+    while (a > 0 && IsWordChar(s.text[a - 1]))
+        --a;
+    while (b < s.text.size() && IsWordChar(s.text[b]))
+        ++b;
+    s.anchor = a;
+    MoveCaret(hwnd, s, b, true);
+    return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Key(hwnd, *sp, wParam);
+    return 0;
+}
+
+LRESULT OnChar(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Char(hwnd, *sp, static_cast<BYTE>(wParam));
+    return 0;
+}
+
+LRESULT OnClear(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->anchor != sp->caret)
+        Replace(hwnd, *sp, std::string(), true);
+    return 0;
+}
+
+LRESULT OnCut(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (Style(hwnd) & ES_READONLY) {
+        Copy(hwnd, *sp);
+        return 0;
+    }
+    if (!Copy(hwnd, *sp))
+        return 0;
+    return OnClear(hwnd, sp, msg, wParam, lParam);
+}
+
+LRESULT OnCopy(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Copy(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnPaste(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Paste(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnUndo(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    EditState& s = *sp;
+    if (!s.canUndo)
+        return FALSE;
+    std::swap(s.text, s.undoText);
+    size_t caret = s.caret;
+    s.anchor = s.caret = std::min(s.undoCaret, s.text.size());
+    s.undoCaret = caret;
+    s.modified = true;
+    SyncWindowText(hwnd, s);
+    Refresh(hwnd, s);
+    Notify(hwnd, EN_CHANGE);
+    return TRUE;
+}
+
+LRESULT OnCanUndo(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sp->canUndo;
+}
+
+LRESULT OnEmptyUndoBuffer(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->canUndo = false;
+    return 0;
+}
+
+LRESULT OnGetSel(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(SelMin(*sp)), static_cast<WORD>(SelMax(*sp))));
+}
+
+LRESULT OnSetSel(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    EditState& s = *sp;
+    DWORD v = static_cast<DWORD>(lParam);
+    long start = static_cast<int16_t>(LOWORD(v)), end = static_cast<int16_t>(HIWORD(v));
+    if (LOWORD(v) == 0xFFFF && start < 0) {
+        // (-1, x): no selection, the caret stays.
+        s.anchor = s.caret;
+    } else {
+        s.anchor = Clamp(s, start);
+        s.caret = Clamp(s, end);
+    }
+    if (!wParam)
+        ScrollToCaret(hwnd, s);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    PlaceCaret(hwnd, s);
+    return 0;
+}
+
+LRESULT OnReplaceSel(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Replace(hwnd, *sp, lParam ? reinterpret_cast<const char*>(lParam) : "", false);
+    return 0;
+}
+
+LRESULT OnLimitText(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->limit = wParam ? wParam : kDefaultLimit;
+    return 0;
+}
+
+LRESULT OnGetModify(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sp->modified;
+}
+
+LRESULT OnSetModify(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->modified = wParam != 0;
+    return 0;
+}
+
+LRESULT OnSetPasswordChar(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->password = static_cast<char>(wParam);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT OnGetPasswordChar(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return static_cast<BYTE>(sp->password);
+}
+
+LRESULT OnSetReadOnly(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    DWORD st = Style(hwnd);
+    SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(wParam ? st | ES_READONLY : st & ~ES_READONLY));
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT OnGetLineCount(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return static_cast<LRESULT>(Laid(hwnd, *sp).layout.lines.size());
+}
+
+LRESULT OnLineIndex(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Laid laid(hwnd, *sp);
+    const std::vector<Line>& lines = laid.layout.lines;
+    int line = static_cast<int16_t>(wParam);
+    if (line < 0)
+        return static_cast<LRESULT>(lines[laid.layout.LineOf(sp->caret)].start);
+    if (static_cast<size_t>(line) >= lines.size())
+        return -1;
+    return static_cast<LRESULT>(lines[static_cast<size_t>(line)].start);
+}
+
+LRESULT OnLineFromChar(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int index = static_cast<int16_t>(wParam);
+    return static_cast<LRESULT>(Laid(hwnd, *sp).layout.LineOf(index < 0 ? sp->caret : static_cast<size_t>(index)));
+}
+
+LRESULT OnLineLength(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Laid laid(hwnd, *sp);
+    const Layout& l = laid.layout;
+    int index = static_cast<int16_t>(wParam);
+    if (index < 0) {
+        // The unselected part of the lines the selection touches.
+        const Line& a = l.lines[l.LineOf(SelMin(*sp))];
+        const Line& b = l.lines[l.LineOf(SelMax(*sp))];
+        return static_cast<LRESULT>((SelMin(*sp) - a.start) + (std::max(b.end, SelMax(*sp)) - SelMax(*sp)));
+    }
+    const Line& line = l.lines[l.LineOf(std::min<size_t>(static_cast<size_t>(index), sp->text.size()))];
+    return static_cast<LRESULT>(line.end - line.start);
+}
+
+LRESULT OnGetLine(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* buffer = reinterpret_cast<BYTE*>(lParam);
+    if (!buffer)
+        return 0;
+    Laid laid(hwnd, *sp);
+    const std::vector<Line>& lines = laid.layout.lines;
+    size_t line = wParam;
+    WORD room = static_cast<WORD>(buffer[0] | (buffer[1] << 8));
+    if (line >= lines.size())
+        return 0;
+    size_t n = std::min<size_t>(lines[line].end - lines[line].start, room);
+    std::memcpy(buffer, sp->text.data() + lines[line].start, n);
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT OnGetFirstVisibleLine(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return static_cast<LRESULT>(Multi(hwnd) ? sp->firstLine : 0);
+}
+
+LRESULT OnLineScroll(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!Multi(hwnd))
+        return FALSE;
+    // LOWORD: lines down, HIWORD: characters to the right.
+    long lines = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+    long chars = static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)));
+    long avg = Laid(hwnd, *sp).layout.avgWidth;
+    ScrollLines(hwnd, *sp, lines, chars * avg);
+    return TRUE;
+}
+
+LRESULT OnGetRect(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (auto* r = reinterpret_cast<RECT*>(lParam))
+        *r = FormatRect(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnSetRect(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* r = reinterpret_cast<const RECT*>(lParam);
+    if (!r)
+        return 0;
+    sp->ownRect = true;
+    sp->rect = *r;
+    if (sp->rect.right < sp->rect.left)
+        sp->rect.right = sp->rect.left;
+    if (sp->rect.bottom < sp->rect.top)
+        sp->rect.bottom = sp->rect.top;
+    ScrollToCaret(hwnd, *sp);
+    if (msg == EM_SETRECT)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    PlaceCaret(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnSetTabStops(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!Multi(hwnd))
+        return FALSE;
+    auto* stops = reinterpret_cast<const int*>(lParam);
+    sp->tabStops.clear();
+    if (wParam == 1 && stops)
+        sp->tabStops.push_back(stops[0]);
+    else if (wParam > 1 && stops)
+        sp->tabStops.assign(stops, stops + wParam);
+    SyncWindowText(hwnd, *sp);  // wrap points may move
+    Refresh(hwnd, *sp);
+    return TRUE;
+}
+
+LRESULT OnFormatLines(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!Multi(hwnd))
+        return FALSE;
+    sp->fmtLines = wParam != 0;
+    SyncWindowText(hwnd, *sp);
+    return sp->fmtLines;
+}
+
+LRESULT OnGetHandle(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!Multi(hwnd))
+        return 0;
+    if (!sp->block) {
+        sp->block = GlobalAlloc(GMEM_MOVEABLE, 1);
+        SyncWindowText(hwnd, *sp);
+    }
+    return sp->block.value;
+}
+
+LRESULT OnSetHandle(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HGLOBAL h(static_cast<uint16_t>(wParam));
+    if (!Multi(hwnd) || !h || !GlobalSize(h))
+        return 0;
+    EditState& s = *sp;
+    if (s.block && s.block != h)
+        GlobalFree(s.block);
+    s.block = h;
+    TakeText(hwnd, s, BlockText(h));
+    if (s.text.size() > s.limit)
+        s.limit = s.text.size();
+    Refresh(hwnd, s);
+    return 0;
+}
+
+LRESULT OnScroll(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!Multi(hwnd))
+        return 0;
+    bool vertical = msg == WM_VSCROLL;
+    Laid laid(hwnd, *sp);
+    const Layout& l = laid.layout;
+    long page = vertical ? Rows(hwnd, l) : std::max<long>(1, l.rect.right - l.rect.left);
+    long line = vertical ? 1 : l.avgWidth;
+    long total = vertical ? static_cast<long>(l.lines.size()) - 1 : l.Widest();
+    long now = vertical ? static_cast<long>(sp->firstLine) : sp->xOffset;
+    long to = now;
+    switch (wParam) {
+    case SB_LINEUP: to = now - line; break;
+    case SB_LINEDOWN: to = now + line; break;
+    case SB_PAGEUP: to = now - page; break;
+    case SB_PAGEDOWN: to = now + page; break;
+    case SB_TOP: to = 0; break;
+    case SB_BOTTOM: to = total; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        to = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))) * total / kBarRange;
+        break;
+    default: return 0;
+    }
+    Notify(hwnd, vertical ? EN_VSCROLL : EN_HSCROLL);
+    if (vertical)
+        ScrollLines(hwnd, *sp, to - now, 0);
+    else
+        ScrollLines(hwnd, *sp, 0, to - now);
+    return 0;
+}
+
+Handler HandlerOf(UINT msg)
+{
+    switch (msg) {
+    case WM_CREATE: return OnCreate;
+    case WM_NCDESTROY: return OnNcDestroy;
+    case WM_GETDLGCODE: return OnGetDlgCode;
+    case WM_SETFONT: return OnSetFont;
+    case WM_SETTEXT: return OnSetText;
+    case WM_GETTEXT: return OnGetText;
+    case WM_GETTEXTLENGTH: return OnGetTextLength;
+    case WM_SIZE: return OnSize;
+    case WM_SETFOCUS: return OnSetFocus;
+    case WM_KILLFOCUS: return OnKillFocus;
+    case WM_LBUTTONDOWN: return OnLButtonDown;
+    case WM_MOUSEMOVE: return OnMouseMove;
+    case WM_LBUTTONUP: return OnLButtonUp;
+    case WM_LBUTTONDBLCLK: return OnLButtonDoubleClick;
+    case WM_KEYDOWN: return OnKeyDown;
+    case WM_CHAR: return OnChar;
+    case WM_CUT: return OnCut;
+    case WM_CLEAR: return OnClear;
+    case WM_COPY: return OnCopy;
+    case WM_PASTE: return OnPaste;
+    case WM_UNDO:
+    case EM_UNDO: return OnUndo;
+    case EM_CANUNDO: return OnCanUndo;
+    case EM_EMPTYUNDOBUFFER: return OnEmptyUndoBuffer;
+    case EM_GETSEL: return OnGetSel;
+    case EM_SETSEL: return OnSetSel;
+    case EM_REPLACESEL: return OnReplaceSel;
+    case EM_LIMITTEXT: return OnLimitText;
+    case EM_GETMODIFY: return OnGetModify;
+    case EM_SETMODIFY: return OnSetModify;
+    case EM_SETPASSWORDCHAR: return OnSetPasswordChar;
+    case EM_GETPASSWORDCHAR: return OnGetPasswordChar;
+    case EM_SETREADONLY: return OnSetReadOnly;
+    case EM_GETLINECOUNT: return OnGetLineCount;
+    case EM_LINEINDEX: return OnLineIndex;
+    case EM_LINEFROMCHAR: return OnLineFromChar;
+    case EM_LINELENGTH: return OnLineLength;
+    case EM_GETLINE: return OnGetLine;
+    case EM_GETFIRSTVISIBLELINE: return OnGetFirstVisibleLine;
+    case EM_LINESCROLL: return OnLineScroll;
+    case EM_GETRECT: return OnGetRect;
+    case EM_SETRECT:
+    case EM_SETRECTNP: return OnSetRect;
+    case EM_SETTABSTOPS: return OnSetTabStops;
+    case EM_FMTLINES: return OnFormatLines;
+    case EM_GETHANDLE: return OnGetHandle;
+    case EM_SETHANDLE: return OnSetHandle;
+    case WM_VSCROLL:
+    case WM_HSCROLL: return OnScroll;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     EditState* sp = StateOf(hwnd);
@@ -675,346 +1211,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     LRESULT r = 0;
     if (msg != WM_SETFONT && CommonMessage(hwnd, msg, wParam, lParam, Paint, r))
         return r;
-    switch (msg) {
-    case WM_CREATE: {
-        EditState& s = g_states.Make(hwnd);
-        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        if (cs && cs->lpszName)
-            s.text = cs->lpszName;
-        Adopt(hwnd, s.text);
-        if (Style(hwnd) & ES_PASSWORD)
-            s.password = '*';
-        SyncWindowText(hwnd, s);
-        if (Multi(hwnd)) {
-            if (Style(hwnd) & WS_VSCROLL)
-                SetScrollRange(hwnd, SB_VERT, 0, kBarRange, FALSE);
-            if (Style(hwnd) & WS_HSCROLL)
-                SetScrollRange(hwnd, SB_HORZ, 0, kBarRange, FALSE);
-        }
-        return 0;
-    }
-    case WM_NCDESTROY:
-        if (sp->block)
-            GlobalFree(sp->block);
-        g_states.Erase(hwnd);
-        ForgetControl(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_GETDLGCODE: {
-        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (Multi(hwnd)) {
-            auto* m = reinterpret_cast<const MSG*>(lParam);
-            bool keyOfDialog = m && m->message == WM_KEYDOWN &&
-                               (m->wParam == VK_TAB || m->wParam == VK_ESCAPE ||
-                                (m->wParam == VK_RETURN && !(Style(hwnd) & ES_WANTRETURN)));
-            if (!keyOfDialog)
-                code |= DLGC_WANTALLKEYS;
-        }
-        return code;
-    }
-    case WM_SETFONT:
-        CommonMessage(hwnd, msg, wParam, lParam, Paint, r);
-        if (sp->focus) {
-            CreateCaret(hwnd, HBITMAP(), 1, LineHeight(hwnd));
-            PlaceCaret(hwnd, *sp);
-            ShowCaret(hwnd);
-        }
-        return 0;
-    case WM_SETTEXT: {
-        TakeText(hwnd, *sp, lParam ? reinterpret_cast<const char*>(lParam) : "");
-        Notify(hwnd, EN_UPDATE);
-        Refresh(hwnd, *sp);
-        Notify(hwnd, EN_CHANGE);
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        auto* buffer = reinterpret_cast<char*>(lParam);
-        if (!buffer || wParam == 0)
-            return 0;
-        std::string out = Outward(hwnd, *sp);
-        size_t n = std::min<size_t>(out.size(), wParam - 1u);
-        std::memcpy(buffer, out.data(), n);
-        buffer[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Outward(hwnd, *sp).size());
-    case WM_SIZE:
-        sp->ownRect = false;  // a new size brings the default formatting rectangle back
-        Refresh(hwnd, *sp);
-        return 0;
-    case WM_SETFOCUS:
-        sp->focus = true;
-        CreateCaret(hwnd, HBITMAP(), 1, LineHeight(hwnd));
-        PlaceCaret(hwnd, *sp);
-        ShowCaret(hwnd);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        sp->focus = false;
-        if (sp->tracking) {
-            sp->tracking = false;
-            if (GetCapture() == hwnd)
-                ReleaseCapture();
-        }
-        HideCaret(hwnd);
-        DestroyCaret();
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_KILLFOCUS);
-        return 0;
-    case WM_LBUTTONDOWN: {
-        if (GetFocus() != hwnd)
-            SetFocus(hwnd);
-        if (!(sp = StateOf(hwnd)))
-            return 0;
-        size_t at = IndexAt(*sp, hwnd, PointOf(lParam));
-        MoveCaret(hwnd, *sp, at, (wParam & MK_SHIFT) != 0);
-        sp->tracking = true;
-        SetCapture(hwnd);
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (sp->tracking)
-            MoveCaret(hwnd, *sp, IndexAt(*sp, hwnd, PointOf(lParam)), true);
-        return 0;
-    case WM_LBUTTONUP:
-        if (sp->tracking) {
-            sp->tracking = false;
-            ReleaseCapture();
-        }
-        return 0;
-    case WM_LBUTTONDBLCLK: {
-        EditState& s = *sp;
-        size_t at = IndexAt(s, hwnd, PointOf(lParam));
-        size_t a = at, b = at;
-        while (a > 0 && IsWordChar(s.text[a - 1]))
-            --a;
-        while (b < s.text.size() && IsWordChar(s.text[b]))
-            ++b;
-        s.anchor = a;
-        MoveCaret(hwnd, s, b, true);
-        return 0;
-    }
-    case WM_KEYDOWN: Key(hwnd, *sp, wParam); return 0;
-    case WM_CHAR: Char(hwnd, *sp, static_cast<BYTE>(wParam)); return 0;
-    case WM_CUT:
-        if (Style(hwnd) & ES_READONLY) {
-            Copy(hwnd, *sp);
-            return 0;
-        }
-        if (!Copy(hwnd, *sp))
-            return 0;
-        [[fallthrough]];
-    case WM_CLEAR:
-        if (sp->anchor != sp->caret)
-            Replace(hwnd, *sp, std::string(), true);
-        return 0;
-    case WM_COPY: Copy(hwnd, *sp); return 0;
-    case WM_PASTE: Paste(hwnd, *sp); return 0;
-    case WM_UNDO:
-    case EM_UNDO: {
-        EditState& s = *sp;
-        if (!s.canUndo)
-            return FALSE;
-        std::swap(s.text, s.undoText);
-        size_t caret = s.caret;
-        s.anchor = s.caret = std::min(s.undoCaret, s.text.size());
-        s.undoCaret = caret;
-        s.modified = true;
-        SyncWindowText(hwnd, s);
-        Refresh(hwnd, s);
-        Notify(hwnd, EN_CHANGE);
-        return TRUE;
-    }
-    case EM_CANUNDO: return sp->canUndo;
-    case EM_EMPTYUNDOBUFFER: sp->canUndo = false; return 0;
-    case EM_GETSEL:
-        return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(SelMin(*sp)), static_cast<WORD>(SelMax(*sp))));
-    case EM_SETSEL: {
-        EditState& s = *sp;
-        DWORD v = static_cast<DWORD>(lParam);
-        long start = static_cast<int16_t>(LOWORD(v)), end = static_cast<int16_t>(HIWORD(v));
-        if (LOWORD(v) == 0xFFFF && start < 0) {
-            // (-1, x): no selection, the caret stays.
-            s.anchor = s.caret;
-        } else {
-            s.anchor = Clamp(s, start);
-            s.caret = Clamp(s, end);
-        }
-        if (!wParam)
-            ScrollToCaret(hwnd, s);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        PlaceCaret(hwnd, s);
-        return 0;
-    }
-    case EM_REPLACESEL:
-        Replace(hwnd, *sp, lParam ? reinterpret_cast<const char*>(lParam) : "", false);
-        return 0;
-    case EM_LIMITTEXT:
-        sp->limit = wParam ? wParam : kDefaultLimit;
-        return 0;
-    case EM_GETMODIFY: return sp->modified;
-    case EM_SETMODIFY: sp->modified = wParam != 0; return 0;
-    case EM_SETPASSWORDCHAR:
-        sp->password = static_cast<char>(wParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case EM_GETPASSWORDCHAR: return static_cast<BYTE>(sp->password);
-    case EM_SETREADONLY: {
-        DWORD st = Style(hwnd);
-        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(wParam ? st | ES_READONLY : st & ~ES_READONLY));
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(Laid(hwnd, *sp).layout.lines.size());
-    case EM_LINEINDEX: {
-        Laid laid(hwnd, *sp);
-        const std::vector<Line>& lines = laid.layout.lines;
-        int line = static_cast<int16_t>(wParam);
-        if (line < 0)
-            return static_cast<LRESULT>(lines[laid.layout.LineOf(sp->caret)].start);
-        if (static_cast<size_t>(line) >= lines.size())
-            return -1;
-        return static_cast<LRESULT>(lines[static_cast<size_t>(line)].start);
-    }
-    case EM_LINEFROMCHAR: {
-        int index = static_cast<int16_t>(wParam);
-        return static_cast<LRESULT>(Laid(hwnd, *sp).layout.LineOf(index < 0 ? sp->caret : static_cast<size_t>(index)));
-    }
-    case EM_LINELENGTH: {
-        Laid laid(hwnd, *sp);
-        const Layout& l = laid.layout;
-        int index = static_cast<int16_t>(wParam);
-        if (index < 0) {
-            // The unselected part of the lines the selection touches.
-            const Line& a = l.lines[l.LineOf(SelMin(*sp))];
-            const Line& b = l.lines[l.LineOf(SelMax(*sp))];
-            return static_cast<LRESULT>((SelMin(*sp) - a.start) + (std::max(b.end, SelMax(*sp)) - SelMax(*sp)));
-        }
-        const Line& line = l.lines[l.LineOf(std::min<size_t>(static_cast<size_t>(index), sp->text.size()))];
-        return static_cast<LRESULT>(line.end - line.start);
-    }
-    case EM_GETLINE: {
-        auto* buffer = reinterpret_cast<BYTE*>(lParam);
-        if (!buffer)
-            return 0;
-        Laid laid(hwnd, *sp);
-        const std::vector<Line>& lines = laid.layout.lines;
-        size_t line = wParam;
-        WORD room = static_cast<WORD>(buffer[0] | (buffer[1] << 8));
-        if (line >= lines.size())
-            return 0;
-        size_t n = std::min<size_t>(lines[line].end - lines[line].start, room);
-        std::memcpy(buffer, sp->text.data() + lines[line].start, n);
-        return static_cast<LRESULT>(n);
-    }
-    case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(Multi(hwnd) ? sp->firstLine : 0);
-    case EM_LINESCROLL: {
-        if (!Multi(hwnd))
-            return FALSE;
-        // LOWORD: lines down, HIWORD: characters to the right.
-        long lines = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
-        long chars = static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)));
-        long avg = Laid(hwnd, *sp).layout.avgWidth;
-        ScrollLines(hwnd, *sp, lines, chars * avg);
-        return TRUE;
-    }
-    case EM_GETRECT: {
-        if (auto* r = reinterpret_cast<RECT*>(lParam))
-            *r = FormatRect(hwnd, *sp);
-        return 0;
-    }
-    case EM_SETRECT:
-    case EM_SETRECTNP: {
-        auto* r = reinterpret_cast<const RECT*>(lParam);
-        if (!r)
-            return 0;
-        sp->ownRect = true;
-        sp->rect = *r;
-        if (sp->rect.right < sp->rect.left)
-            sp->rect.right = sp->rect.left;
-        if (sp->rect.bottom < sp->rect.top)
-            sp->rect.bottom = sp->rect.top;
-        ScrollToCaret(hwnd, *sp);
-        if (msg == EM_SETRECT)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        PlaceCaret(hwnd, *sp);
-        return 0;
-    }
-    case EM_SETTABSTOPS: {
-        if (!Multi(hwnd))
-            return FALSE;
-        auto* stops = reinterpret_cast<const int*>(lParam);
-        sp->tabStops.clear();
-        if (wParam == 1 && stops)
-            sp->tabStops.push_back(stops[0]);
-        else if (wParam > 1 && stops)
-            sp->tabStops.assign(stops, stops + wParam);
-        SyncWindowText(hwnd, *sp);  // wrap points may move
-        Refresh(hwnd, *sp);
-        return TRUE;
-    }
-    case EM_FMTLINES:
-        if (!Multi(hwnd))
-            return FALSE;
-        sp->fmtLines = wParam != 0;
-        SyncWindowText(hwnd, *sp);
-        return sp->fmtLines;
-    case EM_GETHANDLE:
-        if (!Multi(hwnd))
-            return 0;
-        if (!sp->block) {
-            sp->block = GlobalAlloc(GMEM_MOVEABLE, 1);
-            SyncWindowText(hwnd, *sp);
-        }
-        return sp->block.value;
-    case EM_SETHANDLE: {
-        HGLOBAL h(static_cast<uint16_t>(wParam));
-        if (!Multi(hwnd) || !h || !GlobalSize(h))
-            return 0;
-        EditState& s = *sp;
-        if (s.block && s.block != h)
-            GlobalFree(s.block);
-        s.block = h;
-        TakeText(hwnd, s, BlockText(h));
-        if (s.text.size() > s.limit)
-            s.limit = s.text.size();
-        Refresh(hwnd, s);
-        return 0;
-    }
-    case WM_VSCROLL:
-    case WM_HSCROLL: {
-        if (!Multi(hwnd))
-            return 0;
-        bool vertical = msg == WM_VSCROLL;
-        Laid laid(hwnd, *sp);
-        const Layout& l = laid.layout;
-        long page = vertical ? Rows(hwnd, l) : std::max<long>(1, l.rect.right - l.rect.left);
-        long line = vertical ? 1 : l.avgWidth;
-        long total = vertical ? static_cast<long>(l.lines.size()) - 1 : l.Widest();
-        long now = vertical ? static_cast<long>(sp->firstLine) : sp->xOffset;
-        long to = now;
-        switch (wParam) {
-        case SB_LINEUP: to = now - line; break;
-        case SB_LINEDOWN: to = now + line; break;
-        case SB_PAGEUP: to = now - page; break;
-        case SB_PAGEDOWN: to = now + page; break;
-        case SB_TOP: to = 0; break;
-        case SB_BOTTOM: to = total; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            to = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))) * total / kBarRange;
-            break;
-        default: return 0;
-        }
-        Notify(hwnd, vertical ? EN_VSCROLL : EN_HSCROLL);
-        if (vertical)
-            ScrollLines(hwnd, *sp, to - now, 0);
-        else
-            ScrollLines(hwnd, *sp, 0, to - now);
-        return 0;
-    }
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    if (Handler handler = HandlerOf(msg))
+        return handler(hwnd, sp, msg, wParam, lParam);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace user::ctl

@@ -664,397 +664,619 @@ void ListBoxTrackForCombo(HWND list, bool on)
     }
 }
 
+namespace {
+
+// Every message the procedure handles has a handler of its own; they share one signature so
+// that the table below can name them.
+using Handler = LRESULT (*)(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam);
+
+LRESULT OnCreate(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = g_states.Make(hwnd);
+    s.scrollBar = (Style(hwnd) & WS_VSCROLL) != 0;
+    s.hScrollBar = (Style(hwnd) & WS_HSCROLL) != 0;
+    DefaultHeight(hwnd, s);
+    s.redraw = !(Style(hwnd) & LBS_NOREDRAW);
+    DWORD style = Style(hwnd);
+    if (!(style & LBS_NOINTEGRALHEIGHT) && !(style & LBS_OWNERDRAWVARIABLE) && s.itemHeight > 0) {
+        RECT c = Client(hwnd), w;
+        GetWindowRect(hwnd, &w);
+        int extra = static_cast<int>(c.bottom) % s.itemHeight;
+        if (extra && c.bottom > s.itemHeight)
+            SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, w.bottom - w.top - extra,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return 0;
+}
+
+LRESULT OnDestroy(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    for (int i = 0; i < Count(*sp); ++i)
+        SendDelete(hwnd, *sp, i);
+    sp->items.clear();
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnNcDestroy(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    g_states.Erase(hwnd);
+    ForgetControl(hwnd);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnGetDlgCode(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DLGC_WANTARROWS | DLGC_WANTCHARS;
+}
+
+LRESULT OnEraseBackground(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return 1;
+}
+
+LRESULT OnPaint(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (sp->redraw)
+        Paint(hwnd, dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnSetFont(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
+    if (!OwnerDraw(ListStyle(hwnd, *sp)))
+        sp->itemHeight = LineHeight(hwnd);
+    Changed(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnGetFont(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return ControlFont(hwnd).value;
+}
+
+LRESULT OnSetRedraw(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->redraw = wParam != 0;
+    if (sp->redraw)
+        Changed(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnSize(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Changed(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnEnable(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->focus = true;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyList(hwnd, *sp, LBN_SETFOCUS);
+    return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->focus = false;
+    if (sp->tracking && !sp->combo) {
+        sp->tracking = false;
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyList(hwnd, *sp, LBN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    POINT p = PointOf(lParam);
+    RECT c = Client(hwnd);
+    if (sp->combo) {
+        if (!PtInRect(&c, p)) {
+            ComboListChosen(sp->combo, false);
+            return 0;
+        }
+        sp->downInside = true;
+        SelectFromUser(hwnd, *sp, IndexAt(hwnd, *sp, p), false, false);
+        NotifyIfChanged(hwnd, *sp);
+        return 0;
+    }
+    if (GetFocus() != hwnd)
+        SetFocus(hwnd);
+    if (!(sp = StateOf(hwnd)))
+        return 0;
+    int i = IndexAt(hwnd, *sp, p);
+    if (Valid(*sp, i)) {
+        DWORD style = ListStyle(hwnd, *sp);
+        bool control = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
+        SelectFromUser(hwnd, *sp, i, shift && (style & LBS_EXTENDEDSEL),
+                       (style & LBS_MULTIPLESEL) || (control && (style & LBS_EXTENDEDSEL)));
+    }
+    if (msg == WM_LBUTTONDBLCLK) {
+        NotifyIfChanged(hwnd, *sp);
+        NotifyList(hwnd, *sp, LBN_DBLCLK);
+        return 0;
+    }
+    sp->tracking = true;
+    SetCapture(hwnd);
+    return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!sp->tracking)
+        return 0;
+    POINT p = PointOf(lParam);
+    DWORD style = ListStyle(hwnd, *sp);
+    if (sp->combo) {
+        RECT c = Client(hwnd);
+        if (PtInRect(&c, p)) {
+            SelectFromUser(hwnd, *sp, IndexAt(hwnd, *sp, p), false, false);
+            NotifyIfChanged(hwnd, *sp);
+        }
+        return 0;
+    }
+    if (style & LBS_MULTIPLESEL)
+        return 0;
+    int i = IndexAt(hwnd, *sp, p);
+    SelectFromUser(hwnd, *sp, i, (style & LBS_EXTENDEDSEL) != 0, false);
+    return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->combo) {
+        POINT p = PointOf(lParam);
+        RECT c = Client(hwnd);
+        if (PtInRect(&c, p) && sp->downInside)
+            ComboListChosen(sp->combo, true);
+        else if (PtInRect(&c, p))
+            ComboListChosen(sp->combo, true);
+        return 0;
+    }
+    if (!sp->tracking)
+        return 0;
+    sp->tracking = false;
+    ReleaseCapture();
+    if ((sp = StateOf(hwnd)))
+        NotifyIfChanged(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnCancelMode(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (sp->tracking && !sp->combo) {
+        sp->tracking = false;
+        ReleaseCapture();
+    }
+    return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Key(hwnd, *sp, wParam);
+    return 0;
+}
+
+LRESULT OnChar(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Char(hwnd, *sp, static_cast<BYTE>(wParam));
+    return 0;
+}
+
+LRESULT OnHScroll(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = *sp;
+    if (!Columns(hwnd, s))
+        return 0;
+    Grid g = GridOf(hwnd, s);
+    int col = s.top / g.rows;
+    switch (wParam) {
+    case SB_LINELEFT: --col; break;
+    case SB_LINERIGHT: ++col; break;
+    case SB_PAGELEFT: col -= g.visible; break;
+    case SB_PAGERIGHT: col += g.visible; break;
+    case SB_TOP: col = 0; break;
+    case SB_BOTTOM: col = MaxColumn(hwnd, s); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: col = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
+    default: return 0;
+    }
+    s.top = std::clamp(col, 0, MaxColumn(hwnd, s)) * g.rows;
+    Changed(hwnd, s);
+    return 0;
+}
+
+LRESULT OnVScroll(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = *sp;
+    int rows = Rows(hwnd, s);
+    int top = s.top;
+    switch (wParam) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= std::max(1, rows - 1); break;
+    case SB_PAGEDOWN: top += std::max(1, rows - 1); break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = Count(s); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
+    default: return 0;
+    }
+    s.top = std::clamp(top, 0, MaxTop(hwnd, s));
+    Changed(hwnd, s);
+    return 0;
+}
+
+LRESULT OnAddString(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Insert(hwnd, *sp, -1, lParam, true);
+}
+
+LRESULT OnInsertString(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Insert(hwnd, *sp, static_cast<int16_t>(wParam), lParam, false);
+}
+
+LRESULT OnDeleteString(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = *sp;
+    int i = static_cast<int16_t>(wParam);
+    if (!Valid(s, i))
+        return LB_ERR;
+    SendDelete(hwnd, s, i);
+    s.items.erase(s.items.begin() + i);
+    if (s.sel == i)
+        s.sel = -1;
+    else if (s.sel > i)
+        --s.sel;
+    if (s.caret >= Count(s))
+        s.caret = std::max(0, Count(s) - 1);
+    Changed(hwnd, s);
+    return Count(s);
+}
+
+LRESULT OnResetContent(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Reset(hwnd, *sp);
+    return LB_OKAY;
+}
+
+LRESULT OnGetCount(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Count(*sp);
+}
+
+LRESULT OnSetCurSel(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = *sp;
+    if (MultiSel(ListStyle(hwnd, s)))
+        return LB_ERR;
+    int i = static_cast<int16_t>(wParam);
+    s.sel = Valid(s, i) ? i : -1;
+    if (Valid(s, i)) {
+        s.caret = i;
+        EnsureVisible(hwnd, s, i);
+    }
+    Changed(hwnd, s);
+    return Valid(s, i) ? i : LB_ERR;
+}
+
+LRESULT OnGetCurSel(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (MultiSel(ListStyle(hwnd, *sp)))
+        return Valid(*sp, sp->caret) ? sp->caret : LB_ERR;
+    return sp->sel >= 0 ? sp->sel : LB_ERR;
+}
+
+LRESULT OnSetSel(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = *sp;
+    if (!MultiSel(ListStyle(hwnd, s)))
+        return LB_ERR;
+    long i = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+    if (i == -1) {
+        for (auto& it : s.items)
+            it.selected = wParam != 0;
+    } else if (Valid(s, i)) {
+        s.items[static_cast<size_t>(i)].selected = wParam != 0;
+    } else {
+        return LB_ERR;
+    }
+    Changed(hwnd, s);
+    return LB_OKAY;
+}
+
+LRESULT OnSelItemRange(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = *sp;
+    if (!MultiSel(ListStyle(hwnd, s)))
+        return LB_ERR;
+    int a = LOWORD(static_cast<DWORD>(lParam)), b = HIWORD(static_cast<DWORD>(lParam));
+    for (int i = std::min(a, b); i <= std::max(a, b) && i < Count(s); ++i)
+        s.items[static_cast<size_t>(i)].selected = wParam != 0;
+    Changed(hwnd, s);
+    return LB_OKAY;
+}
+
+LRESULT OnGetSel(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    if (!Valid(*sp, i))
+        return LB_ERR;
+    return IsSelected(*sp, ListStyle(hwnd, *sp), i) ? 1 : 0;
+}
+
+LRESULT OnGetSelCount(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!MultiSel(ListStyle(hwnd, *sp)))
+        return LB_ERR;
+    return std::count_if(sp->items.begin(), sp->items.end(), [](const Item& it) { return it.selected; });
+}
+
+LRESULT OnGetSelItems(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!MultiSel(ListStyle(hwnd, *sp)))
+        return LB_ERR;
+    auto* out = reinterpret_cast<int*>(lParam);
+    int n = 0;
+    for (int i = 0; i < Count(*sp) && n < static_cast<int>(wParam); ++i)
+        if (sp->items[static_cast<size_t>(i)].selected) {
+            if (out)
+                out[n] = i;
+            ++n;
+        }
+    return n;
+}
+
+LRESULT OnGetText(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    if (!Valid(*sp, i))
+        return LB_ERR;
+    const Item& it = sp->items[static_cast<size_t>(i)];
+    if (!HasStrings(ListStyle(hwnd, *sp))) {
+        if (lParam)
+            std::memcpy(reinterpret_cast<void*>(lParam), &it.data, sizeof it.data);
+        return sizeof it.data;
+    }
+    if (lParam)
+        std::memcpy(reinterpret_cast<char*>(lParam), it.text.c_str(), it.text.size() + 1);
+    return static_cast<LRESULT>(it.text.size());
+}
+
+LRESULT OnGetTextLength(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    if (!Valid(*sp, i))
+        return LB_ERR;
+    if (!HasStrings(ListStyle(hwnd, *sp)))
+        return sizeof(LPARAM);
+    return static_cast<LRESULT>(sp->items[static_cast<size_t>(i)].text.size());
+}
+
+LRESULT OnSelectString(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = *sp;
+    DWORD style = ListStyle(hwnd, s);
+    int i = FindString(s, style, static_cast<int16_t>(wParam), lParam, false);
+    if (i < 0)
+        return LB_ERR;
+    if (MultiSel(style))
+        return LB_ERR;
+    s.sel = s.caret = i;
+    EnsureVisible(hwnd, s, i);
+    Changed(hwnd, s);
+    return i;
+}
+
+LRESULT OnFindString(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return FindString(*sp, ListStyle(hwnd, *sp), static_cast<int16_t>(wParam), lParam, false);
+}
+
+LRESULT OnFindStringExact(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return FindString(*sp, ListStyle(hwnd, *sp), static_cast<int16_t>(wParam), lParam, true);
+}
+
+LRESULT OnGetTopIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sp->top;
+}
+
+LRESULT OnSetTopIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    if (!Valid(*sp, i) && !(i == 0 && sp->items.empty()))
+        return LB_ERR;
+    sp->top = std::clamp(i, 0, MaxTop(hwnd, *sp));
+    Changed(hwnd, *sp);
+    return LB_OKAY;
+}
+
+LRESULT OnGetItemRect(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    auto* r = reinterpret_cast<RECT*>(lParam);
+    if (!Valid(*sp, i) || !r)
+        return LB_ERR;
+    *r = ItemRect(hwnd, *sp, i);
+    return LB_OKAY;
+}
+
+LRESULT OnGetItemData(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    return Valid(*sp, i) ? sp->items[static_cast<size_t>(i)].data : LB_ERR;
+}
+
+LRESULT OnSetItemData(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    if (!Valid(*sp, i))
+        return LB_ERR;
+    sp->items[static_cast<size_t>(i)].data = lParam;
+    return LB_OKAY;
+}
+
+LRESULT OnSetCaretIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    if (!Valid(*sp, i))
+        return LB_ERR;
+    sp->caret = i;
+    EnsureVisible(hwnd, *sp, i);
+    Changed(hwnd, *sp);
+    return LB_OKAY;
+}
+
+LRESULT OnGetCaretIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sp->caret;
+}
+
+LRESULT OnSetItemHeight(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ListState& s = *sp;
+    int h = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+    if (h <= 0 || h > 255)
+        return LB_ERR;
+    if (ListStyle(hwnd, s) & LBS_OWNERDRAWVARIABLE) {
+        int i = static_cast<int16_t>(wParam);
+        if (!Valid(s, i))
+            return LB_ERR;
+        s.items[static_cast<size_t>(i)].height = h;
+    } else {
+        s.itemHeight = h;
+    }
+    Changed(hwnd, s);
+    return LB_OKAY;
+}
+
+LRESULT OnGetItemHeight(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int i = static_cast<int16_t>(wParam);
+    if ((ListStyle(hwnd, *sp) & LBS_OWNERDRAWVARIABLE) && !Valid(*sp, i))
+        return LB_ERR;
+    return HeightOf(*sp, ListStyle(hwnd, *sp), i);
+}
+
+LRESULT OnSetTabStops(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->tabs.clear();
+    auto* stops = reinterpret_cast<const int*>(lParam);
+    for (WPARAM k = 0; stops && k < wParam; ++k)
+        sp->tabs.push_back(stops[k] * static_cast<int>(LOWORD(GetDialogBaseUnits())) / 4);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT OnGetHorizontalExtent(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sp->extent;
+}
+
+LRESULT OnSetHorizontalExtent(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->extent = wParam;
+    return 0;
+}
+
+LRESULT OnSetColumnWidth(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    sp->columnWidth = static_cast<int16_t>(wParam) > 0 ? static_cast<int16_t>(wParam) : 0;
+    Changed(hwnd, *sp);
+    return 0;
+}
+
+LRESULT OnDir(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return AddDirectory(hwnd, *sp, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
+}
+
+Handler HandlerOf(UINT msg)
+{
+    switch (msg) {
+    case WM_CREATE: return OnCreate;
+    case WM_DESTROY: return OnDestroy;
+    case WM_NCDESTROY: return OnNcDestroy;
+    case WM_GETDLGCODE: return OnGetDlgCode;
+    case WM_ERASEBKGND: return OnEraseBackground;
+    case WM_PAINT: return OnPaint;
+    case WM_SETFONT: return OnSetFont;
+    case WM_GETFONT: return OnGetFont;
+    case WM_SETREDRAW: return OnSetRedraw;
+    case WM_SIZE: return OnSize;
+    case WM_ENABLE: return OnEnable;
+    case WM_SETFOCUS: return OnSetFocus;
+    case WM_KILLFOCUS: return OnKillFocus;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return OnLButtonDown;
+    case WM_MOUSEMOVE: return OnMouseMove;
+    case WM_LBUTTONUP: return OnLButtonUp;
+    case WM_CANCELMODE: return OnCancelMode;
+    case WM_KEYDOWN: return OnKeyDown;
+    case WM_CHAR: return OnChar;
+    case WM_HSCROLL: return OnHScroll;
+    case WM_VSCROLL: return OnVScroll;
+    case LB_ADDSTRING: return OnAddString;
+    case LB_INSERTSTRING: return OnInsertString;
+    case LB_DELETESTRING: return OnDeleteString;
+    case LB_RESETCONTENT: return OnResetContent;
+    case LB_GETCOUNT: return OnGetCount;
+    case LB_SETCURSEL: return OnSetCurSel;
+    case LB_GETCURSEL: return OnGetCurSel;
+    case LB_SETSEL: return OnSetSel;
+    case LB_SELITEMRANGE: return OnSelItemRange;
+    case LB_GETSEL: return OnGetSel;
+    case LB_GETSELCOUNT: return OnGetSelCount;
+    case LB_GETSELITEMS: return OnGetSelItems;
+    case LB_GETTEXT: return OnGetText;
+    case LB_GETTEXTLEN: return OnGetTextLength;
+    case LB_SELECTSTRING: return OnSelectString;
+    case LB_FINDSTRING: return OnFindString;
+    case LB_FINDSTRINGEXACT: return OnFindStringExact;
+    case LB_GETTOPINDEX: return OnGetTopIndex;
+    case LB_SETTOPINDEX: return OnSetTopIndex;
+    case LB_GETITEMRECT: return OnGetItemRect;
+    case LB_GETITEMDATA: return OnGetItemData;
+    case LB_SETITEMDATA: return OnSetItemData;
+    case LB_SETCARETINDEX: return OnSetCaretIndex;
+    case LB_GETCARETINDEX: return OnGetCaretIndex;
+    case LB_SETITEMHEIGHT: return OnSetItemHeight;
+    case LB_GETITEMHEIGHT: return OnGetItemHeight;
+    case LB_SETTABSTOPS: return OnSetTabStops;
+    case LB_GETHORIZONTALEXTENT: return OnGetHorizontalExtent;
+    case LB_SETHORIZONTALEXTENT: return OnSetHorizontalExtent;
+    case LB_SETCOLUMNWIDTH: return OnSetColumnWidth;
+    case LB_DIR: return OnDir;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     ListState* sp = StateOf(hwnd);
     if (!sp && msg != WM_CREATE)
         return DefWindowProc(hwnd, msg, wParam, lParam);
-    switch (msg) {
-    case WM_CREATE: {
-        ListState& s = g_states.Make(hwnd);
-        s.scrollBar = (Style(hwnd) & WS_VSCROLL) != 0;
-        s.hScrollBar = (Style(hwnd) & WS_HSCROLL) != 0;
-        DefaultHeight(hwnd, s);
-        s.redraw = !(Style(hwnd) & LBS_NOREDRAW);
-        DWORD style = Style(hwnd);
-        if (!(style & LBS_NOINTEGRALHEIGHT) && !(style & LBS_OWNERDRAWVARIABLE) && s.itemHeight > 0) {
-            RECT c = Client(hwnd), w;
-            GetWindowRect(hwnd, &w);
-            int extra = static_cast<int>(c.bottom) % s.itemHeight;
-            if (extra && c.bottom > s.itemHeight)
-                SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, w.bottom - w.top - extra,
-                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        return 0;
-    }
-    case WM_DESTROY:
-        for (int i = 0; i < Count(*sp); ++i)
-            SendDelete(hwnd, *sp, i);
-        sp->items.clear();
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-        g_states.Erase(hwnd);
-        ForgetControl(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (sp->redraw)
-            Paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_SETFONT:
-        SetControlFont(hwnd, HFONT(static_cast<uint16_t>(wParam)));
-        if (!OwnerDraw(ListStyle(hwnd, *sp)))
-            sp->itemHeight = LineHeight(hwnd);
-        Changed(hwnd, *sp);
-        return 0;
-    case WM_GETFONT: return ControlFont(hwnd).value;
-    case WM_SETREDRAW:
-        sp->redraw = wParam != 0;
-        if (sp->redraw)
-            Changed(hwnd, *sp);
-        return 0;
-    case WM_SIZE: Changed(hwnd, *sp); return 0;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_SETFOCUS:
-        sp->focus = true;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        NotifyList(hwnd, *sp, LBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        sp->focus = false;
-        if (sp->tracking && !sp->combo) {
-            sp->tracking = false;
-            if (GetCapture() == hwnd)
-                ReleaseCapture();
-        }
-        InvalidateRect(hwnd, nullptr, TRUE);
-        NotifyList(hwnd, *sp, LBN_KILLFOCUS);
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        POINT p = PointOf(lParam);
-        RECT c = Client(hwnd);
-        if (sp->combo) {
-            if (!PtInRect(&c, p)) {
-                ComboListChosen(sp->combo, false);
-                return 0;
-            }
-            sp->downInside = true;
-            SelectFromUser(hwnd, *sp, IndexAt(hwnd, *sp, p), false, false);
-            NotifyIfChanged(hwnd, *sp);
-            return 0;
-        }
-        if (GetFocus() != hwnd)
-            SetFocus(hwnd);
-        if (!(sp = StateOf(hwnd)))
-            return 0;
-        int i = IndexAt(hwnd, *sp, p);
-        if (Valid(*sp, i)) {
-            DWORD style = ListStyle(hwnd, *sp);
-            bool control = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
-            SelectFromUser(hwnd, *sp, i, shift && (style & LBS_EXTENDEDSEL),
-                           (style & LBS_MULTIPLESEL) || (control && (style & LBS_EXTENDEDSEL)));
-        }
-        if (msg == WM_LBUTTONDBLCLK) {
-            NotifyIfChanged(hwnd, *sp);
-            NotifyList(hwnd, *sp, LBN_DBLCLK);
-            return 0;
-        }
-        sp->tracking = true;
-        SetCapture(hwnd);
-        return 0;
-    }
-    case WM_MOUSEMOVE: {
-        if (!sp->tracking)
-            return 0;
-        POINT p = PointOf(lParam);
-        DWORD style = ListStyle(hwnd, *sp);
-        if (sp->combo) {
-            RECT c = Client(hwnd);
-            if (PtInRect(&c, p)) {
-                SelectFromUser(hwnd, *sp, IndexAt(hwnd, *sp, p), false, false);
-                NotifyIfChanged(hwnd, *sp);
-            }
-            return 0;
-        }
-        if (style & LBS_MULTIPLESEL)
-            return 0;
-        int i = IndexAt(hwnd, *sp, p);
-        SelectFromUser(hwnd, *sp, i, (style & LBS_EXTENDEDSEL) != 0, false);
-        return 0;
-    }
-    case WM_LBUTTONUP: {
-        if (sp->combo) {
-            POINT p = PointOf(lParam);
-            RECT c = Client(hwnd);
-            if (PtInRect(&c, p) && sp->downInside)
-                ComboListChosen(sp->combo, true);
-            else if (PtInRect(&c, p))
-                ComboListChosen(sp->combo, true);
-            return 0;
-        }
-        if (!sp->tracking)
-            return 0;
-        sp->tracking = false;
-        ReleaseCapture();
-        if ((sp = StateOf(hwnd)))
-            NotifyIfChanged(hwnd, *sp);
-        return 0;
-    }
-    case WM_CANCELMODE:
-        if (sp->tracking && !sp->combo) {
-            sp->tracking = false;
-            ReleaseCapture();
-        }
-        return 0;
-    case WM_KEYDOWN: Key(hwnd, *sp, wParam); return 0;
-    case WM_CHAR: Char(hwnd, *sp, static_cast<BYTE>(wParam)); return 0;
-    case WM_HSCROLL: {
-        ListState& s = *sp;
-        if (!Columns(hwnd, s))
-            return 0;
-        Grid g = GridOf(hwnd, s);
-        int col = s.top / g.rows;
-        switch (wParam) {
-        case SB_LINELEFT: --col; break;
-        case SB_LINERIGHT: ++col; break;
-        case SB_PAGELEFT: col -= g.visible; break;
-        case SB_PAGERIGHT: col += g.visible; break;
-        case SB_TOP: col = 0; break;
-        case SB_BOTTOM: col = MaxColumn(hwnd, s); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: col = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
-        default: return 0;
-        }
-        s.top = std::clamp(col, 0, MaxColumn(hwnd, s)) * g.rows;
-        Changed(hwnd, s);
-        return 0;
-    }
-    case WM_VSCROLL: {
-        ListState& s = *sp;
-        int rows = Rows(hwnd, s);
-        int top = s.top;
-        switch (wParam) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= std::max(1, rows - 1); break;
-        case SB_PAGEDOWN: top += std::max(1, rows - 1); break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = Count(s); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
-        default: return 0;
-        }
-        s.top = std::clamp(top, 0, MaxTop(hwnd, s));
-        Changed(hwnd, s);
-        return 0;
-    }
-    case LB_ADDSTRING: return Insert(hwnd, *sp, -1, lParam, true);
-    case LB_INSERTSTRING: return Insert(hwnd, *sp, static_cast<int16_t>(wParam), lParam, false);
-    case LB_DELETESTRING: {
-        ListState& s = *sp;
-        int i = static_cast<int16_t>(wParam);
-        if (!Valid(s, i))
-            return LB_ERR;
-        SendDelete(hwnd, s, i);
-        s.items.erase(s.items.begin() + i);
-        if (s.sel == i)
-            s.sel = -1;
-        else if (s.sel > i)
-            --s.sel;
-        if (s.caret >= Count(s))
-            s.caret = std::max(0, Count(s) - 1);
-        Changed(hwnd, s);
-        return Count(s);
-    }
-    case LB_RESETCONTENT: Reset(hwnd, *sp); return LB_OKAY;
-    case LB_GETCOUNT: return Count(*sp);
-    case LB_SETCURSEL: {
-        ListState& s = *sp;
-        if (MultiSel(ListStyle(hwnd, s)))
-            return LB_ERR;
-        int i = static_cast<int16_t>(wParam);
-        s.sel = Valid(s, i) ? i : -1;
-        if (Valid(s, i)) {
-            s.caret = i;
-            EnsureVisible(hwnd, s, i);
-        }
-        Changed(hwnd, s);
-        return Valid(s, i) ? i : LB_ERR;
-    }
-    case LB_GETCURSEL:
-        if (MultiSel(ListStyle(hwnd, *sp)))
-            return Valid(*sp, sp->caret) ? sp->caret : LB_ERR;
-        return sp->sel >= 0 ? sp->sel : LB_ERR;
-    case LB_SETSEL: {
-        ListState& s = *sp;
-        if (!MultiSel(ListStyle(hwnd, s)))
-            return LB_ERR;
-        long i = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
-        if (i == -1) {
-            for (auto& it : s.items)
-                it.selected = wParam != 0;
-        } else if (Valid(s, i)) {
-            s.items[static_cast<size_t>(i)].selected = wParam != 0;
-        } else {
-            return LB_ERR;
-        }
-        Changed(hwnd, s);
-        return LB_OKAY;
-    }
-    case LB_SELITEMRANGE: {
-        ListState& s = *sp;
-        if (!MultiSel(ListStyle(hwnd, s)))
-            return LB_ERR;
-        int a = LOWORD(static_cast<DWORD>(lParam)), b = HIWORD(static_cast<DWORD>(lParam));
-        for (int i = std::min(a, b); i <= std::max(a, b) && i < Count(s); ++i)
-            s.items[static_cast<size_t>(i)].selected = wParam != 0;
-        Changed(hwnd, s);
-        return LB_OKAY;
-    }
-    case LB_GETSEL: {
-        int i = static_cast<int16_t>(wParam);
-        if (!Valid(*sp, i))
-            return LB_ERR;
-        return IsSelected(*sp, ListStyle(hwnd, *sp), i) ? 1 : 0;
-    }
-    case LB_GETSELCOUNT: {
-        if (!MultiSel(ListStyle(hwnd, *sp)))
-            return LB_ERR;
-        return std::count_if(sp->items.begin(), sp->items.end(), [](const Item& it) { return it.selected; });
-    }
-    case LB_GETSELITEMS: {
-        if (!MultiSel(ListStyle(hwnd, *sp)))
-            return LB_ERR;
-        auto* out = reinterpret_cast<int*>(lParam);
-        int n = 0;
-        for (int i = 0; i < Count(*sp) && n < static_cast<int>(wParam); ++i)
-            if (sp->items[static_cast<size_t>(i)].selected) {
-                if (out)
-                    out[n] = i;
-                ++n;
-            }
-        return n;
-    }
-    case LB_GETTEXT: {
-        int i = static_cast<int16_t>(wParam);
-        if (!Valid(*sp, i))
-            return LB_ERR;
-        const Item& it = sp->items[static_cast<size_t>(i)];
-        if (!HasStrings(ListStyle(hwnd, *sp))) {
-            if (lParam)
-                std::memcpy(reinterpret_cast<void*>(lParam), &it.data, sizeof it.data);
-            return sizeof it.data;
-        }
-        if (lParam)
-            std::memcpy(reinterpret_cast<char*>(lParam), it.text.c_str(), it.text.size() + 1);
-        return static_cast<LRESULT>(it.text.size());
-    }
-    case LB_GETTEXTLEN: {
-        int i = static_cast<int16_t>(wParam);
-        if (!Valid(*sp, i))
-            return LB_ERR;
-        if (!HasStrings(ListStyle(hwnd, *sp)))
-            return sizeof(LPARAM);
-        return static_cast<LRESULT>(sp->items[static_cast<size_t>(i)].text.size());
-    }
-    case LB_SELECTSTRING: {
-        ListState& s = *sp;
-        DWORD style = ListStyle(hwnd, s);
-        int i = FindString(s, style, static_cast<int16_t>(wParam), lParam, false);
-        if (i < 0)
-            return LB_ERR;
-        if (MultiSel(style))
-            return LB_ERR;
-        s.sel = s.caret = i;
-        EnsureVisible(hwnd, s, i);
-        Changed(hwnd, s);
-        return i;
-    }
-    case LB_FINDSTRING: return FindString(*sp, ListStyle(hwnd, *sp), static_cast<int16_t>(wParam), lParam, false);
-    case LB_FINDSTRINGEXACT: return FindString(*sp, ListStyle(hwnd, *sp), static_cast<int16_t>(wParam), lParam, true);
-    case LB_GETTOPINDEX: return sp->top;
-    case LB_SETTOPINDEX: {
-        int i = static_cast<int16_t>(wParam);
-        if (!Valid(*sp, i) && !(i == 0 && sp->items.empty()))
-            return LB_ERR;
-        sp->top = std::clamp(i, 0, MaxTop(hwnd, *sp));
-        Changed(hwnd, *sp);
-        return LB_OKAY;
-    }
-    case LB_GETITEMRECT: {
-        int i = static_cast<int16_t>(wParam);
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (!Valid(*sp, i) || !r)
-            return LB_ERR;
-        *r = ItemRect(hwnd, *sp, i);
-        return LB_OKAY;
-    }
-    case LB_GETITEMDATA: {
-        int i = static_cast<int16_t>(wParam);
-        return Valid(*sp, i) ? sp->items[static_cast<size_t>(i)].data : LB_ERR;
-    }
-    case LB_SETITEMDATA: {
-        int i = static_cast<int16_t>(wParam);
-        if (!Valid(*sp, i))
-            return LB_ERR;
-        sp->items[static_cast<size_t>(i)].data = lParam;
-        return LB_OKAY;
-    }
-    case LB_SETCARETINDEX: {
-        int i = static_cast<int16_t>(wParam);
-        if (!Valid(*sp, i))
-            return LB_ERR;
-        sp->caret = i;
-        EnsureVisible(hwnd, *sp, i);
-        Changed(hwnd, *sp);
-        return LB_OKAY;
-    }
-    case LB_GETCARETINDEX: return sp->caret;
-    case LB_SETITEMHEIGHT: {
-        ListState& s = *sp;
-        int h = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
-        if (h <= 0 || h > 255)
-            return LB_ERR;
-        if (ListStyle(hwnd, s) & LBS_OWNERDRAWVARIABLE) {
-            int i = static_cast<int16_t>(wParam);
-            if (!Valid(s, i))
-                return LB_ERR;
-            s.items[static_cast<size_t>(i)].height = h;
-        } else {
-            s.itemHeight = h;
-        }
-        Changed(hwnd, s);
-        return LB_OKAY;
-    }
-    case LB_GETITEMHEIGHT: {
-        int i = static_cast<int16_t>(wParam);
-        if ((ListStyle(hwnd, *sp) & LBS_OWNERDRAWVARIABLE) && !Valid(*sp, i))
-            return LB_ERR;
-        return HeightOf(*sp, ListStyle(hwnd, *sp), i);
-    }
-    case LB_SETTABSTOPS: {
-        sp->tabs.clear();
-        auto* stops = reinterpret_cast<const int*>(lParam);
-        for (WPARAM k = 0; stops && k < wParam; ++k)
-            sp->tabs.push_back(stops[k] * static_cast<int>(LOWORD(GetDialogBaseUnits())) / 4);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
-    case LB_GETHORIZONTALEXTENT: return sp->extent;
-    case LB_SETHORIZONTALEXTENT: sp->extent = wParam; return 0;
-    case LB_SETCOLUMNWIDTH:
-        sp->columnWidth = static_cast<int16_t>(wParam) > 0 ? static_cast<int16_t>(wParam) : 0;
-        Changed(hwnd, *sp);
-        return 0;
-    case LB_DIR: return AddDirectory(hwnd, *sp, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    if (Handler handler = HandlerOf(msg))
+        return handler(hwnd, sp, msg, wParam, lParam);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -999,6 +999,11 @@ bool EndSession(bool force)
     return ends;
 }
 
+void SetScreenSize(int width, int height)
+{
+    user::ResizeScreen(width, height);
+}
+
 void EndSessionOnSignals()
 {
     struct sigaction sa {};

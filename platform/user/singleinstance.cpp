@@ -1,5 +1,7 @@
 #include "platform/user/singleinstance.h"
 
+#include "platform/kernel/dosfs.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,19 +33,7 @@ bool MakeAddress(const std::string& path, sockaddr_un& addr)
     return true;
 }
 
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool WriteAll(int fd, const std::string& data) { return WriteAllToHost(fd, data.data(), data.size()) == 0; }
 
 }  // namespace
 

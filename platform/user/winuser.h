@@ -1,3 +1,4 @@
+// Threads: one thread only; every window, queue and timer belongs to the one message loop.
 // The window manager's interface: window classes, windows, the message queue,
 // painting, input, capture and focus, timers, carets, cursors, menus, accelerators,
 // hooks, system colours and metrics. Message numbers, styles and structures keep

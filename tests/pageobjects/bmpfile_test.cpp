@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pageobjects/bmpfile.h"
-#include "platform/gdi/dc_internal.h"
+#include "platform/kernel/failure.h"
 #include "platform/kernel/memory.h"
 #include "storage/byteorder.h"
 #include "storage/storagefile.h"
@@ -460,9 +460,10 @@ TEST(DibFromBitmap, MakesABottomUpDibOfTheBitmap) {
 TEST(DibFromBitmap, BitsThatCannotBeReadAreAFailureWithoutABlock) {
     HBITMAP bmp = CreateBitmap(4, 4, 1, 8, nullptr);
     HGLOBAL block;
-    gdi::testing::FailGetDIBits(true);
-    EXPECT_EQ(DibFromBitmap(bmp, HPALETTE(), &block), ERRORCODE_OutOfRange);
-    gdi::testing::FailGetDIBits(false);
+    {
+        ScopedFailure failing("getdibits");
+        EXPECT_EQ(DibFromBitmap(bmp, HPALETTE(), &block), ERRORCODE_OutOfRange);
+    }
     EXPECT_FALSE(block);
     EXPECT_EQ(DibFromBitmap(HBITMAP(), HPALETTE(), &block), ERRORCODE_OutOfRange);
     EXPECT_FALSE(block);

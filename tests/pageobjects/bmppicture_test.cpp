@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/trace/debugtrace.h"
+#include "platform/kernel/debugtrace.h"
 #include "pageobjects/bmpfile.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "platform/kernel/debug.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pageobjects/labelsheet.h"
-#include "platform/framework/afxgdi.h"
+#include "platform/winframework/afxgdi.h"
 #include "platform/user/winuser.h"
 #include "tests/pageobjects/dibtarget.h"
 #include "tests/support/test_directory.h"

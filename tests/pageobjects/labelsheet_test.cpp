@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/framework/afxgdi.h"
+#include "platform/winframework/afxgdi.h"
 #include "tests/pageobjects/dibtarget.h"
 #include "tests/support/test_directory.h"
 

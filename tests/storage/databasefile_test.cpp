@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "storage/byteorder.h"
-#include "storage/databaserecord.h"
 #include "tests/storage/support/failing_device.h"
 
 namespace {
@@ -129,7 +128,7 @@ TEST_F(PlainFile, Refusals)
     EXPECT_EQ(closed.AllocateBlock(&position, 10, 2, 0), -1);
 }
 
-struct Owner : CStoredObject {
+struct Owner : CBlockOwner {
     std::vector<std::pair<LONG, LONG>> moves;
     ERRORCODE RelocateData(CStorageDevice*, LONG from, LONG to) override
     {

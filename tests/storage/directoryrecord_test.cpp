@@ -11,6 +11,7 @@
 #include "storage/fieldlist.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/storage/support/raw_record.h"
 #include "tests/storage/support/golden_bytes.h"
 
 namespace {
@@ -68,21 +69,6 @@ Bytes StoredLayout(const CLabelSheetLayout& layout)
     layout.Write(&device);
     return device.Bytes();
 }
-
-// Writes fixed bytes as its stored form, to put directories of older writers into a file.
-class CRawRecord : public CDatabaseRecord {
-public:
-    CRawRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
-        : CDatabaseRecord(number, database, type, slot), m_bytes(*reinterpret_cast<const Bytes*>(argument))
-    {
-    }
-    ERRORCODE Write(CStorageDevice* device) override
-    {
-        return device->Write(m_bytes.data(), static_cast<uint16_t>(m_bytes.size()));
-    }
-    LONG GetStoredSize(CStorageDevice*) override { return static_cast<LONG>(m_bytes.size()); }
-    Bytes m_bytes;
-};
 
 // A named record of the kinds whose classes live in higher layers (graphics, warps, styles).
 class CNamed : public CDatabaseRecord, public CSharedName {

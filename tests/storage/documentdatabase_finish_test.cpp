@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/trace/debugtrace.h"
+#include "platform/kernel/debugtrace.h"
 #include "platform/framework/collections.h"
 #include "platform/kernel/debug.h"
 #include "storage/directoryrecord.h"

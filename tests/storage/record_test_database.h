@@ -13,24 +13,8 @@
 #include "storage/filedatarecord.h"
 #include "storage/recorddatabase.h"
 #include "storage/storagefile.h"
+#include "tests/storage/support/raw_record.h"
 #include "tests/storage/support/temp_directory.h"
-
-// Writes its creation bytes verbatim.
-class CRawRecord : public CDatabaseRecord {
-public:
-    CRawRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
-        : CDatabaseRecord(number, database, type, slot)
-    {
-        if (argument)
-            m_bytes = *reinterpret_cast<const std::vector<uint8_t>*>(argument);
-    }
-    ERRORCODE Write(CStorageDevice* device) override
-    {
-        return m_bytes.empty() ? 0 : device->Write(m_bytes.data(), static_cast<uint16_t>(m_bytes.size()));
-    }
-    LONG GetStoredSize(CStorageDevice*) override { return static_cast<LONG>(m_bytes.size()); }
-    std::vector<uint8_t> m_bytes;
-};
 
 class CRecordTestDatabase : public CRecordDatabase {
 public:

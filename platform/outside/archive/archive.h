@@ -1,3 +1,4 @@
+// Threads: any thread, each store and engine used by one thread at a time.
 // Stand-in for the archive kit the system compresses memory blocks with: memory
 // stores and the deflate and inflate engines, over zlib.
 //

@@ -1,3 +1,4 @@
+// Threads: any thread; the decoder keeps its state in the caller's work area.
 // Stand-in for the outside data-compression library: its explode entry point, which
 // expands data in the imploded format.
 //

@@ -1,4 +1,5 @@
 #include "platform/display/display.h"
+#include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +91,8 @@ TEST(Display, TheChoiceIsReadWithoutCaseAndAnUnknownOneIsAnError)
 TEST(Display, TheStartingSizeComesFromTheEnvironmentOrTheSettingsFile)
 {
     Env size("ORV_SCREEN_SIZE"), config("XDG_CONFIG_HOME");
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/orv-display-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl.data()));
-    const std::string root = tmpl;
+    CTestDirectory dir{"orv-display"};
+    const std::string root = dir.Path();
     config.Set(root.c_str());
     std::filesystem::create_directories(root + "/orv");
     struct Case {
@@ -119,7 +118,6 @@ TEST(Display, TheStartingSizeComesFromTheEnvironmentOrTheSettingsFile)
         EXPECT_EQ(got.cy, c.want.cy) << label;
         EXPECT_EQ(!warning.empty(), c.warns) << label << ": " << warning;
     }
-    std::filesystem::remove_all(root);
 }
 
 // With a display that does not answer, SDL would fall back on drivers that show

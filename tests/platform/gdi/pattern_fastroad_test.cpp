@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "platform/gdi/raster.h"
+#include "platform/gdi/testswitches.h"
 #include "tests/platform/gdi/canvas.h"
 
 namespace {
 
 // The pixel-by-pixel road while it lives.
 struct GeneralRoad {
-    GeneralRoad() { gdi::testing::BrushRowRoad(false); }
-    ~GeneralRoad() { gdi::testing::BrushRowRoad(true); }
+    GeneralRoad() { gdi::test_switches::BrushRowRoad(false); }
+    ~GeneralRoad() { gdi::test_switches::BrushRowRoad(true); }
     GeneralRoad(const GeneralRoad&) = delete;
     GeneralRoad& operator=(const GeneralRoad&) = delete;
 };
@@ -270,9 +271,9 @@ TEST(BrushRows, WindowContextsAtAnOriginMatchThePixelRoad) {
                     HDC win = gdi::CreateScreenDC(POINT{13, 7}, vis);
                     SelectObject(win, brushes.list[b]);
                     SetBrushOrg(win, 2, 3);
-                    gdi::testing::BrushRowRoad(road == 1);
+                    gdi::test_switches::BrushRowRoad(road == 1);
                     PatBlt(win, -4, -1, 45, 30, rop);
-                    gdi::testing::BrushRowRoad(true);
+                    gdi::test_switches::BrushRowRoad(true);
                     SelectObject(win, GetStockObject(WHITE_BRUSH));
                     DeleteDC(win);
                     pictures[road].assign(screen.Bits(), screen.Bits() + screen.ByteSize());

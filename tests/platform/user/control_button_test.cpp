@@ -58,20 +58,18 @@ BOOL Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-class ButtonTest : public DialogTest {
+class ButtonTest : public ScriptDialogTest {
 protected:
+    ButtonTest() : ScriptDialogTest(kScript, 100, Proc) {}
     void SetUp() override
     {
-        DialogTest::SetUp();
         g_events = &events;
-        dlg = Open(Load(kScript), 100, Proc);
-        ASSERT_TRUE(dlg);
+        ScriptDialogTest::SetUp();
         Commands().clear();
     }
     void TearDown() override
     {
-        if (IsWindow(dlg))
-            DestroyWindow(dlg);
+        ScriptDialogTest::TearDown();
         g_events = nullptr;
     }
     HWND Item(int id) { return GetDlgItem(dlg, id); }
@@ -87,7 +85,6 @@ protected:
         driver.Click(Middle(id));
         Pump(dlg);
     }
-    HWND dlg;
     std::vector<std::string> events;
 };
 

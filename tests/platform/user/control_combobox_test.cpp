@@ -22,22 +22,18 @@ BEGIN
 END
 )";
 
-class ComboTest : public DialogTest {
+class ComboTest : public ScriptDialogTest {
 protected:
+    ComboTest() : ScriptDialogTest(kScript, 100) {}
     void SetUp() override
     {
-        DialogTest::SetUp();
-        dlg = Open(Load(kScript), 100);
-        ASSERT_TRUE(dlg);
+        ScriptDialogTest::SetUp();
+        if (HasFatalFailure())
+            return;
         for (int id : {1, 2, 3})
             for (const char* s : {"Times", "Arial", "Courier", "Symbol"})
                 SendDlgItemMessage(dlg, id + 10, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
         Commands().clear();
-    }
-    void TearDown() override
-    {
-        if (IsWindow(dlg))
-            DestroyWindow(dlg);
     }
     // Combo box n of the template has the id 10 + n.
     HWND Combo(int n) { return GetDlgItem(dlg, 10 + n); }
@@ -68,7 +64,6 @@ protected:
                 out.push_back(c.code);
         return out;
     }
-    HWND dlg;
 };
 
 }  // namespace

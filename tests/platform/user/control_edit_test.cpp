@@ -27,19 +27,9 @@ BEGIN
 END
 )";
 
-class EditTest : public DialogTest {
+class EditTest : public ScriptDialogTest {
 protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        dlg = Open(Load(kScript), 100);
-        ASSERT_TRUE(dlg);
-    }
-    void TearDown() override
-    {
-        if (IsWindow(dlg))
-            DestroyWindow(dlg);
-    }
+    EditTest() : ScriptDialogTest(kScript, 100) {}
     HWND Edit(int id) { return GetDlgItem(dlg, id); }
     void Focus(int id)
     {
@@ -58,7 +48,6 @@ protected:
             n += c.id == id && c.code == code;
         return n;
     }
-    HWND dlg;
 };
 
 }  // namespace

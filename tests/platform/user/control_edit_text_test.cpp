@@ -32,19 +32,17 @@ END
 
 const char kProse[] = "the quick brown fox jumps over the lazy dog and runs on and on";
 
-class EditTextTest : public DialogTest {
+class EditTextTest : public ScriptDialogTest {
 protected:
+    EditTextTest() : ScriptDialogTest(kScript, 200) {}
     void SetUp() override
     {
-        DialogTest::SetUp();
         user::ResetClipboard();
-        dlg = Open(Load(kScript), 200);
-        ASSERT_TRUE(dlg);
+        ScriptDialogTest::SetUp();
     }
     void TearDown() override
     {
-        if (IsWindow(dlg))
-            DestroyWindow(dlg);
+        ScriptDialogTest::TearDown();
         user::ResetClipboard();
     }
     HWND Edit(int id) { return GetDlgItem(dlg, id); }
@@ -121,7 +119,6 @@ protected:
         DWORD v = static_cast<DWORD>(Send(id, EM_GETSEL));
         return {LOWORD(v), HIWORD(v)};
     }
-    HWND dlg;
 };
 
 std::string Joined(const std::vector<std::string>& lines)

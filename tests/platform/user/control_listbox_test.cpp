@@ -39,19 +39,9 @@ std::vector<std::string> Items(HWND list)
     return out;
 }
 
-class ListBoxTest : public DialogTest {
+class ListBoxTest : public ScriptDialogTest {
 protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        dlg = Open(Load(kScript), 100);
-        ASSERT_TRUE(dlg);
-    }
-    void TearDown() override
-    {
-        if (IsWindow(dlg))
-            DestroyWindow(dlg);
-    }
+    ListBoxTest() : ScriptDialogTest(kScript, 100) {}
     HWND List(int id) { return GetDlgItem(dlg, id); }
     // The centre of item i, in the list's client coordinates.
     POINT ItemPoint(HWND list, int i)
@@ -79,7 +69,6 @@ protected:
                 out.push_back(c);
         return out;
     }
-    HWND dlg;
 };
 
 }  // namespace

@@ -158,4 +158,30 @@ protected:
     TestDriver driver;
 };
 
+// A test over one modeless dialog of a script: open before each test, destroyed after it.
+class ScriptDialogTest : public DialogTest {
+protected:
+    ScriptDialogTest(const char* script, int id, DLGPROC proc = RecordingProc) : m_script(script), m_id(id), m_proc(proc)
+    {
+    }
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        dlg = Open(Load(m_script), m_id, m_proc);
+        ASSERT_TRUE(dlg);
+    }
+    void TearDown() override
+    {
+        if (IsWindow(dlg))
+            DestroyWindow(dlg);
+    }
+
+    HWND dlg = HWND();
+
+private:
+    const char* m_script;
+    int m_id;
+    DLGPROC m_proc;
+};
+
 }  // namespace dlgtest

@@ -1,0 +1,12 @@
+// Switches for tests of the drawing engine: each picks between a fast road and the general
+// road that the fast one must match pixel for pixel. Nothing outside tests turns them.
+// (Failures of drawing calls are armed through the kernel's failure switches instead.)
+#pragma once
+
+namespace gdi::test_switches {
+
+// Off: brushes are painted pixel by pixel instead of by whole rows.
+void BrushRowRoad(bool on);
+bool BrushRowRoadOn();
+
+}  // namespace gdi::test_switches

@@ -1,0 +1,211 @@
+// CFrameWnd: loading from resources, command routing, menu updates through CCmdUI,
+// idle updates, the layout of bars and the pane, and the modal state.
+#include "platform/winframework/afxwin.h"
+
+#include "platform/resources/resource.h"
+
+#include <cstring>
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+    ON_WM_INITMENUPOPUP()
+    ON_WM_SIZE()
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+CFrameWnd::~CFrameWnd()
+{
+    if (m_hAccelTable)
+        ::DestroyAcceleratorTable(m_hAccelTable);
+}
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!cs.lpszClass) {
+        CWnd::PreCreateWindow(cs);  // makes sure the framework classes exist
+        cs.lpszClass = kAfxFrameClass;
+    }
+    return TRUE;
+}
+
+BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR menuName,
+                       DWORD exStyle, void* context)
+{
+    HMENU menu;
+    if (menuName) {
+        menu = ::LoadMenu(AfxGetResourceHandle(), menuName);
+        if (!menu)
+            return FALSE;
+    }
+    m_strTitle = title;
+    int x = rect.left == -32768 ? CW_USEDEFAULT : rect.left;
+    int y = rect.left == -32768 ? CW_USEDEFAULT : rect.top;
+    int cx = rect.left == -32768 ? CW_USEDEFAULT : rect.right - rect.left;
+    int cy = rect.left == -32768 ? CW_USEDEFAULT : rect.bottom - rect.top;
+    m_hMenuDefault = menu;
+    if (!CreateEx(exStyle, className, title, style & ~FWS_ADDTOTITLE, x, y, cx, cy, parent ? parent->m_hWnd : HWND(),
+                  menu, context)) {
+        if (menu)
+            ::DestroyMenu(menu);
+        m_hMenuDefault = HMENU();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD style, CWnd* parent, void* context)
+{
+    char title[256] = "";
+    if (::LoadString(AfxGetResourceHandle(), nIDResource, title, sizeof title))
+        if (char* nl = std::strchr(title, '\n'))
+            *nl = 0;
+    HINSTANCE res = AfxGetResourceHandle();
+    LPCSTR menuName = ::FindResource(res, MAKEINTRESOURCE(nIDResource), RT_MENU) ? MAKEINTRESOURCE(nIDResource) : nullptr;
+    if (!Create(nullptr, title, style, RECT{-32768, 0, 0, 0}, parent, menuName, 0, context))
+        return FALSE;
+    m_hAccelTable = ::LoadAccelerators(res, MAKEINTRESOURCE(nIDResource));
+    m_nIDHelp = nIDResource;
+    OnUpdateFrameTitle(TRUE);
+    RecalcLayout();
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL) { SetWindowText(m_strTitle); }
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    // The active view first, then the frame itself, then the application.
+    if (CWnd* view = GetActiveView(); view && view != this && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) { return CWnd::OnCommand(wParam, lParam); }
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hAccelTable)
+        return ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg) != 0;
+    return FALSE;
+}
+
+void CFrameWnd::PostNcDestroy() { delete this; }
+
+void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu)
+{
+    if (sysMenu || !popup)
+        return;
+    CCmdUI state;
+    state.m_pMenu = popup;
+    state.m_nIndexMax = popup->GetMenuItemCount();
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+        state.m_nID = popup->GetMenuItemID(static_cast<int>(state.m_nIndex));
+        if (state.m_nID == 0)
+            continue;  // separators
+        if (state.m_nID == static_cast<UINT>(-1)) {
+            // A submenu is represented by its first item.
+            state.m_pSubMenu = popup->GetSubMenu(static_cast<int>(state.m_nIndex));
+            if (!state.m_pSubMenu)
+                continue;
+            state.m_nID = state.m_pSubMenu->GetMenuItemID(0);
+            if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1))
+                continue;
+            state.DoUpdate(this, FALSE);
+        } else {
+            state.m_pSubMenu = nullptr;
+            state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
+        }
+        // An update handler may have added or removed items (the recent files do).
+        UINT count = popup->GetMenuItemCount();
+        if (count < state.m_nIndexMax) {
+            state.m_nIndex -= (state.m_nIndexMax - count);
+            while (state.m_nIndex < count && popup->GetMenuItemID(static_cast<int>(state.m_nIndex)) == state.m_nID)
+                ++state.m_nIndex;
+        }
+        state.m_nIndexMax = count;
+    }
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    OnUpdateIdleMenu();
+    return 0;
+}
+
+void CFrameWnd::OnUpdateIdleMenu() {}
+
+void CFrameWnd::OnSize(UINT type, int, int)
+{
+    Default();
+    if (type != SIZE_MINIMIZED)
+        RecalcLayout();
+}
+
+void CFrameWnd::OnClose()
+{
+    CWinApp* app = AfxGetApp();
+    bool main = app && app->m_pMainWnd == this;
+    DestroyWindow();
+    if (main)
+        ::PostQuitMessage(0);
+}
+
+void CFrameWnd::OnDestroy()
+{
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this)
+        ::PostQuitMessage(0);
+    Default();
+}
+
+void CFrameWnd::RepositionBars(UINT idFirst, UINT idLast, UINT idLeftOver, RECT* clientOut)
+{
+    AFX_SIZEPARENTPARAMS layout;
+    GetClientRect(&layout.rect);
+    HWND leftOver;
+    // Children in creation order, which is their z-order.
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        UINT id = static_cast<UINT>(::GetDlgCtrlID(c));
+        if (id == idLeftOver)
+            leftOver = c;
+        else if (id >= idFirst && id <= idLast)
+            ::SendMessage(c, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
+    }
+    if (clientOut) {
+        *clientOut = layout.rect;
+        return;
+    }
+    if (leftOver) {
+        const RECT& r = layout.rect;
+        ::MoveWindow(leftOver, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+void CFrameWnd::RecalcLayout(BOOL) { RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST); }
+
+void CFrameWnd::BeginModalState()
+{
+    if (m_nModalCount++ > 0)
+        return;
+    for (HWND t = ::GetTopWindow(HWND()); t; t = ::GetWindow(t, GW_HWNDNEXT))
+        if (::IsWindowEnabled(t) && ::IsWindowVisible(t) && (t == m_hWnd || ::GetWindow(t, GW_OWNER) == m_hWnd)) {
+            m_disabledByModal.push_back(t);
+            ::EnableWindow(t, FALSE);
+        }
+}
+
+void CFrameWnd::EndModalState()
+{
+    if (m_nModalCount == 0 || --m_nModalCount > 0)
+        return;
+    for (HWND t : m_disabledByModal)
+        if (::IsWindow(t))
+            ::EnableWindow(t, TRUE);
+    m_disabledByModal.clear();
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a layer above its own.
+
+Every folder of LAYERS is one layer. A layer may include its own headers and those of the
+layers it builds on, directly or through others; a layer beside it or above it is out of
+reach. Tests in tests/<folder> belong to the layer of <folder>: they may include what that
+layer may include, and the test support of those layers (tests/support for all).
+
+Two more rules keep the outside world in its place: a header named *_internal.h is for the
+platform and its tests only, and outside libraries' headers (SDL2, FreeType, fontconfig,
+libpng, zlib, libjpeg) are included only under platform/ (tests may use them to check
+results independently).
+
+Usage: check_layers.py [tree]   (default: the tree this script belongs to)
+"""
+
+import os
+import re
+import sys
+
+# (folder, layers it builds on directly), lowest first. docs/layers.md shows the same table.
+LAYERS = [
+    ("platform/base", []),
+    ("platform/kernel", ["platform/base"]),
+    ("platform/framework", ["platform/kernel"]),
+    ("platform/resources", ["platform/kernel"]),
+    ("platform/outside/dcl", ["platform/base"]),
+    ("platform/outside/archive", ["platform/kernel"]),
+    ("platform/gdi", ["platform/kernel"]),
+    ("platform/display", ["platform/gdi"]),
+    ("platform/user", ["platform/display", "platform/resources"]),
+    ("platform/winframework", ["platform/user", "platform/framework"]),
+    ("storage", ["platform/framework", "platform/resources", "platform/outside/archive", "platform/outside/dcl"]),
+    ("winkit", ["storage", "platform/winframework"]),
+    ("pageobjects", ["winkit"]),
+    ("text", ["pageobjects"]),
+    ("graphics", ["text"]),
+    ("app", ["graphics"]),
+    ("view", ["app"]),
+    ("controls", ["view"]),
+    ("addressbook", ["controls"]),
+    ("content", ["addressbook"]),
+    ("remind", ["content"]),
+]
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+SKIPPED_TOP = {"build", "bench", "cmake", "docs", "resources", "scripts"}
+OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$)")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def reach_table():
+    """Every layer with the set of layers it may include (itself among them)."""
+    direct = dict(LAYERS)
+    reach = {}
+    for name, _ in LAYERS:  # lowest first, so every lower set is complete already
+        closure = {name}
+        for below in direct[name]:
+            closure |= reach[below]
+        reach[name] = closure
+    return reach
+
+
+def layer_of(path):
+    """The layer a tree-relative path belongs to (the longest folder that holds it), or None."""
+    best = None
+    for name, _ in LAYERS:
+        if (path == name or path.startswith(name + "/")) and (best is None or len(name) > len(best)):
+            best = name
+    return best
+
+
+def check_file(tree, relative, reach, problems, unplaced):
+    is_test = relative.startswith("tests/")
+    owner_path = relative[len("tests/"):] if is_test else relative
+    if is_test and owner_path.startswith("support/"):
+        owner = None  # shared test support: may include the standard library only
+        allowed = set()
+    else:
+        owner = layer_of(owner_path)
+        if owner is None:
+            unplaced.add(os.path.dirname(relative))
+            return
+        allowed = reach[owner]
+    with open(os.path.join(tree, relative), encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            quoted, header = m.group(1) == '"', m.group(2)
+            where = f"{relative}:{number}"
+            if not quoted:
+                if not is_test and not owner.startswith("platform/") and OUTSIDE_HEADER.match(header):
+                    problems.append(f"{where}: {owner} includes the outside library header <{header}>; only platform/ may")
+                continue
+            target_path = header
+            if header.startswith("tests/"):
+                if not is_test:
+                    problems.append(f"{where}: library code includes the test header {header}")
+                    continue
+                target_path = header[len("tests/"):]
+                if target_path.startswith("support/"):
+                    continue
+            target = layer_of(target_path)
+            if target is None:
+                continue  # a header beside the file, or outside the layered folders
+            if target not in allowed:
+                problems.append(f"{where}: {owner or 'tests/support'} includes {header} of {target}, a layer it does not build on")
+            elif header.endswith("_internal.h") and target != owner and not owner.startswith("platform/"):
+                problems.append(f"{where}: {owner} includes the platform-internal header {header}")
+
+
+def main(argv):
+    tree = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    reach = reach_table()
+    problems, unplaced = [], set()
+    for top in sorted(os.listdir(tree)):
+        if top.startswith(".") or top in SKIPPED_TOP or not os.path.isdir(os.path.join(tree, top)):
+            continue
+        for folder, dirs, files in os.walk(os.path.join(tree, top)):
+            dirs[:] = sorted(d for d in dirs if not d.startswith("."))
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    relative = os.path.relpath(os.path.join(folder, name), tree).replace(os.sep, "/")
+                    check_file(tree, relative, reach, problems, unplaced)
+    for folder in sorted(unplaced):
+        print(f"check_layers: note: {folder}/ is in no layer; add it to LAYERS in scripts/check_layers.py",
+              file=sys.stderr)
+    for p in problems:
+        print(p, file=sys.stderr)
+    if problems:
+        print(f"check_layers: {len(problems)} include(s) against the layers", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
