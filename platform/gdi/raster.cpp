@@ -261,9 +261,7 @@ void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
     const Region& clipped = ClipArea(area, cut);
     uint32_t mask = surf->PixelMask();
     if (bs.solid && rop2 == R2_COPYPEN) {
-        for (const Band& band : clipped.Bands())
-            for (int32_t y = band.y0; y < band.y1; ++y)
-                for (const Span& sp : band.spans) surf->FillSpan(y, sp.x0, sp.x1, bs.solidPixel);
+        SolidFill(*surf, bs.solidPixel).Area(clipped);
         return;
     }
     if (g_brushRowRoad && PaintBrushRows(*surf, clipped, bs, BinaryOfRop2(rop2))) return;
@@ -284,9 +282,7 @@ void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2)
     const Region& clipped = ClipArea(area, cut);
     uint32_t p = PixelFor(color), mask = surf->PixelMask();
     if (rop2 == R2_COPYPEN) {
-        for (const Band& band : clipped.Bands())
-            for (int32_t y = band.y0; y < band.y1; ++y)
-                for (const Span& sp : band.spans) surf->FillSpan(y, sp.x0, sp.x1, p);
+        SolidFill(*surf, p).Area(clipped);
         return;
     }
     for (const Band& band : clipped.Bands())
@@ -684,9 +680,22 @@ void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int po
     for (int i = 0; i < polygons; ++i) total += counts[i];
     std::vector<POINT> sp;
     for (int i = 0; i < total; ++i) sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
-    RECT lim = dc.SurfaceClip().Bounds();
-    Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim);
-    dc.PaintArea(area, dc.State().brush, dc.State().rop2);
+    const Region& clip = dc.SurfaceClip();
+    RECT lim = clip.Bounds();
+    Surface* surf = dc.Target();
+    BrushSampler brush = MakeBrushSampler(dc, dc.State().brush);
+    if (surf && brush.solid && !brush.null && dc.State().rop2 == R2_COPYPEN && clip.Complexity() == SIMPLEREGION) {
+        // A solid brush within one clip rectangle: the rows go straight to the surface.
+        SolidFill fill(*surf, brush.solidPixel);
+        ScanPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim,
+                     [](void* context, int32_t y, const std::vector<Span>& spans) {
+                         static_cast<SolidFill*>(context)->Row(y, spans.data(), spans.size());
+                     },
+                     &fill);
+    } else if (!clip.IsEmpty()) {
+        Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim);
+        dc.PaintArea(area, dc.State().brush, dc.State().rop2);
+    }
     const POINT* p = pts;
     for (int i = 0; i < polygons; ++i) {
         StrokePath(dc, p, counts[i], true);
