@@ -377,6 +377,27 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == WINDING ? "_winding" : "_alternate");
     });
 
+// A V notch whose point (8, 4) lies on the line between rows 3 and 4: the edges meeting
+// there cross row 3 (centre line 3.5) and not row 4, so row 3 has the notch and row 4 none.
+// Each row holds the pixels whose centres lie inside.
+TEST(Shapes, PolygonVertexOnARowLineFillsByPixelCentres) {
+    Canvas c(18, 9);
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    POINT notch[] = {{0, 0}, {8, 4}, {16, 0}, {16, 8}, {0, 8}};
+    Polygon(c.dc(), notch, 5);
+    EXPECT_EQ(c.rows(0, 0, 18, 9),
+              "#..............#..\n"
+              "###..........###..\n"
+              "#####......#####..\n"
+              "#######..#######..\n"
+              "################..\n"
+              "################..\n"
+              "################..\n"
+              "################..\n"
+              "..................\n");
+}
+
 TEST(Shapes, PolygonRuleAlternateLeavesTheStarCentreEmptyAndWindingFillsIt) {
     POINT star[] = {{20, 1}, {26, 38}, {2, 13}, {38, 13}, {14, 38}};
     HRGN alt = CreatePolygonRgn(star, 5, ALTERNATE);
