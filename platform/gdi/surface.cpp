@@ -244,9 +244,12 @@ void SolidFill::Row(int32_t y, const Span* spans, size_t count) {
     // row's lines now hides the wait for them behind this row's stores. (Long rows need no
     // help: the processor sees the stream of lines for itself.)
     const int64_t first = spans[0].x0 * int64_t{m_bpp} / 8, end = spans[count - 1].x1 * int64_t{m_bpp} / 8;
-    if (end - first <= 2048 && y + 1 < m_surface.Height()) {
+    if (y + 1 < m_surface.Height()) {
         const uint8_t* next = m_surface.Row(y + 1);
-        for (int64_t b = first; b < end + 64; b += 64) __builtin_prefetch(next + b, 1);
+        __builtin_prefetch(next + first, 1);
+        __builtin_prefetch(next + first + 64, 1);
+        __builtin_prefetch(next + end - 1, 1);
+        __builtin_prefetch(next + end - 65, 1);
     }
     if (m_wide)
         Fill24RowWide(row, spans, count, m_pattern);
