@@ -285,6 +285,11 @@ void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2)
         SolidFill(*surf, p).Area(clipped);
         return;
     }
+    BrushSampler solid;
+    solid.null = false;
+    solid.solid = true;
+    solid.solidPixel = p;
+    if (g_brushRowRoad && PaintBrushRows(*surf, clipped, solid, BinaryOfRop2(rop2))) return;
     for (const Band& band : clipped.Bands())
         for (int32_t y = band.y0; y < band.y1; ++y)
             for (const Span& sp : band.spans)
@@ -742,7 +747,7 @@ void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int po
                          static_cast<SolidFill*>(context)->Row(y, spans.data(), spans.size());
                      },
                      &fill);
-    } else if (!clip.IsEmpty()) {
+    } else if (!clip.IsEmpty() && !brush.null) {  // a null brush fills nothing
         Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim);
         dc.PaintArea(area, dc.State().brush, dc.State().rop2);
     }
