@@ -199,10 +199,14 @@ void Fill24RowWide(uint8_t* row, const Span* spans, size_t count, const uint8_t*
 }
 #endif
 
+bool g_wideSpanStores = true;
+
 }  // namespace
 
+void testing::WideSpanStores(bool on) { g_wideSpanStores = on; }
+
 SolidFill::SolidFill(Surface& surface, uint32_t pixel)
-    : m_surface(surface), m_bpp(surface.Bpp()), m_wide(m_bpp == 24 && WideStores()) {
+    : m_surface(surface), m_bpp(surface.Bpp()), m_wide(m_bpp == 24 && g_wideSpanStores && WideStores()) {
     if (m_bpp == 1) m_byte = (pixel & 1) ? 0xFF : 0x00;
     else if (m_bpp == 4) m_byte = static_cast<uint8_t>((pixel & 0x0F) * 0x11);
     else m_byte = static_cast<uint8_t>(pixel);
