@@ -1,5 +1,6 @@
 #include "platform/gdi/surface.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gdi {
@@ -134,8 +135,7 @@ void Fill24Row(uint8_t* row, const Span* spans, size_t count, const uint8_t* pat
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Stores that miss the cache hold a store-buffer entry each until their line arrives:
-// 32-byte stores keep twice the lines in flight of 16-byte ones, where the processor has them.
+// Where the processor has 32-byte stores, a span takes half as many.
 bool WideStores() {
     static const bool wide = [] {
         __builtin_cpu_init();
@@ -244,16 +244,16 @@ void SolidFill::Row(int32_t y, const Span* spans, size_t count) {
     if (count == 0) return;
     m_surface.MarkChanged(spans[0].x0, y, spans[count - 1].x1, y + 1);
     uint8_t* row = m_surface.Row(y);
-    // Shapes are filled row after row over much the same columns: asking for the next
-    // row's lines now hides the wait for them behind this row's stores. (Long rows need no
-    // help: the processor sees the stream of lines for itself.)
-    const int64_t first = spans[0].x0 * int64_t{m_bpp} / 8, end = spans[count - 1].x1 * int64_t{m_bpp} / 8;
+    // Shapes are filled row after row over much the same columns: asking now for the
+    // lines at both ends of these columns on the next row hides the wait for them behind
+    // this row's stores (the processor streams the lines between by itself).
+    const int64_t first = spans[0].x0 * int64_t{m_bpp} / 8, last = (spans[count - 1].x1 * int64_t{m_bpp} - 1) / 8;
     if (y + 1 < m_surface.Height()) {
         const uint8_t* next = m_surface.Row(y + 1);
         __builtin_prefetch(next + first, 1);
-        __builtin_prefetch(next + first + 64, 1);
-        __builtin_prefetch(next + end - 1, 1);
-        __builtin_prefetch(next + end - 65, 1);
+        __builtin_prefetch(next + std::min(first + 64, last), 1);
+        __builtin_prefetch(next + std::max(last - 64, first), 1);
+        __builtin_prefetch(next + last, 1);
     }
     if (m_wide)
         Fill24RowWide(row, spans, count, m_pattern);
