@@ -420,8 +420,8 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
             first = std::max<int64_t>(0, majorStart - (majorHi - 1));
             end = std::min<int64_t>(n, majorStart - majorLo + 1);
         }
-        // The first step in [lo, hi) past which the minor coordinate is no longer below
-        // (rising lines) or above (falling lines) the box, and the first one past it.
+        // The first step in [lo, hi) whose minor coordinate passes a test that, once passed,
+        // stays passed along the line: reaching the box's near side, then leaving its far side.
         auto firstWhere = [&](int64_t lo, int64_t hi, auto past) {
             while (lo < hi) {
                 int64_t mid = lo + (hi - lo) / 2;
@@ -444,6 +444,7 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
         return;
     }
     if (period) stylePos = static_cast<int>((stylePos + first) % period);
+    const bool boxIsClip = clip.Complexity() == SIMPLEREGION;  // every step left is inside it
     for (int64_t i = first; i < end; ++i) {
         int64_t m = minorAt(i);
         int32_t x = static_cast<int32_t>(xMajor ? a.x + step * i : a.x + m);
@@ -456,7 +457,7 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
             ++stylePos;
         }
         if (!on && st.bkMode != OPAQUE) continue;
-        if (!clip.Contains(x, y)) continue;
+        if (!boxIsClip && !clip.Contains(x, y)) continue;
         surf->Set(x, y, ApplyRop2(st.rop2, on ? fg : bg, surf->Get(x, y), mask));
     }
     if (period) stylePos = static_cast<int>((stylePos + (n - end)) % period);
