@@ -1,26 +1,33 @@
-// The drawing library against pixman (through cairo's image surfaces, antialiasing off) on
-// the same work, in one run, on a letter page at 300 dpi (2550 x 3300):
-//   fill        the whole page with a solid colour (PatBlt PATCOPY / OPERATOR_SOURCE fill);
-//   copy        a page from another page (BitBlt SRCCOPY / OPERATOR_SOURCE paint);
-//   stretch up  a half-size picture over the page, nearest pixel (StretchBlt COLORONCOLOR /
-//               FILTER_NEAREST);
+// The drawing library against its peers on the same work, on a letter page at 300 dpi
+// (2550 x 3300, 24 bits a pixel):
+//   fill          the whole page with a solid colour (PatBlt PATCOPY);
+//   copy          a page from another page (BitBlt SRCCOPY);
+//   stretch up    a half-size picture over the page, nearest pixel (StretchBlt COLORONCOLOR);
 //   stretch down  the page into a half-size picture, the same way;
-//   polygons    10,000 random polygons of 3 to 8 corners, solid colours, even-odd filling,
-//               no outline.
-// Ours draw on a 24-bit device bitmap (3 bytes a pixel); cairo's nearest format is RGB24,
-// 4 bytes a pixel, so pixman moves a third more bytes for the same pixels. memset and
-// memcpy over the bytes of our page give the floor for solid fills and copies.
+//   polygons      10,000 random polygons of 3 to 8 corners, solid colours, even-odd filling,
+//                 no outline.
+// The peers:
+//   pixman on 24-bit images (PIXMAN_r8g8b8, the byte order of our pixels) for fill, copy and
+//   the stretches: OP_SRC fills, composites and nearest-filtered scaling;
+//   memset and memcpy row by row over the rows of our own page for fill and copy: the floor,
+//   done the way the work is done;
+//   cairo (pixman under it, antialiasing off) for polygons. Cairo has no 24-bit format: its
+//   RGB24 keeps 4 bytes a pixel, so this comparison is reported per byte moved (the peer's
+//   time per byte over ours).
 //
-// A summary after the benchmarks gives each operation's mean time on both sides and the
-// ratio (pixman time / ours), and our fill and copy throughput against memset and memcpy.
+// Each comparison is one benchmark that runs both sides alternately in the same loop (which
+// side goes first alternates too), so neither has the caches to itself; at the end each prints
+//   ratio <what> <peer time / our time>
+// (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <pixman.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,52 +68,6 @@ COLORREF Colour(int i) {
     return RGB(static_cast<BYTE>(37 * i + 11), static_cast<BYTE>(91 * i + 50), static_cast<BYTE>(53 * i + 200));
 }
 
-// Mean seconds per iteration of each benchmark, by name.
-std::map<std::string, double> s_seconds;
-
-template <class Work>
-void Measure(benchmark::State& state, const char* name, Work&& work) {
-    double total = 0;
-    int64_t runs = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(s);
-        total += s;
-        ++runs;
-    }
-    if (runs) s_seconds[name] = total / static_cast<double>(runs);
-}
-
-// ---- Ours ----
-
-struct OurPage {
-    HBITMAP bitmap;
-    HDC dc;
-    HGDIOBJ old;
-    explicit OurPage(int w = kWidth, int h = kHeight) {
-        bitmap = CreateBitmap(w, h, 1, 24, nullptr);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-        if (!bitmap || !dc) {
-            std::fprintf(stderr, "cannot make a %dx%d 24-bit bitmap\n", w, h);
-            std::exit(1);
-        }
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~OurPage() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    size_t Bytes() const {
-        BITMAP bm;
-        GetObject(bitmap, sizeof bm, &bm);
-        return static_cast<size_t>(bm.bmWidthBytes) * static_cast<size_t>(bm.bmHeight);
-    }
-};
-
 void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "%s went wrong\n", what);
@@ -114,207 +75,264 @@ void Check(bool ok, const char* what) {
     }
 }
 
-void BM_OursFill(benchmark::State& state) {
-    OurPage page;
-    HBRUSH brush = CreateSolidBrush(RGB(10, 120, 200));
-    HGDIOBJ old = SelectObject(page.dc, brush);
-    Measure(state, "ours fill", [&] { PatBlt(page.dc, 0, 0, kWidth, kHeight, PATCOPY); });
-    Check(GetPixel(page.dc, kWidth - 1, kHeight - 1) == RGB(10, 120, 200), "our fill");
-    SelectObject(page.dc, old);
-    DeleteObject(brush);
+// ---- Running two sides alternately ----
+
+struct Result {
+    std::string what;
+    double ours = 0, peer = 0;  // total seconds
+    double peerBytesPerOurs = 1;  // bytes the peer moves for each byte we move
+};
+std::vector<Result> s_results;
+
+double Seconds(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_OursCopy(benchmark::State& state) {
-    OurPage page, source;
-    SetPixel(source.dc, 5, 7, RGB(1, 2, 3));
-    Measure(state, "ours copy", [&] { BitBlt(page.dc, 0, 0, kWidth, kHeight, source.dc, 0, 0, SRCCOPY); });
-    Check(GetPixel(page.dc, 5, 7) == RGB(1, 2, 3), "our copy");
-}
-
-void BM_OursStretchUp(benchmark::State& state) {
-    OurPage page, source(kWidth / 2, kHeight / 2);
-    SetPixel(source.dc, 5, 7, RGB(1, 2, 3));
-    SetStretchBltMode(page.dc, COLORONCOLOR);
-    Measure(state, "ours stretch up", [&] {
-        StretchBlt(page.dc, 0, 0, kWidth, kHeight, source.dc, 0, 0, kWidth / 2, kHeight / 2, SRCCOPY);
-    });
-    Check(GetPixel(page.dc, 11, 15) == RGB(1, 2, 3), "our stretch up");
-}
-
-void BM_OursStretchDown(benchmark::State& state) {
-    OurPage page(kWidth / 2, kHeight / 2), source;
-    SetStretchBltMode(page.dc, COLORONCOLOR);
-    Measure(state, "ours stretch down", [&] {
-        StretchBlt(page.dc, 0, 0, kWidth / 2, kHeight / 2, source.dc, 0, 0, kWidth, kHeight, SRCCOPY);
-    });
-}
-
-void BM_OursPolygons(benchmark::State& state) {
-    OurPage page;
-    const auto& polygons = Polygons();
-    std::vector<HBRUSH> brushes;
-    for (int i = 0; i < kColours; ++i) brushes.push_back(CreateSolidBrush(Colour(i)));
-    HGDIOBJ oldPen = SelectObject(page.dc, GetStockObject(NULL_PEN));
-    HGDIOBJ oldBrush = SelectObject(page.dc, brushes[0]);
-    SetPolyFillMode(page.dc, ALTERNATE);
-    Measure(state, "ours polygons", [&] {
-        for (const Shape& p : polygons) {
-            SelectObject(page.dc, brushes[static_cast<size_t>(p.colour)]);
-            Polygon(page.dc, p.points.data(), static_cast<int>(p.points.size()));
+void Alternate(benchmark::State& state, const char* what, const std::function<void()>& ours,
+               const std::function<void()>& peer, double peerBytesPerOurs = 1) {
+    Result r{what, 0, 0, peerBytesPerOurs};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double a, b;
+        if (oursFirst) {
+            a = Seconds(ours);
+            b = Seconds(peer);
+        } else {
+            b = Seconds(peer);
+            a = Seconds(ours);
         }
-    });
-    SelectObject(page.dc, oldBrush);
-    SelectObject(page.dc, oldPen);
-    for (HBRUSH b : brushes) DeleteObject(b);
+        oursFirst = !oursFirst;
+        r.ours += a;
+        r.peer += b;
+        state.SetIterationTime(a + b);
+    }
+    if (state.iterations() > 0) {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ours_ms"] = r.ours / n * 1000;
+        state.counters["peer_ms"] = r.peer / n * 1000;
+        // The library calls a benchmark more than once while it settles the iteration count:
+        // the last call's figures stand.
+        std::erase_if(s_results, [&](const Result& old) { return old.what == r.what; });
+        s_results.push_back(r);
+    }
 }
 
-// ---- pixman through cairo ----
+// ---- Ours: a 24-bit DIB context over bits we hold, so the floors can run over its rows ----
 
-struct CairoPage {
-    cairo_surface_t* surface;
-    cairo_t* cr;
-    explicit CairoPage(int w = kWidth, int h = kHeight) {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        cr = cairo_create(surface);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
+struct OurPage {
+    int width, height, stride;
+    std::vector<uint8_t> dib;
+    HDC dc;
+    OurPage(int w = kWidth, int h = kHeight) : width(w), height(h), stride((w * 3 + 3) / 4 * 4) {
+        dib.assign(40 + static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+        BITMAPINFOHEADER header{};
+        header.biSize = 40;
+        header.biWidth = w;
+        header.biHeight = -h;  // top-down, as pixman's images are
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        std::memcpy(dib.data(), &header, 40);
+        dc = CreateDC("ORVDIB", nullptr, nullptr, dib.data());
+        Check(dc != HDC(), "our 24-bit DIB context");
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
     }
-    ~CairoPage() {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
+    ~OurPage() { DeleteDC(dc); }
+    uint8_t* Row(int y) { return dib.data() + 40 + static_cast<size_t>(y) * static_cast<size_t>(stride); }
+    size_t RowBytes() const { return static_cast<size_t>(width) * 3; }
+};
+
+// ---- pixman on 24-bit images ----
+
+struct PixmanPage {
+    std::vector<uint32_t> bits;
+    pixman_image_t* image;
+    int stride;
+    PixmanPage(int w = kWidth, int h = kHeight) : stride((w * 3 + 3) / 4 * 4) {
+        bits.assign(static_cast<size_t>(stride) / 4 * static_cast<size_t>(h), 0xFFFFFFFFu);
+        image = pixman_image_create_bits(PIXMAN_r8g8b8, w, h, bits.data(), stride);
+        Check(image != nullptr, "a pixman 24-bit image");
     }
-    uint32_t Pixel(int x, int y) {
-        cairo_surface_flush(surface);
-        const uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-        uint32_t v;
-        std::memcpy(&v, row + 4 * x, 4);
-        return v & 0xFFFFFF;
+    ~PixmanPage() { pixman_image_unref(image); }
+    COLORREF Pixel(int x, int y) const {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(bits.data()) + static_cast<size_t>(y) * stride + 3 * x;
+        return RGB(p[2], p[1], p[0]);
     }
-    void SetPixel(int x, int y, uint32_t v) {
-        cairo_surface_flush(surface);
-        uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-        std::memcpy(row + 4 * x, &v, 4);
-        cairo_surface_mark_dirty(surface);
+    void SetPixel(int x, int y, COLORREF c) {
+        uint8_t* p = reinterpret_cast<uint8_t*>(bits.data()) + static_cast<size_t>(y) * stride + 3 * x;
+        p[0] = GetBValue(c);
+        p[1] = GetGValue(c);
+        p[2] = GetRValue(c);
     }
 };
 
-void BM_CairoFill(benchmark::State& state) {
-    CairoPage page;
-    Measure(state, "cairo fill", [&] {
-        cairo_set_source_rgb(page.cr, 10 / 255.0, 120 / 255.0, 200 / 255.0);
-        cairo_rectangle(page.cr, 0, 0, kWidth, kHeight);
-        cairo_fill(page.cr);
-    });
-    Check(page.Pixel(kWidth - 1, kHeight - 1) == 0x0A78C8, "cairo fill");
+void StretchPixman(PixmanPage& to, PixmanPage& from, int w, int h, double scale) {
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(1 / scale), pixman_double_to_fixed(1 / scale));
+    pixman_image_set_transform(from.image, &t);
+    pixman_image_set_filter(from.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_composite32(PIXMAN_OP_SRC, from.image, nullptr, to.image, 0, 0, 0, 0, 0, 0, w, h);
+    pixman_image_set_transform(from.image, nullptr);
 }
 
-void BM_CairoCopy(benchmark::State& state) {
-    CairoPage page, source;
-    source.SetPixel(5, 7, 0x010203);
-    Measure(state, "cairo copy", [&] {
-        cairo_set_source_surface(page.cr, source.surface, 0, 0);
-        cairo_paint(page.cr);
-    });
-    Check(page.Pixel(5, 7) == 0x010203, "cairo copy");
+// ---- The comparisons ----
+
+constexpr COLORREF kInk = RGB(10, 120, 200);
+
+void BM_FillVsPixman(benchmark::State& state) {
+    OurPage ours;
+    PixmanPage peer;
+    HBRUSH brush = CreateSolidBrush(kInk);
+    HGDIOBJ old = SelectObject(ours.dc, brush);
+    pixman_color_t colour{10 * 257, 120 * 257, 200 * 257, 0xFFFF};
+    pixman_rectangle16_t all{0, 0, kWidth, kHeight};
+    Alternate(
+        state, "fill-vs-pixman", [&] { PatBlt(ours.dc, 0, 0, kWidth, kHeight, PATCOPY); },
+        [&] { pixman_image_fill_rectangles(PIXMAN_OP_SRC, peer.image, &colour, 1, &all); });
+    Check(GetPixel(ours.dc, kWidth - 1, kHeight - 1) == kInk, "our fill");
+    Check(peer.Pixel(kWidth - 1, kHeight - 1) == kInk, "pixman fill");
+    SelectObject(ours.dc, old);
+    DeleteObject(brush);
 }
 
-void StretchCairo(CairoPage& page, CairoPage& source, double scale) {
-    cairo_save(page.cr);
-    cairo_scale(page.cr, scale, scale);
-    cairo_set_source_surface(page.cr, source.surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(page.cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(page.cr);
-    cairo_restore(page.cr);
-}
-
-void BM_CairoStretchUp(benchmark::State& state) {
-    CairoPage page, source(kWidth / 2, kHeight / 2);
-    source.SetPixel(5, 7, 0x010203);
-    Measure(state, "cairo stretch up", [&] { StretchCairo(page, source, 2.0); });
-    Check(page.Pixel(11, 15) == 0x010203, "cairo stretch up");
-}
-
-void BM_CairoStretchDown(benchmark::State& state) {
-    CairoPage page(kWidth / 2, kHeight / 2), source;
-    Measure(state, "cairo stretch down", [&] { StretchCairo(page, source, 0.5); });
-}
-
-void BM_CairoPolygons(benchmark::State& state) {
-    CairoPage page;
-    const auto& polygons = Polygons();
-    cairo_set_fill_rule(page.cr, CAIRO_FILL_RULE_EVEN_ODD);
-    Measure(state, "cairo polygons", [&] {
-        for (const Shape& p : polygons) {
-            COLORREF c = Colour(p.colour);
-            cairo_set_source_rgb(page.cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-            // Both sample pixel centres against corners at whole coordinates.
-            cairo_move_to(page.cr, p.points[0].x, p.points[0].y);
-            for (size_t k = 1; k < p.points.size(); ++k) cairo_line_to(page.cr, p.points[k].x, p.points[k].y);
-            cairo_close_path(page.cr);
-            cairo_fill(page.cr);
-        }
-    });
-}
-
-// ---- The floor ----
-
-size_t PageBytes() {
-    static const size_t bytes = OurPage().Bytes();
-    return bytes;
-}
-
-void BM_Memset(benchmark::State& state) {
-    std::vector<uint8_t> page(PageBytes(), 0);
+void BM_FillVsMemset(benchmark::State& state) {
+    OurPage ours;
+    HBRUSH brush = CreateSolidBrush(kInk);
+    HGDIOBJ old = SelectObject(ours.dc, brush);
     int v = 0;
-    Measure(state, "memset", [&] {
-        std::memset(page.data(), ++v & 0xFF, page.size());
-        benchmark::ClobberMemory();
-    });
+    Alternate(
+        state, "fill-vs-memset-rows", [&] { PatBlt(ours.dc, 0, 0, kWidth, kHeight, PATCOPY); },
+        [&] {
+            ++v;
+            for (int y = 0; y < kHeight; ++y) std::memset(ours.Row(y), v & 0xFF, ours.RowBytes());
+            benchmark::ClobberMemory();
+        });
+    SelectObject(ours.dc, old);
+    DeleteObject(brush);
 }
 
-void BM_Memcpy(benchmark::State& state) {
-    std::vector<uint8_t> page(PageBytes(), 0), source(PageBytes(), 1);
-    Measure(state, "memcpy", [&] {
-        std::memcpy(page.data(), source.data(), page.size());
-        benchmark::ClobberMemory();
-    });
+void BM_CopyVsPixman(benchmark::State& state) {
+    OurPage ours, oursSource;
+    PixmanPage peer, peerSource;
+    SetPixel(oursSource.dc, 5, 7, RGB(1, 2, 3));
+    peerSource.SetPixel(5, 7, RGB(1, 2, 3));
+    Alternate(
+        state, "copy-vs-pixman", [&] { BitBlt(ours.dc, 0, 0, kWidth, kHeight, oursSource.dc, 0, 0, SRCCOPY); },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, peerSource.image, nullptr, peer.image, 0, 0, 0, 0, 0, 0, kWidth,
+                                     kHeight);
+        });
+    Check(GetPixel(ours.dc, 5, 7) == RGB(1, 2, 3), "our copy");
+    Check(peer.Pixel(5, 7) == RGB(1, 2, 3), "pixman copy");
 }
 
-BENCHMARK(BM_Memset)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursFill)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoFill)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursStretchUp)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoStretchUp)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursStretchDown)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoStretchDown)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursPolygons)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoPolygons)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-double Ms(const char* name) {
-    auto it = s_seconds.find(name);
-    return it == s_seconds.end() ? 0 : it->second * 1000;
+void BM_CopyVsMemcpy(benchmark::State& state) {
+    OurPage ours, source;
+    Alternate(
+        state, "copy-vs-memcpy-rows", [&] { BitBlt(ours.dc, 0, 0, kWidth, kHeight, source.dc, 0, 0, SRCCOPY); },
+        [&] {
+            for (int y = 0; y < kHeight; ++y) std::memcpy(ours.Row(y), source.Row(y), ours.RowBytes());
+            benchmark::ClobberMemory();
+        });
 }
 
-void PrintSummary() {
-    std::printf("\nA %dx%d page: ours 24-bit (%zu bytes), cairo RGB24 (%zu bytes)\n", kWidth, kHeight, PageBytes(),
-                static_cast<size_t>(kWidth) * kHeight * 4);
-    std::printf("%-14s %10s %10s %8s\n", "operation", "ours ms", "pixman ms", "ratio");
-    for (const char* op : {"fill", "copy", "stretch up", "stretch down", "polygons"}) {
-        double a = Ms((std::string("ours ") + op).c_str()), b = Ms((std::string("cairo ") + op).c_str());
-        if (a > 0 && b > 0) std::printf("%-14s %10.2f %10.2f %8.2f\n", op, a, b, b / a);
-    }
-    std::printf("ratio: pixman time / our time (above 1: ours is faster)\n");
-    double gb = static_cast<double>(PageBytes()) / 1e9;
-    for (auto [op, floor] : {std::pair{"fill", "memset"}, std::pair{"copy", "memcpy"}}) {
-        double a = Ms((std::string("ours ") + op).c_str()), f = Ms(floor);
-        if (a > 0 && f > 0)
-            std::printf("our %s %.2f GB/s, %s %.2f GB/s: %.0f%% of its speed (goal at least 50%%)\n", op,
-                        gb / (a / 1000), floor, gb / (f / 1000), 100 * f / a);
+void BM_StretchUpVsPixman(benchmark::State& state) {
+    OurPage ours, oursSource(kWidth / 2, kHeight / 2);
+    PixmanPage peer, peerSource(kWidth / 2, kHeight / 2);
+    SetPixel(oursSource.dc, 5, 7, RGB(1, 2, 3));
+    peerSource.SetPixel(5, 7, RGB(1, 2, 3));
+    SetStretchBltMode(ours.dc, COLORONCOLOR);
+    Alternate(
+        state, "stretch-up-vs-pixman",
+        [&] { StretchBlt(ours.dc, 0, 0, kWidth, kHeight, oursSource.dc, 0, 0, kWidth / 2, kHeight / 2, SRCCOPY); },
+        [&] { StretchPixman(peer, peerSource, kWidth, kHeight, 2.0); });
+    Check(GetPixel(ours.dc, 11, 15) == RGB(1, 2, 3), "our stretch up");
+    Check(peer.Pixel(11, 15) == RGB(1, 2, 3), "pixman stretch up");
+}
+
+void BM_StretchDownVsPixman(benchmark::State& state) {
+    OurPage ours(kWidth / 2, kHeight / 2), oursSource;
+    PixmanPage peer(kWidth / 2, kHeight / 2), peerSource;
+    SetPixel(oursSource.dc, 10, 14, RGB(1, 2, 3));
+    peerSource.SetPixel(10, 14, RGB(1, 2, 3));
+    SetStretchBltMode(ours.dc, COLORONCOLOR);
+    Alternate(
+        state, "stretch-down-vs-pixman",
+        [&] { StretchBlt(ours.dc, 0, 0, kWidth / 2, kHeight / 2, oursSource.dc, 0, 0, kWidth, kHeight, SRCCOPY); },
+        [&] { StretchPixman(peer, peerSource, kWidth / 2, kHeight / 2, 0.5); });
+}
+
+void BM_PolygonsVsCairo(benchmark::State& state) {
+    OurPage ours;
+    const auto& polygons = Polygons();
+    std::vector<HBRUSH> brushes;
+    for (int i = 0; i < kColours; ++i) brushes.push_back(CreateSolidBrush(Colour(i)));
+    HGDIOBJ oldPen = SelectObject(ours.dc, GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(ours.dc, brushes[0]);
+    SetPolyFillMode(ours.dc, ALTERNATE);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    Alternate(
+        state, "polygons-vs-cairo-per-byte",
+        [&] {
+            for (const Shape& p : polygons) {
+                SelectObject(ours.dc, brushes[static_cast<size_t>(p.colour)]);
+                Polygon(ours.dc, p.points.data(), static_cast<int>(p.points.size()));
+            }
+        },
+        [&] {
+            for (const Shape& p : polygons) {
+                COLORREF c = Colour(p.colour);
+                cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+                // Both sample pixel centres against corners at whole coordinates.
+                cairo_move_to(cr, p.points[0].x, p.points[0].y);
+                for (size_t k = 1; k < p.points.size(); ++k) cairo_line_to(cr, p.points[k].x, p.points[k].y);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            }
+            cairo_surface_flush(surface);
+        },
+        4.0 / 3.0);
+    // Both pages hold the same picture: edge pixels may differ by the rasterisers' rules,
+    // so nearly all of a grid of samples must agree.
+    int samples = 0, same = 0;
+    const uint8_t* cairoBits = cairo_image_surface_get_data(surface);
+    const int cairoStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < kHeight; y += 7)
+        for (int x = 0; x < kWidth; x += 7) {
+            uint32_t v;
+            std::memcpy(&v, cairoBits + static_cast<size_t>(y) * cairoStride + 4 * x, 4);
+            const uint8_t* o = ours.Row(y) + 3 * x;
+            ++samples;
+            same += (v & 0xFFFFFF) == (static_cast<uint32_t>(o[2]) << 16 | o[1] << 8 | o[0]);
+        }
+    Check(same > samples * 98 / 100, "the same polygons on both sides");
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    SelectObject(ours.dc, oldBrush);
+    SelectObject(ours.dc, oldPen);
+    for (HBRUSH b : brushes) DeleteObject(b);
+}
+
+BENCHMARK(BM_FillVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillVsMemset)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyVsMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchUpVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchDownVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolygonsVsCairo)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void PrintRatios() {
+    std::printf("\n");
+    for (const Result& r : s_results) {
+        if (r.ours <= 0) continue;
+        // Per byte moved: the peer's time per byte over ours.
+        std::printf("ratio %s %.2f\n", r.what.c_str(), r.peer / r.peerBytesPerOurs / r.ours);
     }
 }
 
@@ -325,6 +343,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSummary();
+    PrintRatios();
     return 0;
 }

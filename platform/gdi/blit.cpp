@@ -137,9 +137,7 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
     bool usesDst = ((idx >> 1) & 0x55) != (idx & 0x55);
     if (!usesSrc && !usesDst && (!usesPat || (!brush.null && brush.solid))) {
         uint32_t v = ApplyRop3(idx, usesPat ? brush.solidPixel : 0, 0, 0, mask);
-        for (const Band& band : area.Bands())
-            for (int32_t py = band.y0; py < band.y1; ++py)
-                for (const Span& sp : band.spans) surf->FillSpan(py, sp.x0, sp.x1, v);
+        SolidFill(*surf, v).Area(area);
         return true;
     }
     // Patterns, and operations on the destination, without a source: by whole rows of the brush.

@@ -262,9 +262,7 @@ void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
     const Region& clipped = ClipArea(area, cut);
     uint32_t mask = surf->PixelMask();
     if (bs.solid && rop2 == R2_COPYPEN) {
-        for (const Band& band : clipped.Bands())
-            for (int32_t y = band.y0; y < band.y1; ++y)
-                for (const Span& sp : band.spans) surf->FillSpan(y, sp.x0, sp.x1, bs.solidPixel);
+        SolidFill(*surf, bs.solidPixel).Area(clipped);
         return;
     }
     if (g_brushRowRoad && PaintBrushRows(*surf, clipped, bs, BinaryOfRop2(rop2))) return;
@@ -285,11 +283,14 @@ void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2)
     const Region& clipped = ClipArea(area, cut);
     uint32_t p = PixelFor(color), mask = surf->PixelMask();
     if (rop2 == R2_COPYPEN) {
-        for (const Band& band : clipped.Bands())
-            for (int32_t y = band.y0; y < band.y1; ++y)
-                for (const Span& sp : band.spans) surf->FillSpan(y, sp.x0, sp.x1, p);
+        SolidFill(*surf, p).Area(clipped);
         return;
     }
+    BrushSampler solid;
+    solid.null = false;
+    solid.solid = true;
+    solid.solidPixel = p;
+    if (g_brushRowRoad && PaintBrushRows(*surf, clipped, solid, BinaryOfRop2(rop2))) return;
     for (const Band& band : clipped.Bands())
         for (int32_t y = band.y0; y < band.y1; ++y)
             for (const Span& sp : band.spans)
@@ -394,9 +395,59 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
     int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
     int64_t n = std::llabs(major);
     int step = major >= 0 ? 1 : -1;
-    for (int64_t i = 0; i < n; ++i) {
-        // The minor coordinate of step i, rounded to nearest (halves toward +infinity).
-        int64_t m = FloorDiv(2 * i * minor + n, 2 * n);
+    // The minor offset of step i, rounded to nearest (halves toward +infinity). |minor| <= n,
+    // so 2 i minor + n fits 64 bits below 2^31 steps; longer lines work it out wide.
+    auto minorAt = [&](int64_t i) -> int64_t {
+        if (n < (int64_t{1} << 31)) return FloorDiv(2 * i * minor + n, 2 * n);
+        __extension__ typedef __int128 Wide;
+        Wide num = Wide(2) * i * minor + n, den = Wide(2) * n;
+        Wide q = num / den;
+        if (q * den > num) --q;  // floor: the quotient truncates toward zero
+        return static_cast<int64_t>(q);
+    };
+    // Only the steps inside the clip's box can set a pixel: the major coordinate gives
+    // their range directly, and the minor one, monotonic in i, narrows it by bisection.
+    const RECT box = clip.Bounds();
+    int64_t first = 0, end = 0;
+    if (!clip.IsEmpty()) {
+        const int64_t majorStart = xMajor ? a.x : a.y, minorStart = xMajor ? a.y : a.x;
+        const int64_t majorLo = xMajor ? box.left : box.top, majorHi = xMajor ? box.right : box.bottom;
+        const int64_t minorLo = xMajor ? box.top : box.left, minorHi = xMajor ? box.bottom : box.right;
+        // Steps whose major coordinate majorStart + step * i lies in [majorLo, majorHi).
+        if (step > 0) {
+            first = std::max<int64_t>(0, majorLo - majorStart);
+            end = std::min<int64_t>(n, majorHi - majorStart);
+        } else {
+            first = std::max<int64_t>(0, majorStart - (majorHi - 1));
+            end = std::min<int64_t>(n, majorStart - majorLo + 1);
+        }
+        // The first step in [lo, hi) whose minor coordinate passes a test that, once passed,
+        // stays passed along the line: reaching the box's near side, then leaving its far side.
+        auto firstWhere = [&](int64_t lo, int64_t hi, auto past) {
+            while (lo < hi) {
+                int64_t mid = lo + (hi - lo) / 2;
+                if (past(minorStart + minorAt(mid))) hi = mid; else lo = mid + 1;
+            }
+            return lo;
+        };
+        if (first < end) {
+            if (minor >= 0) {
+                first = firstWhere(first, end, [&](int64_t v) { return v >= minorLo; });
+                end = firstWhere(first, end, [&](int64_t v) { return v >= minorHi; });
+            } else {
+                first = firstWhere(first, end, [&](int64_t v) { return v < minorHi; });
+                end = firstWhere(first, end, [&](int64_t v) { return v < minorLo; });
+            }
+        }
+    }
+    if (first >= end) {
+        if (period) stylePos = static_cast<int>((stylePos + n) % period);
+        return;
+    }
+    if (period) stylePos = static_cast<int>((stylePos + first) % period);
+    const bool boxIsClip = clip.Complexity() == SIMPLEREGION;  // every step left is inside it
+    for (int64_t i = first; i < end; ++i) {
+        int64_t m = minorAt(i);
         int32_t x = static_cast<int32_t>(xMajor ? a.x + step * i : a.x + m);
         int32_t y = static_cast<int32_t>(xMajor ? a.y + m : a.y + step * i);
         bool on = true;
@@ -407,9 +458,10 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
             ++stylePos;
         }
         if (!on && st.bkMode != OPAQUE) continue;
-        if (!clip.Contains(x, y)) continue;
+        if (!boxIsClip && !clip.Contains(x, y)) continue;
         surf->Set(x, y, ApplyRop2(st.rop2, on ? fg : bg, surf->Get(x, y), mask));
     }
+    if (period) stylePos = static_cast<int>((stylePos + (n - end)) % period);
 }
 
 // Pixels whose distance to the segment is at most (w - 1) / 2; even widths are
@@ -685,9 +737,22 @@ void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int po
     for (int i = 0; i < polygons; ++i) total += counts[i];
     std::vector<POINT> sp;
     for (int i = 0; i < total; ++i) sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
-    RECT lim = dc.SurfaceClip().Bounds();
-    Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim);
-    dc.PaintArea(area, dc.State().brush, dc.State().rop2);
+    const Region& clip = dc.SurfaceClip();
+    RECT lim = clip.Bounds();
+    Surface* surf = dc.Target();
+    BrushSampler brush = MakeBrushSampler(dc, dc.State().brush);
+    if (surf && brush.solid && !brush.null && dc.State().rop2 == R2_COPYPEN && clip.Complexity() == SIMPLEREGION) {
+        // A solid brush within one clip rectangle: the rows go straight to the surface.
+        SolidFill fill(*surf, brush.solidPixel);
+        ScanPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim,
+                     [](void* context, int32_t y, const std::vector<Span>& spans) {
+                         static_cast<SolidFill*>(context)->Row(y, spans.data(), spans.size());
+                     },
+                     &fill);
+    } else if (!clip.IsEmpty() && !brush.null) {  // a null brush fills nothing
+        Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim);
+        dc.PaintArea(area, dc.State().brush, dc.State().rop2);
+    }
     const POINT* p = pts;
     for (int i = 0; i < polygons; ++i) {
         StrokePath(dc, p, counts[i], true);

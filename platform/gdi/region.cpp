@@ -70,8 +70,6 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
-
 }  // namespace
 
 Region Region::FromRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -91,19 +89,42 @@ void Region::AppendBand(int32_t y0, int32_t y1, std::vector<Span>&& spans) {
     m_bands.push_back({y0, y1, std::move(spans)});
 }
 
+void Region::AppendRow(int32_t y, const std::vector<Span>& spans) {
+    if (spans.empty()) return;
+    if (!m_bands.empty() && m_bands.back().y1 == y && m_bands.back().spans == spans) {
+        m_bands.back().y1 = y + 1;
+        return;
+    }
+    m_bands.push_back({y, y + 1, spans});
+}
+
 Region Region::FromRows(int32_t firstRow, const std::vector<std::vector<Span>>& rows) {
     Region r;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        std::vector<Span> spans = rows[i];
-        int32_t y = firstRow + static_cast<int32_t>(i);
-        r.AppendBand(y, y + 1, std::move(spans));
-    }
+    for (size_t i = 0; i < rows.size(); ++i) r.AppendRow(firstRow + static_cast<int32_t>(i), rows[i]);
     return r;
 }
 
-Region Region::FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit) {
+void ScanPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit,
+                  RowSink sink, void* context) {
+    // An active-edge table: edges sorted once by their first row, entered and left row by
+    // row; each edge's crossing with a row's centre line steps from row to row by a whole
+    // part and a remainder, so no row needs a division.
+    //
+    // The crossing with the centre line y + 1/2 of the edge (x0, y0) - (x1, y1) is
+    // x0 + (x1 - x0)(2y + 1 - 2y0) / (2 dy); the first pixel whose centre lies on or right
+    // of it is ceil(crossing - 1/2) = ceil(num / den) with den = 2 dy and
+    // num = 2 x0 dy + (x1 - x0)(2y + 1 - 2y0) - dy. The edge keeps that pixel and the
+    // remainder rem = start * den - num (0 <= rem < den); a row adds 2 (x1 - x0) to num.
     struct Edge {
-        int64_t x0, y0, x1, y1;
+        int64_t y0, y1;
+        int64_t x0, dx;
+        int dir;
+    };
+    // An edge on the rows being made: its crossing and how it steps.
+    struct Active {
+        int64_t start, rem;
+        int64_t whole, part, den;
+        int64_t y1;
         int dir;
     };
     std::vector<Edge> edges;
@@ -117,54 +138,98 @@ Region Region::FromPolygons(const POINT* points, const int* counts, int polygons
             minY = std::min<int64_t>(minY, a.y);
             maxY = std::max<int64_t>(maxY, a.y);
             if (a.y == b.y) continue;
-            if (a.y < b.y)
-                edges.push_back({a.x, a.y, b.x, b.y, 1});
-            else
-                edges.push_back({b.x, b.y, a.x, a.y, -1});
+            const POINT& top = a.y < b.y ? a : b;
+            const POINT& bottom = a.y < b.y ? b : a;
+            edges.push_back({top.y, bottom.y, top.x, static_cast<int64_t>(bottom.x) - top.x, a.y < b.y ? 1 : -1});
         }
         p += n;
     }
-    Region r;
-    if (edges.empty()) return r;
-    struct Cross {
-        int64_t start;  // first pixel whose centre lies right of the crossing
-        int dir;
-    };
-    std::vector<Cross> crossings;
+    if (edges.empty()) return;
     if (limit) {
         minY = std::max<int64_t>(minY, limit->top);
         maxY = std::min<int64_t>(maxY, limit->bottom);
     }
-    for (int64_t y = minY; y < maxY; ++y) {
-        crossings.clear();
-        for (const Edge& e : edges) {
-            if (e.y0 > y || e.y1 <= y) continue;
-            // Crossing with the row's centre line y + 1/2: x = x0 + (x1 - x0)(2y + 1 - 2y0) / (2 dy).
-            // The first pixel x with x + 1/2 >= crossing is ceil(crossing - 1/2).
-            int64_t dy = e.y1 - e.y0;
-            int64_t num = 2 * e.x0 * dy + (e.x1 - e.x0) * (2 * y + 1 - 2 * e.y0) - dy;
-            crossings.push_back({CeilDiv(num, 2 * dy), e.dir});
+    const int64_t left = limit ? limit->left : INT64_MIN, right = limit ? limit->right : INT64_MAX;
+    // First row of each edge inside the rows made.
+    auto firstRow = [minY](const Edge& e) { return std::max(e.y0, minY); };
+    std::sort(edges.begin(), edges.end(), [&](const Edge& a, const Edge& b) { return firstRow(a) < firstRow(b); });
+    auto enter = [](const Edge& e, int64_t y) {
+        const int64_t dy = e.y1 - e.y0, den = 2 * dy;
+        // Products of two coordinate differences can pass 64 bits; the entry is worked out wide.
+        __extension__ typedef __int128 Wide;
+        Wide num = Wide(2) * e.x0 * dy + Wide(e.dx) * (2 * (y - e.y0) + 1) - dy;
+        Wide q = num / den;
+        if (q * den < num) ++q;  // ceil: the quotient truncates toward zero
+        Active a;
+        a.start = static_cast<int64_t>(q);
+        a.rem = static_cast<int64_t>(q * den - num);
+        a.whole = FloorDiv(2 * e.dx, den);
+        a.part = 2 * e.dx - a.whole * den;
+        a.den = den;
+        a.y1 = e.y1;
+        a.dir = e.dir;
+        return a;
+    };
+    std::vector<Active> active;
+    std::vector<Span> spans;
+    size_t next = 0;
+    const bool winding = fillMode == WINDING;
+    for (int64_t y = minY; y < maxY;) {
+        if (active.empty()) {
+            if (next == edges.size()) break;
+            y = std::max(y, firstRow(edges[next]));
+            if (y >= maxY) break;
         }
-        std::sort(crossings.begin(), crossings.end(),
-                  [](const Cross& a, const Cross& b) { return a.start < b.start; });
-        std::vector<Span> spans;
-        int winding = 0;
-        for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-            winding += (fillMode == WINDING) ? crossings[i].dir : 1;
-            bool inside = (fillMode == WINDING) ? winding != 0 : (winding & 1) != 0;
-            int64_t x0 = crossings[i].start, x1 = crossings[i + 1].start;
-            if (limit) {
-                x0 = std::max<int64_t>(x0, limit->left);
-                x1 = std::min<int64_t>(x1, limit->right);
+        // Enter the edges that begin on this row.
+        for (; next < edges.size() && firstRow(edges[next]) <= y; ++next) {
+            if (edges[next].y1 <= y) continue;
+            active.push_back(enter(edges[next], y));
+        }
+        // The rows up to the next edge's start or end keep the same edges.
+        int64_t until = next < edges.size() ? std::min(maxY, firstRow(edges[next])) : maxY;
+        for (const Active& e : active) until = std::min(until, e.y1);
+        for (; y < until; ++y) {
+            // Crossings move little from row to row: an insertion sort keeps them in order.
+            for (size_t i = 1; i < active.size(); ++i) {
+                if (active[i - 1].start <= active[i].start) continue;
+                Active e = active[i];
+                size_t j = i;
+                for (; j > 0 && active[j - 1].start > e.start; --j) active[j] = active[j - 1];
+                active[j] = e;
             }
-            if (!inside || x0 >= x1) continue;
-            if (!spans.empty() && spans.back().x1 >= x0)
-                spans.back().x1 = static_cast<int32_t>(std::max<int64_t>(spans.back().x1, x1));
-            else
-                spans.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(x1)});
+            spans.clear();
+            int count = 0;
+            for (size_t i = 0; i + 1 < active.size(); ++i) {
+                count += winding ? active[i].dir : 1;
+                bool inside = winding ? count != 0 : (count & 1) != 0;
+                int64_t x0 = std::max(active[i].start, left), x1 = std::min(active[i + 1].start, right);
+                if (!inside || x0 >= x1) continue;
+                if (!spans.empty() && spans.back().x1 >= x0)
+                    spans.back().x1 = static_cast<int32_t>(std::max<int64_t>(spans.back().x1, x1));
+                else
+                    spans.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(x1)});
+            }
+            if (!spans.empty()) sink(context, static_cast<int32_t>(y), spans);
+            for (Active& e : active) {
+                // rem -= part; on a borrow the crossing moves one pixel further.
+                e.rem -= e.part;
+                const int64_t borrow = e.rem >> 63;  // 0 or -1
+                e.start += e.whole - borrow;
+                e.rem += e.den & borrow;
+            }
         }
-        r.AppendBand(static_cast<int32_t>(y), static_cast<int32_t>(y + 1), std::move(spans));
+        // Leave the edges that end above this row.
+        std::erase_if(active, [y](const Active& e) { return e.y1 <= y; });
     }
+}
+
+Region Region::FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit) {
+    Region r;
+    ScanPolygons(points, counts, polygons, fillMode, limit,
+                 [](void* context, int32_t y, const std::vector<Span>& spans) {
+                     static_cast<Region*>(context)->AppendRow(y, spans);
+                 },
+                 &r);
     return r;
 }
 

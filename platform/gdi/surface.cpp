@@ -1,5 +1,6 @@
 #include "platform/gdi/surface.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gdi {
@@ -92,36 +93,185 @@ void Surface::Set(int32_t x, int32_t y, uint32_t pixel) {
     }
 }
 
+namespace {
+
+// Pixels [x0, x1) of a 24-bit row from a pattern of the pixel's bytes repeated. A word
+// stored at byte i of the span starts at phase i % 3 of the pattern; spans are whole
+// pixels, so a last word stored to end with the span (overlapping the one before) starts
+// at phase 2 for 16 bytes and phase 1 for 8.
+inline void Fill24(uint8_t* row, int32_t x0, int32_t x1, const uint8_t* pattern) {
+    uint8_t* p = row + static_cast<ptrdiff_t>(x0) * 3;
+    const size_t n = static_cast<size_t>(x1 - x0) * 3;
+    if (n >= 16) {
+        uint8_t v0[16], v1[16], v2[16];
+        std::memcpy(v0, pattern, 16);
+        std::memcpy(v1, pattern + 1, 16);
+        std::memcpy(v2, pattern + 2, 16);
+        size_t i = 0;
+        for (; i + 48 <= n; i += 48) {
+            std::memcpy(p + i, v0, 16);
+            std::memcpy(p + i + 16, v1, 16);
+            std::memcpy(p + i + 32, v2, 16);
+        }
+        if (i + 16 <= n) {
+            std::memcpy(p + i, v0, 16);
+            i += 16;
+            if (i + 16 <= n) {
+                std::memcpy(p + i, v1, 16);
+                i += 16;
+            }
+        }
+        if (i < n) std::memcpy(p + n - 16, v2, 16);
+    } else if (n >= 8) {
+        std::memcpy(p, pattern, 8);
+        std::memcpy(p + n - 8, pattern + 1, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) p[i] = pattern[i];
+    }
+}
+
+void Fill24Row(uint8_t* row, const Span* spans, size_t count, const uint8_t* pattern) {
+    for (size_t k = 0; k < count; ++k) Fill24(row, spans[k].x0, spans[k].x1, pattern);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor has 32-byte stores, a span takes half as many.
+bool WideStores() {
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+
+// As Fill24Row with 32-byte words, stored aligned between the first and the last word of
+// a span (a word across two cache lines costs two). Each word moves the phase on by 2 (32
+// is 2 modulo 3); the last word, ending with the span, starts at phase 1.
+__attribute__((target("avx2"))) void Fill24RowWide(uint8_t* row, const Span* spans, size_t count,
+                                                   const uint8_t* pattern) {
+    // The words are loaded from the pattern itself each time: a copy on the stack made
+    // here would be read back before its halves are stored, which stalls the load.
+    auto word = [pattern](size_t phase) __attribute__((target("avx2"))) {
+        Bytes32 w;
+        std::memcpy(&w, pattern + phase, 32);
+        return w;
+    };
+    for (size_t k = 0; k < count; ++k) {
+        uint8_t* p = row + static_cast<ptrdiff_t>(spans[k].x0) * 3;
+        const size_t n = static_cast<size_t>(spans[k].x1 - spans[k].x0) * 3;
+        if (n < 64) {
+            if (n < 32) {
+                Fill24(row, spans[k].x0, spans[k].x1, pattern);
+            } else {
+                const Bytes32 first = word(0), last = word(1);
+                std::memcpy(p, &first, 32);
+                std::memcpy(p + n - 32, &last, 32);
+            }
+            continue;
+        }
+        const Bytes32 first = word(0), last = word(1);
+        std::memcpy(p, &first, 32);
+        size_t i = 32 - (reinterpret_cast<uintptr_t>(p) & 31);
+        const size_t phase = i % 3;
+        const Bytes32 a = word(phase), b = word((phase + 2) % 3), c = word((phase + 1) % 3);
+        for (; i + 96 <= n; i += 96) {
+            std::memcpy(p + i, &a, 32);
+            std::memcpy(p + i + 32, &b, 32);
+            std::memcpy(p + i + 64, &c, 32);
+        }
+        if (i + 32 <= n) {
+            std::memcpy(p + i, &a, 32);
+            i += 32;
+            if (i + 32 <= n) {
+                std::memcpy(p + i, &b, 32);
+                i += 32;
+            }
+        }
+        if (i < n) std::memcpy(p + n - 32, &last, 32);
+    }
+}
+#else
+bool WideStores() { return false; }
+void Fill24RowWide(uint8_t* row, const Span* spans, size_t count, const uint8_t* pattern) {
+    Fill24Row(row, spans, count, pattern);
+}
+#endif
+
+bool g_wideSpanStores = true;
+
+}  // namespace
+
+void testing::WideSpanStores(bool on) { g_wideSpanStores = on; }
+
+SolidFill::SolidFill(Surface& surface, uint32_t pixel)
+    : m_surface(surface), m_bpp(surface.Bpp()), m_wide(m_bpp == 24 && g_wideSpanStores && WideStores()) {
+    if (m_bpp == 1) m_byte = (pixel & 1) ? 0xFF : 0x00;
+    else if (m_bpp == 4) m_byte = static_cast<uint8_t>((pixel & 0x0F) * 0x11);
+    else m_byte = static_cast<uint8_t>(pixel);
+    for (int i = 0; i < 48; i += 3) {
+        m_pattern[i] = static_cast<uint8_t>(pixel >> 16);
+        m_pattern[i + 1] = static_cast<uint8_t>(pixel >> 8);
+        m_pattern[i + 2] = static_cast<uint8_t>(pixel);
+    }
+}
+
+void SolidFill::FillBytes(uint8_t* row, int32_t x0, int32_t x1) const {
+    if (m_bpp == 8) {
+        std::memset(row + x0, m_byte, static_cast<size_t>(x1 - x0));
+        return;
+    }
+    // Packed pixels, most significant first: the end bytes masked, whole bytes between.
+    const int64_t first = static_cast<int64_t>(x0) * m_bpp, end = static_cast<int64_t>(x1) * m_bpp;
+    size_t a = static_cast<size_t>(first / 8), b = static_cast<size_t>(end / 8);
+    uint8_t headMask = static_cast<uint8_t>(0xFF >> (first % 8));
+    uint8_t tailMask = static_cast<uint8_t>(0xFF << (8 - end % 8));
+    if (a == b) {
+        uint8_t m = static_cast<uint8_t>(headMask & tailMask);
+        row[a] = static_cast<uint8_t>((row[a] & ~m) | (m_byte & m));
+        return;
+    }
+    if (first % 8) {
+        row[a] = static_cast<uint8_t>((row[a] & ~headMask) | (m_byte & headMask));
+        ++a;
+    }
+    std::memset(row + a, m_byte, b - a);
+    if (end % 8) row[b] = static_cast<uint8_t>((row[b] & ~tailMask) | (m_byte & tailMask));
+}
+
+void SolidFill::Row(int32_t y, const Span* spans, size_t count) {
+    if (count == 0) return;
+    m_surface.MarkChanged(spans[0].x0, y, spans[count - 1].x1, y + 1);
+    uint8_t* row = m_surface.Row(y);
+    // Shapes are filled row after row over much the same columns: asking now for the
+    // lines at both ends of these columns on the next row hides the wait for them behind
+    // this row's stores (the processor streams the lines between by itself).
+    const int64_t first = spans[0].x0 * int64_t{m_bpp} / 8, last = (spans[count - 1].x1 * int64_t{m_bpp} - 1) / 8;
+    if (y + 1 < m_surface.Height()) {
+        const uint8_t* next = m_surface.Row(y + 1);
+        __builtin_prefetch(next + first, 1);
+        __builtin_prefetch(next + std::min(first + 64, last), 1);
+        __builtin_prefetch(next + std::max(last - 64, first), 1);
+        __builtin_prefetch(next + last, 1);
+    }
+    if (m_wide)
+        Fill24RowWide(row, spans, count, m_pattern);
+    else if (m_bpp == 24)
+        Fill24Row(row, spans, count, m_pattern);
+    else
+        for (size_t i = 0; i < count; ++i) FillBytes(row, spans[i].x0, spans[i].x1);
+}
+
+void SolidFill::Area(const Region& area) {
+    for (const Band& band : area.Bands())
+        for (int32_t y = band.y0; y < band.y1; ++y) Row(y, band.spans.data(), band.spans.size());
+}
+
 void Surface::FillSpan(int32_t y, int32_t x0, int32_t x1, uint32_t pixel) {
     if (x0 >= x1) return;
-    MarkChanged(x0, y, x1, y + 1);
-    uint8_t* row = Row(y);
-    if (m_bpp == 8) {
-        std::memset(row + x0, static_cast<int>(pixel & 0xFF), static_cast<size_t>(x1 - x0));
-    } else if (m_bpp == 24) {
-        // Eight pixels make 24 bytes, three whole words: the span is written a word at a
-        // time and its tail is the start of the same pattern.
-        uint8_t pattern[24];
-        for (int i = 0; i < 24; i += 3) {
-            pattern[i] = static_cast<uint8_t>(pixel >> 16);
-            pattern[i + 1] = static_cast<uint8_t>(pixel >> 8);
-            pattern[i + 2] = static_cast<uint8_t>(pixel);
-        }
-        uint64_t w[3];
-        std::memcpy(w, pattern, sizeof w);
-        uint8_t* p = row + static_cast<ptrdiff_t>(x0) * 3;
-        size_t n = static_cast<size_t>(x1 - x0) * 3;
-        for (; n >= 24; n -= 24, p += 24) {
-            std::memcpy(p, &w[0], 8);
-            std::memcpy(p + 8, &w[1], 8);
-            std::memcpy(p + 16, &w[2], 8);
-        }
-        const uint8_t* tail = pattern;
-        for (; n >= 8; n -= 8, p += 8, tail += 8) std::memcpy(p, tail, 8);
-        for (; n > 0; --n) *p++ = *tail++;
-    } else {
-        for (int32_t x = x0; x < x1; ++x) Set(x, y, pixel);
-    }
+    Span span{x0, x1};
+    SolidFill(*this, pixel).Row(y, &span, 1);
 }
 
 COLORREF Surface::ToColor(uint32_t pixel) const {

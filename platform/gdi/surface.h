@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gdi/region.h"
 #include "platform/gdi/wingdi.h"
 
 namespace gdi {
@@ -52,7 +53,7 @@ public:
     void FillSpan(int32_t y, int32_t x0, int32_t x1, uint32_t pixel);
 
     // Damage: with tracking on, the bounding box of every pixel changed through Set,
-    // FillSpan or MarkChanged since the last TakeChanged (the screen tracks it for
+    // FillSpan, SolidFill or MarkChanged since the last TakeChanged (the screen tracks it for
     // the display back end).
     void TrackChanges(bool on) { m_track = on; }
     void MarkChanged(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -96,6 +97,30 @@ private:
     bool m_track = false;
     RECT m_changed;
 };
+
+// Spans of a surface (inside it) set to one pixel value, whole words or bytes at a time
+// at every depth: the value's row pattern is laid out once for all the spans.
+class SolidFill {
+public:
+    SolidFill(Surface& surface, uint32_t pixel);
+    // Sorted, disjoint spans of row y.
+    void Row(int32_t y, const Span* spans, size_t count);
+    void Area(const Region& area);
+
+private:
+    void FillBytes(uint8_t* row, int32_t x0, int32_t x1) const;
+
+    Surface& m_surface;
+    int m_bpp;
+    bool m_wide;
+    uint8_t m_byte = 0;
+    uint8_t m_pattern[48];
+};
+
+namespace testing {
+// Off: 24-bit spans are stored 16 bytes at a time even where the processor has wider stores.
+void WideSpanStores(bool on);
+}  // namespace testing
 
 // The 16 colours of a 4-bit device bitmap and the 256 of an 8-bit one.
 const std::vector<RGBQUAD>& DefaultColors(int bpp);

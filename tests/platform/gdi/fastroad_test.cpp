@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/gdi/surface.h"
 #include "tests/platform/gdi/canvas.h"
 
 namespace {
@@ -24,6 +25,65 @@ TEST(FastRoads, SolidSpansOfEveryLengthAndPhase) {
             SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
         }
     DeleteObject(brush);
+}
+
+// Solid spans at every depth, from every starting pixel (every bit of a byte, every byte of
+// a 32-byte word) and of lengths short and long, set exactly their own pixels over a random
+// background: end bytes keep their other pixels, and the words between hold the pixel.
+TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels) {
+    struct Depth {
+        int bpp;
+        COLORREF colour;
+        uint32_t pixel;  // its value in the depth's colour table (24 bits: the colour itself)
+    } depths[] = {{1, RGB(255, 255, 255), 1}, {4, RGB(255, 0, 0), 9}, {8, RGB(255, 0, 0), 15},
+                  {24, RGB(1, 2, 3), RGB(1, 2, 3)}};
+    const int width = 240;
+    std::mt19937 rng(5);
+    std::vector<int> lengths;
+    for (int n = 0; n <= 40; ++n) lengths.push_back(n);
+    for (int n : {63, 64, 65, 100, 131, 190}) lengths.push_back(n);
+    // 24-bit spans take 32-byte stores where the processor has them, 16-byte ones elsewhere.
+    for (bool wide : {true, false}) {
+        for (const Depth& d : depths) {
+            if (!wide && d.bpp != 24) continue;
+            gdi::testing::WideSpanStores(wide);
+            const int stride = (width * d.bpp + 15) / 16 * 2;
+            HBRUSH brush = CreateSolidBrush(d.colour);
+            for (int x0 = 0; x0 < 34; ++x0)
+                for (int n : lengths) {
+                    std::vector<uint8_t> bits(static_cast<size_t>(stride));
+                    for (uint8_t& b : bits) b = static_cast<uint8_t>(rng());
+                    HBITMAP bitmap = CreateBitmap(width, 1, 1, static_cast<UINT>(d.bpp), bits.data());
+                    HDC dc = CreateCompatibleDC(HDC());
+                    HGDIOBJ oldBitmap = SelectObject(dc, bitmap), oldBrush = SelectObject(dc, brush);
+                    PatBlt(dc, x0, 0, n, 1, PATCOPY);
+                    SelectObject(dc, oldBrush);
+                    SelectObject(dc, oldBitmap);
+                    DeleteDC(dc);
+                    std::vector<uint8_t> got(bits.size());
+                    GetBitmapBits(bitmap, static_cast<LONG>(got.size()), got.data());
+                    DeleteObject(bitmap);
+                    // The model: pixel by pixel, packed most significant first; 24 bits as blue, green, red.
+                    std::vector<uint8_t> want = bits;
+                    for (int x = x0; x < x0 + n; ++x) {
+                        if (d.bpp == 24) {
+                            want[static_cast<size_t>(3 * x)] = GetBValue(d.pixel);
+                            want[static_cast<size_t>(3 * x + 1)] = GetGValue(d.pixel);
+                            want[static_cast<size_t>(3 * x + 2)] = GetRValue(d.pixel);
+                            continue;
+                        }
+                        const int bit = x * d.bpp, shift = 8 - d.bpp - bit % 8;
+                        uint8_t& b = want[static_cast<size_t>(bit / 8)];
+                        const uint8_t mask = static_cast<uint8_t>(((1 << d.bpp) - 1) << shift);
+                        b = static_cast<uint8_t>((b & ~mask) | ((d.pixel << shift) & mask));
+                    }
+                    if (got != want) gdi::testing::WideSpanStores(true);
+                    ASSERT_EQ(got, want) << d.bpp << " bits, span " << x0 << "+" << n << (wide ? "" : ", narrow stores");
+                }
+            DeleteObject(brush);
+        }
+    }
+    gdi::testing::WideSpanStores(true);
 }
 
 // A straight stretch between two 24-bit or two 8-bit bitmaps takes the fast road; from

@@ -253,6 +253,37 @@ TEST(BrushRows, FilledAreasMatchThePixelRoadInEveryMode) {
     EXPECT_EQ(changed, cases);  // the rectangle is always filled
 }
 
+// Areas of one colour under a raster mode (wide pens, ellipse rings, inverted regions) go by
+// rows as well, with the pixels of the pixel road.
+TEST(BrushRows, PenAreasMatchThePixelRoadInEveryMode) {
+    int cases = 0, changed = 0;
+    for (int bpp : {1, 4, 8, 24})
+        for (int mode = R2_BLACK; mode <= R2_WHITE; ++mode) {
+            std::string what = std::to_string(bpp) + "-bit, mode " + std::to_string(mode);
+            HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 30, 90));
+            ExpectRowsMatchPixels(
+                bpp,
+                [&](HDC dc, int, int) {
+                    SelectObject(dc, pen);
+                    SelectObject(dc, GetStockObject(NULL_BRUSH));
+                    SetROP2(dc, mode);
+                },
+                [&](HDC dc, int w, int h) {
+                    Ellipse(dc, 3, 2, w - 4, h - 3);
+                    MoveTo(dc, 1, h - 2);
+                    LineTo(dc, w - 2, 1);
+                    HRGN area = ManySpans(w, h);
+                    InvertRgn(dc, area);
+                    DeleteObject(area);
+                },
+                changed, what);
+            DeleteObject(pen);
+            if (HasFatalFailure()) return;
+            ++cases;
+        }
+    EXPECT_EQ(changed, cases);  // the inverted region always changes the picture
+}
+
 // A window context's origin moves both the painted area and the brush's alignment.
 TEST(BrushRows, WindowContextsAtAnOriginMatchThePixelRoad) {
     Brushes brushes;

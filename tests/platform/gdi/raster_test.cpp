@@ -97,6 +97,114 @@ TEST(Lines, XorPenTwiceRestoresEveryPixel) {
     DeleteObject(b);
 }
 
+// Lines whose ends lie far outside the clip are stepped only where they cross it, with
+// the same pixels and the same style phase as a line stepped along its whole length.
+struct ClippedLineCase {
+    const char* name;
+    int dx, dy;  // half the line: it runs from centre - (dx, dy) to centre + (dx, dy)
+};
+
+class ClippedLines : public ::testing::TestWithParam<ClippedLineCase> {};
+
+TEST_P(ClippedLines, KeepTheirPixelsInsideTheClip) {
+    const ClippedLineCase& k = GetParam();
+    const POINT centre{101, 99};
+    // The line through a whole point from centre - d to centre + d has the same pixels for
+    // every multiple of d: the nearest row of each column does not depend on the length. So
+    // a line reaching some 27,000 pixels past the canvas (device coordinates stop at 16 bits)
+    // must draw, inside the clip, what a short line drawn without any clip draws there.
+    const int far = 300;
+    // A wide and a tall box: every line leaves one of them through the sides along its
+    // major direction and the other through the sides across it.
+    for (const RECT& box : {RECT{60, 95, 141, 104}, RECT{96, 60, 105, 141}})
+        for (int style : {PS_SOLID, PS_DASHDOT}) {
+            Canvas whole(200, 200), clipped(200, 200);
+            HPEN pen = CreatePen(style, 1, kBlack);
+            HGDIOBJ oldWhole = SelectObject(whole.dc(), pen), oldClipped = SelectObject(clipped.dc(), pen);
+            MoveTo(whole.dc(), centre.x - k.dx, centre.y - k.dy);
+            LineTo(whole.dc(), centre.x + k.dx, centre.y + k.dy);
+            IntersectClipRect(clipped.dc(), box.left, box.top, box.right, box.bottom);
+            // Styled lines keep the short line: their pattern starts at the line's first step.
+            const int scale = style == PS_SOLID ? far : 1;
+            MoveTo(clipped.dc(), centre.x - scale * k.dx, centre.y - scale * k.dy);
+            LineTo(clipped.dc(), centre.x + scale * k.dx, centre.y + scale * k.dy);
+            SelectClipRgn(clipped.dc(), HRGN());  // every pixel readable again
+            int inked = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                    const COLORREF want = inside ? whole.at(x, y) : kWhite;
+                    inked += want == kBlack;
+                    ASSERT_EQ(clipped.at(x, y), want)
+                        << k.name << (style == PS_SOLID ? " solid" : " dash-dot") << " in the box at " << box.left
+                        << "," << box.top << ": pixel " << x << "," << y;
+                }
+            EXPECT_GT(inked, 3) << k.name;
+            SelectObject(whole.dc(), oldWhole);
+            SelectObject(clipped.dc(), oldClipped);
+            DeleteObject(pen);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ClippedLines,
+                         ::testing::Values(ClippedLineCase{"east_shallow", 90, 31}, ClippedLineCase{"south_steep", 23, 90},
+                                           ClippedLineCase{"south_west_steep", -31, 90},
+                                           ClippedLineCase{"west_shallow", -90, 23},
+                                           ClippedLineCase{"west_rising", -90, -41},
+                                           ClippedLineCase{"north_steep", -23, -90},
+                                           ClippedLineCase{"north_east_steep", 41, -90},
+                                           ClippedLineCase{"east_rising", 90, -23}, ClippedLineCase{"diagonal", 90, 90},
+                                           ClippedLineCase{"horizontal", -90, 0}, ClippedLineCase{"vertical", 0, 90}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lines across the whole coordinate range (device coordinates stop at 16 bits) draw only
+// where they are seen, through every pen road: one-pixel pens (plain, styled, with a raster
+// mode) and wide pens.
+TEST(Lines, LinesAcrossTheCoordinateRangeDrawOnlyWhereTheyAreSeen) {
+    Canvas c(24, 12);
+    // Slope exactly 1/2 through (10, 5): the pixels of the short line through it.
+    Canvas ref(24, 12);
+    MoveTo(ref.dc(), 10 - 16, 5 - 8);
+    LineTo(ref.dc(), 10 + 16, 5 + 8);
+    MoveTo(c.dc(), 10 - 32000, 5 - 16000);
+    LineTo(c.dc(), 10 + 32000, 5 + 16000);
+    EXPECT_EQ(c.rows(0, 0, 24, 12), ref.rows(0, 0, 24, 12));
+    EXPECT_EQ(c.at(10, 5), kBlack);
+    // Beyond 16 bits the ends stop at the limit: this one stays on its row.
+    Canvas flat(24, 3);
+    MoveTo(flat.dc(), -2000000000, 1);
+    LineTo(flat.dc(), 2000000000, 1);
+    EXPECT_EQ(flat.rows(0, 0, 24, 3), "........................\n########################\n........................\n");
+
+    Canvas styled(24, 3);
+    HPEN dash = CreatePen(PS_DASH, 1, kBlack);
+    HGDIOBJ old = SelectObject(styled.dc(), dash);
+    SetROP2(styled.dc(), R2_NOT);
+    SetBkMode(styled.dc(), TRANSPARENT);
+    MoveTo(styled.dc(), -30000, 1);
+    LineTo(styled.dc(), 30000, 1);
+    // Dashes of 6 inverted pixels and gaps of 2, wherever the pattern stands at the canvas.
+    std::string row = styled.rows(0, 1, 24, 2);
+    EXPECT_NE(row.find("######"), std::string::npos) << row;
+    EXPECT_NE(row.find('.'), std::string::npos) << row;
+    SelectObject(styled.dc(), old);
+    DeleteObject(dash);
+
+    Canvas wide(24, 9);
+    HPEN three = CreatePen(PS_SOLID, 3, kBlack);
+    old = SelectObject(wide.dc(), three);
+    MoveTo(wide.dc(), -30000, 4);
+    LineTo(wide.dc(), 30000, 4);
+    EXPECT_EQ(wide.rows(0, 2, 24, 7),
+              "........................\n"
+              "########################\n"
+              "########################\n"
+              "########################\n"
+              "........................\n");
+    SelectObject(wide.dc(), old);
+    DeleteObject(three);
+}
+
 TEST(Shapes, RectangleExcludesRightAndBottomEdges) {
     Canvas c(8, 7);
     HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
@@ -270,6 +378,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == WINDING ? "_winding" : "_alternate");
     });
+
+// A V notch whose point (8, 4) lies on the line between rows 3 and 4: the edges meeting
+// there cross row 3 (centre line 3.5) and not row 4, so row 3 has the notch and row 4 none.
+// Each row holds the pixels whose centres lie inside.
+TEST(Shapes, PolygonVertexOnARowLineFillsByPixelCentres) {
+    Canvas c(18, 9);
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    POINT notch[] = {{0, 0}, {8, 4}, {16, 0}, {16, 8}, {0, 8}};
+    Polygon(c.dc(), notch, 5);
+    EXPECT_EQ(c.rows(0, 0, 18, 9),
+              "#..............#..\n"
+              "###..........###..\n"
+              "#####......#####..\n"
+              "#######..#######..\n"
+              "################..\n"
+              "################..\n"
+              "################..\n"
+              "################..\n"
+              "..................\n");
+}
 
 TEST(Shapes, PolygonRuleAlternateLeavesTheStarCentreEmptyAndWindingFillsIt) {
     POINT star[] = {{20, 1}, {26, 38}, {2, 13}, {38, 13}, {14, 38}};

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/gdi/region.h"
+#include "platform/gdi/wingdi.h"
 
 namespace {
 
@@ -82,6 +83,79 @@ TEST(RegionModel, BoundsComplexityAndTranslation) {
     EXPECT_FALSE(r.Contains(0, 3));
     EXPECT_TRUE(r.IntersectsRect(RECT{9, 13, 10, 14}));
     EXPECT_FALSE(r.IntersectsRect(RECT{4, 13, 8, 14}));
+}
+
+// A rectangle sharing only an edge or a corner with a region does not meet it; one
+// pixel of overlap does. The region is an L of two bands, so both the band and the span
+// tests are crossed.
+TEST(RegionModel, RectanglesThatOnlyTouchDoNotIntersect) {
+    const Region l = Region::FromRect(10, 10, 20, 15).United(Region::FromRect(10, 15, 14, 20));
+    struct Case {
+        const char* what;
+        RECT r;
+        bool meets;
+    } cases[] = {
+        {"left edge", {5, 11, 10, 14}, false},      {"right edge", {20, 11, 25, 14}, false},
+        {"top edge", {12, 5, 18, 10}, false},       {"bottom edge", {11, 20, 13, 25}, false},
+        {"inner corner", {14, 15, 20, 20}, false},  {"step edge", {14, 16, 18, 19}, false},
+        {"outer corner", {20, 15, 25, 20}, false},  {"one pixel in", {19, 14, 25, 25}, true},
+        {"leg's last column", {13, 19, 30, 30}, true}, {"empty inside", {12, 12, 12, 18}, false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(l.IntersectsRect(k.r), k.meets) << k.what;
+}
+
+// Polygons against the rule stated per pixel: a pixel belongs when its centre lies inside,
+// counted by the edges whose rows [y0, y1) hold it and that cross its row's centre line at
+// or left of its centre (even-odd or nonzero winding). Random polygons, some running far
+// off the grid, with and without a limit.
+TEST(RegionModel, PolygonsHoldThePixelsWhoseCentresLieInside) {
+    std::mt19937 rnd(2026);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<POINT> pts;
+        std::vector<int> counts;
+        const int polygons = 1 + static_cast<int>(rnd() % 3);
+        for (int k = 0; k < polygons; ++k) {
+            const int n = 2 + static_cast<int>(rnd() % 6);
+            counts.push_back(n);
+            for (int i = 0; i < n; ++i) {
+                const bool far = rnd() % 8 == 0;
+                const int range = far ? 4000 : kSize + 4;
+                pts.push_back(POINT{static_cast<int>(rnd() % range) - (far ? 2000 : 2),
+                                    static_cast<int>(rnd() % range) - (far ? 2000 : 2)});
+            }
+        }
+        const int mode = rnd() % 2 ? WINDING : ALTERNATE;
+        const RECT limit{static_cast<int>(rnd() % 8), static_cast<int>(rnd() % 8), kSize - static_cast<int>(rnd() % 8),
+                         kSize - static_cast<int>(rnd() % 8)};
+        const bool limited = rnd() % 2;
+        const Region r = Region::FromPolygons(pts.data(), counts.data(), polygons, mode, limited ? &limit : nullptr);
+        for (int y = -2; y < kSize + 2; ++y)
+            for (int x = -2; x < kSize + 2; ++x) {
+                int count = 0;
+                size_t first = 0;
+                for (int k = 0; k < polygons; ++k) {
+                    for (int i = 0; i < counts[static_cast<size_t>(k)]; ++i) {
+                        POINT a = pts[first + static_cast<size_t>(i)];
+                        POINT b = pts[first + static_cast<size_t>((i + 1) % counts[static_cast<size_t>(k)])];
+                        const int dir = a.y < b.y ? 1 : -1;
+                        if (a.y > b.y) std::swap(a, b);
+                        if (!(a.y <= y && y < b.y)) continue;
+                        // Crossing at or left of x + 1/2 on the line y + 1/2, times 2 (b.y - a.y) > 0.
+                        const int64_t dy = b.y - a.y;
+                        const int64_t cross = 2 * int64_t{a.x} * dy + int64_t{b.x - a.x} * (2 * (y - a.y) + 1);
+                        if (cross <= (2 * int64_t{x} + 1) * dy) count += mode == WINDING ? dir : 1;
+                    }
+                    first += static_cast<size_t>(counts[static_cast<size_t>(k)]);
+                }
+                bool in = mode == WINDING ? count != 0 : (count & 1) != 0;
+                if (limited) in = in && x >= limit.left && x < limit.right && y >= limit.top && y < limit.bottom;
+                ASSERT_EQ(r.Contains(x, y), in) << "round " << round << " at " << x << "," << y;
+            }
+        for (const gdi::Band& band : r.Bands()) {
+            ASSERT_FALSE(band.spans.empty());
+            for (size_t i = 1; i < band.spans.size(); ++i) ASSERT_LT(band.spans[i - 1].x1, band.spans[i].x0);
+        }
+    }
 }
 
 }  // namespace
