@@ -646,6 +646,9 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int w, int h, int xSrc, int
     DeviceContext* dc = LookupDC(hdc);
     DibView v;
     if (!dc || !bits || !ParseDibHeader(info, usage, dc, v)) return 0;
+    if (start >= static_cast<UINT>(v.height)) return 0;
+    // The buffer holds at most the rows the DIB has from start on.
+    count = std::min<UINT>(count, static_cast<UINT>(v.height) - start);
     if (auto* rec = dc->Recorder()) {
         size_t bitsSize = static_cast<size_t>(v.stride) * count;
         std::vector<uint8_t> dib(v.headerAndColors + bitsSize);
@@ -654,8 +657,6 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int w, int h, int xSrc, int
         int16_t p[] = {W(usage), W(count), W(start), W(ySrc), W(xSrc), W(h), W(w), W(yDest), W(xDest)};
         return rec->RecordDib(META_SETDIBTODEV, p, dib) ? static_cast<int>(count) : 0;
     }
-    if (start >= static_cast<UINT>(v.height)) return 0;
-    count = std::min<UINT>(count, static_cast<UINT>(v.height) - start);
     Surface src;
     if (!SurfaceOverDib(v, bits, static_cast<int32_t>(count), src)) return 0;
     // Source rows are counted from the bottom of the whole DIB; the buffer holds
