@@ -1,6 +1,7 @@
 // CTime and CTimeSpan: a point in time in seconds since 1970, broken down in local time.
 #pragma once
 
+#include <compare>
 #include <ctime>
 
 #include "platform/base/windef.h"
