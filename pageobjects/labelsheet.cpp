@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,6 @@ struct Scale {
 // The device span of an inch span from origin, held inside the limit.
 struct Span {
     LONG from, to;
-    bool operator==(const Span&) const = default;
 };
 
 void Keyholes(const RECT& r, Scale sx, Scale sy, Fixed e, POINT* p)
@@ -173,29 +173,39 @@ void DrawSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& rect
         }
     }
 
-    // Only the cells that can be seen: those that reach into the preview rectangle, and of
-    // cells that fall on the same pixels, one. Columns and rows are told apart on their own,
-    // so a grid of any size costs at most the preview's pixels across and down.
+    // Only the cells that can be seen. Columns and rows are told apart on their own by where
+    // their edges fall in the preview (held to one pixel beyond it): of those that fall on the
+    // same pixels one is drawn, and those that do not reach into the preview not at all. A grid
+    // of any size is so drawn as at most the preview's pixels across and down can show; when
+    // that is still more outlines than kMostOutlines, evenly spread columns and rows stand for
+    // the rest (the mesh is solid by then).
     const LONG across = landscape ? rect.top : rect.left, acrossEnd = landscape ? rect.bottom : rect.right;
     const LONG down = landscape ? rect.left : rect.top, downEnd = landscape ? rect.right : rect.bottom;
     const LONG originAcross = landscape ? sheet.top : sheet.left, originDown = landscape ? sheet.left : sheet.top;
-    std::vector<std::pair<LONG, Span>> columns, rows;
+    auto seen = [](Span span, LONG from, LONG to, std::set<std::pair<LONG, LONG>>& kept) {
+        if (std::max(span.from, span.to) < from || std::min(span.from, span.to) > to)
+            return false;
+        return kept.emplace(std::clamp(span.from, from - 1, to + 1), std::clamp(span.to, from - 1, to + 1)).second;
+    };
+    std::vector<Span> columns, rows;
+    std::set<std::pair<LONG, LONG>> heldColumns, heldRows;
     for (LONG column = 0; column < layout.m_columns; ++column) {
         const RECT cell = layout.GetCellRect(column, 0);
         const Span span{originAcross + px(cell.left), originAcross + px(cell.right)};
-        if (std::max(span.from, span.to) >= across && std::min(span.from, span.to) <= acrossEnd &&
-            (columns.empty() || !(columns.back().second == span)))
-            columns.emplace_back(column, span);
+        if (seen(span, across, acrossEnd, heldColumns))
+            columns.push_back(span);
     }
     for (LONG row = 0; row < layout.m_rows && !columns.empty(); ++row) {
         const RECT cell = layout.GetCellRect(0, row);
         const Span span{originDown + px(cell.top), originDown + px(cell.bottom)};
-        if (std::max(span.from, span.to) >= down && std::min(span.from, span.to) <= downEnd &&
-            (rows.empty() || !(rows.back().second == span)))
-            rows.emplace_back(row, span);
+        if (seen(span, down, downEnd, heldRows))
+            rows.push_back(span);
     }
-    for (const auto& [row, vertical] : rows)
-        for (const auto& [column, horizontal] : columns) {
+    constexpr size_t kMostOutlines = 8192;
+    const size_t stride = 1 + columns.size() * rows.size() / kMostOutlines;
+    for (size_t r = 0; r < rows.size(); r += stride)
+        for (size_t c = 0; c < columns.size(); c += stride) {
+            const Span vertical = rows[r], horizontal = columns[c];
             const RECT device = landscape ? RECT{vertical.from, horizontal.from, vertical.to, horizontal.to}
                                           : RECT{horizontal.from, vertical.from, horizontal.to, vertical.to};
             DrawLabelShape(layout, dc, device, landscape, FALSE, nullptr, RGB(255, 255, 255));

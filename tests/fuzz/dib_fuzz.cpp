@@ -32,7 +32,8 @@ void Draw(const uint8_t* dib, size_t size)
     const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
     uint64_t table = h->biSize == 12 ? 3ull << std::min<int>(dib[10] | (dib[11] << 8), 8)
                                      : 4ull * static_cast<uint64_t>(gdi::DibColorEntries(*h));
-    if (static_cast<uint64_t>(h->biSize) + table > size)
+    uint64_t headerBytes = h->biSize == 36 ? 40 : h->biSize;  // 36 is read as 40
+    if (headerBytes + table > size)
         return;
     gdi::DibView view;
     if (!gdi::ParsePackedDib(dib, view))
