@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "pageobjects/objecttypes.h"
-#include "pageobjects/warprecord.h"
 #include "storage/arrayrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
+#include "tests/fuzz/document_support.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -37,12 +36,7 @@ void Visit(CDocumentDatabase& db, CDatabaseRecord* record)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = [] {
-        RegisterPageObjectTypes();
-        RegisterWarpRecordType();
-        return true;
-    }();
-    (void)registered;
+    fuzz::RegisterDocumentTypes();
     fuzz::CBoundedByteDevice device(data, size);
     auto db = std::make_unique<CDocumentDatabase>(&device, nullptr);
     ERRORCODE opened = ERRORCODE_Unexpected;

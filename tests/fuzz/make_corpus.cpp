@@ -9,8 +9,6 @@
 
 #include "pageobjects/blockcompression.h"
 #include "pageobjects/bmpfile.h"
-#include "pageobjects/objecttypes.h"
-#include "pageobjects/warprecord.h"
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/text.h"
 #include "platform/kernel/ini_text.h"
@@ -22,6 +20,7 @@
 #include "storage/fieldlist.h"
 #include "storage/labelsheetlayout.h"
 #include "storage/memorymanager.h"
+#include "tests/fuzz/document_support.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -339,12 +338,6 @@ void ImageSeeds()
 
 // ---- databases and records ----
 
-void RegisterTypes()
-{
-    RegisterPageObjectTypes();
-    RegisterWarpRecordType();
-}
-
 void DatabaseSeeds()
 {
     fuzz::CBoundedByteDevice device(nullptr, 0);
@@ -611,7 +604,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_root = argv[1];
-    RegisterTypes();
+    fuzz::RegisterDocumentTypes();
     MetafileSeeds();
     MetafileFixtures();
     ImageSeeds();

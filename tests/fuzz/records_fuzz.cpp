@@ -2,9 +2,8 @@
 // stored form, read on its own; what was read is written out and read back.
 #include <memory>
 
-#include "pageobjects/objecttypes.h"
-#include "pageobjects/warprecord.h"
 #include "storage/documentdatabase.h"
+#include "tests/fuzz/document_support.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -41,12 +40,7 @@ void ReadOne(CDocumentDatabase& db, int16_t type, const uint8_t* data, size_t si
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = [] {
-        RegisterPageObjectTypes();
-        RegisterWarpRecordType();
-        return true;
-    }();
-    (void)registered;
+    fuzz::RegisterDocumentTypes();
     if (size < 1)
         return 0;
     fuzz::CBoundedByteDevice scratch(nullptr, 0);
