@@ -70,7 +70,9 @@ printf '%-12s %14s %9s\n' target executions findings
 for name in "${TARGETS[@]}"; do
     executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/logs/$name.log" |
         awk '{ sum += $2 } END { print sum + 0 }')
-    findings=$(find "$BUILD/findings/$name" -type f | wc -l)
+    # Crashes, hangs, memory exhaustion and leaks; slow units are only hints.
+    findings=$(find "$BUILD/findings/$name" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \
+        -o -name 'leak-*' \) | wc -l)
     printf '%-12s %14s %9s\n' "$name" "$executions" "$findings"
     [ "$findings" -gt 0 ] && status=1
 done

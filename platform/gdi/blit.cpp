@@ -430,6 +430,11 @@ BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
         bool bx, by;
         Extent(src.x, src.width, fx, fw, bx);
         Extent(src.y, src.height, fy, fh, by);
+        // A DIB larger than playback takes would be recorded for nothing (and its size would
+        // not fit the header's 32 bits).
+        if (fw > Surface::kMaxSide || fh > Surface::kMaxSide ||
+            static_cast<int64_t>(Surface::StrideFor(fw, 24, 4)) * fh > Surface::kMaxBytes)
+            return FALSE;
         std::vector<uint8_t> dib = PackedDibOf(*src.surface, fx, fy, fw, fh);
         int16_t sw16 = W(bx ? -fw : fw), sh16 = W(by ? -fh : fh);
         int16_t p[] = {W(LOWORD(rop)), W(HIWORD(rop)), sh16, sw16, W(by ? fh - 1 : 0), W(bx ? fw - 1 : 0), W(h), W(w),

@@ -238,6 +238,15 @@ void MetafileFixtures()
         Save("metafile", faulty ? "crash-patternbrush-short-rows" : "old-patternbrush", brush.Finish());
     }
 
+    // An old stretch from a source rectangle of 32767 x 32767 pixels, played into a recording
+    // context: the DIB recorded for it overflowed its 32-bit size (and would be 3 GB).
+    MetaBuilder wide;
+    std::vector<uint16_t> w{0x0020, 0x00CC, 32767, 32767, 0, 0, 8, 8, 0, 0};
+    for (uint16_t v : OldBitmap(8, 2, 24, 24))
+        w.push_back(v);
+    wide.Record(META_STRETCHBLT, w, Bytes(48, 0x77));
+    Save("metafile", "crash-recorded-stretch-beyond-playback", wide.Finish());
+
     // SETDIBTODEV claiming more scan lines than its DIB has, played into a recording context.
     MetaBuilder rows;
     Bytes dib = PackedDib(2, 2, 24);
