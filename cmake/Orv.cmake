@@ -4,6 +4,15 @@ include(GNUInstallDirs)
 
 set(ORV_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 
+if(ORV_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ORV_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    # Coverage for libFuzzer everywhere; the fuzzing programs add its main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    set(ORV_SANITIZE ON)
+endif()
+
 if(ORV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

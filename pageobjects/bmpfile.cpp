@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t kMaxSide = 32767;
+constexpr DWORD kMaxDibHeader = 0xFFFF;
 
 bool DepthSupported(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
 
@@ -77,7 +78,8 @@ ERRORCODE ReadBmpHeader(CStorageDevice* device, int32_t* width, int32_t* height,
     }
     // Pictures are at most 32767 pixels a side, stored bottom row first.
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return ERRORCODE_TypeOutOfRange;
-    if (comp < 0 || comp > 2 || offset < 14 + size) return ERRORCODE_TypeOutOfRange;
+    // In 64 bits: a header size near 2^31 must not wrap past the offset.
+    if (comp < 0 || comp > 2 || offset < 14 + static_cast<int64_t>(size)) return ERRORCODE_TypeOutOfRange;
     if (width) *width = w;
     if (height) *height = h;
     if (bitsPerPixel) *bitsPerPixel = static_cast<int16_t>(bits);
@@ -290,6 +292,12 @@ ERRORCODE CBmpFileSource::SkipBytes(int32_t count) {
 
 CDibSource::CDibSource(const BITMAPINFOHEADER* dib, uint32_t size) : m_dib(reinterpret_cast<const uint8_t*>(dib)) {
     if (!dib) return;
+    // The reader takes the 40-byte form and the longer ones that begin with it; a header
+    // size beyond any of them is damage, and would not fit the signed offsets below.
+    if (dib->biSize < 40 || dib->biSize > kMaxDibHeader || (size && dib->biSize > size)) {
+        m_header_error = ERRORCODE_TypeOutOfRange;
+        return;
+    }
     m_width = dib->biWidth;
     m_height = dib->biHeight;
     m_bits = static_cast<int16_t>(dib->biBitCount);
@@ -299,7 +307,11 @@ CDibSource::CDibSource(const BITMAPINFOHEADER* dib, uint32_t size) : m_dib(reint
     if (size) {
         m_size = size;
     } else if (dib->biCompression != 0) {
-        m_size = dib->biSizeImage ? static_cast<uint64_t>(m_data_offset) + dib->biSizeImage : UINT64_MAX;
+        // Without a stated image size, the longest run-length coding of the picture: a run of
+        // one pixel per two bytes, and an end of line each row.
+        uint64_t longest = (2 * static_cast<uint64_t>(std::max(m_width, 0)) + 4) *
+                               static_cast<uint64_t>(std::max(m_height, 0)) + 2;
+        m_size = static_cast<uint64_t>(m_data_offset) + (dib->biSizeImage ? dib->biSizeImage : longest);
     } else {
         uint64_t stride = ((static_cast<uint64_t>(std::max(m_width, 0)) * static_cast<uint64_t>(m_bits) + 31) / 32) * 4;
         m_size = static_cast<uint64_t>(m_data_offset) + stride * static_cast<uint64_t>(std::max(m_height, 0));
@@ -338,7 +350,8 @@ ERRORCODE CDibSource::SkipBytes(int32_t count) {
 // ---- DIB helpers ----
 
 int DibColorCount(const BITMAPINFOHEADER* header) {
-    if (header->biClrUsed) return static_cast<int>(header->biClrUsed);
+    // A table is at most 256 entries long (as the drawing layer reads it); larger counts are damage.
+    if (header->biClrUsed) return static_cast<int>(std::min<DWORD>(header->biClrUsed, 256));
     switch (header->biBitCount) {
         case 1: return 2;
         case 4: return 16;
@@ -404,7 +417,7 @@ ERRORCODE DibFromBitmap(HBITMAP bitmap, HPALETTE palette, HGLOBAL* block) {
 uint32_t MakeBmpFileHeader(const BITMAPINFOHEADER* dib, uint8_t out[14]) {
     uint32_t stride = (((static_cast<uint32_t>(dib->biWidth) * dib->biBitCount + 7) / 8) + 3) & ~3u;
     uint32_t image = static_cast<uint32_t>(dib->biHeight) * stride;
-    uint32_t colors = dib->biClrUsed ? dib->biClrUsed : (dib->biBitCount <= 8 ? (1u << dib->biBitCount) : 0);
+    uint32_t colors = static_cast<uint32_t>(DibColorCount(dib));
     uint32_t dibSize = dib->biSize + 4 * colors + image;
     out[0] = 'B';
     out[1] = 'M';

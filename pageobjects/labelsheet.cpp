@@ -1,6 +1,10 @@
 #include "pageobjects/labelsheet.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/winframework/afxgdi.h"
 #include "platform/user/winuser.h"
@@ -11,11 +15,24 @@ namespace {
 
 constexpr Fixed Inches(int numerator, int denominator) { return FIXED_ONE * numerator / denominator; }
 
+// Device lengths are held well inside the 32-bit range, so that sums of a few stay in it.
+constexpr int64_t kDeviceLimit = 1 << 26;
+
 // Scales inch lengths to device pixels: length * pixels / inches, per axis.
 struct Scale {
     LONG pixels;
     Fixed inches;
-    LONG operator()(Fixed length) const { return inches == 0 ? 0 : MulDiv64(length, pixels, inches); }
+    LONG operator()(Fixed length) const
+    {
+        if (inches == 0)
+            return 0;
+        return static_cast<LONG>(std::clamp<int64_t>(int64_t{length} * pixels / inches, -kDeviceLimit, kDeviceLimit));
+    }
+};
+
+// The device span of an inch span from origin, held inside the limit.
+struct Span {
+    LONG from, to;
 };
 
 void Keyholes(const RECT& r, Scale sx, Scale sy, Fixed e, POINT* p)
@@ -105,7 +122,8 @@ BOOL PlaceSheet(const CLabelSheetLayout& layout, const RECT& rect, BOOL landscap
     *sheet = RECT{rect.left, rect.top, rect.left, rect.top};
     const Fixed sheetWidth = landscape ? layout.m_sheetHeight : layout.m_sheetWidth;
     const Fixed sheetHeight = landscape ? layout.m_sheetWidth : layout.m_sheetHeight;
-    const Fixed larger = std::max(sheetWidth + (layout.m_sheetKind == 1 ? Inches(7, 8) : 0), sheetHeight);
+    const int64_t widest = int64_t{sheetWidth} + (layout.m_sheetKind == 1 ? Inches(7, 8) : 0);
+    const Fixed larger = static_cast<Fixed>(std::min<int64_t>(std::max<int64_t>(widest, sheetHeight), INT32_MAX));
     if (larger <= 0)
         return FALSE;
     const LONG rectWidth = rect.right - rect.left, rectHeight = rect.bottom - rect.top;
@@ -135,11 +153,16 @@ void DrawSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& rect
     dc->Rectangle(&sheet);
 
     if (continuous) {
-        // Tractor holes along both long edges, every half inch.
+        // Tractor holes along both long edges, every half inch; holes that fall on the same
+        // pixels as the one before are not drawn again.
         const LONG radius = px(Inches(1, 8)), in = px(Inches(7, 32));
         const Fixed length = landscape ? sheetWidth : sheetHeight;
-        for (Fixed along = Inches(1, 4); along < length; along += Inches(1, 2)) {
-            const LONG a = px(along);
+        LONG previous = INT32_MIN;
+        for (int64_t along = Inches(1, 4); along < length; along += Inches(1, 2)) {
+            const LONG a = px(static_cast<Fixed>(along));
+            if (a == previous)
+                continue;
+            previous = a;
             POINT centres[2];
             if (landscape)
                 centres[0] = {sheet.left + a, sheet.top + in}, centres[1] = {sheet.left + a, sheet.bottom - in};
@@ -150,20 +173,48 @@ void DrawSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT& rect
         }
     }
 
-    const LONG count = static_cast<LONG>(layout.m_columns) * layout.m_rows;
-    for (LONG index = 0; index < count; ++index) {
-        RECT cell = layout.GetCellRect(index);
-        if (landscape)
-            cell = RECT{cell.top, cell.left, cell.bottom, cell.right};
-        const RECT device{sheet.left + px(cell.left), sheet.top + px(cell.top), sheet.left + px(cell.right),
-                          sheet.top + px(cell.bottom)};
-        DrawLabelShape(layout, dc, device, landscape, FALSE, nullptr, RGB(255, 255, 255));
+    // Only the cells that can be seen. Columns and rows are told apart on their own by where
+    // their edges fall in the preview (held to one pixel beyond it): of those that fall on the
+    // same pixels one is drawn, and those that do not reach into the preview not at all. A grid
+    // of any size is so drawn as at most the preview's pixels across and down can show; when
+    // that is still more outlines than kMostOutlines, evenly spread columns and rows stand for
+    // the rest (the mesh is solid by then).
+    const LONG across = landscape ? rect.top : rect.left, acrossEnd = landscape ? rect.bottom : rect.right;
+    const LONG down = landscape ? rect.left : rect.top, downEnd = landscape ? rect.right : rect.bottom;
+    const LONG originAcross = landscape ? sheet.top : sheet.left, originDown = landscape ? sheet.left : sheet.top;
+    auto seen = [](Span span, LONG from, LONG to, std::set<std::pair<LONG, LONG>>& kept) {
+        if (std::max(span.from, span.to) < from || std::min(span.from, span.to) > to)
+            return false;
+        return kept.emplace(std::clamp(span.from, from - 1, to + 1), std::clamp(span.to, from - 1, to + 1)).second;
+    };
+    std::vector<Span> columns, rows;
+    std::set<std::pair<LONG, LONG>> heldColumns, heldRows;
+    for (LONG column = 0; column < layout.m_columns; ++column) {
+        const RECT cell = layout.GetCellRect(column, 0);
+        const Span span{originAcross + px(cell.left), originAcross + px(cell.right)};
+        if (seen(span, across, acrossEnd, heldColumns))
+            columns.push_back(span);
     }
+    for (LONG row = 0; row < layout.m_rows && !columns.empty(); ++row) {
+        const RECT cell = layout.GetCellRect(0, row);
+        const Span span{originDown + px(cell.top), originDown + px(cell.bottom)};
+        if (seen(span, down, downEnd, heldRows))
+            rows.push_back(span);
+    }
+    constexpr size_t kMostOutlines = 8192;
+    const size_t stride = 1 + columns.size() * rows.size() / kMostOutlines;
+    for (size_t r = 0; r < rows.size(); r += stride)
+        for (size_t c = 0; c < columns.size(); c += stride) {
+            const Span vertical = rows[r], horizontal = columns[c];
+            const RECT device = landscape ? RECT{vertical.from, horizontal.from, vertical.to, horizontal.to}
+                                          : RECT{horizontal.from, vertical.from, horizontal.to, vertical.to};
+            DrawLabelShape(layout, dc, device, landscape, FALSE, nullptr, RGB(255, 255, 255));
+        }
     if (layout.m_gapRow != 0 && layout.m_gapRow < layout.m_rows && layout.m_columns != 0) {
         // A dotted line through the middle of the gap.
-        const RECT above = layout.GetCellRect((layout.m_gapRow - 1) * layout.m_columns);
-        const RECT below = layout.GetCellRect(layout.m_gapRow * layout.m_columns);
-        const LONG middle = px((above.bottom + below.top) / 2);
+        const RECT above = layout.GetCellRect(0, layout.m_gapRow - 1);
+        const RECT below = layout.GetCellRect(0, layout.m_gapRow);
+        const LONG middle = px(static_cast<Fixed>((int64_t{above.bottom} + below.top) / 2));
         CPen dotted(PS_DOT, 1, RGB(0, 0, 0));
         CPen* previous = dc->SelectObject(&dotted);
         if (landscape) {

@@ -1,6 +1,7 @@
 #include "pageobjects/lineobject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "pageobjects/angles.h"
@@ -175,16 +176,17 @@ POINT CLineObject::ConstrainResize(POINT anchor, POINT pointer, WORD modifiers)
 {
     if (!(modifiers & DRAG_KEEP_NATURAL))
         return CPlacedObject::ConstrainResize(anchor, pointer, modifiers);
-    const LONG g = std::abs(pointer.x - anchor.x), h = std::abs(pointer.y - anchor.y);
+    const int64_t g = std::llabs(int64_t(pointer.x) - anchor.x), h = std::llabs(int64_t(pointer.y) - anchor.y);
     POINT p = pointer;
     if (h < g / 2) {
         p.y = anchor.y;
     } else if (g < h / 2) {
         p.x = anchor.x;
     } else {
-        const LONG m = std::min(g, h);
-        p.x = pointer.x < anchor.x ? anchor.x - m : anchor.x + m;
-        p.y = pointer.y < anchor.y ? anchor.y - m : anchor.y + m;
+        const int64_t m = std::min(g, h);
+        auto held = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        p.x = held(pointer.x < anchor.x ? anchor.x - m : anchor.x + m);
+        p.y = held(pointer.y < anchor.y ? anchor.y - m : anchor.y + m);
     }
     return CPlacedObject::ConstrainResize(anchor, p, 0);
 }

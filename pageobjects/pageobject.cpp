@@ -1,6 +1,8 @@
 #include "pageobjects/pageobject.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -405,20 +407,29 @@ void CPageObject::EndClip(CRenderContext* context, int result)
 
 // ---- helpers -----------------------------------------------------------------------------------
 
+LONG HeldToLong(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<LONG>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
 RECT ContentRectOf(const RECT& rect, const PageObjectCommon& c)
 {
+    // Crop fractions come from the file: NaN, infinite or huge ones must not reach an
+    // integer conversion unbounded.
     RECT out = rect;
     const double cw = c.m_cropRight - c.m_cropLeft;
     const double ch = c.m_cropBottom - c.m_cropTop;
-    if (cw != 0.0) {
-        const double w = (rect.right - rect.left) / cw;
-        out.left = rect.left - static_cast<LONG>(c.m_cropLeft * w);
-        out.right = out.left + static_cast<LONG>(w);
+    if (cw != 0.0 && std::isfinite(cw)) {
+        const double w = (double(rect.right) - rect.left) / cw;
+        out.left = HeldToLong(rect.left - c.m_cropLeft * w);
+        out.right = HeldToLong(double(out.left) + w);
     }
-    if (ch != 0.0) {
-        const double h = (rect.bottom - rect.top) / ch;
-        out.top = rect.top - static_cast<LONG>(c.m_cropTop * h);
-        out.bottom = out.top + static_cast<LONG>(h);
+    if (ch != 0.0 && std::isfinite(ch)) {
+        const double h = (double(rect.bottom) - rect.top) / ch;
+        out.top = HeldToLong(rect.top - c.m_cropTop * h);
+        out.bottom = HeldToLong(double(out.top) + h);
     }
     return out;
 }

@@ -334,6 +334,8 @@ public:
 
 // The uncropped content rectangle of a rectangle by the crop fractions.
 RECT ContentRectOf(const RECT& rect, const PageObjectCommon& common);
+// A computed length as a LONG: NaN is 0, values beyond the range are held at its ends.
+LONG HeldToLong(double value);
 // Angle conversions: a stored angle in radians as 16.16 degrees for the transforms.
 LONG RadiansToFixedDegrees(double radians);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -328,9 +329,11 @@ private:
                 WORD at = r;
                 if (G != 0 && G != Fixed(0x7FFFFFFF) && G != Fixed(0x80000001) && opensOutward) {
                     const Fixed I = FixedDivSaturate(m_d, G);
-                    Fixed K = FixedMul(m_miter, m_d < 0 ? -m_d : m_d);
+                    // Magnitudes in 64 bits: the smallest Fixed has no negation.
+                    const Fixed distance = static_cast<Fixed>(std::min<int64_t>(std::llabs(int64_t(m_d)), INT32_MAX));
+                    Fixed K = FixedMul(m_miter, distance);
                     if (I < 0)
-                        K = -K;
+                        K = K == INT32_MIN ? INT32_MAX : -K;
                     if (K != 0 && std::llabs(int64_t(K)) < std::llabs(int64_t(I))) {
                         const Pt A{from.x + FixedMul(K, CosFixed(C)), from.y + FixedMul(K, SinFixed(C))};
                         const Pt A2{to.x + FixedMul(K, CosFixed(B)), to.y + FixedMul(K, SinFixed(B))};

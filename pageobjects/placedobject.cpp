@@ -504,15 +504,15 @@ int CPlacedObject::TrackSizeOrRotate(const SizeDrag& drag)
             HideHandleFlags(HANDLE_SIZE | HANDLE_TAKE);
         } else {
             const RECT& r = m_geometry.m_rect;
-            SIZE current{std::abs(r.right - r.left), std::abs(r.bottom - r.top)};
+            SIZE current{HeldToLong(std::fabs(double(r.right) - r.left)), HeldToLong(std::fabs(double(r.bottom) - r.top))};
             if (current.cx == 0 || current.cy == 0)
                 current = SIZE{1, 1};
             g_proportions.m_current = g_proportions.m_natural = current;
             SIZE natural;
             if (GetNaturalSize(&natural) && !drag.m_cropMode)
                 g_proportions.m_natural =
-                    SIZE{static_cast<LONG>(natural.cx * (m_common.m_cropRight - m_common.m_cropLeft)),
-                         static_cast<LONG>(natural.cy * (m_common.m_cropBottom - m_common.m_cropTop))};
+                    SIZE{HeldToLong(natural.cx * (m_common.m_cropRight - m_common.m_cropLeft)),
+                         HeldToLong(natural.cy * (m_common.m_cropBottom - m_common.m_cropTop))};
             HideHandleFlags(HANDLE_TAKE | HANDLE_ROTATE);
         }
         m_stateFlags |= drag.m_cropMode ? STATE_CROP_SIZING : STATE_SIZING;

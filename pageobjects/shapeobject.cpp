@@ -19,6 +19,12 @@
 
 namespace {
 
+// The smaller side of a rectangle, in 64 bits (the sides of a damaged one may not fit 32).
+int64_t SmallerSide(const RECT& r)
+{
+    return std::min(std::llabs(int64_t(r.right) - r.left), std::llabs(int64_t(r.bottom) - r.top));
+}
+
 ShapeRecordReader g_shapeReader = nullptr;
 CStringCache* g_strings = nullptr;
 
@@ -241,8 +247,8 @@ void CShapeObject::GetOutlineWidth(LONG* wx, LONG* wy)
         return;
     if (m_shape.m_outline.m_relative) {
         const RECT c = GetContentRect();
-        const LONG m = std::min(std::abs(c.right - c.left), std::abs(c.bottom - c.top));
-        *wx = *wy = static_cast<LONG>((int64_t(m) * m_shape.m_outline.m_width) >> 16);
+        const int64_t m = SmallerSide(c);
+        *wx = *wy = HeldToLong(double((m * m_shape.m_outline.m_width) >> 16));
     } else {
         *wx = *wy = static_cast<LONG>((int64_t(m_shape.m_outline.m_width) * 1800 / 72) >> 16);
     }
@@ -256,10 +262,10 @@ void CShapeObject::GetShadowOffset(LONG* dx, LONG* dy)
         return;
     if (s.m_relative) {
         const RECT c = GetContentRect();
-        const LONG m = std::min(std::abs(c.right - c.left), std::abs(c.bottom - c.top));
-        LONG x = static_cast<LONG>((int64_t(m) * s.m_xOffset) >> 16);
-        LONG y = static_cast<LONG>((int64_t(s.m_yOffset) * m) >> 16);
-        const LONG larger = std::max(std::abs(x), std::abs(y));
+        const int64_t m = SmallerSide(c);
+        LONG x = HeldToLong(double((m * s.m_xOffset) >> 16));
+        LONG y = HeldToLong(double((int64_t(s.m_yOffset) * m) >> 16));
+        const int64_t larger = std::max(std::llabs(int64_t(x)), std::llabs(int64_t(y)));
         if (larger < 150) {
             if (larger == 0) {
                 x = s.m_xOffset < 0 ? -150 : 150;
@@ -333,7 +339,7 @@ BOOL CShapeObject::PrepareDevicePath(CRenderContext* context, CPathObject* path,
     if (p < 0)
         p = RENDER_NO_BORDER;
     *penWidth = p;
-    const LONG h = (std::abs(p) + 1) / 2;
+    const LONG h = static_cast<LONG>((std::llabs(int64_t(p)) + 1) / 2);
     RECT inner{d.left + h, d.top + h, d.right - h, d.bottom - h};
     if (inner.right <= inner.left)
         inner.right = inner.left + 1;
@@ -530,18 +536,19 @@ BOOL CShapeObject::GetNaturalSize(SIZE* size)
     CPathObject outline;
     if (!ReadShape(&outline, &box, nullptr, 0))
         return 0;
-    const LONG w = box.right - box.left, h = box.bottom - box.top;
+    // In 64 bits: the sides of a damaged box may not fit 32.
+    const int64_t w = std::llabs(int64_t(box.right) - box.left), h = std::llabs(int64_t(box.bottom) - box.top);
     if (w == 0 || h == 0)
         return 0;
-    auto scaled = [](LONG a, LONG b) {
-        // 3600 * a / b as 16.16, the integer part rounded by the first fraction bit.
-        const int64_t v = int64_t(3600) * a * 65536 / b;
+    auto scaled = [](int64_t a, int64_t b) {
+        // 3600 * a / b as 16.16 (a <= b), the integer part rounded by the first fraction bit.
+        const int64_t v = int64_t(3600) * 65536 * a / b;
         return static_cast<LONG>((v >> 16) + ((v >> 15) & 1));
     };
-    if (std::abs(w) >= std::abs(h))
-        *size = SIZE{3600, scaled(std::abs(h), std::abs(w))};
+    if (w >= h)
+        *size = SIZE{3600, scaled(h, w)};
     else
-        *size = SIZE{scaled(std::abs(w), std::abs(h)), 3600};
+        *size = SIZE{scaled(w, h), 3600};
     return 1;
 }
 

@@ -65,7 +65,8 @@ ERRORCODE CFileDataRecord::Read(CStorageDevice* device)
         return err;
     m_hasData = static_cast<int16_t>(GetWord(header));
     m_length = GetLong(header + 2);
-    if (m_length < 0)
+    // The content lies in the record's own block: no longer than a block can be.
+    if (m_length < 0 || m_length > CDatabaseFile::kMaxBlockSize)
         return ERRORCODE_OutOfRange;
     return device->Tell(&m_dataStart);
 }

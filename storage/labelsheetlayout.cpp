@@ -1,6 +1,7 @@
 #include "storage/labelsheetlayout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "storage/byteorder.h"
 #include "storage/fixed.h"
@@ -47,21 +48,23 @@ void CLabelSheetLayout::InitSingleLabel(SIZE cellSize, SIZE secondSize, const LO
 
 RECT CLabelSheetLayout::GetCellRect(LONG index) const
 {
-    RECT r{0, 0, m_cellWidth, m_cellHeight};
-    const LONG count = static_cast<LONG>(m_columns) * m_rows;
+    const int64_t count = static_cast<int64_t>(m_columns) * m_rows;
     if (count == 0)
-        return r;
+        return RECT{0, 0, m_cellWidth, m_cellHeight};
     if (index < 0 || index >= count)
         index = 0;
-    const LONG column = index % m_columns;
-    const LONG row = index / m_columns;
-    r.left = m_originX + column * m_pitchX;
-    r.top = m_originY + row * m_pitchY;
+    return GetCellRect(index % m_columns, index / m_columns);
+}
+
+RECT CLabelSheetLayout::GetCellRect(LONG column, LONG row) const
+{
+    // In 64 bits, and held to the 32-bit range: damaged pitches and origins must not wrap.
+    auto held = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int64_t left = static_cast<int64_t>(m_originX) + static_cast<int64_t>(column) * m_pitchX;
+    int64_t top = static_cast<int64_t>(m_originY) + static_cast<int64_t>(row) * m_pitchY;
     if (m_gapRow != 0 && row >= m_gapRow)
-        r.top += m_extraGap;
-    r.right = r.left + m_cellWidth;
-    r.bottom = r.top + m_cellHeight;
-    return r;
+        top += m_extraGap;
+    return RECT{held(left), held(top), held(left + m_cellWidth), held(top + m_cellHeight)};
 }
 
 void CLabelSheetLayout::SetMode(WORD mode, BOOL recompute)

@@ -42,6 +42,9 @@ public:
 
     // The rectangle of cell index (0-based, row by row); an index outside the grid is cell 0.
     RECT GetCellRect(LONG index) const;
+    // The rectangle of the cell in a column and row (0-based), within the grid or not; lengths
+    // beyond the 32-bit range are held at its ends.
+    RECT GetCellRect(LONG column, LONG row) const;
     void SetMode(WORD mode, BOOL recompute);
     void SetMargins(const LONG* margins, BOOL recompute);
     void RecomputeMargins();

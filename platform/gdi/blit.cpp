@@ -427,6 +427,11 @@ BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
         bool bx, by;
         Extent(src.x, src.width, fx, fw, bx);
         Extent(src.y, src.height, fy, fh, by);
+        // A DIB larger than playback takes would be recorded for nothing (and its size would
+        // not fit the header's 32 bits).
+        if (fw > Surface::kMaxSide || fh > Surface::kMaxSide ||
+            static_cast<int64_t>(Surface::StrideFor(fw, 24, 4)) * fh > Surface::kMaxBytes)
+            return FALSE;
         std::vector<uint8_t> dib = PackedDibOf(*src.surface, fx, fy, fw, fh);
         int16_t sw16 = W(bx ? -fw : fw), sh16 = W(by ? -fh : fh);
         int16_t p[] = {W(LOWORD(rop)), W(HIWORD(rop)), sh16, sw16, W(by ? fh - 1 : 0), W(bx ? fw - 1 : 0), W(h), W(w),
@@ -643,6 +648,9 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int w, int h, int xSrc, int
     DeviceContext* dc = LookupDC(hdc);
     DibView v;
     if (!dc || !bits || !ParseDibHeader(info, usage, dc, v)) return 0;
+    if (start >= static_cast<UINT>(v.height)) return 0;
+    // The buffer holds at most the rows the DIB has from start on.
+    count = std::min<UINT>(count, static_cast<UINT>(v.height) - start);
     if (auto* rec = dc->Recorder()) {
         size_t bitsSize = static_cast<size_t>(v.stride) * count;
         std::vector<uint8_t> dib(v.headerAndColors + bitsSize);
@@ -651,8 +659,6 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int w, int h, int xSrc, int
         int16_t p[] = {W(usage), W(count), W(start), W(ySrc), W(xSrc), W(h), W(w), W(yDest), W(xDest)};
         return rec->RecordDib(META_SETDIBTODEV, p, dib) ? static_cast<int>(count) : 0;
     }
-    if (start >= static_cast<UINT>(v.height)) return 0;
-    count = std::min<UINT>(count, static_cast<UINT>(v.height) - start);
     Surface src;
     if (!SurfaceOverDib(v, bits, static_cast<int32_t>(count), src)) return 0;
     // Source rows are counted from the bottom of the whole DIB; the buffer holds

@@ -72,6 +72,9 @@ bool PackedDibSize(const uint8_t* p, size_t available, UINT usage, size_t* heade
     }
     if (width <= 0 || height == 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24))
         return false;
+    // Sides the blits refuse anyway; larger ones would overflow the size below.
+    if (width > Surface::kMaxSide || height > Surface::kMaxSide || height < -Surface::kMaxSide)
+        return false;
     int64_t stride = ((width * bpp + 31) / 32) * 4;
     int64_t head = headerSize + entries * static_cast<int64_t>(entrySize);
     int64_t rowCount = height < 0 ? -height : height;
@@ -126,6 +129,27 @@ HBITMAP MonoBitmapFromDib(const uint8_t* p, size_t available)
         std::memcpy(&rows[dstStride * static_cast<size_t>(y)], src, dstStride);
     }
     return CreateBitmap(width, height, 1, 1, rows.data());
+}
+
+// A device bitmap from the rows of an old-layout record, each rowBytes long as the
+// record says; the bitmap's own rows may be shorter or longer (their padding differs).
+HBITMAP BitmapFromRows(int width, int height, int bpp, int rowBytes, const uint8_t* rows, size_t available)
+{
+    if (width <= 0 || height <= 0 || rowBytes <= 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24))
+        return HBITMAP();
+    if (static_cast<size_t>(rowBytes) * static_cast<size_t>(height) > available)
+        return HBITMAP();
+    HBITMAP bitmap = CreateBitmap(width, height, 1, static_cast<UINT>(bpp), nullptr);
+    if (!bitmap)
+        return HBITMAP();
+    // Device bitmaps pad their rows to 16 bits.
+    size_t stride = static_cast<size_t>(Surface::StrideFor(width, bpp, 2));
+    size_t copy = std::min(stride, static_cast<size_t>(rowBytes));
+    std::vector<uint8_t> packed(stride * static_cast<size_t>(height));
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y)
+        std::memcpy(&packed[stride * y], rows + static_cast<size_t>(rowBytes) * y, copy);
+    SetBitmapBits(bitmap, static_cast<DWORD>(packed.size()), packed.data());
+    return bitmap;
 }
 
 constexpr WORD kMetaCreateBrush = 0x00F8;
@@ -312,11 +336,11 @@ bool Player::OldBitmapBlt(WORD function, const Params& p)
     int height = static_cast<int16_t>(GetLE16(bm + 4));
     int rowBytes = static_cast<int16_t>(GetLE16(bm + 6));
     int planes = bm[8], bpp = bm[9];
-    if (width <= 0 || height <= 0 || rowBytes <= 0 || planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24))
+    if (planes != 1)
         return false;
-    if (static_cast<size_t>(rowBytes) * static_cast<size_t>(height) > p.BytesFrom(fixed + 7))
+    HBITMAP bitmap = BitmapFromRows(width, height, bpp, rowBytes, p.Bytes(fixed + 7), p.BytesFrom(fixed + 7));
+    if (!bitmap)
         return false;
-    HBITMAP bitmap = CreateBitmap(width, height, 1, static_cast<UINT>(bpp), p.Bytes(fixed + 7));
     HDC mem = CreateCompatibleDC(HDC());
     HGDIOBJ old = SelectObject(mem, bitmap);
     BOOL ok = StretchBlt(m_hdc, x, y, w, h, mem, xSrc, ySrc, srcW, srcH, rop);
@@ -500,10 +524,9 @@ bool Player::Play(WORD function, const Params& p)
             int height = static_cast<int16_t>(GetLE16(bm + 4));
             int rowBytes = static_cast<int16_t>(GetLE16(bm + 6));
             int bpp = bm[9];
-            if (width <= 0 || height <= 0 || rowBytes <= 0 || bm[8] != 1 ||
-                static_cast<size_t>(rowBytes) * static_cast<size_t>(height) > p.BytesFrom(16))
+            if (bm[8] != 1)
                 return false;
-            HBITMAP bitmap = CreateBitmap(width, height, 1, static_cast<UINT>(bpp), p.Bytes(16));
+            HBITMAP bitmap = BitmapFromRows(width, height, bpp, rowBytes, p.Bytes(16), p.BytesFrom(16));
             if (!bitmap)
                 return false;
             HBRUSH brush = CreatePatternBrush(bitmap);

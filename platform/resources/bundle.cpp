@@ -619,9 +619,10 @@ bool DecodeIconImage(std::span<const BYTE> data, bool cursor, IconImage& image)
     r.U16();
     WORD bits = r.U16();
     DWORD compression = r.U32();
-    for (int i = 0; i < 4; ++i)
-        r.U32();
-    DWORD used = r.U32();
+    r.U32();  // image size
+    r.U32();  // resolutions
+    r.U32();
+    DWORD used = r.U32();  // colours used (colours important follows)
     if (!r.Ok() || headerSize < 40 || compression != 0 || width <= 0 || width > 256 || doubled <= 0 ||
         doubled > 512 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
         return false;

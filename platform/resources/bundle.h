@@ -109,6 +109,7 @@
 
 #include "platform/base/windef.h"
 
+#include <compare>
 #include <cstddef>
 #include <memory>
 #include <optional>

@@ -690,6 +690,9 @@ private:
         if (t.kind == Token::Ident || t.kind == Token::String) {
             if (t.text.empty())
                 Fail(t, "empty resource name");
+            // Bundles store names zero-terminated: a zero inside would cut the name.
+            if (t.text.find('\0') != std::string::npos)
+                Fail(t, "resource name contains a zero byte");
             return ResourceKey::Named(t.text);
         }
         Fail(t, "expected a resource name, found " + Describe(t));

@@ -46,6 +46,7 @@ struct Module {
     std::unique_ptr<ResourceBundle> bundle;
     std::string key;  // the path it was opened from
     int uses = 0;
+    DWORD opening = 0;
 };
 
 struct FoundResource {
@@ -65,6 +66,7 @@ struct State {
     std::vector<FoundResource> found;  // handle = index + 1
     std::vector<LoadedResource> loaded;  // handle = kLoadedHandleBit | (index + 1)
     std::string lastError;
+    DWORD openings = 0;
 };
 
 State& S()
@@ -227,7 +229,7 @@ HINSTANCE LoadResourceBundleFile(const std::string& path)
         }
         s.modules.emplace_back();
     }
-    s.modules[slot] = Module{std::move(bundle), key, 1};
+    s.modules[slot] = Module{std::move(bundle), key, 1, ++s.openings};
     return HINSTANCE(static_cast<WORD>(kFirstModuleHandle + slot));
 }
 
@@ -272,6 +274,12 @@ void FreeResourceLibrary(HINSTANCE module)
 }
 
 std::string LastResourceLibraryError() { return S().lastError; }
+
+DWORD ResourceLibraryOpening(HINSTANCE module)
+{
+    const Module* m = ModuleOf(module);
+    return m ? m->opening : 0;
+}
 
 HRSRC FindResource(HINSTANCE module, LPCSTR name, LPCSTR type)
 {

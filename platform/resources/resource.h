@@ -42,6 +42,9 @@ HINSTANCE LoadResourceBundleFile(const std::string& path);
 void FreeResourceLibrary(HINSTANCE module);
 // Why the last open failed (for logs and tests).
 std::string LastResourceLibraryError();
+// A number that names this opening of the bundle and no other: handles of a closed bundle
+// are given to the next one, so caches of decoded resources key on this. 0 when not open.
+DWORD ResourceLibraryOpening(HINSTANCE module);
 
 // Names are matched without regard to case; "#123" names ordinal 123.
 HRSRC FindResource(HINSTANCE module, LPCSTR name, LPCSTR type);

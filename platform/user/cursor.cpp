@@ -23,7 +23,8 @@ struct CursorState {
     uint16_t next = 0x2000;
     HCURSOR current;
     int showCount = 0;
-    std::map<uint16_t, HICON> icons;  // by resource
+    // By the bundle's opening and the resource: a freed bundle's handles go to the next.
+    std::map<std::pair<DWORD, uint16_t>, HICON> icons;
     std::map<uint16_t, orv::res::IconImage> iconImages;
 };
 
@@ -207,7 +208,7 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name)
     if (!res)
         return HICON();
     CursorState& s = C();
-    uint16_t key = static_cast<uint16_t>(res.value);
+    std::pair<DWORD, uint16_t> key{ResourceLibraryOpening(instance), static_cast<uint16_t>(res.value)};
     if (!s.icons.count(key)) {
         std::optional<orv::res::IconImage> image = LoadImageResource(instance, res, false);
         if (!image)

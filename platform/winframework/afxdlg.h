@@ -20,6 +20,7 @@ public:
     // given to EndDialog, or -1 when the dialog cannot be made.
     virtual int DoModal();
     // A modeless dialog; FALSE when it cannot be made.
+    using CWnd::Create;
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL Create(LPCSTR templateName, CWnd* parent = nullptr);
 

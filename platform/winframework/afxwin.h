@@ -97,9 +97,12 @@ public:
     ~CWnd() override;
 
     HWND m_hWnd;
-    operator HWND() const { return this ? m_hWnd : HWND(); }
-    HWND GetSafeHwnd() const { return this ? m_hWnd : HWND(); }
+    operator HWND() const { return SafeHwnd(this); }
+    HWND GetSafeHwnd() const { return SafeHwnd(this); }
     BOOL operator==(const CWnd& o) const { return m_hWnd == o.m_hWnd; }
+
+    // Old callers ask a null window for its handle.
+    static HWND SafeHwnd(const CWnd* wnd) { return wnd ? wnd->m_hWnd : HWND(); }
 
     // The permanent object of a handle, or a temporary one (deleted at idle).
     static CWnd* FromHandle(HWND hwnd);
@@ -274,6 +277,7 @@ public:
     // its first line break), then the window.
     virtual BOOL LoadFrame(UINT nIDResource, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                            CWnd* parent = nullptr, void* context = nullptr);
+    using CWnd::Create;
     BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_OVERLAPPEDWINDOW, const RECT& rect = RECT{-32768, 0, 0, 0},
                 CWnd* parent = nullptr, LPCSTR menuName = nullptr, DWORD exStyle = 0, void* context = nullptr);
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -416,6 +416,55 @@ TEST(DibHelpers, HeaderAndColourCounts) {
     EXPECT_EQ(DibBits(&h), reinterpret_cast<uint8_t*>(&h) + 40 + 28);
 }
 
+// Damaged counts and sizes of DIBs handed in from outside stay within the DIB.
+TEST(DibHelpers, DamagedCountsAndSizesAreBounded) {
+    BITMAPINFOHEADER h;
+    InitBitmapInfoHeader(&h, 4, 4, 8);
+    h.biClrUsed = 0x40000001;  // four bytes an entry overflowed an int
+    EXPECT_EQ(DibColorCount(&h), 256);
+    EXPECT_EQ(DibColorTableSize(&h), 1024);
+
+    // Header sizes the reader cannot take answer no picture instead of reading before or past it.
+    struct Case {
+        const char* what;
+        DWORD headerSize;
+    };
+    for (const Case& c : {Case{"2^32 - 16, negative as a signed value", 0xFFFFFFF0u}, Case{"2^31", 0x80000000u},
+                          Case{"beyond the bytes given", 4000}, Case{"shorter than the 40-byte form", 12}}) {
+        Bytes dib(40 + 64 + 8, 0);
+        InitBitmapInfoHeader(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), 2, 2, 4);
+        reinterpret_cast<BITMAPINFOHEADER*>(dib.data())->biSize = c.headerSize;
+        CDibSource source(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), static_cast<uint32_t>(dib.size()));
+        CImageDescription info;
+        EXPECT_EQ(source.GetInfo(&info), ERRORCODE_TypeOutOfRange) << c.what;
+        CImagePalette palette;
+        palette.m_count = 16;
+        EXPECT_NE(source.BeginRows(&palette), ERRORCODE_None) << c.what;
+    }
+}
+
+// Without a size, a run-length DIB that states no image size is read no further than its
+// longest coding: runs of one pixel per two bytes and an end of line a row.
+TEST(DibHelpers, RunLengthDibsWithoutASizeHaveABound) {
+    constexpr int kWidth = 4, kHeight = 2, kLongest = (2 * kWidth + 4) * kHeight + 2;
+    Bytes dib(40 + 1024, 0);
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    InitBitmapInfoHeader(h, kWidth, kHeight, 8);
+    h->biCompression = 1;
+    h->biSizeImage = 0;
+    for (int i = 0; i < kLongest / 2; ++i)
+        dib.insert(dib.end(), {1, 7});  // runs that never end the line
+    const Bytes exact(dib);  // no spare capacity behind the runs
+    CDibSource source(reinterpret_cast<const BITMAPINFOHEADER*>(exact.data()));
+    CImageDescription info;
+    ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
+    CImagePalette palette;
+    palette.m_count = 256;
+    ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
+    Bytes row(kWidth);
+    EXPECT_EQ(source.ReadRow(0, row.data(), 1), ERRORCODE_ShortRead);
+}
+
 TEST(DibHelpers, StoredBmpInformationIsATenByteSizedBlock) {
     CBytesDevice device;
     CBmpInfo info;

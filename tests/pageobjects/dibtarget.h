@@ -10,7 +10,7 @@
 class DibTarget {
 public:
     // Bottom-up; 24 bits give plain RGB pixels, 1 to 8 bits a grey ramp table.
-    DibTarget(int width, int height, int bitsPerPixel) : m_width(width), m_height(height), m_bits(bitsPerPixel) {
+    DibTarget(int width, int height, int bitsPerPixel) : m_width(width), m_height(height) {
         m_stride = ((width * bitsPerPixel + 31) / 32) * 4;
         const int colours = bitsPerPixel <= 8 ? (1 << bitsPerPixel) : 0;
         m_headerSize = 40 + 4 * colours;
@@ -41,7 +41,7 @@ public:
     uint8_t Index(int x, int y) const { return m_dib[m_headerSize + size_t(m_height - 1 - y) * m_stride + x]; }
 
 private:
-    int m_width, m_height, m_bits;
+    int m_width, m_height;
     int m_stride = 0;
     size_t m_headerSize = 0;
     std::vector<uint8_t> m_dib;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -120,6 +121,31 @@ TEST_F(LabelDrawing, SheetPreview)
     CTestDirectory pictures{"orv-pageobjects"};
     const std::string png = pictures.Picture("sheet_preview.png");
     EXPECT_TRUE(WriteBitmapPng(target.Hdc(), png.c_str()));
+}
+
+// A label file's grid of 40000 x 40000 quarter-inch cells a fraction of a pixel apart: the
+// preview draws what can be seen (the grid's area covered by outlines) instead of 1.6 billion
+// outlines.
+TEST_F(LabelDrawing, AGridFinerThanThePixelsDrawsWhatCanBeSeen)
+{
+    CLabelSheetLayout layout;
+    layout.InitGrid(Inch(8.5), Inch(11), Inch(0.25), Inch(0.25), 40000, 40000, Inch(1), Inch(1), Inch(1) / 8000,
+                    Inch(1) / 8000);
+    RECT drawn{};
+    DrawSheetPreview(layout, &target.DC(), RECT{10, 10, 210, 210}, FALSE, &drawn);
+    const int perInch = (drawn.bottom - drawn.top) / 11;
+    Check({{drawn.left + perInch + 20, drawn.top + perInch + 20, kBlack, "inside the grid's 5 inches"},
+           {drawn.left + perInch / 2, drawn.top + perInch / 2, kWhite, "the sheet before the grid"},
+           {drawn.left - 2, drawn.top + 20, kBlue, "outside the sheet"}});
+    // The same grid on its side, and with lengths at the ends of their range: nothing wraps.
+    DrawSheetPreview(layout, &target.DC(), RECT{10, 10, 210, 210}, TRUE, &drawn);
+    layout.InitGrid(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0xFFFF, 0xFFFF, INT32_MAX, INT32_MIN, INT32_MAX,
+                    INT32_MAX);
+    layout.m_gapRow = 0xFFFE;
+    layout.m_extraGap = INT32_MAX;
+    layout.m_sheetKind = 1;
+    DrawSheetPreview(layout, &target.DC(), RECT{10, 10, 210, 210}, FALSE, &drawn);
+    EXPECT_GT(drawn.right, drawn.left);
 }
 
 TEST_F(LabelDrawing, ContinuousFormsAndEmptySheets)

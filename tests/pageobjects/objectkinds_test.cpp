@@ -1,6 +1,9 @@
 // Drawn shapes, rectangles, ellipses, lines and fills.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <numbers>
 #include <string>
 #include <utility>
@@ -111,6 +114,48 @@ TEST(ShapeObject, ShadowOffsetsAndOutlineWidthsInDocumentUnits)
     shape->m_shape.m_outline.m_kind = 0;
     shape->GetOutlineWidth(&wx, &wy);
     EXPECT_EQ(wx, 0);
+}
+
+// Crop fractions and boxes from a damaged file: NaN, infinite and huge crops and boxes at the
+// ends of the 32-bit range give bounded lengths (the sanitizers watch every conversion).
+TEST(ShapeObject, DamagedCropsAndBoxesGiveBoundedLengths)
+{
+    ObjectDocument doc;
+    std::unique_ptr<CRectangleObject> shape(doc.Make<CRectangleObject>(OBJECT_RECTANGLE));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double left, right;
+        RECT box;
+    };
+    const Case cases[] = {
+        {"NaN crop", nan, 1.0, {0, 0, 1800, 1800}},
+        {"infinite crop", 0.0, inf, {0, 0, 1800, 1800}},
+        {"huge crop", -1e300, 1e-300, {0, 0, 1800, 1800}},
+        {"tiny crop span", 0.5, 0.5 + 1e-12, {0, 0, 1800, 1800}},
+        {"widest box", 0.0, 1.0, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+    };
+    for (const Case& c : cases) {
+        shape->SetRect(c.box.left, c.box.top, c.box.right, c.box.bottom);
+        shape->m_common.m_cropLeft = shape->m_common.m_cropTop = c.left;
+        shape->m_common.m_cropRight = shape->m_common.m_cropBottom = c.right;
+        const RECT content = shape->GetContentRect();
+        EXPECT_LE(content.left, content.right) << c.what;
+        shape->m_shape.m_outline.m_kind = 1;
+        shape->m_shape.m_outline.m_relative = 1;
+        shape->m_shape.m_outline.m_width = 0x7FFFFFFF;
+        LONG wx = -1, wy = -1;
+        shape->GetOutlineWidth(&wx, &wy);
+        EXPECT_GE(wx, 0) << c.what;
+        SetShadowColor(&shape->m_shape.m_shadow, 0, 0x55000000);
+        shape->m_shape.m_shadow.m_kind = 1;
+        shape->m_shape.m_shadow.m_relative = 1;
+        shape->m_shape.m_shadow.m_xOffset = INT32_MIN;
+        shape->m_shape.m_shadow.m_yOffset = INT32_MAX;
+        LONG dx = 0, dy = 0;
+        shape->GetShadowOffset(&dx, &dy);
+        EXPECT_LE(dx, 0) << c.what;
+    }
 }
 
 TEST(ShapeObject, FineHitTestFollowsTheOutlineAndFlipsSignThePenWidth)

@@ -707,6 +707,38 @@ TEST(MetafilePlayback, OldCreationRecordsKeepTheSlotsInStepAndDrawTextRecordsDra
     DeleteMetaFile(mf);
 }
 
+// Old-layout blits and pattern brushes store rows of the length their bitmap description
+// says, here padded to 32 bits where the device bitmap pads to 16: the rows are taken at the
+// stored length, not at the device bitmap's.
+TEST(MetafilePlayback, OldBitmapRecordsReadRowsAtTheirStoredLength)
+{
+    // An 8 x 2 one-bit bitmap of 4-byte rows: the top row clear, the bottom row set.
+    const std::vector<WORD> bitmap{0, 8, 2, 4, 1 | (1 << 8), 0, 0, 0x0000, 0x0000, 0x00FF, 0x0000};
+    std::vector<WORD> blit{0x0020, 0x00CC, 0, 0, 2, 8, 0, 0};
+    blit.insert(blit.end(), bitmap.begin(), bitmap.end());
+    std::vector<WORD> stretch{0x0020, 0x00CC, 2, 8, 0, 0, 2, 8, 0, 10};
+    stretch.insert(stretch.end(), bitmap.begin(), bitmap.end());
+    std::vector<WORD> brush(bitmap.begin(), bitmap.begin() + 7);
+    brush.resize(16, 0);
+    brush.insert(brush.end(), bitmap.begin() + 7, bitmap.end());
+    std::vector<BYTE> bytes = BuildMetafile({{META_BITBLT, blit},
+                                             {META_STRETCHBLT, stretch},
+                                             {META_CREATEPATTERNBRUSH, brush},
+                                             {META_SELECTOBJECT, {0}},
+                                             {META_PATBLT, {0x0021, 0x00F0, 2, 8, 0, 20}}},
+                                            1);
+    HMETAFILE mf = SetMetaFileBitsEx(static_cast<DWORD>(bytes.size()), bytes.data());
+    ASSERT_TRUE(mf);
+    TextCanvas canvas(30, 2);
+    canvas.Clear(RGB(255, 0, 0));
+    ASSERT_TRUE(PlayMetaFile(canvas.dc(), mf));
+    for (int x : {3, 13, 23}) {
+        EXPECT_NE(GetPixel(canvas.dc(), x, 0), GetPixel(canvas.dc(), x, 1)) << "rows at " << x;
+        EXPECT_EQ(GetPixel(canvas.dc(), x, 0), GetPixel(canvas.dc(), 3, 0)) << "top row at " << x;
+    }
+    DeleteMetaFile(mf);
+}
+
 namespace {
 
 // Plays every record, recolouring the colour records on copies as a picture

@@ -389,8 +389,9 @@ TEST_F(AllKinds, HandlesCountUsesAndDieWithTheLibrary)
 
 TEST(ResourceCompiler, MalformedScriptsNameTheLine)
 {
+    using namespace std::string_view_literals;
     struct Case {
-        const char* script;
+        std::string_view script;
         int line;
         const char* message;
     } cases[] = {
@@ -415,6 +416,10 @@ TEST(ResourceCompiler, MalformedScriptsNameTheLine)
         {"1 DIALOG 0,0,1,1\nBEGIN\n  LTEXT \"a\", 1, 70000, 0, 1, 1\nEND\n", 3, "coordinate out of range"},
         {"1 VERSIONINFO\n", 1, "not supported"},
         {"1 RCDATA { 1 } @\n", 1, "unexpected character '@'"},
+        // Names are stored zero-terminated: "A\0B" would load as "A", and collide with it.
+        {"\"A\0B\" RCDATA { 1 }\n"sv, 1, "contains a zero byte"},
+        {"\"A\\0B\" RCDATA { 1 }\n", 1, "contains a zero byte"},
+        {"\"A\" RCDATA { 1 }\n1 \"A\0B\" { 2 }\n"sv, 2, "contains a zero byte"},
     };
     TempDir dir;
     std::string file = (dir.Path() / "bad.rc").string();

@@ -7,9 +7,46 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
+
+// A 4-bit 8 x 8 icon image whose every pixel shows colour index 1, with the colour count
+// fields as given; the table holds `used` entries: black, then the colour.
+std::vector<BYTE> FourBitIcon(COLORREF colour, DWORD used, DWORD important)
+{
+    std::vector<BYTE> d;
+    auto u16 = [&](unsigned v) { d.push_back(BYTE(v)); d.push_back(BYTE(v >> 8)); };
+    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u32(40); u32(8); u32(16); u16(1); u16(4); u32(0); u32(0); u32(0); u32(0); u32(used); u32(important);
+    u32(0);
+    d.push_back(GetBValue(colour)); d.push_back(GetGValue(colour)); d.push_back(GetRValue(colour)); d.push_back(0);
+    for (DWORD i = 2; i < used; ++i)
+        u32(0);
+    for (int row = 0; row < 8; ++row)
+        u32(0x11111111);  // XOR rows of 4 bytes: index 1 everywhere
+    for (int row = 0; row < 8; ++row)
+        u32(0);  // AND rows: opaque
+    return d;
+}
+
+COLORREF IconCentre(HICON icon)
+{
+    HDC screen = GetDC(HWND());
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
+    ReleaseDC(HWND(), screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    COLORREF c = DrawIcon(dc, 0, 0, icon) ? GetPixel(dc, 4, 4) : CLR_INVALID;
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return c;
+}
 
 class CursorIconTest : public testing::Test {
 protected:
@@ -105,6 +142,61 @@ TEST(IconImageDecoding, TrueColourImagesAndDamagedData)
     std::vector<BYTE> odd = d;
     odd[4 + 14] = 16;  // 16 bits a pixel is not read
     EXPECT_FALSE(orv::res::DecodeIconImage(odd, true, image));
+}
+
+// The colour table holds biClrUsed entries; biClrImportant only ranks them.
+TEST(IconImageDecoding, TheTableHoldsTheColoursUsed)
+{
+    struct Case {
+        const char* what;
+        DWORD used, important;
+    };
+    for (const Case& c : {Case{"two used, none important", 2, 0}, Case{"two used, one important", 2, 1},
+                          Case{"the whole table", 16, 0}}) {
+        orv::res::IconImage image;
+        ASSERT_TRUE(orv::res::DecodeIconImage(FourBitIcon(RGB(0, 128, 255), c.used, c.important), false, image))
+            << c.what;
+        ASSERT_EQ(image.colors.size(), 64u) << c.what;
+        EXPECT_EQ(image.colors[27], RGB(0, 128, 255)) << c.what;
+    }
+}
+
+// A bundle freed and another opened in its place: the second one's icon is its own.
+TEST(IconCache, AnIconOfANewBundleIsNotTheFreedOnes)
+{
+    TestDriver driver;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-icons-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    auto bundleWith = [&](const char* name, COLORREF colour) {
+        orv::res::IconGroupEntry entry;
+        entry.width = 8;
+        entry.height = 8;
+        entry.planes = 1;
+        entry.bitCount = 4;
+        entry.imageId = 1;
+        std::vector<orv::res::BundleEntry> entries{
+            {orv::res::ResourceKey::Ordinal(orv::res::kRtIcon), orv::res::ResourceKey::Ordinal(1),
+             FourBitIcon(colour, 2, 0)},
+            {orv::res::ResourceKey::Ordinal(orv::res::kRtGroupIcon), orv::res::ResourceKey::Ordinal(7),
+             orv::res::EncodeIconGroup(false, {entry})}};
+        std::vector<BYTE> image = orv::res::WriteBundle(entries);
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                    static_cast<std::streamsize>(image.size()));
+        return path;
+    };
+    const std::string red = bundleWith("red.res", RGB(255, 0, 0)), green = bundleWith("green.res", RGB(0, 255, 0));
+
+    HINSTANCE first = LoadResourceBundleFile(red);
+    ASSERT_TRUE(first) << LastResourceLibraryError();
+    EXPECT_EQ(IconCentre(LoadIcon(first, MAKEINTRESOURCE(7))), RGB(255, 0, 0));
+    FreeResourceLibrary(first);
+    HINSTANCE second = LoadResourceBundleFile(green);
+    ASSERT_TRUE(second) << LastResourceLibraryError();
+    EXPECT_EQ(IconCentre(LoadIcon(second, MAKEINTRESOURCE(7))), RGB(0, 255, 0));
+    FreeResourceLibrary(second);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
