@@ -577,11 +577,13 @@ Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const std::functi
 // Pixels whose centres lie inside the ellipse that touches the box's edges.
 Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit = kNoLimit) {
     if (r <= l || b <= t) return Region();
-    int64_t w = r - l, h = b - t;
+    // Sides reach 2^17 with the pen's spread, so the squared terms need more than 64 bits.
+    __extension__ typedef __int128 Wide;
+    const Wide w = Wide(r) - l, h = Wide(b) - t;
     return ConvexShape(
         l, t, r, b,
         [=](int32_t x, int32_t y) {
-            int64_t ex = 2 * x + 1 - (l + r), ey = 2 * y + 1 - (t + b);
+            const Wide ex = 2 * Wide(x) + 1 - (Wide(l) + r), ey = 2 * Wide(y) + 1 - (Wide(t) + b);
             return ex * ex * h * h + ey * ey * w * w <= w * w * h * h;
         },
         limit);
