@@ -335,7 +335,7 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
                 break;
             }
             m_pages.push_back(current);
-            err = current->LockShared(TRUE);
+            err = current->LockShared();  // re-reads when another program changed it since the read
         }
         if (err)
             break;
@@ -425,7 +425,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
             return err;
         }
         page->m_blocks[slot] = found;
-        ERRORCODE held = found->LockShared(TRUE);
+        ERRORCODE held = found->LockShared();  // re-reads a change made since the read
         if (held)
             return held;
         *block = found;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "storage/byteorder.h"
 #include "storage/storagefile.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
@@ -329,6 +330,69 @@ TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
         EXPECT_EQ(p.db.Get(n), (std::vector<uint8_t>{static_cast<uint8_t>(n == 1 ? 9 : n)})) << n;
     EXPECT_EQ(p.db.File().CheckChain(FALSE), 0);
     ASSERT_EQ(p.Leave(), 0);
+}
+
+// Two database objects on one memory device stand for two programs: no range locks, the same
+// lock records in the file.
+struct MemoryPrograms : ::testing::Test {
+    CByteVectorDevice memory;
+
+    void SetUp() override
+    {
+        CBlobDatabase setup(&memory, TRUE);
+        ASSERT_EQ(setup.CreateNew(0), 0);
+        ASSERT_EQ(setup.Add(1, {1}), 1);
+        ASSERT_EQ(setup.Close(), 0);
+        ASSERT_EQ(setup.Flush(FALSE), 0);
+    }
+    ERRORCODE Join(CBlobDatabase& db)
+    {
+        ERRORCODE err = memory.Seek(0, 0);
+        if (err == 0)
+            err = db.Open(FALSE, FALSE);
+        return err ? err : db.AddUser();
+    }
+    // The lock record of the first entry block, found through the index header and first page.
+    LONG FirstEntryBlockLock()
+    {
+        const BYTE* bytes = memory.Bytes().data();
+        const LONG page = GetLong(bytes + 28);
+        return GetLong(bytes + page + 4) - 12 + 8;
+    }
+};
+
+TEST_F(MemoryPrograms, AChangeMadeWhileAnEntryBlockIsFirstHeldIsNotLost)
+{
+    CBlobDatabase a(&memory, TRUE), b(&memory, TRUE);
+    ASSERT_EQ(Join(a), 0);
+    ASSERT_EQ(Join(b), 0);
+    const LONG lock = FirstEntryBlockLock();
+    // A loads the entry block for the first time: it is read under a shared hold, released and
+    // held again. B moves record 1 to a bigger block in that gap.
+    int takes = 0;
+    bool changed = false;
+    memory.m_lockHook = [&](int32_t position, int32_t count, BOOL unlock) -> ERRORCODE {
+        if (position == lock && count == 4 && !unlock && !changed && ++takes == 3) {
+            changed = true;
+            EXPECT_EQ(b.Set(1, PatternBytes(5, 200)), 0);
+        }
+        return 0;
+    };
+    const LONG number = a.Add(2, {2});
+    memory.m_lockHook = nullptr;
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(b.Get(1), PatternBytes(5, 200));
+    EXPECT_EQ(a.Get(1), PatternBytes(5, 200));
+    ASSERT_EQ(a.Close(), 0);
+    ASSERT_EQ(a.Flush(TRUE), 0);
+    ASSERT_EQ(b.Close(), 0);
+    ASSERT_EQ(b.Flush(TRUE), 0);
+    CBlobDatabase check(&memory, TRUE);
+    ASSERT_EQ(memory.Seek(0, 0), 0);
+    ASSERT_EQ(check.Open(TRUE, FALSE), 0);
+    EXPECT_EQ(check.Get(1), PatternBytes(5, 200));
+    EXPECT_EQ(check.Get(2), std::vector<uint8_t>{2});
 }
 
 // Two processes add records and count in one shared record, taking turns.
