@@ -79,7 +79,9 @@ ERRORCODE CRecordDatabase::Flush(BOOL removeUser)
         err = m_index.FlushHeader();
     if (err == 0 && removeUser)
         err = m_file.RemoveUser();
-    return err;
+    // Through to the file: a caller may copy or commit it next.
+    ERRORCODE flushed = m_device->Flush();
+    return err ? err : flushed;
 }
 
 ERRORCODE CRecordDatabase::Close()

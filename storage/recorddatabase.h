@@ -3,7 +3,7 @@
 //
 // Every lock by number ends in exactly one release (ReleaseRecord, ReleaseRecordReadOnly).
 // Owners finish a database with Close (all changed records, entry blocks and pages are written)
-// followed by Flush (the headers, after every block).
+// followed by Flush (the headers, after every block, written through to the file).
 #pragma once
 
 #include "platform/base/windef.h"
