@@ -95,7 +95,7 @@ TEST(ElementArray, TwoPartArrays)
 
 class CArrayDatabase : public CRecordDatabase {
 public:
-    explicit CArrayDatabase(CStorageDevice* device) : CRecordDatabase(device, FALSE)
+    explicit CArrayDatabase(CStorageDevice* device, BOOL shared = FALSE) : CRecordDatabase(device, shared)
     {
         RegisterCreator(16, &CreateRecordOf<CArrayRecord>);
         RegisterCreator(17, &CreateRecordOf<CArrayBlockRecord>);
@@ -286,6 +286,37 @@ TEST_F(ArrayRecords, CopyIntoAnotherDatabase)
     EXPECT_EQ(DeleteLockedRecord(copied), 0);
     EXPECT_EQ(other.LockRecord(firstBlock, &err), nullptr);
     EXPECT_EQ(err, -17);
+}
+
+// In shared mode a head's last unlock ends the locks it kept on its blocks, which writes them:
+// another program then reads the elements, and this one holds nothing any more.
+TEST(SharedArrayRecords, TheLastUnlockGivesUpTheBlocksTheHeadHeld)
+{
+    CByteVectorDevice memory;
+    CArrayDatabase a(&memory, TRUE), b(&memory, TRUE);
+    ASSERT_EQ(a.CreateNew(0), 0);
+    ASSERT_EQ(a.AddUser(), 0);
+    ASSERT_EQ(memory.Seek(0, 0), 0);
+    ASSERT_EQ(b.Open(FALSE, FALSE), 0);
+    ASSERT_EQ(b.AddUser(), 0);
+    auto* head = static_cast<CArrayRecord*>(a.NewRecord(18, 0));
+    ASSERT_NE(head, nullptr);
+    const LONG number = head->GetNumber();
+    for (DWORD v = 10; v < 15; ++v)
+        head->InsertElements(head->GetCount(), &v, 1);
+    ASSERT_EQ(ReleaseRecord(head, TRUE), 0);
+    EXPECT_EQ(a.File().LockCount(), 0);
+    auto* seen = static_cast<CArrayRecord*>(b.LockRecord(number, nullptr, 18, TRUE));
+    ASSERT_NE(seen, nullptr);
+    ASSERT_EQ(seen->GetCount(), 5);
+    EXPECT_EQ(ThrownBy([&] { EXPECT_EQ(ValueAt(seen, 4), 14u); }), 0);
+    EXPECT_EQ(ReleaseRecordReadOnly(seen), 0);
+    // B can change the block A filled, which it could not while A kept it.
+    auto* writable = static_cast<CArrayRecord*>(b.LockRecord(number, nullptr, 18));
+    ASSERT_NE(writable, nullptr);
+    EXPECT_EQ(ThrownBy([&] { writable->RemoveElements(0, 1); }), 0);
+    EXPECT_EQ(ReleaseRecord(writable, TRUE), 0);
+    EXPECT_EQ(b.File().LockCount(), 0);
 }
 
 }  // namespace

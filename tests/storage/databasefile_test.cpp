@@ -74,22 +74,30 @@ TEST_F(PlainFile, FreeBlockTakenWholeOrSplit)
         LONG freeSize;
         LONG expectedPosition;  // relative to the free block's data position
         LONG remainingFree;     // -1 = none left
-    } cases[] = {{108, 0, -1}, {109, 9, 1}};
+        LONG laterFree;         // a larger free block after it, 0 = none
+    } cases[] = {{108, 0, -1, 0}, {109, 9, 1, 0}, {100, 0, -1, 300}};
     for (const Case& c : cases) {
         CByteVectorDevice dev;
         CDatabaseFile f(&dev, FALSE);
         ASSERT_EQ(f.Create(0, 24), 0);
-        LONG hole = -1, keep = -1, got = -1;
+        LONG hole = -1, keep = -1, got = -1, later = -1;
         ASSERT_EQ(f.AllocateBlock(&hole, c.freeSize, 2, 1), 0);
         ASSERT_EQ(f.AllocateBlock(&keep, 4, 2, 2), 0);
+        if (c.laterFree) {
+            ASSERT_EQ(f.AllocateBlock(&later, c.laterFree, 2, 4), 0);
+            ASSERT_EQ(f.AllocateBlock(&keep, 4, 2, 5), 0);
+            ASSERT_EQ(f.FreeBlock(later), 0);
+        }
         ASSERT_EQ(f.FreeBlock(hole), 0);
         ASSERT_EQ(f.AllocateBlock(&got, 100, 2, 3), 0);
         EXPECT_EQ(got, hole + c.expectedPosition) << c.freeSize;
         CBlockHeader h;
         ASSERT_EQ(f.ReadBlockHeader(FALSE, got - 8, &h), 0);
         // A block taken whole keeps its own size, so that the chain stays intact.
-        EXPECT_EQ(h.m_size, c.remainingFree < 0 ? 108 : 100);
-        if (c.remainingFree < 0) {
+        EXPECT_EQ(h.m_size, c.remainingFree < 0 ? c.freeSize : 100);
+        if (c.laterFree) {
+            EXPECT_EQ(f.FreeListHead(), later - 8);  // the larger block is still free
+        } else if (c.remainingFree < 0) {
             EXPECT_EQ(f.FreeListHead(), 0);
         } else {
             ASSERT_EQ(f.ReadBlockHeader(FALSE, hole - 8, &h), 0);

@@ -137,6 +137,9 @@ TEST_F(PlainDatabase, LockingAndTypes)
     EXPECT_EQ(first, second);
     // Locked twice here: deleting it needs the other lock gone.
     EXPECT_EQ(db.DeleteRecordByNumber(number, -1), -18);
+    EXPECT_EQ(DeleteLockedRecord(first), -18);
+    EXPECT_EQ(db.LockRecord(number, &err, -1, FALSE), first);  // still there, still locked
+    EXPECT_EQ(ReleaseRecord(first), 0);
     EXPECT_EQ(ReleaseRecord(first), 0);
     EXPECT_EQ(ReleaseRecord(second), 0);
     EXPECT_EQ(ReleaseRecord(second), -16);
