@@ -85,6 +85,8 @@ public:
 
 private:
     void FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset, CArrayBlockRecord** previous);
+    // The block, unless its element size is not the head's (throws ERRORCODE_WrongType).
+    CArrayBlockRecord* Checked(CArrayBlockRecord* block);
     void ResetFindCache();
     CArrayBlockRecord* NewBlock();
     LONG MaxPerBlock() const;

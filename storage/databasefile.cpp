@@ -74,6 +74,13 @@ BOOL CDatabaseFile::InDataArea(LONG headerPosition) const
     return headerPosition >= m_dataStart && headerPosition < m_dataEnd;
 }
 
+BOOL CDatabaseFile::NextFreeInOrder(LONG position, LONG next) const
+{
+    // The list ascends through the data area, so every walk of it ends; a link back (a cycle)
+    // or out of the area is a broken chain.
+    return next == 0 || (next > position && InDataArea(next));
+}
+
 // ---- header ----------------------------------------------------------------------------------
 
 ERRORCODE CDatabaseFile::ReadHeaderFields()
@@ -262,6 +269,10 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
             CBlockHeader h;
             if (ReadBlockHeader(TRUE, current, &h) != 0 || h.m_kind != kindFree)
                 break;
+            if (!NextFreeInOrder(current, h.m_link)) {
+                err = ERRORCODE_BadChain;
+                break;
+            }
             if (h.m_size >= size) {
                 if (size + m_hs < h.m_size) {
                     // Split: the tail becomes the new block. Its header goes first, inside the
@@ -282,6 +293,8 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
                         if (previous != 0) {
                             previousHeader.m_link = h.m_link;
                             err = WriteBlockHeader(previous, previousHeader);
+                            if (err)
+                                WriteBlockHeader(headerPosition, h);  // still listed: free again
                         } else {
                             m_freeHead = h.m_link;
                         }
@@ -296,7 +309,7 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
             previousHeader = h;
             current = h.m_link;
         }
-        if (!found)
+        if (!found && err == 0)
             m_largestFree = largest;
         if (err) {
             ReleaseHeader();
@@ -360,6 +373,8 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
     while (next != 0 && next < headerPosition) {
         CBlockHeader nh;
         err = ReadBlockHeader(TRUE, next, &nh);
+        if (err == 0 && (nh.m_kind != kindFree || !NextFreeInOrder(next, nh.m_link)))
+            err = ERRORCODE_BadChain;
         if (err) {
             ReleaseHeader();
             return err;
@@ -465,6 +480,8 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredOb
             for (LONG p = m_freeHead; p != 0 && p != nextPosition;) {
                 CBlockHeader ph;
                 err = ReadBlockHeader(TRUE, p, &ph);
+                if (err == 0 && (ph.m_kind != kindFree || !NextFreeInOrder(p, ph.m_link) || p > nextPosition))
+                    err = ERRORCODE_BadChain;
                 if (err)
                     break;
                 predecessor = p;
@@ -498,8 +515,8 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredOb
         }
     }
 
-    LONG newPosition = -1;
-    err = AllocateBlock(&newPosition, newSize, h.m_kind, h.m_link);
+    LONG newPosition = -1, newBlockSize = newSize;
+    err = AllocateBlock(&newPosition, newSize, h.m_kind, h.m_link, &newBlockSize);
     if (err == 0 && owner) {
         err = owner->RelocateData(m_device, oldPosition, newPosition);
         if (err)
@@ -507,7 +524,13 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredOb
     }
     if (err == 0) {
         err = FreeBlock(oldPosition);
-        *dataPosition = newPosition;
+        if (err == 0) {
+            *dataPosition = newPosition;
+        } else if (FreeBlock(newPosition) != 0) {
+            // The old block stays the object's. A new block that cannot be listed is at least
+            // marked free, so that the next check of the chain lists it.
+            WriteBlockHeader(newPosition - m_hs, CBlockHeader{kindFree, newBlockSize, 0});
+        }
     }
     ERRORCODE released = ReleaseHeader();
     return err ? err : released;

@@ -129,6 +129,7 @@ private:
     ERRORCODE WriteAt(LONG position, const void* buffer, WORD count);
     ERRORCODE TruncateAt(LONG position);
     BOOL InDataArea(LONG headerPosition) const;
+    BOOL NextFreeInOrder(LONG position, LONG next) const;
     BOOL ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header);
     LONG WalkChain(LONG from, LONG limit);
     ERRORCODE RepairChain();

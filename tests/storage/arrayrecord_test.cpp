@@ -1,4 +1,5 @@
 #include "storage/arrayrecord.h"
+#include "storage/byteorder.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,54 @@ TEST_F(ArrayRecords, CopyIntoAnotherDatabase)
     EXPECT_EQ(DeleteLockedRecord(copied), 0);
     EXPECT_EQ(other.LockRecord(firstBlock, &err), nullptr);
     EXPECT_EQ(err, -17);
+}
+
+// Damaged blocks are refused with an error, never followed past their memory or round a circle.
+TEST_F(ArrayRecords, DamagedBlocksAreRefused)
+{
+    struct Damage {
+        const char* name;
+        int field;  // offset in the block's 12 bytes: 0 element size, 4 count, 8 next
+        LONG value;  // -1: the block's own number
+        LONG index;  // the element then asked for
+        ERRORCODE expected;
+    };
+    const Damage cases[] = {
+        {"element size unlike the head's", 0, 8, 0, ERRORCODE_WrongType},
+        {"size times count wraps", 4, 0x40000001, 0, ERRORCODE_WrongType},
+        {"count past the block", 4, 1100, 0, ERRORCODE_WrongType},
+        {"a block that is its own next", 8, -1, 2048, ERRORCODE_BadChain},
+    };
+    CArrayRecord* head = NewHead();
+    const LONG number = head->GetNumber();
+    Append(head, 0, 2049);  // blocks of 1024 and 1025
+    ReleaseRecord(head, TRUE);
+    Reopen();
+    head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18));
+    ASSERT_NE(head, nullptr);
+    CArrayBlockRecord* first = head->FirstBlock();
+    const LONG firstNumber = first->GetNumber(), firstPosition = first->m_position;
+    ReleaseRecord(head);
+    ASSERT_EQ(db->Close(), 0);
+    ASSERT_EQ(db->Flush(FALSE), 0);
+    db.reset();
+    const std::vector<uint8_t> sound = device.Bytes();
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        device.Bytes() = sound;
+        PutLong(device.Bytes().data() + firstPosition + 2 + d.field, d.value == -1 ? firstNumber : d.value);
+        ASSERT_EQ(device.Seek(0, 0), 0);
+        db = std::make_unique<CArrayDatabase>(&device);
+        ASSERT_EQ(db->Open(TRUE, FALSE), 0);
+        head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18, TRUE));
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(ThrownBy([&] { head->GetElement(d.index); }), d.expected);
+        DWORD v = 7;
+        EXPECT_EQ(ThrownBy([&] { head->InsertElements(d.index, &v, 1); }), d.expected);
+        EXPECT_EQ(ThrownBy([&] { head->RemoveValue(0xFFFFFFFF); }), d.expected);
+        ReleaseRecordReadOnly(head);
+        db.reset();  // nothing written back: the test's bytes stay as damaged
+    }
 }
 
 // In shared mode a head's last unlock ends the locks it kept on its blocks, which writes them:

@@ -194,6 +194,36 @@ TEST_F(PlainFile, CheckChainFindsDamageAndTheListIsRebuilt)
     EXPECT_EQ(file.CheckChain(FALSE), -11);
 }
 
+// A free list that links back into itself (a file opened without the check) is a broken chain
+// for every operation that walks it, instead of a walk without end.
+TEST_F(PlainFile, AFreeListRunningInACircleIsABrokenChain)
+{
+    LONG a = Allocate(30);
+    Allocate(4);
+    LONG b = Allocate(40);
+    Allocate(4);
+    LONG c = Allocate(100);
+    LONG after = Allocate(4);
+    LONG resized = Allocate(4);
+    Allocate(4);
+    for (LONG freed : {a, b, c})
+        ASSERT_EQ(file.FreeBlock(freed), 0);
+    CBlockHeader h = Header(b);
+    h.m_link = a - 8;  // a -> b -> a
+    ASSERT_EQ(file.WriteBlockHeader(b - 8, h), 0);
+    LONG got = -1;
+    EXPECT_EQ(file.AllocateBlock(&got, 80, CDatabaseFile::kindRecord, 9), ERRORCODE_BadChain);
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(file.FreeBlock(after), ERRORCODE_BadChain);
+    EXPECT_EQ(Header(after).m_kind, CDatabaseFile::kindRecord);
+    const LONG before = resized;
+    EXPECT_EQ(file.ResizeBlock(&resized, 9, nullptr), ERRORCODE_BadChain);  // moving walks the list
+    EXPECT_EQ(resized, before);
+    EXPECT_EQ(file.CheckChain(FALSE), 0);  // relinked
+    EXPECT_EQ(file.AllocateBlock(&got, 80, CDatabaseFile::kindRecord, 9), 0);
+    EXPECT_EQ(got, c + 100 - 80);  // the tail of the one block big enough
+}
+
 TEST(DatabaseFileModes, SharedFileOpenedPlainIsAShortRead)
 {
     CByteVectorDevice device;
