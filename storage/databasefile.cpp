@@ -562,6 +562,13 @@ ERRORCODE CDatabaseFile::RepairChain()
     ERRORCODE err = m_device->GetLength(&length);
     if (err)
         return err;
+    if (m_dataEnd > length && WalkChain(m_dataStart, m_dataEnd) == m_dataEnd) {
+        // Whole blocks up to data end, the last one reaching past the end of the file: a shared
+        // block is sized by its capacity but written up to its count. It is the chain's and the
+        // index's, so the file grows to cover it.
+        const BYTE zero = 0;
+        return WriteAt(m_dataEnd - 1, &zero, 1);
+    }
     const LONG far = WalkChain(m_dataStart, length);
     if (far >= m_dataEnd || far == length) {
         m_dataEnd = far;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "storage/byteorder.h"
 #include "storage/databaserecord.h"
 #include "tests/storage/support/failing_device.h"
@@ -222,6 +224,33 @@ TEST_F(PlainFile, AFreeListRunningInACircleIsABrokenChain)
     EXPECT_EQ(file.CheckChain(FALSE), 0);  // relinked
     EXPECT_EQ(file.AllocateBlock(&got, 80, CDatabaseFile::kindRecord, 9), 0);
     EXPECT_EQ(got, c + 100 - 80);  // the tail of the one block big enough
+}
+
+// A shared block is sized by its capacity and written up to its count, so a sound file may end
+// inside its last block. Mending the chain keeps that block and makes the file cover it.
+TEST(DatabaseFileRepair, AFileEndingInsideItsLastBlockIsExtended)
+{
+    CByteVectorDevice device;
+    CDatabaseFile file(&device, TRUE);
+    ASSERT_EQ(file.Create(0, 36), 0);
+    LONG first = -1, last = -1;
+    ASSERT_EQ(file.AllocateBlock(&first, 20, CDatabaseFile::kindRecord, 1), 0);
+    ASSERT_EQ(file.AllocateBlock(&last, 100, CDatabaseFile::kindRecord, 2), 0);
+    ASSERT_EQ(device.Seek(last, 0), 0);
+    ASSERT_EQ(device.Write("\x0A\0elements", 10), 0);
+    ASSERT_LT(static_cast<LONG>(device.Bytes().size()), file.DataEnd());
+    ASSERT_EQ(file.RebuildFreeList(), 0);
+    EXPECT_EQ(file.DataEnd(), last + 100);
+    EXPECT_EQ(static_cast<LONG>(device.Bytes().size()), last + 100);
+    EXPECT_EQ(std::memcmp(device.Bytes().data() + last + 2, "elements", 8), 0);
+    LONG next = -1;
+    ASSERT_EQ(file.AllocateBlock(&next, 10, CDatabaseFile::kindRecord, 3), 0);
+    EXPECT_EQ(next, last + 100 + 12);  // behind the kept block, not over it
+    CBlockHeader h;
+    ASSERT_EQ(file.ReadBlockHeader(FALSE, last - 12, &h), 0);
+    EXPECT_EQ(h.m_size, 100);
+    EXPECT_EQ(h.m_link, 2);
+    EXPECT_EQ(file.CheckChain(FALSE), 0);
 }
 
 TEST(DatabaseFileModes, SharedFileOpenedPlainIsAShortRead)
