@@ -103,16 +103,12 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
     if (!m_creators[type])
         return ERRORCODE_NoCreator;  // before an entry is taken, so none is left behind
     m_file.SetExclusive(TRUE);
+    // The entry comes locked with its number, so that no step of another program between the
+    // two can make the new entry unreachable.
     LONG number = 0;
-    ERRORCODE err = m_index.NewRecordNumber(static_cast<WORD>(type), &number);
-    if (err) {
-        m_file.SetExclusive(FALSE);
-        return err;
-    }
     CIndexSlot slot;
-    err = m_index.LockEntry(number, &slot, FALSE);
+    ERRORCODE err = m_index.NewRecordNumber(static_cast<WORD>(type), &number, &slot);
     if (err) {
-        m_index.FreeEntry(number, -1, FALSE);
         m_file.SetExclusive(FALSE);
         return err;
     }
@@ -128,10 +124,16 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
     if (err == 0)
         err = object->LockExclusive();
     if (err) {
+        // The entry block is still held for the new entry: freeing it (and the block the record
+        // may have got) meets no other program. Only the lookup's short holds can be busy.
+        ERRORCODE freed = ERRORCODE_Busy;
+        for (int16_t attempt = 0; attempt < s_unlockAttempts && freed == ERRORCODE_Busy; ++attempt)
+            freed = m_index.FreeEntry(number, -1, TRUE);
+        if (freed != 0) {
+            slot.Object() = nullptr;
+            m_index.UnlockEntry(number, FALSE, FALSE);
+        }
         delete object;
-        slot.Object() = nullptr;
-        m_index.UnlockEntry(number, FALSE, FALSE);
-        m_index.FreeEntry(number, -1, FALSE);
         m_file.SetExclusive(FALSE);
         return err;
     }

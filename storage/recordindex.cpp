@@ -10,6 +10,16 @@ namespace {
 
 void DefaultTrace(const char* format, LONG number, int type) { DebugTrace(format, number, type); }
 
+// Ends an exclusive hold whose end writes the object, trying again while the bytes are busy.
+ERRORCODE EndExclusive(CStoredObject* object)
+{
+    ERRORCODE err = ERRORCODE_Busy;
+    for (int16_t attempt = 0; attempt < std::max<int16_t>(1, CRecordIndex::s_releaseAttempts) && err == ERRORCODE_Busy;
+         ++attempt)
+        err = object->UnlockExclusive();
+    return err;
+}
+
 void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* slot)
 {
     *block = (number - 1) / 64;
@@ -21,6 +31,7 @@ void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* 
 }  // namespace
 
 void (*CRecordIndex::s_trace)(const char*, LONG, int) = &DefaultTrace;
+int16_t CRecordIndex::s_releaseAttempts = 50;
 
 // ---- entry blocks ------------------------------------------------------------------------------------
 
@@ -463,7 +474,7 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
     return 0;
 }
 
-ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry)
+ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry, BOOL keep)
 {
     if (type == 0)
         return ERRORCODE_InvalidKind;
@@ -481,11 +492,21 @@ ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry
     }
     block->m_entries[e] = CIndexEntry{type, 0};
     block->m_objects[e] = nullptr;
-    block->m_lockCounts[e] = 0;
+    block->m_lockCounts[e] = keep ? 1 : 0;
     ++block->m_used;
     block->m_changed = TRUE;
     *entry = e;
-    return block->UnlockExclusive();
+    if (keep)
+        return 0;
+    err = EndExclusive(block);
+    if (err) {
+        // Not written: the entry is given back, so that nothing names a number no one was given.
+        block->m_entries[e] = CIndexEntry{};
+        --block->m_used;
+        block->m_changed = FALSE;
+        block->UnlockExclusive();
+    }
+    return err;
 }
 
 ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t expectedType)
@@ -500,19 +521,24 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
     ERRORCODE err = block->LockExclusive();
     if (err)
         return err;
+    // The record's block goes first: when it cannot be freed, the entry and the object stay as
+    // they were and the caller still holds the record.
+    if (entry.m_position != 0)
+        err = m_file->FreeBlock(entry.m_position);
+    if (err) {
+        block->UnlockExclusive();
+        return err;
+    }
     if (CDatabaseRecord* object = block->m_objects[e]) {
         object->AbandonHolds();
         object->m_position = 0;
         block->m_objects[e] = nullptr;
     }
-    if (entry.m_position != 0)
-        err = m_file->FreeBlock(entry.m_position);
     entry = CIndexEntry{};
     block->m_lockCounts[e] = 0;
     --block->m_used;
     block->m_changed = TRUE;
-    ERRORCODE released = block->UnlockExclusive();
-    return err ? err : released;
+    return EndExclusive(block);
 }
 
 ERRORCODE CRecordIndex::Lookup(LONG number, CIndexPage** page, CEntryBlock** block, int16_t* entry)
@@ -539,7 +565,7 @@ ERRORCODE CRecordIndex::Lookup(LONG number, CIndexPage** page, CEntryBlock** blo
 
 // ---- operations ----------------------------------------------------------------------------------------------
 
-ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number)
+ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* locked)
 {
     *number = 0;
     if (!m_open)
@@ -564,12 +590,24 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number)
                 err = NewEntryBlock(page, &block);
             if (err == 0) {
                 int16_t e = 0;
-                err = AllocEntry(block, type, &e);
+                err = AllocEntry(block, type, &e, locked != nullptr);
                 block->UnlockShared();
                 if (err == 0) {
-                    *number = block->m_number * 64 + e + 1;
                     m_openPage = p;
-                    return page->UnlockExclusive();
+                    err = EndExclusive(page);
+                    if (err) {
+                        // The page could not be written: the entry goes back.
+                        FreeEntryInBlock(block, e, -1);
+                        if (locked)
+                            block->UnlockExclusive();
+                        return err;
+                    }
+                    *number = block->m_number * 64 + e + 1;
+                    if (locked) {
+                        locked->m_block = block;
+                        locked->m_entry = e;
+                    }
+                    return 0;
                 }
             }
             if (err != ERRORCODE_Full) {
@@ -648,9 +686,11 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
                 object->OnLastUnlock();
         }
         if (err == 0) {
+            // The record is unlocked now; the entry block's write must not be left to a retry
+            // of the whole unlock, which would unlock the record twice.
             --count;
             if (!readOnly)
-                err = block->UnlockExclusive();
+                err = EndExclusive(block);
         }
     }
     block->UnlockShared();
@@ -682,7 +722,7 @@ ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL releas
         m_openPage = std::min(m_openPage, p);
     block->UnlockShared();
     if (err == 0 && release)
-        err = block->UnlockExclusive();
+        err = EndExclusive(block);
     page->UnlockShared();
     return err;
 }

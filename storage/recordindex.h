@@ -87,7 +87,9 @@ public:
     ERRORCODE FlushHeader();
     LONG HeaderAreaSize() const;
 
-    ERRORCODE NewRecordNumber(WORD type, LONG* number);
+    // The lowest free number, its entry taken for the type. With locked, the entry comes back
+    // locked writable (as LockEntry gives it), so that no other program can come between.
+    ERRORCODE NewRecordNumber(WORD type, LONG* number, CIndexSlot* locked = nullptr);
     ERRORCODE LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly);
     ERRORCODE UnlockEntry(LONG number, BOOL readOnly, BOOL hook);
     ERRORCODE FreeEntry(LONG number, int16_t expectedType, BOOL release);
@@ -118,6 +120,9 @@ public:
 
     // Where lock-count messages go; DebugTrace by default.
     static void (*s_trace)(const char* format, LONG number, int type);
+    // How often the end of an exclusive hold is tried while another program keeps the bytes it
+    // writes busy, where the step cannot be handed back to the caller half done.
+    static int16_t s_releaseAttempts;
 
 private:
     ERRORCODE ReadHeader();
@@ -130,7 +135,8 @@ private:
     ERRORCODE NewPage(LONG pageNumber, CIndexPage** page);
     ERRORCODE GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBlock** block);
     ERRORCODE NewEntryBlock(CIndexPage* page, CEntryBlock** block);
-    ERRORCODE AllocEntry(CEntryBlock* block, WORD type, int16_t* entry);
+    // keep: the entry is locked once and the block's exclusive hold kept for it.
+    ERRORCODE AllocEntry(CEntryBlock* block, WORD type, int16_t* entry, BOOL keep);
     ERRORCODE FreeEntryInBlock(CEntryBlock* block, int16_t entry, int16_t expectedType);
     ERRORCODE Lookup(LONG number, CIndexPage** page, CEntryBlock** block, int16_t* entry);
     void DropPages();
