@@ -14,6 +14,12 @@ DWORD (*CDatabaseFile::s_tickSource)() = &GetTickCount;
 CDatabaseFile::CDatabaseFile(CStorageDevice* device, BOOL shared)
     : m_device(device), m_shared(shared ? TRUE : FALSE), m_hs(shared ? 12 : 8) {}
 
+CDatabaseFile::~CDatabaseFile()
+{
+    if (m_open && !m_owedReleases.empty())
+        SettleOwedReleases(s_releaseSharedAttempts);
+}
+
 ERRORCODE CDatabaseFile::SetDevice(CStorageDevice* device)
 {
     if (m_open)
@@ -714,6 +720,7 @@ ERRORCODE CDatabaseFile::RemoveUser()
 {
     if (!m_shared || !m_userRegistered)
         return 0;
+    SettleOwedReleases(s_releaseSharedAttempts);  // this program's holds end with it
     ERRORCODE err = AcquireHeader();
     if (err)
         return err;
@@ -835,6 +842,23 @@ ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
 {
     if (!m_shared)
         return 0;
+    if (state.m_sharedDepth == 1 && state.m_releasePending && state.m_exclusiveDepth == 0) {
+        // A hold whose release found the record busy: it is still ours in the file, so it is
+        // taken over as it stands, and only the stamp is looked at.
+        ERRORCODE err = LockRecordBytes(position, FALSE);
+        if (err)
+            return err;
+        WORD stamp = 0, holders = 0;
+        err = ReadLockRecord(position, &stamp, &holders);
+        LockRecordBytes(position, TRUE);
+        if (err)
+            return err;
+        state.m_releasePending = FALSE;
+        state.m_changed = stamp != state.m_stamp;
+        state.m_stamp = stamp;
+        state.m_holders = holders;
+        return 0;
+    }
     if (state.m_sharedDepth > 0) {
         ++state.m_sharedDepth;
         state.m_changed = FALSE;
@@ -892,8 +916,11 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
             break;
     }
     // Still counted as a holder in the file: the hold stays ours, so a later try can end it.
-    if (err)
+    if (err) {
+        state.m_releasePending = TRUE;
         return err;
+    }
+    state.m_releasePending = FALSE;
     state.m_sharedDepth = 0;
     AddLockCount(-1);
     WORD stamp = 0, holders = 0;
@@ -906,6 +933,41 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
     }
     LockRecordBytes(position, TRUE);
     return err;
+}
+
+void CDatabaseFile::OweSharedRelease(LONG position, CLockState& state)
+{
+    if (!m_shared || state.m_sharedDepth <= 0)
+        return;
+    if (state.m_exclusiveDepth == 0)
+        m_owedReleases.push_back(position);  // under an exclusive hold the file never counted it
+    AddLockCount(static_cast<int16_t>(-state.m_sharedDepth));
+    state.m_sharedDepth = 0;
+    state.m_releasePending = FALSE;
+}
+
+ERRORCODE CDatabaseFile::SettleOwedReleases(int16_t attempts)
+{
+    ERRORCODE result = 0;
+    std::vector<LONG> still;
+    for (LONG position : m_owedReleases) {
+        ERRORCODE err = ERRORCODE_Busy;
+        for (int16_t attempt = 0; attempt < std::max<int16_t>(1, attempts) && err == ERRORCODE_Busy; ++attempt)
+            err = LockRecordBytes(position, FALSE);
+        if (err == 0) {
+            WORD stamp = 0, holders = 0;
+            err = ReadLockRecord(position, &stamp, &holders);
+            if (err == 0)
+                err = WriteLockRecord(position, stamp, holders > 0 ? static_cast<WORD>(holders - 1) : 0);
+            LockRecordBytes(position, TRUE);
+        }
+        if (err) {
+            still.push_back(position);
+            result = result ? result : err;
+        }
+    }
+    m_owedReleases = std::move(still);
+    return result;
 }
 
 ERRORCODE CDatabaseFile::ReleaseAll(LONG position, CLockState& state)
@@ -941,6 +1003,8 @@ ERRORCODE CDatabaseFile::AcquireHeader()
 {
     if (!m_shared)
         return 0;
+    if (!m_owedReleases.empty() && m_headerLock.m_exclusiveDepth == 0)
+        SettleOwedReleases(1);  // the holds of records gone: others may be waiting for them
     ERRORCODE err = AcquireExclusive(m_headerLockPosition, m_headerLock);
     if (err)
         return err;

@@ -25,6 +25,8 @@
 // a byte-range lock on the 4 bytes for their whole duration.
 #pragma once
 
+#include <vector>
+
 #include "platform/base/windef.h"
 #include "storage/errorcode.h"
 
@@ -38,6 +40,9 @@ struct CLockState {
     int16_t m_exclusiveDepth = 0;
     int16_t m_sharedDepth = 0;
     BOOL m_changed = FALSE;
+    // The last shared release found the lock record busy: the hold is still counted in the file,
+    // and the next shared hold takes it over instead of counting this program twice.
+    BOOL m_releasePending = FALSE;
 };
 
 struct CBlockHeader {
@@ -53,6 +58,10 @@ public:
     enum : WORD { kindFree = 1, kindRecord = 2, kindEntryBlock = 3, kindIndexPage = 4 };
 
     CDatabaseFile(CStorageDevice* device, BOOL shared);
+    // Gives back the shared holds still owed (see OweSharedRelease).
+    ~CDatabaseFile();
+    CDatabaseFile(const CDatabaseFile&) = delete;
+    CDatabaseFile& operator=(const CDatabaseFile&) = delete;
 
     ERRORCODE SetDevice(CStorageDevice* device);
     ERRORCODE SetShared(BOOL shared);
@@ -90,6 +99,12 @@ public:
     ERRORCODE InitLockRecord(LONG position, CLockState& state);
     // Ends one exclusive hold without writing the lock record (its block was freed or moved).
     void DropExclusive(LONG position, CLockState& state);
+    // The holder of a shared hold goes away with the hold still counted in the file: the file
+    // ends it later, at the latest when this program leaves.
+    void OweSharedRelease(LONG position, CLockState& state);
+    // Tries to end the owed holds; answers the first failure (those holds stay owed).
+    ERRORCODE SettleOwedReleases(int16_t attempts);
+    size_t OwedReleaseCount() const { return m_owedReleases.size(); }
     ERRORCODE AcquireHeader();
     ERRORCODE ReleaseHeader();
 
@@ -149,4 +164,5 @@ private:
     LONG m_userCount = 0;
     CLockState m_headerLock;
     int16_t m_lockCount = 0;
+    std::vector<LONG> m_owedReleases;  // lock records still counting a hold of this program
 };

@@ -32,6 +32,15 @@ ERRORCODE CRecordDatabase::CreateNew(LONG base)
 
 ERRORCODE CRecordDatabase::RemoveAll() { return m_index.RemoveAll(); }
 
+void CRecordDatabase::BeginOperation()
+{
+    // Holds of records gone (their release found the lock record busy) are ended first: other
+    // programs may be waiting for them.
+    if (m_file.OwedReleaseCount() != 0)
+        m_file.SettleOwedReleases(1);
+    m_file.SetExclusive(TRUE);
+}
+
 ERRORCODE CRecordDatabase::RegisterCreator(int16_t type, RecordCreator creator)
 {
     if (type < 0 || type >= kRecordTypes)
@@ -89,8 +98,11 @@ ERRORCODE CRecordDatabase::Close()
     if (!m_open)
         return ERRORCODE_NotOpen;
     ERRORCODE err = m_index.WriteAll();
+    // Holds whose release met a busy lock record end with the program's use of the file.
+    ERRORCODE released = m_index.EndPendingReleases();
+    ERRORCODE settled = m_file.SettleOwedReleases(CDatabaseFile::s_releaseSharedAttempts);
     ERRORCODE closed = m_file.CloseDevice();
-    return err ? err : closed;
+    return err ? err : released ? released : settled ? settled : closed;
 }
 
 ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDatabaseRecord** record)
@@ -102,7 +114,7 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
         return ERRORCODE_TypeOutOfRange;
     if (!m_creators[type])
         return ERRORCODE_NoCreator;  // before an entry is taken, so none is left behind
-    m_file.SetExclusive(TRUE);
+    BeginOperation();
     // The entry comes locked with its number, so that no step of another program between the
     // two can make the new entry unreachable.
     LONG number = 0;
@@ -155,7 +167,7 @@ CDatabaseRecord* CRecordDatabase::LockRecord(LONG number, ERRORCODE* error, int1
     ERRORCODE err = m_open ? 0 : ERRORCODE_NotOpen;
     CDatabaseRecord* object = nullptr;
     if (err == 0) {
-        m_file.SetExclusive(TRUE);
+        BeginOperation();
         CIndexSlot slot;
         err = m_index.LockEntry(number, &slot, readOnly);
         if (err == 0) {
@@ -193,7 +205,7 @@ ERRORCODE CRecordDatabase::UnlockRecord(CDatabaseRecord* record, BOOL readOnly)
 {
     if (!m_open)
         return ERRORCODE_NotOpen;
-    m_file.SetExclusive(TRUE);
+    BeginOperation();
     ERRORCODE err = ERRORCODE_Busy;
     for (int16_t attempt = 0; attempt < s_unlockAttempts && err == ERRORCODE_Busy; ++attempt)
         err = m_index.UnlockEntry(record->GetNumber(), readOnly, TRUE);

@@ -60,6 +60,10 @@ public:
     static int16_t s_unlockAttempts;
 
 protected:
+    // Starts NewRecord, LockRecord and UnlockRecord: exclusive use when this program is the only
+    // user, after ending the holds still owed.
+    void BeginOperation();
+
     CStorageDevice* m_device;
     RecordCreator m_creators[kRecordTypes] = {};
     CDatabaseFile m_file;

@@ -856,3 +856,27 @@ ERRORCODE CRecordIndex::FreeIndexBlocks()
     m_firstPage = 0;
     return err;
 }
+
+ERRORCODE CRecordIndex::EndPendingReleases()
+{
+    ERRORCODE result = 0;
+    auto end = [&](CLockState& state, const auto& release) {
+        if (state.m_releasePending && state.m_sharedDepth == 1) {
+            ERRORCODE err = release();
+            result = result ? result : err;
+        }
+    };
+    end(m_lock, [&] { return ReleaseHeaderShared(); });
+    for (CIndexPage* page : m_pages) {
+        end(page->m_lock, [&] { return page->UnlockShared(); });
+        for (CEntryBlock* block : page->m_blocks) {
+            if (!block)
+                continue;
+            end(block->m_lock, [&] { return block->UnlockShared(); });
+            for (CDatabaseRecord* object : block->m_objects)
+                if (object)
+                    end(object->m_lock, [&] { return object->UnlockShared(); });
+        }
+    }
+    return result;
+}

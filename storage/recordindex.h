@@ -98,6 +98,9 @@ public:
     ERRORCODE RemoveAll();
     ERRORCODE SetDevice(CStorageDevice* device);
     ERRORCODE FreeIndexBlocks();
+    // Ends the shared holds whose release found their lock record busy and that no one took
+    // over since (the index header, pages, entry blocks and loaded records).
+    ERRORCODE EndPendingReleases();
 
     // Runs fn(record) for every loaded record object (collected first: fn may load pages).
     template <class Fn>
