@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "storage/databasefile.h"
 #include "storage/storagefile.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/database_check.h"
@@ -90,6 +91,8 @@ bool LoadRecords(const std::string& path, Records* records)
 // others'. Answers 0, or the step that could not be finished at all.
 int Work(const std::string& path, const std::string& out, int me, unsigned seed)
 {
+    // Shared releases give up at once, so that holds left over by busy releases occur too.
+    CDatabaseFile::s_releaseSharedAttempts = 1;
     CStorageFile file(path.c_str());
     file.SetOpenMode(0x42);
     CBlobDatabase db(&file, TRUE);
