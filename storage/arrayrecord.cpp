@@ -602,6 +602,20 @@ ERRORCODE CArrayRecord::CopyFrom(CDatabaseRecord* source)
     });
 }
 
+ERRORCODE CArrayRecord::CheckBlocks()
+{
+    return Guarded([&] {
+        CChainWalk walk;
+        int64_t total = 0;
+        for (CArrayBlockRecord* block = FirstBlock(); block; block = Checked(block->NextBlock())) {
+            walk.Step(block);
+            total += block->m_count;
+        }
+        if (total != m_count)
+            ThrowErrorcode(ERRORCODE_WrongType);
+    });
+}
+
 void CArrayRecord::OnLastUnlock()
 {
     if (m_database->IsShared()) {

@@ -170,6 +170,9 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
     err = ReadHeaderFields();
     if (err)
         return err;
+    // The data area lies behind the headers; anything else is no database file of ours.
+    if (m_dataStart < m_base + HeaderAreaSize() || m_dataEnd < m_dataStart)
+        return ERRORCODE_BadChain;
     if (m_shared) {
         m_headerLockPosition = m_base + 22;
         if (check && reset) {
@@ -545,7 +548,7 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredOb
 BOOL CDatabaseFile::ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header)
 {
     return ReadBlockHeader(FALSE, position, header) == 0 && header->m_kind != 0 &&
-           header->m_kind <= kindIndexPage && position + m_hs + header->m_size <= limit;
+           header->m_kind <= kindIndexPage && int64_t{position} + m_hs + header->m_size <= limit;
 }
 
 LONG CDatabaseFile::WalkChain(LONG from, LONG limit)
@@ -638,7 +641,7 @@ ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
         CBlockHeader h;
         if (ReadBlockHeader(FALSE, position, &h) != 0)
             return ERRORCODE_BadChain;
-        if (h.m_kind == 0 || h.m_kind > kindIndexPage || position + m_hs + h.m_size > m_dataEnd)
+        if (h.m_kind == 0 || h.m_kind > kindIndexPage || int64_t{position} + m_hs + h.m_size > m_dataEnd)
             return ERRORCODE_BadChain;
         if (h.m_kind == kindFree) {
             if (position != expected)
@@ -660,6 +663,27 @@ ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
     if (expected != 0)
         sound = FALSE;
     return sound ? 0 : RebuildFreeList();
+}
+
+ERRORCODE CDatabaseFile::Verify()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    LONG expected = m_freeHead;
+    for (LONG position = m_dataStart; position < m_dataEnd;) {
+        CBlockHeader h;
+        if (!ValidHeaderAt(position, m_dataEnd, &h))
+            return ERRORCODE_BadChain;
+        if (h.m_kind == kindFree) {
+            if (position != expected || !NextFreeInOrder(position, h.m_link))
+                return ERRORCODE_BadChain;
+            expected = h.m_link;
+        } else if (position == expected) {
+            return ERRORCODE_BadChain;
+        }
+        position += m_hs + h.m_size;
+    }
+    return expected == 0 ? 0 : ERRORCODE_BadChain;
 }
 
 ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)

@@ -85,6 +85,9 @@ public:
     ERRORCODE RebuildFreeList();
     // -11 for a broken chain; a free list that disagrees with the blocks is rebuilt.
     ERRORCODE CheckChain(BOOL reset);
+    // The same check, writing nothing: -11 also for a free list that does not name exactly the
+    // free blocks in ascending order.
+    ERRORCODE Verify();
     ERRORCODE RemoveAll(int16_t expectedLockCount);
 
     ERRORCODE AddUser();

@@ -1,5 +1,6 @@
 #include "storage/recorddatabase.h"
 
+#include "storage/arrayrecord.h"
 #include "storage/storagedevice.h"
 
 int16_t CRecordDatabase::s_unlockAttempts = 50;
@@ -269,6 +270,28 @@ LONG CRecordDatabase::DuplicateRecord(LONG number, CRecordDatabase* target, ERRO
     if (error)
         *error = err;
     return copyNumber;
+}
+
+ERRORCODE CRecordDatabase::CheckAll()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    ERRORCODE result = m_file.Verify();
+    auto note = [&](ERRORCODE err) { result = result ? result : err; };
+    note(m_index.ForEachEntry([&](LONG number, WORD type) {
+        ERRORCODE err = 0;
+        CDatabaseRecord* record = LockRecord(number, &err, static_cast<int16_t>(type), TRUE);
+        if (!record) {
+            note(err);
+            return;
+        }
+        if (auto* head = dynamic_cast<CArrayRecord*>(record)) {
+            note(head->CheckBlocks());
+            head->ReleaseChildRecords();
+        }
+        note(ReleaseRecordReadOnly(record));
+    }));
+    return result;
 }
 
 ERRORCODE CRecordDatabase::SetDevice(CStorageDevice* device)

@@ -880,3 +880,33 @@ ERRORCODE CRecordIndex::EndPendingReleases()
     }
     return result;
 }
+
+ERRORCODE CRecordIndex::ForEachEntry(const std::function<void(LONG number, WORD type)>& visit)
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    ERRORCODE result = 0;
+    for (LONG p = 0; p < kMaxPages; ++p) {
+        CIndexPage* page = nullptr;
+        ERRORCODE err = GetPage(p, &page);
+        if (err)
+            return err == ERRORCODE_NotFound ? result : err;
+        std::vector<std::pair<LONG, WORD>> used;
+        for (int16_t s = 0; s < page->m_count; ++s) {
+            CEntryBlock* block = nullptr;
+            err = GetEntryBlock(page, s, &block);
+            if (err) {
+                result = result ? result : err;
+                continue;
+            }
+            for (int e = 0; e < CEntryBlock::kEntries; ++e)
+                if (block->m_entries[e].m_type != 0)
+                    used.emplace_back(block->m_number * 64 + e + 1, block->m_entries[e].m_type);
+            block->UnlockShared();
+        }
+        page->UnlockShared();
+        for (const auto& [number, type] : used)
+            visit(number, type);
+    }
+    return result;
+}

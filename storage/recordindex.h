@@ -14,6 +14,7 @@
 //   2   4  data position of the record's block (0 = not written yet)
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/base/windef.h"
@@ -98,6 +99,10 @@ public:
     ERRORCODE RemoveAll();
     ERRORCODE SetDevice(CStorageDevice* device);
     ERRORCODE FreeIndexBlocks();
+    // Runs visit(number, type) for every used entry, page by page (the entries of a block are
+    // collected first and visited with no hold kept: visit may lock records). A damaged entry
+    // block is skipped; the first error of the walk is answered.
+    ERRORCODE ForEachEntry(const std::function<void(LONG number, WORD type)>& visit);
     // Ends the shared holds whose release found their lock record busy and that no one took
     // over since (the index header, pages, entry blocks and loaded records).
     ERRORCODE EndPendingReleases();
