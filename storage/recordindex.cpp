@@ -406,9 +406,9 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
 ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBlock** block)
 {
     *block = nullptr;
-    if (slot < 0 || slot > 63)
+    if (slot < 0 || slot >= CIndexPage::kSlots)
         return ERRORCODE_BadChain;
-    if (slot >= page->m_count || slot >= CIndexPage::kSlots)
+    if (slot >= page->m_count)
         return ERRORCODE_NotFound;
     CEntryBlock* found = page->m_blocks[slot];
     if (found && found->m_stale) {
