@@ -217,6 +217,38 @@ ERRORCODE CDatabaseFile::CloseDevice()
 
 // ---- blocks ----------------------------------------------------------------------------------
 
+namespace {
+
+// The header held for one block operation. Every way out ends the hold; Finish ends it on the
+// way out of a step that succeeded so far and answers the release's own code too (in shared mode
+// the release writes the header).
+class CHeaderHold {
+public:
+    explicit CHeaderHold(CDatabaseFile& file) : m_file(file), m_error(file.AcquireHeader()) {}
+    ~CHeaderHold()
+    {
+        if (m_error == 0 && !m_finished)
+            m_file.ReleaseHeader();
+    }
+    CHeaderHold(const CHeaderHold&) = delete;
+    CHeaderHold& operator=(const CHeaderHold&) = delete;
+
+    ERRORCODE Error() const { return m_error; }
+    ERRORCODE Finish(ERRORCODE err)
+    {
+        m_finished = TRUE;
+        const ERRORCODE released = m_file.ReleaseHeader();
+        return err ? err : released;
+    }
+
+private:
+    CDatabaseFile& m_file;
+    ERRORCODE m_error;
+    BOOL m_finished = FALSE;
+};
+
+}  // namespace
+
 ERRORCODE CDatabaseFile::ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header)
 {
     BYTE bytes[8];
@@ -262,7 +294,8 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
         return ERRORCODE_OutOfRange;
     if (kind == kindFree || kind == 0 || kind > kindIndexPage)
         return ERRORCODE_InvalidKind;
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
 
@@ -320,59 +353,48 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
         }
         if (!found && err == 0)
             m_largestFree = largest;
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
     }
 
     if (headerPosition == 0) {
-        if (m_dataEnd + size > m_maxSize) {
-            ReleaseHeader();
+        if (m_dataEnd + size > m_maxSize)
             return ERRORCODE_Full;
-        }
         headerPosition = m_dataEnd;
         err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
     }
     if (m_shared) {
         CLockState fresh;
         err = InitLockRecord(headerPosition + 8, fresh);
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
     }
     *dataPosition = headerPosition + m_hs;
     m_dataEnd = std::max(m_dataEnd, headerPosition + m_hs + blockSize);
     if (blockSizeOut)
         *blockSizeOut = blockSize;
-    return ReleaseHeader();
+    return hold.Finish(0);
 }
 
 ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
 {
     if (!m_open)
         return ERRORCODE_NotOpen;
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
     const LONG headerPosition = dataPosition - m_hs;
-    if (!InDataArea(headerPosition)) {
-        ReleaseHeader();
+    if (!InDataArea(headerPosition))
         return ERRORCODE_OutOfRange;
-    }
     CBlockHeader h;
     err = ReadBlockHeader(TRUE, headerPosition, &h);
     if (err == 0 && h.m_kind == kindFree)
         err = ERRORCODE_AlreadyFree;
-    if (err) {
-        ReleaseHeader();
+    if (err)
         return err;
-    }
 
     // Find the free neighbours: the last free block before this one (and its predecessor)
     // and the first one after it.
@@ -384,10 +406,8 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
         err = ReadBlockHeader(TRUE, next, &nh);
         if (err == 0 && (nh.m_kind != kindFree || !NextFreeInOrder(next, nh.m_link)))
             err = ERRORCODE_BadChain;
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
         beforePrevious = previous;
         beforePreviousHeader = previousHeader;
         previous = next;
@@ -406,10 +426,8 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
     if (next != 0 && blockPosition + m_hs + block.m_size == next) {
         CBlockHeader nh;
         err = ReadBlockHeader(TRUE, next, &nh);
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
         block.m_size += m_hs + nh.m_size;
         block.m_link = nh.m_link;
     }
@@ -424,10 +442,8 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
             m_freeHead = blockPosition;
         }
     }
-    if (err) {
-        ReleaseHeader();
+    if (err)
         return err;
-    }
     if (block.m_size > m_largestFree)
         m_largestFree = block.m_size;
 
@@ -444,8 +460,7 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
         if (err == 0)
             err = TruncateAt(blockPosition);
     }
-    ERRORCODE released = ReleaseHeader();
-    return err ? err : released;
+    return hold.Finish(err);
 }
 
 ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredObject* owner)
@@ -454,28 +469,24 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredOb
         return ERRORCODE_NotOpen;
     if (newSize < 0 || newSize > kMaxBlockSize)
         return ERRORCODE_OutOfRange;
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
     const LONG oldPosition = *dataPosition;
     const LONG headerPosition = oldPosition - m_hs;
-    if (!InDataArea(headerPosition)) {
-        ReleaseHeader();
+    if (!InDataArea(headerPosition))
         return ERRORCODE_OutOfRange;
-    }
     CBlockHeader h;
     err = ReadBlockHeader(TRUE, headerPosition, &h);
     if (err == 0 && h.m_kind == kindFree)
         err = ERRORCODE_AlreadyFree;
-    if (err || newSize == h.m_size) {
-        ReleaseHeader();
+    if (err || newSize == h.m_size)
         return err;
-    }
     if (newSize < h.m_size) {
         if (owner)
             err = owner->RelocateData(m_device, oldPosition, oldPosition);
-        ERRORCODE released = ReleaseHeader();
-        return err ? err : released;
+        return hold.Finish(err);
     }
 
     const LONG growth = newSize - h.m_size;
@@ -519,8 +530,7 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredOb
             }
             if (err == 0 && owner)
                 err = owner->RelocateData(m_device, oldPosition, oldPosition);
-            ERRORCODE released = ReleaseHeader();
-            return err ? err : released;
+            return hold.Finish(err);
         }
     }
 
@@ -541,8 +551,7 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CStoredOb
             WriteBlockHeader(newPosition - m_hs, CBlockHeader{kindFree, newBlockSize, 0});
         }
     }
-    ERRORCODE released = ReleaseHeader();
-    return err ? err : released;
+    return hold.Finish(err);
 }
 
 BOOL CDatabaseFile::ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header)
@@ -598,7 +607,8 @@ ERRORCODE CDatabaseFile::RepairChain()
 
 ERRORCODE CDatabaseFile::RebuildFreeList()
 {
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
     err = RepairChain();
@@ -628,8 +638,7 @@ ERRORCODE CDatabaseFile::RebuildFreeList()
     }
     if (err == 0)
         m_freeHead = head;
-    ERRORCODE released = ReleaseHeader();
-    return err ? err : released;
+    return hold.Finish(err);
 }
 
 ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
@@ -690,15 +699,14 @@ ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
 {
     if (m_lockCount != expectedLockCount)
         return ERRORCODE_Busy;
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
     const LONG start = m_dataStart, length = m_dataEnd - m_dataStart;
     err = LockBytes(start, length, FALSE);
-    if (err) {
-        ReleaseHeader();
+    if (err)
         return err;
-    }
     if (m_shared) {
         for (LONG position = m_dataStart; position < m_dataEnd && err == 0;) {
             CBlockHeader h;
@@ -722,8 +730,7 @@ ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
         m_largestFree = kHintUnset;
     }
     LockBytes(start, length, TRUE);
-    ERRORCODE released = ReleaseHeader();
-    return err ? err : released;
+    return hold.Finish(err);
 }
 
 // ---- users and exclusive use -------------------------------------------------------------------
