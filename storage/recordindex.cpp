@@ -90,13 +90,7 @@ CIndexPage::CIndexPage(LONG pageNumber, CDatabaseFile* file) : m_pageNumber(page
     SetRecordIdentity(CDatabaseFile::kindIndexPage, pageNumber, file);
 }
 
-CIndexPage::~CIndexPage()
-{
-    for (CEntryBlock*& block : m_blocks) {
-        delete block;
-        block = nullptr;
-    }
-}
+CIndexPage::~CIndexPage() = default;
 
 ERRORCODE CIndexPage::Read(CStorageDevice* device)
 {
@@ -117,7 +111,7 @@ ERRORCODE CIndexPage::Read(CStorageDevice* device)
     // Entry blocks already loaded are kept (with the records they hold); one whose position
     // moved is read again from its new place when next used.
     for (int s = 0; s < kSlots; ++s) {
-        CEntryBlock* block = m_blocks[s];
+        CEntryBlock* block = m_blocks[s].get();
         if (block && !block->HasHolds() && m_positions[s] != 0 && block->m_position != m_positions[s])
             block->m_stale = TRUE;
     }
@@ -145,8 +139,8 @@ CRecordIndex::~CRecordIndex()
 
 BOOL CRecordIndex::AnyLocked() const
 {
-    for (CIndexPage* page : m_pages)
-        for (CEntryBlock* block : page->m_blocks)
+    for (const auto& page : m_pages)
+        for (const auto& block : page->m_blocks)
             if (block)
                 for (WORD count : block->m_lockCounts)
                     if (count != 0)
@@ -156,8 +150,6 @@ BOOL CRecordIndex::AnyLocked() const
 
 void CRecordIndex::DropPages()
 {
-    for (CIndexPage* page : m_pages)
-        delete page;
     m_pages.clear();
     m_openPage = 0;
 }
@@ -318,7 +310,7 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
     if (!m_file->IsShared() && pageNumber >= 0 && pageNumber < static_cast<LONG>(m_pages.size())
         && m_pages[static_cast<size_t>(pageNumber)]->m_pageNumber == pageNumber) {
         // Plain mode holds no locks and the loaded pages are the chain's first ones, in order.
-        *page = m_pages[static_cast<size_t>(pageNumber)];
+        *page = m_pages[static_cast<size_t>(pageNumber)].get();
         return 0;
     }
     ERRORCODE err = HoldHeaderShared();
@@ -328,24 +320,23 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
     for (LONG p = 0;; ++p) {
         CIndexPage* current;
         if (p < static_cast<LONG>(m_pages.size())) {
-            current = m_pages[static_cast<size_t>(p)];
+            current = m_pages[static_cast<size_t>(p)].get();
             err = current->LockShared();
         } else {
             if (position == 0) {
                 err = ERRORCODE_NotFound;
                 break;
             }
-            current = new (std::nothrow) CIndexPage(p, m_file);
-            if (!current) {
+            std::unique_ptr<CIndexPage> loaded(new (std::nothrow) CIndexPage(p, m_file));
+            if (!loaded) {
                 err = ERRORCODE_OutOfMemory;
                 break;
             }
-            err = current->ReadObject(position);
-            if (err) {
-                delete current;
+            err = loaded->ReadObject(position);
+            if (err)
                 break;
-            }
-            m_pages.push_back(current);
+            current = loaded.get();
+            m_pages.push_back(std::move(loaded));
             err = current->LockShared();  // re-reads when another program changed it since the read
         }
         if (err)
@@ -370,10 +361,10 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
     *page = nullptr;
     if (pageNumber >= kMaxPages)
         return ERRORCODE_Full;
-    CIndexPage* created = new (std::nothrow) CIndexPage(pageNumber, m_file);
+    std::unique_ptr<CIndexPage> created(new (std::nothrow) CIndexPage(pageNumber, m_file));
     if (!created)
         return ERRORCODE_OutOfMemory;
-    CIndexPage* last = m_pages.empty() ? nullptr : m_pages.back();
+    CIndexPage* last = m_pages.empty() ? nullptr : m_pages.back().get();
     if (m_file->IsShared()) {
         ERRORCODE err = last ? last->LockExclusive() : HoldHeaderExclusive();
         if (err == 0 && (last ? last->m_nextPosition : m_firstPage) != 0)
@@ -393,13 +384,13 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
             err = released;
         if (err) {
             created->FreeBlock();
-            delete created;
             return err;
         }
     }
-    m_pages.push_back(created);
-    created->LockShared();
-    *page = created;
+    CIndexPage* made = created.get();
+    m_pages.push_back(std::move(created));
+    made->LockShared();
+    *page = made;
     return 0;
 }
 
@@ -410,7 +401,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
         return ERRORCODE_BadChain;
     if (slot >= page->m_count)
         return ERRORCODE_NotFound;
-    CEntryBlock* found = page->m_blocks[slot];
+    CEntryBlock* found = page->m_blocks[slot].get();
     if (found && found->m_stale) {
         found->m_stale = FALSE;
         ERRORCODE err = found->ReadObject(page->m_positions[slot]);
@@ -420,12 +411,11 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
     if (!found) {
         if (page->m_positions[slot] == 0)
             return ERRORCODE_Unexpected;
-        found = new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file);
-        if (!found)
+        std::unique_ptr<CEntryBlock> loaded(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file));
+        if (!loaded)
             return ERRORCODE_OutOfMemory;
-        ERRORCODE err = found->ReadObject(page->m_positions[slot]);
+        ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
         if (err) {
-            delete found;
             if (err == ERRORCODE_WrongType && !m_file->IsShared()) {
                 // A page write cut short named no entry block here: the page ends before it.
                 page->m_count = slot;
@@ -435,7 +425,8 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
             }
             return err;
         }
-        page->m_blocks[slot] = found;
+        found = loaded.get();
+        page->m_blocks[slot] = std::move(loaded);
         ERRORCODE held = found->LockShared();  // re-reads a change made since the read
         if (held)
             return held;
@@ -455,22 +446,21 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
     if (page->m_count >= CIndexPage::kSlots)
         return ERRORCODE_Full;
     const int16_t slot = page->m_count;
-    CEntryBlock* created = new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file);
+    std::unique_ptr<CEntryBlock> created(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file));
     if (!created)
         return ERRORCODE_OutOfMemory;
     created->m_changed = TRUE;
     if (m_file->IsShared()) {
         ERRORCODE err = created->WriteObject(&page->m_positions[slot]);
-        if (err) {
-            delete created;
+        if (err)
             return err;
-        }
     }
-    page->m_blocks[slot] = created;
-    created->LockShared();
+    CEntryBlock* made = created.get();
+    page->m_blocks[slot] = std::move(created);
+    made->LockShared();
     ++page->m_count;
     page->m_changed = TRUE;
-    *block = created;
+    *block = made;
     return 0;
 }
 
@@ -736,7 +726,7 @@ ERRORCODE CRecordIndex::MarkEntryChanged(LONG number)
     SplitNumber(number, &k, &e, &p, &s);
     if (p >= static_cast<LONG>(m_pages.size()))
         return ERRORCODE_NotFound;
-    CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s];
+    CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s].get();
     if (!block)
         return ERRORCODE_NotFound;
     if (CDatabaseRecord* object = block->m_objects[e])
@@ -750,7 +740,7 @@ ERRORCODE CRecordIndex::WriteAll()
         return ERRORCODE_NotOpen;
     ERRORCODE err = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
-        CIndexPage* page = m_pages[i];
+        CIndexPage* page = m_pages[i].get();
         if (page->m_position != 0)
             continue;
         err = page->AllocateBlock(CDatabaseFile::kindIndexPage, page->m_pageNumber, CIndexPage::kStoredSize);
@@ -765,9 +755,9 @@ ERRORCODE CRecordIndex::WriteAll()
         }
     }
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
-        CIndexPage* page = m_pages[i];
+        CIndexPage* page = m_pages[i].get();
         for (int s = 0; s < page->m_count && err == 0; ++s) {
-            CEntryBlock* block = page->m_blocks[s];
+            CEntryBlock* block = page->m_blocks[s].get();
             if (!block)
                 continue;
             for (int e = 0; e < CEntryBlock::kEntries && err == 0; ++e) {
@@ -839,9 +829,9 @@ ERRORCODE CRecordIndex::FreeIndexBlocks()
     }
     ERRORCODE err = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
-        page = m_pages[i];
+        page = m_pages[i].get();
         for (int s = 0; s < CIndexPage::kSlots && err == 0; ++s) {
-            CEntryBlock* block = page->m_blocks[s];
+            CEntryBlock* block = page->m_blocks[s].get();
             if (block && block->m_position != 0) {
                 err = block->FreeBlock();
                 block->m_changed = TRUE;
@@ -867,9 +857,9 @@ ERRORCODE CRecordIndex::EndPendingReleases()
         }
     };
     end(m_lock, [&] { return ReleaseHeaderShared(); });
-    for (CIndexPage* page : m_pages) {
+    for (const auto& page : m_pages) {
         end(page->m_lock, [&] { return page->UnlockShared(); });
-        for (CEntryBlock* block : page->m_blocks) {
+        for (const auto& block : page->m_blocks) {
             if (!block)
                 continue;
             end(block->m_lock, [&] { return block->UnlockShared(); });

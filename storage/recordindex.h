@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/base/windef.h"
@@ -60,7 +61,7 @@ public:
     LONG m_pageNumber;
     int16_t m_count = 0;
     LONG m_positions[kSlots] = {};
-    CEntryBlock* m_blocks[kSlots] = {};
+    std::unique_ptr<CEntryBlock> m_blocks[kSlots];
     LONG m_nextPosition = 0;
 };
 
@@ -112,8 +113,8 @@ public:
     void ForEachLoaded(Fn fn)
     {
         std::vector<CDatabaseRecord*> loaded;
-        for (CIndexPage* page : m_pages)
-            for (CEntryBlock* block : page->m_blocks)
+        for (const auto& page : m_pages)
+            for (const auto& block : page->m_blocks)
                 if (block)
                     for (CDatabaseRecord* object : block->m_objects)
                         if (object)
@@ -152,7 +153,7 @@ private:
 
     CStorageDevice* m_device;
     CDatabaseFile* m_file;
-    std::vector<CIndexPage*> m_pages;
+    std::vector<std::unique_ptr<CIndexPage>> m_pages;
     LONG m_firstPage = 0;
     // Plain mode: every page below this one is full, so the search for a free number starts
     // here. Only this program changes a plain file; shared files are searched from the start.
