@@ -11,6 +11,7 @@
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/database_check.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/storage/support/shared_book.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/support/child_process.h"
 
@@ -50,24 +51,7 @@ struct Program {
     }
 };
 
-struct SharedMode : ::testing::Test {
-    CTestDirectory dir;
-    std::string path = dir.File("book.abk");
-    int16_t savedAttempts = CStorageFile::GetLockRetryAttempts();
-    uint32_t savedPause = CStorageFile::GetLockRetryPause();
-
-    void SetUp() override
-    {
-        CStorageFile::SetLockRetry(2, 1);
-        CStorageFile file(path.c_str());
-        ASSERT_EQ(file.Create(), 0);
-        CBlobDatabase db(&file, TRUE);
-        ASSERT_EQ(db.CreateNew(0), 0);
-        ASSERT_EQ(db.Close(), 0);
-        ASSERT_EQ(db.Flush(FALSE), 0);
-    }
-    void TearDown() override { CStorageFile::SetLockRetry(savedAttempts, savedPause); }
-};
+struct SharedMode : CSharedBookFixture<> {};
 
 TEST_F(SharedMode, RoundTripAndUserCount)
 {

@@ -14,6 +14,7 @@
 #include "storage/storagefile.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/database_check.h"
+#include "tests/storage/support/shared_book.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/support/child_process.h"
 
@@ -180,24 +181,7 @@ int Work(const std::string& path, const std::string& out, int me, unsigned seed)
     return Retry([&] { return db.Flush(TRUE); }) ? 0 : 20;
 }
 
-struct SharedStress : ::testing::TestWithParam<StressCase> {
-    CTestDirectory dir;
-    std::string path = dir.File("book.abk");
-    int16_t savedAttempts = CStorageFile::GetLockRetryAttempts();
-    uint32_t savedPause = CStorageFile::GetLockRetryPause();
-
-    void SetUp() override
-    {
-        CStorageFile::SetLockRetry(2, 1);
-        CStorageFile file(path.c_str());
-        ASSERT_EQ(file.Create(), 0);
-        CBlobDatabase db(&file, TRUE);
-        ASSERT_EQ(db.CreateNew(0), 0);
-        ASSERT_EQ(db.Close(), 0);
-        ASSERT_EQ(db.Flush(FALSE), 0);
-    }
-    void TearDown() override { CStorageFile::SetLockRetry(savedAttempts, savedPause); }
-};
+struct SharedStress : CSharedBookFixture<::testing::TestWithParam<StressCase>> {};
 
 TEST_P(SharedStress, NoStepLosesAnotherProgramsChangeOrLeavesAnythingBehind)
 {
