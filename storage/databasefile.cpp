@@ -358,7 +358,7 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
     }
 
     if (headerPosition == 0) {
-        if (m_dataEnd + size > m_maxSize)
+        if (int64_t{m_dataEnd} + size > m_maxSize)
             return ERRORCODE_Full;
         headerPosition = m_dataEnd;
         err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
