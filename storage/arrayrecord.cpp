@@ -197,9 +197,11 @@ void CArrayBlockRecord::Insert(LONG offset, const void* elements, LONG count)
         ThrowErrorcode(ERRORCODE_OutOfRange);
     if (count > m_capacity - m_count)
         ThrowErrorcode(ERRORCODE_Full);
-    BYTE* place = m_data + offset * m_elementSize;
-    std::memmove(place + count * m_elementSize, place, static_cast<size_t>((m_count - offset) * m_elementSize));
-    std::memcpy(place, elements, static_cast<size_t>(count * m_elementSize));
+    if (m_data && count > 0) {  // elements of size 0 have no data to move
+        BYTE* place = m_data + offset * m_elementSize;
+        std::memmove(place + count * m_elementSize, place, static_cast<size_t>((m_count - offset) * m_elementSize));
+        std::memcpy(place, elements, static_cast<size_t>(count * m_elementSize));
+    }
     m_count += count;
     Changed();
 }
@@ -210,9 +212,11 @@ void CArrayBlockRecord::Remove(LONG offset, LONG count)
     if (offset < 0 || offset >= m_count || count < 0)
         ThrowErrorcode(ERRORCODE_OutOfRange);
     if (count < m_count - offset) {
-        BYTE* place = m_data + offset * m_elementSize;
-        std::memmove(place, place + count * m_elementSize,
-                     static_cast<size_t>((m_count - offset - count) * m_elementSize));
+        if (m_data) {
+            BYTE* place = m_data + offset * m_elementSize;
+            std::memmove(place, place + count * m_elementSize,
+                         static_cast<size_t>((m_count - offset - count) * m_elementSize));
+        }
         m_count -= count;
     } else {
         m_count = offset;

@@ -46,8 +46,9 @@ public:
     ERRORCODE DeleteRecordByNumber(LONG number, int16_t type = -1);
     LONG DuplicateRecord(LONG number, CRecordDatabase* target, ERRORCODE* error);
     // Reads every record, walks every array record's chain of blocks and checks the block chain
-    // and the free list; a damaged record does not stop the walk. Writes nothing, so a database
-    // opened without the check flag can be looked at as it stands. Answers the first error.
+    // and the free list; a damaged record does not stop the walk. Writes nothing but, in shared
+    // mode, the holder counts of its own reads, so a database opened without the check flag can be
+    // looked at as it stands. Answers the first error.
     ERRORCODE CheckAll();
 
     ERRORCODE SetDevice(CStorageDevice* device);

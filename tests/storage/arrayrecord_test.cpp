@@ -240,6 +240,21 @@ TEST_F(ArrayRecords, AccessOutsideThrows)
     ReleaseRecord(head, TRUE);
 }
 
+// A head whose element size a damaged file set to 0: its blocks hold no bytes, and inserting or
+// removing moves none (no copy through a block that has no data).
+TEST_F(ArrayRecords, ElementsOfSizeZeroMoveNoBytes)
+{
+    CArrayRecord* head = NewHead();
+    head->m_elementSize = 0;
+    const DWORD v[3] = {1, 2, 3};
+    EXPECT_EQ(ThrownBy([&] { head->InsertElements(0, v, 3); }), 0);
+    EXPECT_EQ(ThrownBy([&] { head->InsertElements(1, v, 1); }), 0);
+    EXPECT_EQ(head->GetCount(), 4);
+    EXPECT_EQ(ThrownBy([&] { head->RemoveElements(0, 1); }), 0);
+    EXPECT_EQ(head->GetCount(), 3);
+    ReleaseRecord(head, TRUE);
+}
+
 TEST_F(ArrayRecords, AnUnloadedBlockKeepsItsElementsThroughANewNextNumber)
 {
     CArrayRecord* head = NewHead();
