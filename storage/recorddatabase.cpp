@@ -151,6 +151,7 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
         return err;
     }
     object->m_changed = TRUE;
+    m_index.MarkEntryChanged(number);  // listed for the write-back
     *record = object;
     m_file.SetExclusive(FALSE);
     return 0;

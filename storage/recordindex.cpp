@@ -152,6 +152,7 @@ void CRecordIndex::DropPages()
 {
     m_pages.clear();
     m_openPage = 0;
+    m_changedRecords.clear();
 }
 
 LONG CRecordIndex::HeaderAreaSize() const { return m_file->IsShared() ? 10 : 6; }
@@ -729,8 +730,10 @@ ERRORCODE CRecordIndex::MarkEntryChanged(LONG number)
     CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s].get();
     if (!block)
         return ERRORCODE_NotFound;
-    if (CDatabaseRecord* object = block->m_objects[e])
+    if (CDatabaseRecord* object = block->m_objects[e]) {
         object->m_changed = TRUE;
+        m_changedRecords.push_back(number);
+    }
     return 0;
 }
 
@@ -754,14 +757,22 @@ ERRORCODE CRecordIndex::WriteAll()
             m_firstPage = page->m_position;
         }
     }
+    // Only the records marked changed are visited, in number order, each block's before the
+    // block itself (the order of the writes stays as for a walk of every loaded record).
+    std::sort(m_changedRecords.begin(), m_changedRecords.end());
+    m_changedRecords.erase(std::unique(m_changedRecords.begin(), m_changedRecords.end()), m_changedRecords.end());
+    size_t next = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
         CIndexPage* page = m_pages[i].get();
         for (int s = 0; s < page->m_count && err == 0; ++s) {
             CEntryBlock* block = page->m_blocks[s].get();
-            if (!block)
-                continue;
-            for (int e = 0; e < CEntryBlock::kEntries && err == 0; ++e) {
-                CDatabaseRecord* object = block->m_objects[e];
+            const LONG k = page->m_pageNumber * CIndexPage::kSlots + s;
+            while (next < m_changedRecords.size() && (m_changedRecords[next] - 1) / CEntryBlock::kEntries < k)
+                ++next;  // in a block that is not loaded: nothing of it is in memory
+            for (; next < m_changedRecords.size() && (m_changedRecords[next] - 1) / CEntryBlock::kEntries == k && err == 0;
+                 ++next) {
+                const int e = static_cast<int>((m_changedRecords[next] - 1) % CEntryBlock::kEntries);
+                CDatabaseRecord* object = block ? block->m_objects[e] : nullptr;
                 if (!object || !object->m_changed)
                     continue;
                 const LONG before = block->m_entries[e].m_position;
@@ -769,6 +780,8 @@ ERRORCODE CRecordIndex::WriteAll()
                 if (block->m_entries[e].m_position != before)
                     block->m_changed = TRUE;
             }
+            if (!block)
+                continue;
             if (err == 0 && (block->m_changed || block->m_position == 0)) {
                 err = block->WriteObject();
                 if (err == 0 && page->m_positions[s] != block->m_position) {
@@ -790,6 +803,8 @@ ERRORCODE CRecordIndex::WriteAll()
             }
         }
     }
+    if (err == 0)
+        m_changedRecords.clear();  // on a failure they stay listed for the next try
     return err;
 }
 

@@ -162,4 +162,6 @@ private:
     LONG m_lockPosition = 0;
     CLockState m_lock;
     BOOL m_open = FALSE;
+    // Numbers of records marked changed since the last complete WriteAll (repeats allowed).
+    std::vector<LONG> m_changedRecords;
 };
