@@ -41,6 +41,39 @@ ERRORCODE Guarded(Fn fn)
     }
 }
 
+// Bytes of count elements of the size, or -1 when either is negative or the product passes what
+// a block can hold.
+LONG ElementBytes(LONG size, LONG count)
+{
+    if (size < 0 || count < 0)
+        return -1;
+    const int64_t bytes = static_cast<int64_t>(size) * count;
+    return bytes > kMaxBlockBytes ? -1 : static_cast<LONG>(bytes);
+}
+
+// Watches a walk along a block chain for a circle (Brent's method: the block met at each power
+// of two steps is remembered, and meeting it again means the chain runs round). A block met
+// again has the same number; walks that delete blocks make no new ones, so no number returns.
+class CChainWalk {
+public:
+    void Step(const CArrayBlockRecord* block)
+    {
+        const LONG number = block ? block->GetNumber() : 0;
+        if (number != 0 && number == m_saved)
+            ThrowErrorcode(ERRORCODE_BadChain);
+        if (++m_steps == m_power) {
+            m_saved = number;
+            m_power *= 2;
+            m_steps = 0;
+        }
+    }
+
+private:
+    LONG m_saved = 0;
+    int64_t m_power = 1;
+    int64_t m_steps = 0;
+};
+
 }  // namespace
 
 // ---- blocks --------------------------------------------------------------------------------------
@@ -61,8 +94,14 @@ ERRORCODE CArrayBlockRecord::Read(CStorageDevice* device)
     ERRORCODE err = device->ReadSized(bytes, sizeof bytes);
     if (err)
         return err;
-    m_elementSize = GetLong(bytes);
-    m_count = GetLong(bytes + 4);
+    const LONG elementSize = GetLong(bytes);
+    const LONG count = GetLong(bytes + 4);
+    // The elements must lie inside the block (14 bytes of it are the sized block).
+    const LONG used = ElementBytes(elementSize, count);
+    if (used < 0 || (m_size >= 0 && 14 + used > m_size) || (count > 0 && elementSize == 0))
+        return ERRORCODE_WrongType;
+    m_elementSize = elementSize;
+    m_count = count;
     m_next = GetLong(bytes + 8);
     err = device->Tell(&m_elementsPosition);
     if (err)
@@ -108,8 +147,8 @@ void CArrayBlockRecord::Load()
     }
     if (m_elementsPosition < 0)
         ThrowErrorcode(ERRORCODE_DataUnavailable);
-    const LONG bytes = m_elementSize * m_count;
-    if (bytes > kMaxBlockBytes || bytes < 0)
+    const LONG bytes = ElementBytes(m_elementSize, m_count);
+    if (bytes < 0)
         ThrowErrorcode(ERRORCODE_Full);
     BYTE* data = static_cast<BYTE*>(ElementAlloc(static_cast<uint16_t>(bytes)));
     if (!data)
@@ -132,8 +171,8 @@ void CArrayBlockRecord::Load()
 void CArrayBlockRecord::SetCapacity(LONG count)
 {
     Load();
-    const LONG bytes = count * m_elementSize;
-    if (bytes > kMaxBlockBytes || count < 0)
+    const LONG bytes = ElementBytes(m_elementSize, count);
+    if (bytes < 0)
         ThrowErrorcode(ERRORCODE_Full);
     BYTE* data = nullptr;
     if (bytes > 0) {
@@ -154,13 +193,15 @@ void CArrayBlockRecord::SetCapacity(LONG count)
 void CArrayBlockRecord::Insert(LONG offset, const void* elements, LONG count)
 {
     Load();
-    if (offset < 0 || offset > m_count)
+    if (offset < 0 || offset > m_count || count < 0)
         ThrowErrorcode(ERRORCODE_OutOfRange);
-    if (m_count + count > m_capacity)
+    if (count > m_capacity - m_count)
         ThrowErrorcode(ERRORCODE_Full);
-    BYTE* place = m_data + offset * m_elementSize;
-    std::memmove(place + count * m_elementSize, place, static_cast<size_t>((m_count - offset) * m_elementSize));
-    std::memcpy(place, elements, static_cast<size_t>(count * m_elementSize));
+    if (m_data && count > 0) {  // elements of size 0 have no data to move
+        BYTE* place = m_data + offset * m_elementSize;
+        std::memmove(place + count * m_elementSize, place, static_cast<size_t>((m_count - offset) * m_elementSize));
+        std::memcpy(place, elements, static_cast<size_t>(count * m_elementSize));
+    }
     m_count += count;
     Changed();
 }
@@ -168,12 +209,14 @@ void CArrayBlockRecord::Insert(LONG offset, const void* elements, LONG count)
 void CArrayBlockRecord::Remove(LONG offset, LONG count)
 {
     Load();
-    if (offset < 0 || offset >= m_count)
+    if (offset < 0 || offset >= m_count || count < 0)
         ThrowErrorcode(ERRORCODE_OutOfRange);
-    if (offset + count < m_count) {
-        BYTE* place = m_data + offset * m_elementSize;
-        std::memmove(place, place + count * m_elementSize,
-                     static_cast<size_t>((m_count - offset - count) * m_elementSize));
+    if (count < m_count - offset) {
+        if (m_data) {
+            BYTE* place = m_data + offset * m_elementSize;
+            std::memmove(place, place + count * m_elementSize,
+                         static_cast<size_t>((m_count - offset - count) * m_elementSize));
+        }
         m_count -= count;
     } else {
         m_count = offset;
@@ -264,11 +307,15 @@ ERRORCODE CArrayRecord::Read(CStorageDevice* device)
     ERRORCODE err = device->ReadSized(bytes, sizeof bytes);
     if (err)
         return err;
-    m_elementSize = GetLong(bytes);
-    m_count = GetLong(bytes + 4);
-    m_growth = GetLong(bytes + 8);
+    const LONG elementSize = GetLong(bytes), count = GetLong(bytes + 4), growth = GetLong(bytes + 8);
+    const LONG maxPerBlock = GetLong(bytes + 16);
+    if (elementSize < 0 || elementSize > kMaxBlockBytes || count < 0 || growth < 0 || maxPerBlock < 0)
+        return ERRORCODE_WrongType;
+    m_elementSize = elementSize;
+    m_count = count;
+    m_growth = growth;
     m_firstBlock = GetLong(bytes + 12);
-    m_maxPerBlock = GetLong(bytes + 16);
+    m_maxPerBlock = maxPerBlock;
     ResetFindCache();
     return 0;
 }
@@ -302,8 +349,19 @@ CArrayBlockRecord* CArrayRecord::FirstBlock()
 {
     if (!m_cachedFirst && m_firstBlock == 0)
         return nullptr;
-    return static_cast<CArrayBlockRecord*>(
-        LockChildRecord(&m_cachedFirst, &m_firstBlock, static_cast<WORD>(m_type + 1), FALSE));
+    return Checked(static_cast<CArrayBlockRecord*>(
+        LockChildRecord(&m_cachedFirst, &m_firstBlock, static_cast<WORD>(m_type + 1), FALSE)));
+}
+
+CArrayBlockRecord* CArrayRecord::Checked(CArrayBlockRecord* block)
+{
+    // Every element access trusts the head's element size: a block of another size is damage.
+    if (block && block->m_elementSize != m_elementSize && block->m_count != 0) {
+        ResetFindCache();
+        ReleaseChildRecord(&m_cachedFirst);
+        ThrowErrorcode(ERRORCODE_WrongType);
+    }
+    return block;
 }
 
 CArrayBlockRecord* CArrayRecord::NewBlock()
@@ -329,12 +387,14 @@ void CArrayRecord::FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset
     } else {
         current = FirstBlock();
     }
+    CChainWalk walk;
     while (current) {
         const LONG end = first + current->m_count;
         if (index < end || current->m_next == 0)
             break;
+        walk.Step(current);
         before = current;
-        current = current->NextBlock();
+        current = Checked(current->NextBlock());
         first = end;
     }
     *block = current;
@@ -411,7 +471,9 @@ void CArrayRecord::RemoveElements(LONG index, LONG count)
     CArrayBlockRecord* previous;
     LONG offset;
     FindBlock(index, &block, &offset, &previous);
+    CChainWalk walk;
     while (count > 0 && block) {
+        walk.Step(block);
         block->Load();
         const LONG n = std::min(count, block->m_count - offset);
         if (n > 0) {
@@ -421,10 +483,10 @@ void CArrayRecord::RemoveElements(LONG index, LONG count)
         }
         if (block->m_count > 0) {
             previous = block;
-            block = count > 0 ? block->NextBlock() : nullptr;
+            block = count > 0 ? Checked(block->NextBlock()) : nullptr;
         } else {
             // Unlink the emptied block; the lock its predecessor kept on it is ours to end.
-            CArrayBlockRecord* next = block->NextBlock();
+            CArrayBlockRecord* next = Checked(block->NextBlock());
             const LONG nextNumber = block->m_next;
             block->m_cachedNext = nullptr;
             block->m_next = 0;
@@ -479,7 +541,9 @@ void CArrayRecord::RemoveValue(DWORD value)
     if (m_elementSize < 4)
         return;
     LONG first = 0;
-    for (CArrayBlockRecord* block = FirstBlock(); block; block = block->NextBlock()) {
+    CChainWalk walk;
+    for (CArrayBlockRecord* block = FirstBlock(); block; block = Checked(block->NextBlock())) {
+        walk.Step(block);
         block->Load();
         for (LONG i = 0; i < block->m_count; ++i) {
             DWORD v;
@@ -496,7 +560,9 @@ void CArrayRecord::RemoveValue(DWORD value)
 void CArrayRecord::OnDelete()
 {
     Guarded([&] {
+        CChainWalk walk;
         while (CArrayBlockRecord* block = FirstBlock()) {
+            walk.Step(block);
             CArrayBlockRecord* next = block->NextBlock();
             m_firstBlock = block->m_next;
             m_cachedFirst = next;
@@ -521,7 +587,9 @@ ERRORCODE CArrayRecord::CopyFrom(CDatabaseRecord* source)
         m_maxPerBlock = from->m_maxPerBlock;
         m_firstBlock = 0;
         CArrayBlockRecord* previousCopy = nullptr;
-        for (CArrayBlockRecord* block = from->FirstBlock(); block; block = block->NextBlock()) {
+        CChainWalk walk;
+        for (CArrayBlockRecord* block = from->FirstBlock(); block; block = from->Checked(block->NextBlock())) {
+            walk.Step(block);
             ERRORCODE err = 0;
             const LONG copy = from->m_database->DuplicateRecord(block->GetNumber(), m_database, &err);
             if (copy == 0)
@@ -535,6 +603,20 @@ ERRORCODE CArrayRecord::CopyFrom(CDatabaseRecord* source)
             }
         }
         ::MarkRecordChanged(this);
+    });
+}
+
+ERRORCODE CArrayRecord::CheckBlocks()
+{
+    return Guarded([&] {
+        CChainWalk walk;
+        int64_t total = 0;
+        for (CArrayBlockRecord* block = FirstBlock(); block; block = Checked(block->NextBlock())) {
+            walk.Step(block);
+            total += block->m_count;
+        }
+        if (total != m_count)
+            ThrowErrorcode(ERRORCODE_WrongType);
     });
 }
 

@@ -76,6 +76,9 @@ public:
     LONG GetFirstBlock() const { return m_firstBlock; }
     // The first block, locked and cached in the head; none without blocks.
     CArrayBlockRecord* FirstBlock();
+    // Walks the whole chain without loading elements: -11 for a chain that runs in a circle,
+    // -13 for a block of another element size or counts that do not add up to the head's.
+    ERRORCODE CheckBlocks();
 
     LONG m_elementSize = 0;
     LONG m_count = 0;
@@ -85,6 +88,8 @@ public:
 
 private:
     void FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset, CArrayBlockRecord** previous);
+    // The block, unless its element size is not the head's (throws ERRORCODE_WrongType).
+    CArrayBlockRecord* Checked(CArrayBlockRecord* block);
     void ResetFindCache();
     CArrayBlockRecord* NewBlock();
     LONG MaxPerBlock() const;

@@ -13,6 +13,12 @@ DWORD (*CDatabaseFile::s_tickSource)() = &GetTickCount;
 CDatabaseFile::CDatabaseFile(CStorageDevice* device, BOOL shared)
     : m_device(device), m_shared(shared ? TRUE : FALSE), m_hs(shared ? 12 : 8) {}
 
+CDatabaseFile::~CDatabaseFile()
+{
+    if (m_open && !m_owedReleases.empty())
+        SettleOwedReleases(s_releaseSharedAttempts);
+}
+
 ERRORCODE CDatabaseFile::SetDevice(CStorageDevice* device)
 {
     if (m_open)
@@ -71,6 +77,13 @@ ERRORCODE CDatabaseFile::LockBytes(LONG position, LONG count, BOOL unlock)
 BOOL CDatabaseFile::InDataArea(LONG headerPosition) const
 {
     return headerPosition >= m_dataStart && headerPosition < m_dataEnd;
+}
+
+BOOL CDatabaseFile::NextFreeInOrder(LONG position, LONG next) const
+{
+    // The list ascends through the data area, so every walk of it ends; a link back (a cycle)
+    // or out of the area is a broken chain.
+    return next == 0 || (next > position && InDataArea(next));
 }
 
 // ---- header ----------------------------------------------------------------------------------
@@ -156,6 +169,9 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
     err = ReadHeaderFields();
     if (err)
         return err;
+    // The data area lies behind the headers; anything else is no database file of ours.
+    if (m_dataStart < m_base + HeaderAreaSize() || m_dataEnd < m_dataStart)
+        return ERRORCODE_BadChain;
     if (m_shared) {
         m_headerLockPosition = m_base + 22;
         if (check && reset) {
@@ -199,6 +215,38 @@ ERRORCODE CDatabaseFile::CloseDevice()
 }
 
 // ---- blocks ----------------------------------------------------------------------------------
+
+namespace {
+
+// The header held for one block operation. Every way out ends the hold; Finish ends it on the
+// way out of a step that succeeded so far and answers the release's own code too (in shared mode
+// the release writes the header).
+class CHeaderHold {
+public:
+    explicit CHeaderHold(CDatabaseFile& file) : m_file(file), m_error(file.AcquireHeader()) {}
+    ~CHeaderHold()
+    {
+        if (m_error == 0 && !m_finished)
+            m_file.ReleaseHeader();
+    }
+    CHeaderHold(const CHeaderHold&) = delete;
+    CHeaderHold& operator=(const CHeaderHold&) = delete;
+
+    ERRORCODE Error() const { return m_error; }
+    ERRORCODE Finish(ERRORCODE err)
+    {
+        m_finished = TRUE;
+        const ERRORCODE released = m_file.ReleaseHeader();
+        return err ? err : released;
+    }
+
+private:
+    CDatabaseFile& m_file;
+    ERRORCODE m_error;
+    BOOL m_finished = FALSE;
+};
+
+}  // namespace
 
 ERRORCODE CDatabaseFile::ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header)
 {
@@ -245,7 +293,8 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
         return ERRORCODE_OutOfRange;
     if (kind == kindFree || kind == 0 || kind > kindIndexPage)
         return ERRORCODE_InvalidKind;
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
 
@@ -261,6 +310,10 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
             CBlockHeader h;
             if (ReadBlockHeader(TRUE, current, &h) != 0 || h.m_kind != kindFree)
                 break;
+            if (!NextFreeInOrder(current, h.m_link)) {
+                err = ERRORCODE_BadChain;
+                break;
+            }
             if (h.m_size >= size) {
                 if (size + m_hs < h.m_size) {
                     // Split: the tail becomes the new block. Its header goes first, inside the
@@ -281,6 +334,8 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
                         if (previous != 0) {
                             previousHeader.m_link = h.m_link;
                             err = WriteBlockHeader(previous, previousHeader);
+                            if (err)
+                                WriteBlockHeader(headerPosition, h);  // still listed: free again
                         } else {
                             m_freeHead = h.m_link;
                         }
@@ -295,61 +350,50 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
             previousHeader = h;
             current = h.m_link;
         }
-        if (!found)
+        if (!found && err == 0)
             m_largestFree = largest;
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
     }
 
     if (headerPosition == 0) {
-        if (m_dataEnd + size > m_maxSize) {
-            ReleaseHeader();
+        if (int64_t{m_dataEnd} + size > m_maxSize)
             return ERRORCODE_Full;
-        }
         headerPosition = m_dataEnd;
         err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
     }
     if (m_shared) {
         CLockState fresh;
         err = InitLockRecord(headerPosition + 8, fresh);
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
     }
     *dataPosition = headerPosition + m_hs;
     m_dataEnd = std::max(m_dataEnd, headerPosition + m_hs + blockSize);
     if (blockSizeOut)
         *blockSizeOut = blockSize;
-    return ReleaseHeader();
+    return hold.Finish(0);
 }
 
 ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
 {
     if (!m_open)
         return ERRORCODE_NotOpen;
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
     const LONG headerPosition = dataPosition - m_hs;
-    if (!InDataArea(headerPosition)) {
-        ReleaseHeader();
+    if (!InDataArea(headerPosition))
         return ERRORCODE_OutOfRange;
-    }
     CBlockHeader h;
     err = ReadBlockHeader(TRUE, headerPosition, &h);
     if (err == 0 && h.m_kind == kindFree)
         err = ERRORCODE_AlreadyFree;
-    if (err) {
-        ReleaseHeader();
+    if (err)
         return err;
-    }
 
     // Find the free neighbours: the last free block before this one (and its predecessor)
     // and the first one after it.
@@ -359,10 +403,10 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
     while (next != 0 && next < headerPosition) {
         CBlockHeader nh;
         err = ReadBlockHeader(TRUE, next, &nh);
-        if (err) {
-            ReleaseHeader();
+        if (err == 0 && (nh.m_kind != kindFree || !NextFreeInOrder(next, nh.m_link)))
+            err = ERRORCODE_BadChain;
+        if (err)
             return err;
-        }
         beforePrevious = previous;
         beforePreviousHeader = previousHeader;
         previous = next;
@@ -381,10 +425,8 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
     if (next != 0 && blockPosition + m_hs + block.m_size == next) {
         CBlockHeader nh;
         err = ReadBlockHeader(TRUE, next, &nh);
-        if (err) {
-            ReleaseHeader();
+        if (err)
             return err;
-        }
         block.m_size += m_hs + nh.m_size;
         block.m_link = nh.m_link;
     }
@@ -399,10 +441,8 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
             m_freeHead = blockPosition;
         }
     }
-    if (err) {
-        ReleaseHeader();
+    if (err)
         return err;
-    }
     if (block.m_size > m_largestFree)
         m_largestFree = block.m_size;
 
@@ -419,8 +459,7 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
         if (err == 0)
             err = TruncateAt(blockPosition);
     }
-    ERRORCODE released = ReleaseHeader();
-    return err ? err : released;
+    return hold.Finish(err);
 }
 
 ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner)
@@ -429,28 +468,24 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwn
         return ERRORCODE_NotOpen;
     if (newSize < 0 || newSize > kMaxBlockSize)
         return ERRORCODE_OutOfRange;
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
     const LONG oldPosition = *dataPosition;
     const LONG headerPosition = oldPosition - m_hs;
-    if (!InDataArea(headerPosition)) {
-        ReleaseHeader();
+    if (!InDataArea(headerPosition))
         return ERRORCODE_OutOfRange;
-    }
     CBlockHeader h;
     err = ReadBlockHeader(TRUE, headerPosition, &h);
     if (err == 0 && h.m_kind == kindFree)
         err = ERRORCODE_AlreadyFree;
-    if (err || newSize == h.m_size) {
-        ReleaseHeader();
+    if (err || newSize == h.m_size)
         return err;
-    }
     if (newSize < h.m_size) {
         if (owner)
             err = owner->RelocateData(m_device, oldPosition, oldPosition);
-        ERRORCODE released = ReleaseHeader();
-        return err ? err : released;
+        return hold.Finish(err);
     }
 
     const LONG growth = newSize - h.m_size;
@@ -464,6 +499,8 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwn
             for (LONG p = m_freeHead; p != 0 && p != nextPosition;) {
                 CBlockHeader ph;
                 err = ReadBlockHeader(TRUE, p, &ph);
+                if (err == 0 && (ph.m_kind != kindFree || !NextFreeInOrder(p, ph.m_link) || p > nextPosition))
+                    err = ERRORCODE_BadChain;
                 if (err)
                     break;
                 predecessor = p;
@@ -492,13 +529,12 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwn
             }
             if (err == 0 && owner)
                 err = owner->RelocateData(m_device, oldPosition, oldPosition);
-            ERRORCODE released = ReleaseHeader();
-            return err ? err : released;
+            return hold.Finish(err);
         }
     }
 
-    LONG newPosition = -1;
-    err = AllocateBlock(&newPosition, newSize, h.m_kind, h.m_link);
+    LONG newPosition = -1, newBlockSize = newSize;
+    err = AllocateBlock(&newPosition, newSize, h.m_kind, h.m_link, &newBlockSize);
     if (err == 0 && owner) {
         err = owner->RelocateData(m_device, oldPosition, newPosition);
         if (err)
@@ -506,16 +542,21 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwn
     }
     if (err == 0) {
         err = FreeBlock(oldPosition);
-        *dataPosition = newPosition;
+        if (err == 0) {
+            *dataPosition = newPosition;
+        } else if (FreeBlock(newPosition) != 0) {
+            // The old block stays the object's. A new block that cannot be listed is at least
+            // marked free, so that the next check of the chain lists it.
+            WriteBlockHeader(newPosition - m_hs, CBlockHeader{kindFree, newBlockSize, 0});
+        }
     }
-    ERRORCODE released = ReleaseHeader();
-    return err ? err : released;
+    return hold.Finish(err);
 }
 
 BOOL CDatabaseFile::ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header)
 {
     return ReadBlockHeader(FALSE, position, header) == 0 && header->m_kind != 0 &&
-           header->m_kind <= kindIndexPage && position + m_hs + header->m_size <= limit;
+           header->m_kind <= kindIndexPage && int64_t{position} + m_hs + header->m_size <= limit;
 }
 
 LONG CDatabaseFile::WalkChain(LONG from, LONG limit)
@@ -538,6 +579,13 @@ ERRORCODE CDatabaseFile::RepairChain()
     ERRORCODE err = m_device->GetLength(&length);
     if (err)
         return err;
+    if (m_dataEnd > length && WalkChain(m_dataStart, m_dataEnd) == m_dataEnd) {
+        // Whole blocks up to data end, the last one reaching past the end of the file: a shared
+        // block is sized by its capacity but written up to its count. It is the chain's and the
+        // index's, so the file grows to cover it.
+        const BYTE zero = 0;
+        return WriteAt(m_dataEnd - 1, &zero, 1);
+    }
     const LONG far = WalkChain(m_dataStart, length);
     if (far >= m_dataEnd || far == length) {
         m_dataEnd = far;
@@ -558,7 +606,8 @@ ERRORCODE CDatabaseFile::RepairChain()
 
 ERRORCODE CDatabaseFile::RebuildFreeList()
 {
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
     err = RepairChain();
@@ -588,8 +637,7 @@ ERRORCODE CDatabaseFile::RebuildFreeList()
     }
     if (err == 0)
         m_freeHead = head;
-    ERRORCODE released = ReleaseHeader();
-    return err ? err : released;
+    return hold.Finish(err);
 }
 
 ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
@@ -601,7 +649,7 @@ ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
         CBlockHeader h;
         if (ReadBlockHeader(FALSE, position, &h) != 0)
             return ERRORCODE_BadChain;
-        if (h.m_kind == 0 || h.m_kind > kindIndexPage || position + m_hs + h.m_size > m_dataEnd)
+        if (h.m_kind == 0 || h.m_kind > kindIndexPage || int64_t{position} + m_hs + h.m_size > m_dataEnd)
             return ERRORCODE_BadChain;
         if (h.m_kind == kindFree) {
             if (position != expected)
@@ -625,19 +673,39 @@ ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
     return sound ? 0 : RebuildFreeList();
 }
 
+ERRORCODE CDatabaseFile::Verify()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    LONG expected = m_freeHead;
+    for (LONG position = m_dataStart; position < m_dataEnd;) {
+        CBlockHeader h;
+        if (!ValidHeaderAt(position, m_dataEnd, &h))
+            return ERRORCODE_BadChain;
+        if (h.m_kind == kindFree) {
+            if (position != expected || !NextFreeInOrder(position, h.m_link))
+                return ERRORCODE_BadChain;
+            expected = h.m_link;
+        } else if (position == expected) {
+            return ERRORCODE_BadChain;
+        }
+        position += m_hs + h.m_size;
+    }
+    return expected == 0 ? 0 : ERRORCODE_BadChain;
+}
+
 ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
 {
     if (m_lockCount != expectedLockCount)
         return ERRORCODE_Busy;
-    ERRORCODE err = AcquireHeader();
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
     if (err)
         return err;
     const LONG start = m_dataStart, length = m_dataEnd - m_dataStart;
     err = LockBytes(start, length, FALSE);
-    if (err) {
-        ReleaseHeader();
+    if (err)
         return err;
-    }
     if (m_shared) {
         for (LONG position = m_dataStart; position < m_dataEnd && err == 0;) {
             CBlockHeader h;
@@ -661,8 +729,7 @@ ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
         m_largestFree = kHintUnset;
     }
     LockBytes(start, length, TRUE);
-    ERRORCODE released = ReleaseHeader();
-    return err ? err : released;
+    return hold.Finish(err);
 }
 
 // ---- users and exclusive use -------------------------------------------------------------------
@@ -683,6 +750,7 @@ ERRORCODE CDatabaseFile::RemoveUser()
 {
     if (!m_shared || !m_userRegistered)
         return 0;
+    SettleOwedReleases(s_releaseSharedAttempts);  // this program's holds end with it
     ERRORCODE err = AcquireHeader();
     if (err)
         return err;
@@ -804,6 +872,23 @@ ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
 {
     if (!m_shared)
         return 0;
+    if (state.m_sharedDepth == 1 && state.m_releasePending && state.m_exclusiveDepth == 0) {
+        // A hold whose release found the record busy: it is still ours in the file, so it is
+        // taken over as it stands, and only the stamp is looked at.
+        ERRORCODE err = LockRecordBytes(position, FALSE);
+        if (err)
+            return err;
+        WORD stamp = 0, holders = 0;
+        err = ReadLockRecord(position, &stamp, &holders);
+        LockRecordBytes(position, TRUE);
+        if (err)
+            return err;
+        state.m_releasePending = FALSE;
+        state.m_changed = stamp != state.m_stamp;
+        state.m_stamp = stamp;
+        state.m_holders = holders;
+        return 0;
+    }
     if (state.m_sharedDepth > 0) {
         ++state.m_sharedDepth;
         state.m_changed = FALSE;
@@ -861,8 +946,11 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
             break;
     }
     // Still counted as a holder in the file: the hold stays ours, so a later try can end it.
-    if (err)
+    if (err) {
+        state.m_releasePending = TRUE;
         return err;
+    }
+    state.m_releasePending = FALSE;
     state.m_sharedDepth = 0;
     AddLockCount(-1);
     WORD stamp = 0, holders = 0;
@@ -875,6 +963,41 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
     }
     LockRecordBytes(position, TRUE);
     return err;
+}
+
+void CDatabaseFile::OweSharedRelease(LONG position, CLockState& state)
+{
+    if (!m_shared || state.m_sharedDepth <= 0)
+        return;
+    if (state.m_exclusiveDepth == 0)
+        m_owedReleases.push_back(position);  // under an exclusive hold the file never counted it
+    AddLockCount(static_cast<int16_t>(-state.m_sharedDepth));
+    state.m_sharedDepth = 0;
+    state.m_releasePending = FALSE;
+}
+
+ERRORCODE CDatabaseFile::SettleOwedReleases(int16_t attempts)
+{
+    ERRORCODE result = 0;
+    std::vector<LONG> still;
+    for (LONG position : m_owedReleases) {
+        ERRORCODE err = ERRORCODE_Busy;
+        for (int16_t attempt = 0; attempt < std::max<int16_t>(1, attempts) && err == ERRORCODE_Busy; ++attempt)
+            err = LockRecordBytes(position, FALSE);
+        if (err == 0) {
+            WORD stamp = 0, holders = 0;
+            err = ReadLockRecord(position, &stamp, &holders);
+            if (err == 0)
+                err = WriteLockRecord(position, stamp, holders > 0 ? static_cast<WORD>(holders - 1) : 0);
+            LockRecordBytes(position, TRUE);
+        }
+        if (err) {
+            still.push_back(position);
+            result = result ? result : err;
+        }
+    }
+    m_owedReleases = std::move(still);
+    return result;
 }
 
 ERRORCODE CDatabaseFile::ReleaseAll(LONG position, CLockState& state)
@@ -910,6 +1033,8 @@ ERRORCODE CDatabaseFile::AcquireHeader()
 {
     if (!m_shared)
         return 0;
+    if (!m_owedReleases.empty() && m_headerLock.m_exclusiveDepth == 0)
+        SettleOwedReleases(1);  // the holds of records gone: others may be waiting for them
     ERRORCODE err = AcquireExclusive(m_headerLockPosition, m_headerLock);
     if (err)
         return err;

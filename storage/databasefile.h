@@ -25,6 +25,8 @@
 // a byte-range lock on the 4 bytes for their whole duration.
 #pragma once
 
+#include <vector>
+
 #include "platform/base/windef.h"
 #include "storage/errorcode.h"
 
@@ -45,6 +47,9 @@ struct CLockState {
     int16_t m_exclusiveDepth = 0;
     int16_t m_sharedDepth = 0;
     BOOL m_changed = FALSE;
+    // The last shared release found the lock record busy: the hold is still counted in the file,
+    // and the next shared hold takes it over instead of counting this program twice.
+    BOOL m_releasePending = FALSE;
 };
 
 struct CBlockHeader {
@@ -60,6 +65,10 @@ public:
     enum : WORD { kindFree = 1, kindRecord = 2, kindEntryBlock = 3, kindIndexPage = 4 };
 
     CDatabaseFile(CStorageDevice* device, BOOL shared);
+    // Gives back the shared holds still owed (see OweSharedRelease).
+    ~CDatabaseFile();
+    CDatabaseFile(const CDatabaseFile&) = delete;
+    CDatabaseFile& operator=(const CDatabaseFile&) = delete;
 
     ERRORCODE SetDevice(CStorageDevice* device);
     ERRORCODE SetShared(BOOL shared);
@@ -83,6 +92,9 @@ public:
     ERRORCODE RebuildFreeList();
     // -11 for a broken chain; a free list that disagrees with the blocks is rebuilt.
     ERRORCODE CheckChain(BOOL reset);
+    // The same check, writing nothing: -11 also for a free list that does not name exactly the
+    // free blocks in ascending order.
+    ERRORCODE Verify();
     ERRORCODE RemoveAll(int16_t expectedLockCount);
 
     ERRORCODE AddUser();
@@ -97,6 +109,12 @@ public:
     ERRORCODE InitLockRecord(LONG position, CLockState& state);
     // Ends one exclusive hold without writing the lock record (its block was freed or moved).
     void DropExclusive(LONG position, CLockState& state);
+    // The holder of a shared hold goes away with the hold still counted in the file: the file
+    // ends it later, at the latest when this program leaves.
+    void OweSharedRelease(LONG position, CLockState& state);
+    // Tries to end the owed holds; answers the first failure (those holds stay owed).
+    ERRORCODE SettleOwedReleases(int16_t attempts);
+    size_t OwedReleaseCount() const { return m_owedReleases.size(); }
     ERRORCODE AcquireHeader();
     ERRORCODE ReleaseHeader();
 
@@ -136,6 +154,7 @@ private:
     ERRORCODE WriteAt(LONG position, const void* buffer, WORD count);
     ERRORCODE TruncateAt(LONG position);
     BOOL InDataArea(LONG headerPosition) const;
+    BOOL NextFreeInOrder(LONG position, LONG next) const;
     BOOL ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header);
     LONG WalkChain(LONG from, LONG limit);
     ERRORCODE RepairChain();
@@ -155,4 +174,5 @@ private:
     LONG m_userCount = 0;
     CLockState m_headerLock;
     int16_t m_lockCount = 0;
+    std::vector<LONG> m_owedReleases;  // lock records still counting a hold of this program
 };

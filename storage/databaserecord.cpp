@@ -5,7 +5,12 @@
 
 // ---- stored objects ------------------------------------------------------------------------------
 
-CStoredObject::~CStoredObject() = default;
+CStoredObject::~CStoredObject()
+{
+    // A shared hold still counted in the file outlives the object only as a debt of the file.
+    if (Locking() && m_lock.m_sharedDepth > 0)
+        m_file->OweSharedRelease(LockPosition(), m_lock);
+}
 
 LONG CStoredObject::SetRecordIdentity(WORD kind, LONG number, CDatabaseFile* file)
 {

@@ -1,5 +1,6 @@
 #include "storage/recorddatabase.h"
 
+#include "storage/arrayrecord.h"
 #include "storage/storagedevice.h"
 
 int16_t CRecordDatabase::s_unlockAttempts = 50;
@@ -31,6 +32,15 @@ ERRORCODE CRecordDatabase::CreateNew(LONG base)
 }
 
 ERRORCODE CRecordDatabase::RemoveAll() { return m_index.RemoveAll(); }
+
+void CRecordDatabase::BeginOperation()
+{
+    // Holds of records gone (their release found the lock record busy) are ended first: other
+    // programs may be waiting for them.
+    if (m_file.OwedReleaseCount() != 0)
+        m_file.SettleOwedReleases(1);
+    m_file.SetExclusive(TRUE);
+}
 
 ERRORCODE CRecordDatabase::RegisterCreator(int16_t type, RecordCreator creator)
 {
@@ -79,7 +89,9 @@ ERRORCODE CRecordDatabase::Flush(BOOL removeUser)
         err = m_index.FlushHeader();
     if (err == 0 && removeUser)
         err = m_file.RemoveUser();
-    return err;
+    // Through to the file: a caller may copy or commit it next.
+    ERRORCODE flushed = m_device->Flush();
+    return err ? err : flushed;
 }
 
 ERRORCODE CRecordDatabase::Close()
@@ -87,8 +99,11 @@ ERRORCODE CRecordDatabase::Close()
     if (!m_open)
         return ERRORCODE_NotOpen;
     ERRORCODE err = m_index.WriteAll();
+    // Holds whose release met a busy lock record end with the program's use of the file.
+    ERRORCODE released = m_index.EndPendingReleases();
+    ERRORCODE settled = m_file.SettleOwedReleases(CDatabaseFile::s_releaseSharedAttempts);
     ERRORCODE closed = m_file.CloseDevice();
-    return err ? err : closed;
+    return err ? err : released ? released : settled ? settled : closed;
 }
 
 ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDatabaseRecord** record)
@@ -100,17 +115,13 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
         return ERRORCODE_TypeOutOfRange;
     if (!m_creators[type])
         return ERRORCODE_NoCreator;  // before an entry is taken, so none is left behind
-    m_file.SetExclusive(TRUE);
+    BeginOperation();
+    // The entry comes locked with its number, so that no step of another program between the
+    // two can make the new entry unreachable.
     LONG number = 0;
-    ERRORCODE err = m_index.NewRecordNumber(static_cast<WORD>(type), &number);
-    if (err) {
-        m_file.SetExclusive(FALSE);
-        return err;
-    }
     CIndexSlot slot;
-    err = m_index.LockEntry(number, &slot, FALSE);
+    ERRORCODE err = m_index.NewRecordNumber(static_cast<WORD>(type), &number, &slot);
     if (err) {
-        m_index.FreeEntry(number, -1, FALSE);
         m_file.SetExclusive(FALSE);
         return err;
     }
@@ -126,14 +137,21 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
     if (err == 0)
         err = object->LockExclusive();
     if (err) {
+        // The entry block is still held for the new entry: freeing it (and the block the record
+        // may have got) meets no other program. Only the lookup's short holds can be busy.
+        ERRORCODE freed = ERRORCODE_Busy;
+        for (int16_t attempt = 0; attempt < s_unlockAttempts && freed == ERRORCODE_Busy; ++attempt)
+            freed = m_index.FreeEntry(number, -1, TRUE);
+        if (freed != 0) {
+            slot.Object() = nullptr;
+            m_index.UnlockEntry(number, FALSE, FALSE);
+        }
         delete object;
-        slot.Object() = nullptr;
-        m_index.UnlockEntry(number, FALSE, FALSE);
-        m_index.FreeEntry(number, -1, FALSE);
         m_file.SetExclusive(FALSE);
         return err;
     }
     object->m_changed = TRUE;
+    m_index.MarkEntryChanged(number);  // listed for the write-back
     *record = object;
     m_file.SetExclusive(FALSE);
     return 0;
@@ -151,7 +169,7 @@ CDatabaseRecord* CRecordDatabase::LockRecord(LONG number, ERRORCODE* error, int1
     ERRORCODE err = m_open ? 0 : ERRORCODE_NotOpen;
     CDatabaseRecord* object = nullptr;
     if (err == 0) {
-        m_file.SetExclusive(TRUE);
+        BeginOperation();
         CIndexSlot slot;
         err = m_index.LockEntry(number, &slot, readOnly);
         if (err == 0) {
@@ -189,7 +207,7 @@ ERRORCODE CRecordDatabase::UnlockRecord(CDatabaseRecord* record, BOOL readOnly)
 {
     if (!m_open)
         return ERRORCODE_NotOpen;
-    m_file.SetExclusive(TRUE);
+    BeginOperation();
     ERRORCODE err = ERRORCODE_Busy;
     for (int16_t attempt = 0; attempt < s_unlockAttempts && err == ERRORCODE_Busy; ++attempt)
         err = m_index.UnlockEntry(record->GetNumber(), readOnly, TRUE);
@@ -253,6 +271,28 @@ LONG CRecordDatabase::DuplicateRecord(LONG number, CRecordDatabase* target, ERRO
     if (error)
         *error = err;
     return copyNumber;
+}
+
+ERRORCODE CRecordDatabase::CheckAll()
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    ERRORCODE result = m_file.Verify();
+    auto note = [&](ERRORCODE err) { result = result ? result : err; };
+    note(m_index.ForEachEntry([&](LONG number, WORD type) {
+        ERRORCODE err = 0;
+        CDatabaseRecord* record = LockRecord(number, &err, static_cast<int16_t>(type), TRUE);
+        if (!record) {
+            note(err);
+            return;
+        }
+        if (auto* head = dynamic_cast<CArrayRecord*>(record)) {
+            note(head->CheckBlocks());
+            head->ReleaseChildRecords();
+        }
+        note(ReleaseRecordReadOnly(record));
+    }));
+    return result;
 }
 
 ERRORCODE CRecordDatabase::SetDevice(CStorageDevice* device)

@@ -3,7 +3,7 @@
 //
 // Every lock by number ends in exactly one release (ReleaseRecord, ReleaseRecordReadOnly).
 // Owners finish a database with Close (all changed records, entry blocks and pages are written)
-// followed by Flush (the headers, after every block).
+// followed by Flush (the headers, after every block, written through to the file).
 #pragma once
 
 #include "platform/base/windef.h"
@@ -45,6 +45,11 @@ public:
     ERRORCODE DeleteRecord(CDatabaseRecord* record);
     ERRORCODE DeleteRecordByNumber(LONG number, int16_t type = -1);
     LONG DuplicateRecord(LONG number, CRecordDatabase* target, ERRORCODE* error);
+    // Reads every record, walks every array record's chain of blocks and checks the block chain
+    // and the free list; a damaged record does not stop the walk. Writes nothing but, in shared
+    // mode, the holder counts of its own reads, so a database opened without the check flag can be
+    // looked at as it stands. Answers the first error.
+    ERRORCODE CheckAll();
 
     ERRORCODE SetDevice(CStorageDevice* device);
     BOOL IsShared() const { return m_file.IsShared(); }
@@ -60,6 +65,10 @@ public:
     static int16_t s_unlockAttempts;
 
 protected:
+    // Starts NewRecord, LockRecord and UnlockRecord: exclusive use when this program is the only
+    // user, after ending the holds still owed.
+    void BeginOperation();
+
     CStorageDevice* m_device;
     RecordCreator m_creators[kRecordTypes] = {};
     CDatabaseFile m_file;

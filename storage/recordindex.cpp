@@ -10,6 +10,16 @@ namespace {
 
 void DefaultTrace(const char* format, LONG number, int type) { DebugTrace(format, number, type); }
 
+// Ends an exclusive hold whose end writes the object, trying again while the bytes are busy.
+ERRORCODE EndExclusive(CStoredObject* object)
+{
+    ERRORCODE err = ERRORCODE_Busy;
+    for (int16_t attempt = 0; attempt < std::max<int16_t>(1, CRecordIndex::s_releaseAttempts) && err == ERRORCODE_Busy;
+         ++attempt)
+        err = object->UnlockExclusive();
+    return err;
+}
+
 void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* slot)
 {
     *block = (number - 1) / 64;
@@ -21,6 +31,7 @@ void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* 
 }  // namespace
 
 void (*CRecordIndex::s_trace)(const char*, LONG, int) = &DefaultTrace;
+int16_t CRecordIndex::s_releaseAttempts = 50;
 
 // ---- entry blocks ------------------------------------------------------------------------------------
 
@@ -79,13 +90,7 @@ CIndexPage::CIndexPage(LONG pageNumber, CDatabaseFile* file) : m_pageNumber(page
     SetRecordIdentity(CDatabaseFile::kindIndexPage, pageNumber, file);
 }
 
-CIndexPage::~CIndexPage()
-{
-    for (CEntryBlock*& block : m_blocks) {
-        delete block;
-        block = nullptr;
-    }
-}
+CIndexPage::~CIndexPage() = default;
 
 ERRORCODE CIndexPage::Read(CStorageDevice* device)
 {
@@ -106,7 +111,7 @@ ERRORCODE CIndexPage::Read(CStorageDevice* device)
     // Entry blocks already loaded are kept (with the records they hold); one whose position
     // moved is read again from its new place when next used.
     for (int s = 0; s < kSlots; ++s) {
-        CEntryBlock* block = m_blocks[s];
+        CEntryBlock* block = m_blocks[s].get();
         if (block && !block->HasHolds() && m_positions[s] != 0 && block->m_position != m_positions[s])
             block->m_stale = TRUE;
     }
@@ -134,8 +139,8 @@ CRecordIndex::~CRecordIndex()
 
 BOOL CRecordIndex::AnyLocked() const
 {
-    for (CIndexPage* page : m_pages)
-        for (CEntryBlock* block : page->m_blocks)
+    for (const auto& page : m_pages)
+        for (const auto& block : page->m_blocks)
             if (block)
                 for (WORD count : block->m_lockCounts)
                     if (count != 0)
@@ -145,10 +150,9 @@ BOOL CRecordIndex::AnyLocked() const
 
 void CRecordIndex::DropPages()
 {
-    for (CIndexPage* page : m_pages)
-        delete page;
     m_pages.clear();
     m_openPage = 0;
+    m_changedRecords.clear();
 }
 
 LONG CRecordIndex::HeaderAreaSize() const { return m_file->IsShared() ? 10 : 6; }
@@ -307,7 +311,7 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
     if (!m_file->IsShared() && pageNumber >= 0 && pageNumber < static_cast<LONG>(m_pages.size())
         && m_pages[static_cast<size_t>(pageNumber)]->m_pageNumber == pageNumber) {
         // Plain mode holds no locks and the loaded pages are the chain's first ones, in order.
-        *page = m_pages[static_cast<size_t>(pageNumber)];
+        *page = m_pages[static_cast<size_t>(pageNumber)].get();
         return 0;
     }
     ERRORCODE err = HoldHeaderShared();
@@ -317,25 +321,24 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
     for (LONG p = 0;; ++p) {
         CIndexPage* current;
         if (p < static_cast<LONG>(m_pages.size())) {
-            current = m_pages[static_cast<size_t>(p)];
+            current = m_pages[static_cast<size_t>(p)].get();
             err = current->LockShared();
         } else {
             if (position == 0) {
                 err = ERRORCODE_NotFound;
                 break;
             }
-            current = new (std::nothrow) CIndexPage(p, m_file);
-            if (!current) {
+            std::unique_ptr<CIndexPage> loaded(new (std::nothrow) CIndexPage(p, m_file));
+            if (!loaded) {
                 err = ERRORCODE_OutOfMemory;
                 break;
             }
-            err = current->ReadObject(position);
-            if (err) {
-                delete current;
+            err = loaded->ReadObject(position);
+            if (err)
                 break;
-            }
-            m_pages.push_back(current);
-            err = current->LockShared(TRUE);
+            current = loaded.get();
+            m_pages.push_back(std::move(loaded));
+            err = current->LockShared();  // re-reads when another program changed it since the read
         }
         if (err)
             break;
@@ -359,10 +362,10 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
     *page = nullptr;
     if (pageNumber >= kMaxPages)
         return ERRORCODE_Full;
-    CIndexPage* created = new (std::nothrow) CIndexPage(pageNumber, m_file);
+    std::unique_ptr<CIndexPage> created(new (std::nothrow) CIndexPage(pageNumber, m_file));
     if (!created)
         return ERRORCODE_OutOfMemory;
-    CIndexPage* last = m_pages.empty() ? nullptr : m_pages.back();
+    CIndexPage* last = m_pages.empty() ? nullptr : m_pages.back().get();
     if (m_file->IsShared()) {
         ERRORCODE err = last ? last->LockExclusive() : HoldHeaderExclusive();
         if (err == 0 && (last ? last->m_nextPosition : m_firstPage) != 0)
@@ -382,24 +385,24 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
             err = released;
         if (err) {
             created->FreeBlock();
-            delete created;
             return err;
         }
     }
-    m_pages.push_back(created);
-    created->LockShared();
-    *page = created;
+    CIndexPage* made = created.get();
+    m_pages.push_back(std::move(created));
+    made->LockShared();
+    *page = made;
     return 0;
 }
 
 ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBlock** block)
 {
     *block = nullptr;
-    if (slot < 0 || slot > 63)
+    if (slot < 0 || slot >= CIndexPage::kSlots)
         return ERRORCODE_BadChain;
-    if (slot >= page->m_count || slot >= CIndexPage::kSlots)
+    if (slot >= page->m_count)
         return ERRORCODE_NotFound;
-    CEntryBlock* found = page->m_blocks[slot];
+    CEntryBlock* found = page->m_blocks[slot].get();
     if (found && found->m_stale) {
         found->m_stale = FALSE;
         ERRORCODE err = found->ReadObject(page->m_positions[slot]);
@@ -409,12 +412,11 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
     if (!found) {
         if (page->m_positions[slot] == 0)
             return ERRORCODE_Unexpected;
-        found = new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file);
-        if (!found)
+        std::unique_ptr<CEntryBlock> loaded(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file));
+        if (!loaded)
             return ERRORCODE_OutOfMemory;
-        ERRORCODE err = found->ReadObject(page->m_positions[slot]);
+        ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
         if (err) {
-            delete found;
             if (err == ERRORCODE_WrongType && !m_file->IsShared()) {
                 // A page write cut short named no entry block here: the page ends before it.
                 page->m_count = slot;
@@ -424,8 +426,9 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
             }
             return err;
         }
-        page->m_blocks[slot] = found;
-        ERRORCODE held = found->LockShared(TRUE);
+        found = loaded.get();
+        page->m_blocks[slot] = std::move(loaded);
+        ERRORCODE held = found->LockShared();  // re-reads a change made since the read
         if (held)
             return held;
         *block = found;
@@ -444,26 +447,25 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
     if (page->m_count >= CIndexPage::kSlots)
         return ERRORCODE_Full;
     const int16_t slot = page->m_count;
-    CEntryBlock* created = new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file);
+    std::unique_ptr<CEntryBlock> created(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file));
     if (!created)
         return ERRORCODE_OutOfMemory;
     created->m_changed = TRUE;
     if (m_file->IsShared()) {
         ERRORCODE err = created->WriteObject(&page->m_positions[slot]);
-        if (err) {
-            delete created;
+        if (err)
             return err;
-        }
     }
-    page->m_blocks[slot] = created;
-    created->LockShared();
+    CEntryBlock* made = created.get();
+    page->m_blocks[slot] = std::move(created);
+    made->LockShared();
     ++page->m_count;
     page->m_changed = TRUE;
-    *block = created;
+    *block = made;
     return 0;
 }
 
-ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry)
+ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry, BOOL keep)
 {
     if (type == 0)
         return ERRORCODE_InvalidKind;
@@ -481,11 +483,21 @@ ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry
     }
     block->m_entries[e] = CIndexEntry{type, 0};
     block->m_objects[e] = nullptr;
-    block->m_lockCounts[e] = 0;
+    block->m_lockCounts[e] = keep ? 1 : 0;
     ++block->m_used;
     block->m_changed = TRUE;
     *entry = e;
-    return block->UnlockExclusive();
+    if (keep)
+        return 0;
+    err = EndExclusive(block);
+    if (err) {
+        // Not written: the entry is given back, so that nothing names a number no one was given.
+        block->m_entries[e] = CIndexEntry{};
+        --block->m_used;
+        block->m_changed = FALSE;
+        block->UnlockExclusive();
+    }
+    return err;
 }
 
 ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t expectedType)
@@ -500,19 +512,24 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
     ERRORCODE err = block->LockExclusive();
     if (err)
         return err;
+    // The record's block goes first: when it cannot be freed, the entry and the object stay as
+    // they were and the caller still holds the record.
+    if (entry.m_position != 0)
+        err = m_file->FreeBlock(entry.m_position);
+    if (err) {
+        block->UnlockExclusive();
+        return err;
+    }
     if (CDatabaseRecord* object = block->m_objects[e]) {
         object->AbandonHolds();
         object->m_position = 0;
         block->m_objects[e] = nullptr;
     }
-    if (entry.m_position != 0)
-        err = m_file->FreeBlock(entry.m_position);
     entry = CIndexEntry{};
     block->m_lockCounts[e] = 0;
     --block->m_used;
     block->m_changed = TRUE;
-    ERRORCODE released = block->UnlockExclusive();
-    return err ? err : released;
+    return EndExclusive(block);
 }
 
 ERRORCODE CRecordIndex::Lookup(LONG number, CIndexPage** page, CEntryBlock** block, int16_t* entry)
@@ -539,7 +556,7 @@ ERRORCODE CRecordIndex::Lookup(LONG number, CIndexPage** page, CEntryBlock** blo
 
 // ---- operations ----------------------------------------------------------------------------------------------
 
-ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number)
+ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* locked)
 {
     *number = 0;
     if (!m_open)
@@ -564,12 +581,24 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number)
                 err = NewEntryBlock(page, &block);
             if (err == 0) {
                 int16_t e = 0;
-                err = AllocEntry(block, type, &e);
+                err = AllocEntry(block, type, &e, locked != nullptr);
                 block->UnlockShared();
                 if (err == 0) {
-                    *number = block->m_number * 64 + e + 1;
                     m_openPage = p;
-                    return page->UnlockExclusive();
+                    err = EndExclusive(page);
+                    if (err) {
+                        // The page could not be written: the entry goes back.
+                        FreeEntryInBlock(block, e, -1);
+                        if (locked)
+                            block->UnlockExclusive();
+                        return err;
+                    }
+                    *number = block->m_number * 64 + e + 1;
+                    if (locked) {
+                        locked->m_block = block;
+                        locked->m_entry = e;
+                    }
+                    return 0;
                 }
             }
             if (err != ERRORCODE_Full) {
@@ -648,9 +677,11 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
                 object->OnLastUnlock();
         }
         if (err == 0) {
+            // The record is unlocked now; the entry block's write must not be left to a retry
+            // of the whole unlock, which would unlock the record twice.
             --count;
             if (!readOnly)
-                err = block->UnlockExclusive();
+                err = EndExclusive(block);
         }
     }
     block->UnlockShared();
@@ -682,7 +713,7 @@ ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL releas
         m_openPage = std::min(m_openPage, p);
     block->UnlockShared();
     if (err == 0 && release)
-        err = block->UnlockExclusive();
+        err = EndExclusive(block);
     page->UnlockShared();
     return err;
 }
@@ -696,11 +727,13 @@ ERRORCODE CRecordIndex::MarkEntryChanged(LONG number)
     SplitNumber(number, &k, &e, &p, &s);
     if (p >= static_cast<LONG>(m_pages.size()))
         return ERRORCODE_NotFound;
-    CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s];
+    CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s].get();
     if (!block)
         return ERRORCODE_NotFound;
-    if (CDatabaseRecord* object = block->m_objects[e])
+    if (CDatabaseRecord* object = block->m_objects[e]) {
         object->m_changed = TRUE;
+        m_changedRecords.push_back(number);
+    }
     return 0;
 }
 
@@ -710,7 +743,7 @@ ERRORCODE CRecordIndex::WriteAll()
         return ERRORCODE_NotOpen;
     ERRORCODE err = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
-        CIndexPage* page = m_pages[i];
+        CIndexPage* page = m_pages[i].get();
         if (page->m_position != 0)
             continue;
         err = page->AllocateBlock(CDatabaseFile::kindIndexPage, page->m_pageNumber, CIndexPage::kStoredSize);
@@ -724,14 +757,22 @@ ERRORCODE CRecordIndex::WriteAll()
             m_firstPage = page->m_position;
         }
     }
+    // Only the records marked changed are visited, in number order, each block's before the
+    // block itself (the order of the writes stays as for a walk of every loaded record).
+    std::sort(m_changedRecords.begin(), m_changedRecords.end());
+    m_changedRecords.erase(std::unique(m_changedRecords.begin(), m_changedRecords.end()), m_changedRecords.end());
+    size_t next = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
-        CIndexPage* page = m_pages[i];
+        CIndexPage* page = m_pages[i].get();
         for (int s = 0; s < page->m_count && err == 0; ++s) {
-            CEntryBlock* block = page->m_blocks[s];
-            if (!block)
-                continue;
-            for (int e = 0; e < CEntryBlock::kEntries && err == 0; ++e) {
-                CDatabaseRecord* object = block->m_objects[e];
+            CEntryBlock* block = page->m_blocks[s].get();
+            const LONG k = page->m_pageNumber * CIndexPage::kSlots + s;
+            while (next < m_changedRecords.size() && (m_changedRecords[next] - 1) / CEntryBlock::kEntries < k)
+                ++next;  // in a block that is not loaded: nothing of it is in memory
+            for (; next < m_changedRecords.size() && (m_changedRecords[next] - 1) / CEntryBlock::kEntries == k && err == 0;
+                 ++next) {
+                const int e = static_cast<int>((m_changedRecords[next] - 1) % CEntryBlock::kEntries);
+                CDatabaseRecord* object = block ? block->m_objects[e] : nullptr;
                 if (!object || !object->m_changed)
                     continue;
                 const LONG before = block->m_entries[e].m_position;
@@ -739,6 +780,8 @@ ERRORCODE CRecordIndex::WriteAll()
                 if (block->m_entries[e].m_position != before)
                     block->m_changed = TRUE;
             }
+            if (!block)
+                continue;
             if (err == 0 && (block->m_changed || block->m_position == 0)) {
                 err = block->WriteObject();
                 if (err == 0 && page->m_positions[s] != block->m_position) {
@@ -760,6 +803,8 @@ ERRORCODE CRecordIndex::WriteAll()
             }
         }
     }
+    if (err == 0)
+        m_changedRecords.clear();  // on a failure they stay listed for the next try
     return err;
 }
 
@@ -799,9 +844,9 @@ ERRORCODE CRecordIndex::FreeIndexBlocks()
     }
     ERRORCODE err = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
-        page = m_pages[i];
+        page = m_pages[i].get();
         for (int s = 0; s < CIndexPage::kSlots && err == 0; ++s) {
-            CEntryBlock* block = page->m_blocks[s];
+            CEntryBlock* block = page->m_blocks[s].get();
             if (block && block->m_position != 0) {
                 err = block->FreeBlock();
                 block->m_changed = TRUE;
@@ -815,4 +860,58 @@ ERRORCODE CRecordIndex::FreeIndexBlocks()
     }
     m_firstPage = 0;
     return err;
+}
+
+ERRORCODE CRecordIndex::EndPendingReleases()
+{
+    ERRORCODE result = 0;
+    auto end = [&](CLockState& state, const auto& release) {
+        if (state.m_releasePending && state.m_sharedDepth == 1) {
+            ERRORCODE err = release();
+            result = result ? result : err;
+        }
+    };
+    end(m_lock, [&] { return ReleaseHeaderShared(); });
+    for (const auto& page : m_pages) {
+        end(page->m_lock, [&] { return page->UnlockShared(); });
+        for (const auto& block : page->m_blocks) {
+            if (!block)
+                continue;
+            end(block->m_lock, [&] { return block->UnlockShared(); });
+            for (CDatabaseRecord* object : block->m_objects)
+                if (object)
+                    end(object->m_lock, [&] { return object->UnlockShared(); });
+        }
+    }
+    return result;
+}
+
+ERRORCODE CRecordIndex::ForEachEntry(const std::function<void(LONG number, WORD type)>& visit)
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    ERRORCODE result = 0;
+    for (LONG p = 0; p < kMaxPages; ++p) {
+        CIndexPage* page = nullptr;
+        ERRORCODE err = GetPage(p, &page);
+        if (err)
+            return err == ERRORCODE_NotFound ? result : err;
+        std::vector<std::pair<LONG, WORD>> used;
+        for (int16_t s = 0; s < page->m_count; ++s) {
+            CEntryBlock* block = nullptr;
+            err = GetEntryBlock(page, s, &block);
+            if (err) {
+                result = result ? result : err;
+                continue;
+            }
+            for (int e = 0; e < CEntryBlock::kEntries; ++e)
+                if (block->m_entries[e].m_type != 0)
+                    used.emplace_back(block->m_number * 64 + e + 1, block->m_entries[e].m_type);
+            block->UnlockShared();
+        }
+        page->UnlockShared();
+        for (const auto& [number, type] : used)
+            visit(number, type);
+    }
+    return result;
 }

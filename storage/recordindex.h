@@ -14,6 +14,8 @@
 //   2   4  data position of the record's block (0 = not written yet)
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/base/windef.h"
@@ -59,7 +61,7 @@ public:
     LONG m_pageNumber;
     int16_t m_count = 0;
     LONG m_positions[kSlots] = {};
-    CEntryBlock* m_blocks[kSlots] = {};
+    std::unique_ptr<CEntryBlock> m_blocks[kSlots];
     LONG m_nextPosition = 0;
 };
 
@@ -87,7 +89,9 @@ public:
     ERRORCODE FlushHeader();
     LONG HeaderAreaSize() const;
 
-    ERRORCODE NewRecordNumber(WORD type, LONG* number);
+    // The lowest free number, its entry taken for the type. With locked, the entry comes back
+    // locked writable (as LockEntry gives it), so that no other program can come between.
+    ERRORCODE NewRecordNumber(WORD type, LONG* number, CIndexSlot* locked = nullptr);
     ERRORCODE LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly);
     ERRORCODE UnlockEntry(LONG number, BOOL readOnly, BOOL hook);
     ERRORCODE FreeEntry(LONG number, int16_t expectedType, BOOL release);
@@ -96,14 +100,21 @@ public:
     ERRORCODE RemoveAll();
     ERRORCODE SetDevice(CStorageDevice* device);
     ERRORCODE FreeIndexBlocks();
+    // Runs visit(number, type) for every used entry, page by page (the entries of a block are
+    // collected first and visited with no hold kept: visit may lock records). A damaged entry
+    // block is skipped; the first error of the walk is answered.
+    ERRORCODE ForEachEntry(const std::function<void(LONG number, WORD type)>& visit);
+    // Ends the shared holds whose release found their lock record busy and that no one took
+    // over since (the index header, pages, entry blocks and loaded records).
+    ERRORCODE EndPendingReleases();
 
     // Runs fn(record) for every loaded record object (collected first: fn may load pages).
     template <class Fn>
     void ForEachLoaded(Fn fn)
     {
         std::vector<CDatabaseRecord*> loaded;
-        for (CIndexPage* page : m_pages)
-            for (CEntryBlock* block : page->m_blocks)
+        for (const auto& page : m_pages)
+            for (const auto& block : page->m_blocks)
                 if (block)
                     for (CDatabaseRecord* object : block->m_objects)
                         if (object)
@@ -118,6 +129,9 @@ public:
 
     // Where lock-count messages go; DebugTrace by default.
     static void (*s_trace)(const char* format, LONG number, int type);
+    // How often the end of an exclusive hold is tried while another program keeps the bytes it
+    // writes busy, where the step cannot be handed back to the caller half done.
+    static int16_t s_releaseAttempts;
 
 private:
     ERRORCODE ReadHeader();
@@ -130,7 +144,8 @@ private:
     ERRORCODE NewPage(LONG pageNumber, CIndexPage** page);
     ERRORCODE GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBlock** block);
     ERRORCODE NewEntryBlock(CIndexPage* page, CEntryBlock** block);
-    ERRORCODE AllocEntry(CEntryBlock* block, WORD type, int16_t* entry);
+    // keep: the entry is locked once and the block's exclusive hold kept for it.
+    ERRORCODE AllocEntry(CEntryBlock* block, WORD type, int16_t* entry, BOOL keep);
     ERRORCODE FreeEntryInBlock(CEntryBlock* block, int16_t entry, int16_t expectedType);
     ERRORCODE Lookup(LONG number, CIndexPage** page, CEntryBlock** block, int16_t* entry);
     void DropPages();
@@ -138,7 +153,7 @@ private:
 
     CStorageDevice* m_device;
     CDatabaseFile* m_file;
-    std::vector<CIndexPage*> m_pages;
+    std::vector<std::unique_ptr<CIndexPage>> m_pages;
     LONG m_firstPage = 0;
     // Plain mode: every page below this one is full, so the search for a free number starts
     // here. Only this program changes a plain file; shared files are searched from the start.
@@ -147,4 +162,6 @@ private:
     LONG m_lockPosition = 0;
     CLockState m_lock;
     BOOL m_open = FALSE;
+    // Numbers of records marked changed since the last complete WriteAll (repeats allowed).
+    std::vector<LONG> m_changedRecords;
 };

@@ -119,6 +119,11 @@ ERRORCODE CStorageDevice::LockRange(int32_t, int32_t, BOOL)
     return ERRORCODE_None;
 }
 
+ERRORCODE CStorageDevice::Flush()
+{
+    return ERRORCODE_None;
+}
+
 ERRORCODE CStorageDevice::ReadStringAlloc(char** string)
 {
     uint16_t length = 0;

@@ -48,6 +48,9 @@ public:
     virtual ERRORCODE SetLimits(int32_t lower, int32_t upper) = 0;
     // Locks (unlock 0) or unlocks (unlock 1) a byte range. The base does nothing.
     virtual ERRORCODE LockRange(int32_t position, int32_t count, BOOL unlock);
+    // Writes what the device still keeps back through to where it stores its bytes, and answers
+    // a failure of an earlier deferred write. The base keeps nothing back.
+    virtual ERRORCODE Flush();
 
     // Strings handed out by ReadStringAlloc and blocks by ReadAlloc are run-time heap
     // blocks (storage/memorymanager.h ProgramAlloc); free them with ProgramFree.

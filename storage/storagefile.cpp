@@ -394,7 +394,12 @@ ERRORCODE CStorageFile::Close()
 
 ERRORCODE CStorageFile::Flush()
 {
-    if (IsView() || !m_open)
+    if (IsView()) {
+        ERRORCODE own = TakeDeferredError();
+        ERRORCODE parent = Guarded([&] { return m_parent->Flush(); });
+        return Result(own ? own : parent);
+    }
+    if (!m_open)
         return Result(TakeDeferredError());
     WriteBack();
     return Result(TakeDeferredError());

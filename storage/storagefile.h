@@ -62,8 +62,8 @@ public:
     ERRORCODE LockRange(int32_t position, int32_t count, BOOL unlock) override;
 
     // Writes buffered bytes to the file; answers the first deferred write failure not yet
-    // answered by Flush or Close.
-    ERRORCODE Flush();
+    // answered by Flush or Close. A view flushes its parent.
+    ERRORCODE Flush() override;
 
     virtual ERRORCODE Open();
     // A new framework file object, or none when memory runs out.

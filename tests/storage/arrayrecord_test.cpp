@@ -1,4 +1,5 @@
 #include "storage/arrayrecord.h"
+#include "storage/byteorder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(ElementArray, TwoPartArrays)
 
 class CArrayDatabase : public CRecordDatabase {
 public:
-    explicit CArrayDatabase(CStorageDevice* device) : CRecordDatabase(device, FALSE)
+    explicit CArrayDatabase(CStorageDevice* device, BOOL shared = FALSE) : CRecordDatabase(device, shared)
     {
         RegisterCreator(16, &CreateRecordOf<CArrayRecord>);
         RegisterCreator(17, &CreateRecordOf<CArrayBlockRecord>);
@@ -239,6 +240,21 @@ TEST_F(ArrayRecords, AccessOutsideThrows)
     ReleaseRecord(head, TRUE);
 }
 
+// A head whose element size a damaged file set to 0: its blocks hold no bytes, and inserting or
+// removing moves none (no copy through a block that has no data).
+TEST_F(ArrayRecords, ElementsOfSizeZeroMoveNoBytes)
+{
+    CArrayRecord* head = NewHead();
+    head->m_elementSize = 0;
+    const DWORD v[3] = {1, 2, 3};
+    EXPECT_EQ(ThrownBy([&] { head->InsertElements(0, v, 3); }), 0);
+    EXPECT_EQ(ThrownBy([&] { head->InsertElements(1, v, 1); }), 0);
+    EXPECT_EQ(head->GetCount(), 4);
+    EXPECT_EQ(ThrownBy([&] { head->RemoveElements(0, 1); }), 0);
+    EXPECT_EQ(head->GetCount(), 3);
+    ReleaseRecord(head, TRUE);
+}
+
 TEST_F(ArrayRecords, AnUnloadedBlockKeepsItsElementsThroughANewNextNumber)
 {
     CArrayRecord* head = NewHead();
@@ -286,6 +302,85 @@ TEST_F(ArrayRecords, CopyIntoAnotherDatabase)
     EXPECT_EQ(DeleteLockedRecord(copied), 0);
     EXPECT_EQ(other.LockRecord(firstBlock, &err), nullptr);
     EXPECT_EQ(err, -17);
+}
+
+// Damaged blocks are refused with an error, never followed past their memory or round a circle.
+TEST_F(ArrayRecords, DamagedBlocksAreRefused)
+{
+    struct Damage {
+        const char* name;
+        int field;  // offset in the block's 12 bytes: 0 element size, 4 count, 8 next
+        LONG value;  // -1: the block's own number
+        LONG index;  // the element then asked for
+        ERRORCODE expected;
+    };
+    const Damage cases[] = {
+        {"element size unlike the head's", 0, 8, 0, ERRORCODE_WrongType},
+        {"size times count wraps", 4, 0x40000001, 0, ERRORCODE_WrongType},
+        {"count past the block", 4, 1100, 0, ERRORCODE_WrongType},
+        {"a block that is its own next", 8, -1, 2048, ERRORCODE_BadChain},
+    };
+    CArrayRecord* head = NewHead();
+    const LONG number = head->GetNumber();
+    Append(head, 0, 2049);  // blocks of 1024 and 1025
+    ReleaseRecord(head, TRUE);
+    Reopen();
+    head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18));
+    ASSERT_NE(head, nullptr);
+    CArrayBlockRecord* first = head->FirstBlock();
+    const LONG firstNumber = first->GetNumber(), firstPosition = first->m_position;
+    ReleaseRecord(head);
+    ASSERT_EQ(db->Close(), 0);
+    ASSERT_EQ(db->Flush(FALSE), 0);
+    db.reset();
+    const std::vector<uint8_t> sound = device.Bytes();
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        device.Bytes() = sound;
+        PutLong(device.Bytes().data() + firstPosition + 2 + d.field, d.value == -1 ? firstNumber : d.value);
+        ASSERT_EQ(device.Seek(0, 0), 0);
+        db = std::make_unique<CArrayDatabase>(&device);
+        ASSERT_EQ(db->Open(TRUE, FALSE), 0);
+        head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18, TRUE));
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(ThrownBy([&] { head->GetElement(d.index); }), d.expected);
+        DWORD v = 7;
+        EXPECT_EQ(ThrownBy([&] { head->InsertElements(d.index, &v, 1); }), d.expected);
+        EXPECT_EQ(ThrownBy([&] { head->RemoveValue(0xFFFFFFFF); }), d.expected);
+        ReleaseRecordReadOnly(head);
+        db.reset();  // nothing written back: the test's bytes stay as damaged
+    }
+}
+
+// In shared mode a head's last unlock ends the locks it kept on its blocks, which writes them:
+// another program then reads the elements, and this one holds nothing any more.
+TEST(SharedArrayRecords, TheLastUnlockGivesUpTheBlocksTheHeadHeld)
+{
+    CByteVectorDevice memory;
+    CArrayDatabase a(&memory, TRUE), b(&memory, TRUE);
+    ASSERT_EQ(a.CreateNew(0), 0);
+    ASSERT_EQ(a.AddUser(), 0);
+    ASSERT_EQ(memory.Seek(0, 0), 0);
+    ASSERT_EQ(b.Open(FALSE, FALSE), 0);
+    ASSERT_EQ(b.AddUser(), 0);
+    auto* head = static_cast<CArrayRecord*>(a.NewRecord(18, 0));
+    ASSERT_NE(head, nullptr);
+    const LONG number = head->GetNumber();
+    for (DWORD v = 10; v < 15; ++v)
+        head->InsertElements(head->GetCount(), &v, 1);
+    ASSERT_EQ(ReleaseRecord(head, TRUE), 0);
+    EXPECT_EQ(a.File().LockCount(), 0);
+    auto* seen = static_cast<CArrayRecord*>(b.LockRecord(number, nullptr, 18, TRUE));
+    ASSERT_NE(seen, nullptr);
+    ASSERT_EQ(seen->GetCount(), 5);
+    EXPECT_EQ(ThrownBy([&] { EXPECT_EQ(ValueAt(seen, 4), 14u); }), 0);
+    EXPECT_EQ(ReleaseRecordReadOnly(seen), 0);
+    // B can change the block A filled, which it could not while A kept it.
+    auto* writable = static_cast<CArrayRecord*>(b.LockRecord(number, nullptr, 18));
+    ASSERT_NE(writable, nullptr);
+    EXPECT_EQ(ThrownBy([&] { writable->RemoveElements(0, 1); }), 0);
+    EXPECT_EQ(ReleaseRecord(writable, TRUE), 0);
+    EXPECT_EQ(b.File().LockCount(), 0);
 }
 
 }  // namespace

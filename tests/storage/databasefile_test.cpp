@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "storage/byteorder.h"
 #include "tests/storage/support/failing_device.h"
 
@@ -73,22 +75,30 @@ TEST_F(PlainFile, FreeBlockTakenWholeOrSplit)
         LONG freeSize;
         LONG expectedPosition;  // relative to the free block's data position
         LONG remainingFree;     // -1 = none left
-    } cases[] = {{108, 0, -1}, {109, 9, 1}};
+        LONG laterFree;         // a larger free block after it, 0 = none
+    } cases[] = {{108, 0, -1, 0}, {109, 9, 1, 0}, {100, 0, -1, 300}};
     for (const Case& c : cases) {
         CByteVectorDevice dev;
         CDatabaseFile f(&dev, FALSE);
         ASSERT_EQ(f.Create(0, 24), 0);
-        LONG hole = -1, keep = -1, got = -1;
+        LONG hole = -1, keep = -1, got = -1, later = -1;
         ASSERT_EQ(f.AllocateBlock(&hole, c.freeSize, 2, 1), 0);
         ASSERT_EQ(f.AllocateBlock(&keep, 4, 2, 2), 0);
+        if (c.laterFree) {
+            ASSERT_EQ(f.AllocateBlock(&later, c.laterFree, 2, 4), 0);
+            ASSERT_EQ(f.AllocateBlock(&keep, 4, 2, 5), 0);
+            ASSERT_EQ(f.FreeBlock(later), 0);
+        }
         ASSERT_EQ(f.FreeBlock(hole), 0);
         ASSERT_EQ(f.AllocateBlock(&got, 100, 2, 3), 0);
         EXPECT_EQ(got, hole + c.expectedPosition) << c.freeSize;
         CBlockHeader h;
         ASSERT_EQ(f.ReadBlockHeader(FALSE, got - 8, &h), 0);
         // A block taken whole keeps its own size, so that the chain stays intact.
-        EXPECT_EQ(h.m_size, c.remainingFree < 0 ? 108 : 100);
-        if (c.remainingFree < 0) {
+        EXPECT_EQ(h.m_size, c.remainingFree < 0 ? c.freeSize : 100);
+        if (c.laterFree) {
+            EXPECT_EQ(f.FreeListHead(), later - 8);  // the larger block is still free
+        } else if (c.remainingFree < 0) {
             EXPECT_EQ(f.FreeListHead(), 0);
         } else {
             ASSERT_EQ(f.ReadBlockHeader(FALSE, hole - 8, &h), 0);
@@ -183,6 +193,63 @@ TEST_F(PlainFile, CheckChainFindsDamageAndTheListIsRebuilt)
     h.m_kind = 0;
     ASSERT_EQ(file.WriteBlockHeader(b - 8, h), 0);
     EXPECT_EQ(file.CheckChain(FALSE), -11);
+}
+
+// A free list that links back into itself (a file opened without the check) is a broken chain
+// for every operation that walks it, instead of a walk without end.
+TEST_F(PlainFile, AFreeListRunningInACircleIsABrokenChain)
+{
+    LONG a = Allocate(30);
+    Allocate(4);
+    LONG b = Allocate(40);
+    Allocate(4);
+    LONG c = Allocate(100);
+    LONG after = Allocate(4);
+    LONG resized = Allocate(4);
+    Allocate(4);
+    for (LONG freed : {a, b, c})
+        ASSERT_EQ(file.FreeBlock(freed), 0);
+    CBlockHeader h = Header(b);
+    h.m_link = a - 8;  // a -> b -> a
+    ASSERT_EQ(file.WriteBlockHeader(b - 8, h), 0);
+    LONG got = -1;
+    EXPECT_EQ(file.AllocateBlock(&got, 80, CDatabaseFile::kindRecord, 9), ERRORCODE_BadChain);
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(file.FreeBlock(after), ERRORCODE_BadChain);
+    EXPECT_EQ(Header(after).m_kind, CDatabaseFile::kindRecord);
+    const LONG before = resized;
+    EXPECT_EQ(file.ResizeBlock(&resized, 9, nullptr), ERRORCODE_BadChain);  // moving walks the list
+    EXPECT_EQ(resized, before);
+    EXPECT_EQ(file.CheckChain(FALSE), 0);  // relinked
+    EXPECT_EQ(file.AllocateBlock(&got, 80, CDatabaseFile::kindRecord, 9), 0);
+    EXPECT_EQ(got, c + 100 - 80);  // the tail of the one block big enough
+}
+
+// A shared block is sized by its capacity and written up to its count, so a sound file may end
+// inside its last block. Mending the chain keeps that block and makes the file cover it.
+TEST(DatabaseFileRepair, AFileEndingInsideItsLastBlockIsExtended)
+{
+    CByteVectorDevice device;
+    CDatabaseFile file(&device, TRUE);
+    ASSERT_EQ(file.Create(0, 36), 0);
+    LONG first = -1, last = -1;
+    ASSERT_EQ(file.AllocateBlock(&first, 20, CDatabaseFile::kindRecord, 1), 0);
+    ASSERT_EQ(file.AllocateBlock(&last, 100, CDatabaseFile::kindRecord, 2), 0);
+    ASSERT_EQ(device.Seek(last, 0), 0);
+    ASSERT_EQ(device.Write("\x0A\0elements", 10), 0);
+    ASSERT_LT(static_cast<LONG>(device.Bytes().size()), file.DataEnd());
+    ASSERT_EQ(file.RebuildFreeList(), 0);
+    EXPECT_EQ(file.DataEnd(), last + 100);
+    EXPECT_EQ(static_cast<LONG>(device.Bytes().size()), last + 100);
+    EXPECT_EQ(std::memcmp(device.Bytes().data() + last + 2, "elements", 8), 0);
+    LONG next = -1;
+    ASSERT_EQ(file.AllocateBlock(&next, 10, CDatabaseFile::kindRecord, 3), 0);
+    EXPECT_EQ(next, last + 100 + 12);  // behind the kept block, not over it
+    CBlockHeader h;
+    ASSERT_EQ(file.ReadBlockHeader(FALSE, last - 12, &h), 0);
+    EXPECT_EQ(h.m_size, 100);
+    EXPECT_EQ(h.m_link, 2);
+    EXPECT_EQ(file.CheckChain(FALSE), 0);
 }
 
 TEST(DatabaseFileModes, SharedFileOpenedPlainIsAShortRead)

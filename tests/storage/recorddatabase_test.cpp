@@ -137,6 +137,9 @@ TEST_F(PlainDatabase, LockingAndTypes)
     EXPECT_EQ(first, second);
     // Locked twice here: deleting it needs the other lock gone.
     EXPECT_EQ(db.DeleteRecordByNumber(number, -1), -18);
+    EXPECT_EQ(DeleteLockedRecord(first), -18);
+    EXPECT_EQ(db.LockRecord(number, &err, -1, FALSE), first);  // still there, still locked
+    EXPECT_EQ(ReleaseRecord(first), 0);
     EXPECT_EQ(ReleaseRecord(first), 0);
     EXPECT_EQ(ReleaseRecord(second), 0);
     EXPECT_EQ(ReleaseRecord(second), -16);
@@ -368,6 +371,49 @@ TEST(RecordDatabaseRoundTrip, OnAByteRangeOfAnotherFile)
     for (size_t i = 0; i < 512; ++i)
         ASSERT_EQ(bytes[i], 0x77);
     EXPECT_EQ(bytes[512], 16);  // the database's header starts the range
+}
+
+// Flush leaves nothing in a device's keeping: what a caller copies right after it is the whole
+// database, headers included, and a write the device deferred and could not make is answered.
+TEST(RecordDatabaseFlush, WritesTheHeadersThroughToTheFile)
+{
+    struct Case {
+        const char* name;
+        bool view;
+    };
+    for (const Case c : {Case{"file", false}, Case{"byte range", true}}) {
+        SCOPED_TRACE(c.name);
+        CTestDirectory dir;
+        const std::string path = dir.File("doc.db");
+        CStorageFile file(path.c_str());
+        file.SetOpenMode(CStorageFile::DefaultMode);  // buffered: writes wait in its window
+        ASSERT_EQ(file.Create(), 0);
+        CStorageFile range(&file);
+        range.SetRange(0, -1);
+        CBlobDatabase db(c.view ? static_cast<CStorageDevice*>(&range) : &file, FALSE);
+        ASSERT_EQ(db.CreateNew(0), 0);
+        ASSERT_EQ(db.Add(1, PatternBytes(3, 40)), 1);
+        ASSERT_EQ(db.Close(), 0);
+        ASSERT_EQ(db.Flush(FALSE), 0);
+        const std::vector<uint8_t> copied = dir.Contents(path);  // the file still open
+        ASSERT_GE(copied.size(), 24u);
+        EXPECT_EQ(GetWord(copied.data()), 16);
+        EXPECT_EQ(GetLong(copied.data() + 6), static_cast<LONG>(copied.size()));  // data end
+        EXPECT_EQ(GetLong(copied.data() + 20), 32);                                // first index page
+        file.Close();
+    }
+}
+
+TEST(RecordDatabaseFlush, AnswersADeferredWriteThatFailed)
+{
+    struct DeferringDevice : CByteVectorDevice {
+        ERRORCODE Flush() override { return ERRORCODE_ShortWrite; }
+    } device;
+    CBlobDatabase db(&device, FALSE);
+    ASSERT_EQ(db.CreateNew(0), 0);
+    ASSERT_EQ(db.Add(1, {1}), 1);
+    ASSERT_EQ(db.Close(), 0);
+    EXPECT_EQ(db.Flush(FALSE), ERRORCODE_ShortWrite);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <memory>
 #include <set>
 
+#include "storage/byteorder.h"
 #include "storage/storagefile.h"
 #include "tests/storage/support/blob_record.h"
+#include "tests/storage/support/database_check.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/storage/support/shared_book.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/support/child_process.h"
 
@@ -48,24 +51,7 @@ struct Program {
     }
 };
 
-struct SharedMode : ::testing::Test {
-    CTestDirectory dir;
-    std::string path = dir.File("book.abk");
-    int16_t savedAttempts = CStorageFile::GetLockRetryAttempts();
-    uint32_t savedPause = CStorageFile::GetLockRetryPause();
-
-    void SetUp() override
-    {
-        CStorageFile::SetLockRetry(2, 1);
-        CStorageFile file(path.c_str());
-        ASSERT_EQ(file.Create(), 0);
-        CBlobDatabase db(&file, TRUE);
-        ASSERT_EQ(db.CreateNew(0), 0);
-        ASSERT_EQ(db.Close(), 0);
-        ASSERT_EQ(db.Flush(FALSE), 0);
-    }
-    void TearDown() override { CStorageFile::SetLockRetry(savedAttempts, savedPause); }
-};
+struct SharedMode : CSharedBookFixture<> {};
 
 TEST_F(SharedMode, RoundTripAndUserCount)
 {
@@ -329,6 +315,124 @@ TEST_F(SharedMode, AnotherProcessHoldingARecordMakesItBusy)
         EXPECT_EQ(p.db.Get(n), (std::vector<uint8_t>{static_cast<uint8_t>(n == 1 ? 9 : n)})) << n;
     EXPECT_EQ(p.db.File().CheckChain(FALSE), 0);
     ASSERT_EQ(p.Leave(), 0);
+}
+
+// Two database objects on one memory device stand for two programs: no range locks, the same
+// lock records in the file.
+struct MemoryPrograms : ::testing::Test {
+    CByteVectorDevice memory;
+
+    void SetUp() override
+    {
+        CBlobDatabase setup(&memory, TRUE);
+        ASSERT_EQ(setup.CreateNew(0), 0);
+        ASSERT_EQ(setup.Add(1, {1}), 1);
+        ASSERT_EQ(setup.Close(), 0);
+        ASSERT_EQ(setup.Flush(FALSE), 0);
+    }
+    ERRORCODE Join(CBlobDatabase& db)
+    {
+        ERRORCODE err = memory.Seek(0, 0);
+        if (err == 0)
+            err = db.Open(FALSE, FALSE);
+        return err ? err : db.AddUser();
+    }
+    // The lock record of the first entry block, found through the index header and first page.
+    LONG FirstEntryBlockLock()
+    {
+        const BYTE* bytes = memory.Bytes().data();
+        const LONG page = GetLong(bytes + 28);
+        return GetLong(bytes + page + 4) - 12 + 8;
+    }
+};
+
+TEST_F(MemoryPrograms, AChangeMadeWhileAnEntryBlockIsFirstHeldIsNotLost)
+{
+    CBlobDatabase a(&memory, TRUE), b(&memory, TRUE);
+    ASSERT_EQ(Join(a), 0);
+    ASSERT_EQ(Join(b), 0);
+    const LONG lock = FirstEntryBlockLock();
+    // A loads the entry block for the first time: it is read under a shared hold, released and
+    // held again. B moves record 1 to a bigger block in that gap.
+    int takes = 0;
+    bool changed = false;
+    memory.m_lockHook = [&](int32_t position, int32_t count, BOOL unlock) -> ERRORCODE {
+        if (position == lock && count == 4 && !unlock && !changed && ++takes == 3) {
+            changed = true;
+            EXPECT_EQ(b.Set(1, PatternBytes(5, 200)), 0);
+        }
+        return 0;
+    };
+    const LONG number = a.Add(2, {2});
+    memory.m_lockHook = nullptr;
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(b.Get(1), PatternBytes(5, 200));
+    EXPECT_EQ(a.Get(1), PatternBytes(5, 200));
+    ASSERT_EQ(a.Close(), 0);
+    ASSERT_EQ(a.Flush(TRUE), 0);
+    ASSERT_EQ(b.Close(), 0);
+    ASSERT_EQ(b.Flush(TRUE), 0);
+    CBlobDatabase check(&memory, TRUE);
+    ASSERT_EQ(memory.Seek(0, 0), 0);
+    ASSERT_EQ(check.Open(TRUE, FALSE), 0);
+    EXPECT_EQ(check.Get(1), PatternBytes(5, 200));
+    EXPECT_EQ(check.Get(2), std::vector<uint8_t>{2});
+}
+
+// A shared release that finds its lock record busy keeps the hold; whoever called it, the hold
+// is given back later (by the next use or when the program closes), never left in the file.
+TEST_F(MemoryPrograms, AFailedSharedReleaseLeavesNoHolderBehind)
+{
+    struct Case {
+        const char* name;
+        bool entryBlock;  // else the record's own lock record
+        int first;        // the lock-record lock that is the release: refused with all its retries
+        int readAfter;    // expected: record 1 read (1) or not (0) by the step that met it
+    };
+    const Case cases[] = {
+        // Read, released, held again, then released at the end of the lookup: the lookup does
+        // not look at the answer.
+        {"entry block after a lookup", true, 4, 1},
+        // The record is read under a shared hold that cannot be ended: the read fails and the
+        // object is dropped.
+        {"record dropped after its read", false, 2, 0},
+    };
+    const std::vector<uint8_t> fresh = memory.Bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory.Bytes() = fresh;
+        const LONG entryLock = FirstEntryBlockLock();
+        const LONG recordLock = GetLong(memory.Bytes().data() + entryLock + 4 + 2) - 12 + 8;
+        const LONG lock = c.entryBlock ? entryLock : recordLock;
+        {
+            CBlobDatabase a(&memory, TRUE), other(&memory, TRUE);  // two users: no exclusive use
+            ASSERT_EQ(Join(a), 0);
+            ASSERT_EQ(Join(other), 0);
+            int calls = 0;
+            memory.m_lockHook = [&](int32_t position, int32_t count, BOOL unlock) -> ERRORCODE {
+                if (position != lock || count != 4 || unlock)
+                    return 0;
+                ++calls;
+                return calls >= c.first && calls < c.first + CDatabaseFile::s_releaseSharedAttempts ? ERRORCODE_Busy
+                                                                                                   : 0;
+            };
+            EXPECT_EQ(a.Get(1) == std::vector<uint8_t>{1}, c.readAfter == 1);
+            memory.m_lockHook = nullptr;
+            EXPECT_GE(calls, c.first);
+            EXPECT_EQ(a.Get(1), std::vector<uint8_t>{1});  // read normally after
+            // The hold left over is not a hold of a reader that has seen everything: another
+            // program's move of the record is read.
+            ASSERT_EQ(other.Set(1, PatternBytes(9, 150)), 0);
+            EXPECT_EQ(a.Get(1), PatternBytes(9, 150));
+            ASSERT_EQ(a.Close(), 0);
+            ASSERT_EQ(a.Flush(TRUE), 0);
+            ASSERT_EQ(other.Close(), 0);
+            ASSERT_EQ(other.Flush(TRUE), 0);
+        }
+        EXPECT_EQ(GetWord(memory.Bytes().data() + lock + 2), 0) << "holders left in the lock record";
+        EXPECT_EQ(CheckDatabaseBytes(memory.Bytes(), true).problems, "");
+    }
 }
 
 // Two processes add records and count in one shared record, taking turns.

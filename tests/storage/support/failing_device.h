@@ -1,6 +1,8 @@
 // Test devices: a growable in-memory device and a wrapper that fails like a full disk.
 //
 //   CByteVectorDevice        read/write bytes in a std::vector; Truncate, limits none.
+//                            Its lock hook, when set, answers every LockRange, so a test
+//                            can act between two steps of a caller or refuse a lock.
 //   CFailingDevice(inner)    forwards to inner; after a budget of written (or read)
 //                            bytes it writes (reads) only what fits and answers the
 //                            failure code (ERRORCODE_ShortWrite by default), as a
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "storage/storagedevice.h"
@@ -73,8 +76,13 @@ public:
     }
     ERRORCODE Close() override { return ERRORCODE_None; }
     ERRORCODE SetLimits(int32_t, int32_t) override { return ERRORCODE_None; }
+    ERRORCODE LockRange(int32_t position, int32_t count, BOOL unlock) override
+    {
+        return m_lockHook ? m_lockHook(position, count, unlock) : ERRORCODE_None;
+    }
 
     std::vector<uint8_t>& Bytes() { return m_bytes; }
+    std::function<ERRORCODE(int32_t position, int32_t count, BOOL unlock)> m_lockHook;
 
 private:
     std::vector<uint8_t> m_bytes;
