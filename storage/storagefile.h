@@ -104,6 +104,8 @@ public:
     static uint32_t GetLockRetryPause();
 
 protected:
+    // Opens the framework file object (creating it first) under the translated name.
+    virtual ERRORCODE OpenFileObject(UINT mode);
     BOOL IsView() const { return m_parent != nullptr; }
     // Answers the code, or throws it when the throw flag is set.
     ERRORCODE Result(ERRORCODE error);
