@@ -47,6 +47,15 @@ void CStreamStorageFile::DeleteFileObject()
     m_file = nullptr;
 }
 
+void CStreamStorageFile::CloseFileObject()
+{
+    if (m_open)
+        WriteBack();
+    // The base closes no file object when it has none.
+    m_file = nullptr;
+    CStorageFile::CloseFileObject();
+}
+
 BOOL CStreamStorageFile::IsAssigned()
 {
     return m_stream_file != nullptr || m_parent != nullptr;

@@ -3,9 +3,9 @@
 //
 // The stream file belongs to the caller. Reads, writes, seeks, lengths and locks are the
 // storage file's own applied to the stream file; a stream cannot lock ranges, which the
-// storage file counts as success. Closing closes the stream file as well (a stream file
-// without an open stream is left alone); the owner opens the stream again before the
-// next use.
+// storage file counts as success. Closing writes the buffered bytes to the stream but
+// leaves the stream file open: a database closes its device before its last flush, which
+// must still reach the stream. The owner closes the stream file with its root storage.
 #pragma once
 
 #include "platform/ole/olestreamfile.h"
@@ -24,6 +24,7 @@ public:
     ERRORCODE Create() override;
     CFile* CreateFileObject() override;
     void DeleteFileObject() override;
+    void CloseFileObject() override;
     BOOL IsAssigned() override;
 
 protected:
