@@ -16,6 +16,7 @@ constexpr uint32_t NoStream = 0xFFFFFFFF;
 constexpr uint32_t HeaderDifat = 109;
 constexpr uint32_t EntrySize = 128;
 constexpr uint32_t MiniSectorSize = 64;
+constexpr uint8_t ZeroSector[512] = {};
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -57,7 +58,7 @@ void PutGuid(uint8_t* p, const GUID& g) {
 // Reads one image: sectors, chains and the directory, each sector claimed once.
 class Reader {
 public:
-    explicit Reader(std::span<const uint8_t> image) : m_image(image) {}
+    Reader(std::span<const uint8_t> image, std::shared_ptr<const void> keeper) : m_image(image), m_keeper(std::move(keeper)) {}
     HRESULT Run(std::shared_ptr<Node>& root);
 
 private:
@@ -84,7 +85,11 @@ private:
     HRESULT ReadEntry(uint32_t index, Entry& e) const;
     HRESULT BuildTree(uint32_t storageIndex, Node& storage, int depth);
 
+    // A large stream in one run of sectors inside the image, as a view when there is a keeper.
+    HRESULT ReadLarge(uint32_t start, uint64_t size, Node& node);
+
     std::span<const uint8_t> m_image;
+    std::shared_ptr<const void> m_keeper;
     uint32_t m_sectorSize = 512;
     uint32_t m_sectorCount = 0;
     int m_major = 3;
@@ -134,15 +139,39 @@ HRESULT Reader::ReadChain(uint32_t start, uint64_t size, bool whole, std::vector
     if (HRESULT hr = Chain(start, whole ? 0 : need, sectors); FAILED(hr)) return hr;
     if (whole) size = uint64_t(sectors.size()) * m_sectorSize;
     if (sectors.size() < need) return STG_E_DOCFILECORRUPT;
-    out.resize(size_t(size));
-    size_t done = 0;
-    for (uint32_t s : sectors) {
-        size_t piece = std::min<size_t>(m_sectorSize, out.size() - done);
-        if (piece == 0) break;
-        CopySector(s, out.data() + done, piece);
-        done += piece;
+    // Runs of consecutive sectors are copied at once, and nothing is zero-filled first.
+    out.clear();
+    out.reserve(size_t(size));
+    for (size_t i = 0; i < sectors.size() && out.size() < size;) {
+        size_t j = i + 1;
+        while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1) ++j;
+        uint64_t offset = (uint64_t(sectors[i]) + 1) * m_sectorSize;
+        uint64_t want = std::min<uint64_t>(uint64_t(j - i) * m_sectorSize, size - out.size());
+        uint64_t have = offset < m_image.size() ? std::min<uint64_t>(want, m_image.size() - offset) : 0;
+        out.insert(out.end(), m_image.data() + offset, m_image.data() + offset + have);
+        out.resize(out.size() + size_t(want - have));   // a truncated last sector reads as zeros
+        i = j;
     }
     return S_OK;
+}
+
+HRESULT Reader::ReadLarge(uint32_t start, uint64_t size, Node& node) {
+    uint64_t need = (size + m_sectorSize - 1) / m_sectorSize;
+    if (need > m_sectorCount) return STG_E_DOCFILECORRUPT;
+    std::vector<uint32_t> sectors;
+    if (HRESULT hr = Chain(start, need, sectors); FAILED(hr)) return hr;
+    if (sectors.size() < need) return STG_E_DOCFILECORRUPT;
+    bool run = true;
+    for (size_t i = 1; i < sectors.size() && run; ++i) run = sectors[i] == sectors[i - 1] + 1;
+    uint64_t offset = (uint64_t(start) + 1) * m_sectorSize;
+    if (m_keeper && run && offset + size <= m_image.size()) {
+        node.view = m_image.subspan(size_t(offset), size_t(size));
+        node.source = m_keeper;
+        return S_OK;
+    }
+    // Copied: the chain is read again, its sectors now claimed, so undo the claims first.
+    for (uint32_t sector : sectors) m_claimed[sector] = false;
+    return ReadChain(start, size, false, node.data);
 }
 
 HRESULT Reader::ReadMini(uint32_t start, uint64_t size, std::vector<uint8_t>& out) {
@@ -210,7 +239,7 @@ HRESULT Reader::BuildTree(uint32_t storageIndex, Node& storage, int depth) {
         if (e.type == TypeStream) {
             node->type = TypeStream;
             HRESULT hr = e.size < MiniStreamCutoff ? ReadMini(e.start, e.size, node->data)
-                                                   : ReadChain(e.start, e.size, false, node->data);
+                                                   : ReadLarge(e.start, e.size, *node);
             if (FAILED(hr)) return hr;
         } else if (e.type == TypeStorage) {
             node->type = TypeStorage;
@@ -304,7 +333,7 @@ HRESULT Reader::Run(std::shared_ptr<Node>& root) {
 // of consecutive sectors, then the FAT and the DIFAT.
 class Writer {
 public:
-    std::vector<uint8_t> Run(const Node& root);
+    FileImage Run(const Node& root);
 
 private:
     struct Entry {
@@ -348,7 +377,7 @@ void Writer::AddChildren(uint32_t index) {
         if (m_entries[i].node->IsStorage()) AddChildren(i);
 }
 
-std::vector<uint8_t> Writer::Run(const Node& root) {
+FileImage Writer::Run(const Node& root) {
     constexpr uint32_t SectorSize = 512;
     constexpr uint32_t PerFat = SectorSize / 4;
     m_entries.push_back(Entry{&root});
@@ -359,7 +388,7 @@ std::vector<uint8_t> Writer::Run(const Node& root) {
     uint64_t bigSectors = 0;
     for (Entry& e : m_entries) {
         if (e.node->IsStorage()) continue;
-        e.size = e.node->data.size();
+        e.size = e.node->Size();
         if (e.size == 0) continue;
         if (e.size < MiniStreamCutoff) {
             e.start = miniSectors;
@@ -383,9 +412,18 @@ std::vector<uint8_t> Writer::Run(const Node& root) {
         difatSectors = std::max(difatSectors, needDifat);
     }
     uint64_t totalSectors = dataSectors + fatSectors + difatSectors;
-    std::vector<uint8_t> image(size_t((totalSectors + 1) * SectorSize), 0);
+    // The header and the sectors before the large streams in one buffer, the FAT and DIFAT
+    // in another; the large streams' bytes are written from the tree as they stand.
+    FileImage image;
+    uint64_t frontSectors = dirSectors + miniFatSectors + miniStreamSectors;
+    image.front.assign(size_t((frontSectors + 1) * SectorSize), 0);
+    image.back.assign(size_t((fatSectors + difatSectors) * SectorSize), 0);
+    image.size = (totalSectors + 1) * SectorSize;
     std::vector<uint32_t> fat(size_t(fatSectors * PerFat), FreeSect);
-    auto sectorAt = [&](uint64_t s) { return image.data() + (s + 1) * SectorSize; };
+    uint64_t backStart = dataSectors;
+    auto sectorAt = [&](uint64_t s) {
+        return s < frontSectors ? image.front.data() + (s + 1) * SectorSize : image.back.data() + (s - backStart) * SectorSize;
+    };
     auto run = [&](uint32_t first, uint64_t count) {
         for (uint64_t i = 0; i < count; ++i) fat[first + i] = i + 1 < count ? uint32_t(first + i + 1) : EndOfChain;
     };
@@ -404,7 +442,7 @@ std::vector<uint8_t> Writer::Run(const Node& root) {
     std::vector<uint32_t> miniFat(size_t(miniFatSectors) * PerFat, FreeSect);
     for (Entry& e : m_entries) {
         if (e.node->IsStorage() || e.size == 0) continue;
-        const uint8_t* src = e.node->data.data();
+        const uint8_t* src = e.node->Bytes();
         if (e.size < MiniStreamCutoff) {
             uint32_t count = uint32_t((e.size + MiniSectorSize - 1) / MiniSectorSize);
             for (uint32_t i = 0; i < count; ++i) miniFat[e.start + i] = i + 1 < count ? e.start + i + 1 : EndOfChain;
@@ -414,7 +452,9 @@ std::vector<uint8_t> Writer::Run(const Node& root) {
             uint64_t count = (e.size + SectorSize - 1) / SectorSize;
             e.start = next;
             run(next, count);
-            std::memcpy(sectorAt(next), src, size_t(e.size));
+            image.pieces.push_back({src, size_t(e.size)});
+            if (size_t pad = size_t(count * SectorSize - e.size))
+                image.pieces.push_back({ZeroSector, pad});
             next += uint32_t(count);
         }
     }
@@ -458,7 +498,7 @@ std::vector<uint8_t> Writer::Run(const Node& root) {
     for (uint64_t s = 0; s < fatSectors; ++s)
         for (uint32_t j = 0; j < PerFat; ++j) Put32(sectorAt(fatStart + s) + 4 * j, fat[s * PerFat + j]);
 
-    uint8_t* h = image.data();
+    uint8_t* h = image.front.data();
     std::memcpy(h, Signature, 8);
     Put16(h + 24, 0x003E);
     Put16(h + 26, 3);
@@ -480,6 +520,8 @@ std::vector<uint8_t> Writer::Run(const Node& root) {
             Put32(p + 4 * j, fatIndex < fatSectors ? uint32_t(fatStart + fatIndex) : FreeSect);
         Put32(p + 4 * (PerFat - 1), d + 1 < difatSectors ? uint32_t(difatStart + d + 1) : EndOfChain);
     }
+    image.pieces.insert(image.pieces.begin(), {image.front.data(), image.front.size()});
+    image.pieces.push_back({image.back.data(), image.back.size()});
     return image;
 }
 
@@ -541,6 +583,15 @@ std::shared_ptr<Node> Node::Take(const std::u16string& childName) {
     return child;
 }
 
+std::vector<uint8_t>& Node::Mutable() {
+    if (source) {
+        data.assign(view.begin(), view.end());
+        view = {};
+        source.reset();
+    }
+    return data;
+}
+
 void MarkDead(Node& node) {
     node.dead = true;
     for (auto& [key, child] : node.children) MarkDead(*child);
@@ -555,6 +606,8 @@ std::shared_ptr<Node> CopyTree(const Node& node) {
     copy->ctime = node.ctime;
     copy->mtime = node.mtime;
     copy->data = node.data;
+    copy->view = node.view;
+    copy->source = node.source;
     for (const auto& [key, child] : node.children) copy->children.emplace(key, CopyTree(*child));
     return copy;
 }
@@ -563,15 +616,23 @@ bool HasSignature(std::span<const uint8_t> image) {
     return image.size() >= sizeof Signature && std::memcmp(image.data(), Signature, sizeof Signature) == 0;
 }
 
-HRESULT ParseCompoundFile(std::span<const uint8_t> image, std::shared_ptr<Node>& root) {
+HRESULT ParseCompoundFile(std::span<const uint8_t> image, std::shared_ptr<Node>& root, std::shared_ptr<const void> keeper) {
     try {
-        return Reader(image).Run(root);
+        return Reader(image, std::move(keeper)).Run(root);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
 }
 
-std::vector<uint8_t> WriteCompoundFile(const Node& root) { return Writer().Run(root); }
+FileImage WriteCompoundImage(const Node& root) { return Writer().Run(root); }
+
+std::vector<uint8_t> WriteCompoundFile(const Node& root) {
+    FileImage image = WriteCompoundImage(root);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(image.size));
+    for (auto piece : image.pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+}
 
 uint64_t FileTimeNow() {
     // 1601-01-01 to 1970-01-01 in 100 ns units.

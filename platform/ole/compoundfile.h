@@ -45,7 +45,11 @@ struct Node {
     uint32_t stateBits = 0;
     uint64_t ctime = 0;
     uint64_t mtime = 0;
-    std::vector<uint8_t> data;                                       // streams
+    // A stream's bytes: its own, or a view into a mapped file that `source` keeps alive
+    // (a stream read from one run of sectors, until it is first changed).
+    std::vector<uint8_t> data;
+    std::span<const uint8_t> view;
+    std::shared_ptr<const void> source;
     std::map<std::u16string, std::shared_ptr<Node>, NameLess> children;   // storages, by upper-cased name
     // Set when the node left the tree (destroyed, replaced, reverted, root released).
     bool dead = false;
@@ -53,6 +57,10 @@ struct Node {
     int opens = 0;
 
     bool IsStorage() const { return type != TypeStream; }
+    size_t Size() const { return source ? view.size() : data.size(); }
+    const uint8_t* Bytes() const { return source ? view.data() : data.data(); }
+    // The bytes to change, copied out of the view first.
+    std::vector<uint8_t>& Mutable();
     std::shared_ptr<Node> Find(const std::u16string& childName) const;
     // Replaces a child of the same name.
     void Put(std::shared_ptr<Node> child);
@@ -65,9 +73,20 @@ void MarkDead(Node& node);
 // A copy of a subtree (names, data, times, classes, state bits), not open anywhere.
 std::shared_ptr<Node> CopyTree(const Node& node);
 
-// S_OK with the root of the tree, or the failure code.
-HRESULT ParseCompoundFile(std::span<const uint8_t> image, std::shared_ptr<Node>& root);
-// A version 3 image of the tree.
+// S_OK with the root of the tree, or the failure code. With a keeper, the image stays
+// valid while it lives, and streams in one run of sectors are views into it.
+HRESULT ParseCompoundFile(std::span<const uint8_t> image, std::shared_ptr<Node>& root,
+                          std::shared_ptr<const void> keeper = nullptr);
+// A version 3 image of the tree, in pieces: its own buffers and the large streams' bytes
+// in the tree (valid while the tree is unchanged).
+struct FileImage {
+    std::vector<uint8_t> front;
+    std::vector<uint8_t> back;
+    std::vector<std::span<const uint8_t>> pieces;
+    uint64_t size = 0;
+};
+FileImage WriteCompoundImage(const Node& root);
+// The same image in one buffer.
 std::vector<uint8_t> WriteCompoundFile(const Node& root);
 // Whether the bytes start like a compound file.
 bool HasSignature(std::span<const uint8_t> image);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -66,7 +67,7 @@ void FillStat(STATSTG* stat, const Node& node, const std::string& name, DWORD mo
     if (!(flag & STATFLAG_NONAME))
         stat->pwcsName = CopyName(name);
     stat->type = node.IsStorage() ? STGTY_STORAGE : STGTY_STREAM;
-    stat->cbSize.QuadPart = node.data.size();
+    stat->cbSize.QuadPart = node.Size();
     stat->mtime = ToFileTime(node.mtime);
     stat->ctime = ToFileTime(node.ctime);
     stat->grfMode = mode;
@@ -106,15 +107,17 @@ struct FileState {
         lock = std::move(file);
         return S_OK;
     }
-    HRESULT Write() {
-        std::vector<uint8_t> image;
+    // sync off: the new file's bytes need not be on disk before it replaces the old (a
+    // newly created, empty file).
+    HRESULT Write(bool sync = true) {
+        ole::FileImage image;
         try {
             root->mtime = ole::FileTimeNow();
-            image = ole::WriteCompoundFile(*root);
+            image = ole::WriteCompoundImage(*root);
         } catch (const std::bad_alloc&) {
             return STG_E_INSUFFICIENTMEMORY;
         }
-        if (HRESULT hr = ole::ReplaceFile(hostPath, image); FAILED(hr))
+        if (HRESULT hr = ole::ReplaceFile(hostPath, image.pieces, sync); FAILED(hr))
             return hr;
         dirty = false;
         // The share mode moves to the new file; losing it to another opener is no failure
@@ -128,27 +131,20 @@ struct FileState {
         struct stat st {};
         if (fstat(lock->m_hFile, &st) != 0)
             return ole::ErrnoToStorageError(errno, false);
-        std::vector<uint8_t> image;
-        try {
-            image.resize(size_t(st.st_size));
-        } catch (const std::bad_alloc&) {
-            return STG_E_INSUFFICIENTMEMORY;
-        }
-        size_t done = 0;
-        while (done < image.size()) {
-            ssize_t got = pread(lock->m_hFile, image.data() + done, image.size() - done, off_t(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return ole::ErrnoToStorageError(errno, false);
-            if (got == 0)
-                break;
-            done += size_t(got);
-        }
-        image.resize(done);
+        if (st.st_size < 8)
+            return STG_E_FILEALREADYEXISTS;
+        // Mapped, not read: the tree copies each stream once from the page cache.
+        // Large streams stay views into the mapping until changed; the mapping lives while
+        // any of them does (after a commit too: the old file stays mapped, not replaced).
+        size_t length = size_t(st.st_size);
+        void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, lock->m_hFile, 0);
+        if (map == MAP_FAILED)
+            return ole::ErrnoToStorageError(errno, false);
+        std::shared_ptr<const void> keeper(map, [length](const void* p) { munmap(const_cast<void*>(p), length); });
+        std::span<const uint8_t> image(static_cast<const uint8_t*>(map), length);
         if (!ole::HasSignature(image))
             return STG_E_FILEALREADYEXISTS;
-        return ole::ParseCompoundFile(image, tree);
+        return ole::ParseCompoundFile(image, tree, keeper);
     }
 };
 
@@ -174,10 +170,10 @@ public:
             return hr;
         if (pv == nullptr && cb)
             return STG_E_INVALIDPOINTER;
-        const auto& data = m_node->data;
-        uint64_t n = m_position < data.size() ? std::min<uint64_t>(cb, data.size() - m_position) : 0;
+        uint64_t size = m_node->Size();
+        uint64_t n = m_position < size ? std::min<uint64_t>(cb, size - m_position) : 0;
         if (n)
-            std::memcpy(pv, data.data() + m_position, size_t(n));
+            std::memcpy(pv, m_node->Bytes() + m_position, size_t(n));
         m_position += n;
         if (pcbRead)
             *pcbRead = ULONG(n);
@@ -196,14 +192,19 @@ public:
             return S_OK;
         if (m_position + cb > MaxStreamSize)
             return STG_E_MEDIUMFULL;
-        auto& data = m_node->data;
+        const auto* bytes = static_cast<const uint8_t*>(pv);
         try {
-            if (m_position + cb > data.size())
-                data.resize(size_t(m_position + cb));
+            auto& data = m_node->Mutable();
+            if (m_position > data.size())
+                data.resize(size_t(m_position));
+            // Overwrite what is there, append the rest (without zero-filling it first).
+            size_t inside = size_t(std::min<uint64_t>(cb, data.size() - m_position));
+            if (inside)
+                std::memcpy(data.data() + m_position, bytes, inside);
+            data.insert(data.end(), bytes + inside, bytes + cb);
         } catch (const std::bad_alloc&) {
             return STG_E_INSUFFICIENTMEMORY;
         }
-        std::memcpy(data.data() + m_position, pv, cb);
         m_position += cb;
         m_file->dirty = true;
         if (pcbWritten)
@@ -217,7 +218,7 @@ public:
         switch (origin) {
         case STREAM_SEEK_SET: base = 0; break;
         case STREAM_SEEK_CUR: base = int64_t(m_position); break;
-        case STREAM_SEEK_END: base = int64_t(m_node->data.size()); break;
+        case STREAM_SEEK_END: base = int64_t(m_node->Size()); break;
         default: return STG_E_INVALIDFUNCTION;
         }
         if ((move.QuadPart < 0 && base + move.QuadPart < 0) || (move.QuadPart > 0 && base + move.QuadPart > int64_t(MaxStreamSize)))
@@ -235,7 +236,7 @@ public:
         if (size.QuadPart > MaxStreamSize)
             return STG_E_MEDIUMFULL;
         try {
-            m_node->data.resize(size_t(size.QuadPart));
+            m_node->Mutable().resize(size_t(size.QuadPart));
         } catch (const std::bad_alloc&) {
             return STG_E_INSUFFICIENTMEMORY;
         }
@@ -247,15 +248,15 @@ public:
             return hr;
         if (dest == nullptr)
             return STG_E_INVALIDPOINTER;
-        const auto& data = m_node->data;
-        uint64_t n = m_position < data.size() ? std::min<uint64_t>(cb.QuadPart, data.size() - m_position) : 0;
+        uint64_t size = m_node->Size();
+        uint64_t n = m_position < size ? std::min<uint64_t>(cb.QuadPart, size - m_position) : 0;
         uint64_t written = 0;
         HRESULT hr = S_OK;
         // In pieces, so that a copy into this same stream reads what it has not yet overwritten.
         std::vector<uint8_t> piece;
         while (written < n && SUCCEEDED(hr)) {
             size_t count = size_t(std::min<uint64_t>(n - written, 1 << 20));
-            piece.assign(m_node->data.begin() + ptrdiff_t(m_position), m_node->data.begin() + ptrdiff_t(m_position + count));
+            piece.assign(m_node->Bytes() + m_position, m_node->Bytes() + m_position + count);
             m_position += count;
             ULONG wrote = 0;
             hr = dest->Write(piece.data(), ULONG(count), &wrote);
@@ -770,7 +771,7 @@ HRESULT StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD reserved, IStorage** 
         return hr;
     file->root = std::make_shared<Node>();
     file->root->type = ole::TypeRoot;
-    if (HRESULT hr = file->Write(); FAILED(hr)) {
+    if (HRESULT hr = file->Write(false); FAILED(hr)) {
         file->Unlock();
         if (!exists)
             unlink(file->hostPath.c_str());

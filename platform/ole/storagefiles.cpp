@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ole {
@@ -39,7 +40,7 @@ HRESULT ErrnoToStorageError(int error, bool writing) {
     }
 }
 
-HRESULT ReplaceFile(const std::string& hostPath, std::span<const uint8_t> image) {
+HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const uint8_t>> pieces, bool sync) {
     std::string temp = hostPath + ".~XXXXXX";
     int fd = -1;
     if (int error = Step())
@@ -62,12 +63,24 @@ HRESULT ReplaceFile(const std::string& hostPath, std::span<const uint8_t> image)
         umask(mask);
         fchmod(fd, 0666 & ~mask);
     }
-    size_t done = 0;
-    while (done < image.size()) {
+    // Gather pieces into writes of up to WriteChunk bytes.
+    size_t piece = 0, offset = 0;
+    while (piece < pieces.size()) {
         if (int error = Step())
             return fail(error);
-        size_t piece = std::min(WriteChunk, image.size() - done);
-        ssize_t wrote = write(fd, image.data() + done, piece);
+        iovec vec[64];
+        int count = 0;
+        size_t bytes = 0;
+        for (size_t p = piece, o = offset; p < pieces.size() && count < 64 && bytes < WriteChunk; ++p, o = 0) {
+            size_t take = std::min(pieces[p].size() - o, WriteChunk - bytes);
+            if (take == 0)
+                continue;
+            vec[count++] = iovec{const_cast<uint8_t*>(pieces[p].data() + o), take};
+            bytes += take;
+        }
+        if (count == 0)
+            break;
+        ssize_t wrote = writev(fd, vec, count);
         if (wrote < 0) {
             if (errno == EINTR)
                 continue;
@@ -75,11 +88,27 @@ HRESULT ReplaceFile(const std::string& hostPath, std::span<const uint8_t> image)
         }
         if (wrote == 0)
             return fail(ENOSPC);
-        done += size_t(wrote);
+        // Move on by what was written, which may end inside a piece.
+        size_t left = size_t(wrote);
+        while (left > 0 && piece < pieces.size()) {
+            size_t rest = pieces[piece].size() - offset;
+            if (left < rest) {
+                offset += left;
+                left = 0;
+            } else {
+                left -= rest;
+                ++piece;
+                offset = 0;
+            }
+        }
+        while (piece < pieces.size() && pieces[piece].size() == offset) {
+            ++piece;
+            offset = 0;
+        }
     }
     if (int error = Step())
         return fail(error);
-    if (fdatasync(fd) != 0)
+    if (sync && fdatasync(fd) != 0)
         return fail(errno);
     if (close(fd) != 0) {
         fd = -1;

@@ -17,12 +17,13 @@ using IoStepHook = int (*)();
 // Installs hook (null: none); answers the previous one.
 IoStepHook SetIoStepHook(IoStepHook hook);
 
-// Bytes written per write call.
+// Bytes written per write call, at most (pieces are gathered up to this).
 constexpr size_t WriteChunk = 1 << 20;
 
-// Writes image to a new file beside hostPath and renames it over hostPath. On any
-// failure the new file is removed and hostPath is untouched.
-HRESULT ReplaceFile(const std::string& hostPath, std::span<const uint8_t> image);
+// Writes the pieces, one after the other, to a new file beside hostPath and renames it
+// over hostPath. On any failure the new file is removed and hostPath is untouched.
+// With sync, the new file's bytes reach the disk before the rename.
+HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const uint8_t>> pieces, bool sync = true);
 
 // The failure code for an errno met while reading or writing.
 HRESULT ErrnoToStorageError(int error, bool writing);

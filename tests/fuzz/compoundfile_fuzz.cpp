@@ -1,5 +1,6 @@
 // Fuzzing entry point of the compound-file reader: any bytes either fail with a code or
 // give a tree that writes out and reads back as the same tree.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,7 +12,7 @@ namespace {
 
 bool SameTree(const ole::Node& a, const ole::Node& b)
 {
-    if (a.IsStorage() != b.IsStorage() || a.data != b.data || a.children.size() != b.children.size())
+    if (a.IsStorage() != b.IsStorage() || a.Size() != b.Size() || !std::equal(a.Bytes(), a.Bytes() + a.Size(), b.Bytes()) || a.children.size() != b.children.size())
         return false;
     if (a.type == ole::TypeStorage && (a.ctime != b.ctime || a.mtime != b.mtime || !(a.clsid == b.clsid)))
         return false;
@@ -26,7 +27,10 @@ bool SameTree(const ole::Node& a, const ole::Node& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::shared_ptr<ole::Node> root;
-    HRESULT hr = ole::ParseCompoundFile(std::span<const uint8_t>(data, size), root);
+    // A keeper that owns nothing: the input outlives this call, and large streams in one run
+    // of sectors become views into it, as they do into a mapped file.
+    std::shared_ptr<const void> keeper(data, [](const void*) {});
+    HRESULT hr = ole::ParseCompoundFile(std::span<const uint8_t>(data, size), root, keeper);
     if (hr == S_OK) {
         std::vector<uint8_t> image = ole::WriteCompoundFile(*root);
         std::shared_ptr<ole::Node> again;

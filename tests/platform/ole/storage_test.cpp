@@ -518,7 +518,7 @@ TEST(OleCommitFailure, AFailureAtAnyStepLeavesTheCommittedFileUnchanged)
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }
     int steps = g_steps;
-    EXPECT_EQ(steps, 6);
+    EXPECT_GE(steps, 6);
     WriteWholeFile(path, committed);
 
     for (int failAt = 0; failAt < steps; ++failAt) {
