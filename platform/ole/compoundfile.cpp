@@ -84,6 +84,15 @@ private:
     HRESULT ReadMini(uint32_t start, uint64_t size, std::vector<uint8_t>& out);
     HRESULT ReadEntry(uint32_t index, Entry& e) const;
     HRESULT BuildTree(uint32_t storageIndex, Node& storage, int depth);
+    static std::shared_ptr<Node> MakeNode(const Entry& e) {
+        auto node = std::make_shared<Node>();
+        node->name = e.name;
+        node->clsid = e.clsid;
+        node->stateBits = e.stateBits;
+        node->ctime = e.ctime;
+        node->mtime = e.mtime;
+        return node;
+    }
 
     // A large stream in one run of sectors inside the image, as a view when there is a keeper.
     HRESULT ReadLarge(uint32_t start, uint64_t size, Node& node);
@@ -230,12 +239,7 @@ HRESULT Reader::BuildTree(uint32_t storageIndex, Node& storage, int depth) {
         if (HRESULT hr = ReadEntry(index, e); FAILED(hr)) return hr;
         if (e.left != NoStream) pending.push_back(e.left);
         if (e.right != NoStream) pending.push_back(e.right);
-        auto node = std::make_shared<Node>();
-        node->name = e.name;
-        node->clsid = e.clsid;
-        node->stateBits = e.stateBits;
-        node->ctime = e.ctime;
-        node->mtime = e.mtime;
+        auto node = MakeNode(e);
         if (e.type == TypeStream) {
             node->type = TypeStream;
             HRESULT hr = e.size < MiniStreamCutoff ? ReadMini(e.start, e.size, node->data)
@@ -317,13 +321,8 @@ HRESULT Reader::Run(std::shared_ptr<Node>& root) {
     }
     m_miniClaimed.assign(m_miniStream.size() / MiniSectorSize, false);
 
-    auto node = std::make_shared<Node>();
+    auto node = MakeNode(re);
     node->type = TypeRoot;
-    node->name = re.name;
-    node->clsid = re.clsid;
-    node->stateBits = re.stateBits;
-    node->ctime = re.ctime;
-    node->mtime = re.mtime;
     if (HRESULT hr = BuildTree(0, *node, 0); FAILED(hr)) return hr;
     root = std::move(node);
     return S_OK;

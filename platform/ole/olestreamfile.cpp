@@ -54,12 +54,9 @@ void COleStreamFile::CheckStream() const
         AfxThrowFileException(CFileException::generic, -1, m_strFileName);
 }
 
-namespace {
-
-BOOL OpenElement(COleStreamFile& file, LPSTORAGE storage, LPCSTR name, DWORD flags, bool create,
-                 CFileException* pError)
+BOOL COleStreamFile::OpenElement(LPSTORAGE storage, LPCSTR name, DWORD flags, bool create, CFileException* pError)
 {
-    file.Abort();
+    Abort();
     HRESULT hr = STG_E_INVALIDPOINTER;
     IStream* stream = nullptr;
     if (storage != nullptr) {
@@ -70,34 +67,27 @@ BOOL OpenElement(COleStreamFile& file, LPSTORAGE storage, LPCSTR name, DWORD fla
     }
     if (FAILED(hr)) {
         if (pError != nullptr) {
-            pError->m_cause = COleStreamFile::StorageErrorToCause(hr);
+            pError->m_cause = StorageErrorToCause(hr);
             pError->m_lOsError = -1;
             pError->m_strFileName = name != nullptr ? name : "";
         }
         return FALSE;
     }
-    file.m_lpStream = stream;
+    m_lpStream = stream;
+    m_strFileName = name;
     return TRUE;
 }
-
-} // namespace
 
 BOOL COleStreamFile::OpenStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName, DWORD nOpenFlags,
                                 CFileException* pError)
 {
-    if (!OpenElement(*this, lpStorage, lpszStreamName, nOpenFlags, false, pError))
-        return FALSE;
-    m_strFileName = lpszStreamName;
-    return TRUE;
+    return OpenElement(lpStorage, lpszStreamName, nOpenFlags, false, pError);
 }
 
 BOOL COleStreamFile::CreateStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName, DWORD nOpenFlags,
                                   CFileException* pError)
 {
-    if (!OpenElement(*this, lpStorage, lpszStreamName, nOpenFlags, true, pError))
-        return FALSE;
-    m_strFileName = lpszStreamName;
-    return TRUE;
+    return OpenElement(lpStorage, lpszStreamName, nOpenFlags, true, pError);
 }
 
 BOOL COleStreamFile::Open(LPCSTR, UINT, CFileException* pError)

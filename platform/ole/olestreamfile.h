@@ -54,6 +54,7 @@ public:
     LPSTREAM m_lpStream = nullptr;
 
 private:
+    BOOL OpenElement(LPSTORAGE storage, LPCSTR name, DWORD flags, bool create, CFileException* pError);
     [[noreturn]] void ThrowStorageError(HRESULT hr) const;
     void CheckStream() const;
 };

@@ -598,15 +598,22 @@ private:
         return static_cast<IStream*>(new (std::nothrow) StreamObject(m_file, std::move(node), mode));
     }
 
-    HRESULT CreateElement(LPCOLESTR name, DWORD mode, uint8_t type, void** out) {
+    // The checks before creating (write) or opening an element.
+    HRESULT BeforeElement(LPCOLESTR name, DWORD mode, void** out, bool write) const {
         if (out == nullptr)
             return STG_E_INVALIDPOINTER;
         *out = nullptr;
-        if (HRESULT hr = Writable(); FAILED(hr))
+        if (HRESULT hr = write ? Writable() : Alive(); FAILED(hr))
             return hr;
         if (HRESULT hr = CheckName(name); FAILED(hr))
             return hr;
-        if (HRESULT hr = CheckMode(mode); FAILED(hr))
+        if (!write && (mode & (STGM_CREATE | STGM_CONVERT | STGM_DELETEONRELEASE)))
+            return STG_E_INVALIDFLAG;
+        return CheckMode(mode);
+    }
+
+    HRESULT CreateElement(LPCOLESTR name, DWORD mode, uint8_t type, void** out) {
+        if (HRESULT hr = BeforeElement(name, mode, out, true); FAILED(hr))
             return hr;
         std::u16string wide = ole::WidenName(name);
         if (std::shared_ptr<Node> there = m_node->Find(wide)) {
@@ -632,16 +639,7 @@ private:
     }
 
     HRESULT OpenElement(LPCOLESTR name, DWORD mode, uint8_t type, void** out) {
-        if (out == nullptr)
-            return STG_E_INVALIDPOINTER;
-        *out = nullptr;
-        if (HRESULT hr = Alive(); FAILED(hr))
-            return hr;
-        if (HRESULT hr = CheckName(name); FAILED(hr))
-            return hr;
-        if (mode & (STGM_CREATE | STGM_CONVERT | STGM_DELETEONRELEASE))
-            return STG_E_INVALIDFLAG;
-        if (HRESULT hr = CheckMode(mode); FAILED(hr))
+        if (HRESULT hr = BeforeElement(name, mode, out, false); FAILED(hr))
             return hr;
         std::shared_ptr<Node> node = m_node->Find(ole::WidenName(name));
         if (!node || node->IsStorage() != (type != ole::TypeStream))

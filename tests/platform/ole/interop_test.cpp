@@ -86,23 +86,6 @@ OleTree InteropSample()
     return tree;
 }
 
-OleTree InteropManySmall()
-{
-    OleTree tree;
-    tree.storages.insert("Many");
-    for (int i = 0; i < 1000; ++i)
-        tree.streams["Many/s" + std::to_string(i)] = PatternBytes(100 + i % 13, uint32_t(i));
-    return tree;
-}
-
-OleTree InteropBig()
-{
-    OleTree tree;
-    tree.streams["Big"] = PatternBytes(7'300'000, 11);
-    tree.streams["Small"] = PatternBytes(50, 12);
-    return tree;
-}
-
 class OleInterop : public ::testing::TestWithParam<InteropCase> {};
 
 TEST_P(OleInterop, OlefileReadsOurFile)
@@ -210,8 +193,8 @@ TEST_P(OleInterop, WeReadWhatGsfWrote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, OleInterop,
-                         ::testing::Values(InteropCase{"Sample", InteropSample}, InteropCase{"ManySmallStreams", InteropManySmall},
-                                           InteropCase{"PastSixPointEightMegabytes", InteropBig}),
+                         ::testing::Values(InteropCase{"Sample", InteropSample}, InteropCase{"ManySmallStreams", [] { return ManySmallTree("Many"); }},
+                                           InteropCase{"PastSixPointEightMegabytes", PastSixPointEightMegabytes}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

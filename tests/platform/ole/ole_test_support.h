@@ -224,3 +224,24 @@ inline OleTree SampleTree()
     tree.streams["Embedding1/Inner/x"] = PatternBytes(1, 7);
     return tree;
 }
+
+// 1,000 streams of about 100 bytes, under a storage of the given name (none: the root).
+inline OleTree ManySmallTree(const std::string& storage = "")
+{
+    OleTree tree;
+    std::string prefix = storage.empty() ? "" : storage + "/";
+    if (!storage.empty())
+        tree.storages.insert(storage);
+    for (int i = 0; i < 1000; ++i)
+        tree.streams[prefix + "s" + std::to_string(i)] = PatternBytes(100 + i % 13, uint32_t(i));
+    return tree;
+}
+
+// A file past 6.8 MB, whose FAT list goes on in DIFAT sectors, and one small stream.
+inline OleTree PastSixPointEightMegabytes()
+{
+    OleTree tree;
+    tree.streams["Big"] = PatternBytes(7'300'000, 9);
+    tree.streams["Small"] = PatternBytes(300, 10);
+    return tree;
+}

@@ -62,24 +62,8 @@ TEST_P(OleTreeRoundTrip, ReadsBackWhatItWrote)
     EXPECT_EQ(ole::ParseCompoundFile(ReadWholeFile(path), root), S_OK);
 }
 
-OleTree ManySmall()
-{
-    OleTree tree;
-    for (int i = 0; i < 1000; ++i)
-        tree.streams["s" + std::to_string(i)] = PatternBytes(100 + i % 7, uint32_t(i));
-    return tree;
-}
-
-OleTree PastSixPointEightMegabytes()
-{
-    OleTree tree;
-    tree.streams["Big"] = PatternBytes(7'500'000, 9);
-    tree.streams["Small"] = PatternBytes(300, 10);
-    return tree;
-}
-
 INSTANTIATE_TEST_SUITE_P(Trees, OleTreeRoundTrip,
-                         ::testing::Values(TreeCase{"Sample", SampleTree}, TreeCase{"ManySmallStreams", ManySmall},
+                         ::testing::Values(TreeCase{"Sample", SampleTree}, TreeCase{"ManySmallStreams", [] { return ManySmallTree(); }},
                                            TreeCase{"PastSixPointEightMegabytes", PastSixPointEightMegabytes},
                                            TreeCase{"EmptyRoot", [] { return OleTree{}; }}),
                          [](const auto& info) { return std::string(info.param.name); });
