@@ -148,19 +148,32 @@ struct FileState {
     }
 };
 
-class StreamObject final : public IStream {
+// Reference counting; the object goes with its last reference, after LastRelease.
+template <class Interface>
+class Counted : public Interface {
+public:
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        ULONG left = --m_refs;
+        if (left == 0) {
+            LastRelease();
+            delete this;
+        }
+        return left;
+    }
+
+protected:
+    virtual void LastRelease() {}
+
+private:
+    ULONG m_refs = 1;
+};
+
+class StreamObject final : public Counted<IStream> {
 public:
     StreamObject(std::shared_ptr<FileState> file, std::shared_ptr<Node> node, DWORD mode)
         : m_file(std::move(file)), m_node(std::move(node)), m_mode(mode) {
         ++m_node->opens;
-    }
-
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
@@ -298,14 +311,13 @@ private:
     ~StreamObject() override { --m_node->opens; }
     HRESULT Alive() const { return m_node->dead || m_file->rootGone ? STG_E_REVERTED : S_OK; }
 
-    ULONG m_refs = 1;
     std::shared_ptr<FileState> m_file;
     std::shared_ptr<Node> m_node;
     DWORD m_mode;
     uint64_t m_position = 0;
 };
 
-class EnumObject final : public IEnumSTATSTG {
+class EnumObject final : public Counted<IEnumSTATSTG> {
 public:
     struct Item {
         std::string name;
@@ -313,13 +325,6 @@ public:
     };
     explicit EnumObject(std::vector<Item> items) : m_items(std::move(items)) {}
 
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* fetched) override {
         if (rgelt == nullptr && celt)
             return STG_E_INVALIDPOINTER;
@@ -352,7 +357,6 @@ public:
 
 private:
     ~EnumObject() override = default;
-    ULONG m_refs = 1;
     std::vector<Item> m_items;
     size_t m_next = 0;
 };
@@ -381,23 +385,13 @@ void MergeInto(Node& dest, const Node& source, SNB exclude) {
     }
 }
 
-class StorageObject final : public IStorage {
+class StorageObject final : public Counted<IStorage> {
 public:
     StorageObject(std::shared_ptr<FileState> file, std::shared_ptr<Node> node, DWORD mode, bool root)
         : m_file(std::move(file)), m_node(std::move(node)), m_mode(mode), m_root(root) {
         ++m_node->opens;
     }
 
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (left == 0) {
-            if (m_root)
-                CloseRoot();
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStream** out) override {
         return CreateElement(name, mode, ole::TypeStream, reinterpret_cast<void**>(out));
@@ -650,6 +644,11 @@ private:
         return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
     }
 
+    void LastRelease() override {
+        if (m_root)
+            CloseRoot();
+    }
+
     void CloseRoot() {
         FileState& file = *m_file;
         if (!file.transacted && file.dirty && CanWrite(m_mode))
@@ -661,7 +660,6 @@ private:
             unlink(file.hostPath.c_str());
     }
 
-    ULONG m_refs = 1;
     std::shared_ptr<FileState> m_file;
     std::shared_ptr<Node> m_node;
     DWORD m_mode;
