@@ -23,6 +23,7 @@ LAYERS = [
     ("platform/base", []),
     ("platform/kernel", ["platform/base"]),
     ("platform/framework", ["platform/kernel"]),
+    ("platform/ole", ["platform/framework"]),
     ("platform/resources", ["platform/kernel"]),
     ("platform/outside/dcl", ["platform/base"]),
     ("platform/outside/archive", ["platform/kernel"]),
@@ -30,7 +31,7 @@ LAYERS = [
     ("platform/display", ["platform/gdi"]),
     ("platform/user", ["platform/display", "platform/resources"]),
     ("platform/winframework", ["platform/user", "platform/framework"]),
-    ("storage", ["platform/framework", "platform/resources", "platform/outside/archive", "platform/outside/dcl"]),
+    ("storage", ["platform/framework", "platform/ole", "platform/resources", "platform/outside/archive", "platform/outside/dcl"]),
     ("winkit", ["storage", "platform/winframework"]),
     ("pageobjects", ["winkit"]),
     ("text", ["pageobjects"]),
@@ -41,6 +42,8 @@ LAYERS = [
     ("addressbook", ["controls"]),
     ("content", ["addressbook"]),
     ("remind", ["content"]),
+    # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
+    ("fuzz", ["remind"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")

@@ -8,6 +8,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev
     libsqlite3-dev libcairo2-dev netpbm desktop-file-utils
+    python3-olefile libgsf-bin libgsf-1-dev
     fonts-liberation fonts-dejavu-core
 )
 

@@ -78,20 +78,7 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
 {
     if (m_open)
         return ERRORCODE_None;
-    if (m_name.IsEmpty())
-        return ERRORCODE_NoName;
-    if (m_file == nullptr) {
-        m_file = CreateFileObject();
-        if (m_file == nullptr)
-            return ERRORCODE_OutOfMemory;
-    }
-    ERRORCODE error = Guarded([&] {
-        CFileException exception;
-        if (!m_file->Open(TranslateFileName(m_name, 1), mode, &exception))
-            return MapFileExceptionCause(&exception);
-        return ERRORCODE_None;
-    });
-    if (error != ERRORCODE_None)
+    if (ERRORCODE error = OpenFileObject(mode))
         return error;
     m_open = TRUE;
     m_current_position = 0;
@@ -103,6 +90,23 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
     if (m_range_start != -1)
         return Seek(0, 0);
     return ERRORCODE_None;
+}
+
+ERRORCODE CStorageFile::OpenFileObject(UINT mode)
+{
+    if (m_name.IsEmpty())
+        return ERRORCODE_NoName;
+    if (m_file == nullptr) {
+        m_file = CreateFileObject();
+        if (m_file == nullptr)
+            return ERRORCODE_OutOfMemory;
+    }
+    return Guarded([&] {
+        CFileException exception;
+        if (!m_file->Open(TranslateFileName(m_name, 1), mode, &exception))
+            return MapFileExceptionCause(&exception);
+        return ERRORCODE_None;
+    });
 }
 
 ERRORCODE CStorageFile::Open()

@@ -104,6 +104,10 @@ public:
     static uint32_t GetLockRetryPause();
 
 protected:
+    // Opens the framework file object (creating it first) under the translated name.
+    virtual ERRORCODE OpenFileObject(UINT mode);
+    // Writes the window's unwritten bytes; a failure is also kept for Flush and Close.
+    ERRORCODE WriteBack();
     BOOL IsView() const { return m_parent != nullptr; }
     // Answers the code, or throws it when the throw flag is set.
     ERRORCODE Result(ERRORCODE error);
@@ -139,8 +143,6 @@ private:
     // The buffered paths of Read and Write, at m_current_position.
     ERRORCODE ReadBuffered(BYTE* buffer, int32_t count, int32_t* got);
     ERRORCODE WriteBuffered(const BYTE* buffer, int32_t count);
-    // Writes the window's unwritten bytes; a failure is also kept for Flush and Close.
-    ERRORCODE WriteBack();
     void DropWindow();
     ERRORCODE TakeDeferredError();
     int32_t WindowEnd() const { return m_window_start + m_window_valid; }

@@ -1,0 +1,125 @@
+#include "platform/ole/storagefiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace ole {
+namespace {
+
+IoStepHook g_hook = nullptr;
+
+int Step() { return g_hook ? g_hook() : 0; }
+
+}  // namespace
+
+IoStepHook SetIoStepHook(IoStepHook hook) {
+    IoStepHook old = g_hook;
+    g_hook = hook;
+    return old;
+}
+
+HRESULT ErrnoToStorageError(int error, bool writing) {
+    switch (error) {
+    case ENOENT: return STG_E_FILENOTFOUND;
+    case ENOTDIR: return STG_E_PATHNOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return STG_E_ACCESSDENIED;
+    case EMFILE:
+    case ENFILE: return STG_E_TOOMANYOPENFILES;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return STG_E_MEDIUMFULL;
+    case ENOMEM: return STG_E_INSUFFICIENTMEMORY;
+    default: return writing ? STG_E_WRITEFAULT : STG_E_READFAULT;
+    }
+}
+
+HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const uint8_t>> pieces, bool sync) {
+    std::string temp = hostPath + ".~XXXXXX";
+    int fd = -1;
+    if (int error = Step())
+        return ErrnoToStorageError(error, true);
+    fd = mkstemp(temp.data());
+    if (fd < 0)
+        return ErrnoToStorageError(errno, true);
+    auto fail = [&](int error) {
+        if (fd >= 0)
+            close(fd);
+        unlink(temp.c_str());
+        return ErrnoToStorageError(error, true);
+    };
+    // The new file gets the old one's permissions, or those of a newly created file.
+    struct stat old {};
+    if (stat(hostPath.c_str(), &old) == 0) {
+        fchmod(fd, old.st_mode & 07777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    // Gather pieces into writes of up to WriteChunk bytes.
+    size_t piece = 0, offset = 0;
+    while (piece < pieces.size()) {
+        if (int error = Step())
+            return fail(error);
+        iovec vec[64];
+        int count = 0;
+        size_t bytes = 0;
+        for (size_t p = piece, o = offset; p < pieces.size() && count < 64 && bytes < WriteChunk; ++p, o = 0) {
+            size_t take = std::min(pieces[p].size() - o, WriteChunk - bytes);
+            if (take == 0)
+                continue;
+            vec[count++] = iovec{const_cast<uint8_t*>(pieces[p].data() + o), take};
+            bytes += take;
+        }
+        if (count == 0)
+            break;
+        ssize_t wrote = writev(fd, vec, count);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (wrote == 0)
+            return fail(ENOSPC);
+        // Move on by what was written, which may end inside a piece.
+        size_t left = size_t(wrote);
+        while (left > 0 && piece < pieces.size()) {
+            size_t rest = pieces[piece].size() - offset;
+            if (left < rest) {
+                offset += left;
+                left = 0;
+            } else {
+                left -= rest;
+                ++piece;
+                offset = 0;
+            }
+        }
+        while (piece < pieces.size() && pieces[piece].size() == offset) {
+            ++piece;
+            offset = 0;
+        }
+    }
+    if (int error = Step())
+        return fail(error);
+    if (sync && fdatasync(fd) != 0)
+        return fail(errno);
+    if (close(fd) != 0) {
+        fd = -1;
+        return fail(errno);
+    }
+    fd = -1;
+    if (int error = Step())
+        return fail(error);
+    if (rename(temp.c_str(), hostPath.c_str()) != 0)
+        return fail(errno);
+    return S_OK;
+}
+
+}  // namespace ole
