@@ -193,29 +193,23 @@ bool TrackCaptionBox(HWND hwnd, LRESULT box)
     press(true);
     SetCapture(hwnd);
     bool inside = true, released = false;
-    MSG m;
-    while (!released && IsWindow(hwnd) && GetCapture() == hwnd) {
-        if (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(m.wParam));
-                break;
-            }
-            if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
-                Window* w = Find(hwnd);
-                RECT r = w ? boxRect(*w) : RECT{};
-                inside = PtInRect(&r, m.pt) != 0;
-                press(inside);
-                released = m.message == WM_LBUTTONUP;
-            } else if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) {
-                if (m.message != WM_KEYDOWN && m.message != WM_KEYUP && m.message != WM_SYSKEYDOWN &&
-                    m.message != WM_SYSKEYUP && m.message != WM_CHAR && m.message != WM_SYSCHAR)
-                    DispatchMessage(&m);
-            }
-            continue;
+    RunInputLoop(hwnd, true, [&](MSG& m) {
+        if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+            Window* w = Find(hwnd);
+            RECT r = w ? boxRect(*w) : RECT{};
+            inside = PtInRect(&r, m.pt) != 0;
+            press(inside);
+            released = m.message == WM_LBUTTONUP;
+            return released ? InputStep::Done : InputStep::Handled;
         }
-        if (!IdleUntilInput())
-            break;  // nothing can release the button any more: nothing happens
-    }
+        if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
+            return InputStep::Handled;
+        if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP ||
+            m.message == WM_CHAR || m.message == WM_SYSCHAR)
+            return InputStep::Handled;
+        return InputStep::Dispatch;
+    });
+    // A loop that ends otherwise (the window gone, the capture lost, no input left) does nothing.
     if (GetCapture() == hwnd)
         ReleaseCapture();
     press(false);
