@@ -139,6 +139,7 @@ Prepared Prepare(Blit& b, DeviceContext& dst, int32_t x, int32_t y, int32_t widt
     }
     b.area = Region::FromRect(b.dx0, b.dy0, b.dx0 + b.dw, b.dy0 + b.dh).Intersected(dst.SurfaceClip());
     if (b.area.IsEmpty()) return Prepared::Nothing;
+    assert(surf->Holds(b.area.Bounds()));  // every road writes the area's rows unchecked
     b.usesPat = Rop3UsesPattern(b.idx);
     if (b.usesPat) b.brush = MakeBrushSampler(dst, dst.State().brush);
     if (b.usesSrc) b.conv.emplace(dst, *src);
