@@ -78,47 +78,81 @@ void Extent(int32_t pos, int32_t ext, int32_t& first, int32_t& count, bool& back
     first = backwards ? pos + ext + 1 : pos;
 }
 
-}  // namespace
-
-bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height,
-                      const BlitSource* src, DWORD rop) {
-    Surface* surf = dst.Target();
-    if (!surf) return false;
-    unsigned idx = (rop >> 16) & 0xFF;
-    bool usesSrc = Rop3UsesSource(idx);
-    if (usesSrc && (!src || !src->surface)) return false;
-    int32_t dx0, dw, dy0, dh;
-    bool dxBack, dyBack;
-    Extent(x + dst.Origin().x, width, dx0, dw, dxBack);
-    Extent(y + dst.Origin().y, height, dy0, dh, dyBack);
-    if (dw == 0 || dh == 0) return true;
-    int32_t sx0 = 0, sw = 0, sy0 = 0, sh = 0;
-    bool mirrorX = false, mirrorY = false;
-    if (usesSrc) {
-        bool sxBack, syBack;
-        Extent(src->x, src->width, sx0, sw, sxBack);
-        Extent(src->y, src->height, sy0, sh, syBack);
-        if (sw == 0 || sh == 0) return true;
-        mirrorX = sxBack != dxBack;
-        mirrorY = syBack != dyBack;
+// Source pixels of destination index i: the one under the centre of i, or, when
+// shrinking in the BLACKONWHITE and WHITEONBLACK modes (combine), every one it covers,
+// combined with AND (black wins) or OR (white wins).
+inline void SourceRange(bool combine, int64_t i, int64_t sn, int64_t dn, bool mirror, int64_t& a, int64_t& b) {
+    if (combine && sn > dn) {
+        a = i * sn / dn;
+        b = std::max((i + 1) * sn / dn, a + 1);
+    } else {
+        a = ((2 * i + 1) * sn) / (2 * dn);
+        b = a + 1;
     }
-    Region area = Region::FromRect(dx0, dy0, dx0 + dw, dy0 + dh).Intersected(dst.SurfaceClip());
-    if (area.IsEmpty()) return true;
+    if (mirror) {
+        int64_t na = sn - b;
+        b = sn - a;
+        a = na;
+    }
+}
+
+// One blit, its rectangles normalised and clipped, ready for the road that draws it.
+struct Blit {
+    Surface* surf = nullptr;
+    unsigned idx = 0;
+    bool usesSrc = false, usesPat = false, usesDst = false;
+    int32_t dx0 = 0, dw = 0, dy0 = 0, dh = 0;  // destination, device pixels of the surface
+    int32_t sx0 = 0, sw = 0, sy0 = 0, sh = 0;  // source, pixels of ss
+    bool mirrorX = false, mirrorY = false;
+    Region area;  // destination pixels to draw, inside the clip
     BrushSampler brush;
-    bool usesPat = Rop3UsesPattern(idx);
-    if (usesPat) brush = MakeBrushSampler(dst, dst.State().brush);
     std::optional<PixelConverter> conv;
-    if (usesSrc) conv.emplace(dst, *src);
-    uint32_t mask = surf->PixelMask();
-    const Surface* ss = usesSrc ? src->surface : nullptr;
+    uint32_t mask = 0;
+    const Surface* ss = nullptr;  // the source surface, or the snapshot of it
     Surface snapshot;
-    if (ss == surf) {
+    int mode = 0;  // stretch mode
+    bool combine = false;
+};
+
+enum class Prepared { Ready, Nothing, Failed };
+
+// Fills in the blit; Nothing when no pixel is drawn, Failed on a missing source or memory.
+Prepared Prepare(Blit& b, DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                 const BlitSource* src, DWORD rop) {
+    b.surf = dst.Target();
+    if (!b.surf) return Prepared::Failed;
+    Surface* surf = b.surf;
+    b.idx = (rop >> 16) & 0xFF;
+    b.usesSrc = Rop3UsesSource(b.idx);
+    if (b.usesSrc && (!src || !src->surface)) return Prepared::Failed;
+    bool dxBack, dyBack;
+    Extent(x + dst.Origin().x, width, b.dx0, b.dw, dxBack);
+    Extent(y + dst.Origin().y, height, b.dy0, b.dh, dyBack);
+    if (b.dw == 0 || b.dh == 0) return Prepared::Nothing;
+    if (b.usesSrc) {
+        bool sxBack, syBack;
+        Extent(src->x, src->width, b.sx0, b.sw, sxBack);
+        Extent(src->y, src->height, b.sy0, b.sh, syBack);
+        if (b.sw == 0 || b.sh == 0) return Prepared::Nothing;
+        b.mirrorX = sxBack != dxBack;
+        b.mirrorY = syBack != dyBack;
+    }
+    b.area = Region::FromRect(b.dx0, b.dy0, b.dx0 + b.dw, b.dy0 + b.dh).Intersected(dst.SurfaceClip());
+    if (b.area.IsEmpty()) return Prepared::Nothing;
+    assert(surf->Holds(b.area.Bounds()));  // every road writes the area's rows unchecked
+    b.usesPat = Rop3UsesPattern(b.idx);
+    if (b.usesPat) b.brush = MakeBrushSampler(dst, dst.State().brush);
+    if (b.usesSrc) b.conv.emplace(dst, *src);
+    b.mask = surf->PixelMask();
+    b.ss = b.usesSrc ? src->surface : nullptr;
+    if (b.ss == surf) {
         // A blit within one surface (scrolling) reads a copy, so that no source pixel is
         // overwritten before it is read.
-        int32_t cx0 = std::max(sx0, 0), cy0 = std::max(sy0, 0);
-        int32_t cx1 = std::min(sx0 + sw, surf->Width()), cy1 = std::min(sy0 + sh, surf->Height());
-        if (cx1 <= cx0 || cy1 <= cy0) return true;
-        if (!snapshot.Allocate(cx1 - cx0, cy1 - cy0, surf->Bpp(), 4)) return false;
+        int32_t cx0 = std::max(b.sx0, 0), cy0 = std::max(b.sy0, 0);
+        int32_t cx1 = std::min(b.sx0 + b.sw, surf->Width()), cy1 = std::min(b.sy0 + b.sh, surf->Height());
+        if (cx1 <= cx0 || cy1 <= cy0) return Prepared::Nothing;
+        Surface& snapshot = b.snapshot;
+        if (!snapshot.Allocate(cx1 - cx0, cy1 - cy0, surf->Bpp(), 4)) return Prepared::Failed;
         snapshot.Colors() = surf->Colors();
         snapshot.SetOwnColors(surf->HasOwnColors());
         size_t rowBytes = static_cast<size_t>(Surface::StrideFor(cx1 - cx0, surf->Bpp(), 1));
@@ -128,125 +162,144 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
             else
                 for (int32_t xx = cx0; xx < cx1; ++xx) snapshot.Set(xx - cx0, yy - cy0, surf->Get(xx, yy));
         }
-        sx0 -= cx0;
-        sy0 -= cy0;
-        ss = &snapshot;
+        b.sx0 -= cx0;
+        b.sy0 -= cy0;
+        b.ss = &snapshot;
     }
-    // Fast roads: results that ignore the destination, from nothing or a solid brush;
-    // straight copies between surfaces of one format.
-    bool usesDst = ((idx >> 1) & 0x55) != (idx & 0x55);
-    if (!usesSrc && !usesDst && (!usesPat || (!brush.null && brush.solid))) {
-        uint32_t v = ApplyRop3(idx, usesPat ? brush.solidPixel : 0, 0, 0, mask);
-        SolidFill(*surf, v).Area(area);
-        return true;
-    }
-    // Patterns, and operations on the destination, without a source: by whole rows of the brush.
-    if (!usesSrc && test_switches::BrushRowRoadOn()) {
-        if (usesPat && brush.null) return true;
-        BrushSampler none;
-        none.null = false;
-        none.solid = true;
-        if (PaintBrushRows(*surf, area, usesPat ? brush : none, BinaryOfRop3(idx))) return true;
-    }
-    if (idx == 0xCC && conv->IsIdentity() && !mirrorX && !mirrorY && sw == dw && sh == dh && surf->Bpp() % 8 == 0 &&
-        ss->Bpp() == surf->Bpp()) {
-        int bytes = surf->Bpp() / 8;
-        for (const Band& band : area.Bands())
-            for (int32_t py = band.y0; py < band.y1; ++py) {
-                int32_t sy = sy0 + (py - dy0);
-                if (sy < 0 || sy >= ss->Height()) continue;
-                for (const Span& sp : band.spans) {
-                    int32_t a = std::max(sp.x0, dx0 - sx0), b = std::min(sp.x1, dx0 - sx0 + ss->Width());
-                    if (a >= b) continue;
-                    surf->MarkChanged(a, py, b, py + 1);
-                    std::memcpy(surf->Row(py) + static_cast<ptrdiff_t>(a) * bytes,
-                                ss->Row(sy) + static_cast<ptrdiff_t>(sx0 + (a - dx0)) * bytes,
-                                static_cast<size_t>(b - a) * static_cast<size_t>(bytes));
-                }
+    b.usesDst = ((b.idx >> 1) & 0x55) != (b.idx & 0x55);
+    b.mode = dst.State().stretchMode;
+    b.combine = b.usesSrc && (b.mode == BLACKONWHITE || b.mode == WHITEONBLACK);
+    return Prepared::Ready;
+}
+
+// The roads, fastest first: each answers whether it drew the blit; the last draws any.
+using Road = bool (*)(Blit& b);
+
+// Results that ignore the destination, from nothing or a solid brush.
+bool SolidRoad(Blit& b) {
+    if (b.usesSrc || b.usesDst || (b.usesPat && (b.brush.null || !b.brush.solid))) return false;
+    uint32_t v = ApplyRop3(b.idx, b.usesPat ? b.brush.solidPixel : 0, 0, 0, b.mask);
+    SolidFill(*b.surf, v).Area(b.area);
+    return true;
+}
+
+// Patterns, and operations on the destination, without a source: by whole rows of the brush.
+bool BrushRowRoad(Blit& b) {
+    if (b.usesSrc || !test_switches::BrushRowRoadOn()) return false;
+    if (b.usesPat && b.brush.null) return true;
+    BrushSampler none;
+    none.null = false;
+    none.solid = true;
+    return PaintBrushRows(*b.surf, b.area, b.usesPat ? b.brush : none, BinaryOfRop3(b.idx));
+}
+
+// Straight copies between surfaces of one format, one size.
+bool CopyRoad(Blit& b) {
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    if (!(b.idx == 0xCC && b.conv->IsIdentity() && !b.mirrorX && !b.mirrorY && b.sw == b.dw && b.sh == b.dh &&
+          surf->Bpp() % 8 == 0 && ss->Bpp() == surf->Bpp()))
+        return false;
+    const int32_t dx0 = b.dx0, dy0 = b.dy0, sx0 = b.sx0, sy0 = b.sy0;
+    int bytes = surf->Bpp() / 8;
+    for (const Band& band : b.area.Bands())
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            int32_t sy = sy0 + (py - dy0);
+            if (sy < 0 || sy >= ss->Height()) continue;
+            for (const Span& sp : band.spans) {
+                int32_t a = std::max(sp.x0, dx0 - sx0), e = std::min(sp.x1, dx0 - sx0 + ss->Width());
+                if (a >= e) continue;
+                surf->MarkChanged(a, py, e, py + 1);
+                std::memcpy(surf->Row(py) + static_cast<ptrdiff_t>(a) * bytes,
+                            ss->Row(sy) + static_cast<ptrdiff_t>(sx0 + (a - dx0)) * bytes,
+                            static_cast<size_t>(e - a) * static_cast<size_t>(bytes));
             }
-        return true;
+        }
+    return true;
+}
+
+// Stretched straight copies between byte-sized pixels of one format, one source pixel for
+// each destination pixel: columns are mapped once, and a row that reads the same source
+// row as the one above is a copy of it.
+bool StretchCopyRoad(Blit& b) {
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    const bool combine = b.combine;
+    const int32_t dx0 = b.dx0, dw = b.dw, dy0 = b.dy0, dh = b.dh, sx0 = b.sx0, sw = b.sw, sy0 = b.sy0, sh = b.sh;
+    const bool mirrorX = b.mirrorX, mirrorY = b.mirrorY;
+    if (!(b.idx == 0xCC && b.conv->IsIdentity() && surf->Bpp() % 8 == 0 && ss->Bpp() == surf->Bpp() &&
+          !(combine && (sw > dw || sh > dh))))
+        return false;
+    const int32_t srcW = ss->Width(), srcH = ss->Height();
+    const size_t bytes = static_cast<size_t>(surf->Bpp() / 8);
+    std::vector<int32_t> column(static_cast<size_t>(dw));  // source byte offset, -1 outside the source
+    bool everyColumn = true;  // no pixel of a row is left alone, so a row may copy the one above
+    for (int32_t i = 0; i < dw; ++i) {
+        int64_t xa, xb;
+        SourceRange(combine, i, sw, dw, mirrorX, xa, xb);
+        xa += sx0;
+        bool inside = xa >= 0 && xa + 1 <= srcW;
+        everyColumn = everyColumn && inside;
+        column[static_cast<size_t>(i)] = inside ? static_cast<int32_t>(xa * static_cast<int64_t>(bytes)) : -1;
     }
-    // Source pixels of destination index i: the one under the centre of i, or, when
-    // shrinking in the BLACKONWHITE and WHITEONBLACK modes, every one it covers,
-    // combined with AND (black wins) or OR (white wins).
-    int mode = dst.State().stretchMode;
-    bool combine = usesSrc && (mode == BLACKONWHITE || mode == WHITEONBLACK);
-    auto srcRange = [&](int64_t i, int64_t sn, int64_t dn, bool mirror, int64_t& a, int64_t& b) {
-        if (combine && sn > dn) {
-            a = i * sn / dn;
-            b = std::max((i + 1) * sn / dn, a + 1);
-        } else {
-            a = ((2 * i + 1) * sn) / (2 * dn);
-            b = a + 1;
-        }
-        if (mirror) {
-            int64_t na = sn - b;
-            b = sn - a;
-            a = na;
-        }
-    };
-    int32_t srcW = ss ? ss->Width() : 0, srcH = ss ? ss->Height() : 0;
-    // Fast road for stretched straight copies between byte-sized pixels of one format,
-    // one source pixel for each destination pixel: columns are mapped once, and a row
-    // that reads the same source row as the one above is a copy of it.
-    if (idx == 0xCC && conv->IsIdentity() && surf->Bpp() % 8 == 0 && ss->Bpp() == surf->Bpp() &&
-        !(combine && (sw > dw || sh > dh))) {
-        const size_t bytes = static_cast<size_t>(surf->Bpp() / 8);
-        std::vector<int32_t> column(static_cast<size_t>(dw));  // source byte offset, -1 outside the source
-        bool everyColumn = true;  // no pixel of a row is left alone, so a row may copy the one above
-        for (int32_t i = 0; i < dw; ++i) {
-            int64_t xa, xb;
-            srcRange(i, sw, dw, mirrorX, xa, xb);
-            xa += sx0;
-            bool inside = xa >= 0 && xa + 1 <= srcW;
-            everyColumn = everyColumn && inside;
-            column[static_cast<size_t>(i)] = inside ? static_cast<int32_t>(xa * static_cast<int64_t>(bytes)) : -1;
-        }
-        for (const Band& band : area.Bands()) {
-            int64_t previous = -1;
-            for (int32_t py = band.y0; py < band.y1; ++py) {
-                int64_t ya, yb;
-                srcRange(py - dy0, sh, dh, mirrorY, ya, yb);
-                ya += sy0;
-                if (ya < 0 || ya + 1 > srcH) {
-                    previous = -1;
+    for (const Band& band : b.area.Bands()) {
+        int64_t previous = -1;
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            int64_t ya, yb;
+            SourceRange(combine, py - dy0, sh, dh, mirrorY, ya, yb);
+            ya += sy0;
+            if (ya < 0 || ya + 1 > srcH) {
+                previous = -1;
+                continue;
+            }
+            uint8_t* drow = surf->Row(py);
+            const uint8_t* above = everyColumn && previous == ya ? surf->Row(py - 1) : nullptr;
+            const uint8_t* srow = ss->Row(static_cast<int32_t>(ya));
+            for (const Span& sp : band.spans) {
+                surf->MarkChanged(sp.x0, py, sp.x1, py + 1);
+                if (above) {
+                    std::memcpy(drow + static_cast<size_t>(sp.x0) * bytes, above + static_cast<size_t>(sp.x0) * bytes,
+                                static_cast<size_t>(sp.x1 - sp.x0) * bytes);
                     continue;
                 }
-                uint8_t* drow = surf->Row(py);
-                const uint8_t* above = everyColumn && previous == ya ? surf->Row(py - 1) : nullptr;
-                const uint8_t* srow = ss->Row(static_cast<int32_t>(ya));
-                for (const Span& sp : band.spans) {
-                    surf->MarkChanged(sp.x0, py, sp.x1, py + 1);
-                    if (above) {
-                        std::memcpy(drow + static_cast<size_t>(sp.x0) * bytes, above + static_cast<size_t>(sp.x0) * bytes,
-                                    static_cast<size_t>(sp.x1 - sp.x0) * bytes);
-                        continue;
-                    }
-                    const int32_t* col = column.data() + (sp.x0 - dx0);
-                    uint8_t* d = drow + static_cast<size_t>(sp.x0) * bytes;
-                    if (bytes == 3) {
-                        for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, d += 3)
-                            if (*col >= 0) {
-                                const uint8_t* s = srow + *col;
-                                d[0] = s[0];
-                                d[1] = s[1];
-                                d[2] = s[2];
-                            }
-                    } else {
-                        for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, ++d)
-                            if (*col >= 0) *d = srow[*col];
-                    }
+                const int32_t* col = column.data() + (sp.x0 - dx0);
+                uint8_t* d = drow + static_cast<size_t>(sp.x0) * bytes;
+                if (bytes == 3) {
+                    for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, d += 3)
+                        if (*col >= 0) {
+                            const uint8_t* s = srow + *col;
+                            d[0] = s[0];
+                            d[1] = s[1];
+                            d[2] = s[2];
+                        }
+                } else {
+                    for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, ++d)
+                        if (*col >= 0) *d = srow[*col];
                 }
-                previous = ya;
             }
+            previous = ya;
         }
-        return true;
     }
-    for (const Band& band : area.Bands())
+    return true;
+}
+
+// Any operation, pixel by pixel.
+bool PixelRoad(Blit& b) {
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    const bool usesSrc = b.usesSrc, usesPat = b.usesPat, combine = b.combine;
+    const unsigned idx = b.idx;
+    const uint32_t mask = b.mask;
+    const int mode = b.mode;
+    const int32_t dx0 = b.dx0, dw = b.dw, dy0 = b.dy0, dh = b.dh, sx0 = b.sx0, sw = b.sw, sy0 = b.sy0, sh = b.sh;
+    const bool mirrorX = b.mirrorX, mirrorY = b.mirrorY;
+    const BrushSampler& brush = b.brush;
+    const int32_t srcW = ss ? ss->Width() : 0, srcH = ss ? ss->Height() : 0;
+    for (const Band& band : b.area.Bands())
         for (int32_t py = band.y0; py < band.y1; ++py) {
             int64_t ya = 0, yb = 0;
             if (usesSrc) {
-                srcRange(py - dy0, sh, dh, mirrorY, ya, yb);
+                SourceRange(combine, py - dy0, sh, dh, mirrorY, ya, yb);
                 ya += sy0;
                 yb += sy0;
                 if (ya < 0 || yb > srcH) continue;
@@ -256,15 +309,15 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
                     uint32_t s = 0, p = 0;
                     if (usesSrc) {
                         int64_t xa, xb;
-                        srcRange(px - dx0, sw, dw, mirrorX, xa, xb);
+                        SourceRange(combine, px - dx0, sw, dw, mirrorX, xa, xb);
                         xa += sx0;
                         xb += sx0;
                         if (xa < 0 || xb > srcW) continue;
-                        s = (*conv)(ss->Get(static_cast<int32_t>(xa), static_cast<int32_t>(ya)));
+                        s = (*b.conv)(ss->Get(static_cast<int32_t>(xa), static_cast<int32_t>(ya)));
                         if (xb - xa > 1 || yb - ya > 1)
                             for (int64_t yy = ya; yy < yb; ++yy)
                                 for (int64_t xx = xa; xx < xb; ++xx) {
-                                    uint32_t v = (*conv)(ss->Get(static_cast<int32_t>(xx), static_cast<int32_t>(yy)));
+                                    uint32_t v = (*b.conv)(ss->Get(static_cast<int32_t>(xx), static_cast<int32_t>(yy)));
                                     s = mode == BLACKONWHITE ? (s & v) : (s | v);
                                 }
                     }
@@ -275,6 +328,23 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
                     surf->Set(px, py, ApplyRop3(idx, p, s, surf->Get(px, py), mask));
                 }
         }
+    return true;
+}
+
+constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, PixelRoad};
+
+}  // namespace
+
+bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const BlitSource* src, DWORD rop) {
+    Blit b;
+    switch (Prepare(b, dst, x, y, width, height, src, rop)) {
+    case Prepared::Failed: return false;
+    case Prepared::Nothing: return true;
+    case Prepared::Ready: break;
+    }
+    for (Road road : kRoads)
+        if (road(b)) return true;
     return true;
 }
 

@@ -223,6 +223,7 @@ bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush
     auto startByte = [bpp](int32_t x) { return static_cast<size_t>(x * bpp / 8); };
     auto endByte = [bpp](int32_t x) { return static_cast<size_t>((x * bpp + 7) / 8); };
     const RECT box = area.Bounds();
+    assert(surf.Holds(box));
     const int32_t perByte = bpp < 8 ? static_cast<int32_t>(8 / bpp) : 1;
     const int32_t firstX = box.left - box.left % perByte;  // the line starts on a byte of the row
     const size_t firstByte = startByte(firstX);

@@ -49,6 +49,7 @@ bool Surface::Attach(int32_t width, int32_t height, int bpp, uint8_t* bits, int3
 }
 
 uint32_t Surface::Get(int32_t x, int32_t y) const {
+    assert(x >= 0 && x < m_width);
     const uint8_t* row = Row(y);
     switch (m_bpp) {
         case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -63,6 +64,7 @@ uint32_t Surface::Get(int32_t x, int32_t y) const {
 }
 
 void Surface::Set(int32_t x, int32_t y, uint32_t pixel) {
+    assert(x >= 0 && x < m_width);
     if (m_track) MarkChanged(x, y, x + 1, y + 1);
     uint8_t* row = Row(y);
     switch (m_bpp) {
@@ -242,6 +244,7 @@ void SolidFill::FillBytes(uint8_t* row, int32_t x0, int32_t x1) const {
 
 void SolidFill::Row(int32_t y, const Span* spans, size_t count) {
     if (count == 0) return;
+    assert(m_surface.Holds(RECT{spans[0].x0, y, spans[count - 1].x1, y + 1}) && spans[0].x0 < spans[count - 1].x1);
     m_surface.MarkChanged(spans[0].x0, y, spans[count - 1].x1, y + 1);
     uint8_t* row = m_surface.Row(y);
     // Shapes are filled row after row over much the same columns: asking now for the

@@ -7,6 +7,7 @@
 // 1-bit and 4-bit pixels are packed most significant first.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -43,8 +44,16 @@ public:
     const uint8_t* Bits() const { return m_bits; }
     size_t ByteSize() const { return static_cast<size_t>(m_stride) * static_cast<size_t>(m_height); }
 
-    uint8_t* Row(int32_t y) { return m_bits + static_cast<ptrdiff_t>(m_bottomUp ? m_height - 1 - y : y) * m_stride; }
+    // Whether a rectangle (empty or not) lies inside the surface: what the raster engine
+    // writes has been clipped to it before, so debug builds assert it.
+    bool Holds(const RECT& r) const { return r.left >= 0 && r.top >= 0 && r.right <= m_width && r.bottom <= m_height; }
+
+    uint8_t* Row(int32_t y) {
+        assert(y >= 0 && y < m_height);
+        return m_bits + static_cast<ptrdiff_t>(m_bottomUp ? m_height - 1 - y : y) * m_stride;
+    }
     const uint8_t* Row(int32_t y) const {
+        assert(y >= 0 && y < m_height);
         return m_bits + static_cast<ptrdiff_t>(m_bottomUp ? m_height - 1 - y : y) * m_stride;
     }
     uint32_t Get(int32_t x, int32_t y) const;

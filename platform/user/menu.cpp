@@ -274,33 +274,24 @@ public:
 
     UINT Run()
     {
-        MSG m;
         Send(m_owner, WM_ENTERMENULOOP, 0, 0);
-        while (!m_done) {
-            if (!IsWindow(m_owner))
-                break;
-            if (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT) {
-                    PostQuitMessage(static_cast<int>(m.wParam));
-                    break;
-                }
+        // The menu closes however the loop ends: chosen, cancelled, the owner gone, or no
+        // input left to end it.
+        RunInputLoop(
+            m_owner, false,
+            [&](MSG& m) {
                 if (CallMsgFilter(&m, MSGF_MENU))
-                    continue;
+                    return InputStep::Handled;
                 if (IsMouse(m.message))
                     Mouse(m);
                 else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN)
                     Key(m.wParam);
-                else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR ||
-                         m.message == WM_SYSCHAR)
-                    continue;
-                else
-                    DispatchMessage(&m);
-                continue;
-            }
-            Send(m_owner, WM_ENTERIDLE, MSGF_MENU, Top().wnd ? Top().wnd.value : 0);
-            if (!IdleUntilInput())
-                break;  // nothing can end the menu any more: it closes
-        }
+                else if (m.message != WM_KEYUP && m.message != WM_SYSKEYUP && m.message != WM_CHAR &&
+                         m.message != WM_SYSCHAR)
+                    return InputStep::Dispatch;
+                return m_done ? InputStep::Done : InputStep::Handled;
+            },
+            [&] { Send(m_owner, WM_ENTERIDLE, MSGF_MENU, Top().wnd ? Top().wnd.value : 0); });
         CloseAll();
         SetBarHilite(-1);
         Send(m_owner, WM_EXITMENULOOP, 0, 0);

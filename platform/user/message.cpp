@@ -450,6 +450,32 @@ bool IdleUntilInput()
     return true;
 }
 
+InputLoopEnd RunInputLoop(HWND hwnd, bool capture, const std::function<InputStep(MSG&)>& step,
+                          const std::function<void()>& idle)
+{
+    MSG m;
+    for (;;) {
+        if (!IsWindow(hwnd) || (capture && GetCapture() != hwnd))
+            return InputLoopEnd::Lost;
+        if (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                return InputLoopEnd::Quit;
+            }
+            switch (step(m)) {
+            case InputStep::Done: return InputLoopEnd::Done;
+            case InputStep::Dispatch: DispatchMessage(&m); break;
+            case InputStep::Handled: break;
+            }
+            continue;
+        }
+        if (idle)
+            idle();
+        if (!IdleUntilInput())
+            return InputLoopEnd::Starved;
+    }
+}
+
 bool ModalLoop(const std::function<bool()>& done, HWND owner, int filterCode)
 {
     MSG m;

@@ -68,6 +68,12 @@ WPARAM CodeOf(Part p) { return ScrollCodeOf(p); }
 
 }  // namespace
 
+int ThumbPositionAt(int at, int room, int min, int max)
+{
+    int pos = room > 0 ? min + static_cast<int>((static_cast<int64_t>(at) * (max - min) + room / 2) / room) : min;
+    return std::clamp(pos, min, std::max(min, max));
+}
+
 WPARAM ScrollCodeOf(ScrollPart p)
 {
     switch (p) {
@@ -91,48 +97,35 @@ void TrackWindowScrollBar(HWND hwnd, int bar, POINT screen)
     SetCapture(hwnd);
     if (held != Part::Thumb) {
         tell(CodeOf(held), b.pos);
-        SetTimer(hwnd, kRepeatTimer, 400, nullptr);
+        SetTimer(hwnd, kRepeatTimer, kScrollRepeatDelay, nullptr);
     }
-    bool done = false, released = false;
-    MSG m;
-    while (!done && IsWindow(hwnd) && GetCapture() == hwnd) {
-        if (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(m.wParam));
-                break;
-            }
-            if (m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == kRepeatTimer) {
-                SetTimer(hwnd, kRepeatTimer, 50, nullptr);
-                b = BarOf(hwnd, bar);
-                if (b.PartAt(m.pt) == held)
-                    tell(CodeOf(held), b.pos);
-                continue;
-            }
-            if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
-                if (held == Part::Thumb) {
-                    int room = b.track;
-                    int at = b.Along(m.pt) - grab - b.side;
-                    int pos = room > 0 ? b.min + static_cast<int>((static_cast<int64_t>(at) * (b.max - b.min) + room / 2) / room)
-                                       : b.min;
-                    pos = std::clamp(pos, b.min, std::max(b.min, b.max));
-                    if (pos != trackPos) {
-                        trackPos = pos;
-                        tell(SB_THUMBTRACK, pos);
-                    }
-                }
-                if (m.message == WM_LBUTTONUP)
-                    done = released = true;
-                continue;
-            }
-            if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || m.message == WM_KEYDOWN ||
-                m.message == WM_KEYUP || m.message == WM_CHAR)
-                continue;  // the press owns the input until it ends
-            DispatchMessage(&m);
-            continue;
+    bool released = false;
+    RunInputLoop(hwnd, true, [&](MSG& m) {
+        if (m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == kRepeatTimer) {
+            SetTimer(hwnd, kRepeatTimer, kScrollRepeatInterval, nullptr);
+            b = BarOf(hwnd, bar);
+            if (b.PartAt(m.pt) == held)
+                tell(CodeOf(held), b.pos);
+            return InputStep::Handled;
         }
-        if (!IdleUntilInput())
-            break;  // nothing can release the button any more
-    }
+        if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+            if (held == Part::Thumb) {
+                int pos = ThumbPositionAt(b.Along(m.pt) - grab - b.side, b.track, b.min, b.max);
+                if (pos != trackPos) {
+                    trackPos = pos;
+                    tell(SB_THUMBTRACK, pos);
+                }
+            }
+            if (m.message != WM_LBUTTONUP)
+                return InputStep::Handled;
+            released = true;
+            return InputStep::Done;
+        }
+        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || m.message == WM_KEYDOWN ||
+            m.message == WM_KEYUP || m.message == WM_CHAR)
+            return InputStep::Handled;  // the press owns the input until it ends
+        return InputStep::Dispatch;
+    });
     if (IsWindow(hwnd))
         KillTimer(hwnd, kRepeatTimer);
     if (GetCapture() == hwnd)

@@ -7,6 +7,12 @@ namespace user {
 // The parts of a scroll bar along its length, and the code a press on each sends.
 enum class ScrollPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
 WPARAM ScrollCodeOf(ScrollPart part);
+// A held arrow or trough repeats after the delay, then at the interval (milliseconds).
+constexpr unsigned kScrollRepeatDelay = 400;
+constexpr unsigned kScrollRepeatInterval = 50;
+// The position of a thumb dragged `at` pixels into the `room` it moves in, the nearest
+// of [min, max] (min when there is no room).
+int ThumbPositionAt(int at, int room, int min, int max);
 
 // A press at `screen` on the window's bar (SB_VERT or SB_HORZ): an arrow or the trough
 // sends WM_VSCROLL / WM_HSCROLL (lParam 0) to the window at once, again after 400 ms and

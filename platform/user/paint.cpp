@@ -193,29 +193,23 @@ bool TrackCaptionBox(HWND hwnd, LRESULT box)
     press(true);
     SetCapture(hwnd);
     bool inside = true, released = false;
-    MSG m;
-    while (!released && IsWindow(hwnd) && GetCapture() == hwnd) {
-        if (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(m.wParam));
-                break;
-            }
-            if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
-                Window* w = Find(hwnd);
-                RECT r = w ? boxRect(*w) : RECT{};
-                inside = PtInRect(&r, m.pt) != 0;
-                press(inside);
-                released = m.message == WM_LBUTTONUP;
-            } else if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) {
-                if (m.message != WM_KEYDOWN && m.message != WM_KEYUP && m.message != WM_SYSKEYDOWN &&
-                    m.message != WM_SYSKEYUP && m.message != WM_CHAR && m.message != WM_SYSCHAR)
-                    DispatchMessage(&m);
-            }
-            continue;
+    RunInputLoop(hwnd, true, [&](MSG& m) {
+        if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+            Window* w = Find(hwnd);
+            RECT r = w ? boxRect(*w) : RECT{};
+            inside = PtInRect(&r, m.pt) != 0;
+            press(inside);
+            released = m.message == WM_LBUTTONUP;
+            return released ? InputStep::Done : InputStep::Handled;
         }
-        if (!IdleUntilInput())
-            break;  // nothing can release the button any more: nothing happens
-    }
+        if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
+            return InputStep::Handled;
+        if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP ||
+            m.message == WM_CHAR || m.message == WM_SYSCHAR)
+            return InputStep::Handled;
+        return InputStep::Dispatch;
+    });
+    // A loop that ends otherwise (the window gone, the capture lost, no input left) does nothing.
     if (GetCapture() == hwnd)
         ReleaseCapture();
     press(false);
@@ -697,241 +691,338 @@ void DrawMenuBar(HWND hwnd)
 
 // ---- default procedure ----
 
+namespace {
+
+// One handler a message; each gets the window's record, found before the call (a handler
+// that sends messages looks it up again afterwards, as the window may be gone).
+using DefHandler = LRESULT (*)(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam);
+
+POINT PointOfParam(LPARAM lParam)
+{
+    return POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+}
+
+LRESULT DefAnswerTrue(HWND, Window*, WPARAM, LPARAM) { return TRUE; }
+LRESULT DefAnswerMinusOne(HWND, Window*, WPARAM, LPARAM) { return -1; }
+
+LRESULT DefNcHitTest(HWND, Window* w, WPARAM, LPARAM lParam) { return NonClientHitTest(*w, PointOfParam(lParam)); }
+
+LRESULT DefNcPaint(HWND hwnd, Window* w, WPARAM, LPARAM)
+{
+    DrawNonClient(*w);
+    if ((w = Find(hwnd)) != nullptr)
+        w->ncDirty = false;
+    return 0;
+}
+
+LRESULT DefNcActivate(HWND, Window* w, WPARAM, LPARAM)
+{
+    w->ncDirty = true;
+    return TRUE;
+}
+
+LRESULT DefActivate(HWND hwnd, Window*, WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(static_cast<DWORD>(lParam))) {
+        HWND focus = GetFocus();
+        if (focus != hwnd && !IsChild(hwnd, focus))
+            SetFocus(hwnd);
+    }
+    return 0;
+}
+
+LRESULT DefMouseActivate(HWND, Window* w, WPARAM wParam, LPARAM lParam)
+{
+    if (w->style & WS_CHILD) {
+        LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
+        if (r)
+            return r;
+    }
+    return MA_ACTIVATE;
+}
+
+LRESULT DefSetCursor(HWND, Window* w, WPARAM wParam, LPARAM lParam)
+{
+    if (w->style & WS_CHILD)
+        if (SendMessage(w->parent, WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+    int hit = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+    if (hit == HTCLIENT) {
+        if (w->cls->wc.hCursor) {
+            SetCursor(w->cls->wc.hCursor);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (hit == HTERROR && HIWORD(static_cast<DWORD>(lParam)) == WM_LBUTTONDOWN)
+        MessageBeep(0);
+    LPCSTR shape = IDC_ARROW;
+    switch (hit) {
+    case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
+    case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+    default: break;
+    }
+    SetCursor(LoadCursor(HINSTANCE(), shape));
+    return FALSE;
+}
+
+LRESULT DefEraseBackground(HWND hwnd, Window* w, WPARAM wParam, LPARAM)
+{
+    HBRUSH b = ClassBrush(w->cls->wc.hbrBackground);
+    if (!b)
+        return 0;
+    RECT c;
+    GetClientRect(hwnd, &c);
+    HDC dc(static_cast<uint16_t>(wParam));
+    FillRect(dc, &c, b);
+    return 1;
+}
+
+LRESULT DefPaint(HWND hwnd, Window*, WPARAM, LPARAM)
+{
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT DefGetText(HWND, Window* w, WPARAM wParam, LPARAM lParam)
+{
+    auto* buffer = reinterpret_cast<char*>(lParam);
+    if (!buffer || wParam == 0)
+        return 0;
+    size_t n = std::min<size_t>(w->text.size(), wParam - 1u);
+    std::memcpy(buffer, w->text.data(), n);
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT DefGetTextLength(HWND, Window* w, WPARAM, LPARAM) { return static_cast<LRESULT>(w->text.size()); }
+
+LRESULT DefSetText(HWND, Window* w, WPARAM, LPARAM lParam)
+{
+    w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+    if (CaptionHeight(*w)) {
+        w->ncDirty = true;
+        if (IsVisible(*w))
+            DrawNonClient(*w);
+    }
+    return TRUE;
+}
+
+LRESULT DefClose(HWND hwnd, Window*, WPARAM, LPARAM)
+{
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+LRESULT DefWindowPosChanged(HWND hwnd, Window* w, WPARAM, LPARAM lParam)
+{
+    auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (!wp)
+        return 0;
+    RECT c = ClientInWindow(*w);
+    if (!(wp->flags & SWP_NOSIZE))
+        Send(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+             MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top)));
+    if (!(wp->flags & SWP_NOMOVE) && (w = Find(hwnd)) != nullptr)
+        Send(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left + c.left), static_cast<WORD>(w->rect.top + c.top)));
+    return 0;
+}
+
+LRESULT DefCtlColor(HWND, Window*, WPARAM wParam, LPARAM)
+{
+    HDC dc(static_cast<uint16_t>(wParam));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW).value;
+}
+
+LRESULT DefNcLButtonDown(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam)
+{
+    // A click on an icon restores its window.
+    if (w->minimized && !(w->style & WS_CHILD)) {
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+        return 0;
+    }
+    switch (static_cast<LRESULT>(wParam)) {
+    case HTMENU: {
+        int index = MenuBarItemAt(*w, PointOfParam(lParam));
+        if (index >= 0)
+            TrackMenuBar(hwnd, index, false);
+        return 0;
+    }
+    case HTVSCROLL:
+    case HTHSCROLL: TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, PointOfParam(lParam)); return 0;
+    case HTMINBUTTON:
+    case HTMAXBUTTON:
+        if (TrackCaptionBox(hwnd, static_cast<LRESULT>(wParam)) && (w = Find(hwnd)) != nullptr)
+            SendMessage(hwnd, WM_SYSCOMMAND,
+                        wParam == HTMINBUTTON ? SC_MINIMIZE : w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+        return 0;
+    case HTSYSMENU:
+        if (w->style & WS_SYSMENU)
+            TrackSystemMenu(hwnd);
+        return 0;
+    case HTCAPTION:
+        // The low bits of a drag's command carry where it began (the hit code, or the
+        // border as 1..8 counted from HTLEFT).
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        return 0;
+    default:
+        if (static_cast<LRESULT>(wParam) >= HTLEFT && static_cast<LRESULT>(wParam) <= HTBOTTOMRIGHT)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(wParam - HTLEFT + 1), lParam);
+        return 0;
+    }
+}
+
+LRESULT DefNcRButtonUp(HWND hwnd, Window* w, WPARAM wParam, LPARAM)
+{
+    // The right button on an icon or a caption opens the system menu.
+    if (!(w->style & WS_CHILD) && (w->style & WS_SYSMENU) && (wParam == HTCAPTION || wParam == HTSYSMENU))
+        TrackSystemMenu(hwnd);
+    return 0;
+}
+
+LRESULT DefNcLButtonDblClk(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam)
+{
+    if (w->minimized && !(w->style & WS_CHILD)) {
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+        return 0;
+    }
+    if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+    else if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+    return 0;
+}
+
+// SC_MOVE and SC_SIZE: the low bits say where the drag began (0: from the keyboard).
+void SysSizeMove(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    UINT low = wParam & 0x000F;
+    POINT p = PointOfParam(lParam);
+    if ((wParam & 0xFFF0) == SC_MOVE)
+        SizeMoveLoop(hwnd, HTCAPTION, p, low == 0);
+    else
+        SizeMoveLoop(hwnd, low ? HTLEFT + static_cast<LRESULT>(low) - 1 : HTBOTTOMRIGHT, p, low == 0);
+}
+
+// SC_KEYMENU: lParam holds the key pressed with Alt (0: Alt or F10 alone).
+void SysKeyMenu(HWND hwnd, Window* w, LPARAM lParam)
+{
+    BYTE ch = static_cast<BYTE>(LOWORD(static_cast<DWORD>(lParam)));
+    if (ch == ' ' && !(w->style & WS_CHILD) && (w->style & WS_SYSMENU)) {
+        TrackSystemMenu(hwnd, true);
+        return;
+    }
+    if (!ch && w->minimized)
+        return;  // an icon has no menu bar
+    if (!ch) {
+        TrackMenuBar(hwnd, -1, true);
+        return;
+    }
+    int index = MenuBarMnemonic(hwnd, ch);
+    if (index >= 0)
+        TrackMenuBar(hwnd, index, true);
+    else
+        MessageBeep(0);
+}
+
+LRESULT DefSysCommand(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam)
+{
+    switch (wParam & 0xFFF0) {
+    case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+    case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
+    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+    case SC_MOVE:
+    case SC_SIZE: SysSizeMove(hwnd, wParam, lParam); break;
+    case SC_KEYMENU: SysKeyMenu(hwnd, w, lParam); break;
+    default: break;
+    }
+    return 0;
+}
+
+LRESULT DefSysKeyDown(HWND hwnd, Window*, WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == VK_MENU) {
+        if (!(static_cast<DWORD>(lParam) & (1u << 30)))
+            g_altChorded = false;
+    } else if (GetKeyState(VK_MENU) & 0x8000) {
+        g_altChorded = true;
+    }
+    if (wParam == VK_F4 && (GetKeyState(VK_MENU) & 0x8000))
+        SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+}
+
+LRESULT DefSysKeyUp(HWND hwnd, Window*, WPARAM wParam, LPARAM)
+{
+    if (wParam == VK_F10 || (wParam == VK_MENU && !g_altChorded)) {
+        HWND top = TopLevelOf(hwnd);
+        if (Window* t = Find(top); t && HasMenuBar(*t))
+            SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    }
+    if (wParam == VK_MENU)
+        g_altChorded = false;
+    return 0;
+}
+
+LRESULT DefSysChar(HWND hwnd, Window*, WPARAM wParam, LPARAM lParam)
+{
+    // Alt+Space opens the system menu of the top-level window (SC_KEYMENU with ' ');
+    // a space without Alt (keys go to a window without focus as system keys) does not.
+    if (wParam != VK_SPACE || (static_cast<DWORD>(lParam) & (1u << 29)))
+        SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+    return 0;
+}
+
+// Messages without a handler answer 0.
+DefHandler DefHandlerOf(UINT msg)
+{
+    switch (msg) {
+    case WM_NCCREATE: return DefAnswerTrue;
+    case WM_NCHITTEST: return DefNcHitTest;
+    case WM_NCPAINT: return DefNcPaint;
+    case WM_NCACTIVATE: return DefNcActivate;
+    case WM_ACTIVATE: return DefActivate;
+    case WM_MOUSEACTIVATE: return DefMouseActivate;
+    case WM_SETCURSOR: return DefSetCursor;
+    case WM_ERASEBKGND: return DefEraseBackground;
+    case WM_PAINT: return DefPaint;
+    case WM_GETTEXT: return DefGetText;
+    case WM_GETTEXTLENGTH: return DefGetTextLength;
+    case WM_SETTEXT: return DefSetText;
+    case WM_CLOSE: return DefClose;
+    case WM_QUERYENDSESSION:
+    case WM_QUERYOPEN: return DefAnswerTrue;
+    case WM_WINDOWPOSCHANGED: return DefWindowPosChanged;
+    case WM_CTLCOLOR: return DefCtlColor;
+    case WM_NCLBUTTONDOWN: return DefNcLButtonDown;
+    case WM_NCRBUTTONUP: return DefNcRButtonUp;
+    case WM_NCLBUTTONDBLCLK: return DefNcLButtonDblClk;
+    case WM_SYSCOMMAND: return DefSysCommand;
+    case WM_SYSKEYDOWN: return DefSysKeyDown;
+    case WM_SYSKEYUP: return DefSysKeyUp;
+    case WM_SYSCHAR: return DefSysChar;
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM: return DefAnswerMinusOne;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Window* w = Find(hwnd);
     if (!w)
         return 0;
-    switch (msg) {
-    case WM_NCCREATE: return TRUE;
-    case WM_NCCALCSIZE: return 0;
-    case WM_NCHITTEST:
-        return NonClientHitTest(*w, POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                                          static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
-    case WM_NCPAINT:
-        DrawNonClient(*w);
-        if ((w = Find(hwnd)) != nullptr)
-            w->ncDirty = false;
-        return 0;
-    case WM_NCACTIVATE:
-        w->ncDirty = true;
-        return TRUE;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(static_cast<DWORD>(lParam))) {
-            HWND focus = GetFocus();
-            if (focus != hwnd && !IsChild(hwnd, focus))
-                SetFocus(hwnd);
-        }
-        return 0;
-    case WM_MOUSEACTIVATE:
-        if (w->style & WS_CHILD) {
-            LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
-            if (r)
-                return r;
-        }
-        return MA_ACTIVATE;
-    case WM_SETCURSOR: {
-        if (w->style & WS_CHILD)
-            if (SendMessage(w->parent, WM_SETCURSOR, wParam, lParam))
-                return TRUE;
-        int hit = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
-        if (hit == HTCLIENT) {
-            if (w->cls->wc.hCursor) {
-                SetCursor(w->cls->wc.hCursor);
-                return TRUE;
-            }
-            return FALSE;
-        }
-        if (hit == HTERROR && HIWORD(static_cast<DWORD>(lParam)) == WM_LBUTTONDOWN)
-            MessageBeep(0);
-        LPCSTR shape = IDC_ARROW;
-        switch (hit) {
-        case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
-        case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
-        default: break;
-        }
-        SetCursor(LoadCursor(HINSTANCE(), shape));
-        return FALSE;
-    }
-    case WM_ERASEBKGND: {
-        HBRUSH b = ClassBrush(w->cls->wc.hbrBackground);
-        if (!b)
-            return 0;
-        RECT c;
-        GetClientRect(hwnd, &c);
-        HDC dc(static_cast<uint16_t>(wParam));
-        FillRect(dc, &c, b);
-        return 1;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_GETTEXT: {
-        auto* buffer = reinterpret_cast<char*>(lParam);
-        if (!buffer || wParam == 0)
-            return 0;
-        size_t n = std::min<size_t>(w->text.size(), wParam - 1u);
-        std::memcpy(buffer, w->text.data(), n);
-        buffer[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-    case WM_SETTEXT:
-        w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        if (CaptionHeight(*w)) {
-            w->ncDirty = true;
-            if (IsVisible(*w))
-                DrawNonClient(*w);
-        }
-        return TRUE;
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_QUERYENDSESSION:
-    case WM_QUERYOPEN: return TRUE;
-    case WM_WINDOWPOSCHANGED: {
-        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-        if (!wp)
-            return 0;
-        RECT c = ClientInWindow(*w);
-        if (!(wp->flags & SWP_NOSIZE))
-            Send(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                 MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top)));
-        if (!(wp->flags & SWP_NOMOVE) && (w = Find(hwnd)) != nullptr)
-            Send(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left + c.left), static_cast<WORD>(w->rect.top + c.top)));
-        return 0;
-    }
-    case WM_CTLCOLOR: {
-        HDC dc(static_cast<uint16_t>(wParam));
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        return GetSysColorBrush(COLOR_WINDOW).value;
-    }
-    case WM_NCLBUTTONDOWN:
-        // A click on an icon restores its window.
-        if (w->minimized && !(w->style & WS_CHILD)) {
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
-            return 0;
-        }
-        switch (static_cast<LRESULT>(wParam)) {
-        case HTMENU: {
-            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
-            int index = MenuBarItemAt(*w, p);
-            if (index >= 0)
-                TrackMenuBar(hwnd, index, false);
-            return 0;
-        }
-        case HTVSCROLL:
-        case HTHSCROLL: {
-            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
-            TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, p);
-            return 0;
-        }
-        case HTMINBUTTON:
-        case HTMAXBUTTON:
-            if (TrackCaptionBox(hwnd, static_cast<LRESULT>(wParam)) && (w = Find(hwnd)) != nullptr)
-                SendMessage(hwnd, WM_SYSCOMMAND,
-                            wParam == HTMINBUTTON ? SC_MINIMIZE : w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
-            return 0;
-        case HTSYSMENU:
-            if (w->style & WS_SYSMENU)
-                TrackSystemMenu(hwnd);
-            return 0;
-        case HTCAPTION:
-            // The low bits of a drag's command carry where it began (the hit code, or the
-            // border as 1..8 counted from HTLEFT).
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
-            return 0;
-        default:
-            if (static_cast<LRESULT>(wParam) >= HTLEFT && static_cast<LRESULT>(wParam) <= HTBOTTOMRIGHT)
-                SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(wParam - HTLEFT + 1), lParam);
-            return 0;
-        }
-    case WM_NCRBUTTONUP:
-        // The right button on an icon or a caption opens the system menu.
-        if (!(w->style & WS_CHILD) && (w->style & WS_SYSMENU) && (wParam == HTCAPTION || wParam == HTSYSMENU))
-            TrackSystemMenu(hwnd);
-        return 0;
-    case WM_NCLBUTTONDBLCLK:
-        if (w->minimized && !(w->style & WS_CHILD)) {
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
-            return 0;
-        }
-        if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
-            SendMessage(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
-        else if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-        return 0;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
-        case SC_MOVE:
-        case SC_SIZE: {
-            UINT low = wParam & 0x000F;
-            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
-            if ((wParam & 0xFFF0) == SC_MOVE)
-                SizeMoveLoop(hwnd, HTCAPTION, p, low == 0);
-            else
-                SizeMoveLoop(hwnd, low ? HTLEFT + static_cast<LRESULT>(low) - 1 : HTBOTTOMRIGHT, p, low == 0);
-            return 0;
-        }
-        case SC_KEYMENU: {
-            BYTE ch = static_cast<BYTE>(LOWORD(static_cast<DWORD>(lParam)));
-            if (ch == ' ' && !(w->style & WS_CHILD) && (w->style & WS_SYSMENU)) {
-                TrackSystemMenu(hwnd, true);
-                return 0;
-            }
-            if (!ch && w->minimized)
-                return 0;  // an icon has no menu bar
-            if (!ch) {
-                TrackMenuBar(hwnd, -1, true);
-                return 0;
-            }
-            int index = MenuBarMnemonic(hwnd, ch);
-            if (index >= 0)
-                TrackMenuBar(hwnd, index, true);
-            else
-                MessageBeep(0);
-            return 0;
-        }
-        default: return 0;
-        }
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_MENU) {
-            if (!(static_cast<DWORD>(lParam) & (1u << 30)))
-                g_altChorded = false;
-        } else if (GetKeyState(VK_MENU) & 0x8000) {
-            g_altChorded = true;
-        }
-        if (wParam == VK_F4 && (GetKeyState(VK_MENU) & 0x8000))
-            SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_SYSKEYUP:
-        if (wParam == VK_F10 || (wParam == VK_MENU && !g_altChorded)) {
-            HWND top = TopLevelOf(hwnd);
-            if (Window* t = Find(top); t && HasMenuBar(*t))
-                SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
-        }
-        if (wParam == VK_MENU)
-            g_altChorded = false;
-        return 0;
-    case WM_SYSCHAR: {
-        // Alt+Space opens the system menu of the top-level window (SC_KEYMENU with ' ');
-        // a space without Alt (keys go to a window without focus as system keys) does not.
-        if (wParam != VK_SPACE || (static_cast<DWORD>(lParam) & (1u << 29)))
-            SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
-        return 0;
-    }
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM: return -1;
-    default: return 0;
-    }
+    DefHandler handler = DefHandlerOf(msg);
+    return handler ? handler(hwnd, w, wParam, lParam) : 0;
 }
 
 // ---- colours and metrics ----

@@ -174,14 +174,14 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             sp->trackPos = sp->pos;
         } else {
             Tell(hwnd, CodeOf(part), sp->pos);
-            SetTimer(hwnd, kRepeatTimer, 400, nullptr);
+            SetTimer(hwnd, kRepeatTimer, kScrollRepeatDelay, nullptr);
         }
         Redraw(hwnd);
         return 0;
     }
     case WM_TIMER:
         if (wParam == kRepeatTimer && sp->held != Part::None && sp->held != Part::Thumb) {
-            SetTimer(hwnd, kRepeatTimer, 50, nullptr);
+            SetTimer(hwnd, kRepeatTimer, kScrollRepeatInterval, nullptr);
             if (sp->inside)
                 Tell(hwnd, CodeOf(sp->held), sp->pos);
         }
@@ -194,9 +194,7 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             BarState& s = *sp;
             Geometry g = Measure(hwnd, s, s.min);
             int room = g.length - 2 * g.arrow - g.thumbSize;
-            int at = (Vertical(hwnd) ? p.y : p.x) - s.grab - g.arrow;
-            int pos = room > 0 ? s.min + static_cast<int>((static_cast<long>(at) * (s.max - s.min) + room / 2) / room) : s.min;
-            pos = std::clamp(pos, s.min, s.max);
+            int pos = ThumbPositionAt((Vertical(hwnd) ? p.y : p.x) - s.grab - g.arrow, room, s.min, s.max);
             if (pos != s.trackPos) {
                 s.trackPos = pos;
                 Redraw(hwnd);

@@ -91,53 +91,44 @@ void SizeMoveLoop(HWND hwnd, LRESULT hit, POINT start, bool byKeyboard)
     };
     SetCapture(hwnd);
     Send(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-    bool done = false, cancelled = false;
-    MSG m;
-    while (!done) {
-        if (!IsWindow(hwnd) || GetCapture() != hwnd) {
-            cancelled = true;
-            break;
+    bool cancelled = false;
+    InputLoopEnd end = RunInputLoop(hwnd, true, [&](MSG& m) {
+        if (CallMsgFilter(&m, sizing ? MSGF_SIZE : MSGF_MOVE))
+            return InputStep::Handled;
+        if (IsMouseMessage(m.message)) {
+            if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+                offset = POINT{m.pt.x - start.x, m.pt.y - start.y};
+                follow();
+            }
+            if (m.message == WM_LBUTTONUP || m.message == WM_LBUTTONDOWN)
+                return InputStep::Done;
+            if (m.message == WM_RBUTTONDOWN) {
+                cancelled = true;
+                return InputStep::Done;
+            }
+            return InputStep::Handled;
         }
-        if (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(m.wParam));
-                break;
+        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+            switch (m.wParam) {
+            case VK_ESCAPE: cancelled = true; return InputStep::Done;
+            case VK_RETURN: return InputStep::Done;
+            case VK_LEFT: offset.x -= kKeyStep; break;
+            case VK_RIGHT: offset.x += kKeyStep; break;
+            case VK_UP: offset.y -= kKeyStep; break;
+            case VK_DOWN: offset.y += kKeyStep; break;
+            default: break;
             }
-            if (CallMsgFilter(&m, sizing ? MSGF_SIZE : MSGF_MOVE))
-                continue;
-            if (IsMouseMessage(m.message)) {
-                if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
-                    offset = POINT{m.pt.x - start.x, m.pt.y - start.y};
-                    follow();
-                }
-                if (m.message == WM_LBUTTONUP || m.message == WM_LBUTTONDOWN)
-                    done = true;
-                else if (m.message == WM_RBUTTONDOWN)
-                    done = cancelled = true;
-                continue;
-            }
-            if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-                switch (m.wParam) {
-                case VK_ESCAPE: done = cancelled = true; break;
-                case VK_RETURN: done = true; break;
-                case VK_LEFT: offset.x -= kKeyStep; break;
-                case VK_RIGHT: offset.x += kKeyStep; break;
-                case VK_UP: offset.y -= kKeyStep; break;
-                case VK_DOWN: offset.y += kKeyStep; break;
-                default: break;
-                }
-                if (!done)
-                    follow();
-                continue;
-            }
-            if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR)
-                continue;
-            DispatchMessage(&m);
-            continue;
+            follow();
+            return InputStep::Handled;
         }
-        if (!IdleUntilInput())
-            break;  // nothing can end the loop any more: it ends where it is
-    }
+        if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR)
+            return InputStep::Handled;
+        return InputStep::Dispatch;
+    });
+    // A loop that lost the window or the capture puts it back; one that ran out of input
+    // ends where it is.
+    if (end == InputLoopEnd::Lost)
+        cancelled = true;
     if (cancelled && IsWindow(hwnd) && !EqualRect(&now, &begin))
         Place(hwnd, begin);
     if (GetCapture() == hwnd)

@@ -161,6 +161,17 @@ bool Scripted();
 // hook and waits for the next message. Answers false when no input can come any more
 // (headless, with no test script left), so the loop ends where it is.
 bool IdleUntilInput();
+// A loop that owns the input (a press or a drag under the mouse capture, a menu) takes
+// the messages itself: each goes to its step, which handles it, leaves it to
+// DispatchMessage, or ends the loop.
+enum class InputStep { Handled, Dispatch, Done };
+// Done: the step ended it. Lost: the window was destroyed or (with `capture`) no longer
+// holds the mouse capture. Quit: WM_QUIT came, posted again for the loop outside.
+// Starved: no input can come any more (see IdleUntilInput).
+enum class InputLoopEnd { Done, Lost, Quit, Starved };
+// `idle`, when given, runs each time the queue is empty, before the loop waits.
+InputLoopEnd RunInputLoop(HWND hwnd, bool capture, const std::function<InputStep(MSG&)>& step,
+                          const std::function<void()>& idle = {});
 // Idle callbacks run by modal loops and the test driver when the queue is empty.
 // The hook answers whether it did something (then the loop looks for messages again).
 void SetIdleHook(std::function<bool()> hook);

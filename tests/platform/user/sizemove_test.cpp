@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -164,6 +165,45 @@ TEST_F(SizeMoveTest, EscapePutsTheWindowBackAndKeysMoveIt)
     driver.RunUntilIdle();
     r = Rect();
     EXPECT_TRUE(EqualRect(&r, &rm));
+}
+
+// A drag that ends without the button coming up: one that loses the capture or the
+// window puts the window back; one that meets WM_QUIT or runs out of input stays where
+// it was dragged. Each way the capture is let go and WM_EXITSIZEMOVE comes.
+TEST_F(SizeMoveTest, ADragThatEndsWithoutAReleaseKeepsOrRestoresThePlace)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> during;  // at the loop's idle point, after the mouse moved
+        bool restored;
+        int quitCode;  // reposted for the loop outside
+    } cases[] = {
+        {"capture taken", [] { ReleaseCapture(); }, true, 0},
+        {"input runs out", [] {}, false, 0},
+        {"quit", [] { PostQuitMessage(7); }, false, 7},
+    };
+    for (const Case& c : cases) {
+        driver.Advance(1000);  // no double click on the caption of the case before
+        SetWindowPos(w, HWND(), 100, 100, 300, 200, SWP_NOZORDER);
+        driver.RunUntilIdle();
+        g_msgs.clear();
+        RECT r0 = Rect();
+        POINT from = Caption();
+        driver.Press(from);
+        driver.MoveMouse(POINT{from.x + 30, from.y + 20});
+        driver.Then(c.during);
+        driver.RunUntilIdle();
+        RECT r = Rect();
+        if (c.restored)
+            EXPECT_TRUE(EqualRect(&r, &r0)) << c.name;
+        else
+            EXPECT_EQ(r.left - r0.left, 30) << c.name;
+        EXPECT_FALSE(GetCapture()) << c.name;
+        EXPECT_TRUE(Saw(WM_EXITSIZEMOVE)) << c.name;
+        EXPECT_EQ(driver.QuitCode(), c.quitCode) << c.name;
+        driver.Release(POINT{from.x + 30, from.y + 20});
+        driver.RunUntilIdle();
+    }
 }
 
 TEST_F(SizeMoveTest, TheSystemMenuSendsItsCommandsAsSystemCommands)
