@@ -1,0 +1,104 @@
+// The framework's common dialogs.
+#include "platform/framework/afxdlgs.h"
+
+#include <cstring>
+
+// ---- CFileDialog ----------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
+
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter,
+                         CWnd* parent)
+    : m_bOpenFileDialog(openFileDialog)
+{
+    m_pParentWnd = parent;
+    m_ofn.Flags = flags | OFN_ENABLEHOOK;
+    m_ofn.lpstrDefExt = defExt;
+    m_ofn.lpstrFile = m_szFileName;
+    m_ofn.nMaxFile = sizeof m_szFileName;
+    m_ofn.lpstrFileTitle = m_szFileTitle;
+    m_ofn.nMaxFileTitle = sizeof m_szFileTitle;
+    m_ofn.lpfnHook = HookProc;
+    if (fileName) {
+        std::strncpy(m_szFileName, fileName, sizeof m_szFileName - 1);
+    }
+    if (filter) {
+        // "a|b|c|d||" becomes "a\0b\0c\0d\0\0".
+        m_strFilter = filter;
+        std::string bytes(static_cast<LPCSTR>(m_strFilter), static_cast<size_t>(m_strFilter.GetLength()));
+        for (char& c : bytes)
+            if (c == '|')
+                c = '\0';
+        bytes.push_back('\0');
+        bytes.push_back('\0');
+        m_filterBytes = bytes;
+        m_ofn.lpstrFilter = m_filterBytes.data();
+    }
+}
+
+int CFileDialog::DoModal()
+{
+    CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd);
+    m_ofn.hwndOwner = owner ? owner->m_hWnd : HWND();
+    m_ofn.lCustData = reinterpret_cast<LPARAM>(this);
+    m_ofn.Flags |= OFN_ENABLEHOOK;
+    m_ofn.lpfnHook = HookProc;
+    m_bModal = TRUE;
+    BOOL ok = m_bOpenFileDialog ? ::GetOpenFileName(&m_ofn) : ::GetSaveFileName(&m_ofn);
+    m_bModal = FALSE;
+    if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)
+        Detach();
+    m_nModalResult = ok ? IDOK : IDCANCEL;
+    return m_nModalResult;
+}
+
+UINT CFileDialog::HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT fileOk = ::RegisterWindowMessage(FILEOKSTRING);
+    static const UINT selChange = ::RegisterWindowMessage(LBSELCHSTRING);
+    if (msg == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<CFileDialog*>(reinterpret_cast<OPENFILENAME*>(lParam)->lCustData);
+        if (!self->SubclassWindow(hwnd))
+            return TRUE;
+        return static_cast<UINT>(self->OnInitDialog());
+    }
+    auto* self = dynamic_cast<CFileDialog*>(CWnd::FromHandlePermanent(hwnd));
+    if (!self)
+        return 0;
+    if (msg == fileOk)
+        return static_cast<UINT>(self->OnFileNameOK());
+    if (msg == selChange) {
+        self->OnLBSelChangedNotify(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)),
+                                   HIWORD(static_cast<DWORD>(lParam)));
+        return 0;
+    }
+    return 0;
+}
+
+BOOL CFileDialog::OnFileNameOK() { return FALSE; }
+void CFileDialog::OnLBSelChangedNotify(UINT, UINT, UINT) {}
+void CFileDialog::OnOK() { Default(); }
+void CFileDialog::OnCancel() { Default(); }
+
+CString CFileDialog::GetPathName() const { return CString(m_ofn.lpstrFile); }
+
+CString CFileDialog::GetFileName() const
+{
+    if (m_ofn.nFileOffset >= std::strlen(m_ofn.lpstrFile))
+        return CString();
+    return CString(m_ofn.lpstrFile + m_ofn.nFileOffset);
+}
+
+CString CFileDialog::GetFileExt() const
+{
+    if (m_ofn.nFileExtension == 0 || m_ofn.nFileExtension >= std::strlen(m_ofn.lpstrFile))
+        return CString();
+    return CString(m_ofn.lpstrFile + m_ofn.nFileExtension);
+}
+
+CString CFileDialog::GetFileTitle() const
+{
+    CString name = GetFileName();
+    int dot = name.ReverseFind('.');
+    return dot < 0 ? name : name.Left(dot);
+}

@@ -1,0 +1,163 @@
+// A screen under the test driver, drives C: and D: on folders of the test's own
+// temporary directory, a home with XDG folders, and helpers that work the dialogs'
+// controls as a person would.
+#pragma once
+
+#include "platform/commdlg/commdlg.h"
+#include "platform/kernel/dosfs.h"
+#include "platform/resources/rc.h"
+#include "platform/resources/resource.h"
+#include "platform/user/dialog.h"
+#include "platform/user/messagebox.h"
+#include "platform/user/testdriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cdtest {
+
+namespace fs = std::filesystem;
+
+class CommDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-commdlg-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        root = templ;
+        for (const char* d : {"c/ORV/USER001", "c/ORV/ART", "d", "home/Pictures", "home/Music", "config"})
+            fs::create_directories(root / d);
+        Touch("c/ORV/README.TXT");
+        Touch("c/ORV/NOTES.TXT");
+        Touch("c/ORV/PAGE.ORP");
+        Touch("c/ORV/COVER.BMP");
+        Touch("c/ORV/USER001/USER.INI");
+        Touch("home/Pictures/SUN.BMP");
+        std::ofstream(root / "config/user-dirs.dirs")
+            << "# written by the test\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
+               "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_VIDEOS_DIR=\"$HOME/Gone\"\n";
+        Save("HOME", (root / "home").string());
+        Save("XDG_CONFIG_HOME", (root / "config").string());
+        ClearDriveTable();
+        SetDriveMapping('C', (root / "c").string());
+        SetDriveMapping('D', (root / "d").string(), DRIVE_REMOVABLE, "DISK2");
+        _chdrive(3);
+        _chdir("C:\\ORV");
+    }
+    void TearDown() override
+    {
+        SetModalDialogHook(nullptr);
+        ResetDriveTable();
+        for (auto& [name, value] : saved) {
+            if (value.second)
+                ::setenv(name.c_str(), value.first.c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        std::error_code ec;
+        fs::permissions(root, fs::perms::owner_all, ec);
+        fs::remove_all(root, ec);
+    }
+
+    void Save(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, std::make_pair(std::string(old ? old : ""), old != nullptr));
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void Touch(const std::string& rel, const std::string& content = "x") { std::ofstream(root / rel) << content; }
+
+    // The steps run one at each idle point of the dialog's modal loop.
+    static void Script(std::vector<std::function<void(HWND)>> steps) { ScriptModalDialogs(std::move(steps)); }
+
+    static std::string Text(HWND dlg, int id)
+    {
+        char buffer[512] = {};
+        GetDlgItemText(dlg, id, buffer, sizeof buffer);
+        return buffer;
+    }
+    static std::vector<std::string> Items(HWND dlg, int id, bool combo = false)
+    {
+        std::vector<std::string> out;
+        HWND h = GetDlgItem(dlg, id);
+        LRESULT n = SendMessage(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            char buffer[512] = {};
+            SendMessage(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+                        reinterpret_cast<LPARAM>(buffer));
+            out.push_back(buffer);
+        }
+        return out;
+    }
+    // Replaces an edit's text: select all, delete, then each character as typed.
+    void Type(HWND dlg, int id, const std::string& text)
+    {
+        HWND edit = GetDlgItem(dlg, id);
+        SetFocus(edit);
+        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+        driver.Key(VK_DELETE);
+        for (char ch : text)
+            PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
+    }
+    // Double-clicks item `index` of a list box.
+    void DoubleClickItem(HWND dlg, int id, int index)
+    {
+        HWND list = GetDlgItem(dlg, id);
+        RECT r{};
+        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        driver.DoubleClick(TestDriver::At(list, r.left + 4, (r.top + r.bottom) / 2));
+    }
+    void ClickItem(HWND dlg, int id, int index, UINT modifier = 0)
+    {
+        HWND list = GetDlgItem(dlg, id);
+        RECT r{};
+        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        if (modifier)
+            driver.KeyDown(modifier);
+        driver.Click(TestDriver::At(list, r.left + 4, (r.top + r.bottom) / 2));
+        if (modifier)
+            driver.KeyUp(modifier);
+    }
+    static int IndexOf(HWND dlg, int id, const std::string& text)
+    {
+        auto items = Items(dlg, id);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i] == text)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // A bundle compiled from script text, loaded from the test's directory.
+    HINSTANCE LoadScript(const std::string& script)
+    {
+        auto compiled = orv::res::CompileScriptText(script, "test.rc");
+        static int n = 0;
+        std::string path = (root / ("bundle" + std::to_string(++n) + ".res")).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(compiled.bundle.data()),
+                   static_cast<std::streamsize>(compiled.bundle.size()));
+        HINSTANCE inst = LoadResourceBundleFile(path);
+        EXPECT_TRUE(inst) << LastResourceLibraryError();
+        return inst;
+    }
+    std::string Shot(HWND dlg, const std::string& name)
+    {
+        std::string path = (root / (name + ".png")).string();
+        EXPECT_TRUE(TestDriver::Screenshot(dlg, path));
+        if (const char* keep = std::getenv("ORV_KEEP_SCREENSHOTS"); keep && *keep)
+            fs::copy_file(path, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
+        return path;
+    }
+
+    fs::path root;
+    std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved;
+    TestDriver driver;
+};
+
+}  // namespace cdtest
