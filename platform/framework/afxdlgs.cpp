@@ -102,3 +102,107 @@ CString CFileDialog::GetFileTitle() const
     int dot = name.ReverseFind('.');
     return dot < 0 ? name : name.Left(dot);
 }
+
+// ---- CColorDialog ---------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CColorDialog, CDialog)
+
+COLORREF CColorDialog::clrSavedCustom[16] = {
+    RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+    RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+    RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+    RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
+
+CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent)
+{
+    m_pParentWnd = parent;
+    m_cc.rgbResult = initial;
+    m_cc.Flags = flags | CC_ENABLEHOOK | (initial ? CC_RGBINIT : 0);
+    m_cc.lpCustColors = clrSavedCustom;
+    m_cc.lpfnHook = HookProc;
+}
+
+int CColorDialog::DoModal()
+{
+    CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd);
+    m_cc.hwndOwner = owner ? owner->m_hWnd : HWND();
+    m_cc.lCustData = reinterpret_cast<LPARAM>(this);
+    m_cc.Flags |= CC_ENABLEHOOK;
+    m_cc.lpfnHook = HookProc;
+    m_bModal = TRUE;
+    BOOL ok = ::ChooseColor(&m_cc);
+    m_bModal = FALSE;
+    if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)
+        Detach();
+    m_nModalResult = ok ? IDOK : IDCANCEL;
+    return m_nModalResult;
+}
+
+UINT CColorDialog::HookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
+{
+    static const UINT colorOk = ::RegisterWindowMessage(COLOROKSTRING);
+    if (msg == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<CColorDialog*>(reinterpret_cast<CHOOSECOLOR*>(lParam)->lCustData);
+        if (!self->SubclassWindow(hwnd))
+            return TRUE;
+        return static_cast<UINT>(self->OnInitDialog());
+    }
+    if (msg == colorOk)
+        if (auto* self = dynamic_cast<CColorDialog*>(CWnd::FromHandlePermanent(hwnd)))
+            return static_cast<UINT>(self->OnColorOK());
+    return 0;
+}
+
+BOOL CColorDialog::OnColorOK() { return FALSE; }
+void CColorDialog::OnOK() { Default(); }
+void CColorDialog::OnCancel() { Default(); }
+
+// ---- CFindReplaceDialog ---------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CFindReplaceDialog, CDialog)
+
+CFindReplaceDialog::CFindReplaceDialog()
+{
+    m_fr.lpstrFindWhat = m_szFindWhat;
+    m_fr.wFindWhatLen = sizeof m_szFindWhat;
+    m_fr.lpstrReplaceWith = m_szReplaceWith;
+    m_fr.wReplaceWithLen = sizeof m_szReplaceWith;
+    m_fr.lpfnHook = HookProc;
+}
+
+BOOL CFindReplaceDialog::Create(BOOL findDialogOnly, LPCSTR findWhat, LPCSTR replaceWith, DWORD flags, CWnd* parent)
+{
+    m_fr.Flags = flags | FR_ENABLEHOOK;
+    m_fr.lpfnHook = HookProc;
+    m_fr.lCustData = reinterpret_cast<LPARAM>(this);
+    if (findWhat)
+        std::strncpy(m_szFindWhat, findWhat, sizeof m_szFindWhat - 1);
+    if (replaceWith)
+        std::strncpy(m_szReplaceWith, replaceWith, sizeof m_szReplaceWith - 1);
+    CWnd* owner = parent ? parent : AfxGetMainWnd();
+    m_fr.hwndOwner = owner ? owner->m_hWnd : HWND();
+    HWND h = findDialogOnly ? ::FindText(&m_fr) : ::ReplaceText(&m_fr);
+    return h && m_hWnd == h;
+}
+
+CFindReplaceDialog* CFindReplaceDialog::GetNotifier(LPARAM lParam)
+{
+    auto* fr = reinterpret_cast<FINDREPLACE*>(lParam);
+    return fr ? reinterpret_cast<CFindReplaceDialog*>(fr->lCustData) : nullptr;
+}
+
+UINT CFindReplaceDialog::HookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<CFindReplaceDialog*>(reinterpret_cast<FINDREPLACE*>(lParam)->lCustData);
+        if (!self->SubclassWindow(hwnd))
+            return TRUE;
+        return static_cast<UINT>(self->OnInitDialog());
+    }
+    return 0;
+}
+
+void CFindReplaceDialog::OnOK() { Default(); }
+void CFindReplaceDialog::OnCancel() { Default(); }
+// The dialog's object goes with its window, as the framework's callers expect.
+void CFindReplaceDialog::PostNcDestroy() { delete this; }

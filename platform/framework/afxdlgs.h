@@ -1,5 +1,5 @@
 // The framework's common dialogs: CFileDialog over the open and save dialogs (the
-// folder chooser derives from it). Each runs its
+// folder chooser derives from it), CColorDialog and CFindReplaceDialog. Each runs its
 // dialog with the framework's hook: the dialog window is subclassed, so message maps
 // of derived classes see its messages, and the hook's notices become virtual calls.
 #pragma once
@@ -47,4 +47,56 @@ protected:
     char m_szFileTitle[64] = {};
     char m_szFileName[260] = {};
     std::string m_filterBytes;
+};
+
+class CColorDialog : public CDialog {
+    DECLARE_DYNAMIC(CColorDialog)
+public:
+    explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CWnd* parent = nullptr);
+    int DoModal() override;
+    COLORREF GetColor() const { return m_cc.rgbResult; }
+
+    CHOOSECOLOR m_cc;
+    // The custom colours every colour dialog of the program starts with and keeps.
+    static COLORREF clrSavedCustom[16];
+
+protected:
+    // TRUE keeps the dialog open (the chosen colour is in m_cc.rgbResult).
+    virtual BOOL OnColorOK();
+    void OnOK() override;
+    void OnCancel() override;
+    static UINT HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+};
+
+// Modeless: Create makes the dialog; the owner hears the registered message
+// "commdlg_FindReplace" (CFindReplaceDialog::GetNotifier turns its lParam back into
+// the object). The object deletes itself when its window goes.
+class CFindReplaceDialog : public CDialog {
+    DECLARE_DYNAMIC(CFindReplaceDialog)
+public:
+    CFindReplaceDialog();
+    BOOL Create(BOOL findDialogOnly, LPCSTR findWhat, LPCSTR replaceWith = nullptr, DWORD flags = FR_DOWN,
+                CWnd* parent = nullptr);
+    static CFindReplaceDialog* GetNotifier(LPARAM lParam);
+
+    CString GetFindString() const { return m_szFindWhat; }
+    CString GetReplaceString() const { return m_szReplaceWith; }
+    BOOL SearchDown() const { return (m_fr.Flags & FR_DOWN) ? TRUE : FALSE; }
+    BOOL FindNext() const { return (m_fr.Flags & FR_FINDNEXT) ? TRUE : FALSE; }
+    BOOL MatchCase() const { return (m_fr.Flags & FR_MATCHCASE) ? TRUE : FALSE; }
+    BOOL MatchWholeWord() const { return (m_fr.Flags & FR_WHOLEWORD) ? TRUE : FALSE; }
+    BOOL ReplaceCurrent() const { return (m_fr.Flags & FR_REPLACE) ? TRUE : FALSE; }
+    BOOL ReplaceAll() const { return (m_fr.Flags & FR_REPLACEALL) ? TRUE : FALSE; }
+    BOOL IsTerminating() const { return (m_fr.Flags & FR_DIALOGTERM) ? TRUE : FALSE; }
+
+    FINDREPLACE m_fr;
+
+protected:
+    void OnOK() override;
+    void OnCancel() override;
+    void PostNcDestroy() override;
+    static UINT HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    char m_szFindWhat[128] = {};
+    char m_szReplaceWith[128] = {};
 };
