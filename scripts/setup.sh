@@ -8,6 +8,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev
     libsqlite3-dev libcairo2-dev netpbm
+    xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
     fonts-liberation fonts-dejavu-core
 )
 

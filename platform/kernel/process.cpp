@@ -164,8 +164,12 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine)
 
 UINT WinExec(LPCSTR commandLine, UINT)
 {
+    return SpawnProgram(SplitCommandLine(commandLine ? commandLine : ""));
+}
+
+UINT SpawnProgram(const std::vector<std::string>& args)
+{
     ReapFinishedProcesses();
-    std::vector<std::string> args = SplitCommandLine(commandLine ? commandLine : "");
     if (args.empty() || args.front().empty())
         return WINEXEC_FILE_NOT_FOUND;
     UINT error = WINEXEC_FILE_NOT_FOUND;

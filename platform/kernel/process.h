@@ -38,6 +38,10 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // that may not be run, 11 for one that is no program, 8 when resources run out.
 UINT WinExec(LPCSTR commandLine, UINT show);
 
+// The same for an argument vector (the program first), with the same lookup and
+// answers; no argument is split or interpreted.
+UINT SpawnProgram(const std::vector<std::string>& args);
+
 // The process the last successful WinExec started; 0 before the first.
 pid_t GetLastSpawnedProcess();
 
