@@ -37,6 +37,18 @@ std::unique_ptr<Backend> Install(std::unique_ptr<Backend> backend)
     return previous;
 }
 
+namespace {
+DropReceiver g_dropReceiver = nullptr;
+}
+
+void SetDropReceiver(DropReceiver receiver) { g_dropReceiver = receiver; }
+
+void DeliverDrop(POINT screen, const std::vector<std::string>& files)
+{
+    if (g_dropReceiver && !files.empty())
+        g_dropReceiver(screen, files);
+}
+
 bool DesktopAvailable()
 {
     const char* choice = std::getenv("ORV_DISPLAY");
