@@ -1,5 +1,5 @@
 // The common dialogs: open and save (with the folder chooser built on them), the colour
-// chooser and find/replace, with the old records, flags, hooks, registered messages and
+// chooser, find/replace, print and print setup, with the old records, flags, hooks, registered messages and
 // control ids (dlgs.h), so code written against them keeps working.
 //
 // The open and save dialogs browse the drive table's DOS view of the file system; their
@@ -14,6 +14,8 @@
 #include "platform/base/windef.h"
 #include "platform/commdlg/dlgs.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,81 @@ inline constexpr DWORD FR_DOWN = 0x0001, FR_WHOLEWORD = 0x0002, FR_MATCHCASE = 0
 HWND FindText(FINDREPLACE* fr);
 HWND ReplaceText(FINDREPLACE* fr);
 
+// ---- print and print setup -----------------------------------------------------------
+// The printer settings block (hDevMode), the old platform's layout; the dialogs read and
+// write the orientation, the paper size and the copies.
+struct DEVMODE {
+    char dmDeviceName[32] = {};
+    WORD dmSpecVersion = 0x30A;
+    WORD dmDriverVersion = 0;
+    WORD dmSize = sizeof(DEVMODE);
+    WORD dmDriverExtra = 0;
+    DWORD dmFields = 0;
+    int16_t dmOrientation = 1;
+    int16_t dmPaperSize = 0;
+    int16_t dmPaperLength = 0;
+    int16_t dmPaperWidth = 0;
+    int16_t dmScale = 100;
+    int16_t dmCopies = 1;
+    int16_t dmDefaultSource = 0;
+    int16_t dmPrintQuality = 0;
+    int16_t dmColor = 1;
+    int16_t dmDuplex = 1;
+    int16_t dmYResolution = 0;
+    int16_t dmTTOption = 0;
+};
+inline constexpr DWORD DM_ORIENTATION = 0x0001, DM_PAPERSIZE = 0x0002, DM_COPIES = 0x0100;
+inline constexpr int16_t DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
+inline constexpr int16_t DMPAPER_LETTER = 1, DMPAPER_LEGAL = 5, DMPAPER_A4 = 9, DMPAPER_A5 = 11,
+    DMPAPER_ENV_10 = 20, DMPAPER_ENV_DL = 27;
+
+// The printer names block (hDevNames): four little-endian words (the offsets of the
+// driver, device and output names from the block's start, and 1 when it names the
+// default printer), then the names, each zero-terminated.
+inline constexpr WORD DN_DEFAULTPRN = 0x0001;
+struct DevNames {
+    std::string driver, device, output;
+    bool isDefault = false;
+};
+HGLOBAL MakeDevNames(const DevNames& names);
+// False for a missing or damaged block.
+bool ReadDevNames(HGLOBAL block, DevNames& names);
+
+struct PRINTDLG {
+    DWORD lStructSize = sizeof(PRINTDLG);
+    HWND hwndOwner;
+    HGLOBAL hDevMode;     // in and out; the dialog replaces (and frees) the caller's blocks
+    HGLOBAL hDevNames;
+    HDC hDC;
+    DWORD Flags = 0;
+    WORD nFromPage = 0;
+    WORD nToPage = 0;
+    WORD nMinPage = 0;
+    WORD nMaxPage = 0;
+    WORD nCopies = 0;
+    HINSTANCE hInstance;
+    LPARAM lCustData = 0;
+    LPOFNHOOKPROC lpfnPrintHook = nullptr;
+    LPOFNHOOKPROC lpfnSetupHook = nullptr;
+    LPCSTR lpPrintTemplateName = nullptr;
+    LPCSTR lpSetupTemplateName = nullptr;
+    HGLOBAL hPrintTemplate;
+    HGLOBAL hSetupTemplate;
+};
+inline constexpr DWORD PD_ALLPAGES = 0x00000000, PD_SELECTION = 0x00000001, PD_PAGENUMS = 0x00000002,
+    PD_NOSELECTION = 0x00000004, PD_NOPAGENUMS = 0x00000008, PD_COLLATE = 0x00000010,
+    PD_PRINTTOFILE = 0x00000020, PD_PRINTSETUP = 0x00000040, PD_NOWARNING = 0x00000080,
+    PD_RETURNDC = 0x00000100, PD_RETURNIC = 0x00000200, PD_RETURNDEFAULT = 0x00000400,
+    PD_SHOWHELP = 0x00000800, PD_ENABLEPRINTHOOK = 0x00001000, PD_ENABLESETUPHOOK = 0x00002000,
+    PD_ENABLEPRINTTEMPLATE = 0x00004000, PD_ENABLESETUPTEMPLATE = 0x00008000,
+    PD_ENABLEPRINTTEMPLATEHANDLE = 0x00010000, PD_ENABLESETUPTEMPLATEHANDLE = 0x00020000,
+    PD_USEDEVMODECOPIES = 0x00040000, PD_DISABLEPRINTTOFILE = 0x00080000, PD_HIDEPRINTTOFILE = 0x00100000;
+// The print dialog, its setup dialog (the Setup button, or PD_PRINTSETUP alone), or with
+// PD_RETURNDEFAULT the default printer's blocks without showing anything (hDevMode and
+// hDevNames must then be null). PD_RETURNDC and PD_RETURNIC ask the device context of
+// the chosen printer from the GDI's CreateDC (PDERR_CREATEICFAILURE when it cannot).
+BOOL PrintDlg(PRINTDLG* pd);
+
 // ---- errors -------------------------------------------------------------------------------
 // Why the last common dialog call answered FALSE (0 = the user cancelled).
 DWORD CommDlgExtendedError();
@@ -145,5 +222,23 @@ std::vector<Place> UserPlaces();
 
 // The error CommDlgExtendedError answers next (the dialogs set it; 0 clears it).
 void SetExtendedError(DWORD error);
+
+// The printers the print dialogs offer. The printing layer installs the real list (its
+// queues); until then, and always first, there is the printer that writes PDF files.
+struct Printer {
+    std::string device;   // "Print to PDF file"
+    std::string driver;   // the driver name the DEVNAMES block carries
+    std::string output;   // the port
+    bool isDefault = false;
+};
+class PrinterList {
+public:
+    virtual ~PrinterList() = default;
+    virtual std::vector<Printer> Printers() = 0;
+};
+inline constexpr const char* kPdfPrinterName = "Print to PDF file";
+// Installs a list (null: the built-in one with only the PDF printer); answers the old.
+std::unique_ptr<PrinterList> SetPrinterList(std::unique_ptr<PrinterList> list);
+std::vector<Printer> AvailablePrinters();
 
 }  // namespace orv::commdlg

@@ -1,6 +1,9 @@
 // The framework's common dialogs.
 #include "platform/framework/afxdlgs.h"
 
+#include "platform/gdi/wingdi.h"
+#include "platform/kernel/memory.h"
+
 #include <cstring>
 
 // ---- CFileDialog ----------------------------------------------------------------------
@@ -206,3 +209,131 @@ void CFindReplaceDialog::OnOK() { Default(); }
 void CFindReplaceDialog::OnCancel() { Default(); }
 // The dialog's object goes with its window, as the framework's callers expect.
 void CFindReplaceDialog::PostNcDestroy() { delete this; }
+
+// ---- CPrintDialog ---------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CPrintDialog, CDialog)
+
+CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent)
+{
+    m_pParentWnd = parent;
+    m_pd.Flags = flags | PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK | (printSetupOnly ? PD_PRINTSETUP : 0);
+    m_pd.lpfnPrintHook = PrintHookProc;
+    m_pd.lpfnSetupHook = SetupHookProc;
+    m_pd.nMinPage = 1;
+    m_pd.nMaxPage = 0xFFFF;
+    m_pd.nFromPage = 1;
+    m_pd.nToPage = 0xFFFF;
+    m_pd.nCopies = 1;
+}
+
+int CPrintDialog::DoModal()
+{
+    CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd);
+    m_pd.hwndOwner = owner ? owner->m_hWnd : HWND();
+    m_pd.lCustData = reinterpret_cast<LPARAM>(this);
+    m_pd.Flags |= PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK;
+    m_pd.lpfnPrintHook = PrintHookProc;
+    m_pd.lpfnSetupHook = SetupHookProc;
+    if (!m_pd.hInstance)
+        m_pd.hInstance = AfxGetResourceHandle();
+    m_bModal = TRUE;
+    BOOL ok = ::PrintDlg(&m_pd);
+    m_bModal = FALSE;
+    if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)
+        Detach();
+    m_nModalResult = ok ? IDOK : IDCANCEL;
+    return m_nModalResult;
+}
+
+BOOL CPrintDialog::GetDefaults()
+{
+    m_pd.Flags |= PD_RETURNDEFAULT;
+    BOOL ok = ::PrintDlg(&m_pd);
+    m_pd.Flags &= ~PD_RETURNDEFAULT;
+    return ok;
+}
+
+HDC CPrintDialog::CreatePrinterDC()
+{
+    DevNames names;
+    if (!::ReadDevNames(m_pd.hDevNames, names))
+        return HDC();
+    const void* mode = m_pd.hDevMode ? GlobalLock(m_pd.hDevMode) : nullptr;
+    m_pd.hDC = ::CreateDC(names.driver.c_str(), names.device.c_str(), names.output.c_str(), mode);
+    if (mode)
+        GlobalUnlock(m_pd.hDevMode);
+    return m_pd.hDC;
+}
+
+DEVMODE* CPrintDialog::GetDevMode() const
+{
+    return m_pd.hDevMode ? static_cast<DEVMODE*>(GlobalLock(m_pd.hDevMode)) : nullptr;
+}
+
+namespace {
+
+CString NameOf(HGLOBAL block, std::string DevNames::*field)
+{
+    DevNames names;
+    return ::ReadDevNames(block, names) ? CString((names.*field).c_str()) : CString();
+}
+
+}  // namespace
+
+CString CPrintDialog::GetDriverName() const { return NameOf(m_pd.hDevNames, &DevNames::driver); }
+CString CPrintDialog::GetDeviceName() const { return NameOf(m_pd.hDevNames, &DevNames::device); }
+CString CPrintDialog::GetPortName() const { return NameOf(m_pd.hDevNames, &DevNames::output); }
+
+int CPrintDialog::GetCopies() const
+{
+    if (m_pd.Flags & PD_USEDEVMODECOPIES) {
+        const DEVMODE* mode = GetDevMode();
+        int copies = mode ? mode->dmCopies : 1;
+        if (mode)
+            GlobalUnlock(m_pd.hDevMode);
+        return copies;
+    }
+    return m_pd.nCopies;
+}
+
+CPrintDialog* CPrintDialog::AttachOnSetup() { return new CPrintDialog(TRUE, m_pd.Flags, this); }
+
+UINT CPrintDialog::PrintHookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<CPrintDialog*>(reinterpret_cast<PRINTDLG*>(lParam)->lCustData);
+        if (!self->SubclassWindow(hwnd))
+            return TRUE;
+        return static_cast<UINT>(self->OnInitDialog());
+    }
+    return 0;
+}
+
+UINT CPrintDialog::SetupHookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg != WM_INITDIALOG)
+        return 0;
+    auto* self = reinterpret_cast<CPrintDialog*>(reinterpret_cast<PRINTDLG*>(lParam)->lCustData);
+    CPrintDialog* setup = self;
+    if (!(self->m_pd.Flags & PD_PRINTSETUP)) {
+        // Opened from the print dialog's Setup button: an object of its own.
+        setup = self->AttachOnSetup();
+        setup->m_deleteWithWindow = true;
+    }
+    if (!setup->SubclassWindow(hwnd)) {
+        if (setup != self)
+            delete setup;
+        return TRUE;
+    }
+    return static_cast<UINT>(setup->OnInitDialog());
+}
+
+void CPrintDialog::OnOK() { Default(); }
+void CPrintDialog::OnCancel() { Default(); }
+
+void CPrintDialog::PostNcDestroy()
+{
+    if (m_deleteWithWindow)
+        delete this;
+}

@@ -100,3 +100,47 @@ protected:
     char m_szFindWhat[128] = {};
     char m_szReplaceWith[128] = {};
 };
+
+// The print dialog (or, made with printSetupOnly, the print setup dialog). The Setup
+// button of the print dialog runs the setup dialog with the object AttachOnSetup makes,
+// so a derived class can give the setup dialog a class of its own.
+class CPrintDialog : public CDialog {
+    DECLARE_DYNAMIC(CPrintDialog)
+public:
+    explicit CPrintDialog(BOOL printSetupOnly,
+                          DWORD flags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE |
+                                        PD_NOSELECTION,
+                          CWnd* parent = nullptr);
+    int DoModal() override;
+    // The default printer's blocks without showing anything; FALSE when the blocks are
+    // already there or none can be made.
+    BOOL GetDefaults();
+    // The device context of the chosen printer (kept in m_pd.hDC); null when the GDI
+    // cannot make one.
+    HDC CreatePrinterDC();
+    // The settings block, locked (the block stays the caller's to free); null without one.
+    DEVMODE* GetDevMode() const;
+    CString GetDriverName() const;
+    CString GetDeviceName() const;
+    CString GetPortName() const;
+    int GetCopies() const;
+    BOOL PrintAll() const { return !PrintRange() && !PrintSelection(); }
+    BOOL PrintRange() const { return (m_pd.Flags & PD_PAGENUMS) ? TRUE : FALSE; }
+    BOOL PrintSelection() const { return (m_pd.Flags & PD_SELECTION) ? TRUE : FALSE; }
+    int GetFromPage() const { return PrintRange() ? m_pd.nFromPage : -1; }
+    int GetToPage() const { return PrintRange() ? m_pd.nToPage : -1; }
+
+    PRINTDLG m_pd;
+
+protected:
+    // The object for the setup dialog the Setup button opens; it is deleted when that
+    // dialog closes.
+    virtual CPrintDialog* AttachOnSetup();
+    void OnOK() override;
+    void OnCancel() override;
+    void PostNcDestroy() override;
+    static UINT PrintHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static UINT SetupHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    bool m_deleteWithWindow = false;
+};
