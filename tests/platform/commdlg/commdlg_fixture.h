@@ -10,6 +10,7 @@
 #include "platform/user/dialog.h"
 #include "platform/user/messagebox.h"
 #include "platform/user/testdriver.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,8 @@ class CommDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-commdlg-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = temp.path();
+        ASSERT_FALSE(root.empty());
         for (const char* d : {"c/ORV/USER001", "c/ORV/ART", "d", "home/Pictures", "home/Music", "config"})
             fs::create_directories(root / d);
         Touch("c/ORV/README.TXT");
@@ -43,8 +42,8 @@ protected:
         std::ofstream(root / "config/user-dirs.dirs")
             << "# written by the test\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
                "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_VIDEOS_DIR=\"$HOME/Gone\"\n";
-        Save("HOME", (root / "home").string());
-        Save("XDG_CONFIG_HOME", (root / "config").string());
+        env.Set("HOME", (root / "home").string());
+        env.Set("XDG_CONFIG_HOME", (root / "config").string());
         ClearDriveTable();
         SetDriveMapping('C', (root / "c").string());
         SetDriveMapping('D', (root / "d").string(), DRIVE_REMOVABLE, "DISK2");
@@ -55,23 +54,8 @@ protected:
     {
         SetModalDialogHook(nullptr);
         ResetDriveTable();
-        for (auto& [name, value] : saved) {
-            if (value.second)
-                ::setenv(name.c_str(), value.first.c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::permissions(root, fs::perms::owner_all, ec);
-        fs::remove_all(root, ec);
     }
 
-    void Save(const std::string& name, const std::string& value)
-    {
-        const char* old = std::getenv(name.c_str());
-        saved.emplace_back(name, std::make_pair(std::string(old ? old : ""), old != nullptr));
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
     void Touch(const std::string& rel, const std::string& content = "x") { std::ofstream(root / rel) << content; }
 
     // The steps run one at each idle point of the dialog's modal loop.
@@ -155,8 +139,9 @@ protected:
         return path;
     }
 
+    ScopedTempDir temp{"orv-commdlg"};
+    ScopedEnv env;
     fs::path root;
-    std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved;
     TestDriver driver;
 };
 

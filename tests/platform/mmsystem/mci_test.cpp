@@ -5,6 +5,7 @@
 
 #include "platform/kernel/dosfs.h"
 #include "platform/user/testdriver.h"
+#include "tests/support/scoped_env.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -87,10 +88,8 @@ protected:
     {
         Driver() = &driver;
         Notices().clear();
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-mci-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = temp.path();
+        ASSERT_FALSE(root.empty());
         ClearDriveTable();
         SetDriveMapping('C', root.string());
         Write("CLICK.WAV", MakeWave(1000));
@@ -108,8 +107,6 @@ protected:
         DestroyWindow(player);
         ResetDriveTable();
         Driver() = nullptr;
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     void Write(const char* name, const std::vector<uint8_t>& bytes)
     {
@@ -145,6 +142,7 @@ protected:
         driver.RunUntilIdle();
     }
 
+    ScopedTempDir temp{"orv-mci"};
     TestDriver driver;
     fs::path root;
     HWND player;
@@ -295,9 +293,8 @@ TEST_F(MciTest, BadOpensAndDamagedFilesAnswerTheirErrors)
 
 TEST_F(MciTest, TheSdlOutputOnItsDummyDriverGivesTheSameNotices)
 {
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    std::string saved = old ? old : "";
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ScopedEnv env;
+    env.Set("SDL_AUDIODRIVER", "dummy");
     SetAudioOutput(AudioOutput::Sdl);
     MCIDEVICEID id = OpenWave();
     uint64_t start = driver.Now();
@@ -310,10 +307,6 @@ TEST_F(MciTest, TheSdlOutputOnItsDummyDriverGivesTheSameNotices)
     EXPECT_EQ(Notices(), (std::vector<Notice>{{MCI_NOTIFY_ABORTED, id, start + 250},
                                               {MCI_NOTIFY_SUCCESSFUL, id, start + 1000}}));
     mciSendCommand(id, MCI_CLOSE, MCI_WAIT, nullptr);
-    if (old)
-        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else
-        ::unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(WaveCorpusTest, TheSeedCorpusReplaysThroughTheFuzzEntryPoint)

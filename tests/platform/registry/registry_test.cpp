@@ -4,6 +4,8 @@
 // desktop-file-validate).
 #include "platform/registry/registry.h"
 
+#include "tests/support/scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,30 +33,14 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-registry-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = temp.path();
+        ASSERT_FALSE(root.empty());
         file = root / "registry.dat";
         SetRegistryFile(file.string());
     }
     void TearDown() override
     {
         SetRegistryFile("");
-        for (auto& [name, value] : saved) {
-            if (value.second)
-                ::setenv(name.c_str(), value.first.c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    void Env(const std::string& name, const std::string& value)
-    {
-        const char* old = std::getenv(name.c_str());
-        saved.emplace_back(name, std::make_pair(std::string(old ? old : ""), old != nullptr));
-        ::setenv(name.c_str(), value.c_str(), 1);
     }
     static std::string Query(HKEY key, const char* sub, LONG* error = nullptr)
     {
@@ -81,8 +67,9 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    ScopedTempDir temp{"orv-registry"};
+    ScopedEnv env;
     fs::path root, file;
-    std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved;
 };
 
 TEST_F(RegistryTest, ClassRegistrationKeysAreSetQueriedAndKeptInTheFile)
@@ -229,8 +216,8 @@ TEST_F(RegistryTest, TheSeedCorpusReplaysThroughTheFuzzEntryPoint)
 TEST_F(RegistryTest, RegisteredTypesReachTheDesktopDatabases)
 {
     fs::path data = root / "data";
-    Env("XDG_DATA_HOME", data.string());
-    Env("XDG_DATA_DIRS", "/usr/share");
+    env.Set("XDG_DATA_HOME", data.string());
+    env.Set("XDG_DATA_DIRS", "/usr/share");
     const ShellApplication app{"orv-test", "Orv Test", "/opt/orv test/orv", ""};
     const std::vector<DocumentType> types = {
         {".orp", "Orv.Project", "Orv Project", "application/x-orv-test-project"},
@@ -261,7 +248,7 @@ TEST_F(RegistryTest, RegisteredTypesReachTheDesktopDatabases)
 TEST_F(RegistryTest, TypesTheDesktopCannotHoldAreRefusedBeforeAnythingIsWritten)
 {
     fs::path data = root / "data";
-    Env("XDG_DATA_HOME", data.string());
+    env.Set("XDG_DATA_HOME", data.string());
     const ShellApplication good{"orv", "Orv", "/usr/bin/orv", ""};
     const DocumentType type{".orp", "Orv.Project", "Orv Project", "application/x-orv"};
     struct Case {

@@ -8,6 +8,7 @@
 #include "platform/kernel/dosfs.h"
 #include "platform/registry/registry.h"
 #include "platform/user/testdriver.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,8 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = temp.path();
+        ASSERT_FALSE(root.empty());
         for (const char* d : {"bin", "c/DOCS", "c/BIN", "c/HELP", "data/applications", "config"})
             fs::create_directories(root / d);
         for (const char* tool : {"xdg-open", "xdg-email", "viewer", "mybrowser"})
@@ -45,12 +44,12 @@ protected:
         std::ofstream(root / "c/DOCS/PAGE.ORP") << "page";
         std::ofstream(root / "c/DOCS/INDEX.HTM") << "<html></html>";
         log = root / "log.txt";
-        Env("PATH", (root / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-        Env("SHELL_TEST_LOG", log.string());
-        Env("XDG_DATA_HOME", (root / "data").string());
-        Env("XDG_DATA_DIRS", (root / "nowhere").string());
-        ::unsetenv("SHELL_TEST_EXIT");
-        ::unsetenv("RECORD_PWD");
+        env.Set("PATH", (root / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+        env.Set("SHELL_TEST_LOG", log.string());
+        env.Set("XDG_DATA_HOME", (root / "data").string());
+        env.Set("XDG_DATA_DIRS", (root / "nowhere").string());
+        env.Unset("SHELL_TEST_EXIT");
+        env.Unset("RECORD_PWD");
         orv::registry::SetRegistryFile((root / "config/registry.dat").string());
         ClearDriveTable();
         SetDriveMapping('C', (root / "c").string());
@@ -58,29 +57,13 @@ protected:
     }
     void TearDown() override
     {
-        ::unsetenv("SHELL_TEST_EXIT");
-        ::unsetenv("RECORD_PWD");
         orv::registry::SetRegistryFile("");
         ResetDriveTable();
-        for (auto& [name, value] : saved) {
-            if (value.second)
-                ::setenv(name.c_str(), value.first.c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     static void Script(const fs::path& p, const char* text)
     {
         std::ofstream(p) << text;
         fs::permissions(p, fs::perms::owner_all);
-    }
-    void Env(const std::string& name, const std::string& value)
-    {
-        const char* old = std::getenv(name.c_str());
-        saved.emplace_back(name, std::make_pair(std::string(old ? old : ""), old != nullptr));
-        ::setenv(name.c_str(), value.c_str(), 1);
     }
     // The calls the stand-ins wrote down, each its list of arguments. The helpers are
     // waited for; a program started directly may still be writing, so wait for it.
@@ -109,8 +92,9 @@ protected:
     std::string Host(const char* rel) const { return (root / rel).string(); }
     static UINT Answer(HINSTANCE h) { return h.value; }
 
+    ScopedTempDir temp{"orv-shell"};
+    ScopedEnv env;
     fs::path root, log;
-    std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved;
 };
 
 TEST_F(ShellTest, ShellExecuteOpensAddressesDocumentsAndProgramsWithoutAShell)
@@ -160,21 +144,21 @@ TEST_F(ShellTest, ShellExecuteOpensAddressesDocumentsAndProgramsWithoutAShell)
 
 TEST_F(ShellTest, AProgramRunsInItsDirectoryAndAFailingHandlerIsNoAssociation)
 {
-    ::setenv("RECORD_PWD", "1", 1);
+    env.Set("RECORD_PWD", "1");
     EXPECT_EQ(Answer(ShellExecute(HWND(), nullptr, "C:\\BIN\\TOOL", nullptr, "C:\\DOCS", SW_SHOWNORMAL)), SE_OK);
     auto calls = Calls(1);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (std::vector<std::string>{Host("c/DOCS")}));
     EXPECT_EQ(Answer(ShellExecute(HWND(), nullptr, "C:\\BIN\\TOOL", nullptr, "C:\\GONE", SW_SHOWNORMAL)), SE_ERR_PNF);
-    ::unsetenv("RECORD_PWD");
+    env.Unset("RECORD_PWD");
 
     // The desktop has no handler: xdg-open says so with its exit code.
-    ::setenv("SHELL_TEST_EXIT", "3", 1);
+    env.Set("SHELL_TEST_EXIT", "3");
     EXPECT_EQ(Answer(ShellExecute(HWND(), nullptr, "https://example.org", nullptr, nullptr, SW_SHOWNORMAL)),
               SE_ERR_NOASSOC);
-    ::unsetenv("SHELL_TEST_EXIT");
+    env.Unset("SHELL_TEST_EXIT");
     // No xdg-open at all.
-    Env("PATH", (root / "nowhere").string());
+    env.Set("PATH", (root / "nowhere").string());
     EXPECT_EQ(Answer(ShellExecute(HWND(), nullptr, "https://example.org", nullptr, nullptr, SW_SHOWNORMAL)),
               SE_ERR_NOASSOC);
 }
@@ -369,7 +353,7 @@ TEST_F(ShellTest, MailAttachesTheFileThroughXdgEmail)
     EXPECT_FALSE(orv::shell::SendFileByMail("C:\\DOCS\\NONE.TXT", nullptr));
     EXPECT_FALSE(orv::shell::SendFileByMail("C:\\DOCS", nullptr));
     EXPECT_TRUE(Calls().empty());
-    ::setenv("SHELL_TEST_EXIT", "2", 1);
+    env.Set("SHELL_TEST_EXIT", "2");
     EXPECT_FALSE(orv::shell::SendFileByMail("C:\\DOCS\\LETTER.TXT", nullptr));
 }
 
