@@ -151,6 +151,7 @@ struct FileDialog {
     OPENFILENAME* ofn = nullptr;
     bool save = false;
     bool multi = false;
+    bool ownTemplate = true;
     HWND dlg;
     std::string title;
     std::string dir;
@@ -339,8 +340,15 @@ bool FileDialog::KeepCurrentFolder()
 void FileDialog::Init()
 {
     const OPENFILENAME& o = *ofn;
-    title = o.lpstrTitle ? o.lpstrTitle : OwnString(save ? kTitleSave : kTitleOpen);
-    SetWindowText(dlg, title.c_str());
+    // The caller's title, else the standard one; a template of the caller's keeps its own.
+    if (o.lpstrTitle || ownTemplate) {
+        title = o.lpstrTitle ? o.lpstrTitle : OwnString(save ? kTitleSave : kTitleOpen);
+        SetWindowText(dlg, title.c_str());
+    } else {
+        char caption[256] = {};
+        GetWindowText(dlg, caption, sizeof caption);
+        title = caption;
+    }
     lbselMsg = RegisterWindowMessage(LBSELCHSTRING);
     fileOkMsg = RegisterWindowMessage(FILEOKSTRING);
     helpMsg = RegisterWindowMessage(HELPMSGSTRING);
@@ -730,6 +738,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save)
     fd.ofn = ofn;
     fd.save = save;
     fd.multi = !save && (ofn->Flags & OFN_ALLOWMULTISELECT);
+    fd.ownTemplate = !(ofn->Flags & (OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE));
     orv::res::DialogTemplate t;
     HINSTANCE from;
     DWORD error = ChooseTemplate(ofn->Flags & OFN_ENABLETEMPLATEHANDLE, ofn->Flags & OFN_ENABLETEMPLATE,

@@ -6,15 +6,45 @@
 
 #include <cstring>
 
+// ---- CCommonDialog --------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CCommonDialog, CDialog)
+
+HWND CCommonDialog::OwnerHandle() const
+{
+    CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd);
+    return owner ? owner->m_hWnd : HWND();
+}
+
+int CCommonDialog::RunModal(BOOL (*call)(void* record), void* record)
+{
+    m_bModal = TRUE;
+    BOOL ok = call(record);
+    m_bModal = FALSE;
+    if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)
+        Detach();
+    m_nModalResult = ok ? IDOK : IDCANCEL;
+    return m_nModalResult;
+}
+
+UINT CCommonDialog::AttachAndInit(CCommonDialog* dlg, HWND hwnd)
+{
+    if (!dlg->SubclassWindow(hwnd))
+        return TRUE;
+    return static_cast<UINT>(dlg->OnInitDialog());
+}
+
+void CCommonDialog::OnOK() { Default(); }
+void CCommonDialog::OnCancel() { Default(); }
+
 // ---- CFileDialog ----------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
+IMPLEMENT_DYNAMIC(CFileDialog, CCommonDialog)
 
 CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter,
                          CWnd* parent)
-    : m_bOpenFileDialog(openFileDialog)
+    : CCommonDialog(parent), m_bOpenFileDialog(openFileDialog)
 {
-    m_pParentWnd = parent;
     m_ofn.Flags = flags | OFN_ENABLEHOOK;
     m_ofn.lpstrDefExt = defExt;
     m_ofn.lpstrFile = m_szFileName;
@@ -41,30 +71,21 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defExt, LPCSTR fileName, DW
 
 int CFileDialog::DoModal()
 {
-    CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd);
-    m_ofn.hwndOwner = owner ? owner->m_hWnd : HWND();
+    m_ofn.hwndOwner = OwnerHandle();
     m_ofn.lCustData = reinterpret_cast<LPARAM>(this);
     m_ofn.Flags |= OFN_ENABLEHOOK;
     m_ofn.lpfnHook = HookProc;
-    m_bModal = TRUE;
-    BOOL ok = m_bOpenFileDialog ? ::GetOpenFileName(&m_ofn) : ::GetSaveFileName(&m_ofn);
-    m_bModal = FALSE;
-    if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)
-        Detach();
-    m_nModalResult = ok ? IDOK : IDCANCEL;
-    return m_nModalResult;
+    if (m_bOpenFileDialog)
+        return RunModal([](void* r) { return ::GetOpenFileName(static_cast<OPENFILENAME*>(r)); }, &m_ofn);
+    return RunModal([](void* r) { return ::GetSaveFileName(static_cast<OPENFILENAME*>(r)); }, &m_ofn);
 }
 
 UINT CFileDialog::HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     static const UINT fileOk = ::RegisterWindowMessage(FILEOKSTRING);
     static const UINT selChange = ::RegisterWindowMessage(LBSELCHSTRING);
-    if (msg == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<CFileDialog*>(reinterpret_cast<OPENFILENAME*>(lParam)->lCustData);
-        if (!self->SubclassWindow(hwnd))
-            return TRUE;
-        return static_cast<UINT>(self->OnInitDialog());
-    }
+    if (msg == WM_INITDIALOG)
+        return AttachAndInit(reinterpret_cast<CFileDialog*>(reinterpret_cast<OPENFILENAME*>(lParam)->lCustData), hwnd);
     auto* self = dynamic_cast<CFileDialog*>(CWnd::FromHandlePermanent(hwnd));
     if (!self)
         return 0;
@@ -80,8 +101,6 @@ UINT CFileDialog::HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL CFileDialog::OnFileNameOK() { return FALSE; }
 void CFileDialog::OnLBSelChangedNotify(UINT, UINT, UINT) {}
-void CFileDialog::OnOK() { Default(); }
-void CFileDialog::OnCancel() { Default(); }
 
 CString CFileDialog::GetPathName() const { return CString(m_ofn.lpstrFile); }
 
@@ -108,7 +127,7 @@ CString CFileDialog::GetFileTitle() const
 
 // ---- CColorDialog ---------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CColorDialog, CDialog)
+IMPLEMENT_DYNAMIC(CColorDialog, CCommonDialog)
 
 COLORREF CColorDialog::clrSavedCustom[16] = {
     RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
@@ -116,9 +135,8 @@ COLORREF CColorDialog::clrSavedCustom[16] = {
     RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
     RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
 
-CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent)
+CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) : CCommonDialog(parent)
 {
-    m_pParentWnd = parent;
     m_cc.rgbResult = initial;
     m_cc.Flags = flags | CC_ENABLEHOOK | (initial ? CC_RGBINIT : 0);
     m_cc.lpCustColors = clrSavedCustom;
@@ -127,29 +145,18 @@ CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent)
 
 int CColorDialog::DoModal()
 {
-    CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd);
-    m_cc.hwndOwner = owner ? owner->m_hWnd : HWND();
+    m_cc.hwndOwner = OwnerHandle();
     m_cc.lCustData = reinterpret_cast<LPARAM>(this);
     m_cc.Flags |= CC_ENABLEHOOK;
     m_cc.lpfnHook = HookProc;
-    m_bModal = TRUE;
-    BOOL ok = ::ChooseColor(&m_cc);
-    m_bModal = FALSE;
-    if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)
-        Detach();
-    m_nModalResult = ok ? IDOK : IDCANCEL;
-    return m_nModalResult;
+    return RunModal([](void* r) { return ::ChooseColor(static_cast<CHOOSECOLOR*>(r)); }, &m_cc);
 }
 
 UINT CColorDialog::HookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
 {
     static const UINT colorOk = ::RegisterWindowMessage(COLOROKSTRING);
-    if (msg == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<CColorDialog*>(reinterpret_cast<CHOOSECOLOR*>(lParam)->lCustData);
-        if (!self->SubclassWindow(hwnd))
-            return TRUE;
-        return static_cast<UINT>(self->OnInitDialog());
-    }
+    if (msg == WM_INITDIALOG)
+        return AttachAndInit(reinterpret_cast<CColorDialog*>(reinterpret_cast<CHOOSECOLOR*>(lParam)->lCustData), hwnd);
     if (msg == colorOk)
         if (auto* self = dynamic_cast<CColorDialog*>(CWnd::FromHandlePermanent(hwnd)))
             return static_cast<UINT>(self->OnColorOK());
@@ -157,14 +164,12 @@ UINT CColorDialog::HookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
 }
 
 BOOL CColorDialog::OnColorOK() { return FALSE; }
-void CColorDialog::OnOK() { Default(); }
-void CColorDialog::OnCancel() { Default(); }
 
 // ---- CFindReplaceDialog ---------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CFindReplaceDialog, CDialog)
+IMPLEMENT_DYNAMIC(CFindReplaceDialog, CCommonDialog)
 
-CFindReplaceDialog::CFindReplaceDialog()
+CFindReplaceDialog::CFindReplaceDialog() : CCommonDialog(nullptr)
 {
     m_fr.lpstrFindWhat = m_szFindWhat;
     m_fr.wFindWhatLen = sizeof m_szFindWhat;
@@ -196,27 +201,21 @@ CFindReplaceDialog* CFindReplaceDialog::GetNotifier(LPARAM lParam)
 
 UINT CFindReplaceDialog::HookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
 {
-    if (msg == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<CFindReplaceDialog*>(reinterpret_cast<FINDREPLACE*>(lParam)->lCustData);
-        if (!self->SubclassWindow(hwnd))
-            return TRUE;
-        return static_cast<UINT>(self->OnInitDialog());
-    }
+    if (msg == WM_INITDIALOG)
+        return AttachAndInit(reinterpret_cast<CFindReplaceDialog*>(reinterpret_cast<FINDREPLACE*>(lParam)->lCustData),
+                             hwnd);
     return 0;
 }
 
-void CFindReplaceDialog::OnOK() { Default(); }
-void CFindReplaceDialog::OnCancel() { Default(); }
 // The dialog's object goes with its window, as the framework's callers expect.
 void CFindReplaceDialog::PostNcDestroy() { delete this; }
 
 // ---- CPrintDialog ---------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CPrintDialog, CDialog)
+IMPLEMENT_DYNAMIC(CPrintDialog, CCommonDialog)
 
-CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent)
+CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent) : CCommonDialog(parent)
 {
-    m_pParentWnd = parent;
     m_pd.Flags = flags | PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK | (printSetupOnly ? PD_PRINTSETUP : 0);
     m_pd.lpfnPrintHook = PrintHookProc;
     m_pd.lpfnSetupHook = SetupHookProc;
@@ -229,21 +228,14 @@ CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent)
 
 int CPrintDialog::DoModal()
 {
-    CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd);
-    m_pd.hwndOwner = owner ? owner->m_hWnd : HWND();
+    m_pd.hwndOwner = OwnerHandle();
     m_pd.lCustData = reinterpret_cast<LPARAM>(this);
     m_pd.Flags |= PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK;
     m_pd.lpfnPrintHook = PrintHookProc;
     m_pd.lpfnSetupHook = SetupHookProc;
     if (!m_pd.hInstance)
         m_pd.hInstance = AfxGetResourceHandle();
-    m_bModal = TRUE;
-    BOOL ok = ::PrintDlg(&m_pd);
-    m_bModal = FALSE;
-    if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)
-        Detach();
-    m_nModalResult = ok ? IDOK : IDCANCEL;
-    return m_nModalResult;
+    return RunModal([](void* r) { return ::PrintDlg(static_cast<PRINTDLG*>(r)); }, &m_pd);
 }
 
 BOOL CPrintDialog::GetDefaults()
@@ -301,12 +293,8 @@ CPrintDialog* CPrintDialog::AttachOnSetup() { return new CPrintDialog(TRUE, m_pd
 
 UINT CPrintDialog::PrintHookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
 {
-    if (msg == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<CPrintDialog*>(reinterpret_cast<PRINTDLG*>(lParam)->lCustData);
-        if (!self->SubclassWindow(hwnd))
-            return TRUE;
-        return static_cast<UINT>(self->OnInitDialog());
-    }
+    if (msg == WM_INITDIALOG)
+        return AttachAndInit(reinterpret_cast<CPrintDialog*>(reinterpret_cast<PRINTDLG*>(lParam)->lCustData), hwnd);
     return 0;
 }
 
@@ -321,16 +309,11 @@ UINT CPrintDialog::SetupHookProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
         setup = self->AttachOnSetup();
         setup->m_deleteWithWindow = true;
     }
-    if (!setup->SubclassWindow(hwnd)) {
-        if (setup != self)
-            delete setup;
-        return TRUE;
-    }
-    return static_cast<UINT>(setup->OnInitDialog());
+    UINT answer = AttachAndInit(setup, hwnd);
+    if (setup != self && setup->m_hWnd != hwnd)
+        delete setup;  // it never took the window
+    return answer;
 }
-
-void CPrintDialog::OnOK() { Default(); }
-void CPrintDialog::OnCancel() { Default(); }
 
 void CPrintDialog::PostNcDestroy()
 {

@@ -10,7 +10,23 @@
 
 #include <string>
 
-class CFileDialog : public CDialog {
+// What the four share: the modal run around the common dialog's call, the hook's
+// attaching of the dialog window, and OK and Cancel left to the dialog itself.
+class CCommonDialog : public CDialog {
+    DECLARE_DYNAMIC(CCommonDialog)
+protected:
+    explicit CCommonDialog(CWnd* parent) { m_pParentWnd = parent; }
+    // The owner window the record names.
+    HWND OwnerHandle() const;
+    // IDOK when the call answered TRUE, else IDCANCEL; the window is let go afterwards.
+    int RunModal(BOOL (*call)(void* record), void* record);
+    // The hook's WM_INITDIALOG: the object takes the window, then initialises.
+    static UINT AttachAndInit(CCommonDialog* dlg, HWND hwnd);
+    void OnOK() override;
+    void OnCancel() override;
+};
+
+class CFileDialog : public CCommonDialog {
     DECLARE_DYNAMIC(CFileDialog)
 public:
     // The filter is "description|pattern|...||" as the framework's callers write it.
@@ -36,9 +52,6 @@ protected:
     // A selection change in the file list, the directory list or the type combo.
     virtual void OnLBSelChangedNotify(UINT idBox, UINT index, UINT code);
 
-    // OK and Cancel belong to the dialog's own handling.
-    void OnOK() override;
-    void OnCancel() override;
 
     static UINT HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -49,7 +62,7 @@ protected:
     std::string m_filterBytes;
 };
 
-class CColorDialog : public CDialog {
+class CColorDialog : public CCommonDialog {
     DECLARE_DYNAMIC(CColorDialog)
 public:
     explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CWnd* parent = nullptr);
@@ -63,15 +76,13 @@ public:
 protected:
     // TRUE keeps the dialog open (the chosen colour is in m_cc.rgbResult).
     virtual BOOL OnColorOK();
-    void OnOK() override;
-    void OnCancel() override;
     static UINT HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
 // Modeless: Create makes the dialog; the owner hears the registered message
 // "commdlg_FindReplace" (CFindReplaceDialog::GetNotifier turns its lParam back into
 // the object). The object deletes itself when its window goes.
-class CFindReplaceDialog : public CDialog {
+class CFindReplaceDialog : public CCommonDialog {
     DECLARE_DYNAMIC(CFindReplaceDialog)
 public:
     CFindReplaceDialog();
@@ -92,8 +103,6 @@ public:
     FINDREPLACE m_fr;
 
 protected:
-    void OnOK() override;
-    void OnCancel() override;
     void PostNcDestroy() override;
     static UINT HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -104,7 +113,7 @@ protected:
 // The print dialog (or, made with printSetupOnly, the print setup dialog). The Setup
 // button of the print dialog runs the setup dialog with the object AttachOnSetup makes,
 // so a derived class can give the setup dialog a class of its own.
-class CPrintDialog : public CDialog {
+class CPrintDialog : public CCommonDialog {
     DECLARE_DYNAMIC(CPrintDialog)
 public:
     explicit CPrintDialog(BOOL printSetupOnly,
@@ -136,8 +145,6 @@ protected:
     // The object for the setup dialog the Setup button opens; it is deleted when that
     // dialog closes.
     virtual CPrintDialog* AttachOnSetup();
-    void OnOK() override;
-    void OnCancel() override;
     void PostNcDestroy() override;
     static UINT PrintHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static UINT SetupHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -10,26 +10,6 @@ using namespace cdtest;
 
 namespace {
 
-const char kFolderScript[] = R"(
-#define IDOK 1
-#define IDCANCEL 2
-30810 DIALOG 0, 0, 200, 120
-STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION
-CAPTION "Choose Folder"
-FONT 8, "MS Sans Serif"
-BEGIN
-    EDITTEXT 1200, 4, 4, 140, 12, ES_AUTOHSCROLL
-    EDITTEXT 1152, 4, 20, 60, 12, NOT WS_VISIBLE
-    LISTBOX 1120, 4, 36, 60, 60, NOT WS_VISIBLE
-    LTEXT "", 1088, 4, 20, 140, 9
-    LISTBOX 1121, 4, 32, 140, 60, LBS_NOTIFY | WS_VSCROLL | WS_BORDER
-    COMBOBOX 1136, 4, 100, 60, 40, CBS_DROPDOWNLIST | NOT WS_VISIBLE
-    COMBOBOX 1137, 4, 100, 140, 40, CBS_DROPDOWNLIST
-    DEFPUSHBUTTON "OK", IDOK, 150, 4, 44, 14
-    PUSHBUTTON "Cancel", IDCANCEL, 150, 22, 44, 14
-END
-)";
-
 // The program's folder chooser in small: the edit follows the folder browsed (the
 // initial path first); OK accepts only a folder that exists.
 class FolderChooser : public CFileDialog {
@@ -91,7 +71,7 @@ protected:
     {
         CommDlgTest::SetUp();
         previous = AfxGetResourceHandle();
-        AfxSetResourceHandle(LoadScript(kFolderScript));
+        AfxSetResourceHandle(LoadScript(kFolderTemplate));
     }
     void TearDown() override
     {

@@ -442,27 +442,7 @@ TEST_F(FileDialogTest, PlacesReachTheHomeAndXdgFolders)
 
 TEST_F(FileDialogTest, CustomTemplatesComeFromALibraryOrABlock)
 {
-    // The program's own template: the standard controls plus one of its own (edit 1200).
-    const std::string script = R"(
-#define IDOK 1
-#define IDCANCEL 2
-30810 DIALOG 0, 0, 200, 120
-STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION
-CAPTION "Choose Folder"
-FONT 8, "MS Sans Serif"
-BEGIN
-    EDITTEXT 1200, 4, 4, 120, 12
-    EDITTEXT 1152, 4, 20, 60, 12, NOT WS_VISIBLE
-    LISTBOX 1120, 4, 36, 60, 60, NOT WS_VISIBLE
-    LTEXT "", 1088, 70, 20, 120, 9
-    LISTBOX 1121, 70, 32, 80, 60, LBS_NOTIFY | WS_VSCROLL
-    COMBOBOX 1136, 4, 100, 60, 40, CBS_DROPDOWNLIST | NOT WS_VISIBLE
-    COMBOBOX 1137, 70, 100, 80, 40, CBS_DROPDOWNLIST
-    DEFPUSHBUTTON "OK", IDOK, 156, 4, 40, 14
-    PUSHBUTTON "Cancel", IDCANCEL, 156, 22, 40, 14
-END
-)";
-    HINSTANCE inst = LoadScript(script);
+    HINSTANCE inst = LoadScript(kFolderTemplate);
     ofn.hInstance = inst;
     ofn.lpTemplateName = MAKEINTRESOURCE(30810);
     ofn.Flags = OFN_ENABLETEMPLATE | OFN_HIDEREADONLY;
@@ -477,7 +457,7 @@ END
                 driver.Key(VK_ESCAPE);
             }});
     EXPECT_FALSE(GetOpenFileName(&ofn));
-    EXPECT_EQ(caption, "Open");  // no title given: the dialog's own
+    EXPECT_EQ(caption, "Choose Folder");  // no title given: the template's own
     EXPECT_TRUE(hasOwn);
 
     // The same template as an encoded block.
