@@ -263,6 +263,7 @@ TEST_F(FileDialogTest, SaveAppendsTheDefaultExtensionAndAsksBeforeReplacing)
         bool ok;
         const char* result;
         size_t boxes;
+        const char* defExt = "txt";
     };
     const Case cases[] = {
         {"new_name_gets_extension", "LETTER", {}, true, "C:\\ORV\\LETTER.txt", 0},
@@ -271,12 +272,14 @@ TEST_F(FileDialogTest, SaveAppendsTheDefaultExtensionAndAsksBeforeReplacing)
         {"other_extension_kept", "picture.bmp", {}, true, "C:\\ORV\\picture.bmp", 0},
         {"relative_folder", "USER001\\NEW", {}, true, "C:\\ORV\\USER001\\NEW.txt", 0},
         {"drive_absolute", "D:\\OUT", {}, true, "D:\\OUT.txt", 0},
+        // A default extension given as a pattern ("*.txt") still gives "name.txt".
+        {"pattern_as_default_extension", "LETTER", {}, true, "C:\\ORV\\LETTER.txt", 0, "*.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(file, 0, sizeof file);
         ofn.lpstrInitialDir = "C:\\ORV";
-        ofn.lpstrDefExt = "txt";
+        ofn.lpstrDefExt = c.defExt;
         ofn.lpstrTitle = "Export";
         ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
         ScriptedMessageBoxes boxes(c.answers);
