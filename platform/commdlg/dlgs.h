@@ -41,4 +41,3 @@
 #define CDT_FIND 1540
 #define CDT_REPLACE 1541
 #define CDT_COLOR 10
-#define CDT_FOLDER 1550
