@@ -30,7 +30,11 @@ LAYERS = [
     ("platform/gdi", ["platform/kernel"]),
     ("platform/display", ["platform/gdi"]),
     ("platform/user", ["platform/display", "platform/resources"]),
-    ("platform/winframework", ["platform/user", "platform/framework"]),
+    ("platform/commdlg", ["platform/user"]),
+    ("platform/registry", ["platform/resources"]),
+    ("platform/shell", ["platform/registry", "platform/user"]),
+    ("platform/mmsystem", ["platform/user"]),
+    ("platform/winframework", ["platform/commdlg", "platform/framework"]),
     ("storage", ["platform/framework", "platform/ole", "platform/resources", "platform/outside/archive", "platform/outside/dcl"]),
     ("winkit", ["storage", "platform/winframework"]),
     ("pageobjects", ["winkit"]),
@@ -43,7 +47,7 @@ LAYERS = [
     ("content", ["addressbook"]),
     ("remind", ["content"]),
     # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
-    ("fuzz", ["remind"]),
+    ("fuzz", ["remind", "platform/shell", "platform/mmsystem", "platform/winframework"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")

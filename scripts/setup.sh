@@ -9,6 +9,7 @@ PACKAGES=(
     zlib1g-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev
     libsqlite3-dev libcairo2-dev netpbm desktop-file-utils
     python3-olefile libgsf-bin libgsf-1-dev
+    xdg-utils shared-mime-info libglib2.0-bin
     fonts-liberation fonts-dejavu-core
 )
 

@@ -61,6 +61,18 @@ bool ReadDisplayChoice(DisplayChoice& choice, std::string* error)
     return true;
 }
 
+namespace {
+DropReceiver g_dropReceiver = nullptr;
+}
+
+void SetDropReceiver(DropReceiver receiver) { g_dropReceiver = receiver; }
+
+void DeliverDrop(POINT screen, const std::vector<std::string>& files)
+{
+    if (g_dropReceiver && !files.empty())
+        g_dropReceiver(screen, files);
+}
+
 bool DesktopAvailable()
 {
     DisplayChoice choice;

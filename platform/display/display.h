@@ -111,6 +111,13 @@ bool DesktopAvailable();
 // neither gives a valid size. A value that is set but wrong is reported in warning.
 SIZE StartingScreenSize(std::string* warning = nullptr);
 
+// Files dropped on the screen from the desktop, as host paths (UTF-8), at a screen
+// point. A back end with a desktop reports its drops here; a test stands in for the
+// desktop by calling it. The layer above installs the receiver (null: drops are lost).
+using DropReceiver = void (*)(POINT screen, const std::vector<std::string>& files);
+void SetDropReceiver(DropReceiver receiver);
+void DeliverDrop(POINT screen, const std::vector<std::string>& files);
+
 // Dots per inch of the screen.
 inline constexpr int kScreenDpi = 96;
 

@@ -285,6 +285,21 @@ private:
             }
             return;
         }
+        case SDL_DROPBEGIN: m_dropped.clear(); return;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                m_dropped.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            return;
+        case SDL_DROPCOMPLETE: {
+            POINT at;
+            SDL_GetMouseState(&at.x, &at.y);
+            std::vector<std::string> files = std::move(m_dropped);
+            m_dropped.clear();
+            DeliverDrop(at, files);
+            return;
+        }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && e.window.data1 > 0 && e.window.data2 > 0) {
                 // The screen follows the desktop window; until the window manager has made
@@ -317,6 +332,7 @@ private:
     int m_height = 0;
     bool m_videoUp = false;
     std::deque<Event> m_events;
+    std::vector<std::string> m_dropped;  // the files of a drop still coming in
 };
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include "platform/base/cp1252.h"
 #include "platform/kernel/dosfs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -165,14 +168,25 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine)
 
 UINT WinExec(LPCSTR commandLine, UINT)
 {
+    return SpawnProgram(SplitCommandLine(commandLine ? commandLine : ""));
+}
+
+UINT SpawnProgram(const std::vector<std::string>& args, const SpawnOptions& options)
+{
     ReapFinishedProcesses();
-    std::vector<std::string> args = SplitCommandLine(commandLine ? commandLine : "");
     if (args.empty() || args.front().empty())
         return WINEXEC_FILE_NOT_FOUND;
     UINT error = WINEXEC_FILE_NOT_FOUND;
     std::string program = FindProgram(args.front(), error);
     if (program.empty())
         return error;
+    std::string workingDir;
+    if (!options.workingDirectory.empty()) {
+        workingDir = DosPathToHost(options.workingDirectory);
+        struct stat st {};
+        if (workingDir.empty() || ::stat(workingDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return WINEXEC_PATH_NOT_FOUND;
+    }
 
     std::vector<std::string> hostArgs;
     hostArgs.reserve(args.size());
@@ -200,6 +214,10 @@ UINT WinExec(LPCSTR commandLine, UINT)
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (options.outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.outputFd, 1);
+    if (!workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
@@ -212,6 +230,55 @@ UINT WinExec(LPCSTR commandLine, UINT)
     Children()[pid] = kProcessRunning;
     g_lastSpawned = pid;
     return WINEXEC_STARTED;
+}
+
+int RunProgramForOutput(const std::vector<std::string>& args, std::string& output, int timeoutMs)
+{
+    output.clear();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return kProcessUnknown;
+    SpawnOptions options;
+    options.outputFd = fds[1];
+    UINT started = SpawnProgram(args, options);
+    ::close(fds[1]);
+    if (started < 32) {
+        ::close(fds[0]);
+        return kProcessUnknown;
+    }
+    pid_t pid = g_lastSpawned;
+    // Read until the child closes its end or the time is up; then it is stopped.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fds[0], POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (output.size() < (1u << 20))
+            output.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    // A child that closed its output may still be on its way out: it gets what is left of
+    // the time to end before it counts as hanging.
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    int status = WaitForProcess(pid, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (status == kProcessRunning) {
+        ::kill(pid, SIGKILL);
+        WaitForProcess(pid, -1);
+        return kProcessRunning;
+    }
+    return status;
 }
 
 pid_t GetLastSpawnedProcess() { return g_lastSpawned; }

@@ -38,6 +38,19 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // that may not be run, 11 for one that is no program, 8 when resources run out.
 UINT WinExec(LPCSTR commandLine, UINT show);
 
+// The same for an argument vector (the program first), with the same lookup and
+// answers; no argument is split or interpreted. A working directory (DOS or host path)
+// that does not exist answers 3; outputFd, when given, becomes the child's output.
+struct SpawnOptions {
+    std::string workingDirectory;
+    int outputFd = -1;
+};
+UINT SpawnProgram(const std::vector<std::string>& args, const SpawnOptions& options = {});
+// Runs the program to its end and collects its output (up to 1 MB): its exit status,
+// kProcessUnknown when it could not be started, kProcessRunning when it was stopped
+// after timeoutMs.
+int RunProgramForOutput(const std::vector<std::string>& args, std::string& output, int timeoutMs);
+
 // The process the last successful WinExec started; 0 before the first.
 pid_t GetLastSpawnedProcess();
 
