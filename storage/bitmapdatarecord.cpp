@@ -122,6 +122,9 @@ ERRORCODE CBitmapDataRecord::Read(CStorageDevice* device)
     if (err)
         return err;
     UnpackHeader(header);
+    // The stored bits lie in the record's own block: no longer than a block can be.
+    if (m_storedSize < 0 || m_storedSize > CDatabaseFile::kMaxBlockSize)
+        return ERRORCODE_OutOfRange;
     err = device->ReadStringAlloc(&m_description);
     if (err == 0 && (m_flags & kSecondTextFlag))
         err = device->ReadStringAlloc(&m_secondText);

@@ -122,7 +122,7 @@ TEST(OleFormat, SiblingsFormARedBlackTreeInTheFormatsOrder)
         OleTree tree;
         // Names of several lengths and cases, so that both rules of the order decide.
         for (int i = 0; i < count; ++i)
-            tree.streams[(i % 3 == 0 ? "n" : "Name") + std::to_string(i * 7919 % 1009)] = "x";
+            tree.streams[std::string(i % 3 == 0 ? "n" : "Name").append(std::to_string(i * 7919 % 1009))] = "x";
         std::string path = dir.File("order.orv");
         WriteOleFile(path, tree);
         RawDirectory raw{ReadWholeFile(path)};
