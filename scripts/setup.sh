@@ -7,7 +7,8 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev
-    libsqlite3-dev libcairo2-dev netpbm desktop-file-utils
+    libsqlite3-dev libcairo2-dev libcups2-dev netpbm desktop-file-utils
+    cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     fonts-liberation fonts-dejavu-core
 )
 

@@ -87,6 +87,7 @@ Surface* DeviceContext::Target() {
     switch (m_kind) {
         case DcKind::Screen: return &Screen();
         case DcKind::Dib: return &m_ownSurface;
+        case DcKind::Printer: return m_ownSurface.Bits() ? &m_ownSurface : nullptr;  // the page or band
         case DcKind::Memory: {
             auto* bmp = Lookup<BitmapObject>(m_state.bitmap.value, ObjKind::Bitmap);
             return bmp ? &bmp->surface : nullptr;
@@ -214,6 +215,7 @@ bool DeviceContext::RestoreState(int level) {
 }
 
 int DeviceContext::Caps(int index) {
+    if (m_kind == DcKind::Printer) return PrinterCaps(*this, index);
     int bpp = 24;
     bool palette = false;
     int width = 0, height = 0;
@@ -239,6 +241,7 @@ int DeviceContext::Caps(int index) {
         case DcKind::Metafile:
             if (index == TECHNOLOGY) return DT_METAFILE;
             return 0;
+        case DcKind::Printer: break;
     }
     switch (index) {
         case DRIVERVERSION: return 0x30A;
@@ -287,11 +290,7 @@ HDC CreateScreenDC(POINT origin, std::optional<Region> vis) {
 
 using namespace gdi;
 
-namespace {
-
-// Driver names compare without regard to case; a path to the driver names its last part,
-// with or without the ".DRV" extension.
-bool SameDriver(LPCSTR a, const char* b) {
+bool gdi::SameDriver(LPCSTR a, const char* b) {
     if (!a) return false;
     for (const char* p = a; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') a = p + 1;
@@ -306,7 +305,9 @@ bool SameDriver(LPCSTR a, const char* b) {
     return *a == 0 && *b == 0;
 }
 
-HDC MakeDC(LPCSTR driver, const void* initData, bool info) {
+namespace {
+
+HDC MakeDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData, bool info) {
     if (SameDriver(driver, "DISPLAY")) return NewDC(std::make_unique<DeviceContext>(info ? DcKind::Info : DcKind::Screen));
     if (SameDriver(driver, "ORVDIB")) {
         DibView view;
@@ -321,7 +322,7 @@ HDC MakeDC(LPCSTR driver, const void* initData, bool info) {
         }
         return NewDC(std::move(dc));
     }
-    return HDC();
+    return CreatePrinterContext(driver, device, port, initData, info);
 }
 
 DWORD PackPoint(LONG x, LONG y) { return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)); }
@@ -347,8 +348,12 @@ int16_t W(LONG v) { return static_cast<int16_t>(v); }
 
 }  // namespace
 
-HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void* initData) { return MakeDC(driver, initData, false); }
-HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void* initData) { return MakeDC(driver, initData, true); }
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData) {
+    return MakeDC(driver, device, port, initData, false);
+}
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData) {
+    return MakeDC(driver, device, port, initData, true);
+}
 
 HDC CreateCompatibleDC(HDC hdc) {
     int bpp = Screen().Bpp();

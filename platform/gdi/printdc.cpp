@@ -1,0 +1,580 @@
+// Printer contexts: pages drawn by the raster engine at the printer's resolution, whole
+// or in bands, written to a PDF document through cairo. The document is written to a
+// temporary file beside its target (the chosen file, or a spool file for a queue) and
+// only an ended document is moved into place or handed to the queue; every failure
+// aborts the document, so no job stays open and no half file is left.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gdi/print_internal.h"
+#include "platform/kernel/dosfs.h"
+
+namespace gdi {
+
+namespace {
+
+// Above this a page buffer is split into bands.
+constexpr int64_t kMaxPageBytes = 64ll << 20;
+
+// How far, in device pixels, a band's image stays inside its pixels' edges.
+constexpr double kEdge = 1.0 / 256;
+
+enum class DocState { None, Started, InPage };
+
+// The page of the current device mode in device pixels. Device (0, 0) is the top left
+// corner of the printable area.
+struct Geometry {
+    int dpiX = 300, dpiY = 300;
+    int paperW = 0, paperH = 0;
+    int offX = 0, offY = 0;
+    int width = 0, height = 0;
+};
+
+int TenthsToPixels(int tenthsMm, int dpi) { return static_cast<int>((static_cast<int64_t>(tenthsMm) * dpi + 127) / 254); }
+
+bool IsDiskFull(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
+
+class PrinterContext : public DeviceContext {
+public:
+    PrinterContext(PrinterDescription p, const DEVMODE& m, std::string portName, bool infoOnly)
+        : DeviceContext(DcKind::Printer), printer(std::move(p)), port(std::move(portName)), info(infoOnly) {
+        SetMode(m);
+    }
+    ~PrinterContext() override { Abort(); }
+
+    PrinterDescription printer;
+    DEVMODE mode;
+    std::string port;
+    bool info;
+    Geometry geo;
+    int bandRowsWanted = 0;  // 0 = whole pages unless they are too big
+    ABORTPROC abortProc = nullptr;
+    int copies = 1;
+    int lastJobId = 0;
+
+    void SetMode(const DEVMODE& m) {
+        mode = m;
+        copies = m.dmCopies;
+        geo.dpiX = m.dmPrintQuality;
+        geo.dpiY = m.dmYResolution;
+        PaperSize margins;
+        for (const PaperSize& s : printer.papers)
+            if (s.code == m.dmPaperSize && s.code != DMPAPER_USER) margins = s;
+        int w = m.dmPaperWidth, l = m.dmPaperLength;
+        int left = margins.left, top = margins.top, right = margins.right, bottom = margins.bottom;
+        if (m.dmOrientation == DMORIENT_LANDSCAPE) {
+            // Turned a quarter counter-clockwise: the portrait top edge is now on the left.
+            std::swap(w, l);
+            int pl = left, pt = top, pr = right, pb = bottom;
+            left = pt, top = pr, right = pb, bottom = pl;
+        }
+        geo.paperW = TenthsToPixels(w, geo.dpiX);
+        geo.paperH = TenthsToPixels(l, geo.dpiY);
+        geo.offX = TenthsToPixels(left, geo.dpiX);
+        geo.offY = TenthsToPixels(top, geo.dpiY);
+        geo.width = std::max(1, geo.paperW - geo.offX - TenthsToPixels(right, geo.dpiX));
+        geo.height = std::max(1, geo.paperH - geo.offY - TenthsToPixels(bottom, geo.dpiY));
+    }
+
+    int Bpp() const { return mode.dmColor == DMCOLOR_MONOCHROME ? 1 : 24; }
+
+    int BandRows() const {
+        int rows = geo.height;
+        if (bandRowsWanted > 0) {
+            rows = (bandRowsWanted + 7) / 8 * 8;  // patterns keep their phase across bands
+        } else {
+            int64_t stride = Surface::StrideFor(geo.width, Bpp(), 4);
+            if (stride * geo.height > kMaxPageBytes) rows = static_cast<int>(kMaxPageBytes / stride) / 8 * 8;
+        }
+        return std::clamp(rows, 1, geo.height);
+    }
+    bool Banding() const { return BandRows() < geo.height; }
+
+    // ---- the document ----
+
+    DocState state = DocState::None;
+    bool pageBanded = false;
+    int bandTop = 0, bandRows = 0;
+    std::string title, target, temp;
+    int fd = -1;
+    int writeErrno = 0;
+    cairo_surface_t* pdf = nullptr;
+    cairo_t* cr = nullptr;
+
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* self = static_cast<PrinterContext*>(closure);
+        while (length > 0) {
+            ssize_t n = ::write(self->fd, data, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                self->writeErrno = n < 0 ? errno : ENOSPC;
+                return CAIRO_STATUS_WRITE_ERROR;
+            }
+            data += n;
+            length -= static_cast<unsigned int>(n);
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    // Fails the document: everything is dropped and the code returned.
+    int Fail(int code, std::string message) {
+        Abort();
+        SetPrintError(std::move(message));
+        return code;
+    }
+
+    int WriteFailure() {
+        if (IsDiskFull(writeErrno))
+            return Fail(SP_OUTOFDISK, "The disk is full: the printed document could not be written.");
+        return Fail(SP_ERROR, std::string("The printed document could not be written: ") +
+                                  (writeErrno ? std::strerror(writeErrno) : cairo_status_to_string(cairo_surface_status(pdf))) +
+                                  ".");
+    }
+
+    bool PdfFailed() const { return writeErrno != 0 || cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS || cairo_status(cr) != CAIRO_STATUS_SUCCESS; }
+
+    void Abort() {
+        if (cr) cairo_destroy(cr);
+        if (pdf) {
+            cairo_surface_finish(pdf);  // may still write: the file goes below
+            cairo_surface_destroy(pdf);
+        }
+        cr = nullptr;
+        pdf = nullptr;
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (!temp.empty()) ::unlink(temp.c_str());
+        temp.clear();
+        state = DocState::None;
+    }
+
+    // Asks the abort procedure; false when it said stop (the document is then aborted).
+    bool Continue() {
+        if (!abortProc || abortProc(HDC(Handle()), 0)) return true;
+        Abort();
+        SetPrintError("The print job was cancelled.");
+        return false;
+    }
+
+    std::string OutputFile(const DOCINFO* doc) const {
+        std::string name = doc && doc->lpszOutput ? doc->lpszOutput : "";
+        if (name.empty() && port != "FILE:" && !port.empty()) name = port;
+        if (name.empty()) {
+            // No file chosen: the title in the documents folder, never over an existing file.
+            const char* dir = std::getenv("XDG_DOCUMENTS_DIR");
+            if (!dir || !*dir) dir = std::getenv("HOME");
+            std::string base = std::string(dir && *dir ? dir : ".") + "/";
+            std::string stem;
+            for (char c : title) stem += (c == '/' || c == '\\' || c == ':' || c < ' ') ? '_' : c;
+            if (stem.empty()) stem = "document";
+            name = base + stem + ".pdf";
+            for (int i = 2; ::access(name.c_str(), F_OK) == 0; ++i)
+                name = base + stem + " (" + std::to_string(i) + ").pdf";
+            return name;
+        }
+        return DosPathToHost(name);
+    }
+
+    int StartDocument(const DOCINFO* doc) {
+        ClearPrintError();
+        if (info) return Fail(SP_ERROR, "An information context cannot print.");
+        if (state != DocState::None) return Fail(SP_ERROR, "A document is already being printed.");
+        title = doc && doc->lpszDocName ? doc->lpszDocName : "";
+        lastJobId = 0;
+        std::string error;
+        if (printer.driver == kCupsDriver) {
+            if (!cups::QueueReady(port, error)) return Fail(SP_ERROR, error);
+            const char* tmp = std::getenv("TMPDIR");
+            target.clear();
+            temp = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvprint-XXXXXX";
+        } else {
+            target = OutputFile(doc);
+            if (target.empty()) return Fail(SP_ERROR, "The PDF file's name cannot be used.");
+            size_t slash = target.rfind('/');
+            std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
+            std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+            temp = dir + "/." + leaf + "-XXXXXX";
+        }
+        std::vector<char> pattern(temp.begin(), temp.end());
+        pattern.push_back(0);
+        fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            int err = errno;
+            temp.clear();
+            return Fail(IsDiskFull(err) ? SP_OUTOFDISK : SP_ERROR,
+                        "The printed document cannot be written: " + std::string(std::strerror(err)) + ".");
+        }
+        temp = pattern.data();
+        writeErrno = 0;
+        pdf = cairo_pdf_surface_create_for_stream(&Write, this, geo.paperW * 72.0 / geo.dpiX,
+                                                  geo.paperH * 72.0 / geo.dpiY);
+        cr = cairo_create(pdf);
+        if (!title.empty())
+            cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        if (PdfFailed()) return WriteFailure();
+        state = DocState::Started;
+        return 1;
+    }
+
+    // Clears the buffer for the band (or page) from row `top`, `rows` rows high.
+    bool StartBand(int top, int rows) {
+        Surface& s = OwnSurface();
+        if (s.Width() != geo.width || s.Height() != rows || s.Bpp() != Bpp()) {
+            if (!s.Allocate(geo.width, rows, Bpp(), 4)) return false;
+        }
+        std::memset(s.Bits(), 0xFF, s.ByteSize());  // white paper
+        bandTop = top;
+        bandRows = rows;
+        SetOrigin(POINT{0, -top});
+        return true;
+    }
+
+    int BeginPage(bool banded) {
+        if (state == DocState::None) return Fail(SP_ERROR, "No document was started.");
+        if (state == DocState::InPage) return Fail(SP_ERROR, "A page was started twice.");
+        pageBanded = banded;
+        cairo_pdf_surface_set_size(pdf, geo.paperW * 72.0 / geo.dpiX, geo.paperH * 72.0 / geo.dpiY);
+        if (!StartBand(0, banded ? BandRows() : geo.height))
+            return Fail(SP_OUTOFMEMORY, "There is not enough memory for a printed page.");
+        state = DocState::InPage;
+        return 1;
+    }
+
+    // The buffer's rows that lie on the page, drawn into the PDF page.
+    void EmitBand() {
+        Surface& s = OwnSurface();
+        int rows = std::min(bandRows, geo.height - bandTop);
+        if (rows <= 0) return;
+        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, geo.width, rows);
+        if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(img);
+            writeErrno = ENOMEM;
+            return;
+        }
+        cairo_surface_flush(img);
+        uint8_t* out = cairo_image_surface_get_data(img);
+        int outStride = cairo_image_surface_get_stride(img);
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* in = s.Row(y);
+            auto* px = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * outStride);
+            if (s.Bpp() == 24) {
+                for (int x = 0; x < geo.width; ++x, in += 3) px[x] = (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
+            } else {
+                for (int x = 0; x < geo.width; ++x)
+                    px[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFFu : 0u;
+            }
+        }
+        cairo_surface_mark_dirty(img);
+        cairo_save(cr);
+        cairo_scale(cr, 72.0 / geo.dpiX, 72.0 / geo.dpiY);
+        // A hair inside the pixel grid on every side: readers that give an image every
+        // pixel its edges touch (poppler does) then draw it at exactly its own size,
+        // without resampling, whatever the rounding of the page's point coordinates.
+        cairo_translate(cr, geo.offX + kEdge, geo.offY + bandTop + kEdge);
+        cairo_scale(cr, (geo.width - 2 * kEdge) / geo.width, (rows - 2 * kEdge) / rows);
+        cairo_set_source_surface(cr, img, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(img);
+    }
+
+    int FinishPage() {
+        cairo_show_page(cr);
+        state = DocState::Started;
+        if (PdfFailed()) return WriteFailure();
+        if (!Continue()) return SP_APPABORT;
+        return 1;
+    }
+
+    int EndPageNow() {
+        if (state != DocState::InPage) return Fail(SP_ERROR, "No page was started.");
+        EmitBand();
+        return FinishPage();
+    }
+
+    // NEXTBAND: the first call of a page starts it; each later one puts the band drawn
+    // on the page and gives the next; an empty band means the page is done.
+    int NextBand(RECT* band) {
+        if (state == DocState::Started) {
+            int r = BeginPage(true);
+            if (r < 0) return r;
+        } else if (state != DocState::InPage) {
+            return Fail(SP_ERROR, "No document was started.");
+        } else {
+            EmitBand();
+            if (PdfFailed()) return WriteFailure();
+            int next = bandTop + bandRows;
+            if (next >= geo.height) {
+                if (band) *band = RECT{};
+                return FinishPage();
+            }
+            if (!Continue()) return SP_APPABORT;
+            if (!StartBand(next, bandRows)) return Fail(SP_OUTOFMEMORY, "There is not enough memory for a band.");
+        }
+        if (band) *band = RECT{0, bandTop, geo.width, std::min(bandTop + bandRows, geo.height)};
+        return 1;
+    }
+
+    int EndDocument() {
+        if (state == DocState::InPage) return Fail(SP_ERROR, "The document ended inside a page.");
+        if (state != DocState::Started) return Fail(SP_ERROR, "No document was started.");
+        if (!Continue()) return SP_APPABORT;
+        cairo_destroy(cr);
+        cr = nullptr;
+        cairo_surface_finish(pdf);
+        cairo_status_t status = cairo_surface_status(pdf);
+        cairo_surface_destroy(pdf);
+        pdf = nullptr;
+        if (status != CAIRO_STATUS_SUCCESS || writeErrno) return WriteFailure();
+        if (::fsync(fd) != 0 || ::close(fd) != 0) {
+            fd = -1;
+            writeErrno = errno;
+            return WriteFailure();
+        }
+        fd = -1;
+        if (printer.driver == kCupsDriver) {
+            std::string error;
+            cups::JobOptions options;
+            options.copies = copies;
+            if (const PaperKind* k = PaperByCode(mode.dmPaperSize)) options.media = k->media;
+            options.duplex = mode.dmDuplex;
+            options.color = mode.dmColor != DMCOLOR_MONOCHROME;
+            // The queue may have stopped while the pages were drawn.
+            int id = cups::QueueReady(port, error) ? cups::SubmitPdf(port, temp, title, options, error) : 0;
+            if (id <= 0) return Fail(SP_ERROR, error);
+            lastJobId = id;
+            ::unlink(temp.c_str());
+        } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+            int err = errno;
+            return Fail(SP_ERROR, "The PDF file " + target + " cannot be written: " + std::strerror(err) + ".");
+        }
+        temp.clear();
+        state = DocState::None;
+        return 1;
+    }
+
+    int PrintCaps(int index) {
+        int bpp = Bpp();
+        switch (index) {
+            case DRIVERVERSION: return 0x100;
+            case TECHNOLOGY: return DT_RASPRINTER;
+            case HORZSIZE: return geo.width * 254 / (geo.dpiX * 10);
+            case VERTSIZE: return geo.height * 254 / (geo.dpiY * 10);
+            case HORZRES: return geo.width;
+            case VERTRES: return geo.height;
+            case BITSPIXEL: return bpp;
+            case PLANES: return 1;
+            case NUMBRUSHES:
+            case NUMPENS: return -1;
+            case NUMCOLORS: return bpp == 1 ? 2 : -1;
+            case CURVECAPS:
+            case LINECAPS:
+            case POLYGONALCAPS: return 0xFF;
+            case TEXTCAPS: return 0x7E00;
+            case CLIPCAPS: return 1;
+            case RASTERCAPS:
+                return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT |
+                       RC_STRETCHBLT | RC_STRETCHDIB | (Banding() ? RC_BANDING : RC_FLOODFILL);
+            case ASPECTX: return geo.dpiY;
+            case ASPECTY: return geo.dpiX;
+            case ASPECTXY: return static_cast<int>(std::lround(std::hypot(geo.dpiX, geo.dpiY)));
+            case LOGPIXELSX: return geo.dpiX;
+            case LOGPIXELSY: return geo.dpiY;
+            case COLORRES: return bpp;
+            default: return 0;
+        }
+    }
+
+    static bool Supported(int escape, bool banding) {
+        switch (escape) {
+            case NEWFRAME:
+            case ABORTDOC:
+            case NEXTBAND:
+            case QUERYESCSUPPORT:
+            case SETABORTPROC:
+            case STARTDOC:
+            case ENDDOC:
+            case GETPHYSPAGESIZE:
+            case GETPRINTINGOFFSET:
+            case GETSCALINGFACTOR:
+            case SETCOPYCOUNT: return true;
+            case BANDINFO: return banding;
+            default: return false;  // EPSPRINTING among them: the output is a raster page
+        }
+    }
+
+    int DoEscape(int escape, int count, LPCSTR input, void* output) {
+        auto inputWord = [&](int16_t& v) {
+            if (!input || count < 2) return false;
+            std::memcpy(&v, input, 2);
+            return true;
+        };
+        auto put = [&](POINT p) {
+            if (output) std::memcpy(output, &p, sizeof p);
+            return 1;
+        };
+        switch (escape) {
+            case QUERYESCSUPPORT: {
+                int16_t which = 0;
+                return inputWord(which) && Supported(which, Banding()) ? 1 : 0;
+            }
+            case GETPHYSPAGESIZE: return put(POINT{geo.paperW, geo.paperH});
+            case GETPRINTINGOFFSET: return put(POINT{geo.offX, geo.offY});
+            case GETSCALINGFACTOR: return put(POINT{0, 0});
+            case SETCOPYCOUNT: {
+                int16_t wanted = 1;
+                if (!inputWord(wanted)) return -1;
+                copies = std::clamp<int>(wanted, 1, printer.maxCopies);
+                if (output) {
+                    auto actual = static_cast<int16_t>(copies);
+                    std::memcpy(output, &actual, 2);
+                }
+                return 1;
+            }
+            case NEXTBAND: return NextBand(static_cast<RECT*>(output));
+            case BANDINFO: {
+                if (!Banding()) return 0;
+                if (output) {
+                    BANDINFOSTRUCT b{TRUE, TRUE, RECT{0, bandTop, geo.width, std::min(bandTop + bandRows, geo.height)}};
+                    std::memcpy(output, &b, sizeof b);
+                }
+                return 1;
+            }
+            case NEWFRAME: {
+                // The old protocol has no page start: the next page opens at once.
+                int r = EndPageNow();
+                return r > 0 ? BeginPage(false) : r;
+            }
+            case ABORTDOC:
+                Abort();
+                return 1;
+            case STARTDOC: {
+                std::string name = input && count > 0 ? std::string(input, strnlen(input, static_cast<size_t>(count))) : "";
+                DOCINFO doc;
+                doc.lpszDocName = name.c_str();
+                int r = StartDocument(&doc);
+                if (r > 0 && state == DocState::Started) r = BeginPage(false);  // NEWFRAME drivers keep a page open
+                return r;
+            }
+            case ENDDOC: {
+                if (state == DocState::InPage) {
+                    // The page opened after the last NEWFRAME is empty and not printed.
+                    state = DocState::Started;
+                }
+                return EndDocument();
+            }
+            case SETABORTPROC: {
+                ABORTPROC proc = nullptr;
+                if (input) std::memcpy(&proc, &input, sizeof proc);
+                abortProc = proc;
+                return 1;
+            }
+            default: return 0;
+        }
+    }
+};
+
+PrinterContext* LookupPrinter(HDC hdc) {
+    DeviceContext* dc = LookupDC(hdc);
+    return dc && dc->DcType() == DcKind::Printer ? static_cast<PrinterContext*>(dc) : nullptr;
+}
+
+}  // namespace
+
+HDC CreatePrinterContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode, bool info) {
+    bool pdf = SameDriver(driver, kPdfDriver);
+    if (!pdf && !SameDriver(driver, kCupsDriver)) return HDC();
+    ClearPrintError();
+    std::string name = device ? device : "";
+    std::optional<PrinterDescription> printer = FindPrinter(name);
+    if (!printer || (printer->driver == kPdfDriver) != pdf) {
+        SetPrintError("The printer \"" + name + "\" is not known.");
+        return HDC();
+    }
+    DEVMODE dm;
+    std::string why;
+    if (!ValidateDevMode(*printer, static_cast<const DEVMODE*>(mode), dm, &why)) {
+        SetPrintError(why);
+        return HDC();
+    }
+    std::string portName = port && *port ? port : printer->port;
+    if (!pdf) portName = printer->port;  // a queue's port is its own name
+    return NewDC(std::make_unique<PrinterContext>(std::move(*printer), dm, std::move(portName), info));
+}
+
+int PrinterCaps(DeviceContext& dc, int index) { return static_cast<PrinterContext&>(dc).PrintCaps(index); }
+
+int PrinterEscape(DeviceContext& dc, int escape, int count, LPCSTR input, void* output) {
+    return static_cast<PrinterContext&>(dc).DoEscape(escape, count, input, output);
+}
+
+int LastJobId(HDC hdc) {
+    PrinterContext* p = LookupPrinter(hdc);
+    return p ? p->lastJobId : 0;
+}
+
+JobStatus QueryJob(std::string_view queue, int jobId) { return cups::Job(std::string(queue), jobId); }
+
+void SetPrinterBandHeight(HDC hdc, int rows) {
+    if (PrinterContext* p = LookupPrinter(hdc)) p->bandRowsWanted = std::max(0, rows);
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+int StartDoc(HDC hdc, const DOCINFO* info) {
+    PrinterContext* p = LookupPrinter(hdc);
+    return p ? p->StartDocument(info) : SP_ERROR;
+}
+
+int EndDoc(HDC hdc) {
+    PrinterContext* p = LookupPrinter(hdc);
+    return p ? p->EndDocument() : SP_ERROR;
+}
+
+int AbortDoc(HDC hdc) {
+    PrinterContext* p = LookupPrinter(hdc);
+    if (!p) return SP_ERROR;
+    p->Abort();
+    return 1;
+}
+
+int StartPage(HDC hdc) {
+    PrinterContext* p = LookupPrinter(hdc);
+    return p ? p->BeginPage(false) : SP_ERROR;
+}
+
+int EndPage(HDC hdc) {
+    PrinterContext* p = LookupPrinter(hdc);
+    return p ? p->EndPageNow() : SP_ERROR;
+}
+
+int SetAbortProc(HDC hdc, ABORTPROC proc) {
+    PrinterContext* p = LookupPrinter(hdc);
+    if (!p) return SP_ERROR;
+    p->abortProc = proc;
+    return 1;
+}
+
+HDC ResetDC(HDC hdc, const DEVMODE* mode) {
+    PrinterContext* p = LookupPrinter(hdc);
+    if (!p || p->state == DocState::InPage) return HDC();
+    DEVMODE dm;
+    std::string why;
+    if (!ValidateDevMode(p->printer, mode, dm, &why)) {
+        SetPrintError(why);
+        return HDC();
+    }
+    p->SetMode(dm);
+    return hdc;
+}
