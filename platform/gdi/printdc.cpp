@@ -9,10 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/gdi/print_internal.h"
 #include "platform/kernel/dosfs.h"
@@ -41,6 +48,125 @@ struct Geometry {
 int TenthsToPixels(int tenthsMm, int dpi) { return static_cast<int>((static_cast<int64_t>(tenthsMm) * dpi + 127) / 254); }
 
 bool IsDiskFull(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
+
+// Writes the PDF document on a thread of its own, so that one page is compressed and
+// written while the next is drawn. Once open, only that thread touches the cairo
+// objects; the drawing thread hands it finished band pictures and page ends.
+class PdfWriter {
+public:
+    using Op = std::function<void(cairo_t*)>;
+
+    ~PdfWriter() { Close(); }
+
+    bool Open(cairo_write_func_t write, void* closure, double width, double height, const std::string& title) {
+        m_pdf = cairo_pdf_surface_create_for_stream(write, closure, width, height);
+        m_cr = cairo_create(m_pdf);
+        if (!title.empty()) cairo_pdf_surface_set_metadata(m_pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        m_status = Status();
+        if (m_status != CAIRO_STATUS_SUCCESS) return false;
+        m_stop = false;
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+
+    void Post(Op op, bool pageEnd = false) {
+        std::lock_guard lock(m_mutex);
+        m_ops.push_back(Item{std::move(op), pageEnd});
+        if (pageEnd) ++m_pages;
+        m_wake.notify_all();
+    }
+
+    // Waits until at most `pages` page ends are still to be written.
+    void WaitPages(int pages) {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&] { return m_pages <= pages || m_status != CAIRO_STATUS_SUCCESS; });
+    }
+
+    cairo_status_t Failure() {
+        std::lock_guard lock(m_mutex);
+        return m_status;
+    }
+
+    // Writes what is left and ends the document.
+    cairo_status_t Finish() {
+        Join(false);
+        if (!m_pdf) return CAIRO_STATUS_NULL_POINTER;
+        if (m_status == CAIRO_STATUS_SUCCESS) {
+            cairo_destroy(m_cr);
+            m_cr = nullptr;
+            cairo_surface_finish(m_pdf);
+            m_status = cairo_surface_status(m_pdf);
+        }
+        Close();
+        return m_status;
+    }
+
+    // Drops what is queued and the document.
+    void Close() {
+        Join(true);
+        if (m_cr) cairo_destroy(m_cr);
+        if (m_pdf) cairo_surface_destroy(m_pdf);
+        m_cr = nullptr;
+        m_pdf = nullptr;
+    }
+
+private:
+    struct Item {
+        Op op;
+        bool pageEnd;
+    };
+
+    cairo_status_t Status() const {
+        cairo_status_t s = cairo_status(m_cr);
+        return s != CAIRO_STATUS_SUCCESS ? s : cairo_surface_status(m_pdf);
+    }
+
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || !m_ops.empty(); });
+            if (m_ops.empty() || (m_stop && m_drop)) break;
+            Item item = std::move(m_ops.front());
+            m_ops.pop_front();
+            bool failed = m_status != CAIRO_STATUS_SUCCESS;
+            lock.unlock();
+            cairo_status_t status = CAIRO_STATUS_SUCCESS;
+            if (!failed) {
+                item.op(m_cr);  // after a failure the rest is only dropped
+                status = Status();
+            }
+            item.op = nullptr;
+            lock.lock();
+            if (status != CAIRO_STATUS_SUCCESS) m_status = status;
+            if (item.pageEnd) --m_pages;
+            m_done.notify_all();
+        }
+        m_ops.clear();
+    }
+
+    void Join(bool drop) {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_drop = drop;
+            m_wake.notify_all();
+        }
+        m_thread.join();
+        m_ops.clear();
+        m_pages = 0;
+    }
+
+    cairo_surface_t* m_pdf = nullptr;
+    cairo_t* m_cr = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::deque<Item> m_ops;
+    int m_pages = 0;
+    bool m_stop = false, m_drop = false;
+    cairo_status_t m_status = CAIRO_STATUS_SUCCESS;
+};
 
 class PrinterContext : public DeviceContext {
 public:
@@ -105,9 +231,8 @@ public:
     int bandTop = 0, bandRows = 0;
     std::string title, target, temp;
     int fd = -1;
-    int writeErrno = 0;
-    cairo_surface_t* pdf = nullptr;
-    cairo_t* cr = nullptr;
+    std::atomic<int> writeErrno = 0;  // set by the writer's thread
+    PdfWriter writer;
 
     static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
         auto* self = static_cast<PrinterContext*>(closure);
@@ -135,20 +260,14 @@ public:
         if (IsDiskFull(writeErrno))
             return Fail(SP_OUTOFDISK, "The disk is full: the printed document could not be written.");
         return Fail(SP_ERROR, std::string("The printed document could not be written: ") +
-                                  (writeErrno ? std::strerror(writeErrno) : cairo_status_to_string(cairo_surface_status(pdf))) +
+                                  (writeErrno ? std::strerror(writeErrno) : cairo_status_to_string(writer.Failure())) +
                                   ".");
     }
 
-    bool PdfFailed() const { return writeErrno != 0 || cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS || cairo_status(cr) != CAIRO_STATUS_SUCCESS; }
+    bool PdfFailed() { return writeErrno != 0 || writer.Failure() != CAIRO_STATUS_SUCCESS; }
 
     void Abort() {
-        if (cr) cairo_destroy(cr);
-        if (pdf) {
-            cairo_surface_finish(pdf);  // may still write: the file goes below
-            cairo_surface_destroy(pdf);
-        }
-        cr = nullptr;
-        pdf = nullptr;
+        writer.Close();
         if (fd >= 0) ::close(fd);
         fd = -1;
         if (!temp.empty()) ::unlink(temp.c_str());
@@ -214,12 +333,8 @@ public:
         }
         temp = pattern.data();
         writeErrno = 0;
-        pdf = cairo_pdf_surface_create_for_stream(&Write, this, geo.paperW * 72.0 / geo.dpiX,
-                                                  geo.paperH * 72.0 / geo.dpiY);
-        cr = cairo_create(pdf);
-        if (!title.empty())
-            cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
-        if (PdfFailed()) return WriteFailure();
+        if (!writer.Open(&Write, this, geo.paperW * 72.0 / geo.dpiX, geo.paperH * 72.0 / geo.dpiY, title))
+            return WriteFailure();
         state = DocState::Started;
         return 1;
     }
@@ -241,7 +356,8 @@ public:
         if (state == DocState::None) return Fail(SP_ERROR, "No document was started.");
         if (state == DocState::InPage) return Fail(SP_ERROR, "A page was started twice.");
         pageBanded = banded;
-        cairo_pdf_surface_set_size(pdf, geo.paperW * 72.0 / geo.dpiX, geo.paperH * 72.0 / geo.dpiY);
+        double w = geo.paperW * 72.0 / geo.dpiX, h = geo.paperH * 72.0 / geo.dpiY;
+        writer.Post([w, h](cairo_t* cr) { cairo_pdf_surface_set_size(cairo_get_target(cr), w, h); });
         if (!StartBand(0, banded ? BandRows() : geo.height))
             return Fail(SP_OUTOFMEMORY, "There is not enough memory for a printed page.");
         state = DocState::InPage;
@@ -273,22 +389,28 @@ public:
             }
         }
         cairo_surface_mark_dirty(img);
-        cairo_save(cr);
-        cairo_scale(cr, 72.0 / geo.dpiX, 72.0 / geo.dpiY);
-        // A hair inside the pixel grid on every side: readers that give an image every
-        // pixel its edges touch (poppler does) then draw it at exactly its own size,
-        // without resampling, whatever the rounding of the page's point coordinates.
-        cairo_translate(cr, geo.offX + kEdge, geo.offY + bandTop + kEdge);
-        cairo_scale(cr, (geo.width - 2 * kEdge) / geo.width, (rows - 2 * kEdge) / rows);
-        cairo_set_source_surface(cr, img, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_destroy(img);
+        Geometry g = geo;
+        int top = bandTop;
+        // The picture goes with the step, so a dropped step frees it too.
+        std::shared_ptr<cairo_surface_t> picture(img, &cairo_surface_destroy);
+        writer.Post([picture, g, top, rows](cairo_t* cr) {
+            cairo_save(cr);
+            cairo_scale(cr, 72.0 / g.dpiX, 72.0 / g.dpiY);
+            // A hair inside the pixel grid on every side: readers that give an image every
+            // pixel its edges touch (poppler does) then draw it at exactly its own size,
+            // without resampling, whatever the rounding of the page's point coordinates.
+            cairo_translate(cr, g.offX + kEdge, g.offY + top + kEdge);
+            cairo_scale(cr, (g.width - 2 * kEdge) / g.width, (rows - 2 * kEdge) / rows);
+            cairo_set_source_surface(cr, picture.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        });
     }
 
     int FinishPage() {
-        cairo_show_page(cr);
+        writer.Post([](cairo_t* cr) { cairo_show_page(cr); }, true);
+        writer.WaitPages(1);  // the page before is written; this one may still be
         state = DocState::Started;
         if (PdfFailed()) return WriteFailure();
         if (!Continue()) return SP_APPABORT;
@@ -328,13 +450,7 @@ public:
         if (state == DocState::InPage) return Fail(SP_ERROR, "The document ended inside a page.");
         if (state != DocState::Started) return Fail(SP_ERROR, "No document was started.");
         if (!Continue()) return SP_APPABORT;
-        cairo_destroy(cr);
-        cr = nullptr;
-        cairo_surface_finish(pdf);
-        cairo_status_t status = cairo_surface_status(pdf);
-        cairo_surface_destroy(pdf);
-        pdf = nullptr;
-        if (status != CAIRO_STATUS_SUCCESS || writeErrno) return WriteFailure();
+        if (writer.Finish() != CAIRO_STATUS_SUCCESS || writeErrno) return WriteFailure();
         if (::fsync(fd) != 0 || ::close(fd) != 0) {
             fd = -1;
             writeErrno = errno;
