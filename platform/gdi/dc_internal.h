@@ -69,6 +69,16 @@ public:
     virtual bool RecordDib(WORD function, std::span<const int16_t> params, std::span<const uint8_t> packedDib) = 0;
 };
 
+// What GetDeviceCaps answers from.
+struct DeviceFacts {
+    int bpp = 24;
+    bool palette = false;
+    int width = 0, height = 0;
+    int dpiX = 96, dpiY = 96;
+    int technology = DT_RASDISPLAY;
+    bool banding = false;
+};
+
 class DeviceContext : public GdiObject {
 public:
     DeviceContext(DcKind kind);
@@ -176,9 +186,9 @@ HDC CreateScreenDC(POINT origin, std::optional<Region> vis);
 bool SameDriver(LPCSTR a, const char* b);
 
 // Printer contexts (printdc.cpp): creation for a printer's driver (null for other
-// drivers), the device capabilities and the escapes.
+// drivers), the device's facts and the escapes.
 HDC CreatePrinterContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode, bool info);
-int PrinterCaps(DeviceContext& dc, int index);
+DeviceFacts PrinterFacts(DeviceContext& dc);
 int PrinterEscape(DeviceContext& dc, int escape, int count, LPCSTR input, void* output);
 
 // Switches for tests of the failure roads of callers.

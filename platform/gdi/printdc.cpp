@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
@@ -478,36 +477,16 @@ public:
         return 1;
     }
 
-    int PrintCaps(int index) {
-        int bpp = Bpp();
-        switch (index) {
-            case DRIVERVERSION: return 0x100;
-            case TECHNOLOGY: return DT_RASPRINTER;
-            case HORZSIZE: return geo.width * 254 / (geo.dpiX * 10);
-            case VERTSIZE: return geo.height * 254 / (geo.dpiY * 10);
-            case HORZRES: return geo.width;
-            case VERTRES: return geo.height;
-            case BITSPIXEL: return bpp;
-            case PLANES: return 1;
-            case NUMBRUSHES:
-            case NUMPENS: return -1;
-            case NUMCOLORS: return bpp == 1 ? 2 : -1;
-            case CURVECAPS:
-            case LINECAPS:
-            case POLYGONALCAPS: return 0xFF;
-            case TEXTCAPS: return 0x7E00;
-            case CLIPCAPS: return 1;
-            case RASTERCAPS:
-                return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT |
-                       RC_STRETCHBLT | RC_STRETCHDIB | (Banding() ? RC_BANDING : RC_FLOODFILL);
-            case ASPECTX: return geo.dpiY;
-            case ASPECTY: return geo.dpiX;
-            case ASPECTXY: return static_cast<int>(std::lround(std::hypot(geo.dpiX, geo.dpiY)));
-            case LOGPIXELSX: return geo.dpiX;
-            case LOGPIXELSY: return geo.dpiY;
-            case COLORRES: return bpp;
-            default: return 0;
-        }
+    DeviceFacts Facts() const {
+        DeviceFacts f;
+        f.bpp = Bpp();
+        f.width = geo.width;
+        f.height = geo.height;
+        f.dpiX = geo.dpiX;
+        f.dpiY = geo.dpiY;
+        f.technology = DT_RASPRINTER;
+        f.banding = Banding();
+        return f;
     }
 
     static bool Supported(int escape, bool banding) {
@@ -627,7 +606,7 @@ HDC CreatePrinterContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* 
     return NewDC(std::make_unique<PrinterContext>(std::move(*printer), dm, std::move(portName), info));
 }
 
-int PrinterCaps(DeviceContext& dc, int index) { return static_cast<PrinterContext&>(dc).PrintCaps(index); }
+DeviceFacts PrinterFacts(DeviceContext& dc) { return static_cast<PrinterContext&>(dc).Facts(); }
 
 int PrinterEscape(DeviceContext& dc, int escape, int count, LPCSTR input, void* output) {
     return static_cast<PrinterContext&>(dc).DoEscape(escape, count, input, output);
