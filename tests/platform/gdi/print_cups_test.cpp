@@ -58,13 +58,23 @@ protected:
         ASSERT_TRUE(running) << "cupsd did not start: " << RunCommand("cat '" + d + "/log/error_log'");
         savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
         setenv("TMPDIR", (dir / "jobtmp").c_str(), 1);
-        int status = 0;
-        RunCommand(std::string("lpadmin -p ") + kQueue + " -E -v 'pdfcopy:" + (dir / "out/job.pdf") +
-                       "' -D 'Test PDF queue' -L 'Test room' 2>&1",
-                   &status, 20);
-        ASSERT_EQ(status, 0);
-        RunCommand(std::string("lpadmin -d ") + kQueue, &status, 20);
-        ASSERT_EQ(status, 0);
+        std::string said;
+        ASSERT_TRUE(Admin(std::string("lpadmin -p ") + kQueue + " -E -v 'pdfcopy:" + (dir / "out/job.pdf") +
+                              "' -D 'Test PDF queue' -L 'Test room'",
+                          said))
+            << said;
+        ASSERT_TRUE(Admin(std::string("lpadmin -d ") + kQueue, said)) << said;
+    }
+
+    // An administration command; a scheduler still busy starting up is asked again.
+    static bool Admin(const std::string& command, std::string& said) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            int status = 0;
+            said = RunCommand(command + " 2>&1", &status, 20);
+            if (status == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return false;
     }
 
     void Start() {
@@ -171,9 +181,8 @@ TEST_F(Scheduler, QueueIsListedWithItsDefaults) {
     EXPECT_EQ(caps(kQueue, kQueue, DC_ORIENTATION, nullptr, nullptr), 90u);
     FreeLibrary(module);
     // A second queue appears in the list without a restart.
-    int status = 0;
-    RunCommand("lpadmin -p second -E -v 'pdfcopy:" + (dir / "out/second.pdf") + "'", &status, 20);
-    ASSERT_EQ(status, 0);
+    std::string said;
+    ASSERT_TRUE(Admin("lpadmin -p second -E -v 'pdfcopy:" + (dir / "out/second.pdf") + "'", said)) << said;
     EXPECT_TRUE(gdi::FindPrinter("second").has_value());
 }
 
@@ -244,10 +253,9 @@ TEST_P(RefusingQueue, FailsAndLeavesNoJob) {
     DEVMODE mode = Mode100();
     HDC dc = CreateDC(gdi::kCupsDriver, kQueue, nullptr, &mode);
     ASSERT_TRUE(dc) << gdi::LastPrintError();
-    int status = 0;
+    std::string said;
     if (before) {
-        RunCommand(refuse, &status, 20);
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(Admin(refuse, said)) << said;
         auto listed = gdi::FindPrinter(kQueue);
         ASSERT_TRUE(listed);
         EXPECT_EQ(listed->stopped, stop);
@@ -262,8 +270,7 @@ TEST_P(RefusingQueue, FailsAndLeavesNoJob) {
         ASSERT_EQ(StartPage(dc), 1);
         DrawTestPage(dc, 850, 1100);
         ASSERT_EQ(EndPage(dc), 1);
-        RunCommand(refuse, &status, 20);
-        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(Admin(refuse, said)) << said;
         result = EndDoc(dc);
     }
     EXPECT_EQ(result, SP_ERROR);
