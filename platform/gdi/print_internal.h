@@ -24,6 +24,9 @@ const std::vector<PaperKind>& PaperKinds();
 const PaperKind* PaperByCode(int16_t code);
 const PaperKind* PaperBySize(int width, int length);
 
+// The PDF printer without asking the scheduler (its default flag is not known).
+PrinterDescription PdfFilePrinter();
+
 void SetPrintError(std::string message);
 void ClearPrintError();
 

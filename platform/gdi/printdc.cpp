@@ -590,7 +590,8 @@ HDC CreatePrinterContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* 
     if (!pdf && !SameDriver(driver, kCupsDriver)) return HDC();
     ClearPrintError();
     std::string name = device ? device : "";
-    std::optional<PrinterDescription> printer = FindPrinter(name);
+    // The PDF printer needs no scheduler.
+    std::optional<PrinterDescription> printer = pdf && name == kPdfPrinterName ? PdfFilePrinter() : FindPrinter(name);
     if (!printer || (printer->driver == kPdfDriver) != pdf) {
         SetPrintError("The printer \"" + name + "\" is not known.");
         return HDC();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/print_internal.h"
+#include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 
 namespace gdi {
@@ -101,6 +102,26 @@ void SetPrintError(std::string message) { t_printError = std::move(message); }
 void ClearPrintError() { t_printError.clear(); }
 const std::string& LastPrintError() { return t_printError; }
 
+namespace {
+
+void Complete(PrinterDescription& p) {
+    if (p.papers.empty())
+        for (int16_t code : {DMPAPER_LETTER, DMPAPER_A4}) {
+            const PaperKind* k = PaperByCode(code);
+            p.papers.push_back(PaperSize{k->code, k->name, k->width, k->length});
+        }
+    if (p.resolutions.empty()) p.resolutions = kResolutions;
+    if (p.defaults.dmSize == 0) FillDefaults(p);
+}
+
+}  // namespace
+
+PrinterDescription PdfFilePrinter() {
+    PrinterDescription p = PdfPrinter();
+    Complete(p);
+    return p;
+}
+
 std::vector<PrinterDescription> EnumPrinters() {
     std::vector<PrinterDescription> out;
     std::string error;
@@ -108,13 +129,7 @@ std::vector<PrinterDescription> EnumPrinters() {
     out.push_back(PdfPrinter());
     bool anyDefault = false;
     for (PrinterDescription& p : out) {
-        if (p.papers.empty())
-            for (int16_t code : {DMPAPER_LETTER, DMPAPER_A4}) {
-                const PaperKind* k = PaperByCode(code);
-                p.papers.push_back(PaperSize{k->code, k->name, k->width, k->length});
-            }
-        if (p.resolutions.empty()) p.resolutions = kResolutions;
-        if (p.defaults.dmSize == 0) FillDefaults(p);
+        Complete(p);
         anyDefault = anyDefault || p.isDefault;
     }
     if (!anyDefault) out.back().isDefault = true;
@@ -131,6 +146,58 @@ std::string DefaultPrinterName() {
     for (const PrinterDescription& p : EnumPrinters())
         if (p.isDefault) return p.device;
     return kPdfPrinterName;
+}
+
+HGLOBAL NewDevModeHandle(const DEVMODE& mode) {
+    HGLOBAL h = GlobalAlloc(GHND, sizeof(DEVMODE));
+    if (auto* p = static_cast<DEVMODE*>(GlobalLock(h))) {
+        *p = mode;
+        p->dmSize = sizeof(DEVMODE);
+        GlobalUnlock(h);
+    }
+    return h;
+}
+
+HGLOBAL NewDevNamesHandle(const PrinterDescription& printer) {
+    const std::string* names[] = {&printer.driver, &printer.device, &printer.port};
+    size_t size = sizeof(DEVNAMES);
+    for (const std::string* n : names) size += n->size() + 1;
+    if (size > 0xFFFF) return HGLOBAL();
+    HGLOBAL h = GlobalAlloc(GHND, static_cast<DWORD>(size));
+    auto* bytes = static_cast<char*>(GlobalLock(h));
+    if (!bytes) return h;
+    DEVNAMES head{};
+    WORD* offsets[] = {&head.wDriverOffset, &head.wDeviceOffset, &head.wOutputOffset};
+    size_t at = sizeof(DEVNAMES);
+    for (int i = 0; i < 3; ++i) {
+        *offsets[i] = static_cast<WORD>(at);
+        std::memcpy(bytes + at, names[i]->c_str(), names[i]->size() + 1);
+        at += names[i]->size() + 1;
+    }
+    head.wDefault = printer.isDefault ? DN_DEFAULTPRN : 0;
+    std::memcpy(bytes, &head, sizeof head);
+    GlobalUnlock(h);
+    return h;
+}
+
+bool ReadDevNames(HGLOBAL devNames, DeviceNames& out) {
+    DWORD size = GlobalSize(devNames);
+    const auto* bytes = static_cast<const char*>(GlobalLock(devNames));
+    if (!bytes) return false;
+    bool ok = size >= sizeof(DEVNAMES);
+    DEVNAMES head{};
+    if (ok) std::memcpy(&head, bytes, sizeof head);
+    std::string* fields[] = {&out.driver, &out.device, &out.port};
+    WORD offsets[] = {head.wDriverOffset, head.wDeviceOffset, head.wOutputOffset};
+    for (int i = 0; ok && i < 3; ++i) {
+        // Each string must start past the header and end inside the block.
+        ok = offsets[i] >= sizeof(DEVNAMES) && offsets[i] < size &&
+             std::memchr(bytes + offsets[i], 0, size - offsets[i]) != nullptr;
+        if (ok) *fields[i] = bytes + offsets[i];
+    }
+    out.isDefault = ok && (head.wDefault & DN_DEFAULTPRN) != 0;
+    GlobalUnlock(devNames);
+    return ok;
 }
 
 bool ValidateDevMode(const PrinterDescription& printer, const DEVMODE* in, DEVMODE& out, std::string* message) {

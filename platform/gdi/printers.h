@@ -55,6 +55,18 @@ std::string DefaultPrinterName();
 // message says what was refused.
 bool ValidateDevMode(const PrinterDescription& printer, const DEVMODE* in, DEVMODE& out, std::string* message);
 
+// Fresh global blocks for the print dialogs' hDevMode and hDevNames: a DEVMODE, and a
+// DEVNAMES header followed by the driver, device and port strings (DN_DEFAULTPRN when
+// the printer is the default). Null when out of memory.
+HGLOBAL NewDevModeHandle(const DEVMODE& mode);
+HGLOBAL NewDevNamesHandle(const PrinterDescription& printer);
+// The three names of a DEVNAMES block; false for a null, too short or damaged block.
+struct DeviceNames {
+    std::string driver, device, port;
+    bool isDefault = false;
+};
+bool ReadDevNames(HGLOBAL devNames, DeviceNames& out);
+
 // The last printing failure of this thread (creating a printer context, starting,
 // ending or aborting a document) in words the program can show; empty after success.
 const std::string& LastPrintError();

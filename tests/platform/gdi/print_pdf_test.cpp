@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "tests/platform/gdi/print_support.h"
 
@@ -543,6 +544,36 @@ TEST(PrinterList, PdfPrinterIsAlwaysListed) {
     EXPECT_EQ(defaults, 1);
     EXPECT_TRUE(gdi::FindPrinter(gdi::kPdfPrinterName).has_value());
     EXPECT_FALSE(gdi::FindPrinter("no such printer").has_value());
+}
+
+TEST(PrinterHandles, DeviceNamesAndModeGoIntoFreshBlocksAndBack) {
+    gdi::PrinterDescription pdf = *gdi::FindPrinter(gdi::kPdfPrinterName);
+    HGLOBAL names = gdi::NewDevNamesHandle(pdf);
+    ASSERT_TRUE(names);
+    gdi::DeviceNames read;
+    ASSERT_TRUE(gdi::ReadDevNames(names, read));
+    EXPECT_EQ(read.driver, gdi::kPdfDriver);
+    EXPECT_EQ(read.device, gdi::kPdfPrinterName);
+    EXPECT_EQ(read.port, "FILE:");
+    EXPECT_EQ(read.isDefault, pdf.isDefault);
+    // The names open the printer.
+    HGLOBAL mode = gdi::NewDevModeHandle(PdfMode(150, true));
+    auto* dm = static_cast<DEVMODE*>(GlobalLock(mode));
+    ASSERT_TRUE(dm);
+    EXPECT_EQ(dm->dmSize, sizeof(DEVMODE));
+    HDC dc = CreateIC(read.driver.c_str(), read.device.c_str(), read.port.c_str(), dm);
+    GlobalUnlock(mode);
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1650);
+    DeleteDC(dc);
+    GlobalFree(mode);
+    // A block whose strings run past its end is refused.
+    auto* head = static_cast<DEVNAMES*>(GlobalLock(names));
+    head->wOutputOffset = static_cast<WORD>(GlobalSize(names));
+    GlobalUnlock(names);
+    EXPECT_FALSE(gdi::ReadDevNames(names, read));
+    GlobalFree(names);
+    EXPECT_FALSE(gdi::ReadDevNames(HGLOBAL(), read));
 }
 
 }  // namespace
