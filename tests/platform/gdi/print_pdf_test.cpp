@@ -268,6 +268,28 @@ INSTANTIATE_TEST_SUITE_P(Endings, AbortedDocument,
                                            Ending::AbortProcBetweenBands, Ending::DeleteDC),
                          [](const auto& info) { return EndingName(info.param); });
 
+TEST(PrinterDocument, WithoutAChosenFileTheTitleNamesANewFileInTheDocumentsFolder) {
+    TempDir dir;
+    const char* old = std::getenv("XDG_DOCUMENTS_DIR");
+    std::string saved = old ? old : "";
+    setenv("XDG_DOCUMENTS_DIR", dir.path().c_str(), 1);
+    HDC dc = CreateDC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
+    ASSERT_TRUE(dc);
+    for (int i = 0; i < 2; ++i) {
+        DOCINFO doc;
+        doc.lpszDocName = "Card 1/2";
+        ASSERT_EQ(StartDoc(dc, &doc), 1);
+        ASSERT_EQ(StartPage(dc), 1);
+        ASSERT_EQ(EndPage(dc), 1);
+        ASSERT_EQ(EndDoc(dc), 1);
+    }
+    DeleteDC(dc);
+    if (old) setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_DOCUMENTS_DIR");
+    // An existing file is never overwritten; the title's slash cannot make a folder.
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Card 1_2 (2).pdf", "Card 1_2.pdf"}));
+}
+
 TEST(PrinterDocument, CallsOutOfOrderFailWithoutOpeningADocument) {
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "x.pdf", PdfMode(100));
