@@ -30,7 +30,9 @@ namespace {
 // Above this a page buffer is split into bands.
 constexpr int64_t kMaxPageBytes = 64ll << 20;
 
-// How far, in device pixels, a band's image stays inside its pixels' edges.
+// Rows of one strip of a band's picture.
+constexpr int kStripRows = 64;
+// How far, in device pixels, a strip's image stays inside its pixels' edges.
 constexpr double kEdge = 1.0 / 256;
 
 enum class DocState { None, Started, InPage };
@@ -363,12 +365,38 @@ public:
         return 1;
     }
 
-    // The buffer's rows that lie on the page, drawn into the PDF page.
+    // The buffer's rows that lie on the page, drawn into the PDF page. White paper is
+    // left out: the band goes as strips, each cut to the rows and columns that hold ink.
     void EmitBand() {
         Surface& s = OwnSurface();
         int rows = std::min(bandRows, geo.height - bandTop);
-        if (rows <= 0) return;
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, geo.width, rows);
+        int rowBytes = s.Bpp() == 24 ? geo.width * 3 : (geo.width + 7) / 8;
+        for (int y0 = 0; y0 < rows; y0 += kStripRows) {
+            int y1 = std::min(rows, y0 + kStripRows);
+            int first = rowBytes, last = -1;  // bytes that are not white
+            int top = y1, bottom = y0;        // rows that are not
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* in = s.Row(y);
+                int a = 0;
+                while (a < rowBytes && in[a] == 0xFF) ++a;
+                if (a == rowBytes) continue;
+                int b = rowBytes - 1;
+                while (b > last && in[b] == 0xFF) --b;
+                first = std::min(first, a);
+                last = std::max(last, b);
+                top = std::min(top, y);
+                bottom = y + 1;
+            }
+            if (last < first) continue;
+            int x0 = s.Bpp() == 24 ? first / 3 : first * 8;
+            int x1 = s.Bpp() == 24 ? last / 3 + 1 : std::min(geo.width, last * 8 + 8);
+            EmitStrip(x0, top, x1 - x0, bottom - top);
+        }
+    }
+
+    void EmitStrip(int x0, int y0, int width, int rows) {
+        Surface& s = OwnSurface();
+        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, rows);
         if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(img);
             writeErrno = ENOMEM;
@@ -378,28 +406,31 @@ public:
         uint8_t* out = cairo_image_surface_get_data(img);
         int outStride = cairo_image_surface_get_stride(img);
         for (int y = 0; y < rows; ++y) {
-            const uint8_t* in = s.Row(y);
+            const uint8_t* row = s.Row(y0 + y);
             auto* px = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * outStride);
             if (s.Bpp() == 24) {
-                for (int x = 0; x < geo.width; ++x, in += 3) px[x] = (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
+                const uint8_t* in = row + 3 * x0;
+                for (int x = 0; x < width; ++x, in += 3) px[x] = (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
             } else {
-                for (int x = 0; x < geo.width; ++x)
-                    px[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFFu : 0u;
+                for (int x = 0; x < width; ++x) {
+                    int sx = x0 + x;
+                    px[x] = (row[sx >> 3] & (0x80 >> (sx & 7))) ? 0xFFFFFFu : 0u;
+                }
             }
         }
         cairo_surface_mark_dirty(img);
         Geometry g = geo;
-        int top = bandTop;
+        double left = g.offX + x0, top = g.offY + bandTop + y0;
         // The picture goes with the step, so a dropped step frees it too.
         std::shared_ptr<cairo_surface_t> picture(img, &cairo_surface_destroy);
-        writer.Post([picture, g, top, rows](cairo_t* cr) {
+        writer.Post([picture, g, left, top, width, rows](cairo_t* cr) {
             cairo_save(cr);
             cairo_scale(cr, 72.0 / g.dpiX, 72.0 / g.dpiY);
             // A hair inside the pixel grid on every side: readers that give an image every
             // pixel its edges touch (poppler does) then draw it at exactly its own size,
             // without resampling, whatever the rounding of the page's point coordinates.
-            cairo_translate(cr, g.offX + kEdge, g.offY + top + kEdge);
-            cairo_scale(cr, (g.width - 2 * kEdge) / g.width, (rows - 2 * kEdge) / rows);
+            cairo_translate(cr, left + kEdge, top + kEdge);
+            cairo_scale(cr, (width - 2 * kEdge) / width, (rows - 2 * kEdge) / rows);
             cairo_set_source_surface(cr, picture.get(), 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
             cairo_paint(cr);

@@ -178,6 +178,42 @@ TEST(PrinterDocument, PagesOfADocumentAndTheirSize) {
     DeleteDC(dc);
 }
 
+// White paper is not written: a blank page holds no picture, a dot a picture of itself.
+TEST(PrinterDocument, OnlyInkIsWritten) {
+    TempDir dir;
+    HDC dc = PdfPrinterDC(dir / "ink.pdf", PdfMode(300));
+    ASSERT_TRUE(dc);
+    DOCINFO doc;
+    ASSERT_EQ(StartDoc(dc, &doc), 1);
+    ASSERT_EQ(StartPage(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(StartPage(dc), 1);
+    SetPixel(dc, 1000, 2000, RGB(10, 20, 30));
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    std::string list = RunCommand("pdfimages -list '" + (dir / "ink.pdf") + "'");
+    // Header, rule, then one line per picture: page 2, one pixel wide, one high.
+    std::istringstream lines(list);
+    std::string line;
+    std::vector<std::string> images;
+    while (std::getline(lines, line))
+        if (line.find("image") != std::string::npos && line.find("page") == std::string::npos) images.push_back(line);
+    ASSERT_EQ(images.size(), 1u) << list;
+    std::istringstream fields(images[0]);
+    int page = 0, num = 0, width = 0, height = 0;
+    std::string type;
+    fields >> page >> num >> type >> width >> height;
+    EXPECT_EQ(page, 2);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 1);
+    Picture pic = RenderPdf(dir / "ink.pdf", 2, 300, dir / "r");
+    ASSERT_EQ(pic.width, 2550);
+    EXPECT_EQ(pic.at(1000, 2000), RGB(10, 20, 30));
+    EXPECT_EQ(pic.at(1001, 2000), RGB(255, 255, 255));
+    EXPECT_EQ(pic.at(1000, 2001), RGB(255, 255, 255));
+}
+
 TEST(PrinterDocument, OutputFileOfTheDocumentWinsOverThePort) {
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "port.pdf", PdfMode(100));
