@@ -13,6 +13,8 @@
 
 #include "platform/base/windef.h"
 #include "platform/commdlg/dlgs.h"
+#include "platform/gdi/printers.h"
+#include "platform/gdi/winprint.h"
 
 #include <cstdint>
 #include <memory>
@@ -120,37 +122,12 @@ HWND FindText(FINDREPLACE* fr);
 HWND ReplaceText(FINDREPLACE* fr);
 
 // ---- print and print setup -----------------------------------------------------------
-// The printer settings block (hDevMode), the old platform's layout; the dialogs read and
-// write the orientation, the paper size and the copies.
-struct DEVMODE {
-    char dmDeviceName[32] = {};
-    WORD dmSpecVersion = 0x30A;
-    WORD dmDriverVersion = 0;
-    WORD dmSize = sizeof(DEVMODE);
-    WORD dmDriverExtra = 0;
-    DWORD dmFields = 0;
-    int16_t dmOrientation = 1;
-    int16_t dmPaperSize = 0;
-    int16_t dmPaperLength = 0;
-    int16_t dmPaperWidth = 0;
-    int16_t dmScale = 100;
-    int16_t dmCopies = 1;
-    int16_t dmDefaultSource = 0;
-    int16_t dmPrintQuality = 0;
-    int16_t dmColor = 1;
-    int16_t dmDuplex = 1;
-    int16_t dmYResolution = 0;
-    int16_t dmTTOption = 0;
-};
-inline constexpr DWORD DM_ORIENTATION = 0x0001, DM_PAPERSIZE = 0x0002, DM_COPIES = 0x0100;
-inline constexpr int16_t DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
-inline constexpr int16_t DMPAPER_LETTER = 1, DMPAPER_LEGAL = 5, DMPAPER_A4 = 9, DMPAPER_A5 = 11,
-    DMPAPER_ENV_10 = 20, DMPAPER_ENV_DL = 27;
+// The printer settings block (hDevMode) is the drawing library's DEVMODE; the dialogs
+// read and write the orientation, the paper size and the copies.
 
 // The printer names block (hDevNames): four little-endian words (the offsets of the
 // driver, device and output names from the block's start, and 1 when it names the
 // default printer), then the names, each zero-terminated.
-inline constexpr WORD DN_DEFAULTPRN = 0x0001;
 struct DevNames {
     std::string driver, device, output;
     bool isDefault = false;
@@ -226,7 +203,7 @@ void SetExtendedError(DWORD error);
 // The printers the print dialogs offer. The printing layer installs the real list (its
 // queues); until then, and always first, there is the printer that writes PDF files.
 struct Printer {
-    std::string device;   // "Print to PDF file"
+    std::string device;   // "print to PDF file"
     std::string driver;   // the driver name the DEVNAMES block carries
     std::string output;   // the port
     bool isDefault = false;
@@ -236,7 +213,7 @@ public:
     virtual ~PrinterList() = default;
     virtual std::vector<Printer> Printers() = 0;
 };
-inline constexpr const char* kPdfPrinterName = "Print to PDF file";
+inline constexpr const char* kPdfPrinterName = gdi::kPdfPrinterName;
 // Installs a list (null: the built-in one with only the PDF printer); answers the old.
 std::unique_ptr<PrinterList> SetPrinterList(std::unique_ptr<PrinterList> list);
 std::vector<Printer> AvailablePrinters();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace orv::commdlg;
 
@@ -24,14 +25,21 @@ struct Paper {
 constexpr Paper kPapers[] = {{DMPAPER_A4, "A4"}, {DMPAPER_LETTER, "Letter"}, {DMPAPER_LEGAL, "Legal"},
                              {DMPAPER_A5, "A5"}, {DMPAPER_ENV_10, "Envelope #10"}, {DMPAPER_ENV_DL, "Envelope DL"}};
 
-class PdfOnly : public PrinterList {
+// The drawing library's printers: the print scheduler's queues and the PDF printer.
+class SystemPrinters : public PrinterList {
 public:
-    std::vector<Printer> Printers() override { return {Printer{kPdfPrinterName, "PDF", "FILE:", true}}; }
+    std::vector<Printer> Printers() override
+    {
+        std::vector<Printer> out;
+        for (const gdi::PrinterDescription& p : gdi::EnumPrinters())
+            out.push_back(Printer{p.device, p.driver, p.port, p.isDefault});
+        return out;
+    }
 };
 
 std::unique_ptr<PrinterList>& List()
 {
-    static std::unique_ptr<PrinterList> list = std::make_unique<PdfOnly>();
+    static std::unique_ptr<PrinterList> list = std::make_unique<SystemPrinters>();
     return list;
 }
 
@@ -44,7 +52,15 @@ struct Choice {
 
 DEVMODE DefaultMode(const Printer& p)
 {
+    // A printer the drawing library knows starts from its own defaults.
+    std::optional<gdi::PrinterDescription> known = gdi::FindPrinter(p.device);
+    if (known) {
+        DEVMODE m = known->defaults;
+        m.dmSize = sizeof(DEVMODE);
+        return m;
+    }
     DEVMODE m;
+    m.dmSize = sizeof(DEVMODE);
     std::strncpy(m.dmDeviceName, p.device.c_str(), sizeof m.dmDeviceName - 1);
     m.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
     m.dmPaperSize = DMPAPER_A4;
@@ -472,14 +488,14 @@ namespace orv::commdlg {
 std::unique_ptr<PrinterList> SetPrinterList(std::unique_ptr<PrinterList> list)
 {
     std::unique_ptr<PrinterList> old = std::move(List());
-    List() = list ? std::move(list) : std::make_unique<PdfOnly>();
+    List() = list ? std::move(list) : std::make_unique<SystemPrinters>();
     return old;
 }
 
 std::vector<Printer> AvailablePrinters()
 {
     // The PDF printer is always there, first, whatever the installed list holds.
-    std::vector<Printer> out = {Printer{kPdfPrinterName, "PDF", "FILE:", false}};
+    std::vector<Printer> out = {Printer{kPdfPrinterName, gdi::kPdfDriver, "FILE:", false}};
     bool anyDefault = false;
     for (Printer& p : List()->Printers()) {
         if (p.device == kPdfPrinterName) {

@@ -1,5 +1,6 @@
 // Device contexts: creation, state, mapping modes, clipping and object selection.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -87,6 +88,7 @@ Surface* DeviceContext::Target() {
     switch (m_kind) {
         case DcKind::Screen: return &Screen();
         case DcKind::Dib: return &m_ownSurface;
+        case DcKind::Printer: return m_ownSurface.Bits() ? &m_ownSurface : nullptr;  // the page or band
         case DcKind::Memory: {
             auto* bmp = Lookup<BitmapObject>(m_state.bitmap.value, ObjKind::Bitmap);
             return bmp ? &bmp->surface : nullptr;
@@ -214,60 +216,61 @@ bool DeviceContext::RestoreState(int level) {
 }
 
 int DeviceContext::Caps(int index) {
-    int bpp = 24;
-    bool palette = false;
-    int width = 0, height = 0;
+    DeviceFacts f;
     switch (m_kind) {
         case DcKind::Screen:
         case DcKind::Info:
-            bpp = Screen().Bpp();
-            palette = ScreenIsPalette();
-            width = Screen().Width();
-            height = Screen().Height();
+            f.bpp = Screen().Bpp();
+            f.palette = ScreenIsPalette();
+            f.width = Screen().Width();
+            f.height = Screen().Height();
             break;
         case DcKind::Memory:
-            bpp = compatibleBpp;
-            palette = bpp == 8 && ScreenIsPalette();
-            width = Screen().Width();
-            height = Screen().Height();
+            f.bpp = compatibleBpp;
+            f.palette = f.bpp == 8 && ScreenIsPalette();
+            f.width = Screen().Width();
+            f.height = Screen().Height();
             break;
         case DcKind::Dib:
-            bpp = m_ownSurface.Bpp();
-            width = m_ownSurface.Width();
-            height = m_ownSurface.Height();
+            f.bpp = m_ownSurface.Bpp();
+            f.width = m_ownSurface.Width();
+            f.height = m_ownSurface.Height();
             break;
         case DcKind::Metafile:
             if (index == TECHNOLOGY) return DT_METAFILE;
             return 0;
+        case DcKind::Printer: f = PrinterFacts(*this); break;
     }
     switch (index) {
         case DRIVERVERSION: return 0x30A;
-        case TECHNOLOGY: return DT_RASDISPLAY;
-        case HORZSIZE: return width * 254 / 960;
-        case VERTSIZE: return height * 254 / 960;
-        case HORZRES: return width;
-        case VERTRES: return height;
-        case BITSPIXEL: return bpp;
+        case TECHNOLOGY: return f.technology;
+        case HORZSIZE: return f.width * 254 / (f.dpiX * 10);
+        case VERTSIZE: return f.height * 254 / (f.dpiY * 10);
+        case HORZRES: return f.width;
+        case VERTRES: return f.height;
+        case BITSPIXEL: return f.bpp;
         case PLANES: return 1;
         case NUMBRUSHES:
         case NUMPENS: return -1;
-        case NUMCOLORS: return bpp > 8 ? -1 : (palette ? 20 : (1 << bpp));
+        case NUMCOLORS: return f.bpp > 8 ? -1 : (f.palette ? 20 : (1 << f.bpp));
         case CURVECAPS:
         case LINECAPS:
         case POLYGONALCAPS: return 0xFF;
         case TEXTCAPS: return 0x7E00;
         case CLIPCAPS: return 1;
         case RASTERCAPS:
+            // Flood fills need the whole page, which a banding device never holds.
             return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT |
-                   RC_STRETCHBLT | RC_STRETCHDIB | RC_FLOODFILL | (palette ? RC_PALETTE : 0);
-        case ASPECTX:
-        case ASPECTY: return 10;
-        case ASPECTXY: return 14;
-        case LOGPIXELSX:
-        case LOGPIXELSY: return 96;
-        case SIZEPALETTE: return palette ? 256 : 0;
-        case NUMRESERVED: return palette ? 20 : 0;
-        case COLORRES: return palette ? 18 : 24;
+                   RC_STRETCHBLT | RC_STRETCHDIB | (f.banding ? RC_BANDING : RC_FLOODFILL) |
+                   (f.palette ? RC_PALETTE : 0);
+        case ASPECTX: return f.dpiX == f.dpiY ? 10 : f.dpiY;
+        case ASPECTY: return f.dpiX == f.dpiY ? 10 : f.dpiX;
+        case ASPECTXY: return f.dpiX == f.dpiY ? 14 : static_cast<int>(std::lround(std::hypot(f.dpiX, f.dpiY)));
+        case LOGPIXELSX: return f.dpiX;
+        case LOGPIXELSY: return f.dpiY;
+        case SIZEPALETTE: return f.palette ? 256 : 0;
+        case NUMRESERVED: return f.palette ? 20 : 0;
+        case COLORRES: return f.palette ? 18 : 24;
         default: return 0;
     }
 }
@@ -287,11 +290,7 @@ HDC CreateScreenDC(POINT origin, std::optional<Region> vis) {
 
 using namespace gdi;
 
-namespace {
-
-// Driver names compare without regard to case; a path to the driver names its last part,
-// with or without the ".DRV" extension.
-bool SameDriver(LPCSTR a, const char* b) {
+bool gdi::SameDriver(LPCSTR a, const char* b) {
     if (!a) return false;
     for (const char* p = a; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') a = p + 1;
@@ -306,7 +305,9 @@ bool SameDriver(LPCSTR a, const char* b) {
     return *a == 0 && *b == 0;
 }
 
-HDC MakeDC(LPCSTR driver, const void* initData, bool info) {
+namespace {
+
+HDC MakeDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData, bool info) {
     if (SameDriver(driver, "DISPLAY")) return NewDC(std::make_unique<DeviceContext>(info ? DcKind::Info : DcKind::Screen));
     if (SameDriver(driver, "ORVDIB")) {
         DibView view;
@@ -321,7 +322,7 @@ HDC MakeDC(LPCSTR driver, const void* initData, bool info) {
         }
         return NewDC(std::move(dc));
     }
-    return HDC();
+    return CreatePrinterContext(driver, device, port, initData, info);
 }
 
 DWORD PackPoint(LONG x, LONG y) { return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)); }
@@ -347,8 +348,12 @@ int16_t W(LONG v) { return static_cast<int16_t>(v); }
 
 }  // namespace
 
-HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void* initData) { return MakeDC(driver, initData, false); }
-HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void* initData) { return MakeDC(driver, initData, true); }
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData) {
+    return MakeDC(driver, device, port, initData, false);
+}
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* initData) {
+    return MakeDC(driver, device, port, initData, true);
+}
 
 HDC CreateCompatibleDC(HDC hdc) {
     int bpp = Screen().Bpp();

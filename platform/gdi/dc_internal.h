@@ -21,7 +21,7 @@
 
 namespace gdi {
 
-enum class DcKind { Screen, Memory, Dib, Info, Metafile };
+enum class DcKind { Screen, Memory, Dib, Info, Metafile, Printer };
 
 // Everything SaveDC keeps and RestoreDC brings back.
 struct DcState {
@@ -67,6 +67,16 @@ public:
     // Records followed by a packed DIB (DIBBITBLT, DIBSTRETCHBLT, STRETCHDIB,
     // SETDIBTODEV, DIBCREATEPATTERNBRUSH).
     virtual bool RecordDib(WORD function, std::span<const int16_t> params, std::span<const uint8_t> packedDib) = 0;
+};
+
+// What GetDeviceCaps answers from.
+struct DeviceFacts {
+    int bpp = 24;
+    bool palette = false;
+    int width = 0, height = 0;
+    int dpiX = 96, dpiY = 96;
+    int technology = DT_RASDISPLAY;
+    bool banding = false;
 };
 
 class DeviceContext : public GdiObject {
@@ -134,7 +144,8 @@ public:
     // Memory context: the bitmap selected at creation (1x1 monochrome).
     HBITMAP DefaultBitmap() const { return m_defaultBitmap; }
     void SetDefaultBitmap(HBITMAP bmp) { m_defaultBitmap = bmp; }
-    // DIB context: the surface over the caller's bits.
+    // DIB context: the surface over the caller's bits; printer context: the page or
+    // band buffer (unallocated for an information context).
     Surface& OwnSurface() { return m_ownSurface; }
     // The context a memory context was made compatible with (its kind and depth).
     int compatibleBpp = 24;
@@ -169,5 +180,15 @@ RECT TakeScreenChanges();
 // A screen context whose device (0, 0) is at origin on the screen and that draws
 // only inside vis (screen coordinates); for window contexts of the window manager.
 HDC CreateScreenDC(POINT origin, std::optional<Region> vis);
+
+// Driver names compare without regard to case; a path to the driver names its last
+// part, with or without the ".DRV" extension. b is upper case.
+bool SameDriver(LPCSTR a, const char* b);
+
+// Printer contexts (printdc.cpp): creation for a printer's driver (null for other
+// drivers), the device's facts and the escapes.
+HDC CreatePrinterContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode, bool info);
+DeviceFacts PrinterFacts(DeviceContext& dc);
+int PrinterEscape(DeviceContext& dc, int escape, int count, LPCSTR input, void* output);
 
 }  // namespace gdi

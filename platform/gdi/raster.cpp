@@ -1178,7 +1178,7 @@ BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int c
     return ok;
 }
 
-int Escape(HDC hdc, int escape, int count, LPCSTR input, void*) {
+int Escape(HDC hdc, int escape, int count, LPCSTR input, void* output) {
     DeviceContext* dc = LookupDC(hdc);
     if (!dc) return -1;
     if (dc->Recorder()) {
@@ -1188,6 +1188,7 @@ int Escape(HDC hdc, int escape, int count, LPCSTR input, void*) {
         if (count > 0 && (count & 1)) p.push_back(W(static_cast<uint8_t>(input[count - 1])));
         return dc->Recorder()->Record(META_ESCAPE, p) ? 1 : 0;
     }
+    if (dc->DcType() == DcKind::Printer) return PrinterEscape(*dc, escape, count, input, output);
     return 0;
 }
 

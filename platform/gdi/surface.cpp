@@ -1,4 +1,5 @@
 #include "platform/gdi/surface.h"
+#include "platform/gdi/testswitches.h"
 
 #include <algorithm>
 #include <cstring>
@@ -205,7 +206,7 @@ bool g_wideSpanStores = true;
 
 }  // namespace
 
-void testing::WideSpanStores(bool on) { g_wideSpanStores = on; }
+void test_switches::WideSpanStores(bool on) { g_wideSpanStores = on; }
 
 SolidFill::SolidFill(Surface& surface, uint32_t pixel)
     : m_surface(surface), m_bpp(surface.Bpp()), m_wide(m_bpp == 24 && g_wideSpanStores && WideStores()) {

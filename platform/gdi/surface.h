@@ -126,10 +126,6 @@ private:
     uint8_t m_pattern[48];
 };
 
-namespace testing {
-// Off: 24-bit spans are stored 16 bytes at a time even where the processor has wider stores.
-void WideSpanStores(bool on);
-}  // namespace testing
 
 // The 16 colours of a 4-bit device bitmap and the 256 of an 8-bit one.
 const std::vector<RGBQUAD>& DefaultColors(int bpp);

@@ -9,4 +9,7 @@ namespace gdi::test_switches {
 void BrushRowRoad(bool on);
 bool BrushRowRoadOn();
 
+// Off: solid 24-bit spans are stored 16 bytes at a time even where 32-byte stores exist.
+void WideSpanStores(bool on);
+
 }  // namespace gdi::test_switches

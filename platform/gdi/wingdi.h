@@ -170,7 +170,8 @@ constexpr WORD META_SETBKCOLOR = 0x0201, META_SETBKMODE = 0x0102, META_SETMAPMOD
 // ---- Device contexts ----
 
 // Drivers: "DISPLAY" (the screen surface), "ORVDIB" (initData = a packed DIB: header,
-// colour table, bits; the context draws into those bits). Others fail.
+// colour table, bits; the context draws into those bits), and the printers' drivers
+// (platform/gdi/winprint.h). Others fail.
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData);
 HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData);
 HDC CreateCompatibleDC(HDC hdc);
@@ -344,7 +345,8 @@ using GRAYSTRINGPROC = BOOL (*)(HDC hdc, LPARAM data, int count);
 BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width,
                 int height);
 
-// Device escapes. Screen, memory and DIB contexts support none (QUERYESCSUPPORT answers 0).
+// Device escapes. Screen, memory and DIB contexts support none (QUERYESCSUPPORT answers 0);
+// printer contexts answer those of winprint.h.
 constexpr int NEWFRAME = 1, ABORTDOC = 2, NEXTBAND = 3, SETCOLORTABLE = 4, GETCOLORTABLE = 5, FLUSHOUTPUT = 6,
               DRAFTMODE = 7, QUERYESCSUPPORT = 8, SETABORTPROC = 9, STARTDOC = 10, ENDDOC = 11,
               GETPHYSPAGESIZE = 12, GETPRINTINGOFFSET = 13, GETSCALINGFACTOR = 14, SETCOPYCOUNT = 17,

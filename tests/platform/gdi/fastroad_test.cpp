@@ -1,4 +1,6 @@
 // The fast roads of filling and stretching give the pixels of the general ones.
+#include "platform/gdi/testswitches.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -46,7 +48,7 @@ TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels) {
     for (bool wide : {true, false}) {
         for (const Depth& d : depths) {
             if (!wide && d.bpp != 24) continue;
-            gdi::testing::WideSpanStores(wide);
+            gdi::test_switches::WideSpanStores(wide);
             const int stride = (width * d.bpp + 15) / 16 * 2;
             HBRUSH brush = CreateSolidBrush(d.colour);
             for (int x0 = 0; x0 < 34; ++x0)
@@ -77,13 +79,13 @@ TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels) {
                         const uint8_t mask = static_cast<uint8_t>(((1 << d.bpp) - 1) << shift);
                         b = static_cast<uint8_t>((b & ~mask) | ((d.pixel << shift) & mask));
                     }
-                    if (got != want) gdi::testing::WideSpanStores(true);
+                    if (got != want) gdi::test_switches::WideSpanStores(true);
                     ASSERT_EQ(got, want) << d.bpp << " bits, span " << x0 << "+" << n << (wide ? "" : ", narrow stores");
                 }
             DeleteObject(brush);
         }
     }
-    gdi::testing::WideSpanStores(true);
+    gdi::test_switches::WideSpanStores(true);
 }
 
 // A straight stretch between two 24-bit or two 8-bit bitmaps takes the fast road; from

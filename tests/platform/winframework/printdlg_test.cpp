@@ -1,6 +1,7 @@
 // The print and print setup dialogs over the printer list: the default printer's
 // blocks, page range and copies through the controls, the setup dialog from the Setup
 // button, bad entries, bad blocks, custom templates and the framework's CPrintDialog.
+#include "platform/gdi/printers.h"
 #include "tests/platform/commdlg/commdlg_fixture.h"
 
 #include "platform/winframework/afxdlgs.h"
@@ -80,14 +81,16 @@ TEST_F(PrintDialogTest, TheDefaultsNameThePdfPrinterWithoutShowingAnything)
     SetModalDialogHook(nullptr);
     EXPECT_FALSE(shown);
     DevNames n = Names();
-    EXPECT_EQ(n.device, "Print to PDF file");
-    EXPECT_EQ(n.driver, "PDF");
+    EXPECT_EQ(n.device, "print to PDF file");
+    EXPECT_EQ(n.driver, "PDFFILE");
     EXPECT_EQ(n.output, "FILE:");
     EXPECT_TRUE(n.isDefault);
     DEVMODE m = Mode();
-    EXPECT_STREQ(m.dmDeviceName, "Print to PDF file");
+    EXPECT_STREQ(m.dmDeviceName, "print to PDF file");
     EXPECT_EQ(m.dmOrientation, DMORIENT_PORTRAIT);
-    EXPECT_EQ(m.dmPaperSize, DMPAPER_A4);
+    // The PDF printer's own default paper, as the drawing library describes it.
+    EXPECT_EQ(m.dmPaperSize, gdi::FindPrinter(gdi::kPdfPrinterName)->defaults.dmPaperSize);
+    EXPECT_EQ(m.dmSize, sizeof(DEVMODE));
     // Asking again with the blocks in hand is refused and leaves them alone.
     HGLOBAL names = pd.hDevNames;
     EXPECT_FALSE(PrintDlg(&pd));
@@ -124,13 +127,13 @@ TEST_F(PrintDialogTest, APageRangeAndCopiesTypedComeBackInTheRecord)
     EXPECT_EQ(from, "1");
     EXPECT_EQ(to, "12");
     EXPECT_EQ(copies, "1");
-    EXPECT_EQ(printer, "Print to PDF file (default) on FILE:");
+    EXPECT_EQ(printer, "print to PDF file (default) on FILE:");
     EXPECT_TRUE(pagesAfterTyping);
     EXPECT_EQ(pd.Flags & (PD_PAGENUMS | PD_SELECTION), PD_PAGENUMS);
     EXPECT_EQ(pd.nFromPage, 3);
     EXPECT_EQ(pd.nToPage, 5);
     EXPECT_EQ(pd.nCopies, 2);
-    EXPECT_EQ(Names().device, "Print to PDF file");
+    EXPECT_EQ(Names().device, "print to PDF file");
 }
 
 TEST_F(PrintDialogTest, RangesAndCopiesOutsideTheLimitsAreRefusedWithAMessage)
@@ -204,7 +207,7 @@ TEST_F(PrintDialogTest, TheSetupButtonChoosesAnotherPrinterAndOrientation)
             }});
     ASSERT_TRUE(PrintDlg(&pd)) << CommDlgExtendedError();
     EXPECT_FALSE(pagesEnabled);
-    EXPECT_EQ(printers, (std::vector<std::string>{"Print to PDF file", "Office Laser", "Photo"}));
+    EXPECT_EQ(printers, (std::vector<std::string>{"print to PDF file", "Office Laser", "Photo"}));
     EXPECT_EQ(label, "Photo on photo");
     DevNames n = Names();
     EXPECT_EQ(n.device, "Photo");
@@ -353,15 +356,15 @@ TEST_F(PrintDialogTest, TheFrameworkDialogAttachesItsSetupObjectAndReadsTheBlock
     EXPECT_TRUE(dlg.PrintRange());
     EXPECT_EQ(dlg.GetFromPage(), 2);
     EXPECT_EQ(dlg.GetToPage(), 3);
-    EXPECT_EQ(std::string(dlg.GetDeviceName()), "Print to PDF file");
-    EXPECT_EQ(std::string(dlg.GetDriverName()), "PDF");
+    EXPECT_EQ(std::string(dlg.GetDeviceName()), "print to PDF file");
+    EXPECT_EQ(std::string(dlg.GetDriverName()), "PDFFILE");
     EXPECT_EQ(std::string(dlg.GetPortName()), "FILE:");
     GlobalFree(dlg.m_pd.hDevMode);
     GlobalFree(dlg.m_pd.hDevNames);
 
     CPrintDialog defaults(FALSE);
     ASSERT_TRUE(defaults.GetDefaults());
-    EXPECT_EQ(std::string(defaults.GetDeviceName()), "Print to PDF file");
+    EXPECT_EQ(std::string(defaults.GetDeviceName()), "print to PDF file");
     DEVMODE* mode = defaults.GetDevMode();
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->dmCopies, 1);

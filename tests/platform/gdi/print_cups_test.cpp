@@ -1,0 +1,315 @@
+// Printer contexts on the queues of a real print scheduler: each test starts its own
+// cupsd under its own configuration in its own directory, listening on a unix socket
+// there, with a queue whose backend copies each job's PDF into the directory.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/kernel/module.h"
+#include "tests/platform/gdi/canvas.h"
+#include "tests/platform/gdi/print_support.h"
+
+using namespace printtest;
+
+namespace {
+
+constexpr const char* kCupsd = "/usr/sbin/cupsd";
+constexpr const char* kQueue = "pdfq";
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+class Scheduler : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access(kCupsd, X_OK) != 0) GTEST_SKIP() << "cupsd is not installed";
+        const std::string& d = dir.path();
+        for (const char* sub : {"conf", "spool", "cache", "state", "tmp", "log", "out", "bin", "bin/backend", "jobtmp"})
+            std::filesystem::create_directories(d + "/" + sub);
+        std::filesystem::permissions(d, std::filesystem::perms(0755));
+        for (const char* sub : {"daemon", "filter", "cgi-bin", "notifier", "monitor", "driver"})
+            std::filesystem::create_directory_symlink(std::string("/usr/lib/cups/") + sub, d + "/bin/" + sub);
+        // The queue's device: the job's document copied to the file its URI names.
+        WriteFile(d + "/bin/backend/pdfcopy",
+                  "#!/bin/sh\n"
+                  "if [ $# -eq 0 ]; then echo 'file pdfcopy \"Unknown\" \"PDF copy\"'; exit 0; fi\n"
+                  "out=\"${DEVICE_URI#pdfcopy:}\"\n"
+                  "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi && "
+                  "mv \"$out.part\" \"$out\"\n");
+        std::filesystem::permissions(d + "/bin/backend/pdfcopy", std::filesystem::perms(0700));
+        socket = d + "/cups.sock";
+        WriteFile(d + "/conf/cupsd.conf", "Listen " + socket +
+                                              "\nLogLevel warn\nBrowsing No\nBrowseLocalProtocols none\n"
+                                              "WebInterface No\nDefaultAuthType None\nPreserveJobHistory Yes\n"
+                                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                              "<Policy default>\n  <Limit All>\n    Order allow,deny\n"
+                                              "    Allow all\n  </Limit>\n</Policy>\n");
+        WriteFile(d + "/conf/cups-files.conf",
+                  "ServerRoot " + d + "/conf\nServerBin " + d + "/bin\nRequestRoot " + d + "/spool\nCacheDir " + d +
+                      "/cache\nStateDir " + d + "/state\nTempDir " + d + "/tmp\nErrorLog " + d +
+                      "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d + "/log/page_log\nPrintcap " +
+                      d + "/printcap\n");
+        Start();
+        ASSERT_TRUE(running) << "cupsd did not start: " << RunCommand("cat '" + d + "/log/error_log'");
+        savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        setenv("TMPDIR", (dir / "jobtmp").c_str(), 1);
+        std::string said;
+        ASSERT_TRUE(Admin(std::string("lpadmin -p ") + kQueue + " -E -v 'pdfcopy:" + (dir / "out/job.pdf") +
+                              "' -D 'Test PDF queue' -L 'Test room'",
+                          said))
+            << said;
+        ASSERT_TRUE(Admin(std::string("lpadmin -d ") + kQueue, said)) << said;
+    }
+
+    // An administration command; a scheduler still busy starting up is asked again.
+    static bool Admin(const std::string& command, std::string& said) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            int status = 0;
+            said = RunCommand(command + " 2>&1", &status, 20);
+            if (status == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return false;
+    }
+
+    void Start() {
+        setenv("CUPS_SERVER", socket.c_str(), 1);
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that dies
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(kCupsd, kCupsd, "-f", "-c", (dir / "conf/cupsd.conf").c_str(), "-s",
+                  (dir / "conf/cups-files.conf").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !running; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            int status = 0;
+            RunCommand("lpstat -r >/dev/null 2>&1", &status, 5);
+            running = status == 0;
+        }
+    }
+
+    void Stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = 0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = 0;
+        running = false;
+    }
+
+    void TearDown() override {
+        Stop();
+        unsetenv("CUPS_SERVER");
+        if (!savedTmp.empty()) setenv("TMPDIR", savedTmp.c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+
+    // Waits until the job is finished one way or another.
+    gdi::JobStatus WaitForJob(int id) {
+        gdi::JobStatus s;
+        for (int i = 0; i < 300; ++i) {
+            s = gdi::QueryJob(kQueue, id);
+            if (s.state == gdi::JobState::Completed || s.state == gdi::JobState::Aborted ||
+                s.state == gdi::JobState::Canceled)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return s;
+    }
+
+    static DEVMODE Mode100() {
+        DEVMODE m;
+        m.dmSize = sizeof m;
+        m.dmFields = DM_PRINTQUALITY | DM_YRESOLUTION;
+        m.dmPrintQuality = m.dmYResolution = 100;
+        return m;
+    }
+
+    TempDir dir;
+    std::string socket;
+    std::string savedTmp;
+    pid_t pid = 0;
+    bool running = false;
+};
+
+TEST_F(Scheduler, QueueIsListedWithItsDefaults) {
+    std::vector<gdi::PrinterDescription> printers = gdi::EnumPrinters();
+    ASSERT_EQ(printers.size(), 2u);
+    const gdi::PrinterDescription& q = printers[0];
+    EXPECT_EQ(q.device, kQueue);
+    EXPECT_EQ(q.driver, gdi::kCupsDriver);
+    EXPECT_EQ(q.port, kQueue);
+    EXPECT_EQ(q.location, "Test room");
+    EXPECT_TRUE(q.isDefault);
+    EXPECT_FALSE(printers[1].isDefault);  // the PDF printer gives way to the scheduler's default
+    EXPECT_EQ(gdi::DefaultPrinterName(), kQueue);
+    EXPECT_TRUE(q.acceptingJobs);
+    EXPECT_EQ(q.defaults.dmColor, q.color ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
+    EXPECT_FALSE(q.stopped);
+    ASSERT_FALSE(q.papers.empty());
+    EXPECT_EQ(q.defaults.dmPaperSize, q.papers.front().code);
+    EXPECT_EQ(q.defaults.dmPaperWidth, q.papers.front().width);
+    EXPECT_GT(q.defaults.dmPaperWidth, 0);
+    EXPECT_EQ(q.defaults.dmCopies, 1);
+    EXPECT_STREQ(q.defaults.dmDeviceName, kQueue);
+    // The driver's module answers for the queue.
+    HINSTANCE module = LoadLibrary("CUPS.DRV");
+    ASSERT_TRUE(module);
+    using Caps = DWORD (*)(LPCSTR, LPCSTR, WORD, LPSTR, const DEVMODE*);
+    auto caps = reinterpret_cast<Caps>(GetProcAddress(module, "DeviceCapabilities"));
+    ASSERT_TRUE(caps);
+    EXPECT_EQ(caps(kQueue, kQueue, DC_COPIES, nullptr, nullptr), static_cast<DWORD>(q.maxCopies));
+    EXPECT_EQ(caps(kQueue, kQueue, DC_PAPERS, nullptr, nullptr), q.papers.size());
+    EXPECT_EQ(caps(kQueue, kQueue, DC_ORIENTATION, nullptr, nullptr), 90u);
+    FreeLibrary(module);
+    // A second queue appears in the list without a restart.
+    std::string said;
+    ASSERT_TRUE(Admin("lpadmin -p second -E -v 'pdfcopy:" + (dir / "out/second.pdf") + "'", said)) << said;
+    EXPECT_TRUE(gdi::FindPrinter("second").has_value());
+}
+
+TEST_F(Scheduler, TwoPageJobReachesTheQueueAsOnePdf) {
+    DEVMODE mode = Mode100();
+    HDC dc = CreateDC(gdi::kCupsDriver, kQueue, nullptr, &mode);
+    ASSERT_TRUE(dc) << gdi::LastPrintError();
+    int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    int bpp = GetDeviceCaps(dc, BITSPIXEL);
+    EXPECT_EQ(bpp, gdi::FindPrinter(kQueue)->color ? 24 : 1);
+    DOCINFO doc;
+    doc.lpszDocName = "Two pages";
+    ASSERT_EQ(StartDoc(dc, &doc), 1) << gdi::LastPrintError();
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_EQ(StartPage(dc), 1);
+        DrawTestPage(dc, w, h, page);
+        ASSERT_EQ(EndPage(dc), 1);
+    }
+    ASSERT_EQ(EndDoc(dc), 1) << gdi::LastPrintError();
+    int id = gdi::LastJobId(dc);
+    EXPECT_GT(id, 0);
+    DeleteDC(dc);
+    gdi::JobStatus status = WaitForJob(id);
+    EXPECT_EQ(status.state, gdi::JobState::Completed) << status.message;
+    std::string out = dir / "out/job.pdf";
+    ASSERT_TRUE(Exists(out));
+    EXPECT_EQ(PdfPages(out), 2);
+    // The spool copy is gone once the scheduler has the job.
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "jobtmp"));
+    // The queue prints what the page holds: the first page pixel for pixel.
+    Picture pic = RenderPdf(out, 1, 100, dir / "render");
+    DEVMODE m = Mode100();
+    HDC ic = CreateIC(gdi::kCupsDriver, kQueue, nullptr, &m);
+    POINT offset;
+    Escape(ic, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    DeleteDC(ic);
+    // The same page in a memory bitmap of the printer's depth (a queue that reports no
+    // colour prints black and white).
+    Canvas same(w, h, bpp);
+    DrawTestPage(same.dc(), w, h, 0);
+    long differ = 0, ink = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = same.at(x, y);
+            differ += pic.at(x + offset.x, y + offset.y) != c;
+            ink += c != RGB(255, 255, 255);
+        }
+    EXPECT_GT(ink, 1000);
+    EXPECT_EQ(differ, 0) << "page " << pic.width << "x" << pic.height << ", printable " << w << "x" << h << " at "
+                         << offset.x << "," << offset.y;
+}
+
+// Queues that will not take the job, before the document starts or while its pages
+// are drawn: the call fails with a message, and no job or spool file is left.
+enum class Refusal { StoppedBefore, RejectingBefore, StoppedDuring, RejectingDuring };
+
+std::string RefusalName(Refusal r) {
+    static const char* const names[] = {"StoppedBefore", "RejectingBefore", "StoppedDuring", "RejectingDuring"};
+    return names[static_cast<int>(r)];
+}
+
+class RefusingQueue : public Scheduler, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusingQueue, FailsAndLeavesNoJob) {
+    bool stop = GetParam() == Refusal::StoppedBefore || GetParam() == Refusal::StoppedDuring;
+    bool before = GetParam() == Refusal::StoppedBefore || GetParam() == Refusal::RejectingBefore;
+    std::string refuse = std::string(stop ? "cupsdisable " : "cupsreject ") + kQueue;
+    DEVMODE mode = Mode100();
+    HDC dc = CreateDC(gdi::kCupsDriver, kQueue, nullptr, &mode);
+    ASSERT_TRUE(dc) << gdi::LastPrintError();
+    std::string said;
+    if (before) {
+        ASSERT_TRUE(Admin(refuse, said)) << said;
+        auto listed = gdi::FindPrinter(kQueue);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->stopped, stop);
+        EXPECT_EQ(listed->acceptingJobs, stop);
+    }
+    DOCINFO doc;
+    doc.lpszDocName = "Refused";
+    auto start = std::chrono::steady_clock::now();
+    int result = StartDoc(dc, &doc);
+    if (!before) {
+        ASSERT_EQ(result, 1) << gdi::LastPrintError();
+        ASSERT_EQ(StartPage(dc), 1);
+        DrawTestPage(dc, 850, 1100);
+        ASSERT_EQ(EndPage(dc), 1);
+        ASSERT_TRUE(Admin(refuse, said)) << said;
+        result = EndDoc(dc);
+    }
+    EXPECT_EQ(result, SP_ERROR);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(gdi::LastPrintError().find(stop ? "is stopped" : "does not accept jobs"), std::string::npos)
+        << gdi::LastPrintError();
+    EXPECT_EQ(gdi::LastJobId(dc), 0);
+    EXPECT_LT(EndDoc(dc), 0);  // nothing is open any more
+    DeleteDC(dc);
+    EXPECT_EQ(RunCommand("lpstat -o"), "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "jobtmp"));
+    EXPECT_FALSE(Exists(dir / "out/job.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, RefusingQueue,
+                         ::testing::Values(Refusal::StoppedBefore, Refusal::RejectingBefore, Refusal::StoppedDuring,
+                                           Refusal::RejectingDuring),
+                         [](const auto& info) { return RefusalName(info.param); });
+
+TEST_F(Scheduler, SchedulerThatIsNotRunningFailsAtOnce) {
+    DEVMODE mode = Mode100();
+    HDC dc = CreateDC(gdi::kCupsDriver, kQueue, nullptr, &mode);
+    ASSERT_TRUE(dc) << gdi::LastPrintError();
+    Stop();
+    auto start = std::chrono::steady_clock::now();
+    DOCINFO doc;
+    EXPECT_EQ(StartDoc(dc, &doc), SP_ERROR);
+    EXPECT_NE(gdi::LastPrintError().find("not running"), std::string::npos) << gdi::LastPrintError();
+    EXPECT_LT(StartPage(dc), 0);
+    DeleteDC(dc);
+    // Only the PDF printer is left, and the queue is unknown.
+    std::vector<gdi::PrinterDescription> printers = gdi::EnumPrinters();
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0].device, gdi::kPdfPrinterName);
+    EXPECT_TRUE(printers[0].isDefault);
+    EXPECT_FALSE(CreateDC(gdi::kCupsDriver, kQueue, nullptr, nullptr));
+    EXPECT_NE(gdi::LastPrintError().find("not known"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "jobtmp"));
+}
+
+}  // namespace
