@@ -458,9 +458,13 @@ void FileDialog::OnFileSelection()
     }
     std::string names;
     LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i)
-        if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
-            names += (names.empty() ? "" : " ") + textOf(i);
+    for (LRESULT i = 0; i < count; ++i) {
+        if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) <= 0)
+            continue;
+        if (!names.empty())
+            names += ' ';
+        names += textOf(i);
+    }
     SetDlgItemText(dlg, CDC_EDT1, names.c_str());
     LRESULT caret = SendMessage(list, LB_GETCARETINDEX, 0, 0);
     bool selected = caret >= 0 && SendMessage(list, LB_GETSEL, static_cast<WPARAM>(caret), 0) > 0;

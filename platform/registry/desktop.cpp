@@ -145,7 +145,7 @@ LONG RegisterShellFileTypes(const ShellApplication& app, const std::vector<Docum
                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     std::string mimeList;
     for (const DocumentType& t : types) {
-        std::string glob = "*" + AnsiLowerString(t.extension);
+        std::string glob = '*' + AnsiLowerString(t.extension);
         xml += "  <mime-type type=\"" + XmlEscape(t.mimeType) + "\">\n";
         xml += "    <comment>" + XmlEscape(Cp1252ToUtf8(t.typeName)) + "</comment>\n";
         xml += "    <glob pattern=\"" + XmlEscape(glob) + "\"/>\n";

@@ -390,7 +390,8 @@ bool ParseRegistry(std::span<const uint8_t> bytes, std::vector<StoredKey>& keys)
 std::vector<uint8_t> SerializeRegistry(const std::vector<StoredKey>& keys)
 {
     res::ByteWriter w;
-    w.Bytes(std::span<const BYTE>(reinterpret_cast<const BYTE*>(kMagic), 6));
+    for (int i = 0; i < 6; ++i)
+        w.U8(static_cast<BYTE>(kMagic[i]));
     w.U16(kVersion);
     w.U32(static_cast<DWORD>(keys.size()));
     for (const StoredKey& k : keys) {

@@ -278,6 +278,16 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
+CWnd::operator HWND() const
+{
+    return SafeHwnd(this);
+}
+
+HWND CWnd::GetSafeHwnd() const
+{
+    return SafeHwnd(this);
+}
+
 CWnd::~CWnd()
 {
     if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {

@@ -97,8 +97,10 @@ public:
     ~CWnd() override;
 
     HWND m_hWnd;
-    operator HWND() const { return SafeHwnd(this); }
-    HWND GetSafeHwnd() const { return SafeHwnd(this); }
+    // Out of line: old callers ask a null window for its handle, and an inline test of
+    // `this` is one the compiler may assume away (and warns about).
+    operator HWND() const;
+    HWND GetSafeHwnd() const;
     BOOL operator==(const CWnd& o) const { return m_hWnd == o.m_hWnd; }
 
     // Old callers ask a null window for its handle.

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzzing entry points into a folder (tests/fuzz/corpus by
 // scripts/fuzz.sh --seeds), with the project's own writers wherever it has one, and the
 // fixtures of the faults fuzzing found (crash-*), built here so that each shows its fault.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -270,8 +271,10 @@ Bytes BmpFile(const Bytes& dib)
     BITMAPINFOHEADER h;
     std::memcpy(&h, dib.data(), sizeof h);
     MakeBmpFileHeader(&h, head);
-    Bytes b(head, head + 14);
-    b.insert(b.end(), dib.begin(), dib.end());
+    // Sized once and copied into: g++ 12 at -O3 misreads an insert that grows a vector.
+    Bytes b(14 + dib.size());
+    std::copy(head, head + 14, b.begin());
+    std::copy(dib.begin(), dib.end(), b.begin() + 14);
     return b;
 }
 
@@ -282,10 +285,10 @@ Bytes RunLengthDib(int bits)
     InitBitmapInfoHeader(&h, 8, 3, bits);
     h.biCompression = bits == 8 ? 1 : 2;
     Bytes body;
-    for (int row = 0; row < 3; ++row) {
-        body.insert(body.end(), {4, static_cast<uint8_t>(row + 1), 0, 4, 1, 2, 3, 4});
-        body.insert(body.end(), {0, static_cast<uint8_t>(row == 2 ? 1 : 0)});
-    }
+    for (int row = 0; row < 3; ++row)
+        for (uint8_t v : {uint8_t(4), static_cast<uint8_t>(row + 1), uint8_t(0), uint8_t(4), uint8_t(1), uint8_t(2),
+                          uint8_t(3), uint8_t(4), uint8_t(0), static_cast<uint8_t>(row == 2 ? 1 : 0)})
+            body.push_back(v);
     h.biSizeImage = static_cast<DWORD>(body.size());
     Bytes b(sizeof h);
     std::memcpy(b.data(), &h, sizeof h);
@@ -405,8 +408,9 @@ void RecordSeeds()
             }
             fuzz::CBoundedByteDevice out(nullptr, 0);
             if (record->Write(&out) == ERRORCODE_None) {
-                Bytes b{static_cast<uint8_t>(type)};
-                b.insert(b.end(), out.Bytes().begin(), out.Bytes().end());
+                Bytes b(1 + out.Bytes().size());
+                b[0] = static_cast<uint8_t>(type);
+                std::copy(out.Bytes().begin(), out.Bytes().end(), b.begin() + 1);
                 Save("records", "type-" + std::to_string(type), b);
             }
             ReleaseRecord(record, TRUE);

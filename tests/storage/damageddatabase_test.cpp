@@ -1,6 +1,7 @@
 // Damaged database files: each opens with an error, or its check answers one for the damaged
 // records, without crashing, without running round a circle and without writing a byte.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 
@@ -69,6 +70,8 @@ struct Damage {
     const char* name;
     std::function<void(const SoundFile& sound, std::vector<uint8_t>& bytes)> apply;
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 
 void Put(std::vector<uint8_t>& bytes, LONG at, LONG value) { PutLong(bytes.data() + at, value); }
 

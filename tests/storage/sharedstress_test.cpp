@@ -2,6 +2,7 @@
 // so that steps fail busy in every place they can. Afterwards every change a process was told
 // succeeded is there, a failed one left nothing behind, and the file checks clean.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,8 @@ struct StressCase {
     int processes;
     unsigned seed;
 };
+void PrintTo(const StressCase& c, std::ostream* os) { *os << c.processes << " processes, seed " << c.seed; }
+
 
 std::string PrintCase(const ::testing::TestParamInfo<StressCase>& info)
 {

@@ -244,6 +244,8 @@ std::string RefusalName(Refusal r) {
     return names[static_cast<int>(r)];
 }
 
+void PrintTo(Refusal r, std::ostream* os) { *os << "refusal " << static_cast<int>(r); }
+
 class RefusingQueue : public Scheduler, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusingQueue, FailsAndLeavesNoJob) {

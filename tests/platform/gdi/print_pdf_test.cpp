@@ -70,6 +70,8 @@ struct Resolution {
     bool landscape;
 };
 
+void PrintTo(const Resolution& r, std::ostream* os) { *os << r.dpi << " dpi" << (r.landscape ? " landscape" : ""); }
+
 class PdfMatchesDib : public ::testing::TestWithParam<Resolution> {};
 
 TEST_P(PdfMatchesDib, PixelForPixel) {
@@ -243,6 +245,8 @@ std::string EndingName(Ending e) {
     return names[static_cast<int>(e)];
 }
 
+void PrintTo(Ending e, std::ostream* os) { *os << "ending " << static_cast<int>(e); }
+
 class AbortedDocument : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(AbortedDocument, LeavesNoFileAndNoOpenDocument) {
@@ -402,6 +406,8 @@ struct BadMode {
     void (*set)(DEVMODE&);
     const char* says;
 };
+
+void PrintTo(const BadMode& m, std::ostream* os) { *os << m.name; }
 
 class ImpossibleDeviceMode : public ::testing::TestWithParam<BadMode> {};
 

@@ -1,6 +1,7 @@
 // Pixel rules of the drawing calls: where lines, rectangles, ellipses and polygons
 // put their pixels, the styled pens and the binary raster modes.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "tests/platform/gdi/canvas.h"
 
@@ -103,6 +104,8 @@ struct ClippedLineCase {
     const char* name;
     int dx, dy;  // half the line: it runs from centre - (dx, dy) to centre + (dx, dy)
 };
+inline void PrintTo(const ClippedLineCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ClippedLines : public ::testing::TestWithParam<ClippedLineCase> {};
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -71,6 +72,8 @@ struct Case {
     HRESULT expected;
     std::function<void(Image&)> spoil;
 };
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 
 inline std::vector<Case> Cases()
 {

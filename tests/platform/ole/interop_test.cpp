@@ -2,6 +2,7 @@
 // libgsf's gsf tool), and files gsf writes, read by us: the same tree, names, storage
 // times and classes, and stream bytes.
 #include <cstdio>
+#include <ostream>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -76,6 +77,8 @@ struct InteropCase {
     const char* name;
     std::function<OleTree()> make;
 };
+void PrintTo(const InteropCase& c, std::ostream* os) { *os << c.name; }
+
 
 OleTree InteropSample()
 {

@@ -1,6 +1,7 @@
 // The storage and stream objects: trees written and read back, names, modes,
 // transactions, delete-on-release, sharing, and commits that fail at each step.
 #include <cstring>
+#include <ostream>
 #include <filesystem>
 #include <functional>
 
@@ -47,6 +48,8 @@ struct TreeCase {
     const char* name;
     std::function<OleTree()> make;
 };
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
 
 class OleTreeRoundTrip : public ::testing::TestWithParam<TreeCase> {};
 
@@ -122,7 +125,7 @@ TEST(OleFormat, SiblingsFormARedBlackTreeInTheFormatsOrder)
         OleTree tree;
         // Names of several lengths and cases, so that both rules of the order decide.
         for (int i = 0; i < count; ++i)
-            tree.streams[std::string(i % 3 == 0 ? "n" : "Name").append(std::to_string(i * 7919 % 1009))] = "x";
+            tree.streams.emplace(std::string(i % 3 == 0 ? "n" : "Name").append(std::to_string(i * 7919 % 1009)), "x");
         std::string path = dir.File("order.orv");
         WriteOleFile(path, tree);
         RawDirectory raw{ReadWholeFile(path)};

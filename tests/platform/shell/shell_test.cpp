@@ -100,7 +100,7 @@ protected:
 TEST_F(ShellTest, ShellExecuteOpensAddressesDocumentsAndProgramsWithoutAShell)
 {
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".orp", REG_SZ, "Orv.Project", 0), ERROR_SUCCESS);
-    std::string viewer = "\"" + Host("bin/viewer") + "\" \"%1\"";
+    std::string viewer = '"' + Host("bin/viewer") + "\" \"%1\"";
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Project\\shell\\open\\command", REG_SZ, viewer.c_str(), 0),
               ERROR_SUCCESS);
     struct Case {
@@ -175,7 +175,7 @@ esac
     std::ofstream(root / "data/applications/browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Browser\nExec=mybrowser %u\n";
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".orp", REG_SZ, "Orv.Project", 0), ERROR_SUCCESS);
-    std::string viewer = "\"" + Host("bin/viewer") + "\" \"%1\"";
+    std::string viewer = '"' + Host("bin/viewer") + "\" \"%1\"";
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Project\\shell\\open\\command", REG_SZ, viewer.c_str(), 0),
               ERROR_SUCCESS);
     struct Case {
