@@ -1014,12 +1014,12 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
         if (d < 0) d += two;
         return d <= sweep;
     };
-    // Chord side: pixels on the arc's side of the line from the start to the end point.
+    // Chord side: pixels on the arc's side of the line the pen draws from the start to the
+    // end point, tested at their own points as the pen sets them, so the fill meets it.
     double sx = cx + std::cos(a0) * (R - L) / 2.0, sy = cy - std::sin(a0) * (B - T) / 2.0;
     double ex = cx + std::cos(a1) * (R - L) / 2.0, ey = cy - std::sin(a1) * (B - T) / 2.0;
-    auto chordSide = [&](int32_t x, int32_t y) {
-        return (ex - sx) * (y + 0.5 - sy) - (ey - sy) * (x + 0.5 - sx) <= 0;
-    };
+    const int64_t rsx = std::lround(sx), rsy = std::lround(sy), rex = std::lround(ex), rey = std::lround(ey);
+    auto chordSide = [&](int32_t x, int32_t y) { return (rex - rsx) * (y - rsy) - (rey - rsy) * (x - rsx) >= 0; };
     // The pixels of an area that pass a test, walked span by span.
     auto select = [&](const Region& area, auto pred) {
         RECT bb = area.Bounds();

@@ -758,10 +758,34 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_through_a_region" : "_direct");
     });
 
+// Where a filled drawing leaves the pieces its outline alone cuts the canvas into: each piece
+// must be filled whole or left bare whole, and the outside (the piece holding (0, 0)) bare.
+// Answers the first fault, or "" when there is none; `filled` counts the filled pieces.
+std::string PieceFault(const Canvas& outline, const Canvas& drawn, int side, COLORREF fill, int* filled) {
+    int pieces = 0;
+    const std::vector<int> piece = Pieces(outline, side, &pieces);
+    std::vector<COLORREF> colour(static_cast<size_t>(pieces) + 1, CLR_INVALID);
+    colour[1] = kWhite;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const size_t p = static_cast<size_t>(piece[static_cast<size_t>(y * side + x)]);
+            const COLORREF got = drawn.at(x, y);
+            const std::string at = " at " + std::to_string(x) + "," + std::to_string(y);
+            if (p == 0) {
+                if (got != kBlack) return "outline moved" + at;
+                continue;
+            }
+            if (got != kWhite && got != fill) return "a colour neither bare nor filled" + at;
+            if (colour[p] == CLR_INVALID) colour[p] = got;
+            if (got != colour[p]) return (p == 1 ? "stray fill" : "seam") + at;
+        }
+    *filled = static_cast<int>(std::count(colour.begin(), colour.end(), fill));
+    return "";
+}
+
 // Random simple polygons (corners sorted by angle round the centre, so edges of every slope,
-// notches and spikes): each piece the outline makes is filled whole or left bare whole, and
-// the outside is bare. A notch narrower than a pixel may close off a bare piece of the
-// outside; that is the outline's doing, not a seam.
+// notches and spikes) meet their outlines. A notch narrower than a pixel may close off a
+// bare piece of the outside; that is the outline's doing, not a seam.
 TEST(Shapes, RandomPolygonsFillEachPieceOfTheirOutlineWhole) {
     constexpr int kSide = 48;
     std::mt19937 rnd(11);
@@ -782,25 +806,72 @@ TEST(Shapes, RandomPolygonsFillEachPieceOfTheirOutlineWhole) {
         Canvas outline(kSide, kSide), drawn(kSide, kSide);
         DrawOutlined(outline, kSide, points, counts, false, clipped);
         DrawOutlined(drawn, kSide, points, counts, true, clipped);
-        int pieces = 0;
-        const std::vector<int> piece = Pieces(outline, kSide, &pieces);
-        std::vector<COLORREF> colour(static_cast<size_t>(pieces) + 1, CLR_INVALID);
-        colour[1] = kWhite;
         std::string corners;
         for (const POINT& p : points) corners += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const size_t p = static_cast<size_t>(piece[static_cast<size_t>(y * kSide + x)]);
-                const COLORREF got = drawn.at(x, y);
-                if (p == 0) {
-                    ASSERT_EQ(got, kBlack) << "outline moved at " << x << "," << y << " of" << corners;
-                    continue;
-                }
-                if (colour[p] == CLR_INVALID) colour[p] = got;
-                ASSERT_EQ(got, colour[p]) << (p == 1 ? "stray fill" : "seam") << " at " << x << "," << y << " of"
-                                          << corners;
-            }
+        int filled = 0;
+        ASSERT_EQ(PieceFault(outline, drawn, kSide, kGrey, &filled), "") << "polygon" << corners;
     }
+}
+
+// The other closed shapes make fill and outline as two areas of one rule, and wide pens
+// stroke their own area: each meets its fill too, with pens of one and of three pixels.
+TEST(Shapes, EllipsesRoundedRectanglesAndWidePensMeetTheirFills) {
+    constexpr int kSide = 48;
+    const POINT slanted[] = {{24, 4}, {43, 20}, {30, 43}, {5, 30}};
+    struct Case {
+        const char* what;
+        int width;
+        void (*draw)(HDC, const POINT*);
+    } cases[] = {
+        {"ellipse", 1, [](HDC dc, const POINT*) { Ellipse(dc, 4, 9, 44, 38); }},
+        {"ellipse", 3, [](HDC dc, const POINT*) { Ellipse(dc, 4, 9, 44, 38); }},
+        {"round rectangle", 1, [](HDC dc, const POINT*) { RoundRect(dc, 4, 6, 43, 41, 19, 13); }},
+        {"round rectangle", 3, [](HDC dc, const POINT*) { RoundRect(dc, 4, 6, 43, 41, 19, 13); }},
+        {"polygon", 3, [](HDC dc, const POINT* p) { Polygon(dc, p, 4); }},
+        {"polygon", 4, [](HDC dc, const POINT* p) { Polygon(dc, p, 4); }},
+    };
+    for (const Case& k : cases) {
+        Canvas outline(kSide, kSide), drawn(kSide, kSide);
+        HPEN pen = CreatePen(PS_INSIDEFRAME, k.width, kBlack);
+        HBRUSH grey = CreateSolidBrush(kGrey);
+        for (Canvas* c : {&outline, &drawn}) {
+            SelectObject(c->dc(), pen);
+            SelectObject(c->dc(), c == &drawn ? HGDIOBJ(grey) : GetStockObject(NULL_BRUSH));
+            k.draw(c->dc(), slanted);
+            SelectObject(c->dc(), GetStockObject(BLACK_PEN));
+            SelectObject(c->dc(), GetStockObject(WHITE_BRUSH));
+        }
+        int filled = 0;
+        EXPECT_EQ(PieceFault(outline, drawn, kSide, kGrey, &filled), "") << k.what << ", pen " << k.width;
+        EXPECT_EQ(filled, 1) << k.what << ", pen " << k.width;
+        DeleteObject(grey);
+        DeleteObject(pen);
+    }
+}
+
+// A chord is the part of the ellipse between its arc, drawn counterclockwise from the start
+// to the end, and the line joining them: here the arc runs over the top from the upper right
+// to the left, so the fill lies above and left of the line and the rest stays bare. Along
+// the line the fill meets the pen's pixels.
+TEST(Shapes, AChordFillsTheArcsSideOfItsLine) {
+    Canvas c(48, 48);
+    HBRUSH grey = CreateSolidBrush(kGrey);
+    SelectObject(c.dc(), grey);
+    Chord(c.dc(), 4, 4, 44, 44, 40, 10, 6, 30);
+    EXPECT_EQ(c.at(15, 15), kGrey);
+    EXPECT_EQ(c.at(24, 6), kGrey);
+    EXPECT_EQ(c.at(35, 35), kWhite);
+    EXPECT_EQ(c.at(24, 40), kWhite);
+    // Each row the line crosses: pen, then bare, on its right; fill, then pen, on its left.
+    for (int y = 14; y < 28; ++y) {
+        int x = 43;
+        while (x > 4 && c.at(x, y) != kBlack) --x;
+        ASSERT_GT(x, 4) << "row " << y;
+        while (c.at(x, y) == kBlack) --x;
+        EXPECT_EQ(c.at(x, y), kGrey) << "seam left of the line on row " << y;
+    }
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(grey);
 }
 
 TEST(Contexts, RecordsNothingAndDrawsNothingOnAnInformationContext) {
