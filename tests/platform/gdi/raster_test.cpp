@@ -827,6 +827,11 @@ TEST(Shapes, EllipsesRoundedRectanglesAndWidePensMeetTheirFills) {
         {"ellipse", 3, [](HDC dc, const POINT*) { Ellipse(dc, 4, 9, 44, 38); }},
         {"round rectangle", 1, [](HDC dc, const POINT*) { RoundRect(dc, 4, 6, 43, 41, 19, 13); }},
         {"round rectangle", 3, [](HDC dc, const POINT*) { RoundRect(dc, 4, 6, 43, 41, 19, 13); }},
+        {"pie", 1, [](HDC dc, const POINT*) { Pie(dc, 4, 4, 44, 44, 40, 10, 6, 30); }},
+        {"wide pie", 1, [](HDC dc, const POINT*) { Pie(dc, 4, 4, 44, 44, 6, 30, 40, 10); }},
+        {"chord", 1, [](HDC dc, const POINT*) { Chord(dc, 4, 4, 44, 44, 40, 10, 6, 30); }},
+        {"wide chord", 1, [](HDC dc, const POINT*) { Chord(dc, 4, 9, 44, 38, 6, 30, 40, 10); }},
+        {"short chord", 1, [](HDC dc, const POINT*) { Chord(dc, 4, 4, 44, 44, 45, 40, 40, 46); }},
         {"polygon", 3, [](HDC dc, const POINT* p) { Polygon(dc, p, 4); }},
         {"polygon", 4, [](HDC dc, const POINT* p) { Polygon(dc, p, 4); }},
     };
