@@ -1014,16 +1014,22 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
     // Chord side: the arc's side of the line from the start to the end point.
     double sx = cx + std::cos(a0) * (R - L) / 2.0, sy = cy - std::sin(a0) * (B - T) / 2.0;
     double ex = cx + std::cos(a1) * (R - L) / 2.0, ey = cy - std::sin(a1) * (B - T) / 2.0;
+    // Products of two coordinate differences can pass 64 bits; they are worked out wide.
+    __extension__ typedef __int128 Wide;
     const int64_t rsx = std::lround(sx), rsy = std::lround(sy), rex = std::lround(ex), rey = std::lround(ey);
-    auto chordSide = [&](int32_t x, int32_t y) { return (rex - rsx) * (y - rsy) - (rey - rsy) * (x - rsx) >= 0; };
+    auto chordSide = [&](int32_t x, int32_t y) {
+        return Wide(rex - rsx) * (y - rsy) - Wide(rey - rsy) * (x - rsx) >= 0;
+    };
     // Wedge: between the radii from the centre to the start and end points. On the screen
     // (y down) a point lies counterclockwise of a radius when the cross product is not
     // positive; within a half turn a point passes both radii, beyond it either one.
     const int64_t rcx = std::lround(cx), rcy = std::lround(cy);
-    const int64_t ux = rsx - rcx, uy = rsy - rcy, vx = rex - rcx, vy = rey - rcy, turn = ux * vy - uy * vx;
-    const bool wide = turn > 0 || (turn == 0 && ux * vx + uy * vy > 0 && sweep > two / 2);
+    const int64_t ux = rsx - rcx, uy = rsy - rcy, vx = rex - rcx, vy = rey - rcy;
+    const Wide turn = Wide(ux) * vy - Wide(uy) * vx;
+    const bool wide = turn > 0 || (turn == 0 && Wide(ux) * vx + Wide(uy) * vy > 0 && sweep > two / 2);
     auto inWedge = [&](int32_t x, int32_t y) {
-        const bool afterStart = ux * (y - rcy) - uy * (x - rcx) <= 0, beforeEnd = vx * (y - rcy) - vy * (x - rcx) >= 0;
+        const bool afterStart = Wide(ux) * (y - rcy) - Wide(uy) * (x - rcx) <= 0;
+        const bool beforeEnd = Wide(vx) * (y - rcy) - Wide(vy) * (x - rcx) >= 0;
         return wide ? afterStart || beforeEnd : afterStart && beforeEnd;
     };
     // A chord's ring runs over the wedge and up to the chord at both ends; beyond a half turn
