@@ -277,6 +277,9 @@ void BM_PolygonsVsCairo(benchmark::State& state) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    // Cairo samples pixel centres; ours sample each pixel's own point, so cairo's polygons
+    // move half a pixel for both to fill the same pixels.
+    cairo_translate(cr, 0.5, 0.5);
     Alternate(
         state, "polygons-vs-cairo-per-byte",
         [&] {
@@ -289,7 +292,6 @@ void BM_PolygonsVsCairo(benchmark::State& state) {
             for (const Shape& p : polygons) {
                 COLORREF c = Colour(p.colour);
                 cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-                // Both sample pixel centres against corners at whole coordinates.
                 cairo_move_to(cr, p.points[0].x, p.points[0].y);
                 for (size_t k = 1; k < p.points.size(); ++k) cairo_line_to(cr, p.points[k].x, p.points[k].y);
                 cairo_close_path(cr);

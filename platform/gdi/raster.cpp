@@ -1012,17 +1012,33 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
     double a0 = angle(s.x, s.y), a1 = angle(e.x, e.y);
     double sweep = a1 - a0;
     if (sweep <= 0) sweep += two;
-    auto inSweep = [&](int32_t x, int32_t y) {
-        double d = angle(x + 0.5, y + 0.5) - a0;
-        if (d < 0) d += two;
-        return d <= sweep;
-    };
-    // Chord side: pixels on the arc's side of the line from the start to the end point.
+    // The straight sides are tested against the lines the pen draws, at the pixels' own
+    // points as the pen sets them, so that fill and ring meet those lines.
+    // Chord side: the arc's side of the line from the start to the end point.
     double sx = cx + std::cos(a0) * (R - L) / 2.0, sy = cy - std::sin(a0) * (B - T) / 2.0;
     double ex = cx + std::cos(a1) * (R - L) / 2.0, ey = cy - std::sin(a1) * (B - T) / 2.0;
+    // Products of two coordinate differences can pass 64 bits; they are worked out wide.
+    __extension__ typedef __int128 Wide;
+    const int64_t rsx = std::lround(sx), rsy = std::lround(sy), rex = std::lround(ex), rey = std::lround(ey);
     auto chordSide = [&](int32_t x, int32_t y) {
-        return (ex - sx) * (y + 0.5 - sy) - (ey - sy) * (x + 0.5 - sx) <= 0;
+        return Wide(rex - rsx) * (y - rsy) - Wide(rey - rsy) * (x - rsx) >= 0;
     };
+    // Wedge: between the radii from the centre to the start and end points. On the screen
+    // (y down) a point lies counterclockwise of a radius when the cross product is not
+    // positive; within a half turn a point passes both radii, beyond it either one.
+    const int64_t rcx = std::lround(cx), rcy = std::lround(cy);
+    const int64_t ux = rsx - rcx, uy = rsy - rcy, vx = rex - rcx, vy = rey - rcy;
+    const Wide turn = Wide(ux) * vy - Wide(uy) * vx;
+    const bool wide = turn > 0 || (turn == 0 && Wide(ux) * vx + Wide(uy) * vy > 0 && sweep > two / 2);
+    auto inWedge = [&](int32_t x, int32_t y) {
+        const bool afterStart = Wide(ux) * (y - rcy) - Wide(uy) * (x - rcx) <= 0;
+        const bool beforeEnd = Wide(vx) * (y - rcy) - Wide(vy) * (x - rcx) >= 0;
+        return wide ? afterStart || beforeEnd : afterStart && beforeEnd;
+    };
+    // A chord's ring runs over the wedge and up to the chord at both ends; beyond a half turn
+    // its fill takes the wedge too, where the rounded ends of a short chord tilt its line
+    // across the far side of the ellipse.
+    auto inChordOrWedge = [&](int32_t x, int32_t y) { return chordSide(x, y) || inWedge(x, y); };
     // The pixels of an area that pass a test, walked span by span.
     auto select = [&](const Region& area, auto pred) {
         RECT bb = area.Bounds();
@@ -1048,11 +1064,13 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
     Region outer = EllipseArea(L, T, R, B, lim), inner = EllipseArea(L + w, T + w, R - w, B - w, lim);
     int rop2 = dc->State().rop2;
     if (kind != ArcKind::Arc) {
-        Region fill = kind == ArcKind::Pie ? select(inner, inSweep) : select(inner, chordSide);
+        Region fill = kind == ArcKind::Pie ? select(inner, inWedge)
+                                           : wide ? select(inner, inChordOrWedge) : select(inner, chordSide);
         dc->PaintArea(fill, dc->State().brush, rop2);
     }
     if (pen.null) return TRUE;
-    Region ring = select(outer.Subtracted(inner), inSweep);
+    Region ring = kind == ArcKind::Chord ? select(outer.Subtracted(inner), inChordOrWedge)
+                                         : select(outer.Subtracted(inner), inWedge);
     dc->PaintAreaColor(ring, pen.color, rop2);
     POINT o = dc->Origin();
     auto logical = [&](double x, double y) {
@@ -1064,6 +1082,12 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
     } else if (kind == ArcKind::Chord) {
         POINT pts[] = {logical(sx, sy), logical(ex, ey)};
         StrokePath(*dc, pts, 2, false);
+    }
+    // A thin line leaves out its end point, which closes the outline where the arc's ring
+    // does not reach it.
+    if (kind != ArcKind::Arc && w <= 1) {
+        const int32_t x = static_cast<int32_t>(rex), y = static_cast<int32_t>(rey);
+        dc->PaintAreaColor(Region::FromRect(x, y, x + 1, y + 1).Subtracted(ring), pen.color, rop2);
     }
     return TRUE;
 }

@@ -106,15 +106,20 @@ Region Region::FromRows(int32_t firstRow, const std::vector<std::vector<Span>>& 
 
 void ScanPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit,
                   RowSink sink, void* context) {
-    // An active-edge table: edges sorted once by their first row, entered and left row by
-    // row; each edge's crossing with a row's centre line steps from row to row by a whole
-    // part and a remainder, so no row needs a division.
+    // Pixel (x, y) belongs when the point (x, y) lies inside: the point a one-pixel pen
+    // draws the pixel at, so a fill meets the outline drawn over the same points on every
+    // edge, slanted ones too. Points on left and top edges are inside, on right and bottom
+    // edges outside, which keeps rectangles right- and bottom-exclusive.
     //
-    // The crossing with the centre line y + 1/2 of the edge (x0, y0) - (x1, y1) is
-    // x0 + (x1 - x0)(2y + 1 - 2y0) / (2 dy); the first pixel whose centre lies on or right
-    // of it is ceil(crossing - 1/2) = ceil(num / den) with den = 2 dy and
-    // num = 2 x0 dy + (x1 - x0)(2y + 1 - 2y0) - dy. The edge keeps that pixel and the
-    // remainder rem = start * den - num (0 <= rem < den); a row adds 2 (x1 - x0) to num.
+    // An active-edge table: edges sorted once by their first row, entered and left row by
+    // row; each edge's crossing with a row steps from row to row by a whole part and a
+    // remainder, so no row needs a division.
+    //
+    // The edge (x0, y0) - (x1, y1) holds the rows y0 <= y < y1 and crosses row y at
+    // x0 + (x1 - x0)(y - y0) / dy; the first pixel on or right of the crossing is
+    // ceil(num / den) with den = dy and num = x0 dy + (x1 - x0)(y - y0). The edge keeps that
+    // pixel and the remainder rem = start * den - num (0 <= rem < den); a row adds x1 - x0
+    // to num. A span runs from one edge's pixel up to but not including the next one's.
     struct Edge {
         int64_t y0, y1;
         int64_t x0, dx;
@@ -154,17 +159,17 @@ void ScanPolygons(const POINT* points, const int* counts, int polygons, int fill
     auto firstRow = [minY](const Edge& e) { return std::max(e.y0, minY); };
     std::sort(edges.begin(), edges.end(), [&](const Edge& a, const Edge& b) { return firstRow(a) < firstRow(b); });
     auto enter = [](const Edge& e, int64_t y) {
-        const int64_t dy = e.y1 - e.y0, den = 2 * dy;
+        const int64_t den = e.y1 - e.y0;
         // Products of two coordinate differences can pass 64 bits; the entry is worked out wide.
         __extension__ typedef __int128 Wide;
-        Wide num = Wide(2) * e.x0 * dy + Wide(e.dx) * (2 * (y - e.y0) + 1) - dy;
+        Wide num = Wide(e.x0) * den + Wide(e.dx) * (y - e.y0);
         Wide q = num / den;
         if (q * den < num) ++q;  // ceil: the quotient truncates toward zero
         Active a;
         a.start = static_cast<int64_t>(q);
         a.rem = static_cast<int64_t>(q * den - num);
-        a.whole = FloorDiv(2 * e.dx, den);
-        a.part = 2 * e.dx - a.whole * den;
+        a.whole = FloorDiv(e.dx, den);
+        a.part = e.dx - a.whole * den;
         a.den = den;
         a.y1 = e.y1;
         a.dir = e.dir;

@@ -40,8 +40,9 @@ public:
     static Region FromRect(const RECT& r) { return FromRect(r.left, r.top, r.right, r.bottom); }
     // Rows given one by one (in increasing y); spans of a row must be sorted and disjoint.
     static Region FromRows(int32_t firstRow, const std::vector<std::vector<Span>>& rows);
-    // Polygons with the ALTERNATE (1) or WINDING (2) rule; a pixel belongs when its
-    // centre lies inside. Filling a polygon uses the same area. With a limit only the
+    // Polygons with the ALTERNATE (1) or WINDING (2) rule; pixel (x, y) belongs when the
+    // point (x, y) lies inside, points on left and top edges included and on right and
+    // bottom edges not. Filling a polygon uses the same area. With a limit only the
     // part inside it is made (drawing needs no more than its clip).
     static Region FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode,
                                const RECT* limit = nullptr);

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
 #include "tests/platform/gdi/canvas.h"
 
 namespace {
@@ -382,20 +387,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == WINDING ? "_winding" : "_alternate");
     });
 
-// A V notch whose point (8, 4) lies on the line between rows 3 and 4: the edges meeting
-// there cross row 3 (centre line 3.5) and not row 4, so row 3 has the notch and row 4 none.
-// Each row holds the pixels whose centres lie inside.
-TEST(Shapes, PolygonVertexOnARowLineFillsByPixelCentres) {
+// A V notch whose point (8, 4) lies on row 4. Each row holds the pixels whose own points
+// lie inside, left edges included and right ones not: row 0 meets the shape only in its
+// two top corners and stays empty, the edges meeting at (8, 4) end above row 4, so row 4
+// is whole, and the bottom edge's row 8 is left out.
+TEST(Shapes, PolygonVertexOnARowFillsByThePixelsOwnPoints) {
     Canvas c(18, 9);
     SelectObject(c.dc(), GetStockObject(NULL_PEN));
     SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
     POINT notch[] = {{0, 0}, {8, 4}, {16, 0}, {16, 8}, {0, 8}};
     Polygon(c.dc(), notch, 5);
     EXPECT_EQ(c.rows(0, 0, 18, 9),
-              "#..............#..\n"
-              "###..........###..\n"
-              "#####......#####..\n"
-              "#######..#######..\n"
+              "..................\n"
+              "##............##..\n"
+              "####........####..\n"
+              "######....######..\n"
               "################..\n"
               "################..\n"
               "################..\n"
@@ -595,6 +601,285 @@ TEST(Shapes, PolygonOutlineIsClosedAndCoversEveryVertex) {
     EXPECT_EQ(c.at(1, 9), kBlack);
     EXPECT_EQ(c.at(5, 5), kBlack);  // on the closing diagonal
     EXPECT_EQ(c.at(3, 3), kWhite);  // the null brush leaves the inside
+}
+
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+
+// Fill and one-pixel outline drawn in one call over the same points, as shapes are drawn:
+// the fill reaches the outline from inside and never passes it. The pen draws pixel (x, y)
+// on the point (x, y), so on the 45-degree edges of a diamond the fill has to start and end
+// on those points too, not half a pixel up and left of them.
+TEST(Shapes, ADiamondsFillMeetsItsOutline) {
+    Canvas c(16, 16);
+    HBRUSH grey = CreateSolidBrush(kGrey);
+    HPEN pen = CreatePen(PS_INSIDEFRAME, 0, kBlack);
+    SelectObject(c.dc(), grey);
+    SelectObject(c.dc(), pen);
+    POINT diamond[] = {{5, 0}, {10, 5}, {5, 10}, {0, 5}};
+    Polygon(c.dc(), diamond, 4);
+    std::string picture;
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) picture += c.at(x, y) == kBlack ? '#' : c.at(x, y) == kGrey ? 'o' : '.';
+        picture += '\n';
+    }
+    EXPECT_EQ(picture,
+              ".....#......\n"
+              "....#o#.....\n"
+              "...#ooo#....\n"
+              "..#ooooo#...\n"
+              ".#ooooooo#..\n"
+              "#ooooooooo#.\n"
+              ".#ooooooo#..\n"
+              "..#ooooo#...\n"
+              "...#ooo#....\n"
+              "....#o#.....\n"
+              ".....#......\n"
+              "............\n");
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(grey);
+}
+
+// Polygons drawn in one call with a grey brush and a one-pixel black pen; clipped, the fill
+// goes through a region (a clip of more than one rectangle) instead of straight to the
+// surface, and the one pixel the clip leaves out, (0, 0), lies outside every polygon.
+void DrawOutlined(Canvas& c, int side, const std::vector<POINT>& points, const std::vector<int>& counts,
+                  bool filled, bool clipped) {
+    HPEN pen = CreatePen(PS_INSIDEFRAME, 0, kBlack);
+    HBRUSH grey = CreateSolidBrush(kGrey);
+    SelectObject(c.dc(), pen);
+    SelectObject(c.dc(), filled ? HGDIOBJ(grey) : GetStockObject(NULL_BRUSH));
+    if (clipped) {
+        HRGN clip = CreateRectRgn(0, 0, side, side), corner = CreateRectRgn(0, 0, 1, 1);
+        CombineRgn(clip, clip, corner, RGN_DIFF);
+        SelectClipRgn(c.dc(), clip);
+        DeleteObject(corner);
+        DeleteObject(clip);
+    }
+    PolyPolygon(c.dc(), points.data(), counts.data(), static_cast<int>(counts.size()));
+    SelectClipRgn(c.dc(), HRGN());  // every pixel readable again
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(grey);
+    DeleteObject(pen);
+}
+
+// The pieces an outline (black) cuts a square canvas into, 4-connected: for each pixel 0 on
+// the outline, else its piece's number from 1, the piece holding (0, 0) first.
+std::vector<int> Pieces(const Canvas& outline, int side, int* pieces) {
+    std::vector<int> piece(static_cast<size_t>(side * side), 0);
+    *pieces = 0;
+    for (int start = 0; start < side * side; ++start) {
+        if (piece[static_cast<size_t>(start)] || outline.at(start % side, start / side) == kBlack) continue;
+        piece[static_cast<size_t>(start)] = ++*pieces;
+        std::vector<int> todo{start};
+        while (!todo.empty()) {
+            const int i = todo.back();
+            todo.pop_back();
+            const int x = i % side, y = i / side;
+            const POINT next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const POINT& n : next) {
+                if (n.x < 0 || n.y < 0 || n.x >= side || n.y >= side) continue;
+                const size_t j = static_cast<size_t>(n.y * side + n.x);
+                if (piece[j] || outline.at(n.x, n.y) == kBlack) continue;
+                piece[j] = *pieces;
+                todo.push_back(static_cast<int>(j));
+            }
+        }
+    }
+    return piece;
+}
+
+// Slanted polygons, each drawn once with its outline alone and once filled and outlined.
+// The outline cuts the canvas into pieces: the one round the outside must stay bare (a
+// filled pixel there is a stray), a hole's piece too, and every other piece must be filled
+// whole (a bare pixel there is a seam).
+struct OutlinedCase {
+    const char* name;
+    std::vector<std::vector<POINT>> rings;
+    std::vector<POINT> holes;  // a point in each piece the fill leaves bare
+};
+void PrintTo(const OutlinedCase& c, std::ostream* os) { *os << c.name; }
+
+class OutlinedPolygon : public ::testing::TestWithParam<std::tuple<OutlinedCase, bool>> {};
+
+TEST_P(OutlinedPolygon, FillMeetsTheOutlineWithoutSeamOrStray) {
+    const auto& [pc, clipped] = GetParam();
+    constexpr int kSide = 48;
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    for (const auto& ring : pc.rings) {
+        points.insert(points.end(), ring.begin(), ring.end());
+        counts.push_back(static_cast<int>(ring.size()));
+    }
+    Canvas outline(kSide, kSide), drawn(kSide, kSide);
+    DrawOutlined(outline, kSide, points, counts, false, clipped);
+    DrawOutlined(drawn, kSide, points, counts, true, clipped);
+    int pieces = 0;
+    const std::vector<int> piece = Pieces(outline, kSide, &pieces);
+    std::vector<bool> bare(static_cast<size_t>(pieces) + 1, false);
+    bare[1] = true;  // the outside
+    for (const POINT& h : pc.holes) {
+        const int p = piece[static_cast<size_t>(h.y * kSide + h.x)];
+        ASSERT_NE(p, 0) << "the hole's point lies on the outline";
+        bare[static_cast<size_t>(p)] = true;
+    }
+    int inside = 0, faults = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int p = piece[static_cast<size_t>(y * kSide + x)];
+            const COLORREF want = p == 0 ? kBlack : bare[static_cast<size_t>(p)] ? kWhite : kGrey;
+            inside += want == kGrey;
+            if (drawn.at(x, y) == want || ++faults > 8) continue;
+            ADD_FAILURE() << pc.name << ": " << (want == kGrey ? "seam" : want == kWhite ? "stray fill" : "outline")
+                          << " at " << x << "," << y;
+        }
+    EXPECT_EQ(faults, 0);
+    EXPECT_GT(inside, 0) << "the outline encloses nothing to fill";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, OutlinedPolygon,
+    ::testing::Combine(
+        ::testing::Values(
+            OutlinedCase{"diamond", {{{24, 3}, {44, 23}, {24, 43}, {4, 23}}}, {}},
+            OutlinedCase{"diamond_reversed", {{{24, 3}, {4, 23}, {24, 43}, {44, 23}}}, {}},
+            OutlinedCase{"turned_30", {{{15, 8}, {42, 24}, {33, 40}, {6, 24}}}, {}},
+            OutlinedCase{"shallow_sides", {{{3, 10}, {40, 4}, {44, 30}, {7, 36}}}, {}},
+            OutlinedCase{"steep_triangle", {{{20, 2}, {28, 45}, {10, 40}}}, {}},
+            OutlinedCase{"chevron", {{{4, 4}, {24, 18}, {44, 4}, {24, 44}}}, {}},
+            OutlinedCase{"cut_corners", {{{10, 6}, {38, 6}, {44, 12}, {44, 40}, {4, 40}, {4, 12}}}, {}},
+            OutlinedCase{"uneven_cuts", {{{12, 4}, {36, 4}, {44, 9}, {44, 42}, {4, 42}, {4, 7}}}, {}},
+            OutlinedCase{"irregular", {{{3, 20}, {17, 2}, {36, 9}, {44, 33}, {12, 44}}}, {}},
+            OutlinedCase{"band_with_window",
+                         {{{4, 8}, {24, 3}, {44, 8}, {44, 40}, {30, 44}, {4, 41}},
+                          {{16, 18}, {32, 16}, {33, 30}, {15, 31}}},
+                         {{24, 24}}}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_through_a_region" : "_direct");
+    });
+
+// Where a filled drawing leaves the pieces its outline alone cuts the canvas into: each piece
+// must be filled whole or left bare whole, and the outside (the piece holding (0, 0)) bare.
+// Answers the first fault, or "" when there is none; `filled` counts the filled pieces.
+std::string PieceFault(const Canvas& outline, const Canvas& drawn, int side, COLORREF fill, int* filled) {
+    int pieces = 0;
+    const std::vector<int> piece = Pieces(outline, side, &pieces);
+    std::vector<COLORREF> colour(static_cast<size_t>(pieces) + 1, CLR_INVALID);
+    colour[1] = kWhite;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const size_t p = static_cast<size_t>(piece[static_cast<size_t>(y * side + x)]);
+            const COLORREF got = drawn.at(x, y);
+            const std::string at = " at " + std::to_string(x) + "," + std::to_string(y);
+            if (p == 0) {
+                if (got != kBlack) return "outline moved" + at;
+                continue;
+            }
+            if (got != kWhite && got != fill) return "a colour neither bare nor filled" + at;
+            if (colour[p] == CLR_INVALID) colour[p] = got;
+            if (got != colour[p]) return (p == 1 ? "stray fill" : "seam") + at;
+        }
+    *filled = static_cast<int>(std::count(colour.begin(), colour.end(), fill));
+    return "";
+}
+
+// Random simple polygons (corners sorted by angle round the centre, so edges of every slope,
+// notches and spikes) meet their outlines. A notch narrower than a pixel may close off a
+// bare piece of the outside; that is the outline's doing, not a seam.
+TEST(Shapes, RandomPolygonsFillEachPieceOfTheirOutlineWhole) {
+    constexpr int kSide = 48;
+    std::mt19937 rnd(11);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 3 + static_cast<int>(rnd() % 9);
+        std::vector<double> angles;
+        for (int i = 0; i < n; ++i)
+            angles.push_back(static_cast<double>(rnd() % 100000) / 100000.0 * 2 * std::numbers::pi);
+        std::sort(angles.begin(), angles.end());
+        std::vector<POINT> points;
+        for (double a : angles) {
+            const double r = 3 + static_cast<double>(rnd() % 1800) / 100.0;
+            points.push_back(POINT{static_cast<LONG>(std::lround(24 + r * std::cos(a))),
+                                   static_cast<LONG>(std::lround(24 + r * std::sin(a)))});
+        }
+        const std::vector<int> counts{n};
+        const bool clipped = round % 2;
+        Canvas outline(kSide, kSide), drawn(kSide, kSide);
+        DrawOutlined(outline, kSide, points, counts, false, clipped);
+        DrawOutlined(drawn, kSide, points, counts, true, clipped);
+        std::string corners;
+        for (const POINT& p : points) corners += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        int filled = 0;
+        ASSERT_EQ(PieceFault(outline, drawn, kSide, kGrey, &filled), "") << "polygon" << corners;
+    }
+}
+
+// The other closed shapes make fill and outline as two areas of one rule, and wide pens
+// stroke their own area: each meets its fill too, with pens of one and of three pixels.
+TEST(Shapes, EllipsesRoundedRectanglesAndWidePensMeetTheirFills) {
+    constexpr int kSide = 48;
+    const POINT slanted[] = {{24, 4}, {43, 20}, {30, 43}, {5, 30}};
+    struct Case {
+        const char* what;
+        int width;
+        void (*draw)(HDC, const POINT*);
+    } cases[] = {
+        {"ellipse", 1, [](HDC dc, const POINT*) { Ellipse(dc, 4, 9, 44, 38); }},
+        {"ellipse", 3, [](HDC dc, const POINT*) { Ellipse(dc, 4, 9, 44, 38); }},
+        {"round rectangle", 1, [](HDC dc, const POINT*) { RoundRect(dc, 4, 6, 43, 41, 19, 13); }},
+        {"round rectangle", 3, [](HDC dc, const POINT*) { RoundRect(dc, 4, 6, 43, 41, 19, 13); }},
+        {"pie", 1, [](HDC dc, const POINT*) { Pie(dc, 4, 4, 44, 44, 40, 10, 6, 30); }},
+        {"wide pie", 1, [](HDC dc, const POINT*) { Pie(dc, 4, 4, 44, 44, 6, 30, 40, 10); }},
+        {"chord", 1, [](HDC dc, const POINT*) { Chord(dc, 4, 4, 44, 44, 40, 10, 6, 30); }},
+        {"wide chord", 1, [](HDC dc, const POINT*) { Chord(dc, 4, 9, 44, 38, 6, 30, 40, 10); }},
+        {"short chord", 1, [](HDC dc, const POINT*) { Chord(dc, 4, 4, 44, 44, 45, 40, 40, 46); }},
+        {"polygon", 3, [](HDC dc, const POINT* p) { Polygon(dc, p, 4); }},
+        {"polygon", 4, [](HDC dc, const POINT* p) { Polygon(dc, p, 4); }},
+    };
+    for (const Case& k : cases) {
+        Canvas outline(kSide, kSide), drawn(kSide, kSide);
+        HPEN pen = CreatePen(PS_INSIDEFRAME, k.width, kBlack);
+        HBRUSH grey = CreateSolidBrush(kGrey);
+        for (Canvas* c : {&outline, &drawn}) {
+            SelectObject(c->dc(), pen);
+            SelectObject(c->dc(), c == &drawn ? HGDIOBJ(grey) : GetStockObject(NULL_BRUSH));
+            k.draw(c->dc(), slanted);
+            SelectObject(c->dc(), GetStockObject(BLACK_PEN));
+            SelectObject(c->dc(), GetStockObject(WHITE_BRUSH));
+        }
+        int filled = 0;
+        EXPECT_EQ(PieceFault(outline, drawn, kSide, kGrey, &filled), "") << k.what << ", pen " << k.width;
+        EXPECT_EQ(filled, 1) << k.what << ", pen " << k.width;
+        DeleteObject(grey);
+        DeleteObject(pen);
+    }
+}
+
+// A chord is the part of the ellipse between its arc, drawn counterclockwise from the start
+// to the end, and the line joining them: here the arc runs over the top from the upper right
+// to the left, so the fill lies above and left of the line and the rest stays bare. Along
+// the line the fill meets the pen's pixels.
+TEST(Shapes, AChordFillsTheArcsSideOfItsLine) {
+    Canvas c(48, 48);
+    HBRUSH grey = CreateSolidBrush(kGrey);
+    SelectObject(c.dc(), grey);
+    Chord(c.dc(), 4, 4, 44, 44, 40, 10, 6, 30);
+    EXPECT_EQ(c.at(15, 15), kGrey);
+    EXPECT_EQ(c.at(24, 6), kGrey);
+    EXPECT_EQ(c.at(35, 35), kWhite);
+    EXPECT_EQ(c.at(24, 40), kWhite);
+    // Each row the line crosses: pen, then bare, on its right; fill, then pen, on its left.
+    for (int y = 14; y < 28; ++y) {
+        int x = 43;
+        while (x > 4 && c.at(x, y) != kBlack) --x;
+        ASSERT_GT(x, 4) << "row " << y;
+        while (c.at(x, y) == kBlack) --x;
+        EXPECT_EQ(c.at(x, y), kGrey) << "seam left of the line on row " << y;
+    }
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(grey);
 }
 
 TEST(Contexts, RecordsNothingAndDrawsNothingOnAnInformationContext) {

@@ -104,11 +104,11 @@ TEST(RegionModel, RectanglesThatOnlyTouchDoNotIntersect) {
     for (const Case& k : cases) EXPECT_EQ(l.IntersectsRect(k.r), k.meets) << k.what;
 }
 
-// Polygons against the rule stated per pixel: a pixel belongs when its centre lies inside,
-// counted by the edges whose rows [y0, y1) hold it and that cross its row's centre line at
-// or left of its centre (even-odd or nonzero winding). Random polygons, some running far
-// off the grid, with and without a limit.
-TEST(RegionModel, PolygonsHoldThePixelsWhoseCentresLieInside) {
+// Polygons against the rule stated per pixel: pixel (x, y) belongs when the point (x, y)
+// lies inside, counted by the edges whose rows [y0, y1) hold it and that cross row y at or
+// left of x (even-odd or nonzero winding). Random polygons, some running far off the grid,
+// with and without a limit.
+TEST(RegionModel, PolygonsHoldThePixelsWhosePointsLieInside) {
     std::mt19937 rnd(2026);
     for (int round = 0; round < 400; ++round) {
         std::vector<POINT> pts;
@@ -140,10 +140,10 @@ TEST(RegionModel, PolygonsHoldThePixelsWhoseCentresLieInside) {
                         const int dir = a.y < b.y ? 1 : -1;
                         if (a.y > b.y) std::swap(a, b);
                         if (!(a.y <= y && y < b.y)) continue;
-                        // Crossing at or left of x + 1/2 on the line y + 1/2, times 2 (b.y - a.y) > 0.
+                        // Crossing at or left of x on row y, times b.y - a.y > 0.
                         const int64_t dy = b.y - a.y;
-                        const int64_t cross = 2 * int64_t{a.x} * dy + int64_t{b.x - a.x} * (2 * (y - a.y) + 1);
-                        if (cross <= (2 * int64_t{x} + 1) * dy) count += mode == WINDING ? dir : 1;
+                        const int64_t cross = int64_t{a.x} * dy + int64_t{b.x - a.x} * (y - a.y);
+                        if (cross <= int64_t{x} * dy) count += mode == WINDING ? dir : 1;
                     }
                     first += static_cast<size_t>(counts[static_cast<size_t>(k)]);
                 }
