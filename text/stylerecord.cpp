@@ -167,6 +167,7 @@ void CStyleIterator::StepBack()
         return;
     m_nodeIndex = m_previousIndex;
     m_previousIndex = 0;
+    --m_steps;
     Fetch();
     m_runStart -= m_node.m_runLength;
 }
@@ -245,6 +246,7 @@ void CStyleIterator::RemoveCurrent()
     m_nodeIndex = m_previousIndex;
     m_node = previous;
     m_previousIndex = 0;
+    --m_steps;
 }
 
 void CStyleIterator::MergeRangeStyle(LONG first, LONG last, CTextStyle& style)
