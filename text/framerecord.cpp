@@ -593,6 +593,59 @@ void CTextRecord::UpdateFrameStarts(const TextPosition& edit, LONG dc, LONG dp, 
     }
 }
 
+LONG CTextRecord::FindFrameOfPosition(LONG position, LONG frame, BOOL atEnd)
+{
+    if (position < 0 || position > GetLength())
+        ThrowErrorcode(ERRORCODE_NotFound);
+    auto* document = GetDocument();
+    if (!document)
+        ThrowErrorcode(ERRORCODE_WrongType);
+    LONG number = frame > 0 ? frame : m_firstFrame;
+    int direction = 0;  // 1 forwards, -1 backwards
+    for (LONG steps = 0;; ++steps) {
+        if (steps > (1 << 20))
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        CFrameRecord* f = LockFrame(document, number);
+        const LONG s = f->m_firstChar.m_position;
+        const LONG previous = f->m_previousFrame;
+        const LONG next = f->m_nextFrame;
+        LONG n = 0;
+        const ERRORCODE error = CatchErrorcode([&] { n = f->GetCharCount(); });
+        ReleaseRecord(f);
+        if (error)
+            ThrowErrorcode(error);
+        if (position < s || s == -1) {
+            if (direction == 0 && position < s / 2) {
+                direction = 1;
+                number = m_firstFrame;
+                continue;
+            }
+            if (direction == 1)
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            direction = -1;
+            if (previous == 0)
+                return number;
+            number = previous;
+            continue;
+        }
+        if (position <= s + n) {
+            if (atEnd || position < s + n || next == 0)
+                return number;
+            CFrameRecord* following = LockFrame(document, next);
+            const LONG nextStart = following->m_firstChar.m_position;
+            ReleaseRecord(following);
+            if (nextStart == -1)
+                return number;
+        }
+        if (direction == -1)
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        direction = 1;
+        if (next == 0)
+            return number;
+        number = next;
+    }
+}
+
 void RegisterFrameRecordTypes()
 {
     CDocumentDatabase::SetDefaultRecordCreator(CFrameRecordBase::kType, &CreateRecordOf<CFrameRecord>);

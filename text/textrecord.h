@@ -115,6 +115,9 @@ public:
     void CutRuns(LONG paragraph, LONG offset, LONG count);
     // Moves the first characters of the frames after an edit at the position (framerecord.cpp).
     void UpdateFrameStarts(const TextPosition& edit, LONG characterDelta, LONG paragraphDelta, LONG frame);
+    // The frame record showing the position (framerecord.cpp); ERRORCODE_NotFound is thrown for a
+    // position outside the text, ERRORCODE_Unexpected for a chain that does not fit its starts.
+    LONG FindFrameOfPosition(LONG position, LONG frame, BOOL atEnd);
 
     // Copying formatting between texts (faces taken by name across documents).
     void CopyOwnChanges(LONG target, LONG sourceParagraph, CTextRecord* source, BOOL all);
