@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <vector>
 #include <cstring>
 
@@ -58,6 +59,12 @@ void InsertEntries(CArrayRecord* array, LONG index, const Entry* entries, LONG c
     for (LONG i = 0; i < count; ++i)
         entries[i].Store(&bytes[static_cast<size_t>(i) * Entry::kSize]);
     array->InsertElements(index, bytes.data(), count);
+}
+
+// Values read from a file are added in 64 bits and kept within 32.
+LONG Clamp32(int64_t value)
+{
+    return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 CFrameRecord* LockFrame(CDocumentDatabase* database, LONG number)
@@ -402,17 +409,17 @@ WordEntry CFrameRecord::GetWord(LONG index) { return LoadEntry<WordEntry>(Words(
 
 LONG CFrameRecord::GetCharCount()
 {
-    LONG count = 0;
+    int64_t count = 0;
     const LONG lines = GetLineCount();
     for (LONG i = 0; i < lines; ++i)
         count += GetLine(i).m_characters;
-    return count;
+    return Clamp32(count);
 }
 
 void CFrameRecord::GetColumns(const RECT* rectangle, LONG* count, LONG* gutter, LONG* columnWidth)
 {
     const RECT r = rectangle ? *rectangle : m_rect;
-    const LONG w = r.right - r.left;
+    const LONG w = Clamp32(int64_t(r.right) - r.left);
     LONG n = (m_flags & 0x03) ? 1 : m_columns;
     if (n < 1)
         n = 0;
@@ -421,9 +428,9 @@ void CFrameRecord::GetColumns(const RECT* rectangle, LONG* count, LONG* gutter, 
     if (n >= 2) {
         c = w / n;
         g = FixedMul(m_gutter, 1800);
-        const LONG left = FixedMul(m_gutter / 2 + m_insets[0], 1800);
-        const LONG right = FixedMul(m_gutter / 2 + m_insets[2], 1800);
-        if (c - left < 900 || c - g < 900 || c - right < 900)
+        const int64_t left = FixedMul(Clamp32(int64_t(m_gutter / 2) + m_insets[0]), 1800);
+        const int64_t right = FixedMul(Clamp32(int64_t(m_gutter / 2) + m_insets[2]), 1800);
+        if (c - left < 900 || int64_t(c) - g < 900 || c - right < 900)
             n = 1;
     }
     if (n == 1) {
@@ -444,8 +451,8 @@ LONG CFrameRecord::LocatePosition(FrameLocator& locator, LONG position)
     if (lines == 0 || m_firstChar.m_position == -1 || position < m_firstChar.m_position)
         ThrowErrorcode(ERRORCODE_NotFound);
     LONG line = 0;
-    LONG lineStart = m_firstChar.m_position;
-    LONG wordsBefore = 0;
+    int64_t lineStart = m_firstChar.m_position;
+    int64_t wordsBefore = 0;
     LineEntry entry = GetLine(0);
     while (line + 1 < lines && position >= lineStart + entry.m_characters) {
         lineStart += entry.m_characters;
@@ -453,29 +460,29 @@ LONG CFrameRecord::LocatePosition(FrameLocator& locator, LONG position)
         entry = GetLine(++line);
     }
     LONG word = 0;
-    LONG wordStart = lineStart;
+    int64_t wordStart = lineStart;
     WordEntry wordEntry;
     const LONG words = GetWordCount();
-    if (wordsBefore < words)
-        wordEntry = GetWord(wordsBefore);
-    while (word + 1 < entry.m_words && wordsBefore + word + 1 < words &&
+    if (wordsBefore >= 0 && wordsBefore < words)
+        wordEntry = GetWord(static_cast<LONG>(wordsBefore));
+    while (word + 1 < entry.m_words && wordsBefore + word + 1 < words && wordsBefore >= 0 &&
            position >= wordStart + wordEntry.m_characters) {
         wordStart += wordEntry.m_characters;
-        wordEntry = GetWord(wordsBefore + ++word);
+        wordEntry = GetWord(static_cast<LONG>(wordsBefore) + ++word);
     }
     LONG count = 0, gutter = 0, width = 0;
     GetColumns(nullptr, &count, &gutter, &width);
     locator.m_frame = GetNumber();
     locator.m_position = position;
     locator.m_line = line;
-    locator.m_lineStart = lineStart;
-    locator.m_wordsBefore = wordsBefore;
+    locator.m_lineStart = Clamp32(lineStart);
+    locator.m_wordsBefore = Clamp32(wordsBefore);
     locator.m_lineEntry = entry;
     locator.m_word = word;
-    locator.m_wordStart = wordStart;
+    locator.m_wordStart = Clamp32(wordStart);
     locator.m_wordEntry = wordEntry;
-    locator.m_columnLeft = entry.m_column * width;
-    locator.m_columnRight = locator.m_columnLeft + width;
+    locator.m_columnLeft = Clamp32(int64_t(entry.m_column) * width);
+    locator.m_columnRight = Clamp32(int64_t(locator.m_columnLeft) + width);
     return locator.m_columnRight;
 }
 
@@ -483,14 +490,15 @@ void CFrameRecord::ComputeTextExtent()
 {
     RECT extent{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};
     const ERRORCODE error = CatchErrorcode([&] {
-        const LONG height = m_rect.bottom - m_rect.top;
+        const int64_t height = int64_t(m_rect.bottom) - m_rect.top;
         const LONG lines = GetLineCount();
         for (LONG i = 0; i < lines; ++i) {
             const LineEntry line = GetLine(i);
             extent.left = std::min(extent.left, line.m_inkLeft);
-            extent.top = std::min(extent.top, line.m_baseline - line.m_ascent);
+            extent.top = std::min(extent.top, Clamp32(int64_t(line.m_baseline) - line.m_ascent));
             extent.right = std::max(extent.right, line.m_inkRight);
-            extent.bottom = std::max(extent.bottom, std::min(line.m_baseline + line.m_descent, height));
+            extent.bottom =
+                std::max(extent.bottom, Clamp32(std::min(int64_t(line.m_baseline) + line.m_descent, height)));
         }
     });
     m_extent = error ? RECT{} : extent;
@@ -502,8 +510,8 @@ void CFrameRecord::GetOutlineWidth(LONG* w, LONG* h)
     if (m_outline.m_kind == 0 || m_outline.m_style == -1 || m_outline.m_color == -2)
         return;
     if (m_outline.m_relative) {
-        const LONG d = std::min(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
-        *w = *h = static_cast<LONG>((static_cast<int64_t>(d) * m_outline.m_width) >> 16);
+        const int64_t d = std::min(int64_t(m_rect.right) - m_rect.left, int64_t(m_rect.bottom) - m_rect.top);
+        *w = *h = Clamp32((d * m_outline.m_width) >> 16);
     } else {
         *w = *h = MulDiv64(m_outline.m_width, 1800, 72) >> 16;
     }
@@ -515,23 +523,23 @@ void CFrameRecord::GetShadowOffset(LONG* x, LONG* y)
     if (m_shadow.m_kind == 0 || m_shadow.m_style == -1 || m_shadow.m_color == -2)
         return;
     if (m_shadow.m_relative) {
-        const LONG d = std::min(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
-        LONG sx = static_cast<LONG>((static_cast<int64_t>(d) * m_shadow.m_xOffset) >> 16);
-        LONG sy = static_cast<LONG>((static_cast<int64_t>(d) * m_shadow.m_yOffset) >> 16);
-        const LONG larger = std::max(std::labs(sx), std::labs(sy));
+        const int64_t d = std::min(int64_t(m_rect.right) - m_rect.left, int64_t(m_rect.bottom) - m_rect.top);
+        LONG sx = Clamp32((d * m_shadow.m_xOffset) >> 16);
+        LONG sy = Clamp32((d * m_shadow.m_yOffset) >> 16);
+        const int64_t larger = std::max(std::abs(int64_t(sx)), std::abs(int64_t(sy)));
         if (larger < 150) {
             if (larger == 0) {
                 sx = sy = 150;
             } else {
-                sx = MulDiv32(sx, 150, larger);
-                sy = MulDiv32(sy, 150, larger);
+                sx = MulDiv32(sx, 150, static_cast<LONG>(larger));
+                sy = MulDiv32(sy, 150, static_cast<LONG>(larger));
             }
         }
         *x = sx;
-        *y = -sy;
+        *y = Clamp32(-int64_t(sy));
     } else {
         *x = MulDiv64(m_shadow.m_xOffset, 1800, 72) >> 16;
-        *y = -(MulDiv64(m_shadow.m_yOffset, 1800, 72) >> 16);
+        *y = Clamp32(-int64_t(MulDiv64(m_shadow.m_yOffset, 1800, 72) >> 16));
     }
 }
 
@@ -547,11 +555,10 @@ void CTextRecord::UpdateFrameStarts(const TextPosition& edit, LONG dc, LONG dp, 
     BOOL first = TRUE;
     TextPosition previous = edit;
     const LONG e = edit.m_position;
-    // A chain that leads back into itself ends the walk.
-    LONG guard = 0;
-    const LONG limit = 1 << 20;
+    // A chain that leads back into itself is damaged.
+    std::set<LONG> met;
     while (number != 0) {
-        if (++guard > limit)
+        if (!met.insert(number).second)
             ThrowErrorcode(ERRORCODE_Unexpected);
         CFrameRecord* f = LockFrame(document, number);
         TextPosition s = f->m_firstChar;
@@ -564,22 +571,23 @@ void CTextRecord::UpdateFrameStarts(const TextPosition& edit, LONG dc, LONG dp, 
             ReleaseRecord(f);
             number = m_firstFrame;
             restarted = TRUE;
+            met.clear();
             continue;
         }
         first = FALSE;
         if (s.m_position != -1 && s.m_position > e) {
-            if (s.m_position + dc < e) {
+            if (int64_t(s.m_position) + dc < e) {
                 s = edit;
             } else if (dp == 0) {
                 if (s.m_paragraph == edit.m_paragraph)
-                    s.m_offset += dc;
-                s.m_position += dc;
-            } else if (s.m_paragraph != edit.m_paragraph && s.m_paragraph + dp > edit.m_paragraph) {
-                s.m_paragraph += dp;
-                s.m_position += dc;
+                    s.m_offset = Clamp32(int64_t(s.m_offset) + dc);
+                s.m_position = Clamp32(int64_t(s.m_position) + dc);
+            } else if (s.m_paragraph != edit.m_paragraph && int64_t(s.m_paragraph) + dp > edit.m_paragraph) {
+                s.m_paragraph = Clamp32(int64_t(s.m_paragraph) + dp);
+                s.m_position = Clamp32(int64_t(s.m_position) + dc);
             } else {
                 TextPosition walk = previous;
-                GetParagraphPosition(walk, s.m_position + dc, FALSE);
+                GetParagraphPosition(walk, Clamp32(int64_t(s.m_position) + dc), FALSE);
                 s = walk;
             }
             f->m_firstChar = s;
@@ -602,8 +610,10 @@ LONG CTextRecord::FindFrameOfPosition(LONG position, LONG frame, BOOL atEnd)
         ThrowErrorcode(ERRORCODE_WrongType);
     LONG number = frame > 0 ? frame : m_firstFrame;
     int direction = 0;  // 1 forwards, -1 backwards
-    for (LONG steps = 0;; ++steps) {
-        if (steps > (1 << 20))
+    std::set<LONG> met;
+    for (;;) {
+        // A chain that leads back into itself is damaged.
+        if (!met.insert(number).second)
             ThrowErrorcode(ERRORCODE_Unexpected);
         CFrameRecord* f = LockFrame(document, number);
         const LONG s = f->m_firstChar.m_position;
@@ -618,6 +628,7 @@ LONG CTextRecord::FindFrameOfPosition(LONG position, LONG frame, BOOL atEnd)
             if (direction == 0 && position < s / 2) {
                 direction = 1;
                 number = m_firstFrame;
+                met.clear();
                 continue;
             }
             if (direction == 1)
@@ -628,8 +639,9 @@ LONG CTextRecord::FindFrameOfPosition(LONG position, LONG frame, BOOL atEnd)
             number = previous;
             continue;
         }
-        if (position <= s + n) {
-            if (atEnd || position < s + n || next == 0)
+        const int64_t end = int64_t(s) + n;
+        if (position <= end) {
+            if (atEnd || position < end || next == 0)
                 return number;
             CFrameRecord* following = LockFrame(document, next);
             const LONG nextStart = following->m_firstChar.m_position;

@@ -108,6 +108,8 @@ void CStyleIterator::Fetch()
     if (m_nodeIndex == 0)
         return;
     m_node = m_text->GetChangeNode(m_position.m_paragraph, m_nodeIndex);
+    if (m_node.m_runLength < 0 || m_node.m_runLength > kMaxTextLength)
+        ThrowErrorcode(ERRORCODE_Unexpected);
 }
 
 void CStyleIterator::ResetToParagraph()
@@ -118,6 +120,8 @@ void CStyleIterator::ResetToParagraph()
     m_steps = 0;
     Fetch();
     m_runStart = ParagraphStart();
+    if (m_runStart < 0 || m_runStart > kMaxTextLength)
+        ThrowErrorcode(ERRORCODE_Unexpected);
     m_synced = TextPosition();
     m_resetParagraph = m_position.m_paragraph;
 }
@@ -157,6 +161,8 @@ void CStyleIterator::Advance()
         ThrowErrorcode(ERRORCODE_Unexpected);
     m_previousIndex = m_nodeIndex;
     m_runStart += m_node.m_runLength;
+    if (m_runStart > kMaxTextLength)
+        ThrowErrorcode(ERRORCODE_Unexpected);
     m_nodeIndex = m_node.m_next;
     Fetch();
 }
@@ -257,7 +263,7 @@ void CStyleIterator::MergeRangeStyle(LONG first, LONG last, CTextStyle& style)
     const LONG paragraphs = m_text->GetParagraphCount();
     BOOL firstParagraph = TRUE;
     LONG start = first;
-    while (start < last && m_position.m_paragraph < paragraphs) {
+    for (LONG guard = 0; guard <= paragraphs && start < last && m_position.m_paragraph < paragraphs; ++guard) {
         const LONG paragraphEnd =
             ParagraphStart() + m_text->GetParagraph(m_position.m_paragraph).m_length;
         const LONG e = last - 1 < paragraphEnd ? last - 1 : paragraphEnd;

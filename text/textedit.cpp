@@ -16,7 +16,7 @@ namespace {
 LONG ReceivingNode(CTextRecord* text, LONG paragraph, LONG k)
 {
     const ParagraphEntry entry = text->GetParagraph(paragraph);
-    LONG end = entry.m_head.m_runLength;
+    int64_t end = entry.m_head.m_runLength;
     if (end >= k)
         return -1;
     LONG guard = text->ListLimit();

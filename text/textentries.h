@@ -21,6 +21,9 @@ constexpr WORD kChangeAllocated = 0xFFFF;
 constexpr WORD kChangeFree = 0xFFFE;
 constexpr WORD kChangeInactive = 0x4000;
 constexpr WORD kOpcodeMask = 0x3FFF;
+// Stored lengths and positions beyond this come only from damaged files; keeping below it lets
+// any two be added without overflow.
+constexpr LONG kMaxTextLength = 0x3FFFFFFF;
 
 struct StyleChange {
     static constexpr int kSize = 20;

@@ -254,7 +254,7 @@ void CTextRecord::InsertChars(LONG position, const WORD* codes, LONG count)
             ++fields;
     }
     Characters()->InsertElements(position, bytes.data(), count);
-    m_fieldCount += fields;
+    m_fieldCount = m_fieldCount > 0x7FFFFFFF - fields ? 0x7FFFFFFF : m_fieldCount + fields;
     MarkRecordChanged(this);
 }
 
@@ -290,6 +290,9 @@ ParagraphEntry CTextRecord::GetParagraph(LONG index)
 {
     ParagraphEntry entry;
     entry.Load(Paragraphs()->GetElement(index));
+    if (entry.m_length < 0 || entry.m_length > kMaxTextLength || entry.m_head.m_runLength < 0 ||
+        entry.m_head.m_runLength > kMaxTextLength)
+        ThrowErrorcode(ERRORCODE_Unexpected);
     return entry;
 }
 

@@ -1,5 +1,7 @@
 #include "text/textstyle.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "storage/byteorder.h"
@@ -93,20 +95,20 @@ LONG CTabStopList::GetTabPosition(LONG referenceX, LONG x, const TabStop& tab)
 {
     if (tab.m_kind < 0 || tab.m_kind > 4)
         return 0;
-    LONG d = FixedMul(tab.m_position, 1800);
+    int64_t d = FixedMul(tab.m_position, 1800);
     if (tab.m_kind == 4 && d > 0)
-        d = d * ((x - referenceX) / d + 1);
-    return referenceX + d;
+        d = d * ((int64_t(x) - referenceX) / d + 1);
+    return static_cast<LONG>(std::clamp<int64_t>(referenceX + d, INT32_MIN, INT32_MAX));
 }
 
 BOOL CTabStopList::FindNextTab(LONG referenceX, LONG x, TabStop* tab) const
 {
     BOOL found = FALSE;
-    LONG best = 0;
+    int64_t best = 0;
     for (int i = 0; i < GetCount(); ++i) {
         const TabStop t = GetTab(i);
         const LONG p = GetTabPosition(referenceX, x, t);
-        if (p > x && (!found || p - x < best)) {
+        if (p > x && (!found || int64_t(p) - x < best)) {
             found = TRUE;
             best = p - x;
             *tab = t;
