@@ -77,6 +77,15 @@ struct TextDocument {
         EXPECT_NE(directory, nullptr);
         ReleaseRecord(directory, TRUE);
     }
+    // The document stored in the bytes, opened.
+    explicit TextDocument(const std::vector<uint8_t>& bytes) : device(bytes)
+    {
+        RegisterTextRecordTypes();
+        db = std::make_unique<CDocumentDatabase>(&device, &server);
+        server.m_database = db.get();
+        db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+        EXPECT_EQ(db->Open(TRUE, FALSE), 0);
+    }
     ~TextDocument()
     {
         if (db && db->IsOpen()) {
