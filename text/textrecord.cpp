@@ -216,7 +216,18 @@ CStyleChangeArray* CTextRecord::Changes(BOOL create)
 
 CArrayRecord* CTextRecord::Paragraphs(BOOL create)
 {
-    return Child(&m_cachedParagraphs, &m_paragraphs, kParagraphArray, ParagraphEntry::kSize, create);
+    CArrayRecord* array = Child(&m_cachedParagraphs, &m_paragraphs, kParagraphArray, ParagraphEntry::kSize, create);
+    // A text of the older form has its composite changes expanded before it is first used.
+    if (m_version != 1 && !m_converting && array) {
+        m_converting = TRUE;
+        const ERRORCODE error = CatchErrorcode([&] { ConvertVersion0(); });
+        m_converting = FALSE;
+        m_version = 1;
+        MarkRecordChanged(this);
+        if (error)
+            ThrowErrorcode(error);
+    }
+    return array;
 }
 
 // ---- characters --------------------------------------------------------------------------------------

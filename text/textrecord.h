@@ -25,7 +25,9 @@
 #include "platform/base/windef.h"
 #include "storage/arrayrecord.h"
 #include "storage/recordinterfaces.h"
+#include "text/styledescriptors.h"
 #include "text/textentries.h"
+#include "text/textstyle.h"
 
 class CDocumentDatabase;
 class CTabStopList;
@@ -123,6 +125,11 @@ public:
     void CopyOwnChanges(LONG target, LONG sourceParagraph, CTextRecord* source, BOOL all);
     void CopyRunChanges(LONG target, LONG sourceParagraph, CTextRecord* source);
     void RemapFieldCharacters(CDocumentDatabase* source, LONG first, LONG last);
+
+    // Fills an empty text from an older text object: its attribute block, its characters (0x800D
+    // a paragraph end, 0x8009 a tab) and its 8-byte style holders in position order.
+    ERRORCODE BuildFromOlderText(const CTextStyle::TextAttributes& attributes, const WORD* codes, LONG count,
+                                 const OldStyleHolder* holders, LONG holderCount);
     void CollectFieldCharacters(std::vector<WORD>& codes);
 
     // The number of steps a list walk may take before it is known to loop.
@@ -144,6 +151,7 @@ private:
     CArrayRecord* Paragraphs(BOOL create = TRUE);
     CArrayRecord* Child(CDatabaseRecord** cached, LONG* number, int16_t type, LONG elementSize, BOOL create);
     void ConvertVersion0();
+    BOOL m_converting = FALSE;
     LONG TakeFace(LONG face, CTextRecord* source);
 
     CDatabaseRecord* m_cachedCharacters = nullptr;

@@ -110,7 +110,7 @@ BOOL CTabStopList::FindNextTab(LONG referenceX, LONG x, TabStop* tab) const
         const LONG p = GetTabPosition(referenceX, x, t);
         if (p > x && (!found || int64_t(p) - x < best)) {
             found = TRUE;
-            best = p - x;
+            best = int64_t(p) - x;
             *tab = t;
         }
     }
