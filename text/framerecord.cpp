@@ -314,6 +314,40 @@ void CFrameRecord::SetTextRecord(LONG number)
     m_firstChar = TextPosition();
 }
 
+namespace {
+
+template <class T>
+T* LockAs(CRecordDatabase* database, LONG number, int16_t type, ERRORCODE* error)
+{
+    ERRORCODE code = 0;
+    CDatabaseRecord* record = number ? database->LockRecord(number, &code, type, FALSE) : nullptr;
+    auto* typed = dynamic_cast<T*>(record);
+    if (record && !typed) {
+        ReleaseRecord(record);
+        code = ERRORCODE_WrongType;
+    }
+    if (error)
+        *error = code;
+    return typed;
+}
+
+}  // namespace
+
+CTextRecord* CFrameRecord::GetTextRecord(ERRORCODE* error)
+{
+    return LockAs<CTextRecord>(m_database, m_textRecord, CTextRecordBase::kType, error);
+}
+
+CFrameRecord* CFrameRecord::GetPreviousFrame()
+{
+    return LockAs<CFrameRecord>(m_database, m_previousFrame, CFrameRecordBase::kType, nullptr);
+}
+
+CFrameRecord* CFrameRecord::GetNextFrame()
+{
+    return LockAs<CFrameRecord>(m_database, m_nextFrame, CFrameRecordBase::kType, nullptr);
+}
+
 ERRORCODE CFrameRecord::EnsureTextRecord()
 {
     auto* document = dynamic_cast<CDocumentDatabase*>(m_database);

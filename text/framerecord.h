@@ -94,6 +94,10 @@ public:
     virtual void GetOutlineWidth(LONG* w, LONG* h);
 
     void SetTextRecord(LONG number) override;
+    // Locked read-write; none when the number is 0 or the lock fails (its code in *error).
+    CTextRecord* GetTextRecord(ERRORCODE* error = nullptr);
+    CFrameRecord* GetPreviousFrame();
+    CFrameRecord* GetNextFrame();
     ERRORCODE EnsureTextRecord();
     void SetWarp(LONG warp);
 

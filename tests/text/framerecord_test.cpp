@@ -243,6 +243,12 @@ TEST(FrameRecord, EnsureTextRecordGivesTheFrameAStoryInTheDefaultStyle)
     ASSERT_EQ(text->GetParagraphCount(), 1);
     EXPECT_EQ(text->GetParagraph(0).m_style, doc.DefaultStyle());
     ReleaseRecord(text);
+    ERRORCODE error = 0;
+    CTextRecord* locked = frame->GetTextRecord(&error);
+    ASSERT_NE(locked, nullptr) << error;
+    EXPECT_EQ(locked->GetLength(), 0);
+    ReleaseRecord(locked);
+    EXPECT_EQ(frame->GetNextFrame(), nullptr);
     frame->DetachText();
     EXPECT_EQ(frame->m_textRecord, 0);
     ReleaseRecord(frame, TRUE);
