@@ -11,6 +11,7 @@
 #include "text/stylerecord.h"
 #include "text/textguard.h"
 #include "text/textstyle.h"
+#include "text/wordarrayrecord.h"
 
 namespace {
 
@@ -727,4 +728,5 @@ void RegisterTextRecordTypes()
     CDocumentDatabase::SetDefaultRecordCreator(CTextRecord::kParagraphArray, &CreateRecordOf<CParagraphArray>);
     CDocumentDatabase::SetDefaultRecordCreator(CStyleRecordBase::kType, &CreateStyleRecord);
     RegisterFrameRecordTypes();
+    RegisterWordArrayRecordType();
 }
