@@ -10,6 +10,7 @@
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/storagedevice.h"
+#include "text/textarrays.h"
 #include "text/textguard.h"
 #include "text/textrecord.h"
 #include "text/textserver.h"
@@ -17,20 +18,8 @@
 
 namespace {
 
-template <LONG ElementSize, LONG PerBlock>
-class CFrameArray : public CArrayRecord {
-public:
-    CFrameArray(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
-        : CArrayRecord(number, database, type, slot, argument)
-    {
-        m_elementSize = ElementSize;
-        m_maxPerBlock = PerBlock;
-        m_growth = 8;
-    }
-};
-
-using CLineArray = CFrameArray<LineEntry::kSize, 100>;
-using CWordArray = CFrameArray<WordEntry::kSize, 128>;
+using CLineArray = CTextArrayHead<LineEntry::kSize, 100, 8>;
+using CWordArray = CTextArrayHead<WordEntry::kSize, 128, 8>;
 
 void PutRect(BYTE* p, const RECT& r)
 {
@@ -41,25 +30,6 @@ void PutRect(BYTE* p, const RECT& r)
 }
 
 RECT GetRect(const BYTE* p) { return RECT{GetLong(p), GetLong(p + 4), GetLong(p + 8), GetLong(p + 12)}; }
-
-template <class Entry>
-Entry LoadEntry(CArrayRecord* array, LONG index)
-{
-    Entry entry;
-    entry.Load(array->GetElement(index));
-    return entry;
-}
-
-template <class Entry>
-void InsertEntries(CArrayRecord* array, LONG index, const Entry* entries, LONG count)
-{
-    if (count <= 0)
-        return;
-    std::vector<BYTE> bytes(static_cast<size_t>(count) * Entry::kSize);
-    for (LONG i = 0; i < count; ++i)
-        entries[i].Store(&bytes[static_cast<size_t>(i) * Entry::kSize]);
-    array->InsertElements(index, bytes.data(), count);
-}
 
 // Values read from a file are added in 64 bits and kept within 32.
 LONG Clamp32(int64_t value)
@@ -393,22 +363,12 @@ void CFrameRecord::SetWarp(LONG warp)
 
 CArrayRecord* CFrameRecord::Lines(BOOL create)
 {
-    if (!m_cachedLines && m_lines == 0 && !create)
-        return nullptr;
-    auto* array = dynamic_cast<CArrayRecord*>(LockChildRecord(&m_cachedLines, &m_lines, kLineArray, create));
-    if (!array || array->GetElementSize() != LineEntry::kSize)
-        ThrowErrorcode(ERRORCODE_Unexpected);
-    return array;
+    return LockTextArray(this, &m_cachedLines, &m_lines, kLineArray, LineEntry::kSize, create);
 }
 
 CArrayRecord* CFrameRecord::Words(BOOL create)
 {
-    if (!m_cachedWords && m_words == 0 && !create)
-        return nullptr;
-    auto* array = dynamic_cast<CArrayRecord*>(LockChildRecord(&m_cachedWords, &m_words, kWordArray, create));
-    if (!array || array->GetElementSize() != WordEntry::kSize)
-        ThrowErrorcode(ERRORCODE_Unexpected);
-    return array;
+    return LockTextArray(this, &m_cachedWords, &m_words, kWordArray, WordEntry::kSize, create);
 }
 
 LONG CFrameRecord::GetLineCount()

@@ -108,42 +108,24 @@ public:
     }
 };
 
-class CFillFromKindDescriptor : public CActionDescriptor {
+// The composite opcodes of older texts: one setter serves a stored change and an older holder.
+template <void (*Set)(CTextStyle&, LONG)>
+class CCompositeDescriptor : public CActionDescriptor {
 public:
     void ApplyChange(CTextStyle& s, StyleChange& c) const override { Set(s, c.m_value); }
     void SetValue(CTextStyle& s, const OldStyleHolder& h) const override { Set(s, h.m_value); }
-    static void Set(CTextStyle& s, LONG v)
-    {
-        SetFillFromKind(&s.m_fill, s.m_fill.m_color, static_cast<int16_t>(v & 0xFFFF));
-    }
 };
 
-class COutlineFromIndexDescriptor : public CActionDescriptor {
-public:
-    void ApplyChange(CTextStyle& s, StyleChange& c) const override { Set(s, c.m_value); }
-    void SetValue(CTextStyle& s, const OldStyleHolder& h) const override { Set(s, h.m_value); }
-    static void Set(CTextStyle& s, LONG v)
-    {
-        SetOutlineFromIndex(&s.m_outline, s.m_outline.m_color, static_cast<int16_t>(v));
-    }
-};
-
-class CShadowFromIndexDescriptor : public CActionDescriptor {
-public:
-    void ApplyChange(CTextStyle& s, StyleChange& c) const override { Set(s, c.m_value); }
-    void SetValue(CTextStyle& s, const OldStyleHolder& h) const override { Set(s, h.m_value); }
-    static void Set(CTextStyle& s, LONG v)
-    {
-        SetShadowFromIndex(&s.m_shadow, s.m_shadow.m_color, static_cast<int16_t>(v));
-    }
-};
-
-class COneColorDescriptor : public CActionDescriptor {
-public:
-    void ApplyChange(CTextStyle& s, StyleChange& c) const override { Set(s, c.m_value); }
-    void SetValue(CTextStyle& s, const OldStyleHolder& h) const override { Set(s, h.m_value); }
-    static void Set(CTextStyle& s, LONG v) { s.m_fill.m_color = s.m_outline.m_color = s.m_shadow.m_color = v; }
-};
+void FillFromKind(CTextStyle& s, LONG v) { SetFillFromKind(&s.m_fill, s.m_fill.m_color, static_cast<int16_t>(v & 0xFFFF)); }
+void OutlineFromIndex(CTextStyle& s, LONG v)
+{
+    SetOutlineFromIndex(&s.m_outline, s.m_outline.m_color, static_cast<int16_t>(v));
+}
+void ShadowFromIndex(CTextStyle& s, LONG v)
+{
+    SetShadowFromIndex(&s.m_shadow, s.m_shadow.m_color, static_cast<int16_t>(v));
+}
+void OneColor(CTextStyle& s, LONG v) { s.m_fill.m_color = s.m_outline.m_color = s.m_shadow.m_color = v; }
 
 class CRestoreNamedDescriptor : public CActionDescriptor {
 public:
@@ -189,11 +171,11 @@ CFieldDescriptor<T> Field(T& (*access)(CTextStyle&), T mixed, BOOL character = T
 const CFaceDescriptor g_face;
 const CBoldItalicDescriptor g_boldItalic;
 const CSizeDescriptor g_size;
-const CFillFromKindDescriptor g_fillFromKind;
-const COutlineFromIndexDescriptor g_outlineFromIndex;
+const CCompositeDescriptor<&FillFromKind> g_fillFromKind;
+const CCompositeDescriptor<&OutlineFromIndex> g_outlineFromIndex;
 const CActionDescriptor g_none;
-const CShadowFromIndexDescriptor g_shadowFromIndex;
-const COneColorDescriptor g_oneColor;
+const CCompositeDescriptor<&ShadowFromIndex> g_shadowFromIndex;
+const CCompositeDescriptor<&OneColor> g_oneColor;
 const auto g_bold = Field<BYTE>(ORV_FIELD(m_bold), 0xFF);
 const auto g_italic = Field<BYTE>(ORV_FIELD(m_italic), 0xFF);
 const auto g_underline = Field<BYTE>(ORV_FIELD(m_underline), 0xFF);

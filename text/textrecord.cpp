@@ -9,6 +9,7 @@
 #include "storage/storagedevice.h"
 #include "text/framerecord.h"
 #include "text/stylerecord.h"
+#include "text/textarrays.h"
 #include "text/textguard.h"
 #include "text/textstyle.h"
 #include "text/wordarrayrecord.h"
@@ -17,21 +18,8 @@ namespace {
 
 TextFlowFunction g_flow = nullptr;
 
-// An array head that new records make with the element size, block size and growth of its type.
-template <LONG ElementSize, LONG PerBlock, LONG Growth>
-class CTextArray : public CArrayRecord {
-public:
-    CTextArray(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
-        : CArrayRecord(number, database, type, slot, argument)
-    {
-        m_elementSize = ElementSize;
-        m_maxPerBlock = PerBlock;
-        m_growth = Growth;
-    }
-};
-
-using CCharacterArray = CTextArray<2, 2048, 64>;
-using CParagraphArray = CTextArray<ParagraphEntry::kSize, 300, 8>;
+using CCharacterArray = CTextArrayHead<2, 2048, 64>;
+using CParagraphArray = CTextArrayHead<ParagraphEntry::kSize, 300, 8>;
 
 }  // namespace
 
@@ -83,16 +71,13 @@ void ParagraphEntry::Store(BYTE* p) const
 // ---- style-change array ------------------------------------------------------------------------------
 
 CStyleChangeArray::CStyleChangeArray(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
-    : CArrayRecord(number, database, type, slot, argument)
+    : CTextArrayHead(number, database, type, slot, argument)
 {
-    m_elementSize = StyleChange::kSize;
-    m_maxPerBlock = 600;
-    m_growth = 8;
 }
 
 ERRORCODE CStyleChangeArray::Read(CStorageDevice* device)
 {
-    if (ERRORCODE error = CArrayRecord::Read(device))
+    if (ERRORCODE error = CTextArrayHead::Read(device))
         return error;
     BYTE block[4] = {};
     if (ERRORCODE error = device->ReadSized(block, sizeof block))
@@ -190,13 +175,7 @@ void SetTextFlowFunction(TextFlowFunction function) { g_flow = function; }
 
 CArrayRecord* CTextRecord::Child(CDatabaseRecord** cached, LONG* number, int16_t type, LONG elementSize, BOOL create)
 {
-    if (!*cached && *number == 0 && !create)
-        return nullptr;
-    auto* array = dynamic_cast<CArrayRecord*>(LockChildRecord(cached, number, type, create));
-    // A damaged file may name an array of other elements: nothing is read through it.
-    if (!array || array->GetElementSize() != elementSize)
-        ThrowErrorcode(ERRORCODE_Unexpected);
-    return array;
+    return LockTextArray(this, cached, number, type, elementSize, create);
 }
 
 CArrayRecord* CTextRecord::Characters(BOOL create)

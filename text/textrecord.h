@@ -25,6 +25,7 @@
 #include "platform/base/windef.h"
 #include "storage/arrayrecord.h"
 #include "storage/recordinterfaces.h"
+#include "text/textarrays.h"
 #include "text/styledescriptors.h"
 #include "text/textentries.h"
 #include "text/textstyle.h"
@@ -35,7 +36,7 @@ class CTextStyle;
 class CStyleIterator;
 
 // The style-change array head (type 24) with its first-free hint.
-class CStyleChangeArray : public CArrayRecord {
+class CStyleChangeArray : public CTextArrayHead<StyleChange::kSize, 600, 8> {
 public:
     CStyleChangeArray(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
     ERRORCODE Read(CStorageDevice* device) override;
