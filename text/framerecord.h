@@ -29,6 +29,7 @@
 #include "text/textentries.h"
 
 class CDocumentDatabase;
+class CTextBlockRecord;
 class CTextRecord;
 
 struct LineEntry {
@@ -115,6 +116,9 @@ public:
     // Throws ERRORCODE_NotFound for a frame without layout or a position before it.
     LONG LocatePosition(FrameLocator& locator, LONG position);
     void ComputeTextExtent();
+    // Takes an older text block's flags, fit box and rectangle, and its word array's text into
+    // this frame's text record (textblockrecord.cpp).
+    ERRORCODE ConvertTextBlock(CTextBlockRecord* block);
 
     void StoreBlock(BYTE* block) const;
     void LoadBlock(const BYTE* block);

@@ -12,6 +12,7 @@
 #include "text/textarrays.h"
 #include "text/textguard.h"
 #include "text/textstyle.h"
+#include "text/textblockrecord.h"
 #include "text/wordarrayrecord.h"
 
 namespace {
@@ -708,4 +709,5 @@ void RegisterTextRecordTypes()
     CDocumentDatabase::SetDefaultRecordCreator(CStyleRecordBase::kType, &CreateStyleRecord);
     RegisterFrameRecordTypes();
     RegisterWordArrayRecordType();
+    RegisterTextBlockRecordType();
 }

@@ -2,6 +2,7 @@
 // position and the shape of a paragraph's run list.
 #pragma once
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -34,6 +35,15 @@ inline CharAttrs AttrsAt(CTextRecord* text, LONG position)
     CStyleIterator it(text);
     it.MoveTo(position);
     return AttrsOf(it.m_style);
+}
+
+// '.' for a plain character, 'B' for a bold one.
+inline std::string BoldMapOf(CTextRecord* text)
+{
+    std::string map;
+    for (const CharAttrs& a : AttrsOfText(text))
+        map += std::get<0>(a) ? 'B' : '.';
+    return map;
 }
 
 // The kinds of the change entries of a paragraph's run list after its head, in order.
