@@ -10,6 +10,8 @@
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/storagedevice.h"
+#include "storage/geometry.h"
+#include "text/stylerecord.h"
 #include "text/textarrays.h"
 #include "text/textguard.h"
 #include "text/textrecord.h"
@@ -478,6 +480,122 @@ LONG CFrameRecord::LocatePosition(FrameLocator& locator, LONG position)
     locator.m_columnLeft = Clamp32(int64_t(entry.m_column) * width);
     locator.m_columnRight = Clamp32(int64_t(locator.m_columnLeft) + width);
     return locator.m_columnRight;
+}
+
+LONG CFrameRecord::HitTest(BOOL noTransform, double rotation, CWarpShape* warp, FrameLocator& locator, POINT point)
+{
+    if (m_firstChar.m_position == -1)
+        ThrowErrorcode(ERRORCODE_NotFound);
+    int64_t w = int64_t(m_rect.right) - m_rect.left;
+    int64_t h = int64_t(m_rect.bottom) - m_rect.top;
+    POINT p{Clamp32(int64_t(point.x) - m_rect.left), Clamp32(int64_t(point.y) - m_rect.top)};
+    if (!noTransform) {
+        if (rotation != 0.0)
+            RotatePoints(&p, 1, POINT{Clamp32((w + 1) / 2), Clamp32((h + 1) / 2)}, -rotation);
+        if (m_mirror & 0x0004)
+            p.x = Clamp32(w - p.x);
+        if (m_mirror & 0x0008)
+            p.y = Clamp32(h - p.y);
+        if (warp) {
+            int halvings = 0;
+            int64_t x = p.x, y = p.y;
+            while (std::max({std::abs(w), std::abs(h), std::abs(x), std::abs(y)}) > 0x7FFF) {
+                w /= 2, h /= 2, x /= 2, y /= 2;
+                ++halvings;
+            }
+            warp->SetSourceRect(RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)});
+            Fixed fx = static_cast<Fixed>(x << 16), fy = static_cast<Fixed>(y << 16);
+            warp->UnmapPoint(fx, fy);
+            x = (int64_t(fx) + 0x8000) >> 16;
+            y = (int64_t(fy) + 0x8000) >> 16;
+            p = POINT{Clamp32(x << halvings), Clamp32(y << halvings)};
+        }
+    }
+    LONG count = 0, gutter = 0, width = 0;
+    GetColumns(nullptr, &count, &gutter, &width);
+    LONG column = width > 0 ? p.x / width : 0;
+    if (column > count - 1)
+        column = count > 0 ? count - 1 : 0;
+
+    const LONG lines = GetLineCount();
+    if (lines == 0)
+        ThrowErrorcode(ERRORCODE_NotFound);
+    LONG line = 0;
+    int64_t lineStart = m_firstChar.m_position;
+    int64_t wordsBefore = 0;
+    LineEntry entry = GetLine(0);
+    for (;;) {
+        if (entry.m_column == column && int64_t(entry.m_baseline) + entry.m_descent >= p.y)
+            break;
+        if (line + 1 >= lines)
+            break;
+        const LineEntry next = GetLine(line + 1);
+        if (entry.m_column >= column && next.m_column > column)
+            break;
+        lineStart += entry.m_characters;
+        wordsBefore += entry.m_words;
+        entry = next;
+        ++line;
+    }
+    const LONG words = GetWordCount();
+    LONG word = 0;
+    int64_t wordStart = lineStart;
+    WordEntry wordEntry;
+    if (wordsBefore >= 0 && wordsBefore < words)
+        wordEntry = GetWord(static_cast<LONG>(wordsBefore));
+    while (word + 1 < entry.m_words && wordsBefore + word + 1 < words && wordsBefore >= 0 &&
+           p.x >= int64_t(wordEntry.m_x) + wordEntry.m_width) {
+        wordStart += wordEntry.m_characters;
+        wordEntry = GetWord(static_cast<LONG>(wordsBefore) + ++word);
+    }
+
+    ERRORCODE error = 0;
+    CTextRecord* text = GetTextRecord(&error);
+    if (!text)
+        ThrowErrorcode(error ? error : ERRORCODE_NotFound);
+    LONG position = Clamp32(wordStart);
+    const ERRORCODE walked = CatchErrorcode([&] {
+        LONG examine = wordEntry.m_characters;
+        if (word + 1 >= entry.m_words) {
+            const BOOL spaceLike = wordEntry.m_kind == 1 || wordEntry.m_kind == 2 || wordEntry.m_kind == 4;
+            const BOOL atTextEnd = wordStart + wordEntry.m_characters == text->GetLength();
+            const BOOL keep = spaceLike && ((atTextEnd && m_nextFrame != 0) || (line + 1 == lines && m_nextFrame == 0));
+            if (!keep)
+                --examine;
+        }
+        CTextServer* server = GetTextServer(text->GetDocument());
+        CStyleIterator it(text);
+        int64_t x = wordEntry.m_x;
+        for (LONG k = 0; k < examine; ++k) {
+            const LONG at = Clamp32(wordStart + k);
+            if (at >= text->GetLength())
+                break;
+            it.MoveTo(at);
+            WORD code = text->GetCharAt(at);
+            if (code == 9 && wordEntry.m_kind != 2)
+                code = ' ';
+            const LONG advance = server ? server->GetCharacterAdvance(&it.m_style, code) : 0;
+            if (x + advance / 2 > p.x)
+                break;
+            x += advance;
+            position = at + 1;
+        }
+    });
+    ReleaseRecord(text);
+    if (walked)
+        ThrowErrorcode(walked);
+    locator.m_frame = GetNumber();
+    locator.m_position = position;
+    locator.m_line = line;
+    locator.m_lineStart = Clamp32(lineStart);
+    locator.m_wordsBefore = Clamp32(wordsBefore);
+    locator.m_lineEntry = entry;
+    locator.m_word = word;
+    locator.m_wordStart = Clamp32(wordStart);
+    locator.m_wordEntry = wordEntry;
+    locator.m_columnLeft = Clamp32(int64_t(entry.m_column) * width);
+    locator.m_columnRight = Clamp32(int64_t(locator.m_columnLeft) + width);
+    return position;
 }
 
 void CFrameRecord::ComputeTextExtent()

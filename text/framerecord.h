@@ -116,6 +116,10 @@ public:
     // Throws ERRORCODE_NotFound for a frame without layout or a position before it.
     LONG LocatePosition(FrameLocator& locator, LONG position);
     void ComputeTextExtent();
+    // The character under a document point: through the frame object's rotation (radians) and
+    // warp shape (none: not warped) and this frame's mirroring unless noTransform is set.
+    // Throws ERRORCODE_NotFound for a frame without layout.
+    LONG HitTest(BOOL noTransform, double rotation, CWarpShape* warp, FrameLocator& locator, POINT point);
     // Takes an older text block's flags, fit box and rectangle, and its word array's text into
     // this frame's text record (textblockrecord.cpp).
     ERRORCODE ConvertTextBlock(CTextBlockRecord* block);

@@ -255,3 +255,80 @@ TEST(FrameRecord, EnsureTextRecordGivesTheFrameAStoryInTheDefaultStyle)
 }
 
 }  // namespace
+
+namespace {
+
+// "abcd\nef" laid out in two lines of a 1800 x 2000 frame; every character of the 12-point
+// default style is 120 units wide.
+struct HitFrame {
+    TextDocument doc;
+    CTextRecord* text = nullptr;
+    CFrameRecord* frame = nullptr;
+    HitFrame()
+    {
+        text = doc.NewText();
+        Insert(text, 0, "abcd\nef");
+        frame = NewFrame(doc);
+        frame->m_rect = RECT{1000, 1000, 2800, 3000};
+        frame->m_textRecord = text->GetNumber();
+        text->m_firstFrame = frame->GetNumber();
+        const LONG counts[2][2] = {{4, 1}, {2, 0}};
+        const int16_t kinds[2][2] = {{0, 3}, {0, 4}};
+        for (int l = 0; l < 2; ++l) {
+            LineEntry line;
+            line.m_characters = l == 0 ? 5 : 2;
+            line.m_words = 2;
+            line.m_baseline = 300 * (l + 1);
+            line.m_descent = 50;
+            frame->InsertLines(l, &line, 1);
+            for (int w = 0; w < 2; ++w) {
+                WordEntry word;
+                word.m_characters = counts[l][w];
+                word.m_kind = kinds[l][w];
+                word.m_x = w == 0 ? 0 : counts[l][0] * 120;
+                word.m_width = w == 0 ? counts[l][0] * 120 : 0;
+                frame->InsertWords(frame->GetWordCount(), &word, 1);
+            }
+        }
+        frame->m_firstChar = TextPosition{0, 0, 0};
+    }
+    ~HitFrame()
+    {
+        ReleaseRecord(frame, TRUE);
+        ReleaseRecord(text, TRUE);
+    }
+    LONG Hit(LONG x, LONG y, double rotation = 0.0)
+    {
+        FrameLocator at;
+        return frame->HitTest(FALSE, rotation, nullptr, at, POINT{1000 + x, 1000 + y});
+    }
+};
+
+}  // namespace
+
+TEST(FrameHitTest, LeftOfAMidpointIsThatCharacterRightOfItTheNext)
+{
+    HitFrame f;
+    EXPECT_EQ(f.Hit(50, 100), 0);
+    EXPECT_EQ(f.Hit(70, 100), 1);
+    EXPECT_EQ(f.Hit(290, 100), 2);
+    EXPECT_EQ(f.Hit(300, 100), 3);  // on the midpoint: the next
+    EXPECT_EQ(f.Hit(1500, 100), 4);  // past the words: the paragraph end
+    EXPECT_EQ(f.Hit(130, 550), 6);
+    EXPECT_EQ(f.Hit(50, 1900), 5);   // below the last line
+}
+
+TEST(FrameHitTest, MirroredAndTurnedFramesMapThePointBack)
+{
+    HitFrame f;
+    f.frame->m_mirror = 0x0004;
+    EXPECT_EQ(f.Hit(1800 - 50, 100), 0);
+    EXPECT_EQ(f.Hit(1800 - 70, 100), 1);
+    f.frame->m_mirror = 0;
+    // Half a turn about the centre (900, 1000).
+    EXPECT_EQ(f.Hit(1750, 1900, 3.14159265358979), 0);
+    EXPECT_EQ(f.Hit(1730, 1900, 3.14159265358979), 1);
+    FrameLocator at;
+    f.frame->m_firstChar.m_position = -1;
+    EXPECT_EQ(ThrownCode([&] { f.frame->HitTest(TRUE, 0.0, nullptr, at, POINT{0, 0}); }), ERRORCODE_NotFound);
+}
