@@ -598,6 +598,99 @@ LONG CFrameRecord::HitTest(BOOL noTransform, double rotation, CWarpShape* warp, 
     return position;
 }
 
+namespace {
+
+template <class T>
+void Merge(T& held, T value, T mixed)
+{
+    if (held != value)
+        held = mixed;
+}
+
+template <class T>
+void Take(T& field, T value, T mixed)
+{
+    if (value != mixed)
+        field = value;
+}
+
+}  // namespace
+
+void CFrameRecord::CollectFrameAttributes(FrameAttributes& a)
+{
+    if (!a.m_set) {
+        a.m_set = TRUE;
+        a.m_verticalAlign = m_verticalAlign;
+        std::copy(std::begin(m_insets), std::end(m_insets), a.m_insets);
+        a.m_columns = m_columns;
+        a.m_gutter = m_gutter;
+        a.m_fill = m_fill;
+        a.m_outline = m_outline;
+        a.m_shadow = m_shadow;
+        a.m_warp.reset();
+        auto* document = dynamic_cast<CDocumentDatabase*>(m_database);
+        if (m_warp > 0 && document) {
+            auto shape = std::make_unique<CWarpShape>();
+            if (ReadWarpRecord(document, m_warp, *shape) == 0)
+                a.m_warp = std::move(shape);
+        }
+        return;
+    }
+    Merge<int16_t>(a.m_verticalAlign, m_verticalAlign, -1);
+    for (int i = 0; i < 4; ++i)
+        Merge<LONG>(a.m_insets[i], m_insets[i], kMixedLong);
+    Merge<int16_t>(a.m_columns, m_columns, -1);
+    Merge<LONG>(a.m_gutter, m_gutter, -1);
+    Merge<int16_t>(a.m_fill.m_kind, m_fill.m_kind, 0x7FFF);
+    Merge<LONG>(a.m_fill.m_color, m_fill.m_color, -1);
+    Merge<int16_t>(a.m_outline.m_kind, m_outline.m_kind, 0x7FFF);
+    Merge<int16_t>(a.m_outline.m_relative, m_outline.m_relative, -1);
+    Merge<LONG>(a.m_outline.m_width, m_outline.m_width, kMixedLong);
+    Merge<int16_t>(a.m_outline.m_style, m_outline.m_style, 0x7FFF);
+    Merge<LONG>(a.m_outline.m_color, m_outline.m_color, -1);
+    Merge<int16_t>(a.m_shadow.m_kind, m_shadow.m_kind, 0x7FFF);
+    Merge<int16_t>(a.m_shadow.m_relative, m_shadow.m_relative, -1);
+    Merge<LONG>(a.m_shadow.m_xOffset, m_shadow.m_xOffset, kMixedLong);
+    Merge<LONG>(a.m_shadow.m_yOffset, m_shadow.m_yOffset, kMixedLong);
+    Merge<int16_t>(a.m_shadow.m_style, m_shadow.m_style, 0x7FFF);
+    Merge<LONG>(a.m_shadow.m_color, m_shadow.m_color, -1);
+}
+
+void CFrameRecord::ApplyFrameAttributes(const FrameAttributes& a)
+{
+    Take<int16_t>(m_verticalAlign, a.m_verticalAlign, -1);
+    for (int i = 0; i < 4; ++i)
+        Take<LONG>(m_insets[i], a.m_insets[i], kMixedLong);
+    Take<int16_t>(m_columns, a.m_columns, -1);
+    Take<LONG>(m_gutter, a.m_gutter, -1);
+    Take<int16_t>(m_fill.m_kind, a.m_fill.m_kind, 0x7FFF);
+    Take<LONG>(m_fill.m_color, a.m_fill.m_color, -1);
+    Take<int16_t>(m_outline.m_kind, a.m_outline.m_kind, 0x7FFF);
+    Take<int16_t>(m_outline.m_relative, a.m_outline.m_relative, -1);
+    Take<LONG>(m_outline.m_width, a.m_outline.m_width, kMixedLong);
+    Take<int16_t>(m_outline.m_style, a.m_outline.m_style, 0x7FFF);
+    Take<LONG>(m_outline.m_color, a.m_outline.m_color, -1);
+    Take<int16_t>(m_shadow.m_kind, a.m_shadow.m_kind, 0x7FFF);
+    Take<int16_t>(m_shadow.m_relative, a.m_shadow.m_relative, -1);
+    Take<LONG>(m_shadow.m_xOffset, a.m_shadow.m_xOffset, kMixedLong);
+    Take<LONG>(m_shadow.m_yOffset, a.m_shadow.m_yOffset, kMixedLong);
+    Take<int16_t>(m_shadow.m_style, a.m_shadow.m_style, 0x7FFF);
+    Take<LONG>(m_shadow.m_color, a.m_shadow.m_color, -1);
+    auto* document = dynamic_cast<CDocumentDatabase*>(m_database);
+    if (a.m_warp && document) {
+        WarpDescription warp;
+        warp.m_name = a.m_warp->m_name.c_str();
+        warp.m_envelope = &a.m_warp->m_envelope;
+        if (const LONG number = document->AddWarpRecordRef(warp)) {
+            SetWarp(number);
+            document->ReleaseWarpRecord(number);
+        }
+    } else {
+        SetWarp(0);
+    }
+    MarkRecordChanged(this);
+}
+
 void CFrameRecord::ComputeTextExtent()
 {
     RECT extent{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};

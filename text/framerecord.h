@@ -20,6 +20,8 @@
 //   i32 descent, i32 ink left offset, i32 ink right offset.
 #pragma once
 
+#include <memory>
+
 #include "pageobjects/path.h"
 #include "pageobjects/warprecord.h"
 #include "platform/base/windef.h"
@@ -76,6 +78,22 @@ struct FrameLocator {
     LONG m_columnRight = 0;
 };
 
+// The frame settings the frame dialogs show for a selection of frames: a value that differs
+// between the frames holds its mixed marker (-1 for the vertical alignment, column count, gutter,
+// colours and on flags; 0x80000000 for insets, outline width and shadow offsets; 0x7FFF for the
+// kinds and extra words), and applying writes only the values that are not mixed.
+struct FrameAttributes {
+    BOOL m_set = FALSE;
+    int16_t m_verticalAlign = 0;
+    LONG m_insets[4] = {};
+    int16_t m_columns = 0;
+    LONG m_gutter = 0;
+    std::unique_ptr<CWarpShape> m_warp;  // none: not warped
+    FillStyle m_fill;
+    OutlineStyle m_outline;
+    ShadowStyle m_shadow;
+};
+
 class CFrameRecord : public CFrameRecordBase {
 public:
     static constexpr int16_t kLineArray = 28;
@@ -116,6 +134,8 @@ public:
     // Throws ERRORCODE_NotFound for a frame without layout or a position before it.
     LONG LocatePosition(FrameLocator& locator, LONG position);
     void ComputeTextExtent();
+    void CollectFrameAttributes(FrameAttributes& attributes);
+    void ApplyFrameAttributes(const FrameAttributes& attributes);
     // The character under a document point: through the frame object's rotation (radians) and
     // warp shape (none: not warped) and this frame's mirroring unless noTransform is set.
     // Throws ERRORCODE_NotFound for a frame without layout.

@@ -64,6 +64,10 @@ inline void WalkFrame(CFrameRecord* frame)
         frame->GetShadowOffset(&x, &y);
         frame->GetOutlineWidth(&x, &y);
     });
+    CatchErrorcode([&] {
+        FrameLocator at;
+        frame->HitTest(FALSE, 0.5, nullptr, at, POINT{frame->m_rect.left + 100, frame->m_rect.top + 100});
+    });
     frame->ComputeTextExtent();
 }
 

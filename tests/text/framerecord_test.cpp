@@ -332,3 +332,47 @@ TEST(FrameHitTest, MirroredAndTurnedFramesMapThePointBack)
     f.frame->m_firstChar.m_position = -1;
     EXPECT_EQ(ThrownCode([&] { f.frame->HitTest(TRUE, 0.0, nullptr, at, POINT{0, 0}); }), ERRORCODE_NotFound);
 }
+
+TEST(FrameAttributesOfFrames, DifferingValuesAreMixedAndApplyingSkipsThem)
+{
+    RegisterWarpRecordType();
+    TextDocument doc;
+    CWarpEnvelope envelope;
+    WarpDescription arch;
+    arch.m_name = "Arch";
+    arch.m_envelope = &envelope;
+    const LONG warp = doc.db->AddWarpRecordRef(arch);
+    ASSERT_NE(warp, 0);
+    CFrameRecord* a = NewFrame(doc);
+    CFrameRecord* b = NewFrame(doc);
+    CFrameRecord* c = NewFrame(doc);
+    a->SetWarp(warp);
+    doc.db->ReleaseWarpRecord(warp);
+    a->m_insets[0] = 100;
+    b->m_insets[0] = 200;
+    a->m_fill = b->m_fill = FillStyle{1, 0x42};
+    b->m_columns = 2;
+    FrameAttributes attributes;
+    a->CollectFrameAttributes(attributes);
+    b->CollectFrameAttributes(attributes);
+    EXPECT_EQ(attributes.m_insets[0], kMixedLong);
+    EXPECT_EQ(attributes.m_insets[1], 3276);
+    EXPECT_EQ(attributes.m_columns, -1);
+    EXPECT_EQ(attributes.m_fill.m_color, 0x42);
+    ASSERT_NE(attributes.m_warp, nullptr);
+    EXPECT_EQ(attributes.m_warp->m_name, "Arch");
+
+    c->m_insets[0] = 7;
+    c->m_columns = 3;
+    c->ApplyFrameAttributes(attributes);
+    EXPECT_EQ(c->m_insets[0], 7);
+    EXPECT_EQ(c->m_columns, 3);
+    EXPECT_TRUE(c->m_fill == (FillStyle{1, 0x42}));
+    EXPECT_EQ(c->m_warp, warp);  // the same warp, found by its name
+    attributes.m_warp.reset();
+    c->ApplyFrameAttributes(attributes);
+    EXPECT_EQ(c->m_warp, 0);
+    ReleaseRecord(a, TRUE);
+    ReleaseRecord(b, TRUE);
+    ReleaseRecord(c, TRUE);
+}
