@@ -600,18 +600,28 @@ LONG CFrameRecord::HitTest(BOOL noTransform, double rotation, CWarpShape* warp, 
 
 namespace {
 
-template <class T>
-void Merge(T& held, T value, T mixed)
+// Every plain value of the attributes with its place in the frame and its mixed marker.
+template <class Attributes, class Op>
+void EachAttribute(Attributes& a, CFrameRecord& f, Op op)
 {
-    if (held != value)
-        held = mixed;
-}
-
-template <class T>
-void Take(T& field, T value, T mixed)
-{
-    if (value != mixed)
-        field = value;
+    op(a.m_verticalAlign, f.m_verticalAlign, int16_t(-1));
+    for (int i = 0; i < 4; ++i)
+        op(a.m_insets[i], f.m_insets[i], kMixedLong);
+    op(a.m_columns, f.m_columns, int16_t(-1));
+    op(a.m_gutter, f.m_gutter, LONG(-1));
+    op(a.m_fill.m_kind, f.m_fill.m_kind, int16_t(0x7FFF));
+    op(a.m_fill.m_color, f.m_fill.m_color, LONG(-1));
+    op(a.m_outline.m_kind, f.m_outline.m_kind, int16_t(0x7FFF));
+    op(a.m_outline.m_relative, f.m_outline.m_relative, int16_t(-1));
+    op(a.m_outline.m_width, f.m_outline.m_width, kMixedLong);
+    op(a.m_outline.m_style, f.m_outline.m_style, int16_t(0x7FFF));
+    op(a.m_outline.m_color, f.m_outline.m_color, LONG(-1));
+    op(a.m_shadow.m_kind, f.m_shadow.m_kind, int16_t(0x7FFF));
+    op(a.m_shadow.m_relative, f.m_shadow.m_relative, int16_t(-1));
+    op(a.m_shadow.m_xOffset, f.m_shadow.m_xOffset, kMixedLong);
+    op(a.m_shadow.m_yOffset, f.m_shadow.m_yOffset, kMixedLong);
+    op(a.m_shadow.m_style, f.m_shadow.m_style, int16_t(0x7FFF));
+    op(a.m_shadow.m_color, f.m_shadow.m_color, LONG(-1));
 }
 
 }  // namespace
@@ -620,13 +630,7 @@ void CFrameRecord::CollectFrameAttributes(FrameAttributes& a)
 {
     if (!a.m_set) {
         a.m_set = TRUE;
-        a.m_verticalAlign = m_verticalAlign;
-        std::copy(std::begin(m_insets), std::end(m_insets), a.m_insets);
-        a.m_columns = m_columns;
-        a.m_gutter = m_gutter;
-        a.m_fill = m_fill;
-        a.m_outline = m_outline;
-        a.m_shadow = m_shadow;
+        EachAttribute(a, *this, [](auto& held, const auto& value, auto) { held = value; });
         a.m_warp.reset();
         auto* document = dynamic_cast<CDocumentDatabase*>(m_database);
         if (m_warp > 0 && document) {
@@ -636,46 +640,18 @@ void CFrameRecord::CollectFrameAttributes(FrameAttributes& a)
         }
         return;
     }
-    Merge<int16_t>(a.m_verticalAlign, m_verticalAlign, -1);
-    for (int i = 0; i < 4; ++i)
-        Merge<LONG>(a.m_insets[i], m_insets[i], kMixedLong);
-    Merge<int16_t>(a.m_columns, m_columns, -1);
-    Merge<LONG>(a.m_gutter, m_gutter, -1);
-    Merge<int16_t>(a.m_fill.m_kind, m_fill.m_kind, 0x7FFF);
-    Merge<LONG>(a.m_fill.m_color, m_fill.m_color, -1);
-    Merge<int16_t>(a.m_outline.m_kind, m_outline.m_kind, 0x7FFF);
-    Merge<int16_t>(a.m_outline.m_relative, m_outline.m_relative, -1);
-    Merge<LONG>(a.m_outline.m_width, m_outline.m_width, kMixedLong);
-    Merge<int16_t>(a.m_outline.m_style, m_outline.m_style, 0x7FFF);
-    Merge<LONG>(a.m_outline.m_color, m_outline.m_color, -1);
-    Merge<int16_t>(a.m_shadow.m_kind, m_shadow.m_kind, 0x7FFF);
-    Merge<int16_t>(a.m_shadow.m_relative, m_shadow.m_relative, -1);
-    Merge<LONG>(a.m_shadow.m_xOffset, m_shadow.m_xOffset, kMixedLong);
-    Merge<LONG>(a.m_shadow.m_yOffset, m_shadow.m_yOffset, kMixedLong);
-    Merge<int16_t>(a.m_shadow.m_style, m_shadow.m_style, 0x7FFF);
-    Merge<LONG>(a.m_shadow.m_color, m_shadow.m_color, -1);
+    EachAttribute(a, *this, [](auto& held, const auto& value, auto mixed) {
+        if (held != value)
+            held = mixed;
+    });
 }
 
 void CFrameRecord::ApplyFrameAttributes(const FrameAttributes& a)
 {
-    Take<int16_t>(m_verticalAlign, a.m_verticalAlign, -1);
-    for (int i = 0; i < 4; ++i)
-        Take<LONG>(m_insets[i], a.m_insets[i], kMixedLong);
-    Take<int16_t>(m_columns, a.m_columns, -1);
-    Take<LONG>(m_gutter, a.m_gutter, -1);
-    Take<int16_t>(m_fill.m_kind, a.m_fill.m_kind, 0x7FFF);
-    Take<LONG>(m_fill.m_color, a.m_fill.m_color, -1);
-    Take<int16_t>(m_outline.m_kind, a.m_outline.m_kind, 0x7FFF);
-    Take<int16_t>(m_outline.m_relative, a.m_outline.m_relative, -1);
-    Take<LONG>(m_outline.m_width, a.m_outline.m_width, kMixedLong);
-    Take<int16_t>(m_outline.m_style, a.m_outline.m_style, 0x7FFF);
-    Take<LONG>(m_outline.m_color, a.m_outline.m_color, -1);
-    Take<int16_t>(m_shadow.m_kind, a.m_shadow.m_kind, 0x7FFF);
-    Take<int16_t>(m_shadow.m_relative, a.m_shadow.m_relative, -1);
-    Take<LONG>(m_shadow.m_xOffset, a.m_shadow.m_xOffset, kMixedLong);
-    Take<LONG>(m_shadow.m_yOffset, a.m_shadow.m_yOffset, kMixedLong);
-    Take<int16_t>(m_shadow.m_style, a.m_shadow.m_style, 0x7FFF);
-    Take<LONG>(m_shadow.m_color, a.m_shadow.m_color, -1);
+    EachAttribute(a, *this, [](const auto& value, auto& field, auto mixed) {
+        if (value != mixed)
+            field = value;
+    });
     auto* document = dynamic_cast<CDocumentDatabase*>(m_database);
     if (a.m_warp && document) {
         WarpDescription warp;
