@@ -1,0 +1,26 @@
+// What the text model asks of the font server: the document's default style, a style's derived
+// metrics and the advance of one character. The font server (with its instances, measuring and
+// drawing) derives from this base; until it exists, a document without a server gives styles
+// no metrics, advances of 0 and an empty default style.
+#pragma once
+
+#include "platform/base/windef.h"
+
+class CDocumentDatabase;
+class CTextStyle;
+
+class CTextServer {
+public:
+    virtual ~CTextServer() = default;
+    // Assigns the document's default style into the style.
+    virtual void GetDefaultStyle(CTextStyle* style) = 0;
+    // Writes the style's six derived metrics; leaves the style unchanged when it cannot.
+    virtual void ComputeMetrics(CTextStyle* style) = 0;
+    // The advance of the character in the style, in document units.
+    virtual LONG GetCharacterAdvance(const CTextStyle* style, WORD code) = 0;
+};
+
+// The server a document database holds (none when the database has none).
+class CFontServer : public CTextServer {};
+
+CTextServer* GetTextServer(CDocumentDatabase* database);
