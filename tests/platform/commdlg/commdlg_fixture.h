@@ -156,7 +156,7 @@ protected:
     {
         std::string path = (root / (name + ".png")).string();
         EXPECT_TRUE(TestDriver::Screenshot(dlg, path));
-        if (const char* keep = std::getenv("ORV_KEEP_SCREENSHOTS"); keep && *keep)
+        if (const char* keep = std::getenv("ORV_SCREENSHOT_DIR"); keep && *keep)
             fs::copy_file(path, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
         return path;
     }
