@@ -50,19 +50,7 @@ void ShapeData::Pack(uint8_t* b) const
     PutWord(b + 18, m_oldShadowOn);
     PutLong(b + 20, m_shapeRecord);
     PutWord(b + 24, m_version);
-    PutWord(b + 26, static_cast<uint16_t>(m_fill.m_kind));
-    PutLong(b + 28, m_fill.m_color);
-    PutWord(b + 32, static_cast<uint16_t>(m_outline.m_kind));
-    PutWord(b + 34, static_cast<uint16_t>(m_outline.m_relative));
-    PutLong(b + 36, m_outline.m_width);
-    PutWord(b + 40, static_cast<uint16_t>(m_outline.m_style));
-    PutLong(b + 42, m_outline.m_color);
-    PutWord(b + 46, static_cast<uint16_t>(m_shadow.m_kind));
-    PutWord(b + 48, static_cast<uint16_t>(m_shadow.m_relative));
-    PutLong(b + 50, m_shadow.m_xOffset);
-    PutLong(b + 54, m_shadow.m_yOffset);
-    PutWord(b + 58, static_cast<uint16_t>(m_shadow.m_style));
-    PutLong(b + 60, m_shadow.m_color);
+    PackStyles(b + 26, m_fill, m_outline, m_shadow);
 }
 
 void ShapeData::Unpack(const uint8_t* b)
@@ -76,19 +64,7 @@ void ShapeData::Unpack(const uint8_t* b)
     m_oldShadowOn = GetWord(b + 18);
     m_shapeRecord = GetLong(b + 20);
     m_version = GetWord(b + 24);
-    m_fill.m_kind = static_cast<int16_t>(GetWord(b + 26));
-    m_fill.m_color = GetLong(b + 28);
-    m_outline.m_kind = static_cast<int16_t>(GetWord(b + 32));
-    m_outline.m_relative = static_cast<int16_t>(GetWord(b + 34));
-    m_outline.m_width = GetLong(b + 36);
-    m_outline.m_style = static_cast<int16_t>(GetWord(b + 40));
-    m_outline.m_color = GetLong(b + 42);
-    m_shadow.m_kind = static_cast<int16_t>(GetWord(b + 46));
-    m_shadow.m_relative = static_cast<int16_t>(GetWord(b + 48));
-    m_shadow.m_xOffset = GetLong(b + 50);
-    m_shadow.m_yOffset = GetLong(b + 54);
-    m_shadow.m_style = static_cast<int16_t>(GetWord(b + 58));
-    m_shadow.m_color = GetLong(b + 60);
+    UnpackStyles(b + 26, m_fill, m_outline, m_shadow);
 }
 
 void ShapeData::ConvertOldFields()

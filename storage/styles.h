@@ -42,6 +42,16 @@ inline bool operator==(const ShadowStyle& a, const ShadowStyle& b)
            a.m_yOffset == b.m_yOffset && a.m_style == b.m_style && a.m_color == b.m_color;
 }
 
+// The stored form of the three, one after another, little-endian, as drawn shapes, text
+// styles and text frames keep them:
+//   +0 fill kind (16)      +2 fill colour (32)
+//   +6 outline kind (16)   +8 relative (16)   +10 width (32)   +14 style (16)   +16 colour (32)
+//   +20 shadow kind (16)   +22 relative (16)  +24 x offset (32) +28 y offset (32)
+//   +32 style (16)         +34 colour (32)
+inline constexpr int kStoredStylesSize = 38;
+void PackStyles(BYTE* p, const FillStyle& fill, const OutlineStyle& outline, const ShadowStyle& shadow);
+void UnpackStyles(const BYTE* p, FillStyle& fill, OutlineStyle& outline, ShadowStyle& shadow);
+
 void SetFillStyle(FillStyle* fill, LONG color, int16_t kind);
 // Picker index 0 no fill, 1 plain colour; any other index changes nothing.
 void SetFillFromIndex(FillStyle* fill, LONG color, int16_t index);

@@ -138,19 +138,7 @@ void CFrameRecord::StoreBlock(BYTE* p) const
     PutLong(p + 102, m_gutter);
     PutLong(p + 106, m_warp);
     PutWord(p + 110, m_effects);
-    PutWord(p + 112, static_cast<WORD>(m_fill.m_kind));
-    PutLong(p + 114, m_fill.m_color);
-    PutWord(p + 118, static_cast<WORD>(m_outline.m_kind));
-    PutWord(p + 120, static_cast<WORD>(m_outline.m_relative));
-    PutLong(p + 122, m_outline.m_width);
-    PutWord(p + 126, static_cast<WORD>(m_outline.m_style));
-    PutLong(p + 128, m_outline.m_color);
-    PutWord(p + 132, static_cast<WORD>(m_shadow.m_kind));
-    PutWord(p + 134, static_cast<WORD>(m_shadow.m_relative));
-    PutLong(p + 136, m_shadow.m_xOffset);
-    PutLong(p + 140, m_shadow.m_yOffset);
-    PutWord(p + 144, static_cast<WORD>(m_shadow.m_style));
-    PutLong(p + 146, m_shadow.m_color);
+    PackStyles(p + 112, m_fill, m_outline, m_shadow);
 }
 
 void CFrameRecord::LoadBlock(const BYTE* p)
@@ -175,19 +163,7 @@ void CFrameRecord::LoadBlock(const BYTE* p)
     m_gutter = GetLong(p + 102);
     m_warp = GetLong(p + 106);
     m_effects = ::GetWord(p + 110);
-    m_fill.m_kind = static_cast<int16_t>(::GetWord(p + 112));
-    m_fill.m_color = GetLong(p + 114);
-    m_outline.m_kind = static_cast<int16_t>(::GetWord(p + 118));
-    m_outline.m_relative = static_cast<int16_t>(::GetWord(p + 120));
-    m_outline.m_width = GetLong(p + 122);
-    m_outline.m_style = static_cast<int16_t>(::GetWord(p + 126));
-    m_outline.m_color = GetLong(p + 128);
-    m_shadow.m_kind = static_cast<int16_t>(::GetWord(p + 132));
-    m_shadow.m_relative = static_cast<int16_t>(::GetWord(p + 134));
-    m_shadow.m_xOffset = GetLong(p + 136);
-    m_shadow.m_yOffset = GetLong(p + 140);
-    m_shadow.m_style = static_cast<int16_t>(::GetWord(p + 144));
-    m_shadow.m_color = GetLong(p + 146);
+    UnpackStyles(p + 112, m_fill, m_outline, m_shadow);
 }
 
 ERRORCODE CFrameRecord::Read(CStorageDevice* device)

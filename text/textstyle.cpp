@@ -334,19 +334,7 @@ void CTextStyle::StoreCharacterGroup(BYTE* p) const
     PutWord(p + 38, static_cast<WORD>(m_oldShadow));
     PutWord(p + 40, m_effects);
     PutWord(p + 42, m_halo);
-    PutWord(p + 44, static_cast<WORD>(m_fill.m_kind));
-    PutLong(p + 46, m_fill.m_color);
-    PutWord(p + 50, static_cast<WORD>(m_outline.m_kind));
-    PutWord(p + 52, static_cast<WORD>(m_outline.m_relative));
-    PutLong(p + 54, m_outline.m_width);
-    PutWord(p + 58, static_cast<WORD>(m_outline.m_style));
-    PutLong(p + 60, m_outline.m_color);
-    PutWord(p + 64, static_cast<WORD>(m_shadow.m_kind));
-    PutWord(p + 66, static_cast<WORD>(m_shadow.m_relative));
-    PutLong(p + 68, m_shadow.m_xOffset);
-    PutLong(p + 72, m_shadow.m_yOffset);
-    PutWord(p + 76, static_cast<WORD>(m_shadow.m_style));
-    PutLong(p + 78, m_shadow.m_color);
+    PackStyles(p + 44, m_fill, m_outline, m_shadow);
 }
 
 void CTextStyle::LoadCharacterGroup(const BYTE* p)
@@ -368,19 +356,7 @@ void CTextStyle::LoadCharacterGroup(const BYTE* p)
     m_oldShadow = static_cast<int16_t>(GetWord(p + 38));
     m_effects = GetWord(p + 40);
     m_halo = GetWord(p + 42);
-    m_fill.m_kind = static_cast<int16_t>(GetWord(p + 44));
-    m_fill.m_color = GetLong(p + 46);
-    m_outline.m_kind = static_cast<int16_t>(GetWord(p + 50));
-    m_outline.m_relative = static_cast<int16_t>(GetWord(p + 52));
-    m_outline.m_width = GetLong(p + 54);
-    m_outline.m_style = static_cast<int16_t>(GetWord(p + 58));
-    m_outline.m_color = GetLong(p + 60);
-    m_shadow.m_kind = static_cast<int16_t>(GetWord(p + 64));
-    m_shadow.m_relative = static_cast<int16_t>(GetWord(p + 66));
-    m_shadow.m_xOffset = GetLong(p + 68);
-    m_shadow.m_yOffset = GetLong(p + 72);
-    m_shadow.m_style = static_cast<int16_t>(GetWord(p + 76));
-    m_shadow.m_color = GetLong(p + 78);
+    UnpackStyles(p + 44, m_fill, m_outline, m_shadow);
 }
 
 void CTextStyle::Read(CStorageDevice* device)
