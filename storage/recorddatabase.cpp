@@ -128,7 +128,7 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
     CDatabaseRecord* object = nullptr;
     err = CallCreator(type, number, creationArgument, &slot.Stored().m_position, &object);
     if (err == 0) {
-        slot.Object() = object;
+        m_index.SetObject(slot, object);
         if (IsShared()) {
             err = object->WriteObject(&slot.Stored().m_position);
             slot.m_block->m_changed = TRUE;
@@ -143,7 +143,8 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
         for (int16_t attempt = 0; attempt < s_unlockAttempts && freed == ERRORCODE_Busy; ++attempt)
             freed = m_index.FreeEntry(number, -1, TRUE);
         if (freed != 0) {
-            slot.Object() = nullptr;
+            if (slot.Object())
+                m_index.SetObject(slot, nullptr);
             m_index.UnlockEntry(number, FALSE, FALSE);
         }
         delete object;
@@ -154,6 +155,7 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
     m_index.MarkEntryChanged(number);  // listed for the write-back
     *record = object;
     m_file.SetExclusive(FALSE);
+    m_index.TrimCache();
     return 0;
 }
 
@@ -184,7 +186,7 @@ CDatabaseRecord* CRecordDatabase::LockRecord(LONG number, ERRORCODE* error, int1
                     if (err)
                         delete created;
                     else
-                        slot.Object() = created;
+                        m_index.SetObject(slot, created);
                 }
             }
             if (err == 0) {
@@ -197,6 +199,8 @@ CDatabaseRecord* CRecordDatabase::LockRecord(LONG number, ERRORCODE* error, int1
                 m_index.UnlockEntry(number, readOnly, FALSE);
         }
         m_file.SetExclusive(FALSE);
+        if (object)
+            m_index.TrimCache();
     }
     if (error)
         *error = err;

@@ -35,17 +35,43 @@ int16_t CRecordIndex::s_releaseAttempts = 50;
 
 // ---- entry blocks ------------------------------------------------------------------------------------
 
-CEntryBlock::CEntryBlock(LONG blockNumber, CDatabaseFile* file) : m_number(blockNumber)
+CEntryBlock::CEntryBlock(LONG blockNumber, CDatabaseFile* file, size_t* loadedCount)
+    : m_number(blockNumber), m_loadedCount(loadedCount)
 {
     SetRecordIdentity(CDatabaseFile::kindEntryBlock, blockNumber, file);
 }
 
 CEntryBlock::~CEntryBlock()
 {
-    for (CDatabaseRecord*& object : m_objects) {
-        delete object;
-        object = nullptr;
-    }
+    if (m_loaded)
+        for (int e = 0; e < kEntries; ++e)
+            if (m_loaded->m_objects[e])
+                DeleteObject(e);
+}
+
+CLoadedEntries* CEntryBlock::Loaded()
+{
+    if (!m_loaded)
+        m_loaded.reset(new (std::nothrow) CLoadedEntries);
+    return m_loaded.get();
+}
+
+void CEntryBlock::DropLoadedIfUnused()
+{
+    if (!m_loaded)
+        return;
+    for (int e = 0; e < kEntries; ++e)
+        if (m_loaded->m_objects[e] || m_loaded->m_lockCounts[e] != 0)
+            return;
+    m_loaded.reset();
+}
+
+void CEntryBlock::DeleteObject(int entry)
+{
+    CDatabaseRecord*& object = m_loaded->m_objects[entry];
+    delete object;
+    object = nullptr;
+    --*m_loadedCount;
 }
 
 ERRORCODE CEntryBlock::Read(CStorageDevice* device)
@@ -61,10 +87,8 @@ ERRORCODE CEntryBlock::Read(CStorageDevice* device)
         const WORD type = GetWord(bytes + e * 6);
         const LONG position = GetLong(bytes + e * 6 + 2);
         CIndexEntry& entry = m_entries[e];
-        if (m_objects[e] && m_lockCounts[e] == 0 && (entry.m_type != type || entry.m_position != position)) {
-            delete m_objects[e];
-            m_objects[e] = nullptr;
-        }
+        if (ObjectAt(e) && LockCountAt(e) == 0 && (entry.m_type != type || entry.m_position != position))
+            DeleteObject(e);
         entry.m_type = type;
         entry.m_position = position;
         if (type != 0)
@@ -141,8 +165,8 @@ BOOL CRecordIndex::AnyLocked() const
 {
     for (const auto& page : m_pages)
         for (const auto& block : page->m_blocks)
-            if (block)
-                for (WORD count : block->m_lockCounts)
+            if (block && block->m_loaded)
+                for (WORD count : block->m_loaded->m_lockCounts)
                     if (count != 0)
                         return TRUE;
     return FALSE;
@@ -152,7 +176,8 @@ void CRecordIndex::DropPages()
 {
     m_pages.clear();
     m_openPage = 0;
-    m_changedRecords.clear();
+    m_changedBlocks.clear();
+    m_unlocked.clear();
 }
 
 LONG CRecordIndex::HeaderAreaSize() const { return m_file->IsShared() ? 10 : 6; }
@@ -412,7 +437,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
     if (!found) {
         if (page->m_positions[slot] == 0)
             return ERRORCODE_Unexpected;
-        std::unique_ptr<CEntryBlock> loaded(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file));
+        std::unique_ptr<CEntryBlock> loaded(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
         if (!loaded)
             return ERRORCODE_OutOfMemory;
         ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
@@ -447,7 +472,7 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
     if (page->m_count >= CIndexPage::kSlots)
         return ERRORCODE_Full;
     const int16_t slot = page->m_count;
-    std::unique_ptr<CEntryBlock> created(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file));
+    std::unique_ptr<CEntryBlock> created(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
     if (!created)
         return ERRORCODE_OutOfMemory;
     created->m_changed = TRUE;
@@ -481,9 +506,17 @@ ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry
         block->UnlockExclusive();
         return ERRORCODE_Full;
     }
+    CLoadedEntries* loaded = keep ? block->Loaded() : block->m_loaded.get();
+    if (keep && !loaded) {
+        block->UnlockExclusive();
+        return ERRORCODE_OutOfMemory;
+    }
     block->m_entries[e] = CIndexEntry{type, 0};
-    block->m_objects[e] = nullptr;
-    block->m_lockCounts[e] = keep ? 1 : 0;
+    if (loaded) {
+        if (loaded->m_objects[e])
+            block->DeleteObject(e);
+        loaded->m_lockCounts[e] = keep ? 1 : 0;
+    }
     ++block->m_used;
     block->m_changed = TRUE;
     *entry = e;
@@ -507,7 +540,7 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
         return ERRORCODE_AlreadyFree;
     if (expectedType != -1 && entry.m_type != static_cast<WORD>(expectedType))
         return ERRORCODE_WrongType;
-    if (block->m_lockCounts[e] > 1)
+    if (block->LockCountAt(e) > 1)
         return ERRORCODE_StillLocked;
     ERRORCODE err = block->LockExclusive();
     if (err)
@@ -520,13 +553,18 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
         block->UnlockExclusive();
         return err;
     }
-    if (CDatabaseRecord* object = block->m_objects[e]) {
+    if (CDatabaseRecord* object = block->ObjectAt(e)) {
+        // The caller deletes the object.
         object->AbandonHolds();
         object->m_position = 0;
-        block->m_objects[e] = nullptr;
+        block->m_loaded->m_objects[e] = nullptr;
+        --m_loadedCount;
     }
     entry = CIndexEntry{};
-    block->m_lockCounts[e] = 0;
+    if (block->m_loaded) {
+        block->m_loaded->m_lockCounts[e] = 0;
+        block->DropLoadedIfUnused();
+    }
     --block->m_used;
     block->m_changed = TRUE;
     return EndExclusive(block);
@@ -625,10 +663,13 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
     ERRORCODE err = Lookup(number, &page, &block, &e);
     if (err)
         return err;
-    if (!readOnly)
+    CLoadedEntries* loaded = block->Loaded();
+    if (!loaded)
+        err = ERRORCODE_OutOfMemory;
+    if (err == 0 && !readOnly)
         err = block->LockExclusive();
     if (err == 0) {
-        WORD& count = block->m_lockCounts[e];
+        WORD& count = loaded->m_lockCounts[e];
         ++count;
         if (!readOnly && block->m_entries[e].m_position == 0)
             block->m_changed = TRUE;
@@ -656,9 +697,8 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
     ERRORCODE err = Lookup(number, &page, &block, &e);
     if (err)
         return err;
-    WORD& count = block->m_lockCounts[e];
-    CDatabaseRecord* object = block->m_objects[e];
-    if (count == 0) {
+    CDatabaseRecord* object = block->ObjectAt(e);
+    if (block->LockCountAt(e) == 0) {
         s_trace("Lock underflow on record %ld (type:%d).\r\n", number,
                 object ? static_cast<int>(object->m_type) : -1);
         err = ERRORCODE_LockUnderflow;
@@ -673,13 +713,21 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
                     block->m_changed = TRUE;
                 }
             }
-            if (err == 0 && count == 1)
+            if (err == 0 && block->LockCountAt(e) == 1)
                 object->OnLastUnlock();
         }
         if (err == 0) {
             // The record is unlocked now; the entry block's write must not be left to a retry
             // of the whole unlock, which would unlock the record twice.
-            --count;
+            WORD& count = block->m_loaded->m_lockCounts[e];
+            if (--count == 0) {
+                if ((object = block->ObjectAt(e)) != nullptr) {
+                    object->m_cacheTick = ++m_tick;
+                    m_unlocked.emplace_back(number, m_tick);
+                } else {
+                    block->DropLoadedIfUnused();
+                }
+            }
             if (!readOnly)
                 err = EndExclusive(block);
         }
@@ -730,11 +778,113 @@ ERRORCODE CRecordIndex::MarkEntryChanged(LONG number)
     CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s].get();
     if (!block)
         return ERRORCODE_NotFound;
-    if (CDatabaseRecord* object = block->m_objects[e]) {
+    if (CDatabaseRecord* object = block->ObjectAt(e)) {
         object->m_changed = TRUE;
-        m_changedRecords.push_back(number);
+        ListChanged(block);
     }
     return 0;
+}
+
+void CRecordIndex::ListChanged(CEntryBlock* block)
+{
+    if (!block->m_listed) {
+        block->m_listed = TRUE;
+        m_changedBlocks.push_back(block->m_number);
+    }
+}
+
+void CRecordIndex::SetObject(const CIndexSlot& slot, CDatabaseRecord* object)
+{
+    CDatabaseRecord*& held = slot.m_block->m_loaded->m_objects[slot.m_entry];
+    if (held)
+        --m_loadedCount;
+    if (object)
+        ++m_loadedCount;
+    held = object;
+}
+
+void CRecordIndex::SetCacheBudget(size_t records)
+{
+    m_cacheBudget = records;
+    TrimCache();
+}
+
+size_t CRecordIndex::LoadedEntryBlockCount() const
+{
+    size_t count = 0;
+    for (const auto& page : m_pages)
+        for (const auto& block : page->m_blocks)
+            if (block)
+                ++count;
+    return count;
+}
+
+void CRecordIndex::TrimCache()
+{
+    while (m_loadedCount > m_cacheBudget && !m_unlocked.empty()) {
+        const auto [number, tick] = m_unlocked.front();
+        m_unlocked.pop_front();
+        EvictRecord(number, tick);
+    }
+    // Records locked and unlocked again without new loads leave older pairs behind.
+    if (m_unlocked.size() > 2 * m_cacheBudget + 64) {
+        std::deque<std::pair<LONG, DWORD>> kept;
+        for (const auto& [number, tick] : m_unlocked) {
+            LONG k, p;
+            int16_t e, s;
+            SplitNumber(number, &k, &e, &p, &s);
+            if (p >= static_cast<LONG>(m_pages.size()))
+                continue;
+            const CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s].get();
+            const CDatabaseRecord* object = block ? block->ObjectAt(e) : nullptr;
+            if (object && object->m_cacheTick == tick)
+                kept.emplace_back(number, tick);
+        }
+        m_unlocked.swap(kept);
+    }
+}
+
+void CRecordIndex::EvictRecord(LONG number, DWORD tick)
+{
+    LONG k, p;
+    int16_t e, s;
+    SplitNumber(number, &k, &e, &p, &s);
+    if (p >= static_cast<LONG>(m_pages.size()))
+        return;
+    CIndexPage* page = m_pages[static_cast<size_t>(p)].get();
+    CEntryBlock* block = page->m_blocks[s].get();
+    CDatabaseRecord* object = block ? block->ObjectAt(e) : nullptr;
+    if (!object || object->m_cacheTick != tick || block->LockCountAt(e) != 0 || object->HasHolds())
+        return;
+    const BOOL shared = m_file->IsShared();
+    if (object->m_changed || block->m_entries[e].m_position == 0) {
+        // A shared file writes records under their own exclusive hold; the next unlock does it.
+        if (shared)
+            return;
+        const LONG before = block->m_entries[e].m_position;
+        if (object->WriteObject(&block->m_entries[e].m_position) != 0)
+            return;  // stays loaded; the write-back at the close tries again
+        if (block->m_entries[e].m_position != before)
+            block->m_changed = TRUE;
+    }
+    // Sub-records it keeps locked are released with it.
+    object->ReleaseChildRecords();
+    if (block->ObjectAt(e) != object || block->LockCountAt(e) != 0)
+        return;
+    block->DeleteObject(e);
+    block->DropLoadedIfUnused();
+    if (block->m_loaded || shared || block->HasHolds())
+        return;
+    // A plain file's entry block of records none of which is loaded is read again when needed.
+    if (block->m_changed || block->m_position == 0) {
+        if (block->WriteObject() != 0)
+            return;
+        if (page->m_positions[s] != block->m_position) {
+            page->m_positions[s] = block->m_position;
+            page->m_changed = TRUE;
+        }
+    }
+    page->m_blocks[s].reset();
 }
 
 ERRORCODE CRecordIndex::WriteAll()
@@ -759,26 +909,27 @@ ERRORCODE CRecordIndex::WriteAll()
     }
     // Only the records marked changed are visited, in number order, each block's before the
     // block itself (the order of the writes stays as for a walk of every loaded record).
-    std::sort(m_changedRecords.begin(), m_changedRecords.end());
-    m_changedRecords.erase(std::unique(m_changedRecords.begin(), m_changedRecords.end()), m_changedRecords.end());
+    std::sort(m_changedBlocks.begin(), m_changedBlocks.end());
+    m_changedBlocks.erase(std::unique(m_changedBlocks.begin(), m_changedBlocks.end()), m_changedBlocks.end());
     size_t next = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
         CIndexPage* page = m_pages[i].get();
         for (int s = 0; s < page->m_count && err == 0; ++s) {
             CEntryBlock* block = page->m_blocks[s].get();
             const LONG k = page->m_pageNumber * CIndexPage::kSlots + s;
-            while (next < m_changedRecords.size() && (m_changedRecords[next] - 1) / CEntryBlock::kEntries < k)
-                ++next;  // in a block that is not loaded: nothing of it is in memory
-            for (; next < m_changedRecords.size() && (m_changedRecords[next] - 1) / CEntryBlock::kEntries == k && err == 0;
-                 ++next) {
-                const int e = static_cast<int>((m_changedRecords[next] - 1) % CEntryBlock::kEntries);
-                CDatabaseRecord* object = block ? block->m_objects[e] : nullptr;
-                if (!object || !object->m_changed)
-                    continue;
-                const LONG before = block->m_entries[e].m_position;
-                err = object->WriteObject(&block->m_entries[e].m_position);
-                if (block->m_entries[e].m_position != before)
-                    block->m_changed = TRUE;
+            while (next < m_changedBlocks.size() && m_changedBlocks[next] < k)
+                ++next;  // a block that is not loaded: nothing of it is in memory
+            if (next < m_changedBlocks.size() && m_changedBlocks[next] == k) {
+                ++next;
+                for (int e = 0; block && e < CEntryBlock::kEntries && err == 0; ++e) {
+                    CDatabaseRecord* object = block->ObjectAt(e);
+                    if (!object || !object->m_changed)
+                        continue;
+                    const LONG before = block->m_entries[e].m_position;
+                    err = object->WriteObject(&block->m_entries[e].m_position);
+                    if (block->m_entries[e].m_position != before)
+                        block->m_changed = TRUE;
+                }
             }
             if (!block)
                 continue;
@@ -803,8 +954,14 @@ ERRORCODE CRecordIndex::WriteAll()
             }
         }
     }
-    if (err == 0)
-        m_changedRecords.clear();  // on a failure they stay listed for the next try
+    if (err == 0) {
+        // On a failure they stay listed for the next try.
+        m_changedBlocks.clear();
+        for (const auto& page : m_pages)
+            for (const auto& block : page->m_blocks)
+                if (block)
+                    block->m_listed = FALSE;
+    }
     return err;
 }
 
@@ -878,9 +1035,10 @@ ERRORCODE CRecordIndex::EndPendingReleases()
             if (!block)
                 continue;
             end(block->m_lock, [&] { return block->UnlockShared(); });
-            for (CDatabaseRecord* object : block->m_objects)
-                if (object)
-                    end(object->m_lock, [&] { return object->UnlockShared(); });
+            if (block->m_loaded)
+                for (CDatabaseRecord* object : block->m_loaded->m_objects)
+                    if (object)
+                        end(object->m_lock, [&] { return object->UnlockShared(); });
         }
     }
     return result;
