@@ -1,6 +1,7 @@
 #include "storage/recordindex.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/kernel/debugtrace.h"
 #include "storage/byteorder.h"
@@ -829,40 +830,87 @@ void CRecordIndex::TrimCache()
     // Records locked and unlocked again without new loads leave older pairs behind.
     if (m_unlocked.size() > 2 * m_cacheBudget + 64) {
         std::deque<std::pair<LONG, DWORD>> kept;
-        for (const auto& [number, tick] : m_unlocked) {
-            LONG k, p;
-            int16_t e, s;
-            SplitNumber(number, &k, &e, &p, &s);
-            if (p >= static_cast<LONG>(m_pages.size()))
-                continue;
-            const CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s].get();
-            const CDatabaseRecord* object = block ? block->ObjectAt(e) : nullptr;
-            if (object && object->m_cacheTick == tick)
+        for (const auto& [number, tick] : m_unlocked)
+            if (Unlocked(number, tick, nullptr, nullptr, nullptr))
                 kept.emplace_back(number, tick);
-        }
         m_unlocked.swap(kept);
     }
 }
 
-void CRecordIndex::EvictRecord(LONG number, DWORD tick)
+CDatabaseRecord* CRecordIndex::Unlocked(LONG number, DWORD tick, CIndexPage** page, CEntryBlock** block,
+                                        int16_t* entry)
 {
     LONG k, p;
     int16_t e, s;
     SplitNumber(number, &k, &e, &p, &s);
     if (p >= static_cast<LONG>(m_pages.size()))
+        return nullptr;
+    CIndexPage* found = m_pages[static_cast<size_t>(p)].get();
+    CEntryBlock* holder = found->m_blocks[s].get();
+    CDatabaseRecord* object = holder ? holder->ObjectAt(e) : nullptr;
+    if (!object || object->m_cacheTick != tick || holder->LockCountAt(e) != 0 || object->HasHolds())
+        return nullptr;
+    if (page)
+        *page = found;
+    if (block)
+        *block = holder;
+    if (entry)
+        *entry = e;
+    return object;
+}
+
+void CRecordIndex::WriteUnlockedChanged()
+{
+    // All at once and in the order of their places in the file, so that the writes run along
+    // it instead of taking the file's buffer back and forth for every record.
+    struct Pending {
+        LONG position;
+        CEntryBlock* block;
+        int16_t entry;
+    };
+    std::vector<Pending> pending;
+    for (const auto& [number, tick] : m_unlocked) {
+        CEntryBlock* block = nullptr;
+        int16_t e = 0;
+        CDatabaseRecord* object = Unlocked(number, tick, nullptr, &block, &e);
+        if (object && (object->m_changed || block->m_entries[e].m_position == 0))
+            pending.push_back({block->m_entries[e].m_position, block, e});
+    }
+    std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+        // Records never written go last, at the end of the file, in number order.
+        const auto key = [](const Pending& p) {
+            return std::make_tuple(p.position == 0, p.position, p.block->m_number, p.entry);
+        };
+        return key(a) < key(b);
+    });
+    for (const Pending& p : pending) {
+        LONG& position = p.block->m_entries[p.entry].m_position;
+        const LONG before = position;
+        if (p.block->ObjectAt(p.entry)->WriteObject(&position) != 0)
+            return;  // they stay loaded; the write-back at the close tries again
+        if (position != before)
+            p.block->m_changed = TRUE;
+    }
+}
+
+void CRecordIndex::EvictRecord(LONG number, DWORD tick)
+{
+    CIndexPage* page = nullptr;
+    CEntryBlock* block = nullptr;
+    int16_t e = 0;
+    CDatabaseRecord* object = Unlocked(number, tick, &page, &block, &e);
+    if (!object)
         return;
-    CIndexPage* page = m_pages[static_cast<size_t>(p)].get();
-    CEntryBlock* block = page->m_blocks[s].get();
-    CDatabaseRecord* object = block ? block->ObjectAt(e) : nullptr;
-    if (!object || object->m_cacheTick != tick || block->LockCountAt(e) != 0 || object->HasHolds())
-        return;
+    const int16_t s = static_cast<int16_t>(block->m_number % CIndexPage::kSlots);
     const BOOL shared = m_file->IsShared();
     if (object->m_changed || block->m_entries[e].m_position == 0) {
         // A shared file writes records under their own exclusive hold; the next unlock does it.
         if (shared)
             return;
+        // The others waiting in the cache go with it (this one has left the cache's order).
+        WriteUnlockedChanged();
         const LONG before = block->m_entries[e].m_position;
-        if (object->WriteObject(&block->m_entries[e].m_position) != 0)
+        if ((object->m_changed || before == 0) && object->WriteObject(&block->m_entries[e].m_position) != 0)
             return;  // stays loaded; the write-back at the close tries again
         if (block->m_entries[e].m_position != before)
             block->m_changed = TRUE;

@@ -191,6 +191,10 @@ private:
     BOOL AnyLocked() const;
     // Releases the record when it is still the one unlocked at tick and nothing holds it.
     void EvictRecord(LONG number, DWORD tick);
+    // The record when it is loaded, unlocked since tick and free of holds (with where it is).
+    CDatabaseRecord* Unlocked(LONG number, DWORD tick, CIndexPage** page, CEntryBlock** block, int16_t* entry);
+    // Writes every changed record waiting in the cache (a plain file's).
+    void WriteUnlockedChanged();
     void ListChanged(CEntryBlock* block);
 
     CStorageDevice* m_device;
