@@ -12,10 +12,11 @@ CRecordDatabase::CRecordDatabase(CStorageDevice* device, BOOL shared)
 
 CRecordDatabase::~CRecordDatabase()
 {
-    // Sub-records are released while the database is still open; the index's destructor then
-    // deletes every loaded object.
+    // Sub-records are released while the database is still open; then every loaded object is
+    // deleted, so that the index's destructor has nothing left to walk.
     m_index.ForEachLoaded([](CDatabaseRecord* record) { record->ReleaseChildRecords(); });
     m_open = FALSE;
+    m_index.Unload();
 }
 
 ERRORCODE CRecordDatabase::CreateNew(LONG base)
@@ -99,8 +100,9 @@ ERRORCODE CRecordDatabase::Close()
     if (!m_open)
         return ERRORCODE_NotOpen;
     ERRORCODE err = m_index.WriteAll();
-    // Holds whose release met a busy lock record end with the program's use of the file.
-    ERRORCODE released = m_index.EndPendingReleases();
+    // Holds whose release met a busy lock record end with the program's use of the file (only
+    // a shared file has them).
+    ERRORCODE released = IsShared() ? m_index.EndPendingReleases() : 0;
     ERRORCODE settled = m_file.SettleOwedReleases(CDatabaseFile::s_releaseSharedAttempts);
     ERRORCODE closed = m_file.CloseDevice();
     return err ? err : released ? released : settled ? settled : closed;

@@ -176,7 +176,7 @@ BOOL CRecordIndex::AnyLocked() const
 void CRecordIndex::DropPages()
 {
     m_pages.clear();
-    m_openPage = 0;
+    m_openBlock = 0;
     m_changedBlocks.clear();
     m_unlocked.clear();
 }
@@ -284,7 +284,7 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
         return err;
     m_lockPosition = m_headerPosition + 6;
     m_lock = CLockState();
-    m_openPage = 0;
+    m_openBlock = 0;
     err = ReadHeader();
     if (err)
         return err;
@@ -447,7 +447,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
                 // A page write cut short named no entry block here: the page ends before it.
                 page->m_count = slot;
                 page->m_changed = TRUE;
-                m_openPage = std::min(m_openPage, page->m_pageNumber);
+                m_openBlock = std::min(m_openBlock, page->m_pageNumber * CIndexPage::kSlots + slot);
                 return ERRORCODE_NotFound;
             }
             return err;
@@ -600,7 +600,10 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
     *number = 0;
     if (!m_open)
         return ERRORCODE_NotOpen;
-    for (LONG p = m_file->IsShared() ? 0 : m_openPage; p < kMaxPages; ++p) {
+    // Shared files are searched from the start: another program may have freed an entry in any
+    // block, and numbers go lowest first.
+    const LONG open = m_file->IsShared() ? 0 : m_openBlock;
+    for (LONG p = open / CIndexPage::kSlots; p < kMaxPages; ++p) {
         CIndexPage* page = nullptr;
         ERRORCODE err = GetPage(p, &page);
         if (err == ERRORCODE_NotFound)
@@ -613,7 +616,8 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
         page->UnlockShared();
         if (err)
             return err;
-        for (int16_t s = 0; s < CIndexPage::kSlots; ++s) {
+        const int16_t first = p == open / CIndexPage::kSlots ? static_cast<int16_t>(open % CIndexPage::kSlots) : 0;
+        for (int16_t s = first; s < CIndexPage::kSlots; ++s) {
             CEntryBlock* block = nullptr;
             err = GetEntryBlock(page, s, &block);
             if (err == ERRORCODE_NotFound)
@@ -623,7 +627,7 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
                 err = AllocEntry(block, type, &e, locked != nullptr);
                 block->UnlockShared();
                 if (err == 0) {
-                    m_openPage = p;
+                    m_openBlock = block->m_number;
                     err = EndExclusive(page);
                     if (err) {
                         // The page could not be written: the entry goes back.
@@ -759,7 +763,7 @@ ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL releas
     }
     err = FreeEntryInBlock(block, e, expectedType);
     if (err == 0)
-        m_openPage = std::min(m_openPage, p);
+        m_openBlock = std::min(m_openBlock, k);
     block->UnlockShared();
     if (err == 0 && release)
         err = EndExclusive(block);

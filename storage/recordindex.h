@@ -133,6 +133,9 @@ public:
     // Ends the shared holds whose release found their lock record busy and that no one took
     // over since (the index header, pages, entry blocks and loaded records).
     ERRORCODE EndPendingReleases();
+    // Deletes every loaded page, entry block and record object (whose sub-records the caller
+    // released), as the destructor would.
+    void Unload() { DropPages(); }
 
     // Runs fn(record) for every loaded record object (collected first: fn may load pages).
     template <class Fn>
@@ -201,9 +204,9 @@ private:
     CDatabaseFile* m_file;
     std::vector<std::unique_ptr<CIndexPage>> m_pages;
     LONG m_firstPage = 0;
-    // Plain mode: every page below this one is full, so the search for a free number starts
-    // here. Only this program changes a plain file; shared files are searched from the start.
-    LONG m_openPage = 0;
+    // Plain mode: every entry block below this one is full, so the search for a free number
+    // starts here. Only this program changes a plain file; shared files are searched from the start.
+    LONG m_openBlock = 0;
     LONG m_headerPosition = 0;
     LONG m_lockPosition = 0;
     CLockState m_lock;
