@@ -44,10 +44,9 @@ CEntryBlock::CEntryBlock(LONG blockNumber, CDatabaseFile* file, size_t* loadedCo
 
 CEntryBlock::~CEntryBlock()
 {
-    if (m_loaded)
-        for (int e = 0; e < kEntries; ++e)
-            if (m_loaded->m_objects[e])
-                DeleteObject(e);
+    for (int e = 0; m_loaded && m_loaded->m_objectCount != 0 && e < kEntries; ++e)
+        if (m_loaded->m_objects[e])
+            DeleteObject(e);
 }
 
 CLoadedEntries* CEntryBlock::Loaded()
@@ -59,10 +58,10 @@ CLoadedEntries* CEntryBlock::Loaded()
 
 void CEntryBlock::DropLoadedIfUnused()
 {
-    if (!m_loaded)
+    if (!m_loaded || m_loaded->m_objectCount != 0)
         return;
-    for (int e = 0; e < kEntries; ++e)
-        if (m_loaded->m_objects[e] || m_loaded->m_lockCounts[e] != 0)
+    for (WORD count : m_loaded->m_lockCounts)
+        if (count != 0)
             return;
     m_loaded.reset();
 }
@@ -72,6 +71,7 @@ void CEntryBlock::DeleteObject(int entry)
     CDatabaseRecord*& object = m_loaded->m_objects[entry];
     delete object;
     object = nullptr;
+    --m_loaded->m_objectCount;
     --*m_loadedCount;
 }
 
@@ -559,6 +559,7 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
         object->AbandonHolds();
         object->m_position = 0;
         block->m_loaded->m_objects[e] = nullptr;
+        --block->m_loaded->m_objectCount;
         --m_loadedCount;
     }
     entry = CIndexEntry{};
@@ -800,11 +801,12 @@ void CRecordIndex::ListChanged(CEntryBlock* block)
 
 void CRecordIndex::SetObject(const CIndexSlot& slot, CDatabaseRecord* object)
 {
-    CDatabaseRecord*& held = slot.m_block->m_loaded->m_objects[slot.m_entry];
+    CLoadedEntries* loaded = slot.m_block->m_loaded.get();
+    CDatabaseRecord*& held = loaded->m_objects[slot.m_entry];
     if (held)
-        --m_loadedCount;
+        --m_loadedCount, --loaded->m_objectCount;
     if (object)
-        ++m_loadedCount;
+        ++m_loadedCount, ++loaded->m_objectCount;
     held = object;
 }
 

@@ -34,6 +34,7 @@ struct CIndexEntry {
 struct CLoadedEntries {
     CDatabaseRecord* m_objects[64] = {};
     WORD m_lockCounts[64] = {};
+    int16_t m_objectCount = 0;
 };
 
 class CEntryBlock : public CStoredObject {
