@@ -84,6 +84,7 @@ ERRORCODE CEntryBlock::Read(CStorageDevice* device)
     // Read again in place: objects this program holds stay where they are; an unlocked cached
     // object whose entry another program changed is dropped and read afresh on its next lock.
     m_used = 0;
+    m_firstFree = kEntries;
     for (int e = 0; e < kEntries; ++e) {
         const WORD type = GetWord(bytes + e * 6);
         const LONG position = GetLong(bytes + e * 6 + 2);
@@ -94,6 +95,8 @@ ERRORCODE CEntryBlock::Read(CStorageDevice* device)
         entry.m_position = position;
         if (type != 0)
             ++m_used;
+        else if (m_firstFree == kEntries)
+            m_firstFree = static_cast<int16_t>(e);
     }
     return 0;
 }
@@ -500,7 +503,7 @@ ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry
     ERRORCODE err = block->LockExclusive();
     if (err)
         return err;
-    int16_t e = 0;
+    int16_t e = block->m_firstFree;
     while (e < CEntryBlock::kEntries && block->m_entries[e].m_type != 0)
         ++e;
     if (e == CEntryBlock::kEntries) {
@@ -519,6 +522,7 @@ ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry
         loaded->m_lockCounts[e] = keep ? 1 : 0;
     }
     ++block->m_used;
+    block->m_firstFree = static_cast<int16_t>(e + 1);
     block->m_changed = TRUE;
     *entry = e;
     if (keep)
@@ -528,6 +532,7 @@ ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry
         // Not written: the entry is given back, so that nothing names a number no one was given.
         block->m_entries[e] = CIndexEntry{};
         --block->m_used;
+        block->m_firstFree = std::min(block->m_firstFree, e);
         block->m_changed = FALSE;
         block->UnlockExclusive();
     }
@@ -568,6 +573,7 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
         block->DropLoadedIfUnused();
     }
     --block->m_used;
+    block->m_firstFree = std::min(block->m_firstFree, e);
     block->m_changed = TRUE;
     return EndExclusive(block);
 }

@@ -60,6 +60,8 @@ public:
 
     LONG m_number;
     int16_t m_used = 0;
+    // Every entry below this one is in use: the search for a free one starts here.
+    int16_t m_firstFree = 0;
     CIndexEntry m_entries[kEntries];
     std::unique_ptr<CLoadedEntries> m_loaded;
     // Its page named another position for it: read it again there before use.
