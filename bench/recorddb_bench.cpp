@@ -1,20 +1,21 @@
-// The record database against SQLite on the same work, in one run:
+// The record database against SQLite on the same work, at 10,000, 100,000 and 1,000,000
+// records, in one run:
 //   create  N records of 64 bytes in a new file, then finish the file (ours: Close and Flush;
 //           SQLite: one transaction, committed);
 //   read    reopen the file, lock and read every record by number (SQLite: one transaction of
-//           lookups by key);
+//           lookups by key); ours flushes the file at the end;
 //   update  change every tenth record, finish the file and close it (SQLite: one transaction).
-// Neither side forces data to disk: the record database writes through the file without
-// syncing, and SQLite runs with synchronous=OFF and its default rollback journal.
+// The record database writes through the file without syncing. SQLite runs twice: as before
+// (synchronous=OFF, the default rollback journal) and with the durability a user would choose
+// (journal_mode=WAL, synchronous=NORMAL).
 //
 // Each run happens in a child process of its own, so that its peak resident memory is its own;
 // the peak is taken as the growth of the high-water mark over the resident size at the start.
-// A summary after the benchmarks gives the mean phase times, the ratio of the totals (SQLite
-// over the record database) and the record database's peak beyond the data (N * 64 bytes).
-// A third run keeps the database in an in-memory image of the file (read whole at open, written
-// whole when finished), to show the database's own cost apart from its file's system calls.
+// None of the sides keeps the data itself in memory, so the whole growth is memory beyond the
+// data. The three sides run in turn within each iteration; a summary after the benchmarks
+// gives the mean phase times, the ratios (SQLite over the record database) and the peaks.
 //
-// ORV_BENCH_RECORDS sets N (default 100000), for profiling runs on smaller counts.
+// ORV_BENCH_RECORDS runs one size instead (for profiling runs on smaller counts).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -44,11 +45,13 @@ constexpr int16_t kRecordType = 1;
 
 using Payload = std::array<uint8_t, kRecordSize>;
 
-LONG RecordCount()
+std::vector<LONG> RecordCounts()
 {
     const char* text = std::getenv("ORV_BENCH_RECORDS");
     const long count = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
-    return count > 0 ? static_cast<LONG>(count) : 100000;
+    if (count > 0)
+        return {static_cast<LONG>(count)};
+    return {10000, 100000, 1000000};
 }
 
 // The bytes of record n, before (generation 0) and after (generation 1) the change.
@@ -294,6 +297,8 @@ void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, 
             err = ReleaseRecordReadOnly(record);
         }
     }
+    if (err == 0)
+        err = db->Flush(FALSE);
     clock.Stop(1);
     if (err) {
         Fail(report, "record database: read", err);
@@ -350,11 +355,18 @@ void RecordDatabaseCheck(const std::string& path, LONG count, RunReport& report)
 
 class CSqlite {
 public:
-    CSqlite(const std::string& path, RunReport& report) : m_report(report)
+    // wal: journal_mode=WAL with synchronous=NORMAL; otherwise synchronous=OFF and the default
+    // rollback journal.
+    CSqlite(const std::string& path, RunReport& report, bool wal) : m_report(report)
     {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             Failed("open");
-        Exec("PRAGMA synchronous=OFF");
+        if (wal) {
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=NORMAL");
+        } else {
+            Exec("PRAGMA synchronous=OFF");
+        }
     }
     ~CSqlite()
     {
@@ -392,11 +404,12 @@ private:
     RunReport& m_report;
 };
 
+template <bool kWal>
 void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunReport& report)
 {
     clock.Start();
     {
-        CSqlite db(path, report);
+        CSqlite db(path, report, kWal);
         db.Exec("CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB NOT NULL)");
         db.Exec("BEGIN");
         sqlite3_stmt* insert = db.Prepare("INSERT INTO records(id, data) VALUES(?, ?)");
@@ -415,7 +428,7 @@ void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunRepor
         return;
 
     clock.Start();
-    auto* db = new CSqlite(path, report);
+    auto* db = new CSqlite(path, report, kWal);
     uint64_t sum = 0;
     db->Exec("BEGIN");
     sqlite3_stmt* select = db->Prepare("SELECT data FROM records WHERE id = ?");
@@ -451,7 +464,7 @@ void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunRepor
 
 void SqliteCheck(const std::string& path, LONG count, RunReport& report)
 {
-    CSqlite db(path, report);
+    CSqlite db(path, report, false);
     sqlite3_stmt* select = db.Prepare("SELECT id, data FROM records ORDER BY id");
     LONG n = 0;
     while (db.Ok() && sqlite3_step(select) == SQLITE_ROW) {
@@ -468,97 +481,100 @@ void SqliteCheck(const std::string& path, LONG count, RunReport& report)
 
 // ---- benchmarks and summary ------------------------------------------------------------------
 
+// The last side keeps our file in an in-memory image, to show the database's own cost apart
+// from its file's system calls.
+enum Side { kOurs, kSqlite, kSqliteWal, kOursImage, kSides };
+const char* const kSideNames[kSides] = {"recorddb", "sqlite", "sqlite_wal", "recorddb_image"};
+const Work kWorks[kSides] = {&RecordDatabaseWork<false>, &SqliteWork<false>, &SqliteWork<true>,
+                             &RecordDatabaseWork<true>};
+const Check kChecks[kSides] = {&RecordDatabaseCheck, &SqliteCheck, &SqliteCheck, &RecordDatabaseCheck};
+const char* const kPhaseNames[3] = {"create", "read", "update"};
+
 struct SideTotals {
     double phaseSeconds[3] = {};
     long peakGrowthKiB = 0;
     int runs = 0;
 };
 
-SideTotals s_recordDatabase;
-SideTotals s_recordDatabaseImage;
-SideTotals s_sqlite;
+struct SizeTotals {
+    LONG count = 0;
+    SideTotals sides[kSides];
+};
 
-void RunSide(benchmark::State& state, Work work, Check check, SideTotals& totals)
+std::vector<SizeTotals> s_sizes;
+
+// One iteration runs every side once, in turn; the time given to the benchmark is ours.
+void BM_RecordDatabaseAgainstSqlite(benchmark::State& state)
 {
-    const LONG count = RecordCount();
-    double seconds[3] = {};
-    long peak = 0;
-    int runs = 0;
+    SizeTotals totals;
+    totals.count = static_cast<LONG>(state.range(0));
     for (auto _ : state) {
-        const RunReport report = RunInChild(work, check, count);
-        if (!report.ok) {
-            state.SkipWithError(report.error);
-            return;
+        for (int side = 0; side < kSides; ++side) {
+            const RunReport report = RunInChild(kWorks[side], kChecks[side], totals.count);
+            if (!report.ok) {
+                state.SkipWithError((std::string(kSideNames[side]) + ": " + report.error).c_str());
+                return;
+            }
+            SideTotals& mine = totals.sides[side];
+            for (int phase = 0; phase < 3; ++phase)
+                mine.phaseSeconds[phase] += report.phaseSeconds[phase];
+            mine.peakGrowthKiB = std::max(mine.peakGrowthKiB, report.peakGrowthKiB);
+            ++mine.runs;
+            if (side == kOurs)
+                state.SetIterationTime(report.phaseSeconds[0] + report.phaseSeconds[1] + report.phaseSeconds[2]);
         }
-        state.SetIterationTime(report.phaseSeconds[0] + report.phaseSeconds[1] + report.phaseSeconds[2]);
-        for (int phase = 0; phase < 3; ++phase)
-            seconds[phase] += report.phaseSeconds[phase];
-        peak = std::max(peak, report.peakGrowthKiB);
-        ++runs;
     }
-    static const char* const names[3] = {"create_ms", "read_ms", "update_ms"};
-    for (int phase = 0; phase < 3; ++phase) {
-        state.counters[names[phase]] = benchmark::Counter(seconds[phase] * 1000 / runs);
-        totals.phaseSeconds[phase] += seconds[phase];
-    }
-    state.counters["peak_MiB"] = benchmark::Counter(peak / 1024.0);
-    state.counters["records"] = benchmark::Counter(count);
-    totals.peakGrowthKiB = std::max(totals.peakGrowthKiB, peak);
-    totals.runs += runs;
+    const SideTotals& ours = totals.sides[kOurs];
+    for (int phase = 0; phase < 3; ++phase)
+        state.counters[std::string(kPhaseNames[phase]) + "_ms"] =
+            benchmark::Counter(ours.phaseSeconds[phase] * 1000 / ours.runs);
+    state.counters["peak_MiB"] = benchmark::Counter(ours.peakGrowthKiB / 1024.0);
+    s_sizes.push_back(totals);
 }
 
-void BM_RecordDatabase(benchmark::State& state)
+void Sizes(benchmark::internal::Benchmark* benchmark)
 {
-    RunSide(state, &RecordDatabaseWork<false>, &RecordDatabaseCheck, s_recordDatabase);
+    for (LONG count : RecordCounts())
+        benchmark->Arg(count);
 }
-void BM_RecordDatabaseInMemoryImage(benchmark::State& state)
-{
-    RunSide(state, &RecordDatabaseWork<true>, &RecordDatabaseCheck, s_recordDatabaseImage);
-}
-void BM_Sqlite(benchmark::State& state) { RunSide(state, &SqliteWork, &SqliteCheck, s_sqlite); }
 
-BENCHMARK(BM_RecordDatabase)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordDatabaseInMemoryImage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordDatabaseAgainstSqlite)->Apply(Sizes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 double MeanMs(const SideTotals& side, int phase) { return side.phaseSeconds[phase] * 1000 / side.runs; }
 
+double TotalMs(const SideTotals& side) { return MeanMs(side, 0) + MeanMs(side, 1) + MeanMs(side, 2); }
+
 void PrintSummary()
 {
-    if (s_recordDatabase.runs == 0 || s_sqlite.runs == 0)
-        return;
-    const bool image = s_recordDatabaseImage.runs > 0;
-    const LONG count = RecordCount();
-    static const char* const names[3] = {"create", "read", "update"};
-    double ours = 0;
-    double inMemory = 0;
-    double theirs = 0;
-    std::printf("\n%ld records of %zu bytes; mean of %d runs each\n", static_cast<long>(count), kRecordSize,
-                s_recordDatabase.runs);
-    std::printf("%-8s %12s %12s %8s", "phase", "recorddb ms", "sqlite ms", "ratio");
-    if (image)
-        std::printf(" %14s %8s", "in-memory ms", "ratio");
-    std::printf("\n");
-    for (int phase = 0; phase <= 3; ++phase) {
-        const double a = phase < 3 ? MeanMs(s_recordDatabase, phase) : ours;
-        const double b = phase < 3 ? MeanMs(s_sqlite, phase) : theirs;
-        const double c = phase < 3 && image ? MeanMs(s_recordDatabaseImage, phase) : inMemory;
-        std::printf("%-8s %12.1f %12.1f %8.2f", phase < 3 ? names[phase] : "total", a, b, b / a);
-        if (image)
-            std::printf(" %14.1f %8.2f", c, b / c);
-        std::printf("\n");
-        if (phase < 3)
-            ours += a, theirs += b, inMemory += c;
+    for (const SizeTotals& size : s_sizes) {
+        const SideTotals* sides = size.sides;
+        if (sides[kOurs].runs == 0)
+            continue;
+        std::printf("\n%ld records of %zu bytes; mean of %d runs each side\n", static_cast<long>(size.count),
+                    kRecordSize, sides[kOurs].runs);
+        std::printf("%-8s %12s %12s %8s %14s %8s\n", "phase", "recorddb ms", "sqlite ms", "ratio", "sqlite wal ms",
+                    "ratio");
+        for (int phase = 0; phase <= 3; ++phase) {
+            auto ms = [&](Side side) { return phase < 3 ? MeanMs(sides[side], phase) : TotalMs(sides[side]); };
+            std::printf("%-8s %12.1f %12.1f %8.2f %14.1f %8.2f\n", phase < 3 ? kPhaseNames[phase] : "total", ms(kOurs),
+                        ms(kSqlite), ms(kSqlite) / ms(kOurs), ms(kSqliteWal), ms(kSqliteWal) / ms(kOurs));
+        }
+        for (int phase = 0; phase <= 3; ++phase) {
+            const char* name = phase < 3 ? kPhaseNames[phase] : "total";
+            auto ms = [&](Side side) { return phase < 3 ? MeanMs(sides[side], phase) : TotalMs(sides[side]); };
+            std::printf("ratio sqlite_%s_%ld %.2f\n", name, static_cast<long>(size.count), ms(kSqlite) / ms(kOurs));
+            std::printf("ratio sqlite_wal_%s_%ld %.2f\n", name, static_cast<long>(size.count),
+                        ms(kSqliteWal) / ms(kOurs));
+        }
+        std::printf("peak memory beyond the data: record database %.1f MiB (goal at a million: under 16), "
+                    "sqlite %.1f MiB, sqlite wal %.1f MiB\n",
+                    sides[kOurs].peakGrowthKiB / 1024.0, sides[kSqlite].peakGrowthKiB / 1024.0,
+                    sides[kSqliteWal].peakGrowthKiB / 1024.0);
+        std::printf("record database on an in-memory image of its file: %.1f ms in all (sqlite / it: %.2f), "
+                    "peak %.1f MiB with the image\n",
+                    TotalMs(sides[kOursImage]), TotalMs(sides[kSqlite]) / TotalMs(sides[kOursImage]),
+                    sides[kOursImage].peakGrowthKiB / 1024.0);
     }
-    const double data = count * static_cast<double>(kRecordSize) / (1024 * 1024);
-    const double peak = s_recordDatabase.peakGrowthKiB / 1024.0;
-    std::printf("ratio (sqlite time / record database time): %.2f\n", theirs / ours);
-    std::printf("record database peak memory: %.1f MiB, %.1f MiB beyond the data (%.1f MiB); limit 16 MiB\n", peak,
-                peak - data, data);
-    if (image)
-        std::printf("in-memory image peak memory: %.1f MiB (the file image included)\n",
-                    s_recordDatabaseImage.peakGrowthKiB / 1024.0);
-    std::printf("sqlite peak memory: %.1f MiB\n", s_sqlite.peakGrowthKiB / 1024.0);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 //
 // Write-back: a record is marked changed only through MarkRecordChanged (or ReleaseRecord with
 // its mark flag). A plain database writes changed records when it closes; a shared one writes a
-// record when its last writable lock ends. Unlocked records stay cached in their index entry.
+// record when its last writable lock ends. Unlocked records stay cached in their index entry
+// until the index's cache budget releases them (CRecordIndex::SetCacheBudget).
 #pragma once
 
 #include <new>
@@ -81,6 +82,8 @@ public:
 
     WORD m_type;
     WORD m_changeCount = 0;
+    // The record index's tick at the record's last unlock (its place in the cache's order).
+    DWORD m_cacheTick = 0;
     LONG* m_entrySlot;
     CRecordDatabase* m_database;
 };

@@ -12,10 +12,11 @@ CRecordDatabase::CRecordDatabase(CStorageDevice* device, BOOL shared)
 
 CRecordDatabase::~CRecordDatabase()
 {
-    // Sub-records are released while the database is still open; the index's destructor then
-    // deletes every loaded object.
+    // Sub-records are released while the database is still open; then every loaded object is
+    // deleted, so that the index's destructor has nothing left to walk.
     m_index.ForEachLoaded([](CDatabaseRecord* record) { record->ReleaseChildRecords(); });
     m_open = FALSE;
+    m_index.Unload();
 }
 
 ERRORCODE CRecordDatabase::CreateNew(LONG base)
@@ -99,8 +100,9 @@ ERRORCODE CRecordDatabase::Close()
     if (!m_open)
         return ERRORCODE_NotOpen;
     ERRORCODE err = m_index.WriteAll();
-    // Holds whose release met a busy lock record end with the program's use of the file.
-    ERRORCODE released = m_index.EndPendingReleases();
+    // Holds whose release met a busy lock record end with the program's use of the file (only
+    // a shared file has them).
+    ERRORCODE released = IsShared() ? m_index.EndPendingReleases() : 0;
     ERRORCODE settled = m_file.SettleOwedReleases(CDatabaseFile::s_releaseSharedAttempts);
     ERRORCODE closed = m_file.CloseDevice();
     return err ? err : released ? released : settled ? settled : closed;
@@ -128,7 +130,7 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
     CDatabaseRecord* object = nullptr;
     err = CallCreator(type, number, creationArgument, &slot.Stored().m_position, &object);
     if (err == 0) {
-        slot.Object() = object;
+        m_index.SetObject(slot, object);
         if (IsShared()) {
             err = object->WriteObject(&slot.Stored().m_position);
             slot.m_block->m_changed = TRUE;
@@ -143,7 +145,8 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
         for (int16_t attempt = 0; attempt < s_unlockAttempts && freed == ERRORCODE_Busy; ++attempt)
             freed = m_index.FreeEntry(number, -1, TRUE);
         if (freed != 0) {
-            slot.Object() = nullptr;
+            if (slot.Object())
+                m_index.SetObject(slot, nullptr);
             m_index.UnlockEntry(number, FALSE, FALSE);
         }
         delete object;
@@ -154,6 +157,7 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
     m_index.MarkEntryChanged(number);  // listed for the write-back
     *record = object;
     m_file.SetExclusive(FALSE);
+    m_index.TrimCache();
     return 0;
 }
 
@@ -184,7 +188,7 @@ CDatabaseRecord* CRecordDatabase::LockRecord(LONG number, ERRORCODE* error, int1
                     if (err)
                         delete created;
                     else
-                        slot.Object() = created;
+                        m_index.SetObject(slot, created);
                 }
             }
             if (err == 0) {
@@ -197,6 +201,8 @@ CDatabaseRecord* CRecordDatabase::LockRecord(LONG number, ERRORCODE* error, int1
                 m_index.UnlockEntry(number, readOnly, FALSE);
         }
         m_file.SetExclusive(FALSE);
+        if (object)
+            m_index.TrimCache();
     }
     if (error)
         *error = err;

@@ -1,6 +1,7 @@
 #include "storage/recordindex.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/kernel/debugtrace.h"
 #include "storage/byteorder.h"
@@ -35,17 +36,43 @@ int16_t CRecordIndex::s_releaseAttempts = 50;
 
 // ---- entry blocks ------------------------------------------------------------------------------------
 
-CEntryBlock::CEntryBlock(LONG blockNumber, CDatabaseFile* file) : m_number(blockNumber)
+CEntryBlock::CEntryBlock(LONG blockNumber, CDatabaseFile* file, size_t* loadedCount)
+    : m_number(blockNumber), m_loadedCount(loadedCount)
 {
     SetRecordIdentity(CDatabaseFile::kindEntryBlock, blockNumber, file);
 }
 
 CEntryBlock::~CEntryBlock()
 {
-    for (CDatabaseRecord*& object : m_objects) {
-        delete object;
-        object = nullptr;
-    }
+    for (int e = 0; m_loaded && m_loaded->m_objectCount != 0 && e < kEntries; ++e)
+        if (m_loaded->m_objects[e])
+            DeleteObject(e);
+}
+
+CLoadedEntries* CEntryBlock::Loaded()
+{
+    if (!m_loaded)
+        m_loaded.reset(new (std::nothrow) CLoadedEntries);
+    return m_loaded.get();
+}
+
+void CEntryBlock::DropLoadedIfUnused()
+{
+    if (!m_loaded || m_loaded->m_objectCount != 0)
+        return;
+    for (WORD count : m_loaded->m_lockCounts)
+        if (count != 0)
+            return;
+    m_loaded.reset();
+}
+
+void CEntryBlock::DeleteObject(int entry)
+{
+    CDatabaseRecord*& object = m_loaded->m_objects[entry];
+    delete object;
+    object = nullptr;
+    --m_loaded->m_objectCount;
+    --*m_loadedCount;
 }
 
 ERRORCODE CEntryBlock::Read(CStorageDevice* device)
@@ -57,18 +84,19 @@ ERRORCODE CEntryBlock::Read(CStorageDevice* device)
     // Read again in place: objects this program holds stay where they are; an unlocked cached
     // object whose entry another program changed is dropped and read afresh on its next lock.
     m_used = 0;
+    m_firstFree = kEntries;
     for (int e = 0; e < kEntries; ++e) {
         const WORD type = GetWord(bytes + e * 6);
         const LONG position = GetLong(bytes + e * 6 + 2);
         CIndexEntry& entry = m_entries[e];
-        if (m_objects[e] && m_lockCounts[e] == 0 && (entry.m_type != type || entry.m_position != position)) {
-            delete m_objects[e];
-            m_objects[e] = nullptr;
-        }
+        if (ObjectAt(e) && LockCountAt(e) == 0 && (entry.m_type != type || entry.m_position != position))
+            DeleteObject(e);
         entry.m_type = type;
         entry.m_position = position;
         if (type != 0)
             ++m_used;
+        else if (m_firstFree == kEntries)
+            m_firstFree = static_cast<int16_t>(e);
     }
     return 0;
 }
@@ -141,8 +169,8 @@ BOOL CRecordIndex::AnyLocked() const
 {
     for (const auto& page : m_pages)
         for (const auto& block : page->m_blocks)
-            if (block)
-                for (WORD count : block->m_lockCounts)
+            if (block && block->m_loaded)
+                for (WORD count : block->m_loaded->m_lockCounts)
                     if (count != 0)
                         return TRUE;
     return FALSE;
@@ -151,8 +179,9 @@ BOOL CRecordIndex::AnyLocked() const
 void CRecordIndex::DropPages()
 {
     m_pages.clear();
-    m_openPage = 0;
-    m_changedRecords.clear();
+    m_openBlock = 0;
+    m_changedBlocks.clear();
+    m_unlocked.clear();
 }
 
 LONG CRecordIndex::HeaderAreaSize() const { return m_file->IsShared() ? 10 : 6; }
@@ -258,7 +287,7 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
         return err;
     m_lockPosition = m_headerPosition + 6;
     m_lock = CLockState();
-    m_openPage = 0;
+    m_openBlock = 0;
     err = ReadHeader();
     if (err)
         return err;
@@ -412,7 +441,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
     if (!found) {
         if (page->m_positions[slot] == 0)
             return ERRORCODE_Unexpected;
-        std::unique_ptr<CEntryBlock> loaded(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file));
+        std::unique_ptr<CEntryBlock> loaded(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
         if (!loaded)
             return ERRORCODE_OutOfMemory;
         ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
@@ -421,7 +450,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
                 // A page write cut short named no entry block here: the page ends before it.
                 page->m_count = slot;
                 page->m_changed = TRUE;
-                m_openPage = std::min(m_openPage, page->m_pageNumber);
+                m_openBlock = std::min(m_openBlock, page->m_pageNumber * CIndexPage::kSlots + slot);
                 return ERRORCODE_NotFound;
             }
             return err;
@@ -447,7 +476,7 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
     if (page->m_count >= CIndexPage::kSlots)
         return ERRORCODE_Full;
     const int16_t slot = page->m_count;
-    std::unique_ptr<CEntryBlock> created(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file));
+    std::unique_ptr<CEntryBlock> created(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
     if (!created)
         return ERRORCODE_OutOfMemory;
     created->m_changed = TRUE;
@@ -474,17 +503,26 @@ ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry
     ERRORCODE err = block->LockExclusive();
     if (err)
         return err;
-    int16_t e = 0;
+    int16_t e = block->m_firstFree;
     while (e < CEntryBlock::kEntries && block->m_entries[e].m_type != 0)
         ++e;
     if (e == CEntryBlock::kEntries) {
         block->UnlockExclusive();
         return ERRORCODE_Full;
     }
+    CLoadedEntries* loaded = keep ? block->Loaded() : block->m_loaded.get();
+    if (keep && !loaded) {
+        block->UnlockExclusive();
+        return ERRORCODE_OutOfMemory;
+    }
     block->m_entries[e] = CIndexEntry{type, 0};
-    block->m_objects[e] = nullptr;
-    block->m_lockCounts[e] = keep ? 1 : 0;
+    if (loaded) {
+        if (loaded->m_objects[e])
+            block->DeleteObject(e);
+        loaded->m_lockCounts[e] = keep ? 1 : 0;
+    }
     ++block->m_used;
+    block->m_firstFree = static_cast<int16_t>(e + 1);
     block->m_changed = TRUE;
     *entry = e;
     if (keep)
@@ -494,6 +532,7 @@ ERRORCODE CRecordIndex::AllocEntry(CEntryBlock* block, WORD type, int16_t* entry
         // Not written: the entry is given back, so that nothing names a number no one was given.
         block->m_entries[e] = CIndexEntry{};
         --block->m_used;
+        block->m_firstFree = std::min(block->m_firstFree, e);
         block->m_changed = FALSE;
         block->UnlockExclusive();
     }
@@ -507,7 +546,7 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
         return ERRORCODE_AlreadyFree;
     if (expectedType != -1 && entry.m_type != static_cast<WORD>(expectedType))
         return ERRORCODE_WrongType;
-    if (block->m_lockCounts[e] > 1)
+    if (block->LockCountAt(e) > 1)
         return ERRORCODE_StillLocked;
     ERRORCODE err = block->LockExclusive();
     if (err)
@@ -520,14 +559,21 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
         block->UnlockExclusive();
         return err;
     }
-    if (CDatabaseRecord* object = block->m_objects[e]) {
+    if (CDatabaseRecord* object = block->ObjectAt(e)) {
+        // The caller deletes the object.
         object->AbandonHolds();
         object->m_position = 0;
-        block->m_objects[e] = nullptr;
+        block->m_loaded->m_objects[e] = nullptr;
+        --block->m_loaded->m_objectCount;
+        --m_loadedCount;
     }
     entry = CIndexEntry{};
-    block->m_lockCounts[e] = 0;
+    if (block->m_loaded) {
+        block->m_loaded->m_lockCounts[e] = 0;
+        block->DropLoadedIfUnused();
+    }
     --block->m_used;
+    block->m_firstFree = std::min(block->m_firstFree, e);
     block->m_changed = TRUE;
     return EndExclusive(block);
 }
@@ -561,7 +607,10 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
     *number = 0;
     if (!m_open)
         return ERRORCODE_NotOpen;
-    for (LONG p = m_file->IsShared() ? 0 : m_openPage; p < kMaxPages; ++p) {
+    // Shared files are searched from the start: another program may have freed an entry in any
+    // block, and numbers go lowest first.
+    const LONG open = m_file->IsShared() ? 0 : m_openBlock;
+    for (LONG p = open / CIndexPage::kSlots; p < kMaxPages; ++p) {
         CIndexPage* page = nullptr;
         ERRORCODE err = GetPage(p, &page);
         if (err == ERRORCODE_NotFound)
@@ -574,7 +623,8 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
         page->UnlockShared();
         if (err)
             return err;
-        for (int16_t s = 0; s < CIndexPage::kSlots; ++s) {
+        const int16_t first = p == open / CIndexPage::kSlots ? static_cast<int16_t>(open % CIndexPage::kSlots) : 0;
+        for (int16_t s = first; s < CIndexPage::kSlots; ++s) {
             CEntryBlock* block = nullptr;
             err = GetEntryBlock(page, s, &block);
             if (err == ERRORCODE_NotFound)
@@ -584,7 +634,7 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
                 err = AllocEntry(block, type, &e, locked != nullptr);
                 block->UnlockShared();
                 if (err == 0) {
-                    m_openPage = p;
+                    m_openBlock = block->m_number;
                     err = EndExclusive(page);
                     if (err) {
                         // The page could not be written: the entry goes back.
@@ -625,10 +675,13 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
     ERRORCODE err = Lookup(number, &page, &block, &e);
     if (err)
         return err;
-    if (!readOnly)
+    CLoadedEntries* loaded = block->Loaded();
+    if (!loaded)
+        err = ERRORCODE_OutOfMemory;
+    if (err == 0 && !readOnly)
         err = block->LockExclusive();
     if (err == 0) {
-        WORD& count = block->m_lockCounts[e];
+        WORD& count = loaded->m_lockCounts[e];
         ++count;
         if (!readOnly && block->m_entries[e].m_position == 0)
             block->m_changed = TRUE;
@@ -656,9 +709,8 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
     ERRORCODE err = Lookup(number, &page, &block, &e);
     if (err)
         return err;
-    WORD& count = block->m_lockCounts[e];
-    CDatabaseRecord* object = block->m_objects[e];
-    if (count == 0) {
+    CDatabaseRecord* object = block->ObjectAt(e);
+    if (block->LockCountAt(e) == 0) {
         s_trace("Lock underflow on record %ld (type:%d).\r\n", number,
                 object ? static_cast<int>(object->m_type) : -1);
         err = ERRORCODE_LockUnderflow;
@@ -673,13 +725,21 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
                     block->m_changed = TRUE;
                 }
             }
-            if (err == 0 && count == 1)
+            if (err == 0 && block->LockCountAt(e) == 1)
                 object->OnLastUnlock();
         }
         if (err == 0) {
             // The record is unlocked now; the entry block's write must not be left to a retry
             // of the whole unlock, which would unlock the record twice.
-            --count;
+            WORD& count = block->m_loaded->m_lockCounts[e];
+            if (--count == 0) {
+                if ((object = block->ObjectAt(e)) != nullptr) {
+                    object->m_cacheTick = ++m_tick;
+                    m_unlocked.emplace_back(number, m_tick);
+                } else {
+                    block->DropLoadedIfUnused();
+                }
+            }
             if (!readOnly)
                 err = EndExclusive(block);
         }
@@ -710,7 +770,7 @@ ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL releas
     }
     err = FreeEntryInBlock(block, e, expectedType);
     if (err == 0)
-        m_openPage = std::min(m_openPage, p);
+        m_openBlock = std::min(m_openBlock, k);
     block->UnlockShared();
     if (err == 0 && release)
         err = EndExclusive(block);
@@ -730,11 +790,161 @@ ERRORCODE CRecordIndex::MarkEntryChanged(LONG number)
     CEntryBlock* block = m_pages[static_cast<size_t>(p)]->m_blocks[s].get();
     if (!block)
         return ERRORCODE_NotFound;
-    if (CDatabaseRecord* object = block->m_objects[e]) {
+    if (CDatabaseRecord* object = block->ObjectAt(e)) {
         object->m_changed = TRUE;
-        m_changedRecords.push_back(number);
+        ListChanged(block);
     }
     return 0;
+}
+
+void CRecordIndex::ListChanged(CEntryBlock* block)
+{
+    if (!block->m_listed) {
+        block->m_listed = TRUE;
+        m_changedBlocks.push_back(block->m_number);
+    }
+}
+
+void CRecordIndex::SetObject(const CIndexSlot& slot, CDatabaseRecord* object)
+{
+    CLoadedEntries* loaded = slot.m_block->m_loaded.get();
+    CDatabaseRecord*& held = loaded->m_objects[slot.m_entry];
+    if (held)
+        --m_loadedCount, --loaded->m_objectCount;
+    if (object)
+        ++m_loadedCount, ++loaded->m_objectCount;
+    held = object;
+}
+
+void CRecordIndex::SetCacheBudget(size_t records)
+{
+    m_cacheBudget = records;
+    TrimCache();
+}
+
+size_t CRecordIndex::LoadedEntryBlockCount() const
+{
+    size_t count = 0;
+    for (const auto& page : m_pages)
+        for (const auto& block : page->m_blocks)
+            if (block)
+                ++count;
+    return count;
+}
+
+void CRecordIndex::TrimCache()
+{
+    while (m_loadedCount > m_cacheBudget && !m_unlocked.empty()) {
+        const auto [number, tick] = m_unlocked.front();
+        m_unlocked.pop_front();
+        EvictRecord(number, tick);
+    }
+    // Records locked and unlocked again without new loads leave older pairs behind.
+    if (m_unlocked.size() > 2 * m_cacheBudget + 64) {
+        std::deque<std::pair<LONG, DWORD>> kept;
+        for (const auto& [number, tick] : m_unlocked)
+            if (Unlocked(number, tick, nullptr, nullptr, nullptr))
+                kept.emplace_back(number, tick);
+        m_unlocked.swap(kept);
+    }
+}
+
+CDatabaseRecord* CRecordIndex::Unlocked(LONG number, DWORD tick, CIndexPage** page, CEntryBlock** block,
+                                        int16_t* entry)
+{
+    LONG k, p;
+    int16_t e, s;
+    SplitNumber(number, &k, &e, &p, &s);
+    if (p >= static_cast<LONG>(m_pages.size()))
+        return nullptr;
+    CIndexPage* found = m_pages[static_cast<size_t>(p)].get();
+    CEntryBlock* holder = found->m_blocks[s].get();
+    CDatabaseRecord* object = holder ? holder->ObjectAt(e) : nullptr;
+    if (!object || object->m_cacheTick != tick || holder->LockCountAt(e) != 0 || object->HasHolds())
+        return nullptr;
+    if (page)
+        *page = found;
+    if (block)
+        *block = holder;
+    if (entry)
+        *entry = e;
+    return object;
+}
+
+void CRecordIndex::WriteUnlockedChanged()
+{
+    // All at once and in the order of their places in the file, so that the writes run along
+    // it instead of taking the file's buffer back and forth for every record.
+    struct Pending {
+        LONG position;
+        CEntryBlock* block;
+        int16_t entry;
+    };
+    std::vector<Pending> pending;
+    for (const auto& [number, tick] : m_unlocked) {
+        CEntryBlock* block = nullptr;
+        int16_t e = 0;
+        CDatabaseRecord* object = Unlocked(number, tick, nullptr, &block, &e);
+        if (object && (object->m_changed || block->m_entries[e].m_position == 0))
+            pending.push_back({block->m_entries[e].m_position, block, e});
+    }
+    std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+        // Records never written go last, at the end of the file, in number order.
+        const auto key = [](const Pending& p) {
+            return std::make_tuple(p.position == 0, p.position, p.block->m_number, p.entry);
+        };
+        return key(a) < key(b);
+    });
+    for (const Pending& p : pending) {
+        LONG& position = p.block->m_entries[p.entry].m_position;
+        const LONG before = position;
+        if (p.block->ObjectAt(p.entry)->WriteObject(&position) != 0)
+            return;  // they stay loaded; the write-back at the close tries again
+        if (position != before)
+            p.block->m_changed = TRUE;
+    }
+}
+
+void CRecordIndex::EvictRecord(LONG number, DWORD tick)
+{
+    CIndexPage* page = nullptr;
+    CEntryBlock* block = nullptr;
+    int16_t e = 0;
+    CDatabaseRecord* object = Unlocked(number, tick, &page, &block, &e);
+    if (!object)
+        return;
+    const int16_t s = static_cast<int16_t>(block->m_number % CIndexPage::kSlots);
+    const BOOL shared = m_file->IsShared();
+    if (object->m_changed || block->m_entries[e].m_position == 0) {
+        // A shared file writes records under their own exclusive hold; the next unlock does it.
+        if (shared)
+            return;
+        // The others waiting in the cache go with it (this one has left the cache's order).
+        WriteUnlockedChanged();
+        const LONG before = block->m_entries[e].m_position;
+        if ((object->m_changed || before == 0) && object->WriteObject(&block->m_entries[e].m_position) != 0)
+            return;  // stays loaded; the write-back at the close tries again
+        if (block->m_entries[e].m_position != before)
+            block->m_changed = TRUE;
+    }
+    // Sub-records it keeps locked are released with it.
+    object->ReleaseChildRecords();
+    if (block->ObjectAt(e) != object || block->LockCountAt(e) != 0)
+        return;
+    block->DeleteObject(e);
+    block->DropLoadedIfUnused();
+    if (block->m_loaded || shared || block->HasHolds())
+        return;
+    // A plain file's entry block of records none of which is loaded is read again when needed.
+    if (block->m_changed || block->m_position == 0) {
+        if (block->WriteObject() != 0)
+            return;
+        if (page->m_positions[s] != block->m_position) {
+            page->m_positions[s] = block->m_position;
+            page->m_changed = TRUE;
+        }
+    }
+    page->m_blocks[s].reset();
 }
 
 ERRORCODE CRecordIndex::WriteAll()
@@ -759,26 +969,27 @@ ERRORCODE CRecordIndex::WriteAll()
     }
     // Only the records marked changed are visited, in number order, each block's before the
     // block itself (the order of the writes stays as for a walk of every loaded record).
-    std::sort(m_changedRecords.begin(), m_changedRecords.end());
-    m_changedRecords.erase(std::unique(m_changedRecords.begin(), m_changedRecords.end()), m_changedRecords.end());
+    std::sort(m_changedBlocks.begin(), m_changedBlocks.end());
+    m_changedBlocks.erase(std::unique(m_changedBlocks.begin(), m_changedBlocks.end()), m_changedBlocks.end());
     size_t next = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
         CIndexPage* page = m_pages[i].get();
         for (int s = 0; s < page->m_count && err == 0; ++s) {
             CEntryBlock* block = page->m_blocks[s].get();
             const LONG k = page->m_pageNumber * CIndexPage::kSlots + s;
-            while (next < m_changedRecords.size() && (m_changedRecords[next] - 1) / CEntryBlock::kEntries < k)
-                ++next;  // in a block that is not loaded: nothing of it is in memory
-            for (; next < m_changedRecords.size() && (m_changedRecords[next] - 1) / CEntryBlock::kEntries == k && err == 0;
-                 ++next) {
-                const int e = static_cast<int>((m_changedRecords[next] - 1) % CEntryBlock::kEntries);
-                CDatabaseRecord* object = block ? block->m_objects[e] : nullptr;
-                if (!object || !object->m_changed)
-                    continue;
-                const LONG before = block->m_entries[e].m_position;
-                err = object->WriteObject(&block->m_entries[e].m_position);
-                if (block->m_entries[e].m_position != before)
-                    block->m_changed = TRUE;
+            while (next < m_changedBlocks.size() && m_changedBlocks[next] < k)
+                ++next;  // a block that is not loaded: nothing of it is in memory
+            if (next < m_changedBlocks.size() && m_changedBlocks[next] == k) {
+                ++next;
+                for (int e = 0; block && e < CEntryBlock::kEntries && err == 0; ++e) {
+                    CDatabaseRecord* object = block->ObjectAt(e);
+                    if (!object || !object->m_changed)
+                        continue;
+                    const LONG before = block->m_entries[e].m_position;
+                    err = object->WriteObject(&block->m_entries[e].m_position);
+                    if (block->m_entries[e].m_position != before)
+                        block->m_changed = TRUE;
+                }
             }
             if (!block)
                 continue;
@@ -803,8 +1014,14 @@ ERRORCODE CRecordIndex::WriteAll()
             }
         }
     }
-    if (err == 0)
-        m_changedRecords.clear();  // on a failure they stay listed for the next try
+    if (err == 0) {
+        // On a failure they stay listed for the next try.
+        m_changedBlocks.clear();
+        for (const auto& page : m_pages)
+            for (const auto& block : page->m_blocks)
+                if (block)
+                    block->m_listed = FALSE;
+    }
     return err;
 }
 
@@ -878,9 +1095,10 @@ ERRORCODE CRecordIndex::EndPendingReleases()
             if (!block)
                 continue;
             end(block->m_lock, [&] { return block->UnlockShared(); });
-            for (CDatabaseRecord* object : block->m_objects)
-                if (object)
-                    end(object->m_lock, [&] { return object->UnlockShared(); });
+            if (block->m_loaded)
+                for (CDatabaseRecord* object : block->m_loaded->m_objects)
+                    if (object)
+                        end(object->m_lock, [&] { return object->UnlockShared(); });
         }
     }
     return result;

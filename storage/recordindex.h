@@ -14,8 +14,10 @@
 //   2   4  data position of the record's block (0 = not written yet)
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base/windef.h"
@@ -27,24 +29,46 @@ struct CIndexEntry {
     LONG m_position = 0;
 };
 
+// What an entry block keeps for its records while any of them is loaded or locked; a block
+// of records nobody uses keeps only its stored entries.
+struct CLoadedEntries {
+    CDatabaseRecord* m_objects[64] = {};
+    WORD m_lockCounts[64] = {};
+    int16_t m_objectCount = 0;
+};
+
 class CEntryBlock : public CStoredObject {
 public:
     static constexpr int kEntries = 64;
     static constexpr LONG kStoredSize = 384;
 
-    CEntryBlock(LONG blockNumber, CDatabaseFile* file);
+    // loadedCount: the index's count of loaded record objects, kept by the block's changes.
+    CEntryBlock(LONG blockNumber, CDatabaseFile* file, size_t* loadedCount);
     ~CEntryBlock() override;
     ERRORCODE Read(CStorageDevice* device) override;
     ERRORCODE Write(CStorageDevice* device) override;
     LONG GetStoredSize(CStorageDevice*) override { return kStoredSize; }
 
+    CDatabaseRecord* ObjectAt(int entry) const { return m_loaded ? m_loaded->m_objects[entry] : nullptr; }
+    WORD LockCountAt(int entry) const { return m_loaded ? m_loaded->m_lockCounts[entry] : 0; }
+    // The loaded part, made on first need (nullptr when out of memory).
+    CLoadedEntries* Loaded();
+    // Gives the loaded part back once no entry has an object or a lock.
+    void DropLoadedIfUnused();
+    // Detaches and deletes the entry's object.
+    void DeleteObject(int entry);
+
     LONG m_number;
     int16_t m_used = 0;
+    // Every entry below this one is in use: the search for a free one starts here.
+    int16_t m_firstFree = 0;
     CIndexEntry m_entries[kEntries];
-    CDatabaseRecord* m_objects[kEntries] = {};
-    WORD m_lockCounts[kEntries] = {};
+    std::unique_ptr<CLoadedEntries> m_loaded;
     // Its page named another position for it: read it again there before use.
     BOOL m_stale = FALSE;
+    // Listed among the blocks with records marked changed since the last write-back.
+    BOOL m_listed = FALSE;
+    size_t* m_loadedCount;
 };
 
 class CIndexPage : public CStoredObject {
@@ -71,13 +95,16 @@ struct CIndexSlot {
     int16_t m_entry = 0;
 
     CIndexEntry& Stored() const { return m_block->m_entries[m_entry]; }
-    CDatabaseRecord*& Object() const { return m_block->m_objects[m_entry]; }
-    WORD& LockCount() const { return m_block->m_lockCounts[m_entry]; }
+    // Only for a locked entry (its block's loaded part exists).
+    CDatabaseRecord* Object() const { return m_block->ObjectAt(m_entry); }
+    WORD LockCount() const { return m_block->LockCountAt(m_entry); }
 };
 
 class CRecordIndex {
 public:
     static constexpr LONG kMaxPages = 32767;
+    // Records nobody holds that stay loaded, by default.
+    static constexpr size_t kDefaultCacheBudget = 4096;
 
     CRecordIndex(CStorageDevice* device, CDatabaseFile* file);
     ~CRecordIndex();
@@ -94,6 +121,8 @@ public:
     ERRORCODE NewRecordNumber(WORD type, LONG* number, CIndexSlot* locked = nullptr);
     ERRORCODE LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly);
     ERRORCODE UnlockEntry(LONG number, BOOL readOnly, BOOL hook);
+    // A locked entry's record object, counted among the loaded ones (nullptr detaches it).
+    void SetObject(const CIndexSlot& slot, CDatabaseRecord* object);
     ERRORCODE FreeEntry(LONG number, int16_t expectedType, BOOL release);
     ERRORCODE MarkEntryChanged(LONG number);
     ERRORCODE WriteAll();
@@ -107,6 +136,9 @@ public:
     // Ends the shared holds whose release found their lock record busy and that no one took
     // over since (the index header, pages, entry blocks and loaded records).
     ERRORCODE EndPendingReleases();
+    // Deletes every loaded page, entry block and record object (whose sub-records the caller
+    // released), as the destructor would.
+    void Unload() { DropPages(); }
 
     // Runs fn(record) for every loaded record object (collected first: fn may load pages).
     template <class Fn>
@@ -115,13 +147,26 @@ public:
         std::vector<CDatabaseRecord*> loaded;
         for (const auto& page : m_pages)
             for (const auto& block : page->m_blocks)
-                if (block)
-                    for (CDatabaseRecord* object : block->m_objects)
+                if (block && block->m_loaded)
+                    for (CDatabaseRecord* object : block->m_loaded->m_objects)
                         if (object)
                             loaded.push_back(object);
         for (CDatabaseRecord* object : loaded)
             fn(object);
     }
+
+    // The cache of unlocked records: once more objects are loaded than the budget allows, the
+    // records unlocked longest ago are released from memory (written back first when changed),
+    // and in a plain file so are entry blocks left with no loaded record. A record stays loaded
+    // while it is locked, while it keeps holds, and in a shared file while it is changed; a
+    // pointer to an unlocked record stays valid until the budget is passed again.
+    void SetCacheBudget(size_t records);
+    size_t CacheBudget() const { return m_cacheBudget; }
+    size_t LoadedRecordCount() const { return m_loadedCount; }
+    size_t LoadedEntryBlockCount() const;
+    // Releases unlocked records beyond the budget; the record database calls it after every
+    // operation that loads one.
+    void TrimCache();
 
     BOOL IsOpen() const { return m_open; }
     LONG FirstPagePosition() const { return m_firstPage; }
@@ -150,18 +195,32 @@ private:
     ERRORCODE Lookup(LONG number, CIndexPage** page, CEntryBlock** block, int16_t* entry);
     void DropPages();
     BOOL AnyLocked() const;
+    // Releases the record when it is still the one unlocked at tick and nothing holds it.
+    void EvictRecord(LONG number, DWORD tick);
+    // The record when it is loaded, unlocked since tick and free of holds (with where it is).
+    CDatabaseRecord* Unlocked(LONG number, DWORD tick, CIndexPage** page, CEntryBlock** block, int16_t* entry);
+    // Writes every changed record waiting in the cache (a plain file's).
+    void WriteUnlockedChanged();
+    void ListChanged(CEntryBlock* block);
 
     CStorageDevice* m_device;
     CDatabaseFile* m_file;
     std::vector<std::unique_ptr<CIndexPage>> m_pages;
     LONG m_firstPage = 0;
-    // Plain mode: every page below this one is full, so the search for a free number starts
-    // here. Only this program changes a plain file; shared files are searched from the start.
-    LONG m_openPage = 0;
+    // Plain mode: every entry block below this one is full, so the search for a free number
+    // starts here. Only this program changes a plain file; shared files are searched from the start.
+    LONG m_openBlock = 0;
     LONG m_headerPosition = 0;
     LONG m_lockPosition = 0;
     CLockState m_lock;
     BOOL m_open = FALSE;
-    // Numbers of records marked changed since the last complete WriteAll (repeats allowed).
-    std::vector<LONG> m_changedRecords;
+    // Numbers of the entry blocks with records marked changed since the last complete WriteAll
+    // (repeats allowed).
+    std::vector<LONG> m_changedBlocks;
+    size_t m_cacheBudget = kDefaultCacheBudget;
+    size_t m_loadedCount = 0;
+    // Records in the order of their last unlock, with the tick of that unlock (a record locked
+    // and unlocked again is found later with its newer tick; older pairs are passed over).
+    std::deque<std::pair<LONG, DWORD>> m_unlocked;
+    DWORD m_tick = 0;
 };
