@@ -1,5 +1,9 @@
 #include "storage/facerecord.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "storage/byteorder.h"
 #include "storage/storagedevice.h"
 
@@ -33,11 +37,23 @@ ERRORCODE CFaceRecord::Write(CStorageDevice* device)
 
 LONG CFaceRecord::GetStoredSize(CStorageDevice* device) { return BlockAndNameSize(device, kBlockSize); }
 
+namespace {
+// The two counts come from the file: a damaged one may be anywhere in 32 bits, so the
+// total is held to the range instead of overflowing.
+LONG TotalUses(LONG first, LONG second)
+{
+    const int64_t total = int64_t(first) + second;
+    return static_cast<LONG>(std::clamp<int64_t>(total, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+}  // namespace
+
 LONG CFaceRecord::AddRef(int16_t useKind)
 {
     ::MarkRecordChanged(this);
-    ++(useKind ? m_secondUses : m_firstUses);
-    return m_firstUses + m_secondUses;
+    LONG& count = useKind ? m_secondUses : m_firstUses;
+    if (count < std::numeric_limits<LONG>::max())
+        ++count;
+    return TotalUses(m_firstUses, m_secondUses);
 }
 
 LONG CFaceRecord::Release(int16_t useKind)
@@ -46,7 +62,7 @@ LONG CFaceRecord::Release(int16_t useKind)
     LONG& count = useKind ? m_secondUses : m_firstUses;
     if (count > 0)
         --count;
-    return m_firstUses + m_secondUses;
+    return TotalUses(m_firstUses, m_secondUses);
 }
 
 ERRORCODE CFaceRecord::SetName(const char* text)
