@@ -285,7 +285,9 @@ void CStyleIterator::MergeRangeStyle(LONG first, LONG last, CTextStyle& style)
                 break;
             SetStyleAttributeMixed(m_node.Opcode(), style);
         }
-        if (e >= paragraphEnd && m_position.m_paragraph + 1 < paragraphs)
+        // A damaged paragraph of no length would restart the walk at the same place for every
+        // entry the array holds: the range must move on or the merge is done.
+        if (e >= paragraphEnd && m_position.m_paragraph + 1 < paragraphs && paragraphEnd > start)
             start = paragraphEnd;
         else
             break;
