@@ -142,6 +142,8 @@ void CArrayBlockRecord::Load()
     if (m_loaded)
         return;
     if (m_count == 0) {
+        // No elements are read, so no room is held either: the next insert makes it.
+        m_capacity = 0;
         m_loaded = TRUE;
         return;
     }
@@ -166,6 +168,17 @@ void CArrayBlockRecord::Load()
     m_capacity = m_count;
     m_loaded = TRUE;
     Changed();  // setting the capacity counts as a change
+}
+
+void CArrayBlockRecord::TakeElementSize(LONG elementSize)
+{
+    if (m_count != 0)
+        ThrowErrorcode(ERRORCODE_WrongType);
+    ElementFree(m_data);
+    m_data = nullptr;
+    m_elementSize = elementSize;
+    m_capacity = 0;
+    m_loaded = TRUE;
 }
 
 void CArrayBlockRecord::SetCapacity(LONG count)
@@ -356,10 +369,13 @@ CArrayBlockRecord* CArrayRecord::FirstBlock()
 CArrayBlockRecord* CArrayRecord::Checked(CArrayBlockRecord* block)
 {
     // Every element access trusts the head's element size: a block of another size is damage.
-    if (block && block->m_elementSize != m_elementSize && block->m_count != 0) {
-        ResetFindCache();
-        ReleaseChildRecord(&m_cachedFirst);
-        ThrowErrorcode(ERRORCODE_WrongType);
+    if (block && block->m_elementSize != m_elementSize) {
+        if (block->m_count != 0) {
+            ResetFindCache();
+            ReleaseChildRecord(&m_cachedFirst);
+            ThrowErrorcode(ERRORCODE_WrongType);
+        }
+        block->TakeElementSize(m_elementSize);
     }
     return block;
 }

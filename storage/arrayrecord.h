@@ -38,6 +38,9 @@ public:
     void ReleaseChain();
 
     BOOL IsLoaded() const { return m_loaded; }
+    // An empty block of a damaged file may state another element size than its head: it
+    // takes the head's, with no room, so inserts copy at the size their caller gave.
+    void TakeElementSize(LONG elementSize);
 
     LONG m_elementSize = 0;
     LONG m_count = 0;

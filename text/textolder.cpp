@@ -53,7 +53,7 @@ static void ExpandList(CTextRecord* text, LONG p, BOOL own, CTextStyle& style)
     const ParagraphEntry entry = text->GetParagraph(p);
     LONG previous = own ? 0 : -1;
     LONG i = own ? entry.m_firstOwn : entry.m_head.m_next;
-    LONG guard = text->ListLimit() * 8;
+    int64_t guard = int64_t(text->ListLimit()) * 8;
     while (i != 0) {
         if (--guard < 0)
             ThrowErrorcode(ERRORCODE_Unexpected);

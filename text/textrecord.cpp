@@ -421,15 +421,18 @@ void CTextRecord::PutChangeNode(LONG paragraph, LONG index, const StyleChange& n
 
 void CTextRecord::GetParagraphPosition(TextPosition& state, LONG target, BOOL restart)
 {
+    if (target < 0)
+        target = 0;  // no text lies before its start
     if (restart || target < state.m_position)
         state = TextPosition();
     const LONG count = GetParagraphCount();
-    LONG r = target - state.m_position;
+    // In 64 bits: a damaged paragraph length may be anywhere in 32.
+    int64_t r = int64_t(target) - state.m_position;
     while (r > 0 && state.m_paragraph < count) {
         const LONG length = GetParagraph(state.m_paragraph).m_length;
-        const LONG d = length - state.m_offset;
+        const int64_t d = int64_t(length) - state.m_offset;
         if (r < d) {
-            state.m_offset += r;
+            state.m_offset += static_cast<LONG>(r);
             r = 0;
         } else if (state.m_paragraph == count - 1) {
             state.m_offset = length;
