@@ -1,6 +1,6 @@
 // A screen under the test driver, drives C: and D: on folders of the test's own
-// temporary directory, a home with XDG folders, and helpers that work the dialogs'
-// controls as a person would. Screenshots are compared with the expected pictures in
+// temporary directory, a home with XDG folders, no print scheduler, and helpers that
+// work the dialogs' controls as a person would. Screenshots are compared with the expected pictures in
 // tests/platform/commdlg/fixtures (ORV_UPDATE_FIXTURES=1 writes them anew).
 #pragma once
 
@@ -68,6 +68,10 @@ protected:
                "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_VIDEOS_DIR=\"$HOME/Gone\"\n";
         env.Set("HOME", (root / "home").string());
         env.Set("XDG_CONFIG_HOME", (root / "config").string());
+        // No scheduler: the printers are the PDF printer alone, whatever queues the machine has.
+        env.Set("CUPS_SERVER", (root / "no-scheduler.sock").string());
+        env.Unset("PRINTER");
+        env.Unset("LPDEST");
         ClearDriveTable();
         SetDriveMapping('C', (root / "c").string());
         SetDriveMapping('D', (root / "d").string(), DRIVE_REMOVABLE, "DISK2");
