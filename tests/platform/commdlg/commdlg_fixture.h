@@ -1,7 +1,8 @@
 // A screen under the test driver, drives C: and D: on folders of the test's own
 // temporary directory, a home with XDG folders, no print scheduler, and helpers that
-// work the dialogs' controls as a person would. Screenshots are compared with the expected pictures in
-// tests/platform/commdlg/fixtures (ORV_UPDATE_FIXTURES=1 writes them anew).
+// work the dialogs' controls as a person would. Screenshots are compared with the
+// expected pictures in tests/platform/commdlg/fixtures (ORV_UPDATE_FIXTURES=1 writes
+// them anew).
 #pragma once
 
 #include "platform/commdlg/commdlg.h"
