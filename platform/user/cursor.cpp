@@ -122,8 +122,12 @@ display::CursorShape StockShape(uintptr_t id)
 
 void DestroyCaretOf(HWND hwnd)
 {
-    if (K().hwnd == hwnd)
+    // The blink time is the user's setting, not the caret's: it outlives the window.
+    if (K().hwnd == hwnd) {
+        UINT blink = K().blink;
         K() = Caret{};
+        K().blink = blink;
+    }
 }
 
 void BlinkCaret()

@@ -2,7 +2,6 @@
 // and drawn into memory bitmaps at two zooms; the pictures are compared with the expected ones
 // under tests/pageobjects/fixtures (ORV_UPDATE_FIXTURES=1 writes them anew).
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "pageobjects/warp.h"
 #include "storage/color.h"
 #include "tests/pageobjects/objectdoc.h"
+#include "tests/support/png_fixture.h"
 #include "tests/support/test_directory.h"
 
 namespace {
@@ -27,35 +27,8 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr LONG kInch = 1800;
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, Picture* out)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
-            out->width = static_cast<int>(png_get_image_width(png, info));
-            out->height = static_cast<int>(png_get_image_height(png, info));
-            out->rgb.assign(static_cast<size_t>(out->width) * out->height * 3, 0);
-            for (int y = 0; y < out->height; ++y)
-                png_read_row(png, out->rgb.data() + static_cast<size_t>(y) * out->width * 3, nullptr);
-            ok = true;
-        }
-    }
-    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-    std::fclose(f);
-    return ok;
-}
+using orvtest::Picture;
+using orvtest::ReadPng;
 
 Picture Snapshot(DibTarget& target, int width, int height)
 {

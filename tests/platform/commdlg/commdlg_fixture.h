@@ -1,6 +1,8 @@
 // A screen under the test driver, drives C: and D: on folders of the test's own
-// temporary directory, a home with XDG folders, and helpers that work the dialogs'
-// controls as a person would.
+// temporary directory, a home with XDG folders, no print scheduler, and helpers that
+// work the dialogs' controls as a person would. Screenshots are compared with the
+// expected pictures in tests/platform/commdlg/fixtures (ORV_UPDATE_FIXTURES=1 writes
+// them anew).
 #pragma once
 
 #include "platform/commdlg/commdlg.h"
@@ -10,6 +12,7 @@
 #include "platform/user/dialog.h"
 #include "platform/user/messagebox.h"
 #include "platform/user/testdriver.h"
+#include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +69,10 @@ protected:
                "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_VIDEOS_DIR=\"$HOME/Gone\"\n";
         env.Set("HOME", (root / "home").string());
         env.Set("XDG_CONFIG_HOME", (root / "config").string());
+        // No scheduler: the printers are the PDF printer alone, whatever queues the machine has.
+        env.Set("CUPS_SERVER", (root / "no-scheduler.sock").string());
+        env.Unset("PRINTER");
+        env.Unset("LPDEST");
         ClearDriveTable();
         SetDriveMapping('C', (root / "c").string());
         SetDriveMapping('D', (root / "d").string(), DRIVE_REMOVABLE, "DISK2");
@@ -158,6 +165,8 @@ protected:
         EXPECT_TRUE(TestDriver::Screenshot(dlg, path));
         if (const char* keep = std::getenv("ORV_SCREENSHOT_DIR"); keep && *keep)
             fs::copy_file(path, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
+        orvtest::ExpectPngMatchesFixture(path,
+                                         std::string(ORV_SOURCE_DIR) + "/tests/platform/commdlg/fixtures/" + name + ".png");
         return path;
     }
 

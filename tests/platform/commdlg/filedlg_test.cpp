@@ -290,7 +290,11 @@ TEST_F(FileDialogTest, SaveAppendsTheDefaultExtensionAndAsksBeforeReplacing)
                     caption = t;
                     Type(h, CDC_EDT1, c.typed);
                 },
-                [&](HWND h) { driver.Key(VK_RETURN); },
+                [&](HWND h) {
+                    if (&c == &cases[0])
+                        Shot(h, "save");
+                    driver.Key(VK_RETURN);
+                },
                 [&](HWND h) { driver.Key(VK_ESCAPE); }});
         EXPECT_EQ(GetSaveFileName(&ofn) != 0, c.ok);
         SetModalDialogHook(nullptr);

@@ -52,6 +52,18 @@ TEST_F(CaretHookTest, TheCaretBlinksOnTheLayersClock)
     EXPECT_FALSE(ShowCaret(w));
 }
 
+TEST_F(CaretHookTest, TheBlinkTimeOutlivesTheWindowThatHeldTheCaret)
+{
+    const UINT old = GetCaretBlinkTime();
+    ASSERT_TRUE(SetCaretBlinkTime(800));
+    HWND other = CreateWindow("CaretHost", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 100, 60, HWND(),
+                              HMENU(), HINSTANCE(), nullptr);
+    ASSERT_TRUE(CreateCaret(other, HBITMAP(), 2, 12));
+    DestroyWindow(other);  // takes its caret along
+    EXPECT_EQ(GetCaretBlinkTime(), 800);
+    SetCaretBlinkTime(old);
+}
+
 TEST_F(CaretHookTest, AMessageFilterHookSeesTheModalLoopsMessagesAndCanTakeThem)
 {
     static std::vector<int> codes;

@@ -7,7 +7,9 @@
 #include "platform/winframework/afxdlgs.h"
 #include "platform/kernel/memory.h"
 
+#include <cmath>
 #include <cstring>
+#include <ostream>
 
 using namespace cdtest;
 using namespace orv::commdlg;
@@ -227,6 +229,82 @@ TEST_F(PrintDialogTest, TheSetupButtonChoosesAnotherPrinterAndOrientation)
     EXPECT_FALSE(PrintDlg(&pd));
     EXPECT_EQ(printers, (std::vector<std::string>{"Photo"}));
     EXPECT_EQ(pd.hDevNames, names);
+}
+
+// What a printer context says of its page: size in device pixels and resolution.
+struct PageCaps {
+    int horz = 0, vert = 0, dpiX = 0, dpiY = 0, technology = 0;
+    bool operator==(const PageCaps&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const PageCaps& c)
+{
+    return os << c.horz << "x" << c.vert << " at " << c.dpiX << "x" << c.dpiY << " dpi, technology "
+              << c.technology;
+}
+PageCaps CapsOf(HDC dc)
+{
+    return {GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, LOGPIXELSX),
+            GetDeviceCaps(dc, LOGPIXELSY), GetDeviceCaps(dc, TECHNOLOGY)};
+}
+// The page a device mode asks for: its paper (tenths of a millimetre) at its resolution.
+PageCaps CapsFor(const DEVMODE& m)
+{
+    const bool landscape = m.dmOrientation == DMORIENT_LANDSCAPE;
+    const int width = landscape ? m.dmPaperLength : m.dmPaperWidth;
+    const int length = landscape ? m.dmPaperWidth : m.dmPaperLength;
+    return {static_cast<int>(std::lround(width * m.dmPrintQuality / 254.0)),
+            static_cast<int>(std::lround(length * m.dmPrintQuality / 254.0)), m.dmPrintQuality, m.dmYResolution,
+            DT_RASPRINTER};
+}
+
+TEST_F(PrintDialogTest, ReturnDcGivesThePdfPrintersContextForTheChosenPage)
+{
+    // Letter at 300 dpi, turned to landscape in the setup dialog.
+    pd.Flags |= PD_RETURNDC;
+    Script({[&](HWND h) { ClickControl(h, CDC_PSH1); },
+            [&](HWND setup) { driver.KeyWith(VK_MENU, 'L'); },
+            [&](HWND setup) { ClickControl(setup, IDOK); },
+            [&](HWND h) { ClickControl(h, IDOK); }});
+    ASSERT_TRUE(PrintDlg(&pd)) << CommDlgExtendedError();
+    ASSERT_TRUE(pd.hDC);
+    EXPECT_EQ(Names().driver, "PDFFILE");
+    const DEVMODE mode = Mode();
+    EXPECT_EQ(mode.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(CapsFor(mode), (PageCaps{3300, 2550, 300, 300, DT_RASPRINTER}));
+    EXPECT_EQ(CapsOf(pd.hDC), CapsFor(mode));
+    DeleteDC(pd.hDC);
+    pd.hDC = HDC();
+
+    // Without the dialog, the defaults' context: the printer's own paper and resolution.
+    GlobalFree(pd.hDevMode);
+    GlobalFree(pd.hDevNames);
+    pd.hDevMode = pd.hDevNames = HGLOBAL();
+    pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+    ASSERT_TRUE(PrintDlg(&pd)) << CommDlgExtendedError();
+    ASSERT_TRUE(pd.hDC);
+    EXPECT_EQ(CapsOf(pd.hDC), CapsFor(gdi::FindPrinter(gdi::kPdfPrinterName)->defaults));
+    DeleteDC(pd.hDC);
+}
+
+TEST_F(PrintDialogTest, TheFrameworkPrinterContextFollowsTheDeviceModeInItsBlocks)
+{
+    CPrintDialog dlg(FALSE);
+    EXPECT_FALSE(dlg.CreatePrinterDC());  // no printer chosen yet
+    ASSERT_TRUE(dlg.GetDefaults());
+    DEVMODE* mode = dlg.GetDevMode();
+    ASSERT_NE(mode, nullptr);
+    mode->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+    mode->dmPrintQuality = mode->dmYResolution = 150;
+    const DEVMODE asked = *mode;
+    GlobalUnlock(dlg.m_pd.hDevMode);
+    HDC dc = dlg.CreatePrinterDC();
+    ASSERT_TRUE(dc) << gdi::LastPrintError();
+    EXPECT_EQ(dlg.m_pd.hDC, dc);
+    EXPECT_EQ(CapsOf(dc), CapsFor(asked));
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 150);
+    DeleteDC(dc);
+    GlobalFree(dlg.m_pd.hDevMode);
+    GlobalFree(dlg.m_pd.hDevNames);
 }
 
 TEST_F(PrintDialogTest, BadRecordsAndBlocksAnswerTheirCodes)
