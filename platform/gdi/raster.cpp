@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -546,8 +545,8 @@ void StrokePath(DeviceContext& dc, const POINT* pts, int count, bool closed) {
 // The whole plane: shapes made without a clip to stay inside.
 const RECT kNoLimit{INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4};
 
-Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const std::function<bool(int32_t, int32_t)>& in,
-                   const RECT& limit) {
+template <typename Inside>
+Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const Inside& in, const RECT& limit) {
     std::vector<std::vector<Span>> rows;
     int32_t first = std::max(t, limit.top), last = std::min(b, limit.bottom);
     for (int32_t y = first; y < last; ++y) {
@@ -578,7 +577,19 @@ Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const std::functi
 // Pixels whose centres lie inside the ellipse that touches the box's edges.
 Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit = kNoLimit) {
     if (r <= l || b <= t) return Region();
-    // Sides reach 2^17 with the pen's spread, so the squared terms need more than 64 bits.
+    // Sides reach 2^17 with the pen's spread, so the squared terms may need more than 64
+    // bits; boxes of sides up to 2^15 (all that pages hold) stay in 64 and go faster.
+    if (int64_t(r) - l <= (1 << 15) && int64_t(b) - t <= (1 << 15)) {
+        const int64_t w = int64_t(r) - l, h = int64_t(b) - t, ww = w * w, hh = h * h, sum = int64_t(l) + r,
+                      sumY = int64_t(t) + b;
+        return ConvexShape(
+            l, t, r, b,
+            [=](int32_t x, int32_t y) {
+                const int64_t ex = 2 * int64_t(x) + 1 - sum, ey = 2 * int64_t(y) + 1 - sumY;
+                return uint64_t(ex * ex) * uint64_t(hh) + uint64_t(ey * ey) * uint64_t(ww) <= uint64_t(ww) * uint64_t(hh);
+            },
+            limit);
+    }
     __extension__ typedef __int128 Wide;
     const Wide w = Wide(r) - l, h = Wide(b) - t;
     return ConvexShape(
