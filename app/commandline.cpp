@@ -90,8 +90,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
 
 std::string UsageText(const std::string& program)
 {
-    return "Usage: " + program + " [OPTION]... [FILE]...\n"
-           "Opens the files in the running " + program + ", or starts it.\n"
+    return "Usage: " + program +
+           " [OPTION]... [FILE]...\n"
+           "Opens the files in the running " +
+           program +
+           ", or starts it.\n"
            "\n"
            "  -h, --help       show this help and end\n"
            "  -V, --version    show the version and end\n"

@@ -47,8 +47,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CStartFrame, CFrameWnd)
-    ON_COMMAND(ID_APP_ABOUT, OnAbout)
-    ON_WM_TIMER()
+ON_COMMAND(ID_APP_ABOUT, OnAbout)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class COrvStartApp : public CWinApp {
@@ -126,8 +126,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", program.c_str(), sizeWarning.c_str());
     SetScreenSize(size.cx, size.cy);
     if (choice == display::DisplayChoice::Sdl && !display::DesktopAvailable())
-        std::fprintf(stderr, "%s: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY names one); running "
-                             "without a screen\n", program.c_str());
+        std::fprintf(stderr,
+                     "%s: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY names one); running "
+                     "without a screen\n",
+                     program.c_str());
     if (display::DesktopAvailable()) {
         std::string error;
         auto screen = display::CreateInteractive(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &error);

@@ -45,7 +45,8 @@ struct Shape {
     int colour;
 };
 
-const std::vector<Shape>& Polygons() {
+const std::vector<Shape>& Polygons()
+{
     static const std::vector<Shape> polygons = [] {
         std::mt19937 rng(1234);
         std::uniform_int_distribution<int> cx(0, kWidth - 1), cy(0, kHeight - 1), size(8, 300), corners(3, 8),
@@ -55,7 +56,8 @@ const std::vector<Shape>& Polygons() {
             Shape p;
             int x = cx(rng), y = cy(rng), s = size(rng), n = corners(rng);
             std::uniform_int_distribution<int> off(-s, s);
-            for (int k = 0; k < n; ++k) p.points.push_back(POINT{x + off(rng), y + off(rng)});
+            for (int k = 0; k < n; ++k)
+                p.points.push_back(POINT{x + off(rng), y + off(rng)});
             p.colour = colour(rng);
             v.push_back(std::move(p));
         }
@@ -64,11 +66,13 @@ const std::vector<Shape>& Polygons() {
     return polygons;
 }
 
-COLORREF Colour(int i) {
+COLORREF Colour(int i)
+{
     return RGB(static_cast<BYTE>(37 * i + 11), static_cast<BYTE>(91 * i + 50), static_cast<BYTE>(53 * i + 200));
 }
 
-void Check(bool ok, const char* what) {
+void Check(bool ok, const char* what)
+{
     if (!ok) {
         std::fprintf(stderr, "%s went wrong\n", what);
         std::exit(1);
@@ -79,19 +83,21 @@ void Check(bool ok, const char* what) {
 
 struct Result {
     std::string what;
-    double ours = 0, peer = 0;  // total seconds
+    double ours = 0, peer = 0;    // total seconds
     double peerBytesPerOurs = 1;  // bytes the peer moves for each byte we move
 };
 std::vector<Result> s_results;
 
-double Seconds(const std::function<void()>& work) {
+double Seconds(const std::function<void()>& work)
+{
     auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void Alternate(benchmark::State& state, const char* what, const std::function<void()>& ours,
-               const std::function<void()>& peer, double peerBytesPerOurs = 1) {
+               const std::function<void()>& peer, double peerBytesPerOurs = 1)
+{
     Result r{what, 0, 0, peerBytesPerOurs};
     bool oursFirst = true;
     for (auto _ : state) {
@@ -125,7 +131,8 @@ struct OurPage {
     int width, height, stride;
     std::vector<uint8_t> dib;
     HDC dc;
-    OurPage(int w = kWidth, int h = kHeight) : width(w), height(h), stride((w * 3 + 3) / 4 * 4) {
+    OurPage(int w = kWidth, int h = kHeight) : width(w), height(h), stride((w * 3 + 3) / 4 * 4)
+    {
         dib.assign(40 + static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
         BITMAPINFOHEADER header{};
         header.biSize = 40;
@@ -149,17 +156,20 @@ struct PixmanPage {
     std::vector<uint32_t> bits;
     pixman_image_t* image;
     int stride;
-    PixmanPage(int w = kWidth, int h = kHeight) : stride((w * 3 + 3) / 4 * 4) {
+    PixmanPage(int w = kWidth, int h = kHeight) : stride((w * 3 + 3) / 4 * 4)
+    {
         bits.assign(static_cast<size_t>(stride) / 4 * static_cast<size_t>(h), 0xFFFFFFFFu);
         image = pixman_image_create_bits(PIXMAN_r8g8b8, w, h, bits.data(), stride);
         Check(image != nullptr, "a pixman 24-bit image");
     }
     ~PixmanPage() { pixman_image_unref(image); }
-    COLORREF Pixel(int x, int y) const {
+    COLORREF Pixel(int x, int y) const
+    {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(bits.data()) + static_cast<size_t>(y) * stride + 3 * x;
         return RGB(p[2], p[1], p[0]);
     }
-    void SetPixel(int x, int y, COLORREF c) {
+    void SetPixel(int x, int y, COLORREF c)
+    {
         uint8_t* p = reinterpret_cast<uint8_t*>(bits.data()) + static_cast<size_t>(y) * stride + 3 * x;
         p[0] = GetBValue(c);
         p[1] = GetGValue(c);
@@ -167,7 +177,8 @@ struct PixmanPage {
     }
 };
 
-void StretchPixman(PixmanPage& to, PixmanPage& from, int w, int h, double scale) {
+void StretchPixman(PixmanPage& to, PixmanPage& from, int w, int h, double scale)
+{
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(1 / scale), pixman_double_to_fixed(1 / scale));
     pixman_image_set_transform(from.image, &t);
@@ -180,7 +191,8 @@ void StretchPixman(PixmanPage& to, PixmanPage& from, int w, int h, double scale)
 
 constexpr COLORREF kInk = RGB(10, 120, 200);
 
-void BM_FillVsPixman(benchmark::State& state) {
+void BM_FillVsPixman(benchmark::State& state)
+{
     OurPage ours;
     PixmanPage peer;
     HBRUSH brush = CreateSolidBrush(kInk);
@@ -196,7 +208,8 @@ void BM_FillVsPixman(benchmark::State& state) {
     DeleteObject(brush);
 }
 
-void BM_FillVsMemset(benchmark::State& state) {
+void BM_FillVsMemset(benchmark::State& state)
+{
     OurPage ours;
     HBRUSH brush = CreateSolidBrush(kInk);
     HGDIOBJ old = SelectObject(ours.dc, brush);
@@ -205,14 +218,16 @@ void BM_FillVsMemset(benchmark::State& state) {
         state, "fill-vs-memset-rows", [&] { PatBlt(ours.dc, 0, 0, kWidth, kHeight, PATCOPY); },
         [&] {
             ++v;
-            for (int y = 0; y < kHeight; ++y) std::memset(ours.Row(y), v & 0xFF, ours.RowBytes());
+            for (int y = 0; y < kHeight; ++y)
+                std::memset(ours.Row(y), v & 0xFF, ours.RowBytes());
             benchmark::ClobberMemory();
         });
     SelectObject(ours.dc, old);
     DeleteObject(brush);
 }
 
-void BM_CopyVsPixman(benchmark::State& state) {
+void BM_CopyVsPixman(benchmark::State& state)
+{
     OurPage ours, oursSource;
     PixmanPage peer, peerSource;
     SetPixel(oursSource.dc, 5, 7, RGB(1, 2, 3));
@@ -227,17 +242,20 @@ void BM_CopyVsPixman(benchmark::State& state) {
     Check(peer.Pixel(5, 7) == RGB(1, 2, 3), "pixman copy");
 }
 
-void BM_CopyVsMemcpy(benchmark::State& state) {
+void BM_CopyVsMemcpy(benchmark::State& state)
+{
     OurPage ours, source;
     Alternate(
         state, "copy-vs-memcpy-rows", [&] { BitBlt(ours.dc, 0, 0, kWidth, kHeight, source.dc, 0, 0, SRCCOPY); },
         [&] {
-            for (int y = 0; y < kHeight; ++y) std::memcpy(ours.Row(y), source.Row(y), ours.RowBytes());
+            for (int y = 0; y < kHeight; ++y)
+                std::memcpy(ours.Row(y), source.Row(y), ours.RowBytes());
             benchmark::ClobberMemory();
         });
 }
 
-void BM_StretchUpVsPixman(benchmark::State& state) {
+void BM_StretchUpVsPixman(benchmark::State& state)
+{
     OurPage ours, oursSource(kWidth / 2, kHeight / 2);
     PixmanPage peer, peerSource(kWidth / 2, kHeight / 2);
     SetPixel(oursSource.dc, 5, 7, RGB(1, 2, 3));
@@ -251,7 +269,8 @@ void BM_StretchUpVsPixman(benchmark::State& state) {
     Check(peer.Pixel(11, 15) == RGB(1, 2, 3), "pixman stretch up");
 }
 
-void BM_StretchDownVsPixman(benchmark::State& state) {
+void BM_StretchDownVsPixman(benchmark::State& state)
+{
     OurPage ours(kWidth / 2, kHeight / 2), oursSource;
     PixmanPage peer(kWidth / 2, kHeight / 2), peerSource;
     SetPixel(oursSource.dc, 10, 14, RGB(1, 2, 3));
@@ -263,11 +282,13 @@ void BM_StretchDownVsPixman(benchmark::State& state) {
         [&] { StretchPixman(peer, peerSource, kWidth / 2, kHeight / 2, 0.5); });
 }
 
-void BM_PolygonsVsCairo(benchmark::State& state) {
+void BM_PolygonsVsCairo(benchmark::State& state)
+{
     OurPage ours;
     const auto& polygons = Polygons();
     std::vector<HBRUSH> brushes;
-    for (int i = 0; i < kColours; ++i) brushes.push_back(CreateSolidBrush(Colour(i)));
+    for (int i = 0; i < kColours; ++i)
+        brushes.push_back(CreateSolidBrush(Colour(i)));
     HGDIOBJ oldPen = SelectObject(ours.dc, GetStockObject(NULL_PEN));
     HGDIOBJ oldBrush = SelectObject(ours.dc, brushes[0]);
     SetPolyFillMode(ours.dc, ALTERNATE);
@@ -293,7 +314,8 @@ void BM_PolygonsVsCairo(benchmark::State& state) {
                 COLORREF c = Colour(p.colour);
                 cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
                 cairo_move_to(cr, p.points[0].x, p.points[0].y);
-                for (size_t k = 1; k < p.points.size(); ++k) cairo_line_to(cr, p.points[k].x, p.points[k].y);
+                for (size_t k = 1; k < p.points.size(); ++k)
+                    cairo_line_to(cr, p.points[k].x, p.points[k].y);
                 cairo_close_path(cr);
                 cairo_fill(cr);
             }
@@ -318,7 +340,8 @@ void BM_PolygonsVsCairo(benchmark::State& state) {
     cairo_surface_destroy(surface);
     SelectObject(ours.dc, oldBrush);
     SelectObject(ours.dc, oldPen);
-    for (HBRUSH b : brushes) DeleteObject(b);
+    for (HBRUSH b : brushes)
+        DeleteObject(b);
 }
 
 BENCHMARK(BM_FillVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -329,10 +352,12 @@ BENCHMARK(BM_StretchUpVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchDownVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolygonsVsCairo)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
-void PrintRatios() {
+void PrintRatios()
+{
     std::printf("\n");
     for (const Result& r : s_results) {
-        if (r.ours <= 0) continue;
+        if (r.ours <= 0)
+            continue;
         // Per byte moved: the peer's time per byte over ours.
         std::printf("ratio %s %.2f\n", r.what.c_str(), r.peer / r.peerBytesPerOurs / r.ours);
     }
@@ -340,9 +365,11 @@ void PrintRatios() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintRatios();

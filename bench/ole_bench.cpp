@@ -73,11 +73,13 @@ void OursWrite(const std::string& path)
 {
     const Work& w = TheWork();
     IStorage* root = nullptr;
-    if (StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED, 0, &root) != S_OK)
+    if (StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED, 0,
+                         &root) != S_OK)
         Fail("create");
     for (int i = 0; i < kStreams; ++i) {
         IStream* s = nullptr;
-        if (root->CreateStream(w.names[i].c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s) != S_OK)
+        if (root->CreateStream(w.names[i].c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s) !=
+            S_OK)
             Fail("create stream");
         if (s->Write(w.data[i].data(), ULONG(w.data[i].size()), nullptr) != S_OK)
             Fail("write");

@@ -66,13 +66,14 @@ enum Kind {
     KIND_GROUP,
     KIND_COUNT
 };
-const char* const kKindNames[KIND_COUNT] = {"rectangle", "ellipse", "shape", "warped_shape", "line",
-                                            "fill",      "hatch",   "group"};
+const char* const kKindNames[KIND_COUNT] = {"rectangle", "ellipse", "shape", "warped_shape",
+                                            "line",      "fill",    "hatch", "group"};
 // Shares of the page's 200 objects, in percent.
 const int kKindShares[KIND_COUNT] = {24, 20, 18, 6, 16, 5, 3, 8};
 
-const LONG kInks[] = {0x00FF0000, 0x0000FF00, 0x000000FF, static_cast<LONG>(COLOR_BLACK), 0x0000FFFF,
-                      0x00FF00FF, 0x00FFFF00, 0x00804000, 0x40000000, 0x00206080};
+const LONG kInks[] = {0x00FF0000, 0x0000FF00, 0x000000FF, static_cast<LONG>(COLOR_BLACK),
+                      0x0000FFFF, 0x00FF00FF, 0x00FFFF00, 0x00804000,
+                      0x40000000, 0x00206080};
 
 // A document database with the page-object kinds, as the program opens one.
 struct Document {
@@ -230,11 +231,11 @@ public:
     CPageObject* Make(Kind kind)
     {
         switch (kind) {
-            case KIND_FILL: return Fill(false);
-            case KIND_HATCH: return Fill(true);
-            case KIND_GROUP: return Group();
-            case KIND_LINE: return Line();
-            default: return Shape(kind, RandomRect(kInch / 4, 3 * kInch), true);
+        case KIND_FILL: return Fill(false);
+        case KIND_HATCH: return Fill(true);
+        case KIND_GROUP: return Group();
+        case KIND_LINE: return Line();
+        default: return Shape(kind, RandomRect(kInch / 4, 3 * kInch), true);
         }
     }
 
@@ -305,7 +306,8 @@ private:
         FillDescription d;
         d.m_rect = RandomRect(kInch / 2, 4 * kInch);
         static const WORD tints[] = {0, 20, 50, 80};
-        d.m_tint = hatch ? static_cast<WORD>(Uniform(101, 102)) : tints[Uniform(0, static_cast<int>(std::size(tints)) - 1)];
+        d.m_tint =
+            hatch ? static_cast<WORD>(Uniform(101, 102)) : tints[Uniform(0, static_cast<int>(std::size(tints)) - 1)];
         d.m_color = Ink();
         return m_doc.Make<CFillObject>(OBJECT_FILL, reinterpret_cast<LPARAM>(&d));
     }
@@ -399,8 +401,8 @@ void DrawLoop(benchmark::State& state, Page& page, int objects)
         page.Draw();
     }
     state.counters["objects"] = objects;
-    state.counters["per_object"] = benchmark::Counter(
-        objects, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_object"] =
+        benchmark::Counter(objects, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["pages_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 

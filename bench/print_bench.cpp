@@ -26,7 +26,8 @@ struct Shape {
     COLORREF colour;
 };
 
-const std::vector<std::vector<Shape>>& Pages() {
+const std::vector<std::vector<Shape>>& Pages()
+{
     static const std::vector<std::vector<Shape>> pages = [] {
         std::mt19937 rng(27);
         std::uniform_int_distribution<int> x(0, 2550 - 1), y(0, 3300 - 1), size(10, 400), kind(0, 3), c(0, 255);
@@ -34,15 +35,15 @@ const std::vector<std::vector<Shape>>& Pages() {
         for (auto& page : v)
             for (int i = 0; i < kShapes; ++i) {
                 int l = x(rng), t = y(rng);
-                page.push_back(Shape{kind(rng), RECT{l, t, l + size(rng), t + size(rng)},
-                                     RGB(c(rng), c(rng), c(rng))});
+                page.push_back(Shape{kind(rng), RECT{l, t, l + size(rng), t + size(rng)}, RGB(c(rng), c(rng), c(rng))});
             }
         return v;
     }();
     return pages;
 }
 
-void DrawPage(HDC dc, const std::vector<Shape>& shapes) {
+void DrawPage(HDC dc, const std::vector<Shape>& shapes)
+{
     HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     for (const Shape& s : shapes) {
@@ -50,13 +51,13 @@ void DrawPage(HDC dc, const std::vector<Shape>& shapes) {
         HGDIOBJ old = SelectObject(dc, brush);
         const RECT& r = s.r;
         switch (s.kind) {
-            case 0: Rectangle(dc, r.left, r.top, r.right, r.bottom); break;
-            case 1: Ellipse(dc, r.left, r.top, r.right, r.bottom); break;
-            case 2: RoundRect(dc, r.left, r.top, r.right, r.bottom, 40, 40); break;
-            default: {
-                POINT tri[3] = {{r.left, r.bottom}, {(r.left + r.right) / 2, r.top}, {r.right, r.bottom}};
-                Polygon(dc, tri, 3);
-            }
+        case 0: Rectangle(dc, r.left, r.top, r.right, r.bottom); break;
+        case 1: Ellipse(dc, r.left, r.top, r.right, r.bottom); break;
+        case 2: RoundRect(dc, r.left, r.top, r.right, r.bottom, 40, 40); break;
+        default: {
+            POINT tri[3] = {{r.left, r.bottom}, {(r.left + r.right) / 2, r.top}, {r.right, r.bottom}};
+            Polygon(dc, tri, 3);
+        }
         }
         SelectObject(dc, old);
         DeleteObject(brush);
@@ -65,12 +66,14 @@ void DrawPage(HDC dc, const std::vector<Shape>& shapes) {
     DeleteObject(pen);
 }
 
-std::string OutputFile() {
+std::string OutputFile()
+{
     const char* tmp = std::getenv("TMPDIR");
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-print-bench-" + std::to_string(getpid()) + ".pdf";
 }
 
-DEVMODE LetterMode() {
+DEVMODE LetterMode()
+{
     DEVMODE m;
     m.dmSize = sizeof m;
     m.dmFields = DM_PAPERSIZE | DM_PRINTQUALITY | DM_YRESOLUTION;
@@ -79,7 +82,8 @@ DEVMODE LetterMode() {
     return m;
 }
 
-void BM_PrintTenPagesToPdf(benchmark::State& state) {
+void BM_PrintTenPagesToPdf(benchmark::State& state)
+{
     std::string file = OutputFile();
     DEVMODE mode = LetterMode();
     const auto& pages = Pages();
@@ -100,14 +104,14 @@ void BM_PrintTenPagesToPdf(benchmark::State& state) {
             break;
         }
     }
-    state.counters["s_per_page"] =
-        benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["s_per_page"] = benchmark::Counter(
+        static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     std::remove(file.c_str());
 }
 BENCHMARK(BM_PrintTenPagesToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DrawTenPagesIntoDib(benchmark::State& state) {
+void BM_DrawTenPagesIntoDib(benchmark::State& state)
+{
     const int w = 2550, h = 3300, stride = (w * 3 + 3) / 4 * 4;
     std::vector<uint8_t> dib(40 + static_cast<size_t>(stride) * h);
     BITMAPINFOHEADER hd;
@@ -124,9 +128,8 @@ void BM_DrawTenPagesIntoDib(benchmark::State& state) {
             DrawPage(dc, page);
         }
     DeleteDC(dc);
-    state.counters["s_per_page"] =
-        benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["s_per_page"] = benchmark::Counter(
+        static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DrawTenPagesIntoDib)->Unit(benchmark::kMillisecond)->UseRealTime();
 

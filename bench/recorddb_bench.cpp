@@ -470,8 +470,8 @@ void SqliteCheck(const std::string& path, LONG count, RunReport& report)
     while (db.Ok() && sqlite3_step(select) == SQLITE_ROW) {
         ++n;
         const Payload expected = PayloadOf(n, Changed(n) ? 1 : 0);
-        if (sqlite3_column_int64(select, 0) != n || sqlite3_column_bytes(select, 1) != static_cast<int>(kRecordSize)
-            || std::memcmp(sqlite3_column_blob(select, 1), expected.data(), kRecordSize) != 0)
+        if (sqlite3_column_int64(select, 0) != n || sqlite3_column_bytes(select, 1) != static_cast<int>(kRecordSize) ||
+            std::memcmp(sqlite3_column_blob(select, 1), expected.data(), kRecordSize) != 0)
             db.Failed("the file does not hold what was written");
     }
     sqlite3_finalize(select);
@@ -566,14 +566,16 @@ void PrintSummary()
             std::printf("ratio sqlite_wal_%s_%ld %.2f\n", name, static_cast<long>(size.count),
                         ms(kSqliteWal) / ms(kOurs));
         }
-        std::printf("peak memory beyond the data: record database %.1f MiB (goal at a million: under 16), "
-                    "sqlite %.1f MiB, sqlite wal %.1f MiB\n",
-                    sides[kOurs].peakGrowthKiB / 1024.0, sides[kSqlite].peakGrowthKiB / 1024.0,
-                    sides[kSqliteWal].peakGrowthKiB / 1024.0);
-        std::printf("record database on an in-memory image of its file: %.1f ms in all (sqlite / it: %.2f), "
-                    "peak %.1f MiB with the image\n",
-                    TotalMs(sides[kOursImage]), TotalMs(sides[kSqlite]) / TotalMs(sides[kOursImage]),
-                    sides[kOursImage].peakGrowthKiB / 1024.0);
+        std::printf(
+            "peak memory beyond the data: record database %.1f MiB (goal at a million: under 16), "
+            "sqlite %.1f MiB, sqlite wal %.1f MiB\n",
+            sides[kOurs].peakGrowthKiB / 1024.0, sides[kSqlite].peakGrowthKiB / 1024.0,
+            sides[kSqliteWal].peakGrowthKiB / 1024.0);
+        std::printf(
+            "record database on an in-memory image of its file: %.1f ms in all (sqlite / it: %.2f), "
+            "peak %.1f MiB with the image\n",
+            TotalMs(sides[kOursImage]), TotalMs(sides[kSqlite]) / TotalMs(sides[kOursImage]),
+            sides[kOursImage].peakGrowthKiB / 1024.0);
     }
 }
 

@@ -96,9 +96,8 @@ void BM_DeleteAtRandom(benchmark::State& state)
         Story story(static_cast<LONG>(state.range(0)) + 10000);
         std::mt19937 random(2);
         state.ResumeTiming();
-        TimeEach(state, 10000, [&](int) {
-            story.text->DeleteText(static_cast<LONG>(random() % story.text->GetLength()), 1);
-        });
+        TimeEach(state, 10000,
+                 [&](int) { story.text->DeleteText(static_cast<LONG>(random() % story.text->GetLength()), 1); });
     }
 }
 

@@ -11,7 +11,8 @@ constexpr int kTableEntries = 901;  // 0 .. 90 degrees in tenths
 struct AngleTables {
     std::array<WORD, kTableEntries> cosine;   // 2.14
     std::array<LONG, kTableEntries> tangent;  // 16.16
-    AngleTables() {
+    AngleTables()
+    {
         for (int k = 0; k < kTableEntries; ++k) {
             const double radians = k * (std::numbers::pi / 1800);
             cosine[k] = static_cast<WORD>(std::lround(std::cos(radians) * 16384));
@@ -20,12 +21,14 @@ struct AngleTables {
     }
 };
 
-const AngleTables& Tables() {
+const AngleTables& Tables()
+{
     static const AngleTables tables;
     return tables;
 }
 
-Fixed Reduce(Fixed angle) {
+Fixed Reduce(Fixed angle)
+{
     while (angle < 0)
         angle += ANGLE_FULL_TURN;
     while (angle >= ANGLE_FULL_TURN)
@@ -38,7 +41,8 @@ int TenthsOf(Fixed reduced) { return (reduced * 10) >> 16; }
 
 }  // namespace
 
-Fixed CosFixed(Fixed angle) {
+Fixed CosFixed(Fixed angle)
+{
     const auto& c = Tables().cosine;
     const int i = TenthsOf(Reduce(angle));
     int entry;
@@ -53,7 +57,8 @@ Fixed CosFixed(Fixed angle) {
     return entry * 4;
 }
 
-Fixed SinFixed(Fixed angle) {
+Fixed SinFixed(Fixed angle)
+{
     const Fixed a = Reduce(angle);
     if (a > ANGLE_THREE_QUARTERS)
         return -CosFixed(a - ANGLE_THREE_QUARTERS);
@@ -64,7 +69,8 @@ Fixed SinFixed(Fixed angle) {
     return CosFixed(ANGLE_QUARTER_TURN - a);
 }
 
-Fixed TanFixed(Fixed angle) {
+Fixed TanFixed(Fixed angle)
+{
     const auto& t = Tables().tangent;
     const int i = TenthsOf(Reduce(angle));
     if (i <= 900)
@@ -76,7 +82,8 @@ Fixed TanFixed(Fixed angle) {
     return -t[3600 - i];
 }
 
-Fixed Atan2Fixed(Fixed dy, Fixed dx) {
+Fixed Atan2Fixed(Fixed dy, Fixed dx)
+{
     constexpr double kUnit = 1.52587890625e-05;  // 1 / 65536
     const double radians = std::atan2(dy * kUnit, dx * kUnit);
     return static_cast<Fixed>(radians * 65536 * RADIANS_TO_DEGREES);

@@ -48,15 +48,18 @@ public:
     void TakeDefinedFrom(const CObjectAttributes& other);
 
     // The palettes' names for attribute n.
-#define ORV_ATTRIBUTE(n)                                                          \
-    void SetAttribute##n(LONG value, BOOL merge) { Set(n, value, merge); }     \
+#define ORV_ATTRIBUTE(n)                                                   \
+    void SetAttribute##n(LONG value, BOOL merge) { Set(n, value, merge); } \
     BOOL GetAttribute##n(LONG* value) const { return Get(n, value); }
-    ORV_ATTRIBUTE(0) ORV_ATTRIBUTE(1) ORV_ATTRIBUTE(2) ORV_ATTRIBUTE(3) ORV_ATTRIBUTE(4) ORV_ATTRIBUTE(5)
-    ORV_ATTRIBUTE(6) ORV_ATTRIBUTE(7) ORV_ATTRIBUTE(8) ORV_ATTRIBUTE(9) ORV_ATTRIBUTE(10) ORV_ATTRIBUTE(11)
-    ORV_ATTRIBUTE(12)
+    ORV_ATTRIBUTE(0)
+    ORV_ATTRIBUTE(1) ORV_ATTRIBUTE(2) ORV_ATTRIBUTE(3) ORV_ATTRIBUTE(4) ORV_ATTRIBUTE(5) ORV_ATTRIBUTE(6)
+        ORV_ATTRIBUTE(7) ORV_ATTRIBUTE(8) ORV_ATTRIBUTE(9) ORV_ATTRIBUTE(10) ORV_ATTRIBUTE(11) ORV_ATTRIBUTE(12)
 #undef ORV_ATTRIBUTE
 
-    BOOL IsSet(int attribute) const { return (m_setBits >> attribute) & 1; }
+            BOOL IsSet(int attribute) const
+    {
+        return (m_setBits >> attribute) & 1;
+    }
     BOOL IsMixed(int attribute) const { return (m_mixedBits >> attribute) & 1; }
 
     CDocumentDatabase* m_database;

@@ -15,8 +15,8 @@ int16_t CompressBlock(const void* source, uint32_t sourceSize, void** outBlock, 
                       CCompressionMonitor* monitor);
 // 1 with the expanded block (the caller's output buffer when one is given) and its
 // size, or 0 with null and 0; damaged or cut-short data fails and leaves nothing to free.
-int16_t ExpandBlock(const void* source, uint32_t sourceSize, void** outBlock, uint32_t* outSize,
-                    void* outputBuffer, uint32_t outputBufferSize, CCompressionMonitor* monitor);
+int16_t ExpandBlock(const void* source, uint32_t sourceSize, void** outBlock, uint32_t* outSize, void* outputBuffer,
+                    uint32_t outputBufferSize, CCompressionMonitor* monitor);
 
 // Frees a block answered by CompressBlock or ExpandBlock; null does nothing.
 void FreeGlobalPointer(void* pointer);

@@ -112,7 +112,7 @@ protected:
 private:
     ERRORCODE Fill();
     void ReadHeader();
-    CStorageFile m_file;   // the record's file, when the source opened it
+    CStorageFile m_file;  // the record's file, when the source opened it
     BOOL m_own_file = FALSE;
     CStorageDevice* m_device;
     uint8_t m_buffer[2048];

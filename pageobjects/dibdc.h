@@ -17,8 +17,7 @@ public:
     BOOL PtVisible(int x, int y) const override;
     BOOL RectVisible(const RECT* rect) const override;
     BOOL TextOut(int x, int y, LPCSTR text, int count) override;
-    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
-                    const int* widths) override;
+    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* widths) override;
     SIZE TabbedTextOut(int x, int y, LPCSTR text, int count, int tabs, const int* tabStops, int tabOrigin) override;
     int DrawText(LPCSTR text, int count, RECT* rect, UINT format) override;
     BOOL GrayString(CBrush* brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width,

@@ -77,7 +77,10 @@ ERRORCODE CFillObject::WriteData(CStorageDevice* device)
     return device->WriteSized(block, sizeof block);
 }
 
-LONG CFillObject::GetDataSize(CStorageDevice* device) { return CPlacedObject::GetDataSize(device) + 2 + FillData::kStoredSize; }
+LONG CFillObject::GetDataSize(CStorageDevice* device)
+{
+    return CPlacedObject::GetDataSize(device) + 2 + FillData::kStoredSize;
+}
 
 COLORREF CFillObject::TintedColor() const
 {

@@ -23,7 +23,7 @@ struct CGraphicImportInfo : GraphicDescription {
 struct CGraphicInfo {
     int16_t m_width = 0;
     int16_t m_height = 0;
-    int16_t m_x_resolution = 0;   // dots per inch
+    int16_t m_x_resolution = 0;  // dots per inch
     int16_t m_y_resolution = 0;
     int16_t m_kind_value = 0;
 };

@@ -70,7 +70,8 @@ void CGroupObject::RestoreState(CObjectState* stateObject)
     auto* state = static_cast<CGroupObjectState*>(stateObject);
     m_frame = state->m_frame;
     int i = 0;
-    for (CPageObject* member = m_members.First(); member && i < state->m_members.GetSize(); member = member->Next(), ++i)
+    for (CPageObject* member = m_members.First(); member && i < state->m_members.GetSize();
+         member = member->Next(), ++i)
         if (CObjectState* memberState = state->m_members.State(i))
             member->RestoreState(memberState);
     Refit();

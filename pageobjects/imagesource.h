@@ -11,7 +11,7 @@
 
 // What the pipeline learns of an image before reading rows.
 struct CImageDescription {
-    int16_t m_kind = 0;                // 0 one bit per pixel, 1 palette, 2 RGB
+    int16_t m_kind = 0;  // 0 one bit per pixel, 1 palette, 2 RGB
     int16_t m_bits_per_sample = 0;
     int16_t m_samples_per_pixel = 0;
     int16_t m_width = 0;

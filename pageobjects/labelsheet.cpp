@@ -37,17 +37,32 @@ struct Span {
 
 void Keyholes(const RECT& r, Scale sx, Scale sy, Fixed e, POINT* p)
 {
-    const LONG c = sx(Inches(1, 4)), d = sy(Inches(1, 2)), g = c / 4, x1 = r.left + sx(e) - g,
-               x2 = r.right - sx(e) + g, B = r.bottom, mid = B - d / 2, top = B - d;
+    const LONG c = sx(Inches(1, 4)), d = sy(Inches(1, 2)), g = c / 4, x1 = r.left + sx(e) - g, x2 = r.right - sx(e) + g,
+               B = r.bottom, mid = B - d / 2, top = B - d;
     const POINT points[21] = {
-        {r.left, r.top}, {r.right, r.top}, {r.right, B},
+        {r.left, r.top},
+        {r.right, r.top},
+        {r.right, B},
         // The right notch, walked from the right.
-        {x2, B}, {x2, mid}, {x2 + g, mid}, {x2 + g, top}, {x2 - c / 2 - g, top}, {x2 - c / 2 - g, mid},
-        {x2 - c / 2, mid}, {x2 - c / 2, B},
+        {x2, B},
+        {x2, mid},
+        {x2 + g, mid},
+        {x2 + g, top},
+        {x2 - c / 2 - g, top},
+        {x2 - c / 2 - g, mid},
+        {x2 - c / 2, mid},
+        {x2 - c / 2, B},
         // The left notch.
-        {x1 + c / 2, B}, {x1 + c / 2, mid}, {x1 + c / 2 + g, mid}, {x1 + c / 2 + g, top}, {x1 - g, top},
-        {x1 - g, mid}, {x1, mid}, {x1, B},
-        {r.left, B}, {r.left, r.top},
+        {x1 + c / 2, B},
+        {x1 + c / 2, mid},
+        {x1 + c / 2 + g, mid},
+        {x1 + c / 2 + g, top},
+        {x1 - g, top},
+        {x1 - g, mid},
+        {x1, mid},
+        {x1, B},
+        {r.left, B},
+        {r.left, r.top},
     };
     std::copy(points, points + 21, p);
 }
@@ -80,13 +95,12 @@ void DrawLabelShape(const CLabelSheetLayout& layout, CDC* dc, const RECT& device
     case CLabelSheetLayout::RoundedRectangle:
         dc->RoundRect(r.left, r.top, r.right, r.bottom, 2 * sx(layout.m_cornerRadius), 2 * sy(layout.m_cornerRadius));
         break;
-    case CLabelSheetLayout::Ellipse:
-        dc->Ellipse(&r);
-        break;
+    case CLabelSheetLayout::Ellipse: dc->Ellipse(&r); break;
     case CLabelSheetLayout::Tabbed: {
         const LONG cx = sx(Inches(1, 8)), cy = sy(Inches(1, 8));
-        const POINT points[7] = {{r.left + cx, r.top}, {r.right - cx, r.top}, {r.right, r.top + cy}, {r.right, r.bottom},
-                                 {r.left, r.bottom},   {r.left, r.top + cy},  {r.left + cx, r.top}};
+        const POINT points[7] = {{r.left + cx, r.top}, {r.right - cx, r.top}, {r.right, r.top + cy},
+                                 {r.right, r.bottom},  {r.left, r.bottom},    {r.left, r.top + cy},
+                                 {r.left + cx, r.top}};
         dc->Polygon(points, 7);
         // The window the tab's label shows through.
         CBrush window(windowColor);
@@ -104,9 +118,7 @@ void DrawLabelShape(const CLabelSheetLayout& layout, CDC* dc, const RECT& device
         dc->Polygon(points, 21);
         break;
     }
-    default:
-        dc->Rectangle(&r);
-        break;
+    default: dc->Rectangle(&r); break;
     }
     Reselect(dc, oldPen, oldBrush);
     if (saveState)
@@ -258,8 +270,8 @@ void DrawFramedSheetPreview(const CLabelSheetLayout& layout, CDC* dc, const RECT
             FillSolidRect(dc, &strip, face);
     const BOOL monochrome = dc->GetDeviceCaps(BITSPIXEL) * dc->GetDeviceCaps(PLANES) < 2;
     // Sunken; its fill is the white frame.
-    Draw3DBox(dc, &box, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW), face,
-              GetSysColor(COLOR_BTNTEXT), RGB(255, 255, 255), 2, FALSE, TRUE, monochrome);
+    Draw3DBox(dc, &box, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW), face, GetSysColor(COLOR_BTNTEXT),
+              RGB(255, 255, 255), 2, FALSE, TRUE, monochrome);
     DrawSheetPreview(layout, dc, inner, landscape, drawn);
     dc->RestoreDC(saved);
 }

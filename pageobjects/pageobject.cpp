@@ -173,10 +173,7 @@ LONG CopySharedRecord(CDocumentDatabase* source, int16_t recordType, LONG number
 
 // ---- snapshots ---------------------------------------------------------------------------------
 
-CPageObjectState::~CPageObjectState()
-{
-    DropSharedRecordUse(m_database, RECORD_INSET_LAYOUT, m_common.m_layoutRecord);
-}
+CPageObjectState::~CPageObjectState() { DropSharedRecordUse(m_database, RECORD_INSET_LAYOUT, m_common.m_layoutRecord); }
 
 // ---- document object ---------------------------------------------------------------------------
 
@@ -234,7 +231,10 @@ ERRORCODE CPageObject::Write(CStorageDevice* device)
     return WriteData(device);
 }
 
-LONG CPageObject::GetStorageSize(CStorageDevice* device) { return 2 + PageObjectCommon::kStoredSize + GetDataSize(device); }
+LONG CPageObject::GetStorageSize(CStorageDevice* device)
+{
+    return 2 + PageObjectCommon::kStoredSize + GetDataSize(device);
+}
 
 void CPageObject::ReleaseReferences()
 {
@@ -272,7 +272,8 @@ void CPageObject::RestoreState(CObjectState* stateObject)
 {
     const auto* state = static_cast<const CPageObjectState*>(stateObject);
     const PageObjectCommon& s = state->m_common;
-    if ((s.m_objectFlags & (OBJECT_FLIP_H | OBJECT_FLIP_V)) != (m_common.m_objectFlags & (OBJECT_FLIP_H | OBJECT_FLIP_V)) ||
+    if ((s.m_objectFlags & (OBJECT_FLIP_H | OBJECT_FLIP_V)) !=
+            (m_common.m_objectFlags & (OBJECT_FLIP_H | OBJECT_FLIP_V)) ||
         s.m_angle != m_common.m_angle || s.m_cropLeft != m_common.m_cropLeft || s.m_cropTop != m_common.m_cropTop ||
         s.m_cropRight != m_common.m_cropRight || s.m_cropBottom != m_common.m_cropBottom)
         Invalidate();
@@ -296,9 +297,15 @@ void CPageObject::Flip(WORD flag, double& lowCrop, double& highCrop, BOOL turnAn
     Invalidate();
 }
 
-void CPageObject::FlipHorizontal(BOOL turnAngle) { Flip(OBJECT_FLIP_H, m_common.m_cropLeft, m_common.m_cropRight, turnAngle); }
+void CPageObject::FlipHorizontal(BOOL turnAngle)
+{
+    Flip(OBJECT_FLIP_H, m_common.m_cropLeft, m_common.m_cropRight, turnAngle);
+}
 
-void CPageObject::FlipVertical(BOOL turnAngle) { Flip(OBJECT_FLIP_V, m_common.m_cropTop, m_common.m_cropBottom, turnAngle); }
+void CPageObject::FlipVertical(BOOL turnAngle)
+{
+    Flip(OBJECT_FLIP_V, m_common.m_cropTop, m_common.m_cropBottom, turnAngle);
+}
 
 BOOL CPageObject::HitTestContent(POINT point, CRenderContext* context)
 {

@@ -352,8 +352,9 @@ struct SharedRecordFunctions {
     LONG (*copyInto)(CDocumentDatabase* source, LONG number, CDocumentDatabase* target, ERRORCODE* error) = nullptr;
     // Inset layouts only: the union of the rectangles that every area of the record gives an
     // item of the natural size (or none) in the frame, with the areas' result bits OR-ed.
-    ERRORCODE (*place)(CDocumentDatabase* database, LONG number, const RECT& frame, const SIZE* natural,
-                       WORD placement, RECT* result, WORD* resultBits) = nullptr;
+    ERRORCODE (*place)
+    (CDocumentDatabase* database, LONG number, const RECT& frame, const SIZE* natural, WORD placement, RECT* result,
+     WORD* resultBits) = nullptr;
 };
 
 enum : int16_t { RECORD_INSET_LAYOUT = 8, RECORD_WARP = 14, RECORD_SHAPE = 15 };

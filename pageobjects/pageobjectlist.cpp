@@ -30,8 +30,8 @@ ERRORCODE ReadObjectList(CStorageDevice* device, CPageObjectList* list)
         if (ERRORCODE err = device->Tell(&position))
             return err;
         CDocumentObject* created = nullptr;
-        const ERRORCODE made = list->m_database ? list->m_database->CallObjectCreator(type, 0, &created)
-                                                : ERRORCODE_NoCreator;
+        const ERRORCODE made =
+            list->m_database ? list->m_database->CallObjectCreator(type, 0, &created) : ERRORCODE_NoCreator;
         if (ERRORCODE err = device->Seek(position, 0)) {
             delete created;
             return err;

@@ -4,8 +4,7 @@
 
 CPageRecord::CPageRecord(LONG number, CRecordDatabase* database, WORD type, LONG* entrySlot, LPARAM)
     : CDatabaseRecord(number, database, type, entrySlot), m_objects(dynamic_cast<CDocumentDatabase*>(database))
-{
-}
+{}
 
 ERRORCODE CPageRecord::Read(CStorageDevice* device) { return ReadObjectList(device, &m_objects); }
 

@@ -18,7 +18,8 @@ int PathRecordWords(DWORD opcode) { return opcode <= PATH_CUBIC ? kRecordWords[o
 
 int PathRecordPoints(DWORD opcode) { return opcode <= PATH_CUBIC ? (kRecordWords[opcode] - 1) / 2 : 0; }
 
-ERRORCODE CPathWordArray::Read(CStorageDevice* storage) {
+ERRORCODE CPathWordArray::Read(CStorageDevice* storage)
+{
     const ERRORCODE error = CStorableArray::Read(storage);
     if (error == ERRORCODE_None && (m_nElementSize != 4 || m_nMaximum > PATH_MAX_WORDS)) {
         RemoveAll();
@@ -34,44 +35,52 @@ ERRORCODE CPathWordArray::Read(CStorageDevice* storage) {
 
 BOOL CPathObject::AddRecord(const DWORD* words, int n) { return CGlobalBlock::Append(words, n); }
 
-BOOL CPathObject::AddEnd() {
+BOOL CPathObject::AddEnd()
+{
     const DWORD w[] = {PATH_END};
     return AddRecord(w, 1);
 }
 
-BOOL CPathObject::AddClose() {
+BOOL CPathObject::AddClose()
+{
     const DWORD w[] = {PATH_CLOSE};
     return AddRecord(w, 1);
 }
 
-BOOL CPathObject::MoveTo(Fixed x, Fixed y) {
+BOOL CPathObject::MoveTo(Fixed x, Fixed y)
+{
     const DWORD w[] = {PATH_MOVE, DWORD(x), DWORD(y)};
     return AddRecord(w, 3);
 }
 
-BOOL CPathObject::LineTo(Fixed x, Fixed y) {
+BOOL CPathObject::LineTo(Fixed x, Fixed y)
+{
     const DWORD w[] = {PATH_LINE, DWORD(x), DWORD(y)};
     return AddRecord(w, 3);
 }
 
-BOOL CPathObject::QuadTo(Fixed cx, Fixed cy, Fixed x, Fixed y) {
+BOOL CPathObject::QuadTo(Fixed cx, Fixed cy, Fixed x, Fixed y)
+{
     const DWORD w[] = {PATH_QUAD, DWORD(cx), DWORD(cy), DWORD(x), DWORD(y)};
     return AddRecord(w, 5);
 }
 
-BOOL CPathObject::CurveTo(Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed x, Fixed y) {
+BOOL CPathObject::CurveTo(Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed x, Fixed y)
+{
     const DWORD w[] = {PATH_CUBIC, DWORD(x1), DWORD(y1), DWORD(x2), DWORD(y2), DWORD(x), DWORD(y)};
     return AddRecord(w, 7);
 }
 
 // ---- copying -----------------------------------------------------------------------
 
-void CPathObject::CopyFlagsTo(CPathObject& target) const {
+void CPathObject::CopyFlagsTo(CPathObject& target) const
+{
     target.m_outlineOnly = m_outlineOnly;
     target.m_offsetMode = m_offsetMode;
 }
 
-BOOL CPathObject::Copy(const CPathObject* source, CPathObject* target) {
+BOOL CPathObject::Copy(const CPathObject* source, CPathObject* target)
+{
     if (!source || !target)
         return FALSE;
     if (source == target)
@@ -80,7 +89,8 @@ BOOL CPathObject::Copy(const CPathObject* source, CPathObject* target) {
     return CStorableArray::CopyFrom(*source, *target);
 }
 
-BOOL CPathObject::MoveFrom(CPathObject* source, CPathObject* target) {
+BOOL CPathObject::MoveFrom(CPathObject* source, CPathObject* target)
+{
     if (!CStorableArray::MoveFrom(source, target))
         return FALSE;
     source->CopyFlagsTo(*target);
@@ -88,7 +98,8 @@ BOOL CPathObject::MoveFrom(CPathObject* source, CPathObject* target) {
     return TRUE;
 }
 
-BOOL CPathObject::Append(const CPathObject* source, CPathObject* target) {
+BOOL CPathObject::Append(const CPathObject* source, CPathObject* target)
+{
     if (!source || !target)
         return FALSE;
     // The source's words are read before the target changes: they may be the same.
@@ -104,7 +115,8 @@ BOOL CPathObject::Append(const CPathObject* source, CPathObject* target) {
 
 // ---- transforming and measuring ------------------------------------------------------
 
-BOOL CPathObject::Transform(const CTransform& transform, CPathObject* target) {
+BOOL CPathObject::Transform(const CTransform& transform, CPathObject* target)
+{
     if (!target || target == this) {
         CPathRecordWalker walk(*this);
         while (walk.Next()) {
@@ -137,7 +149,8 @@ BOOL CPathObject::Transform(const CTransform& transform, CPathObject* target) {
     return TRUE;
 }
 
-void CPathObject::GetBounds(RECT& bounds) const {
+void CPathObject::GetBounds(RECT& bounds) const
+{
     bounds = RECT{};
     bool any = false;
     CPathRecordWalker walk(*this);
@@ -156,13 +169,15 @@ void CPathObject::GetBounds(RECT& bounds) const {
     }
 }
 
-void CPathObject::GetFlattenedBounds(RECT& bounds) const {
+void CPathObject::GetFlattenedBounds(RECT& bounds) const
+{
     CPathObject flat;
     Flatten(&flat, const_cast<CPathObject*>(this));
     flat.GetBounds(bounds);
 }
 
-BOOL CPathObject::IsClosed() const {
+BOOL CPathObject::IsClosed() const
+{
     CPathRecordWalker walk(*this);
     while (walk.Next())
         if (walk.Opcode() == PATH_CLOSE)
@@ -172,7 +187,8 @@ BOOL CPathObject::IsClosed() const {
 
 // ---- reversing ---------------------------------------------------------------------
 
-BOOL CPathObject::Reverse(CPathObject* target, CPathObject* source) {
+BOOL CPathObject::Reverse(CPathObject* target, CPathObject* source)
+{
     if (!source)
         return FALSE;
     // Subpaths are reversed one by one; each reversed subpath goes in front of the
@@ -217,8 +233,8 @@ BOOL CPathObject::Reverse(CPathObject* target, CPathObject* source) {
         else if (op == PATH_QUAD)
             push({PATH_QUAD, DWORD(walk.X(0)), DWORD(walk.Y(0)), DWORD(prevX), DWORD(prevY)});
         else
-            push({PATH_CUBIC, DWORD(walk.X(1)), DWORD(walk.Y(1)), DWORD(walk.X(0)), DWORD(walk.Y(0)),
-                  DWORD(prevX), DWORD(prevY)});
+            push({PATH_CUBIC, DWORD(walk.X(1)), DWORD(walk.Y(1)), DWORD(walk.X(0)), DWORD(walk.Y(0)), DWORD(prevX),
+                  DWORD(prevY)});
         prevX = walk.X(last);
         prevY = walk.Y(last);
     }

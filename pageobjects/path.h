@@ -106,8 +106,8 @@ public:
                              LONG modeAndDither, const CPathObject* path);
     // One pass; modeAndPen holds the fill mode low and the pen flag high; a width of
     // -32767 means no pen.
-    static void Render(HDC hdc, COLORREF fillColour, BOOL fillFlag, int penWidth, COLORREF penColour,
-                       LONG modeAndPen, BOOL dither, const CPathObject* path);
+    static void Render(HDC hdc, COLORREF fillColour, BOOL fillFlag, int penWidth, COLORREF penColour, LONG modeAndPen,
+                       BOOL dither, const CPathObject* path);
     // One pass with the pen and brush selected in the DC.
     static void DrawWithCurrentTools(HDC hdc, const CPathObject* path);
 

@@ -1,18 +1,21 @@
 #include "pageobjects/path.h"
 
-void CPathCursor::Start() {
+void CPathCursor::Start()
+{
     m_subpathStart = 0;
     EnterRecord(0);
 }
 
-DWORD CPathCursor::GetOpcode() const {
+DWORD CPathCursor::GetOpcode() const
+{
     const LONG count = m_pPath->GetWordCount();
     if (!m_pPath->GetWords() || m_record >= count)
         return PATH_END;
     return m_pPath->GetWords()[m_record];
 }
 
-void CPathCursor::EnterRecord(LONG record) {
+void CPathCursor::EnterRecord(LONG record)
+{
     m_record = record;
     m_iPoint = 0;
     const DWORD op = GetOpcode();
@@ -21,13 +24,15 @@ void CPathCursor::EnterRecord(LONG record) {
     m_nPoints = length && m_record + length <= m_pPath->GetWordCount() ? PathRecordPoints(op) : 0;
 }
 
-Fixed* CPathCursor::GetPoint() const {
+Fixed* CPathCursor::GetPoint() const
+{
     if (m_iPoint >= m_nPoints)
         return nullptr;
     return reinterpret_cast<Fixed*>(m_pPath->GetWords() + m_record + 1 + 2 * m_iPoint);
 }
 
-BOOL CPathCursor::NextRecord() {
+BOOL CPathCursor::NextRecord()
+{
     const DWORD op = GetOpcode();
     const int length = PathRecordWords(op);
     if (op == PATH_END || length == 0 || m_record + length > m_pPath->GetWordCount())
@@ -36,7 +41,8 @@ BOOL CPathCursor::NextRecord() {
     return TRUE;
 }
 
-BOOL CPathCursor::Advance() {
+BOOL CPathCursor::Advance()
+{
     if (m_iPoint + 1 < m_nPoints) {
         ++m_iPoint;
         return TRUE;
@@ -47,7 +53,8 @@ BOOL CPathCursor::Advance() {
     return op != PATH_END && PathRecordWords(op) != 0;
 }
 
-BOOL CPathCursor::EndsSubpath() const {
+BOOL CPathCursor::EndsSubpath() const
+{
     const DWORD op = GetOpcode();
     if (op == PATH_END || op == PATH_CLOSE || PathRecordWords(op) == 0)
         return TRUE;
@@ -56,7 +63,8 @@ BOOL CPathCursor::EndsSubpath() const {
     return op == PATH_MOVE && m_record != m_subpathStart;
 }
 
-void CPathCursor::GoToSubpathEnd() {
+void CPathCursor::GoToSubpathEnd()
+{
     while (!EndsSubpath())
         if (!NextRecord())
             break;
@@ -64,7 +72,8 @@ void CPathCursor::GoToSubpathEnd() {
 
 void CPathCursor::Rewind() { EnterRecord(m_subpathStart); }
 
-BOOL CPathCursor::NextSubpath() {
+BOOL CPathCursor::NextSubpath()
+{
     GoToSubpathEnd();
     if (GetOpcode() == PATH_CLOSE)
         NextRecord();

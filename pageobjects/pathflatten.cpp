@@ -12,7 +12,8 @@ namespace {
 struct LineSink {
     CPathObject& out;
     bool ok = true;
-    void Line(Fixed x, Fixed y) {
+    void Line(Fixed x, Fixed y)
+    {
         if (ok && !out.LineTo(x, y))
             ok = false;
     }
@@ -20,7 +21,8 @@ struct LineSink {
 
 // Quadratic in units of 1/64 pixel, at level h: 2^h forward-difference steps, or
 // for h >= 6 two halves at level h - 1.
-void QuadraticPiece(LineSink& sink, Fixed x0, Fixed y0, Fixed x1, Fixed y1, Fixed x2, Fixed y2, int h) {
+void QuadraticPiece(LineSink& sink, Fixed x0, Fixed y0, Fixed x1, Fixed y1, Fixed x2, Fixed y2, int h)
+{
     if (h >= 6) {
         const Fixed ax = FixedMidpoint(x0, x1 + 1), ay = FixedMidpoint(y0, y1 + 1);
         const Fixed bx = FixedMidpoint(x2, x1 + 1), by = FixedMidpoint(y2, y1 + 1);
@@ -46,7 +48,8 @@ void QuadraticPiece(LineSink& sink, Fixed x0, Fixed y0, Fixed x1, Fixed y1, Fixe
     }
 }
 
-void FlattenQuadratic(LineSink& sink, Fixed x0, Fixed y0, Fixed x1, Fixed y1, Fixed x2, Fixed y2) {
+void FlattenQuadratic(LineSink& sink, Fixed x0, Fixed y0, Fixed x1, Fixed y1, Fixed x2, Fixed y2)
+{
     // Units of 1/64 pixel.
     const Fixed sx = x0 >> 10, sy = y0 >> 10, cx = x1 >> 10, cy = y1 >> 10, ex = x2 >> 10, ey = y2 >> 10;
     const int64_t ox = std::llabs(int64_t(sx) + ex - 2 * int64_t(cx));
@@ -73,7 +76,8 @@ Fixed Half(Fixed p, Fixed q) { return WrapAdd(WrapAdd(p, q), 1) / 2; }
 // cannot shrink (points a unit apart) would go further.
 constexpr int kMaxCubicDepth = 32;
 
-void FlattenCubic(LineSink& sink, const Fixed (&x)[4], const Fixed (&y)[4], int depth = 0) {
+void FlattenCubic(LineSink& sink, const Fixed (&x)[4], const Fixed (&y)[4], int depth = 0)
+{
     const Fixed dx = WrapSub(x[3], x[0]), dy = WrapSub(y[3], y[0]);
     const int64_t adx = std::llabs(int64_t(dx)), ady = std::llabs(int64_t(dy));
     const int64_t g = adx + ady + (std::min(adx, ady) + 1) / 2;
@@ -100,7 +104,8 @@ void FlattenCubic(LineSink& sink, const Fixed (&x)[4], const Fixed (&y)[4], int 
 
 // Segment a-b against segment c-q, the parameter ranges half open so that a
 // crossing at a shared vertex counts once.
-bool SegmentsCross(POINT a, POINT b, POINT c, POINT q) {
+bool SegmentsCross(POINT a, POINT b, POINT c, POINT q)
+{
     constexpr double kUnit = 1.0 / 65536;
     const double ax = a.x * kUnit, ay = a.y * kUnit, bx = b.x * kUnit, by = b.y * kUnit;
     const double cx = c.x * kUnit, cy = c.y * kUnit, qx = q.x * kUnit, qy = q.y * kUnit;
@@ -117,7 +122,8 @@ bool SegmentsCross(POINT a, POINT b, POINT c, POINT q) {
 
 }  // namespace
 
-BOOL CPathObject::Flatten(CPathObject* target, CPathObject* source) {
+BOOL CPathObject::Flatten(CPathObject* target, CPathObject* source)
+{
     if (!source)
         return FALSE;
     CPathObject scratch;
@@ -140,12 +146,8 @@ BOOL CPathObject::Flatten(CPathObject* target, CPathObject* source) {
             startX = walk.X(0);
             startY = walk.Y(0);
             break;
-        case PATH_LINE:
-            sink.Line(walk.X(0), walk.Y(0));
-            break;
-        case PATH_QUAD:
-            FlattenQuadratic(sink, curX, curY, walk.X(0), walk.Y(0), walk.X(1), walk.Y(1));
-            break;
+        case PATH_LINE: sink.Line(walk.X(0), walk.Y(0)); break;
+        case PATH_QUAD: FlattenQuadratic(sink, curX, curY, walk.X(0), walk.Y(0), walk.X(1), walk.Y(1)); break;
         case PATH_CUBIC:
             FlattenCubic(sink, {curX, walk.X(0), walk.X(1), walk.X(2)}, {curY, walk.Y(0), walk.Y(1), walk.Y(2)});
             break;
@@ -166,7 +168,8 @@ BOOL CPathObject::Flatten(CPathObject* target, CPathObject* source) {
     return sink.ok;
 }
 
-BOOL CPathObject::ContainsPoint(POINT point) const {
+BOOL CPathObject::ContainsPoint(POINT point) const
+{
     RECT bounds;
     GetBounds(bounds);
     const POINT outside{WrapSub(bounds.left, 0xA0000), WrapSub(bounds.top, 0xA0000)};
@@ -201,9 +204,7 @@ BOOL CPathObject::ContainsPoint(POINT point) const {
             open = true;
             break;
         }
-        case PATH_CLOSE:
-            closeSubpath();
-            break;
+        case PATH_CLOSE: closeSubpath(); break;
         }
     }
     closeSubpath();

@@ -11,7 +11,8 @@
 #include "pageobjects/path.h"
 #include "pageobjects/pathwalk.h"
 
-Fixed FixedDivSaturate(Fixed a, Fixed b) {
+Fixed FixedDivSaturate(Fixed a, Fixed b)
+{
     const int64_t A = std::llabs(int64_t(a));
     const int64_t B = std::llabs(int64_t(b));
     const bool fits = B != 0 && (B >= FIXED_ONE || (A < 0x3FFF8000 && 2 * ((A + 0x8000) >> 16) < B));
@@ -35,14 +36,16 @@ Pt Mid(Pt a, Pt b) { return {FixedMidpoint(a.x, b.x), FixedMidpoint(a.y, b.y)}; 
 Pt Lerp(Pt a, Pt b, Fixed t) { return {a.x + FixedMul(b.x - a.x, t), a.y + FixedMul(b.y - a.y, t)}; }
 Fixed Direction(Pt from, Pt to) { return Atan2Fixed(to.y - from.y, to.x - from.x); }
 
-Fixed Normalize360(Fixed a) {
+Fixed Normalize360(Fixed a)
+{
     int64_t v = a % int64_t(kFullTurn);
     if (v < 0)
         v += kFullTurn;
     return static_cast<Fixed>(v);
 }
 
-Fixed Normalize180(Fixed a) {
+Fixed Normalize180(Fixed a)
+{
     Fixed v = Normalize360(a);
     return v > kHalfTurn ? v - kFullTurn : v;
 }
@@ -61,7 +64,8 @@ struct Box {
     Fixed left, top, right, bottom;
 };
 
-Box BoundsOf(const Pt* p, int n) {
+Box BoundsOf(const Pt* p, int n)
+{
     Box b{p[0].x, p[0].y, p[0].x, p[0].y};
     for (int i = 1; i < n; ++i) {
         b.left = std::min(b.left, p[i].x);
@@ -72,7 +76,8 @@ Box BoundsOf(const Pt* p, int n) {
     return b;
 }
 
-bool Overlap(const Box& a, const Box& b) {
+bool Overlap(const Box& a, const Box& b)
+{
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
@@ -97,22 +102,28 @@ constexpr int kCrossingDepth = 68 / 4;
 class OffsetEngine {
 public:
     OffsetEngine(Fixed distance, Fixed miterLimit, bool lines)
-        : m_d(distance), m_miter(miterLimit), m_lines(lines),
-          m_max(lines ? OFFSET_MAX_LINE_SEGMENTS : OFFSET_MAX_CURVE_SEGMENTS) {}
+        : m_d(distance),
+          m_miter(miterLimit),
+          m_lines(lines),
+          m_max(lines ? OFFSET_MAX_LINE_SEGMENTS : OFFSET_MAX_CURVE_SEGMENTS)
+    {}
 
-    void Begin(Pt start) {
+    void Begin(Pt start)
+    {
         m_segments.clear();
         m_rings.clear();
         m_first = m_current = start;
     }
 
-    void AddLine(Pt to) {
+    void AddLine(Pt to)
+    {
         if (!m_lines)
             AddSegment(MakeLine(m_current, to));
         m_current = to;
     }
 
-    void AddQuadratic(Pt k, Pt to) {
+    void AddQuadratic(Pt k, Pt to)
+    {
         if (!m_lines) {
             const Pt c1{FixedTwoThirds(k.x, m_current.x), FixedTwoThirds(k.y, m_current.y)};
             const Pt c2{FixedTwoThirds(k.x, to.x), FixedTwoThirds(k.y, to.y)};
@@ -121,12 +132,14 @@ public:
         m_current = to;
     }
 
-    void AddCubic(Pt c1, Pt c2, Pt to) {
+    void AddCubic(Pt c1, Pt c2, Pt to)
+    {
         AddCubicSegment(m_current, c1, c2, to);
         m_current = to;
     }
 
-    bool Finish(CPathObject& target) {
+    bool Finish(CPathObject& target)
+    {
         if (m_current != m_first)
             AddSegment(MakeLine(m_current, m_first));
         if (m_segments.empty())
@@ -163,7 +176,8 @@ public:
     }
 
 private:
-    Segment MakeLine(Pt a, Pt b) const {
+    Segment MakeLine(Pt a, Pt b) const
+    {
         Segment s;
         s.p[0] = a;
         s.p[3] = b;
@@ -176,7 +190,8 @@ private:
         return s;
     }
 
-    static void SetAngles(Segment& s, const Pt* q) {
+    static void SetAngles(Segment& s, const Pt* q)
+    {
         // From the first control point distinct from the start back to it, and from
         // the last one distinct from the end to it.
         int k = 1;
@@ -189,7 +204,8 @@ private:
         s.end = Direction(q[j], q[3]);
     }
 
-    void AddCubicSegment(Pt p0, Pt p1, Pt p2, Pt p3) {
+    void AddCubicSegment(Pt p0, Pt p1, Pt p2, Pt p3)
+    {
         if (p0 == p1 && p1 == p2 && p2 == p3)
             return;
         Segment s;
@@ -207,7 +223,8 @@ private:
         AddSegment(s);
     }
 
-    WORD AddSegment(const Segment& s) {
+    WORD AddSegment(const Segment& s)
+    {
         if (s.p[0] == s.p[3] && (m_lines || (s.p[1] == s.p[0] && s.p[2] == s.p[0])))
             return kNone;
         if (LONG(m_segments.size()) >= m_max)
@@ -217,7 +234,8 @@ private:
     }
 
     // Appends a segment and links it after the given one; kNone when the array is full.
-    WORD InsertAfter(WORD after, const Segment& s) {
+    WORD InsertAfter(WORD after, const Segment& s)
+    {
         const WORD index = AddSegment(s);
         if (index == kNone)
             return kNone;
@@ -226,7 +244,8 @@ private:
         return index;
     }
 
-    static void Tidy(Segment& s) {
+    static void Tidy(Segment& s)
+    {
         const Box box = BoundsOf(s.p, 4);
         if (Width(box) < 3 * FIXED_ONE && Height(box) < 3 * FIXED_ONE) {
             s.p[1] = s.p[2] = Mid(s.p[0], s.p[3]);
@@ -236,7 +255,8 @@ private:
         }
     }
 
-    bool NeedsSplit(const Segment& s) const {
+    bool NeedsSplit(const Segment& s) const
+    {
         const Box box = BoundsOf(s.p, 4);
         if (Width(box) < FIXED_ONE && Height(box) < FIXED_ONE)
             return false;
@@ -251,7 +271,8 @@ private:
         return ((turn >> 16) < 120 && m_d < 0) || (turn > 240 * FIXED_ONE && m_d > 0);
     }
 
-    void SplitWhereNeeded() {
+    void SplitWhereNeeded()
+    {
         WORD i = 0;
         size_t guard = 0;
         do {
@@ -279,7 +300,8 @@ private:
         } while (i != 0);
     }
 
-    void OffsetPoint(Pt& p, Fixed alpha, Fixed beta) const {
+    void OffsetPoint(Pt& p, Fixed alpha, Fixed beta) const
+    {
         const Fixed b = FixedMidpoint(alpha, beta);
         const Fixed sine = SinFixed(b - alpha);
         if (b == alpha || sine == 0)
@@ -289,7 +311,8 @@ private:
         p.y += FixedMul(c, SinFixed(b));
     }
 
-    void OffsetSegment(Segment& s) const {
+    void OffsetSegment(Segment& s) const
+    {
         const Fixed a = s.start, e = s.end;
         if (m_lines) {
             OffsetPoint(s.p[0], a, a + kHalfTurn);
@@ -307,14 +330,16 @@ private:
         Tidy(s);
     }
 
-    WORD InsertLine(WORD after, Pt a, Pt b) {
+    WORD InsertLine(WORD after, Pt a, Pt b)
+    {
         if (a == b)
             return after;
         const WORD index = InsertAfter(after, MakeLine(a, b));
         return index == kNone ? after : index;
     }
 
-    void JoinCorners() {
+    void JoinCorners()
+    {
         WORD r = 0;
         do {
             const WORD s = m_segments[r].next;
@@ -355,7 +380,8 @@ private:
 
     // ---- Loops ----
 
-    static void SplitHalf(const HalfSegment& h, HalfSegment& a, HalfSegment& b) {
+    static void SplitHalf(const HalfSegment& h, HalfSegment& a, HalfSegment& b)
+    {
         const Pt m01 = Mid(h.p[0], h.p[1]), m12 = Mid(h.p[1], h.p[2]), m23 = Mid(h.p[2], h.p[3]);
         const Pt m012 = Mid(m01, m12), m123 = Mid(m12, m23), c = Mid(m012, m123);
         a.p[0] = h.p[0];
@@ -374,13 +400,15 @@ private:
         b.box = BoundsOf(b.p, 4);
     }
 
-    static bool IsFlat(const HalfSegment& h, int depth) {
+    static bool IsFlat(const HalfSegment& h, int depth)
+    {
         return h.hi <= h.lo || depth >= kCrossingDepth ||
                (Width(h.box) < 2 * FIXED_ONE && Height(h.box) < 2 * FIXED_ONE);
     }
 
     // Chord parameters of two lines a0-a1 and b0-b1, in 16.16, when both lie in 0 .. 1.0.
-    static bool ChordCrossing(Pt a0, Pt a1, Pt b0, Pt b1, Fixed& u, Fixed& v) {
+    static bool ChordCrossing(Pt a0, Pt a1, Pt b0, Pt b1, Fixed& u, Fixed& v)
+    {
         const double ax = (a1.x - double(a0.x)) / 65536, ay = (a1.y - double(a0.y)) / 65536;
         const double bx = (b1.x - double(b0.x)) / 65536, by = (b1.y - double(b0.y)) / 65536;
         const double D = ax * by - ay * bx;
@@ -394,7 +422,8 @@ private:
         return u >= 0 && u <= FIXED_ONE && v >= 0 && v <= FIXED_ONE;
     }
 
-    static void Search(const HalfSegment& a, const HalfSegment& b, int depth, std::vector<Crossing>& out) {
+    static void Search(const HalfSegment& a, const HalfSegment& b, int depth, std::vector<Crossing>& out)
+    {
         const bool aFlat = IsFlat(a, depth), bFlat = IsFlat(b, depth);
         if (aFlat && bFlat) {
             if (a.p[0] == b.p[3]) {
@@ -429,7 +458,8 @@ private:
         }
     }
 
-    void Crossings(const Segment& r, const Segment& s, std::vector<Crossing>& out) const {
+    void Crossings(const Segment& r, const Segment& s, std::vector<Crossing>& out) const
+    {
         out.clear();
         if (m_lines) {
             const Pt lr[2] = {r.p[0], r.p[3]}, ls[2] = {s.p[0], s.p[3]};
@@ -463,7 +493,8 @@ private:
 
     // Splits segment i at t (below 1.0): i keeps the first part, the second part is
     // linked after it. kNone when the array is full.
-    WORD SplitAt(WORD i, Fixed t) {
+    WORD SplitAt(WORD i, Fixed t)
+    {
         assert(i < m_segments.size() && m_segments[i].next < m_segments.size());
         assert(t >= 0 && t < FIXED_ONE);
         Segment second;
@@ -497,27 +528,31 @@ private:
         return index;
     }
 
-    WORD Predecessor(WORD i) const {
+    WORD Predecessor(WORD i) const
+    {
         WORD p = i;
         for (size_t guard = 0; m_segments[p].next != i && guard <= m_segments.size(); ++guard)
             p = m_segments[p].next;
         return p;
     }
 
-    void SetJoint(WORD i, Pt at) {
+    void SetJoint(WORD i, Pt at)
+    {
         Segment& s = m_segments[i];
         s.p[3] = at;
         if (m_lines)
             s.p[2] = at;
     }
-    void SetStart(WORD i, Pt at) {
+    void SetStart(WORD i, Pt at)
+    {
         Segment& s = m_segments[i];
         s.p[0] = at;
         if (m_lines)
             s.p[1] = at;
     }
 
-    void CutLoops() {
+    void CutLoops()
+    {
         std::vector<Crossing> found;
         size_t cuts = 0;
         for (size_t k = 0; k < m_rings.size(); ++k) {
@@ -574,7 +609,8 @@ private:
 
     // ---- Distance to the source ----
 
-    static Pt CubicAt(const Segment& s, double t) {
+    static Pt CubicAt(const Segment& s, double t)
+    {
         const double u = 1 - t;
         auto at = [&](double a, double b, double c, double d) {
             return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
@@ -584,7 +620,8 @@ private:
     }
 
     // The source subpath as a closed polyline, before anything is offset.
-    void TraceSource() {
+    void TraceSource()
+    {
         m_source.clear();
         WORD i = 0;
         do {
@@ -597,13 +634,14 @@ private:
         } while (i != 0);
     }
 
-    bool CloserToSourceThan(Pt p, double limit) const {
+    bool CloserToSourceThan(Pt p, double limit) const
+    {
         const size_t n = m_source.size();
         const double px = p.x, py = p.y;
         for (size_t k = 0; k < n; ++k) {
             const Pt a = m_source[k], b = m_source[(k + 1) % n];
-            if (px < std::min(a.x, b.x) - limit || px > std::max(a.x, b.x) + limit ||
-                py < std::min(a.y, b.y) - limit || py > std::max(a.y, b.y) + limit)
+            if (px < std::min(a.x, b.x) - limit || px > std::max(a.x, b.x) + limit || py < std::min(a.y, b.y) - limit ||
+                py > std::max(a.y, b.y) + limit)
                 continue;
             const double ax = a.x, ay = a.y, dx = double(b.x) - ax, dy = double(b.y) - ay;
             const double len = dx * dx + dy * dy;
@@ -616,7 +654,8 @@ private:
     }
 
     // Some point of the ring lies clearly closer to the source than the distance.
-    bool HugsSource(WORD head) const {
+    bool HugsSource(WORD head) const
+    {
         if (m_d == 0 || m_source.size() < 2)
             return false;
         const double limit = 0.9 * std::abs(double(m_d));
@@ -634,7 +673,8 @@ private:
 
     // ---- Orientation and output ----
 
-    int Orientation(WORD head) const {
+    int Orientation(WORD head) const
+    {
         std::vector<Pt> points;
         WORD i = head;
         do {
@@ -686,7 +726,8 @@ private:
         return sum > 0 ? 1 : (sum < 0 ? -1 : 0);
     }
 
-    bool Emit(WORD head, CPathObject& target) const {
+    bool Emit(WORD head, CPathObject& target) const
+    {
         const Segment& h = m_segments[head];
         bool ok = target.MoveTo(h.p[0].x, h.p[0].y);
         WORD i = head;
@@ -714,7 +755,8 @@ private:
 
 }  // namespace
 
-BOOL CPathObject::Offset(Fixed distance, CPathObject* target, CPathObject* source) {
+BOOL CPathObject::Offset(Fixed distance, CPathObject* target, CPathObject* source)
+{
     if (!source)
         return FALSE;
     CPathObject scratch;
@@ -729,31 +771,30 @@ BOOL CPathObject::Offset(Fixed distance, CPathObject* target, CPathObject* sourc
     while (walk.Next()) {
         const Pt p0 = walk.PointCount() > 0 ? Pt{walk.X(0), walk.Y(0)} : Pt{};
         switch (walk.Opcode()) {
-            case PATH_MOVE:
-                if (open)
-                    ok = engine.Finish(out) && ok;
-                engine.Begin(p0);
-                open = true;
-                break;
-            case PATH_CLOSE:
-                if (open)
-                    ok = engine.Finish(out) && ok;
-                open = false;
-                break;
-            case PATH_LINE:
-                if (open)
-                    engine.AddLine(p0);
-                break;
-            case PATH_QUAD:
-                if (open)
-                    engine.AddQuadratic(p0, Pt{walk.X(1), walk.Y(1)});
-                break;
-            case PATH_CUBIC:
-                if (open)
-                    engine.AddCubic(p0, Pt{walk.X(1), walk.Y(1)}, Pt{walk.X(2), walk.Y(2)});
-                break;
-            default:
-                break;
+        case PATH_MOVE:
+            if (open)
+                ok = engine.Finish(out) && ok;
+            engine.Begin(p0);
+            open = true;
+            break;
+        case PATH_CLOSE:
+            if (open)
+                ok = engine.Finish(out) && ok;
+            open = false;
+            break;
+        case PATH_LINE:
+            if (open)
+                engine.AddLine(p0);
+            break;
+        case PATH_QUAD:
+            if (open)
+                engine.AddQuadratic(p0, Pt{walk.X(1), walk.Y(1)});
+            break;
+        case PATH_CUBIC:
+            if (open)
+                engine.AddCubic(p0, Pt{walk.X(1), walk.Y(1)}, Pt{walk.X(2), walk.Y(2)});
+            break;
+        default: break;
         }
     }
     if (open)

@@ -15,7 +15,8 @@ constexpr int kMaxFlattenDepth = 40;
 Fixed HalfUp(Fixed p, Fixed q) { return FixedMidpoint(p, static_cast<Fixed>(int64_t(q) + 1 > INT32_MAX ? q : q + 1)); }
 
 // The chord test: every control point within about half a pixel of the chord.
-bool IsFlat(const Fixed* p, int n) {
+bool IsFlat(const Fixed* p, int n)
+{
     const Fixed x0 = p[0], y0 = p[1];
     const Fixed dx = WrapSub(p[2 * (n - 1)], x0) >> 4;
     const Fixed dy = WrapSub(p[2 * (n - 1) + 1], y0) >> 4;
@@ -31,28 +32,18 @@ bool IsFlat(const Fixed* p, int n) {
 
 }  // namespace
 
-BOOL CPolygonBuilder::Build(const CPathObject& path) {
+BOOL CPolygonBuilder::Build(const CPathObject& path)
+{
     m_outlineOnly = path.m_outlineOnly;
     CPathRecordWalker walk(path);
     while (walk.Next()) {
         switch (walk.Opcode()) {
-            case PATH_CLOSE:
-                Close();
-                break;
-            case PATH_MOVE:
-                MoveTo(walk.X(0), walk.Y(0));
-                break;
-            case PATH_LINE:
-                LineTo(walk.X(0), walk.Y(0));
-                break;
-            case PATH_QUAD:
-                QuadTo(walk.X(0), walk.Y(0), walk.X(1), walk.Y(1));
-                break;
-            case PATH_CUBIC:
-                CurveTo(walk.X(0), walk.Y(0), walk.X(1), walk.Y(1), walk.X(2), walk.Y(2));
-                break;
-            default:
-                break;
+        case PATH_CLOSE: Close(); break;
+        case PATH_MOVE: MoveTo(walk.X(0), walk.Y(0)); break;
+        case PATH_LINE: LineTo(walk.X(0), walk.Y(0)); break;
+        case PATH_QUAD: QuadTo(walk.X(0), walk.Y(0), walk.X(1), walk.Y(1)); break;
+        case PATH_CUBIC: CurveTo(walk.X(0), walk.Y(0), walk.X(1), walk.Y(1), walk.X(2), walk.Y(2)); break;
+        default: break;
         }
     }
     if (walk.IsInvalid() || walk.EndAt() < 0) {
@@ -63,7 +54,8 @@ BOOL CPolygonBuilder::Build(const CPathObject& path) {
     return TRUE;
 }
 
-bool CPolygonBuilder::StartSubpath() {
+bool CPolygonBuilder::StartSubpath()
+{
     if (m_overflow)
         return false;
     if (m_inCurrent > 0)
@@ -77,7 +69,8 @@ bool CPolygonBuilder::StartSubpath() {
     return !m_overflow;
 }
 
-void CPolygonBuilder::StorePoint(Fixed x, Fixed y) {
+void CPolygonBuilder::StorePoint(Fixed x, Fixed y)
+{
     if (m_overflow)
         return;
     const POINT p{static_cast<LONG>((int64_t(x) + 0x8000) >> 16), static_cast<LONG>((int64_t(y) + 0x8000) >> 16)};
@@ -88,7 +81,8 @@ void CPolygonBuilder::StorePoint(Fixed x, Fixed y) {
     ++m_inCurrent;
 }
 
-void CPolygonBuilder::EndSubpath(bool closing) {
+void CPolygonBuilder::EndSubpath(bool closing)
+{
     if (m_inCurrent == 0)
         return;
     const LONG first = m_points.GetCount() - m_inCurrent;
@@ -109,7 +103,8 @@ void CPolygonBuilder::EndSubpath(bool closing) {
     m_inCurrent = 0;
 }
 
-void CPolygonBuilder::MoveTo(Fixed x, Fixed y) {
+void CPolygonBuilder::MoveTo(Fixed x, Fixed y)
+{
     EndSubpath(false);
     // Once the stores are full nothing more is taken, moves included.
     if (m_overflow)
@@ -119,7 +114,8 @@ void CPolygonBuilder::MoveTo(Fixed x, Fixed y) {
     m_movePending = 1;
 }
 
-void CPolygonBuilder::LineTo(Fixed x, Fixed y) {
+void CPolygonBuilder::LineTo(Fixed x, Fixed y)
+{
     if (!StartSubpath())
         return;
     StorePoint(x, y);
@@ -127,7 +123,8 @@ void CPolygonBuilder::LineTo(Fixed x, Fixed y) {
     m_currentY = y;
 }
 
-void CPolygonBuilder::QuadTo(Fixed cx, Fixed cy, Fixed x, Fixed y) {
+void CPolygonBuilder::QuadTo(Fixed cx, Fixed cy, Fixed x, Fixed y)
+{
     if (!StartSubpath())
         return;
     const Fixed p[6] = {m_currentX, m_currentY, cx, cy, x, y};
@@ -136,7 +133,8 @@ void CPolygonBuilder::QuadTo(Fixed cx, Fixed cy, Fixed x, Fixed y) {
     m_currentY = y;
 }
 
-void CPolygonBuilder::CurveTo(Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed x, Fixed y) {
+void CPolygonBuilder::CurveTo(Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed x, Fixed y)
+{
     if (!StartSubpath())
         return;
     const Fixed p[8] = {m_currentX, m_currentY, x1, y1, x2, y2, x, y};
@@ -145,7 +143,8 @@ void CPolygonBuilder::CurveTo(Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed x, F
     m_currentY = y;
 }
 
-void CPolygonBuilder::FlattenQuad(const Fixed* p, int depth) {
+void CPolygonBuilder::FlattenQuad(const Fixed* p, int depth)
+{
     if (m_overflow)
         return;
     if (depth >= kMaxFlattenDepth || IsFlat(p, 3)) {
@@ -167,7 +166,8 @@ void CPolygonBuilder::FlattenQuad(const Fixed* p, int depth) {
     FlattenQuad(r, depth + 1);
 }
 
-void CPolygonBuilder::FlattenCubic(const Fixed* p, int depth) {
+void CPolygonBuilder::FlattenCubic(const Fixed* p, int depth)
+{
     if (m_overflow)
         return;
     if (depth >= kMaxFlattenDepth || IsFlat(p, 4)) {
@@ -192,7 +192,8 @@ void CPolygonBuilder::FlattenCubic(const Fixed* p, int depth) {
     FlattenCubic(r, depth + 1);
 }
 
-double CPolygonBuilder::SignedArea() const {
+double CPolygonBuilder::SignedArea() const
+{
     const POINT* points = m_points.Points();
     const int* counts = m_counts.Counts();
     double sum = 0;
@@ -210,7 +211,8 @@ double CPolygonBuilder::SignedArea() const {
 
 bool CPolygonBuilder::IsDrawable() const { return !m_invalid && m_completed > 0 && m_inCurrent == 0 && !m_movePending; }
 
-void CPolygonBuilder::DrawPolylines(HDC hdc) {
+void CPolygonBuilder::DrawPolylines(HDC hdc)
+{
     const POINT* points = m_points.Points();
     const int* counts = m_counts.Counts();
     LONG at = 0;
@@ -220,7 +222,8 @@ void CPolygonBuilder::DrawPolylines(HDC hdc) {
     }
 }
 
-void CPolygonBuilder::DrawWithCurrentTools(HDC hdc) {
+void CPolygonBuilder::DrawWithCurrentTools(HDC hdc)
+{
     if (!IsDrawable())
         return;
     if (m_closed && !m_outlineOnly)
@@ -230,7 +233,8 @@ void CPolygonBuilder::DrawWithCurrentTools(HDC hdc) {
 }
 
 void CPolygonBuilder::Draw(HDC hdc, COLORREF fillColour, BOOL fillFlag, int width, COLORREF penColour, BOOL penFlag,
-                           int fillMode, BOOL dither) {
+                           int fillMode, BOOL dither)
+{
     if (!IsDrawable())
         return;
     if (!SaveDC(hdc))
@@ -270,8 +274,9 @@ void CPolygonBuilder::Draw(HDC hdc, COLORREF fillColour, BOOL fillFlag, int widt
         DeleteObject(pen);
 }
 
-void CPathObject::Render(HDC hdc, COLORREF fillColour, BOOL fillFlag, int penWidth, COLORREF penColour,
-                         LONG modeAndPen, BOOL dither, const CPathObject* path) {
+void CPathObject::Render(HDC hdc, COLORREF fillColour, BOOL fillFlag, int penWidth, COLORREF penColour, LONG modeAndPen,
+                         BOOL dither, const CPathObject* path)
+{
     if (!path)
         return;
     CPolygonBuilder builder;
@@ -283,7 +288,8 @@ void CPathObject::Render(HDC hdc, COLORREF fillColour, BOOL fillFlag, int penWid
 }
 
 void CPathObject::RenderStyled(HDC hdc, COLORREF fillColour, LONG fillAndWidth, COLORREF penColour, BOOL penFlag,
-                               LONG modeAndDither, const CPathObject* path) {
+                               LONG modeAndDither, const CPathObject* path)
+{
     if (!path)
         return;
     const BOOL fillFlag = HIWORD(DWORD(fillAndWidth)) != 0;
@@ -316,7 +322,8 @@ void CPathObject::RenderStyled(HDC hdc, COLORREF fillColour, LONG fillAndWidth, 
     Render(hdc, fillColour, fillFlag, width, penColour, MAKELONG(mode, 1), dither, path);
 }
 
-void CPathObject::DrawWithCurrentTools(HDC hdc, const CPathObject* path) {
+void CPathObject::DrawWithCurrentTools(HDC hdc, const CPathObject* path)
+{
     if (!path)
         return;
     CPolygonBuilder builder;

@@ -10,7 +10,8 @@ public:
 
     // The next record other than the end; false at an end record, at the end of the
     // words, or at an invalid or cut-off record (then IsInvalid).
-    bool Next() {
+    bool Next()
+    {
         if (!m_words || m_pos >= m_count)
             return false;
         const DWORD op = m_words[m_pos];

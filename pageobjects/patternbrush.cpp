@@ -37,7 +37,8 @@ const BYTE kDitherMatrix[64] = {
 // The program-wide template of the pattern DIB.
 BYTE g_patternTemplate[PATTERN_DIB_SIZE];
 
-void PrepareTemplate() {
+void PrepareTemplate()
+{
     if (g_patternTemplate[40 + 2] != 0 || g_patternTemplate[40 + 3] != 0)
         return;
     BITMAPINFOHEADER header;
@@ -59,7 +60,8 @@ int Remainder(int v) { return v - 51 * Level(v); }
 
 }  // namespace
 
-void BuildDitheredBrushPattern(int red, int green, int blue, BYTE* out) {
+void BuildDitheredBrushPattern(int red, int green, int blue, BYTE* out)
+{
     const int base = Level(red) + 6 * Level(green) + 36 * Level(blue);
     const int rr = Remainder(red), rg = Remainder(green), rb = Remainder(blue);
     for (int k = 0; k < 64; ++k) {
@@ -75,7 +77,8 @@ void BuildDitheredBrushPattern(int red, int green, int blue, BYTE* out) {
     }
 }
 
-HPALETTE CreateAppPalette() {
+HPALETTE CreateAppPalette()
+{
     std::vector<BYTE> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
     auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
     palette->palVersion = 0x300;
@@ -101,7 +104,8 @@ HPALETTE CreateAppPalette() {
     return CreatePalette(palette);
 }
 
-CPatternBrush::~CPatternBrush() {
+CPatternBrush::~CPatternBrush()
+{
     m_brush.DeleteObject();
     if (m_hBlock) {
         GlobalUnlock(m_hBlock);
@@ -109,14 +113,16 @@ CPatternBrush::~CPatternBrush() {
     }
 }
 
-void CPatternBrush::SetDither(WORD flag) {
+void CPatternBrush::SetDither(WORD flag)
+{
     if (flag != m_dither) {
         m_dither = flag;
         m_brush.DeleteObject();
     }
 }
 
-BOOL CPatternBrush::GetBrush(COLORREF colour) {
+BOOL CPatternBrush::GetBrush(COLORREF colour)
+{
     if (!m_pBlock) {
         m_hBlock = GlobalAlloc(GMEM_MOVEABLE, PATTERN_DIB_SIZE);
         if (!m_hBlock)

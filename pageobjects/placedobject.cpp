@@ -254,7 +254,9 @@ int CPlacedObject::HitTestHandles(const RECT& pointer, CRenderContext* context)
 
 void DrawHandleSquare(HDC hdc, POINT centre, double angle)
 {
-    POINT square[4] = {{centre.x - 3, centre.y - 3}, {centre.x + 4, centre.y - 3}, {centre.x + 4, centre.y + 4},
+    POINT square[4] = {{centre.x - 3, centre.y - 3},
+                       {centre.x + 4, centre.y - 3},
+                       {centre.x + 4, centre.y + 4},
                        {centre.x - 3, centre.y + 4}};
     RotatePoints(square, 4, centre, angle);
     const HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
@@ -287,9 +289,9 @@ BOOL CPlacedObject::DragChangedGeometry() const
 {
     const RECT& r = m_geometry.m_rect;
     return r.left != m_savedRect.left || r.top != m_savedRect.top || r.right != m_savedRect.right ||
-           r.bottom != m_savedRect.bottom || m_common.m_angle != m_savedAngle || m_common.m_cropLeft != m_savedCrop[0] ||
-           m_common.m_cropTop != m_savedCrop[1] || m_common.m_cropRight != m_savedCrop[2] ||
-           m_common.m_cropBottom != m_savedCrop[3];
+           r.bottom != m_savedRect.bottom || m_common.m_angle != m_savedAngle ||
+           m_common.m_cropLeft != m_savedCrop[0] || m_common.m_cropTop != m_savedCrop[1] ||
+           m_common.m_cropRight != m_savedCrop[2] || m_common.m_cropBottom != m_savedCrop[3];
 }
 
 BOOL CPlacedObject::DrawHandles(CRenderContext* context, WORD flags)
@@ -336,7 +338,8 @@ BOOL CPlacedObject::DrawHandles(CRenderContext* context, WORD flags)
             DrawHandleSquare(hdc, Midpoint(c[i - 1], c[i % 4]), m_common.m_angle);
         }
     if (flags & HANDLE_OUTLINE) {
-        const BOOL dragging = (m_stateFlags & (STATE_MOVING | STATE_SIZING | STATE_CROP_SIZING | STATE_CROP_MOVING)) != 0;
+        const BOOL dragging =
+            (m_stateFlags & (STATE_MOVING | STATE_SIZING | STATE_CROP_SIZING | STATE_CROP_MOVING)) != 0;
         if (cropDrag || (dragging && DragChangedGeometry())) {
             const HPEN pen = CreateSelectionPen();
             const HGDIOBJ oldPen = SelectObject(hdc, pen);
@@ -350,7 +353,8 @@ BOOL CPlacedObject::DrawHandles(CRenderContext* context, WORD flags)
         }
     }
     if (flags & HANDLE_ROTATE) {
-        const POINT from = m_geometry.m_rect.right < m_geometry.m_rect.left ? Midpoint(c[0], c[3]) : Midpoint(c[1], c[2]);
+        const POINT from =
+            m_geometry.m_rect.right < m_geometry.m_rect.left ? Midpoint(c[0], c[3]) : Midpoint(c[1], c[2]);
         const POINT line[2] = {from, POINT{from.x + m_rotateOffset.x, from.y + m_rotateOffset.y}};
         DrawXorPolyline(hdc, line, 2);
         DrawHandleSquare(hdc, line[1], m_common.m_angle);
@@ -460,8 +464,7 @@ int CPlacedObject::TrackMove(const MoveDrag& drag)
         m_stateFlags &= ~(STATE_MOVING | STATE_CROP_MOVING);
         RestoreHandleFlags();
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -500,19 +503,20 @@ int CPlacedObject::TrackSizeOrRotate(const SizeDrag& drag)
             g_savedCentre = POINT{m_common.m_centreX, m_common.m_centreY};
         }
         if (h == HANDLE_ROTATOR) {
-            g_angleOffset = PointerAngle(POINT{m_common.m_centreX, m_common.m_centreY}, drag.m_pointer) - m_common.m_angle;
+            g_angleOffset =
+                PointerAngle(POINT{m_common.m_centreX, m_common.m_centreY}, drag.m_pointer) - m_common.m_angle;
             HideHandleFlags(HANDLE_SIZE | HANDLE_TAKE);
         } else {
             const RECT& r = m_geometry.m_rect;
-            SIZE current{HeldToLong(std::fabs(double(r.right) - r.left)), HeldToLong(std::fabs(double(r.bottom) - r.top))};
+            SIZE current{HeldToLong(std::fabs(double(r.right) - r.left)),
+                         HeldToLong(std::fabs(double(r.bottom) - r.top))};
             if (current.cx == 0 || current.cy == 0)
                 current = SIZE{1, 1};
             g_proportions.m_current = g_proportions.m_natural = current;
             SIZE natural;
             if (GetNaturalSize(&natural) && !drag.m_cropMode)
-                g_proportions.m_natural =
-                    SIZE{HeldToLong(natural.cx * (m_common.m_cropRight - m_common.m_cropLeft)),
-                         HeldToLong(natural.cy * (m_common.m_cropBottom - m_common.m_cropTop))};
+                g_proportions.m_natural = SIZE{HeldToLong(natural.cx * (m_common.m_cropRight - m_common.m_cropLeft)),
+                                               HeldToLong(natural.cy * (m_common.m_cropBottom - m_common.m_cropTop))};
             HideHandleFlags(HANDLE_TAKE | HANDLE_ROTATE);
         }
         m_stateFlags |= drag.m_cropMode ? STATE_CROP_SIZING : STATE_SIZING;
@@ -553,7 +557,8 @@ int CPlacedObject::TrackSizeOrRotate(const SizeDrag& drag)
                 LONG& crossHigh = horizontal ? r.bottom : r.right;
                 *side = ClampNear(horizontal ? pointer.x : pointer.y, side == &low ? high : low);
                 if (drag.m_modifiers & (DRAG_KEEP_NATURAL | DRAG_KEEP_CURRENT)) {
-                    const SIZE s = (drag.m_modifiers & DRAG_KEEP_NATURAL) ? g_proportions.m_natural : g_proportions.m_current;
+                    const SIZE s =
+                        (drag.m_modifiers & DRAG_KEEP_NATURAL) ? g_proportions.m_natural : g_proportions.m_current;
                     const LONG cross = horizontal ? MulDivSaturate(std::abs(high - low), s.cy, s.cx)
                                                   : MulDivSaturate(std::abs(high - low), s.cx, s.cy);
                     const LONG change = cross - (crossHigh - crossLow);
@@ -604,8 +609,7 @@ int CPlacedObject::TrackSizeOrRotate(const SizeDrag& drag)
         m_stateFlags &= ~(STATE_SIZING | STATE_CROP_SIZING);
         RestoreHandleFlags();
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -719,7 +723,8 @@ void CPlacedObject::FitToRect(const RECT& n, const RECT& o, WORD mirror, double 
                            static_cast<LONG>((int64_t(result.top) + result.bottom) / 2)};
         POINT turned = centre;
         RotatePoints(&turned, 1,
-                     POINT{static_cast<LONG>((int64_t(n.left) + n.right) / 2), static_cast<LONG>((int64_t(n.top) + n.bottom) / 2)},
+                     POINT{static_cast<LONG>((int64_t(n.left) + n.right) / 2),
+                           static_cast<LONG>((int64_t(n.top) + n.bottom) / 2)},
                      groupAngle);
         const LONG dx = turned.x - centre.x, dy = turned.y - centre.y;
         result = RECT{result.left + dx, result.top + dy, result.right + dx, result.bottom + dy};

@@ -11,7 +11,8 @@ namespace {
 struct DefaultTables {
     BYTE matrix[256];
     BYTE map[256];
-    DefaultTables() {
+    DefaultTables()
+    {
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
                 int value = 0;
@@ -27,7 +28,8 @@ struct DefaultTables {
     }
 };
 
-const DefaultTables& Defaults() {
+const DefaultTables& Defaults()
+{
     static const DefaultTables tables;
     return tables;
 }
@@ -35,7 +37,8 @@ const DefaultTables& Defaults() {
 const BYTE* g_thresholdMatrix = nullptr;
 const BYTE* g_intensityMap = nullptr;
 
-void MoveColumn(const ShearBand& band, int column, int byteInPixel, int shift) {
+void MoveColumn(const ShearBand& band, int column, int byteInPixel, int shift)
+{
     const int height = band.height;
     const size_t x = size_t(column) * band.bytesPerPixel + byteInPixel;
     auto at = [&](int r) -> BYTE& { return band.rows[size_t(r) * band.stride + x]; };
@@ -62,13 +65,15 @@ void MoveColumn(const ShearBand& band, int column, int byteInPixel, int shift) {
 
 }  // namespace
 
-void SetRowDitherTables(const BYTE* thresholdMatrix, const BYTE* intensityMap) {
+void SetRowDitherTables(const BYTE* thresholdMatrix, const BYTE* intensityMap)
+{
     g_thresholdMatrix = thresholdMatrix;
     g_intensityMap = intensityMap;
 }
 
 void StretchRow8(const BYTE* src, BYTE* dst, int srcWidth, int dstWidth, int bitsPerSrcPixel, int row, int first,
-                 int count, BOOL interpolate) {
+                 int count, BOOL interpolate)
+{
     if (bitsPerSrcPixel != 8 || srcWidth <= 0 || dstWidth <= 0 || count <= 0 || first < 0)
         return;
     const BYTE* matrix = g_thresholdMatrix ? g_thresholdMatrix : Defaults().matrix;
@@ -116,7 +121,8 @@ void StretchRow8(const BYTE* src, BYTE* dst, int srcWidth, int dstWidth, int bit
         *dst = static_cast<BYTE>(acc << (8 - bits));
 }
 
-void MirrorMonoRows(BYTE* rows, int width, int rowCount, int stride) {
+void MirrorMonoRows(BYTE* rows, int width, int rowCount, int stride)
+{
     if (width <= 1 || rowCount <= 0)
         return;
     for (int r = 0; r < rowCount; ++r) {
@@ -134,7 +140,8 @@ void MirrorMonoRows(BYTE* rows, int width, int rowCount, int stride) {
     }
 }
 
-void FlipRows(BYTE* rows, int rowCount, int bytesPerRow) {
+void FlipRows(BYTE* rows, int rowCount, int bytesPerRow)
+{
     if (rowCount < 2)
         return;
     std::vector<BYTE> scratch(static_cast<size_t>(bytesPerRow));
@@ -147,7 +154,8 @@ void FlipRows(BYTE* rows, int rowCount, int bytesPerRow) {
     }
 }
 
-void ShiftRowBytes(BYTE* row, int length, int shift) {
+void ShiftRowBytes(BYTE* row, int length, int shift)
+{
     if (length <= 0 || shift == 0)
         return;
     if (shift > 0 && shift < length) {
@@ -161,13 +169,15 @@ void ShiftRowBytes(BYTE* row, int length, int shift) {
     }
 }
 
-int FixedMulRound(int n, Fixed f) {
+int FixedMulRound(int n, Fixed f)
+{
     const int64_t product = int64_t(n) * f;  // FixedMul(n * 65536, f) before rounding, in 16.16
     const int64_t magnitude = (std::abs(product) + 0x8000) >> 16;
     return static_cast<int>(product < 0 ? -magnitude : magnitude);
 }
 
-void ShearBandRows(const ShearBand& band, Fixed factor, int origin) {
+void ShearBandRows(const ShearBand& band, Fixed factor, int origin)
+{
     if (band.height <= 0)
         return;
     const int start = FixedMulRound(origin, factor);
@@ -180,7 +190,8 @@ void ShearBandRows(const ShearBand& band, Fixed factor, int origin) {
     }
 }
 
-void ShearBandColumns(const ShearBand& band, Fixed factor, int origin, int offset) {
+void ShearBandColumns(const ShearBand& band, Fixed factor, int origin, int offset)
+{
     if (band.height <= 0)
         return;
     const int start = FixedMulRound(origin, factor);
@@ -194,7 +205,8 @@ void ShearBandColumns(const ShearBand& band, Fixed factor, int origin, int offse
     }
 }
 
-void RotateBandByShears(const ShearBand& band, const ShearFactors& factors, int offset) {
+void RotateBandByShears(const ShearBand& band, const ShearFactors& factors, int offset)
+{
     ShearBandRows(band, factors.xFactor, factors.originX);
     ShearBandColumns(band, factors.yFactor, factors.originY, factors.originY - offset);
     ShearBandRows(band, factors.xFactor, factors.originX - FixedMulRound(factors.originY - offset, factors.yFactor));

@@ -18,7 +18,8 @@ WORD g_postscriptType = 0;
 
 // Floor division by a positive divisor: a negative dividend is moved down by
 // divisor - 1 and then divided truncating.
-LONG FloorDivide(LONG dividend, DWORD divisor) {
+LONG FloorDivide(LONG dividend, DWORD divisor)
+{
     int64_t d = dividend;
     if (d < 0)
         d -= int64_t(divisor) - 1;
@@ -29,20 +30,23 @@ LONG AbsoluteValue(LONG v) { return v < 0 ? static_cast<LONG>(0u - uint32_t(v)) 
 
 }  // namespace
 
-WORD DetectWideArithmetic(DWORD winFlags, LONG no386Setting) {
+WORD DetectWideArithmetic(DWORD winFlags, LONG no386Setting)
+{
     return (winFlags & 0x2C) != 0 && no386Setting == 0 ? 1 : 0;
 }
 
 WORD GetPostscriptType() { return g_postscriptType; }
 void SetPostscriptType(WORD type) { g_postscriptType = type; }
 
-void BuildGammaTable(BYTE* table, int gamma) {
+void BuildGammaTable(BYTE* table, int gamma)
+{
     const double power = gamma / 1000.0;
     for (int i = 0; i < 256; ++i)
         table[i] = static_cast<BYTE>(std::clamp(0.5 + 255.0 * std::pow(i / 255.0, power), 0.0, 255.0));
 }
 
-BYTE* DefaultGammaTable() {
+BYTE* DefaultGammaTable()
+{
     static BYTE table[256];
     static const bool built = (BuildGammaTable(table, 1000), true);
     (void)built;
@@ -51,24 +55,28 @@ BYTE* DefaultGammaTable() {
 
 CRenderContext::CRenderContext() : m_drawHooks(sizeof(RenderDrawHook), 0) { SetZoom(1, 1); }
 
-void CRenderContext::SetZoom(WORD numerator, WORD denominator) {
+void CRenderContext::SetZoom(WORD numerator, WORD denominator)
+{
     m_zoomNumerator = numerator;
     m_zoomDenominator = denominator;
     m_zoomDivisor = DWORD(denominator) * 1800u;
 }
 
-void CRenderContext::SetProgressCallback(RenderProgressProc callback, void* data) {
+void CRenderContext::SetProgressCallback(RenderProgressProc callback, void* data)
+{
     m_progressProc = callback;
     m_progressData = data;
     m_progressEnabled = callback != nullptr;
 }
 
-ERRORCODE CRenderContext::AddDrawHook(RenderDrawHookProc function, void* data) {
+ERRORCODE CRenderContext::AddDrawHook(RenderDrawHookProc function, void* data)
+{
     const RenderDrawHook entry{function, data};
     return m_drawHooks.InsertAt(&entry, 0);
 }
 
-void CRenderContext::RemoveDrawHook(RenderDrawHookProc function) {
+void CRenderContext::RemoveDrawHook(RenderDrawHookProc function)
+{
     for (int i = 0; i < m_drawHooks.GetCount(); ++i) {
         if (static_cast<const RenderDrawHook*>(m_drawHooks.GetAt(i))->function == function) {
             m_drawHooks.RemoveAt(i);
@@ -77,7 +85,8 @@ void CRenderContext::RemoveDrawHook(RenderDrawHookProc function) {
     }
 }
 
-void CRenderContext::CallDrawHooks(int phase, const RECT* rect) {
+void CRenderContext::CallDrawHooks(int phase, const RECT* rect)
+{
     if (m_hooksSuppressed)
         return;
     m_hookState = 1;
@@ -112,18 +121,21 @@ void CRenderContext::CallDrawHooks(int phase, const RECT* rect) {
 
 BOOL CRenderContext::CheckAbort() const { return m_abortProc ? m_abortProc(m_abortData) : 0; }
 
-void CRenderContext::ReportProgress(void* object, LONG value) {
+void CRenderContext::ReportProgress(void* object, LONG value)
+{
     if (m_progressEnabled && m_progressProc)
         m_progressProc(object, value, m_progressData);
 }
 
-WORD CRenderContext::CallObjectHook(const RECT* rect) {
+WORD CRenderContext::CallObjectHook(const RECT* rect)
+{
     if (m_noOverlay || m_overlaySuppressed || !m_pOverlay)
         return 0;
     return m_pOverlay->DrawOverlay(this, rect);
 }
 
-SHORT CRenderContext::DetectRasterType(HDC hdc, BOOL printer) {
+SHORT CRenderContext::DetectRasterType(HDC hdc, BOOL printer)
+{
     const int colours = GetDeviceCaps(hdc, NUMCOLORS);
     const int caps = GetDeviceCaps(hdc, RASTERCAPS);
     const int bits = GetDeviceCaps(hdc, BITSPIXEL);
@@ -156,7 +168,8 @@ SHORT CRenderContext::DetectRasterType(HDC hdc, BOOL printer) {
     return m_rasterType;
 }
 
-void CRenderContext::SetGamma(int outlineGamma, int bitmapGamma) {
+void CRenderContext::SetGamma(int outlineGamma, int bitmapGamma)
+{
     if (outlineGamma != -1) {
         if (outlineGamma > 0)
             m_outlineGamma = static_cast<WORD>(outlineGamma);
@@ -171,7 +184,8 @@ void CRenderContext::SetGamma(int outlineGamma, int bitmapGamma) {
     }
 }
 
-void CRenderContext::UpdateScaleFactors() {
+void CRenderContext::UpdateScaleFactors()
+{
     // A zero resolution or zoom would divide by zero; such a context covers the
     // largest pixel.
     auto pixelSize = [this](WORD resolution) -> SHORT {
@@ -185,22 +199,26 @@ void CRenderContext::UpdateScaleFactors() {
     m_pixelSizeY = m_resolutionY == m_resolutionX ? m_pixelSizeX : pixelSize(m_resolutionY);
 }
 
-int CRenderContext::GetEffectiveDpiX() const {
+int CRenderContext::GetEffectiveDpiX() const
+{
     return std::max(1, int(MulDiv(m_resolutionX, m_zoomNumerator, m_zoomDenominator)));
 }
 
-int CRenderContext::GetEffectiveDpiY() const {
+int CRenderContext::GetEffectiveDpiY() const
+{
     return std::max(1, int(MulDiv(m_resolutionY, m_zoomNumerator, m_zoomDenominator)));
 }
 
-bool CRenderContext::NeedsDivideFirst(LONG value, WORD resolution, LONG origin) const {
+bool CRenderContext::NeedsDivideFirst(LONG value, WORD resolution, LONG origin) const
+{
     if (m_zoomNumerator == m_zoomDenominator)
         return false;
     const LONG difference = WrapSub(static_cast<LONG>(uint32_t(value) * resolution), origin);
     return BitLength32(m_zoomNumerator) + BitLength32(DWORD(AbsoluteValue(difference))) > 31;
 }
 
-LONG CRenderContext::MapToDevice(LONG value, WORD resolution, LONG origin, SHORT offset, bool divideFirst) const {
+LONG CRenderContext::MapToDevice(LONG value, WORD resolution, LONG origin, SHORT offset, bool divideFirst) const
+{
     // A zero zoom denominator leaves nothing to divide by: everything lands on the
     // device offset.
     if (m_zoomDivisor == 0)
@@ -227,10 +245,12 @@ LONG CRenderContext::MapToDevice(LONG value, WORD resolution, LONG origin, SHORT
     return WrapAdd(device, offset);
 }
 
-void CRenderContext::MapRectToDevice(RECT& rect, BOOL keepNonEmpty) const {
-    const bool divideFirst =
-        NeedsDivideFirst(rect.left, m_resolutionX, m_originX) || NeedsDivideFirst(rect.right, m_resolutionX, m_originX) ||
-        NeedsDivideFirst(rect.top, m_resolutionY, m_originY) || NeedsDivideFirst(rect.bottom, m_resolutionY, m_originY);
+void CRenderContext::MapRectToDevice(RECT& rect, BOOL keepNonEmpty) const
+{
+    const bool divideFirst = NeedsDivideFirst(rect.left, m_resolutionX, m_originX) ||
+                             NeedsDivideFirst(rect.right, m_resolutionX, m_originX) ||
+                             NeedsDivideFirst(rect.top, m_resolutionY, m_originY) ||
+                             NeedsDivideFirst(rect.bottom, m_resolutionY, m_originY);
     rect.left = MapToDevice(rect.left, m_resolutionX, m_originX, m_deviceOffsetX, divideFirst);
     rect.right = MapToDevice(rect.right, m_resolutionX, m_originX, m_deviceOffsetX, divideFirst);
     rect.top = MapToDevice(rect.top, m_resolutionY, m_originY, m_deviceOffsetY, divideFirst);
@@ -243,7 +263,8 @@ void CRenderContext::MapRectToDevice(RECT& rect, BOOL keepNonEmpty) const {
     }
 }
 
-BOOL CRenderContext::ClipRectToDevice(const RECT& mapped, RECT& out, const RECT* limits) {
+BOOL CRenderContext::ClipRectToDevice(const RECT& mapped, RECT& out, const RECT* limits)
+{
     static const RECT defaults{-DEVICE_CLIP_LIMIT, -DEVICE_CLIP_LIMIT, DEVICE_CLIP_LIMIT, DEVICE_CLIP_LIMIT};
     const RECT& limit = limits ? *limits : defaults;
     if (limit.right <= mapped.left || limit.bottom <= mapped.top || limit.left >= mapped.right ||
@@ -256,22 +277,26 @@ BOOL CRenderContext::ClipRectToDevice(const RECT& mapped, RECT& out, const RECT*
     return 1;
 }
 
-SHORT CRenderContext::DocToDeviceX(LONG x) const {
+SHORT CRenderContext::DocToDeviceX(LONG x) const
+{
     return static_cast<SHORT>(
         MapToDevice(x, m_resolutionX, m_originX, m_deviceOffsetX, NeedsDivideFirst(x, m_resolutionX, m_originX)));
 }
 
-SHORT CRenderContext::DocToDeviceY(LONG y) const {
+SHORT CRenderContext::DocToDeviceY(LONG y) const
+{
     return static_cast<SHORT>(
         MapToDevice(y, m_resolutionY, m_originY, m_deviceOffsetY, NeedsDivideFirst(y, m_resolutionY, m_originY)));
 }
 
-void CRenderContext::DocToDevicePoint(LONG x, LONG y, SHORT out[2]) const {
+void CRenderContext::DocToDevicePoint(LONG x, LONG y, SHORT out[2]) const
+{
     out[0] = DocToDeviceX(x);
     out[1] = DocToDeviceY(y);
 }
 
-LONG CRenderContext::MapFromDevice(LONG value, WORD resolution, LONG origin, SHORT offset, BOOL roundUp) const {
+LONG CRenderContext::MapFromDevice(LONG value, WORD resolution, LONG origin, SHORT offset, BOOL roundUp) const
+{
     // Without a resolution or zoom the document position is unknown: the origin.
     if (resolution == 0 || m_zoomNumerator == 0)
         return origin;
@@ -288,23 +313,32 @@ LONG CRenderContext::MapFromDevice(LONG value, WORD resolution, LONG origin, SHO
     return WrapAdd(p, origin) / LONG(resolution);
 }
 
-LONG CRenderContext::DeviceToDocX(SHORT x) const { return MapFromDevice(x, m_resolutionX, m_originX, m_deviceOffsetX, 0); }
+LONG CRenderContext::DeviceToDocX(SHORT x) const
+{
+    return MapFromDevice(x, m_resolutionX, m_originX, m_deviceOffsetX, 0);
+}
 
-LONG CRenderContext::DeviceToDocY(SHORT y) const { return MapFromDevice(y, m_resolutionY, m_originY, m_deviceOffsetY, 0); }
+LONG CRenderContext::DeviceToDocY(SHORT y) const
+{
+    return MapFromDevice(y, m_resolutionY, m_originY, m_deviceOffsetY, 0);
+}
 
-void CRenderContext::DeviceToDocPoint(POINT device, LONG out[2]) const {
+void CRenderContext::DeviceToDocPoint(POINT device, LONG out[2]) const
+{
     out[0] = DeviceToDocX(static_cast<SHORT>(device.x));
     out[1] = DeviceToDocY(static_cast<SHORT>(device.y));
 }
 
-void CRenderContext::MapRectFromDevice(const RECT& device, RECT& out) const {
+void CRenderContext::MapRectFromDevice(const RECT& device, RECT& out) const
+{
     out.left = MapFromDevice(device.left, m_resolutionX, m_originX, m_deviceOffsetX, 0);
     out.top = MapFromDevice(device.top, m_resolutionY, m_originY, m_deviceOffsetY, 0);
     out.right = MapFromDevice(device.right, m_resolutionX, m_originX, m_deviceOffsetX, 1);
     out.bottom = MapFromDevice(device.bottom, m_resolutionY, m_originY, m_deviceOffsetY, 1);
 }
 
-RECT CRenderContext::HandleRectAt(POINT device) const {
+RECT CRenderContext::HandleRectAt(POINT device) const
+{
     const RECT square{device.x - 7, device.y - 7, device.x + 7, device.y + 7};
     RECT out;
     MapRectFromDevice(square, out);

@@ -53,8 +53,8 @@ WORD GetPostscriptType();
 void SetPostscriptType(WORD type);
 
 // Per-printer gamma settings (thousandths) and their defaults.
-constexpr WORD DEFAULT_OUTLINE_GAMMA = 1000;  // "OutlineGammaValue"
-constexpr WORD DEFAULT_BITMAP_GAMMA = 400;    // "GammaValue"
+constexpr WORD DEFAULT_OUTLINE_GAMMA = 1000;      // "OutlineGammaValue"
+constexpr WORD DEFAULT_BITMAP_GAMMA = 400;        // "GammaValue"
 constexpr WORD DEFAULT_FAST_BITMAP_GAMMA = 1000;  // "FastBitmapGammaValue"
 
 // table[i] = int(0.5 + 255 * (i / 255) ^ (gamma / 1000)).
@@ -68,11 +68,11 @@ constexpr LONG DEVICE_CLIP_LIMIT = 32000;
 
 // Raster types of DetectRasterType.
 enum : SHORT {
-    RASTER_MONO = 0,       // one plane, 1 bit, 2 colours
-    RASTER_PLANAR = 1,     // 3 or 4 planes of 1 bit
-    RASTER_PALETTE = 2,    // one plane of 8 bits on a palette device
-    RASTER_8BIT = 3,       // any other device of at most 8 bits and 256 colours
-    RASTER_24BIT = 4,      // everything deeper
+    RASTER_MONO = 0,     // one plane, 1 bit, 2 colours
+    RASTER_PLANAR = 1,   // 3 or 4 planes of 1 bit
+    RASTER_PALETTE = 2,  // one plane of 8 bits on a palette device
+    RASTER_8BIT = 3,     // any other device of at most 8 bits and 256 colours
+    RASTER_24BIT = 4,    // everything deeper
 };
 
 class CRenderContext {
@@ -83,7 +83,8 @@ public:
 
     void SetZoom(WORD numerator, WORD denominator);
     void SetProgressCallback(RenderProgressProc callback, void* data);
-    void SetAbortCallback(RenderAbortProc callback, void* data) {
+    void SetAbortCallback(RenderAbortProc callback, void* data)
+    {
         m_abortProc = callback;
         m_abortData = data;
     }
@@ -132,7 +133,7 @@ public:
     WORD m_zoomNumerator = 1;
     WORD m_zoomDenominator = 1;
     DWORD m_zoomDivisor = 1800;  // denominator * 1800
-    HDC m_hAttribDC;  // when set, capability queries and compatible DCs use it
+    HDC m_hAttribDC;             // when set, capability queries and compatible DCs use it
     SHORT m_rasterType = RASTER_MONO;
     SHORT m_bitsPerPixel = 1;
     SHORT m_planes = 1;
@@ -162,7 +163,7 @@ public:
     WORD m_printingPages = 0;
     WORD m_hooksSuppressed = 0;
     void* m_pStopObject = nullptr;  // an object list stops drawing at it
-    SHORT m_pixelSizeX = 0;  // document units per device pixel at the zoom
+    SHORT m_pixelSizeX = 0;         // document units per device pixel at the zoom
     SHORT m_pixelSizeY = 0;
     WORD m_reserved3 = 0;
     WORD m_imageMode1 = 1;

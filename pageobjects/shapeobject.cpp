@@ -126,10 +126,7 @@ void RenderObjectPath(CRenderContext* context, const CPathObject& path, BOOL fil
 
 // ---- snapshots ---------------------------------------------------------------------------------
 
-CShapeObjectState::~CShapeObjectState()
-{
-    DropSharedRecordUse(m_database, RECORD_SHAPE, m_shape.m_shapeRecord);
-}
+CShapeObjectState::~CShapeObjectState() { DropSharedRecordUse(m_database, RECORD_SHAPE, m_shape.m_shapeRecord); }
 
 // ---- shape object ------------------------------------------------------------------------------
 
@@ -214,7 +211,10 @@ ERRORCODE CShapeObject::WriteData(CStorageDevice* device)
     return device->WriteSized(block, sizeof block);
 }
 
-LONG CShapeObject::GetDataSize(CStorageDevice* device) { return CPlacedObject::GetDataSize(device) + 2 + ShapeData::kStoredSize; }
+LONG CShapeObject::GetDataSize(CStorageDevice* device)
+{
+    return CPlacedObject::GetDataSize(device) + 2 + ShapeData::kStoredSize;
+}
 
 void CShapeObject::GetOutlineWidth(LONG* wx, LONG* wy)
 {
@@ -308,7 +308,8 @@ BOOL CShapeObject::PrepareDevicePath(CRenderContext* context, CPathObject* path,
     *transformed = IsFlippedH() || IsFlippedV() || m_common.m_angle != 0.0;
     LONG wx, wy;
     GetOutlineWidth(&wx, &wy);
-    LONG p = std::max(context->DocToDeviceX(wx) - context->DocToDeviceX(0), context->DocToDeviceY(wy) - context->DocToDeviceY(0));
+    LONG p = std::max(context->DocToDeviceX(wx) - context->DocToDeviceX(0),
+                      context->DocToDeviceY(wy) - context->DocToDeviceY(0));
     // The width stays positive when the shape is mirrored: the renderer keeps a border inside
     // the outline whichever way the outline runs, and a negative width would take the pen off
     // open outlines.
@@ -450,7 +451,8 @@ BOOL CShapeObject::CreateClipRegion(HRGN* region, CRenderContext* context, int p
     if (pass == 1) {
         LONG dx, dy;
         GetShadowOffset(&dx, &dy);
-        POINT s{context->DocToDeviceX(dx) - context->DocToDeviceX(0), context->DocToDeviceY(dy) - context->DocToDeviceY(0)};
+        POINT s{context->DocToDeviceX(dx) - context->DocToDeviceX(0),
+                context->DocToDeviceY(dy) - context->DocToDeviceY(0)};
         RotatePoints(&s, 1, POINT{0, 0}, m_common.m_angle);
         OffsetRgn(*region, s.x, s.y);
     }

@@ -126,7 +126,8 @@ public:
 class CRectangleObject : public CBoxShapeObject {
 public:
     explicit CRectangleObject(CDocumentDatabase* database, int16_t type = OBJECT_RECTANGLE)
-        : CBoxShapeObject(type, database) {}
+        : CBoxShapeObject(type, database)
+    {}
 
     BOOL GetDescription(char* buffer, int size) override;
     BOOL BuildPath(CPathObject* path, const RECT& outer, const RECT* inner) override;

@@ -63,8 +63,9 @@ LONG CShapeRecord::GetStoredSize(CStorageDevice* device)
 
 namespace {
 
-using CShapeKind = CCountedNamedKind<CShapeRecord, ShapeDescription, &ShapeDescription::m_name, CDocumentDirectory::Shapes,
-                                     &CDocumentDirectory::FindShapeByName, &CDocumentDirectory::RemoveShapeEntry>;
+using CShapeKind =
+    CCountedNamedKind<CShapeRecord, ShapeDescription, &ShapeDescription::m_name, CDocumentDirectory::Shapes,
+                      &CDocumentDirectory::FindShapeByName, &CDocumentDirectory::RemoveShapeEntry>;
 
 const CShapeKind g_shapeKind;
 

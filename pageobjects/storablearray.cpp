@@ -14,7 +14,8 @@ constexpr uint16_t kHeaderSize = 16;
 
 }  // namespace
 
-ERRORCODE CStorableArray::Read(CStorageDevice* storage) {
+ERRORCODE CStorableArray::Read(CStorageDevice* storage)
+{
     RemoveAll();
     uint8_t header[kHeaderSize];
     if (const ERRORCODE error = storage->ReadSized(header, kHeaderSize))
@@ -53,7 +54,8 @@ ERRORCODE CStorableArray::Read(CStorageDevice* storage) {
     return ERRORCODE_None;
 }
 
-ERRORCODE CStorableArray::Write(CStorageDevice* storage) {
+ERRORCODE CStorableArray::Write(CStorageDevice* storage)
+{
     uint8_t header[kHeaderSize];
     PutLong(header, m_nElementSize);
     PutLong(header + 4, m_nCount);
@@ -66,11 +68,13 @@ ERRORCODE CStorableArray::Write(CStorageDevice* storage) {
     return storage->WriteHuge(m_pData, static_cast<uint32_t>(m_nCount) * m_nElementSize);
 }
 
-LONG CStorableArray::GetStorageSize(CStorageDevice* storage) {
+LONG CStorableArray::GetStorageSize(CStorageDevice* storage)
+{
     return m_nCount * m_nElementSize + storage->SizeOfSized(kHeaderSize);
 }
 
-BOOL CStorableArray::MoveFrom(CStorableArray* source, CStorableArray* target) {
+BOOL CStorableArray::MoveFrom(CStorableArray* source, CStorableArray* target)
+{
     if (!source || !target || source == target || source->m_nElementSize != target->m_nElementSize ||
         source->m_nGrowBy != target->m_nGrowBy || source->m_nMaximum != target->m_nMaximum)
         return FALSE;
@@ -78,7 +82,8 @@ BOOL CStorableArray::MoveFrom(CStorableArray* source, CStorableArray* target) {
     return TRUE;
 }
 
-BOOL CStorableArray::CopyFrom(const CStorableArray& source, CStorableArray& target) {
+BOOL CStorableArray::CopyFrom(const CStorableArray& source, CStorableArray& target)
+{
     if (&source == &target)
         return TRUE;
     target.RemoveAll();
@@ -90,7 +95,8 @@ BOOL CStorableArray::CopyFrom(const CStorableArray& source, CStorableArray& targ
     return target.Append(source.m_pData, source.m_nCount);
 }
 
-BOOL CStorableArray::Equals(const CStorableArray& first, const CStorableArray& second) {
+BOOL CStorableArray::Equals(const CStorableArray& first, const CStorableArray& second)
+{
     if (first.m_nElementSize != second.m_nElementSize || first.m_nMaximum != second.m_nMaximum ||
         first.m_nCount != second.m_nCount)
         return FALSE;

@@ -41,11 +41,8 @@ BOOL CWindowTrackEvents::NextEvent(TrackEvent* event)
             }
             break;
         case WM_KEYUP:
-        case WM_CHAR:
-            break;
-        default:
-            DispatchMessage(&msg);
-            break;
+        case WM_CHAR: break;
+        default: DispatchMessage(&msg); break;
         }
     }
 }

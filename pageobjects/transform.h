@@ -9,8 +9,7 @@
 class CTransform {
 public:
     CTransform() = default;
-    CTransform(Fixed a, Fixed b, Fixed c, Fixed d, Fixed e, Fixed f)
-        : m_a(a), m_b(b), m_c(c), m_d(d), m_e(e), m_f(f) {}
+    CTransform(Fixed a, Fixed b, Fixed c, Fixed d, Fixed e, Fixed f) : m_a(a), m_b(b), m_c(c), m_d(d), m_e(e), m_f(f) {}
 
     void SetIdentity() { *this = CTransform(); }
     // This transform followed by next.

@@ -40,10 +40,7 @@ ERRORCODE CWarpRecord::Write(CStorageDevice* device)
     return WriteBlockAndName(device, block, kBlockSize);
 }
 
-LONG CWarpRecord::GetStoredSize(CStorageDevice* device)
-{
-    return BlockAndNameSize(device, kBlockSize);
-}
+LONG CWarpRecord::GetStoredSize(CStorageDevice* device) { return BlockAndNameSize(device, kBlockSize); }
 
 namespace {
 

@@ -311,8 +311,7 @@ void CArrayBlockRecord::ReleaseChildRecords() { ReleaseChain(); }
 
 CArrayRecord::CArrayRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CDatabaseRecord(number, database, type, slot)
-{
-}
+{}
 
 ERRORCODE CArrayRecord::Read(CStorageDevice* device)
 {

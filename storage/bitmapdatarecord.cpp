@@ -18,8 +18,7 @@ constexpr LONG kMaxTransfer = 0xFFFF;
 
 CBitmapDataRecord::CBitmapDataRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CDatabaseRecord(number, database, type, slot)
-{
-}
+{}
 
 CBitmapDataRecord::~CBitmapDataRecord()
 {
@@ -288,7 +287,8 @@ ERRORCODE CBitmapDataRecord::GetBits(BYTE** bits)
         result = static_cast<BYTE*>(storedBlock);
         storedBlock = nullptr;
     } else if (m_method == methodDeflated) {
-        err = InflateBlock(static_cast<BYTE*>(storedBlock), static_cast<DWORD>(stored), static_cast<DWORD>(raw), &result);
+        err =
+            InflateBlock(static_cast<BYTE*>(storedBlock), static_cast<DWORD>(stored), static_cast<DWORD>(raw), &result);
     } else {
         result = static_cast<BYTE*>(ProgramAlloc(static_cast<uint16_t>(raw > 0 ? raw : 1)));
         if (!result) {

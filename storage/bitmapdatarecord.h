@@ -24,7 +24,13 @@ class CStorageDevice;
 class CBitmapDataRecord : public CDatabaseRecord {
 public:
     static constexpr WORD kType = 1;
-    enum : int16_t { methodUndecided = -1, methodPlain = 0, methodPackBits = 1, methodImploded = 2, methodDeflated = 3 };
+    enum : int16_t {
+        methodUndecided = -1,
+        methodPlain = 0,
+        methodPackBits = 1,
+        methodImploded = 2,
+        methodDeflated = 3
+    };
     static constexpr uint16_t kHeaderSize = 20;
     static constexpr WORD kSecondTextFlag = 0x0001;
 

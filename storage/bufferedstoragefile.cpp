@@ -27,10 +27,7 @@ void CBufferedStorageFile::SetBuffer(uint16_t size)
         m_bufferSize = size;
 }
 
-void CBufferedStorageFile::DropBuffer()
-{
-    m_filled = m_next = m_buffered = 0;
-}
+void CBufferedStorageFile::DropBuffer() { m_filled = m_next = m_buffered = 0; }
 
 ERRORCODE CBufferedStorageFile::Create() { return Result(ERRORCODE_Denied); }
 ERRORCODE CBufferedStorageFile::Write(const void*, uint16_t) { return Result(ERRORCODE_Denied); }

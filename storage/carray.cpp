@@ -15,7 +15,8 @@ constexpr long kMaxBlockBytes = 0xFFFF;
 
 // The element taken out of the caller's memory first: it may lie inside the block
 // that the operation moves or frees.
-std::vector<BYTE> CopyOf(const void* element, int size) {
+std::vector<BYTE> CopyOf(const void* element, int size)
+{
     const auto* p = static_cast<const BYTE*>(element);
     return std::vector<BYTE>(p, p + size);
 }
@@ -26,7 +27,8 @@ CArray::CArray(int elementSize) : m_nElementSize(std::max(elementSize, 1)) {}
 
 CArray::~CArray() { std::free(m_pData); }
 
-void CArray::SetSize(int n, int growBy) {
+void CArray::SetSize(int n, int growBy)
+{
     if (growBy != -1)
         m_nGrowBy = std::max(growBy, 0);
     n = std::max(n, 0);
@@ -55,18 +57,21 @@ void CArray::SetSize(int n, int growBy) {
     m_nSize = n;
 }
 
-void CArray::Resize(long n) {
+void CArray::Resize(long n)
+{
     if (n > kMaxBlockBytes)
         AfxThrowMemoryException();
     SetSize(int(n));
 }
 
-void CArray::SetAt(int i, const void* element) {
+void CArray::SetAt(int i, const void* element)
+{
     if (i >= 0 && i < m_nSize)
         std::memmove(Slot(i), element, size_t(m_nElementSize));
 }
 
-void CArray::SetAtGrow(int i, const void* element) {
+void CArray::SetAtGrow(int i, const void* element)
+{
     if (i < 0)
         return;
     if (i >= m_nSize) {
@@ -78,7 +83,8 @@ void CArray::SetAtGrow(int i, const void* element) {
     }
 }
 
-void CArray::InsertAt(int i, const void* element, int n) {
+void CArray::InsertAt(int i, const void* element, int n)
+{
     if (i < 0 || n <= 0)
         return;
     const std::vector<BYTE> copy = CopyOf(element, m_nElementSize);
@@ -93,7 +99,8 @@ void CArray::InsertAt(int i, const void* element, int n) {
         std::memcpy(Slot(i + k), copy.data(), size_t(m_nElementSize));
 }
 
-void CArray::RemoveAt(int i, int n) {
+void CArray::RemoveAt(int i, int n)
+{
     if (i < 0 || i >= m_nSize || n <= 0)
         return;
     n = std::min(n, m_nSize - i);

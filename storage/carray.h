@@ -33,7 +33,8 @@ public:
     // Slot i, or null outside the count.
     void* GetAt(int i) const;
     template <class T>
-    T* GetAt(int i) const {
+    T* GetAt(int i) const
+    {
         return static_cast<T*>(GetAt(i));
     }
 

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-
 int16_t CDatabaseFile::s_releaseSharedAttempts = 10;
 DWORD (*CDatabaseFile::s_tickSource)() = &GetTickCount;
 
 CDatabaseFile::CDatabaseFile(CStorageDevice* device, BOOL shared)
-    : m_device(device), m_shared(shared ? TRUE : FALSE), m_hs(shared ? 12 : 8) {}
+    : m_device(device), m_shared(shared ? TRUE : FALSE), m_hs(shared ? 12 : 8)
+{}
 
 CDatabaseFile::~CDatabaseFile()
 {
@@ -555,8 +555,8 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwn
 
 BOOL CDatabaseFile::ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header)
 {
-    return ReadBlockHeader(FALSE, position, header) == 0 && header->m_kind != 0 &&
-           header->m_kind <= kindIndexPage && int64_t{position} + m_hs + header->m_size <= limit;
+    return ReadBlockHeader(FALSE, position, header) == 0 && header->m_kind != 0 && header->m_kind <= kindIndexPage &&
+           int64_t{position} + m_hs + header->m_size <= limit;
 }
 
 LONG CDatabaseFile::WalkChain(LONG from, LONG limit)

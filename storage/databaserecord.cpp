@@ -283,7 +283,4 @@ void MarkRecordChanged(CDatabaseRecord* record)
     record->m_database->MarkRecordChanged(record);
 }
 
-ERRORCODE DeleteLockedRecord(CDatabaseRecord* record)
-{
-    return record ? record->m_database->DeleteRecord(record) : 0;
-}
+ERRORCODE DeleteLockedRecord(CDatabaseRecord* record) { return record ? record->m_database->DeleteRecord(record) : 0; }

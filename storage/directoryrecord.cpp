@@ -26,10 +26,9 @@ ERRORCODE CreateDirectory(LONG number, WORD type, CRecordDatabase* database, LPA
                           CDatabaseRecord** record)
 {
     ERRORCODE error = 0;
-    TRY {
-        *record = new CDocumentDirectory(number, database, type, slot, argument);
-    }
-    CATCH_ALL(e) {
+    TRY { *record = new CDocumentDirectory(number, database, type, slot, argument); }
+    CATCH_ALL(e)
+    {
         *record = nullptr;
         error = ErrorcodeFromException(e);
     }
@@ -39,8 +38,7 @@ ERRORCODE CreateDirectory(LONG number, WORD type, CRecordDatabase* database, LPA
 
 }  // namespace
 
-CDocumentDirectory::CDocumentDirectory(LONG number, CRecordDatabase* database, WORD type, LONG* slot,
-                                       LPARAM argument)
+CDocumentDirectory::CDocumentDirectory(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
     : CDatabaseRecord(number, database, type, slot)
 {
     if (const auto* block = reinterpret_cast<const DirectoryCreationBlock*>(argument)) {
@@ -108,7 +106,8 @@ ERRORCODE CDocumentDirectory::Read(CStorageDevice* device)
     UnpackBlock(block);
     BOOL readLayout = TRUE;
     ERRORCODE error = 0;
-    TRY {
+    TRY
+    {
         if (!(m_flags & kSeparateLists)) {
             for (List list : {Pages, Faces, Layouts, Graphics})
                 ConvertInlineList(list, device);
@@ -119,9 +118,7 @@ ERRORCODE CDocumentDirectory::Read(CStorageDevice* device)
             readLayout = (m_flags & kHasLayout) != 0;
         }
     }
-    CATCH_ALL(e) {
-        error = ErrorcodeFromException(e);
-    }
+    CATCH_ALL(e) { error = ErrorcodeFromException(e); }
     END_CATCH_ALL
     if (error)
         return error;
@@ -146,15 +143,18 @@ void CDocumentDirectory::ConvertInlineList(List list, CStorageDevice* device)
     int32_t position = 0;
     if (ERRORCODE error = device->Tell(&position))
         ThrowErrorcode(error);
-    TRY {
-        auto* child = static_cast<CArrayRecord*>(LockChildRecord(&m_lists[list], &m_listNumbers[list], kListType, TRUE));
+    TRY
+    {
+        auto* child =
+            static_cast<CArrayRecord*>(LockChildRecord(&m_lists[list], &m_listNumbers[list], kListType, TRUE));
         child->InsertElements(child->GetCount(), elements.Data(), elements.GetCount());
         ReleaseChildRecord(&m_lists[list]);
         // Making the list record may have moved the device.
         if (ERRORCODE error = device->Seek(position, 0))
             ThrowErrorcode(error);
     }
-    CATCH_ALL(e) {
+    CATCH_ALL(e)
+    {
         ReleaseChildRecord(&m_lists[list]);
         DeleteChildRecord(&m_listNumbers[list], kListType);
         THROW_LAST();
@@ -206,42 +206,33 @@ CArrayRecord* CDocumentDirectory::LockList(List list)
 ERRORCODE CDocumentDirectory::AppendEntry(List list, LONG number)
 {
     ERRORCODE error = 0;
-    TRY {
+    TRY
+    {
         CArrayRecord* array = LockList(list);
         BYTE element[4];
         PutLong(element, number);
         array->InsertElements(array->GetCount(), element, 1);
     }
-    CATCH_ALL(e) {
-        error = ErrorcodeFromException(e);
-    }
+    CATCH_ALL(e) { error = ErrorcodeFromException(e); }
     END_CATCH_ALL
     return error;
 }
 
 void CDocumentDirectory::AddEntry(List list, LONG number) { AppendEntry(list, number); }
 
-void CDocumentDirectory::RemoveEntry(List list, LONG number)
-{
-    TRY {
-        const LONG index = FindEntry(list, number);
-        if (index >= 0)
-            LockList(list)->RemoveElements(index, 1);
-    }
-    CATCH_ALL(e) {
-    }
-    END_CATCH_ALL
+void CDocumentDirectory::RemoveEntry(List list, LONG number){TRY{const LONG index = FindEntry(list, number);
+if (index >= 0)
+    LockList(list)->RemoveElements(index, 1);
+}
+CATCH_ALL(e) {}
+END_CATCH_ALL
 }
 
 LONG CDocumentDirectory::GetCount(List list)
 {
     LONG count = 0;
-    TRY {
-        count = LockList(list)->GetCount();
-    }
-    CATCH_ALL(e) {
-        count = 0;
-    }
+    TRY { count = LockList(list)->GetCount(); }
+    CATCH_ALL(e) { count = 0; }
     END_CATCH_ALL
     return count;
 }
@@ -249,14 +240,13 @@ LONG CDocumentDirectory::GetCount(List list)
 LONG CDocumentDirectory::GetEntry(List list, LONG index)
 {
     LONG number = 0;
-    TRY {
+    TRY
+    {
         CArrayRecord* array = LockList(list);
         if (index >= 0 && index < array->GetCount())
             number = GetLong(array->GetElement(index));
     }
-    CATCH_ALL(e) {
-        number = 0;
-    }
+    CATCH_ALL(e) { number = 0; }
     END_CATCH_ALL
     return number;
 }
@@ -264,16 +254,15 @@ LONG CDocumentDirectory::GetEntry(List list, LONG index)
 LONG CDocumentDirectory::FindEntry(List list, LONG number)
 {
     LONG found = -1;
-    TRY {
+    TRY
+    {
         CArrayRecord* array = LockList(list);
         const LONG count = array->GetCount();
         for (LONG i = 0; i < count && found < 0; ++i)
             if (GetLong(array->GetElement(i)) == number)
                 found = i;
     }
-    CATCH_ALL(e) {
-        found = -1;
-    }
+    CATCH_ALL(e) { found = -1; }
     END_CATCH_ALL
     return found;
 }
@@ -283,7 +272,8 @@ LONG CDocumentDirectory::FindByName(List list, WORD type, const char* name, Comp
     if (!name)
         return 0;
     LONG found = 0;
-    TRY {
+    TRY
+    {
         CArrayRecord* array = LockList(list);
         for (LONG i = array->GetCount() - 1; i >= 0 && found == 0; --i) {
             const LONG number = GetLong(array->GetElement(i));
@@ -305,14 +295,15 @@ LONG CDocumentDirectory::FindByName(List list, WORD type, const char* name, Comp
                 found = number;
         }
     }
-    CATCH_ALL(e) {
-        found = 0;
-    }
+    CATCH_ALL(e) { found = 0; }
     END_CATCH_ALL
     return found;
 }
 
-LONG CDocumentDirectory::FindFaceByName(const char* name) { return FindByName(Faces, kFaceType, name, ExactName, nullptr); }
+LONG CDocumentDirectory::FindFaceByName(const char* name)
+{
+    return FindByName(Faces, kFaceType, name, ExactName, nullptr);
+}
 
 LONG CDocumentDirectory::FindLayout(const char* name, int16_t kind)
 {
@@ -324,7 +315,10 @@ LONG CDocumentDirectory::FindGraphicByName(const char* name)
     return FindByName(Graphics, kGraphicType, name, ExactName, nullptr);
 }
 
-LONG CDocumentDirectory::FindWarpByName(const char* name) { return FindByName(Warps, kWarpType, name, CollatedName, nullptr); }
+LONG CDocumentDirectory::FindWarpByName(const char* name)
+{
+    return FindByName(Warps, kWarpType, name, CollatedName, nullptr);
+}
 
 LONG CDocumentDirectory::FindShapeByName(const char* name)
 {
@@ -339,7 +333,8 @@ LONG CDocumentDirectory::FindStyle(const char* name, int16_t kind)
 ERRORCODE CDocumentDirectory::PurgeUnusedFaces(BOOL clear)
 {
     ERRORCODE error = 0;
-    TRY {
+    TRY
+    {
         CArrayRecord* faces = LockList(Faces);
         for (LONG i = faces->GetCount() - 1; i >= 0; --i) {
             const LONG number = GetLong(faces->GetElement(i));
@@ -363,9 +358,7 @@ ERRORCODE CDocumentDirectory::PurgeUnusedFaces(BOOL clear)
             }
         }
     }
-    CATCH(CErrorcodeException, e) {
-        error = e->m_error;
-    }
+    CATCH(CErrorcodeException, e) { error = e->m_error; }
     END_CATCH
     return error;
 }
@@ -393,14 +386,13 @@ ERRORCODE CDocumentDirectory::InsertPageEntry(LONG number, LONG index)
     if (index == -1)
         return AppendEntry(Pages, number);
     ERRORCODE error = 0;
-    TRY {
+    TRY
+    {
         BYTE element[4];
         PutLong(element, number);
         LockList(Pages)->InsertElements(index, element, 1);
     }
-    CATCH_ALL(e) {
-        error = ErrorcodeFromException(e);
-    }
+    CATCH_ALL(e) { error = ErrorcodeFromException(e); }
     END_CATCH_ALL
     return error;
 }
@@ -427,7 +419,8 @@ ERRORCODE CDocumentDirectory::DeletePage(LONG number)
 ERRORCODE CDocumentDirectory::MovePage(LONG fromIndex, LONG toIndex)
 {
     ERRORCODE error = 0;
-    TRY {
+    TRY
+    {
         CArrayRecord* pages = LockList(Pages);
         const LONG count = pages->GetCount();
         if (fromIndex < 0 || fromIndex >= count || toIndex < 0 || toIndex >= count)
@@ -437,9 +430,7 @@ ERRORCODE CDocumentDirectory::MovePage(LONG fromIndex, LONG toIndex)
         pages->RemoveElements(fromIndex, 1);
         pages->InsertElements(toIndex, element, 1);
     }
-    CATCH_ALL(e) {
-        error = ErrorcodeFromException(e);
-    }
+    CATCH_ALL(e) { error = ErrorcodeFromException(e); }
     END_CATCH_ALL
     return error;
 }

@@ -25,8 +25,8 @@ LONG Number(void* key) { return static_cast<LONG>(reinterpret_cast<intptr_t>(key
 
 CDocumentDirectory* LockDirectory(CRecordDatabase* database, ERRORCODE* error)
 {
-    CDatabaseRecord* record = database->LockRecord(CDocumentDatabase::kDirectoryNumber, error,
-                                                   CDocumentDatabase::kDirectoryType, FALSE);
+    CDatabaseRecord* record =
+        database->LockRecord(CDocumentDatabase::kDirectoryNumber, error, CDocumentDatabase::kDirectoryType, FALSE);
     auto* directory = dynamic_cast<CDocumentDirectory*>(record);
     if (record && !directory) {
         ReleaseRecord(record);
@@ -230,7 +230,8 @@ void RelinkChain(CDocumentDatabase* source, CTextRecordBase* sourceText, CMapPtr
     BOOL complete = TRUE;
     // A damaged chain may lead back into itself; a frame met again ends the walk.
     std::set<LONG> met;
-    TRY {
+    TRY
+    {
         for (LONG number = sourceText->m_firstFrame; number != 0;) {
             if (!met.insert(number).second)
                 ThrowErrorcode(ERRORCODE_BadChain);
@@ -259,9 +260,7 @@ void RelinkChain(CDocumentDatabase* source, CTextRecordBase* sourceText, CMapPtr
             number = next;
         }
     }
-    CATCH(CErrorcodeException, e) {
-        complete = FALSE;
-    }
+    CATCH(CErrorcodeException, e) { complete = FALSE; }
     END_CATCH
     if (copyText) {
         if (complete && copyText->m_firstFrame != lastCopy->GetNumber())

@@ -67,7 +67,10 @@ LONG CDocumentDatabase::AddFontFaceRef(const char* name, int16_t useKind, ERRORC
     return ::AddFontFaceRef(this, name, useKind, error);
 }
 
-ERRORCODE CDocumentDatabase::AddRefFontFace(LONG number, int16_t useKind) { return ::AddRefFontFace(this, number, useKind); }
+ERRORCODE CDocumentDatabase::AddRefFontFace(LONG number, int16_t useKind)
+{
+    return ::AddRefFontFace(this, number, useKind);
+}
 
 ERRORCODE CDocumentDatabase::ReleaseFontFace(LONG number, int16_t useKind)
 {
@@ -164,7 +167,10 @@ ERRORCODE CDocumentDatabase::ReleaseWarpRecord(LONG number)
     return kind ? ReleaseSharedRecord(*kind, number) : ERRORCODE_NoCreator;
 }
 
-LONG CDocumentDatabase::AddShapeRecordRef(const ShapeDescription& shape) { return AddInstalled(this, kShapeType, &shape); }
+LONG CDocumentDatabase::AddShapeRecordRef(const ShapeDescription& shape)
+{
+    return AddInstalled(this, kShapeType, &shape);
+}
 
 ERRORCODE CDocumentDatabase::AddRefShapeRecord(LONG number)
 {

@@ -6,10 +6,7 @@
 #include "storage/memorymanager.h"
 #include "storage/storagedevice.h"
 
-void* ElementAlloc(uint16_t size)
-{
-    return g_pMemoryManager ? g_pMemoryManager->Alloc(size) : ProgramAlloc(size);
-}
+void* ElementAlloc(uint16_t size) { return g_pMemoryManager ? g_pMemoryManager->Alloc(size) : ProgramAlloc(size); }
 
 void* ElementRealloc(void* block, uint16_t newSize, uint16_t oldSize)
 {
@@ -39,7 +36,8 @@ ERRORCODE ElementAllocError()
     return err ? err : ERRORCODE_OutOfMemory;
 }
 
-CElementArray::CElementArray(WORD elementSize, int16_t baseIndex) : m_baseIndex(baseIndex), m_elementSize(elementSize) {}
+CElementArray::CElementArray(WORD elementSize, int16_t baseIndex) : m_baseIndex(baseIndex), m_elementSize(elementSize)
+{}
 
 CElementArray::~CElementArray() { SetSize(0); }
 
@@ -57,7 +55,8 @@ ERRORCODE CElementArray::SetSize(WORD count)
         const uint32_t bytes = static_cast<uint32_t>(count) * m_elementSize;
         if (bytes > 0xFFFF)
             return ERRORCODE_Full;
-        void* grown = ElementRealloc(m_data, static_cast<uint16_t>(bytes), static_cast<uint16_t>(m_capacity * m_elementSize));
+        void* grown =
+            ElementRealloc(m_data, static_cast<uint16_t>(bytes), static_cast<uint16_t>(m_capacity * m_elementSize));
         if (!grown)
             return ElementAllocError();
         m_data = static_cast<BYTE*>(grown);

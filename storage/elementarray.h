@@ -59,8 +59,7 @@ class CVersionedElementArray : public CElementArray {
 public:
     CVersionedElementArray(WORD elementSize, WORD baseSize, int16_t baseIndex = 0)
         : CElementArray(elementSize, baseIndex), m_baseSize(baseSize)
-    {
-    }
+    {}
     WORD m_baseSize;
 };
 

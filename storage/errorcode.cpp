@@ -12,22 +12,15 @@ ERRORCODE MapFileExceptionCause(const CFileException* e)
 {
     switch (e->m_cause) {
     case CFileException::generic:
-    case CFileException::hardIO:
-        return ERRORCODE_IOError;
+    case CFileException::hardIO: return ERRORCODE_IOError;
     case CFileException::fileNotFound:
-    case CFileException::badPath:
-        return ERRORCODE_NotFound;
-    case CFileException::tooManyOpenFiles:
-        return ERRORCODE_TooManyFiles;
-    case CFileException::accessDenied:
-        return ERRORCODE_Denied;
-    case CFileException::directoryFull:
-        return ERRORCODE_Full;
+    case CFileException::badPath: return ERRORCODE_NotFound;
+    case CFileException::tooManyOpenFiles: return ERRORCODE_TooManyFiles;
+    case CFileException::accessDenied: return ERRORCODE_Denied;
+    case CFileException::directoryFull: return ERRORCODE_Full;
     case CFileException::sharingViolation:
-    case CFileException::lockViolation:
-        return ERRORCODE_Busy;
-    case CFileException::diskFull:
-        return ERRORCODE_ShortWrite;
+    case CFileException::lockViolation: return ERRORCODE_Busy;
+    case CFileException::diskFull: return ERRORCODE_ShortWrite;
     default:
         // Cause none included: the operation did throw, so it must not read as success.
         return ERRORCODE_Unexpected;

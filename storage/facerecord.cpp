@@ -43,7 +43,8 @@ namespace {
 LONG TotalUses(LONG first, LONG second)
 {
     const int64_t total = int64_t(first) + second;
-    return static_cast<LONG>(std::clamp<int64_t>(total, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+    return static_cast<LONG>(
+        std::clamp<int64_t>(total, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 }  // namespace
 

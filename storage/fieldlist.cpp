@@ -109,10 +109,9 @@ CSmartField* CSmartFieldList::InsertAt(int index, const char* name, const char* 
         delete item;
         return nullptr;
     }
-    TRY {
-        m_items.InsertAt(index < 0 || index > GetCount() ? GetCount() : index, item);
-    }
-    CATCH_ALL(e) {
+    TRY { m_items.InsertAt(index < 0 || index > GetCount() ? GetCount() : index, item); }
+    CATCH_ALL(e)
+    {
         delete item;
         item = nullptr;
     }
@@ -157,14 +156,14 @@ void CSmartFieldList::Copy(const CSmartFieldList& other)
         item->m_id = source->m_id;
         item->m_version = source->m_version;
         BOOL appended = FALSE;
-        TRY {
+        TRY
+        {
             if (item->CopyFrom(*source) == 0) {
                 Append(item);
                 appended = TRUE;
             }
         }
-        CATCH_ALL(e) {
-        }
+        CATCH_ALL(e) {}
         END_CATCH_ALL
         if (!appended) {
             delete item;
@@ -192,8 +191,7 @@ int16_t CSmartFieldList::MapFieldId(int16_t id, const CSmartFieldList& from, CSm
 
 CSmartFieldListRecord::CSmartFieldListRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CDatabaseRecord(number, database, type, slot)
-{
-}
+{}
 
 ERRORCODE CSmartFieldListRecord::Read(CStorageDevice* device)
 {
@@ -215,10 +213,9 @@ ERRORCODE CSmartFieldListRecord::Read(CStorageDevice* device)
             return error;
         }
         ERRORCODE error = 0;
-        TRY {
-            m_list.Append(item);
-        }
-        CATCH_ALL(e) {
+        TRY { m_list.Append(item); }
+        CATCH_ALL(e)
+        {
             delete item;
             error = ErrorcodeFromException(e);
         }
@@ -272,8 +269,7 @@ void CSmartFieldListRecord::RemoveField(int index)
 
 CCountedListRecord::CCountedListRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CDatabaseRecord(number, database, type, slot)
-{
-}
+{}
 
 ERRORCODE CCountedListRecord::Read(CStorageDevice* device)
 {

@@ -23,8 +23,7 @@ void ReleaseReadOnlyOnClose(intptr_t record) { ReleaseRecordReadOnly(reinterpret
 
 CFileDataRecord::CFileDataRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CDatabaseRecord(number, database, type, slot)
-{
-}
+{}
 
 CFileDataRecord::~CFileDataRecord() { ProgramFree(m_name); }
 

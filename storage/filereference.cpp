@@ -7,7 +7,8 @@
 
 namespace {
 
-LPSTR CopyText(LPCSTR text, size_t length) {
+LPSTR CopyText(LPCSTR text, size_t length)
+{
     if (length + 1 > 0xFFFF)
         return nullptr;
     auto* copy = static_cast<LPSTR>(ProgramAlloc(static_cast<uint16_t>(length + 1)));
@@ -23,7 +24,8 @@ char g_partBuffer[1024];
 
 }  // namespace
 
-LPSTR JoinFileReference(LPCSTR name, LPCSTR first, LPCSTR second) {
+LPSTR JoinFileReference(LPCSTR name, LPCSTR first, LPCSTR second)
+{
     if (!name || !*name)
         return nullptr;
     const size_t nFirst = first ? std::strlen(first) : 0;
@@ -45,27 +47,31 @@ LPSTR JoinFileReference(LPCSTR name, LPCSTR first, LPCSTR second) {
     return text;
 }
 
-CFileReference::CFileReference(LPCSTR text) {
+CFileReference::CFileReference(LPCSTR text)
+{
     if (text)
         m_pText = CopyText(text, std::strlen(text));
     Parse();
 }
 
 CFileReference::CFileReference(LPCSTR name, LPCSTR first, LPCSTR second)
-    : m_pText(JoinFileReference(name, first, second)) {
+    : m_pText(JoinFileReference(name, first, second))
+{
     Parse();
 }
 
 CFileReference::~CFileReference() { ProgramFree(m_pText); }
 
-LPSTR CFileReference::Detach() {
+LPSTR CFileReference::Detach()
+{
     LPSTR text = m_pText;
     m_pText = nullptr;
     Parse();
     return text;
 }
 
-void CFileReference::Parse() {
+void CFileReference::Parse()
+{
     m_pFirst = m_pFirstEnd = m_pSecond = m_pSecondEnd = m_pName = nullptr;
     if (!m_pText)
         return;
@@ -87,7 +93,8 @@ void CFileReference::Parse() {
         m_pName = last + 1;
 }
 
-LPCSTR CFileReference::CopyPart(LPCSTR start, LPCSTR end, BOOL fallback, LPSTR buffer, size_t bufferSize) const {
+LPCSTR CFileReference::CopyPart(LPCSTR start, LPCSTR end, BOOL fallback, LPSTR buffer, size_t bufferSize) const
+{
     if (!start) {
         if (!fallback || !m_pName)
             return nullptr;
@@ -106,10 +113,12 @@ LPCSTR CFileReference::CopyPart(LPCSTR start, LPCSTR end, BOOL fallback, LPSTR b
     return buffer;
 }
 
-LPCSTR CFileReference::GetFirstPart(BOOL fallback, LPSTR buffer, size_t bufferSize) const {
+LPCSTR CFileReference::GetFirstPart(BOOL fallback, LPSTR buffer, size_t bufferSize) const
+{
     return CopyPart(m_pFirst, m_pFirstEnd, fallback, buffer, bufferSize);
 }
 
-LPCSTR CFileReference::GetSecondPart(BOOL fallback, LPSTR buffer, size_t bufferSize) const {
+LPCSTR CFileReference::GetSecondPart(BOOL fallback, LPSTR buffer, size_t bufferSize) const
+{
     return CopyPart(m_pSecond, m_pSecondEnd, fallback, buffer, bufferSize);
 }

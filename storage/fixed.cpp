@@ -16,7 +16,8 @@ uint64_t RoundedQuotient(uint64_t dividend, uint64_t divisor) { return (dividend
 
 }  // namespace
 
-Fixed FixedMul(Fixed a, Fixed b) {
+Fixed FixedMul(Fixed a, Fixed b)
+{
     // An arithmetic shift of the signed product is the floor division by 65536.
     return static_cast<Fixed>((int64_t(a) * b) >> 16);
 }
@@ -34,7 +35,8 @@ Fixed FixedTwoThirds(Fixed a, Fixed b) { return static_cast<Fixed>((2 * int64_t(
 
 Fixed FixedMidpoint(Fixed a, Fixed b) { return static_cast<Fixed>((int64_t(a) + b) >> 1); }
 
-LONG MulDivSaturate(LONG a, LONG b, LONG c) {
+LONG MulDivSaturate(LONG a, LONG b, LONG c)
+{
     const bool negative = ((a < 0) + (b < 0) + (c < 0)) % 2 == 1;
     uint64_t magnitude = kMaxMagnitude;
     if (c != 0)
@@ -42,7 +44,8 @@ LONG MulDivSaturate(LONG a, LONG b, LONG c) {
     return negative ? -static_cast<LONG>(magnitude) : static_cast<LONG>(magnitude);
 }
 
-LONG MulDivRound(LONG a, LONG b, LONG c) {
+LONG MulDivRound(LONG a, LONG b, LONG c)
+{
     const bool negative = ((a < 0) + (b < 0) + (c < 0)) % 2 == 1;
     if (c != 0) {
         const uint64_t q = RoundedQuotient(Magnitude(int64_t(a) * b), Magnitude(c));
@@ -52,7 +55,8 @@ LONG MulDivRound(LONG a, LONG b, LONG c) {
     return negative ? INT32_MIN : INT32_MAX;
 }
 
-LONG MulDiv32(LONG a, LONG b, LONG c) {
+LONG MulDiv32(LONG a, LONG b, LONG c)
+{
     const auto product = static_cast<LONG>(uint32_t(a) * uint32_t(b));
     return static_cast<LONG>(int64_t(product) / c);
 }
@@ -65,7 +69,8 @@ SHORT Average16(SHORT a, SHORT b) { return static_cast<SHORT>((int32_t(a) + b) >
 
 int BitLength32(DWORD v) { return std::bit_width(v); }
 
-LONG RoundToLong(double x) {
+LONG RoundToLong(double x)
+{
     const double r = x >= 0 ? x + 0.5 : x - 0.5;
     // Out of range the old floating-point unit stored its "integer indefinite" value.
     if (!(r > -2147483649.0 && r < 2147483648.0))
@@ -73,7 +78,8 @@ LONG RoundToLong(double x) {
     return static_cast<LONG>(r);
 }
 
-double NormalizeAngle(double radians) {
+double NormalizeAngle(double radians)
+{
     constexpr double kTwoPi = 2 * std::numbers::pi;
     if (!std::isfinite(radians))
         return 0;
@@ -88,7 +94,8 @@ double NormalizeAngle(double radians) {
     return radians;
 }
 
-DWORD EncodeScaledValue(DWORD v, int fractionBits) {
+DWORD EncodeScaledValue(DWORD v, int fractionBits)
+{
     const int n = BitLength32(v) - fractionBits;
     if (n <= 15)
         return v << (16 - fractionBits);
@@ -97,7 +104,8 @@ DWORD EncodeScaledValue(DWORD v, int fractionBits) {
     return SCALED_TOO_LARGE;
 }
 
-DWORD ScaleScaledValue(DWORD compact, DWORD ratio) {
+DWORD ScaleScaledValue(DWORD compact, DWORD ratio)
+{
     if (compact == SCALED_TOO_LARGE)
         return SCALED_TOO_LARGE;
     int fractionBits = 16;
@@ -121,7 +129,8 @@ DWORD ScaleScaledValue(DWORD compact, DWORD ratio) {
     return SCALED_TOO_LARGE;
 }
 
-void SplitLong(LONG value, WORD& high, WORD& low) {
+void SplitLong(LONG value, WORD& high, WORD& low)
+{
     high = HIWORD(static_cast<DWORD>(value));
     low = LOWORD(static_cast<DWORD>(value));
 }

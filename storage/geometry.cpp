@@ -7,7 +7,8 @@
 
 namespace {
 
-LONG MapCoordinate(LONG v, WORD numerator, LONG origin, SHORT multiplier, LONG divisor, SHORT offset) {
+LONG MapCoordinate(LONG v, WORD numerator, LONG origin, SHORT multiplier, LONG divisor, SHORT offset)
+{
     const LONG t = WrapSub(static_cast<LONG>(uint32_t(v) * numerator), origin);
     int64_t product = int64_t(t) * multiplier;
     // Floor division for the positive divisor: a truncating division of the
@@ -19,7 +20,8 @@ LONG MapCoordinate(LONG v, WORD numerator, LONG origin, SHORT multiplier, LONG d
 
 }  // namespace
 
-void MapRectangleFixed(MapRectangleBlock& b) {
+void MapRectangleFixed(MapRectangleBlock& b)
+{
     RECT& r = b.rect;
     r.left = MapCoordinate(r.left, b.numeratorX, b.originX, b.multiplier, b.divisor, b.offsetX);
     r.right = MapCoordinate(r.right, b.numeratorX, b.originX, b.multiplier, b.divisor, b.offsetX);
@@ -31,11 +33,13 @@ void MapRectangleFixed(MapRectangleBlock& b) {
         ++r.bottom;
 }
 
-void MapPointFixed(MapPointBlock& b) {
+void MapPointFixed(MapPointBlock& b)
+{
     b.value = MapCoordinate(b.value, b.numerator, b.origin, b.multiplier, b.divisor, b.offset);
 }
 
-BOOL IntersectRect32(RECT& out, const RECT& r1, const RECT& r2) {
+BOOL IntersectRect32(RECT& out, const RECT& r1, const RECT& r2)
+{
     const RECT common{std::max(r1.left, r2.left), std::max(r1.top, r2.top), std::min(r1.right, r2.right),
                       std::min(r1.bottom, r2.bottom)};
     if (common.left >= common.right || common.top >= common.bottom)
@@ -44,12 +48,14 @@ BOOL IntersectRect32(RECT& out, const RECT& r1, const RECT& r2) {
     return TRUE;
 }
 
-void UnionRect32(RECT& out, const RECT& r1, const RECT& r2) {
+void UnionRect32(RECT& out, const RECT& r1, const RECT& r2)
+{
     out = RECT{std::min(r1.left, r2.left), std::min(r1.top, r2.top), std::max(r1.right, r2.right),
                std::max(r1.bottom, r2.bottom)};
 }
 
-void BoundsOfPoints(const POINT* points, int n, RECT& out) {
+void BoundsOfPoints(const POINT* points, int n, RECT& out)
+{
     out = RECT{INT32_MAX, INT32_MAX, INT32_MIN + 1, INT32_MIN + 1};
     for (int i = 0; i < n; ++i) {
         out.left = std::min(out.left, points[i].x);
@@ -59,7 +65,8 @@ void BoundsOfPoints(const POINT* points, int n, RECT& out) {
     }
 }
 
-void RotatePoints(POINT* points, int n, POINT centre, double radians) {
+void RotatePoints(POINT* points, int n, POINT centre, double radians)
+{
     const double angle = NormalizeAngle(radians);
     if (angle == 0)
         return;
@@ -73,8 +80,8 @@ void RotatePoints(POINT* points, int n, POINT centre, double radians) {
     }
 }
 
-RECT RotateRectBounds(LONG left, LONG top, LONG right, LONG bottom, double radians, POINT centre,
-                      POINT* corners) {
+RECT RotateRectBounds(LONG left, LONG top, LONG right, LONG bottom, double radians, POINT centre, POINT* corners)
+{
     POINT own[4];
     POINT* c = corners ? corners : own;
     c[0] = POINT{left, top};
@@ -87,7 +94,8 @@ RECT RotateRectBounds(LONG left, LONG top, LONG right, LONG bottom, double radia
     return bounds;
 }
 
-BOOL IsRectInGdiRange(const RECT& rect) {
+BOOL IsRectInGdiRange(const RECT& rect)
+{
     auto inRange = [](int64_t v) { return v >= -31999 && v <= 31999; };
     return inRange(rect.left) && inRange(rect.top) && inRange(rect.right) && inRange(rect.bottom) &&
            inRange(int64_t(rect.right) - rect.left) && inRange(int64_t(rect.bottom) - rect.top);

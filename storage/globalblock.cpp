@@ -7,12 +7,15 @@
 #include "platform/kernel/memory.h"
 
 CGlobalBlock::CGlobalBlock(LONG elementSize, LONG growBy, LONG maximum)
-    : m_nElementSize(std::max<LONG>(elementSize, 1)), m_nGrowBy(std::max<LONG>(growBy, 0)),
-      m_nMaximum(std::max<LONG>(maximum, 0)) {}
+    : m_nElementSize(std::max<LONG>(elementSize, 1)),
+      m_nGrowBy(std::max<LONG>(growBy, 0)),
+      m_nMaximum(std::max<LONG>(maximum, 0))
+{}
 
 CGlobalBlock::~CGlobalBlock() { FreeBlock(); }
 
-void CGlobalBlock::FreeBlock() {
+void CGlobalBlock::FreeBlock()
+{
     if (m_hBlock) {
         GlobalUnlock(m_hBlock);
         GlobalFree(m_hBlock);
@@ -22,7 +25,8 @@ void CGlobalBlock::FreeBlock() {
     m_nCount = m_nCapacity = 0;
 }
 
-void CGlobalBlock::TakeBlockFrom(CGlobalBlock& source) {
+void CGlobalBlock::TakeBlockFrom(CGlobalBlock& source)
+{
     FreeBlock();
     m_hBlock = source.m_hBlock;
     m_pData = source.m_pData;
@@ -33,7 +37,8 @@ void CGlobalBlock::TakeBlockFrom(CGlobalBlock& source) {
     source.m_nCount = source.m_nCapacity = 0;
 }
 
-BOOL CGlobalBlock::SetCapacity(LONG n) {
+BOOL CGlobalBlock::SetCapacity(LONG n)
+{
     n = std::clamp<LONG>(n, 0, m_nMaximum);
     if (n == m_nCapacity)
         return TRUE;
@@ -67,13 +72,15 @@ BOOL CGlobalBlock::SetCapacity(LONG n) {
 
 void CGlobalBlock::SetCount(LONG n) { m_nCount = std::clamp<LONG>(n, 0, m_nCapacity); }
 
-void* CGlobalBlock::GetPointer(LONG i, LONG n) const {
+void* CGlobalBlock::GetPointer(LONG i, LONG n) const
+{
     if (!m_pData || i < 0 || n < 0 || int64_t(m_nCapacity) < int64_t(i) + n)
         return nullptr;
     return m_pData + size_t(i) * m_nElementSize;
 }
 
-BOOL CGlobalBlock::Append(const void* source, LONG n) {
+BOOL CGlobalBlock::Append(const void* source, LONG n)
+{
     if (n < 0)
         return FALSE;
     const int64_t needed = int64_t(m_nCount) + n;
@@ -98,7 +105,8 @@ BOOL CGlobalBlock::Append(const void* source, LONG n) {
     return TRUE;
 }
 
-BOOL CGlobalBlock::RemoveAt(LONG i, LONG n, BOOL shrink) {
+BOOL CGlobalBlock::RemoveAt(LONG i, LONG n, BOOL shrink)
+{
     if (i < 0 || i >= m_nCount || n < 0)
         return FALSE;
     n = std::min(n, m_nCount - i);

@@ -66,8 +66,7 @@ int CCacheNameRecord::Compare(uint16_t hash, const char* name, int index, ERRORC
     if (hash != entryHash)
         return hash < entryHash ? -1 : 1;
     ERRORCODE err = 0;
-    CDatabaseRecord* file =
-        m_database->LockRecord(GetFileNumber(index), &err, CGraphicCacheDatabase::kFileType, TRUE);
+    CDatabaseRecord* file = m_database->LockRecord(GetFileNumber(index), &err, CGraphicCacheDatabase::kFileType, TRUE);
     if (!file) {
         *error = err ? err : ERRORCODE_Unexpected;
         return 0;
@@ -228,8 +227,8 @@ ERRORCODE CGraphicCacheDatabase::SetMaxSize(LONG size, BOOL check)
 ERRORCODE CGraphicCacheDatabase::FindFile(const char* name, int16_t key, LONG* number)
 {
     ERRORCODE err = 0;
-    auto* directory = static_cast<CCacheDirectoryRecord*>(
-        LockRecord(kDirectoryNumber, &err, CCacheDirectoryRecord::kType, TRUE));
+    auto* directory =
+        static_cast<CCacheDirectoryRecord*>(LockRecord(kDirectoryNumber, &err, CCacheDirectoryRecord::kType, TRUE));
     if (!directory)
         return err;
     LONG namesNumber = directory->FindKey(key);
@@ -248,8 +247,8 @@ ERRORCODE CGraphicCacheDatabase::FindFile(const char* name, int16_t key, LONG* n
 ERRORCODE CGraphicCacheDatabase::AddOnce(const char* name, int16_t key, LONG* number)
 {
     ERRORCODE err = 0;
-    auto* directory = static_cast<CCacheDirectoryRecord*>(
-        LockRecord(kDirectoryNumber, &err, CCacheDirectoryRecord::kType, FALSE));
+    auto* directory =
+        static_cast<CCacheDirectoryRecord*>(LockRecord(kDirectoryNumber, &err, CCacheDirectoryRecord::kType, FALSE));
     if (!directory)
         return err;
     LONG namesNumber = 0;

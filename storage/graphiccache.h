@@ -28,8 +28,7 @@ class CElementArrayRecord : public CDatabaseRecord {
 public:
     CElementArrayRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, WORD elementSize)
         : CDatabaseRecord(number, database, type, slot), m_elements(elementSize)
-    {
-    }
+    {}
 
     ERRORCODE Read(CStorageDevice* device) override { return m_elements.Read(device); }
     ERRORCODE Write(CStorageDevice* device) override { return m_elements.Write(device); }
@@ -46,8 +45,7 @@ public:
 
     CCacheNameRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
         : CElementArrayRecord(number, database, type, slot, kEntrySize)
-    {
-    }
+    {}
     void OnDelete() override;
 
     // 0 with the file data record's number (and its last use set to now), -20 when the name
@@ -75,8 +73,7 @@ public:
 
     CCacheDirectoryRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
         : CElementArrayRecord(number, database, type, slot, kSlotSize)
-    {
-    }
+    {}
     void OnDelete() override;
 
     // The name record of the key, or 0.

@@ -2,7 +2,8 @@
 
 #include <new>
 
-DWORD CHashKey::GetHash() {
+DWORD CHashKey::GetHash()
+{
     if (!m_bHashComputed) {
         ComputeHash();
         m_bHashComputed = TRUE;
@@ -10,7 +11,8 @@ DWORD CHashKey::GetHash() {
     return m_hash;
 }
 
-CHashTable::CHashTable(int bucketCount) {
+CHashTable::CHashTable(int bucketCount)
+{
     if (bucketCount <= 0 || bucketCount > 0x7FFF)
         return;
     m_ppBuckets = new (std::nothrow) CHashEntry*[bucketCount]();
@@ -18,12 +20,14 @@ CHashTable::CHashTable(int bucketCount) {
         m_nBuckets = bucketCount;
 }
 
-CHashTable::~CHashTable() {
+CHashTable::~CHashTable()
+{
     CHashTable::RemoveAll();
     delete[] m_ppBuckets;
 }
 
-CHashEntry* CHashTable::Find(CHashKey* key) {
+CHashEntry* CHashTable::Find(CHashKey* key)
+{
     if (!key)
         return nullptr;
     if (m_pLastFound) {
@@ -42,7 +46,8 @@ CHashEntry* CHashTable::Find(CHashKey* key) {
     return nullptr;
 }
 
-int CHashTable::Add(CHashEntry* entry) {
+int CHashTable::Add(CHashEntry* entry)
+{
     if (!entry || !m_ppBuckets)
         return 0;
     CHashKey* key = entry->GetKey();
@@ -61,7 +66,8 @@ int CHashTable::Add(CHashEntry* entry) {
     return 1;
 }
 
-BOOL CHashTable::Contains(const CHashEntry* entry) const {
+BOOL CHashTable::Contains(const CHashEntry* entry) const
+{
     if (!m_ppBuckets || entry->m_nBucket < 0 || entry->m_nBucket >= m_nBuckets)
         return FALSE;
     for (const CHashEntry* at = m_ppBuckets[entry->m_nBucket]; at; at = at->m_pNextInBucket)
@@ -70,7 +76,8 @@ BOOL CHashTable::Contains(const CHashEntry* entry) const {
     return FALSE;
 }
 
-void CHashTable::Remove(CHashEntry* entry) {
+void CHashTable::Remove(CHashEntry* entry)
+{
     if (!entry)
         return;
     if (entry->m_nBucket != -1 && !Contains(entry))
@@ -90,7 +97,8 @@ void CHashTable::Remove(CHashEntry* entry) {
     delete entry;
 }
 
-void CHashTable::RemoveAll() {
+void CHashTable::RemoveAll()
+{
     if (!m_ppBuckets)
         return;
     for (int b = 0; b < m_nBuckets; ++b)
@@ -98,7 +106,8 @@ void CHashTable::RemoveAll() {
             Remove(m_ppBuckets[b]);
 }
 
-DWORD HashBytes(const void* bytes, int n) {
+DWORD HashBytes(const void* bytes, int n)
+{
     const auto* p = static_cast<const BYTE*>(bytes);
     DWORD sum = 0;
     for (int i = 0; i < n; ++i) {

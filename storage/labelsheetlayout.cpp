@@ -30,8 +30,8 @@ void CLabelSheetLayout::InitGrid(LONG sheetWidth, LONG sheetHeight, LONG cellWid
     RecomputeMargins();
 }
 
-void CLabelSheetLayout::InitSingleLabel(SIZE cellSize, SIZE secondSize, const LONG* requestedMargins,
-                                        WORD sheetKind, WORD marginMode)
+void CLabelSheetLayout::InitSingleLabel(SIZE cellSize, SIZE secondSize, const LONG* requestedMargins, WORD sheetKind,
+                                        WORD marginMode)
 {
     Clear();
     m_columns = m_rows = 1;

@@ -29,16 +29,21 @@ class CLabelSheetLayout {
 public:
     static constexpr uint16_t kBlockSize = 114;
 
-    enum Shape : WORD { Rectangle = 0, RoundedRectangle = 1, Ellipse = 2, Tabbed = 100, Keyhole = 101,
-                        WideKeyhole = 102 };
+    enum Shape : WORD {
+        Rectangle = 0,
+        RoundedRectangle = 1,
+        Ellipse = 2,
+        Tabbed = 100,
+        Keyhole = 101,
+        WideKeyhole = 102
+    };
 
     CLabelSheetLayout() = default;
 
     void InitGrid(LONG sheetWidth, LONG sheetHeight, LONG cellWidth, LONG cellHeight, WORD columns, WORD rows,
                   LONG originX, LONG originY, LONG pitchX, LONG pitchY);
     // One cell as large as the sheet.
-    void InitSingleLabel(SIZE cellSize, SIZE secondSize, const LONG* requestedMargins, WORD sheetKind,
-                         WORD marginMode);
+    void InitSingleLabel(SIZE cellSize, SIZE secondSize, const LONG* requestedMargins, WORD sheetKind, WORD marginMode);
 
     // The rectangle of cell index (0-based, row by row); an index outside the grid is cell 0.
     RECT GetCellRect(LONG index) const;
@@ -77,10 +82,10 @@ public:
     LONG m_cornerRadius = 0;
     LONG m_extraGap = 0;
     WORD m_gapRow = 0;
-    LONG m_requested[4] = {};   // left, top, right, bottom
+    LONG m_requested[4] = {};  // left, top, right, bottom
     LONG m_minimum[4] = {};
     LONG m_effective[4] = {};
-    LONG m_textWidth = 0;       // document units
+    LONG m_textWidth = 0;  // document units
     LONG m_textHeight = 0;
     LONG m_effectiveUnits[4] = {};
 

@@ -2,7 +2,8 @@
 
 CLinkedList::~CLinkedList() { RemoveAll(); }
 
-void CLinkedList::Link(CListNode* node, CListNode* prev, CListNode* next) {
+void CLinkedList::Link(CListNode* node, CListNode* prev, CListNode* next)
+{
     node->m_pPrev = prev;
     node->m_pNext = next;
     if (prev)
@@ -16,31 +17,36 @@ void CLinkedList::Link(CListNode* node, CListNode* prev, CListNode* next) {
     ++m_nCount;
 }
 
-void CLinkedList::AddTail(CListNode* node) {
+void CLinkedList::AddTail(CListNode* node)
+{
     if (node)
         Link(node, m_pTail, nullptr);
 }
 
-void CLinkedList::AddHead(CListNode* node) {
+void CLinkedList::AddHead(CListNode* node)
+{
     if (node)
         Link(node, nullptr, m_pHead);
 }
 
-void CLinkedList::InsertBefore(CListNode* node, CListNode* before) {
+void CLinkedList::InsertBefore(CListNode* node, CListNode* before)
+{
     if (!before)
         AddTail(node);
     else if (node)
         Link(node, before->m_pPrev, before);
 }
 
-void CLinkedList::InsertAfter(CListNode* node, CListNode* after) {
+void CLinkedList::InsertAfter(CListNode* node, CListNode* after)
+{
     if (!after)
         AddHead(node);
     else if (node)
         Link(node, after, after->m_pNext);
 }
 
-int CLinkedList::InsertSorted(CListNode* node, CListCompare compare, void* context) {
+int CLinkedList::InsertSorted(CListNode* node, CListCompare compare, void* context)
+{
     for (CListNode* at = m_pHead; at; at = at->m_pNext) {
         const int order = compare(node, at, context);
         if (order == -1)
@@ -57,7 +63,8 @@ int CLinkedList::InsertSorted(CListNode* node, CListCompare compare, void* conte
     return 1;
 }
 
-void CLinkedList::RemoveNode(CListNode* node) {
+void CLinkedList::RemoveNode(CListNode* node)
+{
     if (!node || !m_pHead)
         return;
     const CListNode* first = node;
@@ -80,7 +87,8 @@ void CLinkedList::RemoveNode(CListNode* node) {
 
 namespace {
 
-CListNode* Walk(CListNode* from, CListNode* CListNode::*step, CListTest test, void* context, const CListNode* stop) {
+CListNode* Walk(CListNode* from, CListNode* CListNode::*step, CListTest test, void* context, const CListNode* stop)
+{
     for (CListNode* at = from; at; at = at->*step) {
         if (test(at, context))
             return at;
@@ -92,15 +100,18 @@ CListNode* Walk(CListNode* from, CListNode* CListNode::*step, CListTest test, vo
 
 }  // namespace
 
-CListNode* CLinkedList::Find(CListTest test, void* context, CListNode* start, CListNode* stop) const {
+CListNode* CLinkedList::Find(CListTest test, void* context, CListNode* start, CListNode* stop) const
+{
     return Walk(start ? start : m_pHead, &CListNode::m_pNext, test, context, stop);
 }
 
-CListNode* CLinkedList::FindBackward(CListTest test, void* context, CListNode* start, CListNode* stop) const {
+CListNode* CLinkedList::FindBackward(CListTest test, void* context, CListNode* start, CListNode* stop) const
+{
     return Walk(start ? start : m_pTail, &CListNode::m_pPrev, test, context, stop);
 }
 
-CListNode* CLinkedList::GetAt(int index) const {
+CListNode* CLinkedList::GetAt(int index) const
+{
     const long i = long(index) - m_nBaseIndex;
     if (i < 0 || i >= m_nCount)
         return nullptr;
@@ -117,7 +128,8 @@ CListNode* CLinkedList::GetAt(int index) const {
     return at;
 }
 
-void CLinkedList::RemoveAll() {
+void CLinkedList::RemoveAll()
+{
     CListNode* at = m_pHead;
     m_pHead = m_pTail = nullptr;
     m_nCount = 0;

@@ -27,8 +27,8 @@ using CListCompare = int (*)(CListNode* newNode, CListNode* listNode, void* cont
 
 class CLinkedList {
 public:
-    explicit CLinkedList(BOOL ownsNodes = FALSE, int baseIndex = 0)
-        : m_nBaseIndex(baseIndex), m_bOwnsNodes(ownsNodes) {}
+    explicit CLinkedList(BOOL ownsNodes = FALSE, int baseIndex = 0) : m_nBaseIndex(baseIndex), m_bOwnsNodes(ownsNodes)
+    {}
     // Empties the list as RemoveAll does (deleting the nodes when it owns them).
     virtual ~CLinkedList();
     CLinkedList(const CLinkedList&) = delete;
@@ -49,8 +49,7 @@ public:
     // or once the stop node has been tested without success.
     CListNode* Find(CListTest test, void* context, CListNode* start = nullptr, CListNode* stop = nullptr) const;
     // The same toward the head, from start or the tail.
-    CListNode* FindBackward(CListTest test, void* context, CListNode* start = nullptr,
-                            CListNode* stop = nullptr) const;
+    CListNode* FindBackward(CListTest test, void* context, CListNode* start = nullptr, CListNode* stop = nullptr) const;
     // The node at index - base index, null outside the list.
     CListNode* GetAt(int index) const;
     // Deletes the nodes when the list owns them; the list becomes empty either way.

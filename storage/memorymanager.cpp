@@ -23,7 +23,7 @@ void GiveHeapBack()
 #endif
 }
 
-} // namespace
+}  // namespace
 
 CMemoryManager* g_pMemoryManager = nullptr;
 
@@ -44,8 +44,7 @@ char* CMemoryAllocator::StrDup(const char* string)
 
 CMemoryManager::CMemoryManager(HeapAllocFunction heapAlloc)
     : m_heap_alloc(heapAlloc != nullptr ? heapAlloc : RuntimeHeapAlloc)
-{
-}
+{}
 
 void* CMemoryManager::Alloc(uint16_t size)
 {
@@ -131,10 +130,7 @@ ERRORCODE CMemoryManager::AddLowMemoryHandler(LowMemoryHandler handler, intptr_t
     return ERRORCODE_None;
 }
 
-BOOL CMemoryManager::IsInHandler()
-{
-    return m_in_handler;
-}
+BOOL CMemoryManager::IsInHandler() { return m_in_handler; }
 
 void CMemoryManager::Compact()
 {

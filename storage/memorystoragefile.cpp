@@ -72,17 +72,10 @@ ERRORCODE CMemoryStorageFile::Read(void* buffer, uint16_t count, uint16_t* pRead
 ERRORCODE CMemoryStorageFile::Seek(int32_t position, int16_t origin)
 {
     switch (origin) {
-    case 0:
-        m_position = position;
-        return ERRORCODE_None;
-    case 1:
-        m_position += position;
-        return ERRORCODE_None;
-    case 2:
-        m_position = m_length + position;
-        return ERRORCODE_None;
-    default:
-        return ERRORCODE_OutOfRange;
+    case 0: m_position = position; return ERRORCODE_None;
+    case 1: m_position += position; return ERRORCODE_None;
+    case 2: m_position = m_length + position; return ERRORCODE_None;
+    default: return ERRORCODE_OutOfRange;
     }
 }
 

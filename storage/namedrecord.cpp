@@ -123,8 +123,7 @@ InsetArea UnpackArea(const BYTE* b)
 
 CInsetLayoutRecord::CInsetLayoutRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CDatabaseRecord(number, database, type, slot)
-{
-}
+{}
 
 CInsetLayoutRecord::~CInsetLayoutRecord() = default;
 

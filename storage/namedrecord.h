@@ -59,8 +59,7 @@ class CNamedRecord : public CDatabaseRecord, public CSharedName {
 public:
     CNamedRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
         : CDatabaseRecord(number, database, type, slot)
-    {
-    }
+    {}
 
     const char* GetSharedName() const override { return m_name.Get(); }
 
@@ -96,9 +95,9 @@ enum : WORD {
     INSET_SIZE_FROM_ITEM = 0x0004,  // right and bottom are the item's width and height in hundredths
     INSET_CENTER_H = 0x0020,        // centred in the whole frame
     INSET_CENTER_V = 0x0040,
-    INSET_ALIGN_LEFT = 0x0080,      // with INSET_ALIGN_RIGHT: stretched to both edges
+    INSET_ALIGN_LEFT = 0x0080,  // with INSET_ALIGN_RIGHT: stretched to both edges
     INSET_ALIGN_RIGHT = 0x0100,
-    INSET_ALIGN_TOP = 0x0200,       // with INSET_ALIGN_BOTTOM: stretched
+    INSET_ALIGN_TOP = 0x0200,  // with INSET_ALIGN_BOTTOM: stretched
     INSET_ALIGN_BOTTOM = 0x0400,
     INSET_SQUARE_KEEP_RIGHT = 0x0800,
     INSET_SQUARE_KEEP_LEFT = 0x1000,  // decides when both square flags are set
@@ -149,8 +148,8 @@ using InsetPlacementCallback = void (*)(const RECT* rect, LPARAM context);
 
 // The rectangle of an item (of its natural size, 0 for none) placed by one area inside a frame
 // (document units), handed to the callback; answers the result bits.
-WORD ComputeInsetPlacement(const RECT& frame, LONG itemWidth, LONG itemHeight, const InsetArea& area,
-                           WORD mirror, InsetPlacementCallback callback, LPARAM context);
+WORD ComputeInsetPlacement(const RECT& frame, LONG itemWidth, LONG itemHeight, const InsetArea& area, WORD mirror,
+                           InsetPlacementCallback callback, LPARAM context);
 
 // The database's face functions. Use kind 0 counts stored references, any other the temporary
 // uses of styles in memory.
@@ -162,7 +161,6 @@ ERRORCODE ReleaseFontFace(CDocumentDatabase* database, LONG number, int16_t useK
 ERRORCODE GetFontFaceName(CDocumentDatabase* database, LONG number, char* buffer, size_t size);
 
 // The database's layout functions: find by kind and name or make one from the areas.
-LONG AddLayoutRecordRef(CDocumentDatabase* database, const char* name, int16_t kind, const InsetArea* areas,
-                        int count);
+LONG AddLayoutRecordRef(CDocumentDatabase* database, const char* name, int16_t kind, const InsetArea* areas, int count);
 ERRORCODE AddRefLayoutRecord(CDocumentDatabase* database, LONG number);
 ERRORCODE ReleaseLayoutRecord(CDocumentDatabase* database, LONG number);

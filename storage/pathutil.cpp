@@ -52,7 +52,7 @@ BOOL NormalizePath(CString& path, BOOL trailing)
     int rootLength = PathRootLength(source.c_str());
     std::string result;
     std::string rest;
-    size_t keep;   // ".." never removes this much of the result
+    size_t keep;  // ".." never removes this much of the result
     if (rootLength > 2) {
         result = source.substr(0, static_cast<size_t>(rootLength));
         rest = source.substr(static_cast<size_t>(rootLength));
@@ -127,8 +127,7 @@ void SplitDirectoryAndFile(const char* path, CString* directory, CString* file)
         *file = CString(text.substr(split));
 }
 
-void SplitPathComponents(const char* path, CString* drive, CString* directory, CString* baseName,
-                         CString* extension)
+void SplitPathComponents(const char* path, CString* drive, CString* directory, CString* baseName, CString* extension)
 {
     for (CString* out : {drive, directory, baseName, extension})
         if (out)
@@ -172,8 +171,7 @@ void JoinPath(CString& out, const char* directory, const char* file)
     out = result;
 }
 
-void MakePath(CString& out, const char* drive, const char* directory, const char* baseName,
-              const char* extension)
+void MakePath(CString& out, const char* drive, const char* directory, const char* baseName, const char* extension)
 {
     CString result(drive ? drive : "");
     result += directory ? directory : "";

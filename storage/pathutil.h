@@ -25,14 +25,12 @@ BOOL GetPathRoot(const char* path, CString& root);
 void SplitDirectoryAndFile(const char* path, CString* directory, CString* file);
 // Root, directory (to the last "\" inclusive), base name and extension (from the last dot
 // after the directory, dot included). Each out is optional and emptied first.
-void SplitPathComponents(const char* path, CString* drive, CString* directory, CString* baseName,
-                         CString* extension);
+void SplitPathComponents(const char* path, CString* drive, CString* directory, CString* baseName, CString* extension);
 void AppendBackslash(CString& path);
 // Removes one trailing "\"; with keepRoot a bare "X:" gets its "\" back.
 void RemoveTrailingBackslash(CString& path, BOOL keepRoot);
 void JoinPath(CString& out, const char* directory, const char* file);
-void MakePath(CString& out, const char* drive, const char* directory, const char* baseName,
-              const char* extension);
+void MakePath(CString& out, const char* drive, const char* directory, const char* baseName, const char* extension);
 
 // The array forms. CombinePath: a network path or one with a drive is copied as it is; a
 // rooted path ("\" or "/") takes the directory's "X:" in front when it has one; any other

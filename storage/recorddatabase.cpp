@@ -7,8 +7,7 @@ int16_t CRecordDatabase::s_unlockAttempts = 50;
 
 CRecordDatabase::CRecordDatabase(CStorageDevice* device, BOOL shared)
     : m_device(device), m_file(device, shared), m_index(device, &m_file)
-{
-}
+{}
 
 CRecordDatabase::~CRecordDatabase()
 {

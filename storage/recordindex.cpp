@@ -337,8 +337,8 @@ ERRORCODE CRecordIndex::SetDevice(CStorageDevice* device)
 ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
 {
     *page = nullptr;
-    if (!m_file->IsShared() && pageNumber >= 0 && pageNumber < static_cast<LONG>(m_pages.size())
-        && m_pages[static_cast<size_t>(pageNumber)]->m_pageNumber == pageNumber) {
+    if (!m_file->IsShared() && pageNumber >= 0 && pageNumber < static_cast<LONG>(m_pages.size()) &&
+        m_pages[static_cast<size_t>(pageNumber)]->m_pageNumber == pageNumber) {
         // Plain mode holds no locks and the loaded pages are the chain's first ones, in order.
         *page = m_pages[static_cast<size_t>(pageNumber)].get();
         return 0;
@@ -441,7 +441,8 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
     if (!found) {
         if (page->m_positions[slot] == 0)
             return ERRORCODE_Unexpected;
-        std::unique_ptr<CEntryBlock> loaded(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
+        std::unique_ptr<CEntryBlock> loaded(new (std::nothrow)
+                                                CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
         if (!loaded)
             return ERRORCODE_OutOfMemory;
         ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
@@ -476,7 +477,8 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
     if (page->m_count >= CIndexPage::kSlots)
         return ERRORCODE_Full;
     const int16_t slot = page->m_count;
-    std::unique_ptr<CEntryBlock> created(new (std::nothrow) CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
+    std::unique_ptr<CEntryBlock> created(new (std::nothrow)
+                                             CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
     if (!created)
         return ERRORCODE_OutOfMemory;
     created->m_changed = TRUE;
@@ -711,8 +713,7 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
         return err;
     CDatabaseRecord* object = block->ObjectAt(e);
     if (block->LockCountAt(e) == 0) {
-        s_trace("Lock underflow on record %ld (type:%d).\r\n", number,
-                object ? static_cast<int>(object->m_type) : -1);
+        s_trace("Lock underflow on record %ld (type:%d).\r\n", number, object ? static_cast<int>(object->m_type) : -1);
         err = ERRORCODE_LockUnderflow;
     } else {
         if (hook && object) {
@@ -849,8 +850,7 @@ void CRecordIndex::TrimCache()
     }
 }
 
-CDatabaseRecord* CRecordIndex::Unlocked(LONG number, DWORD tick, CIndexPage** page, CEntryBlock** block,
-                                        int16_t* entry)
+CDatabaseRecord* CRecordIndex::Unlocked(LONG number, DWORD tick, CIndexPage** page, CEntryBlock** block, int16_t* entry)
 {
     LONG k, p;
     int16_t e, s;

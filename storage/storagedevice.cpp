@@ -31,14 +31,11 @@ private:
     void* m_block;
 };
 
-} // namespace
+}  // namespace
 
 CStorageDevice::~CStorageDevice() = default;
 
-const char* CStorageDevice::GetName()
-{
-    return nullptr;
-}
+const char* CStorageDevice::GetName() { return nullptr; }
 
 ERRORCODE CStorageDevice::ReadHuge(void* buffer, uint32_t count, uint32_t* pRead)
 {
@@ -114,15 +111,9 @@ ERRORCODE CStorageDevice::MoveData(int32_t source, int32_t destination, int32_t 
     return ERRORCODE_None;
 }
 
-ERRORCODE CStorageDevice::LockRange(int32_t, int32_t, BOOL)
-{
-    return ERRORCODE_None;
-}
+ERRORCODE CStorageDevice::LockRange(int32_t, int32_t, BOOL) { return ERRORCODE_None; }
 
-ERRORCODE CStorageDevice::Flush()
-{
-    return ERRORCODE_None;
-}
+ERRORCODE CStorageDevice::Flush() { return ERRORCODE_None; }
 
 ERRORCODE CStorageDevice::ReadStringAlloc(char** string)
 {
@@ -190,10 +181,7 @@ ERRORCODE CStorageDevice::WriteCString(const CString& string)
     return WriteString(text != nullptr ? text : "");
 }
 
-int32_t CStorageDevice::SizeOfCString(const CString& string)
-{
-    return static_cast<int32_t>(string.GetLength()) + 3;
-}
+int32_t CStorageDevice::SizeOfCString(const CString& string) { return static_cast<int32_t>(string.GetLength()) + 3; }
 
 ERRORCODE CStorageDevice::ReadAlloc(uint16_t count, void** buffer)
 {
@@ -232,10 +220,7 @@ ERRORCODE CStorageDevice::WriteSized(const void* buffer, uint16_t length)
     return Write(buffer, length);
 }
 
-int32_t CStorageDevice::SizeOfSized(uint16_t length)
-{
-    return static_cast<int32_t>(length) + 2;
-}
+int32_t CStorageDevice::SizeOfSized(uint16_t length) { return static_cast<int32_t>(length) + 2; }
 
 ERRORCODE CStorageDevice::ReadWord(uint16_t& value)
 {
@@ -280,10 +265,7 @@ ERRORCODE CStorageDevice::WriteWord(uint16_t value)
     return Write(bytes, 2);
 }
 
-ERRORCODE CStorageDevice::WriteShort(int16_t value)
-{
-    return WriteWord(static_cast<uint16_t>(value));
-}
+ERRORCODE CStorageDevice::WriteShort(int16_t value) { return WriteWord(static_cast<uint16_t>(value)); }
 
 ERRORCODE CStorageDevice::WriteDword(uint32_t value)
 {
@@ -292,10 +274,7 @@ ERRORCODE CStorageDevice::WriteDword(uint32_t value)
     return Write(bytes, 4);
 }
 
-ERRORCODE CStorageDevice::WriteLong(int32_t value)
-{
-    return WriteDword(static_cast<uint32_t>(value));
-}
+ERRORCODE CStorageDevice::WriteLong(int32_t value) { return WriteDword(static_cast<uint32_t>(value)); }
 
 ERRORCODE CopyStorageDevice(CStorageDevice* source, CStorageDevice* destination)
 {

@@ -39,16 +39,11 @@ ERRORCODE Guarded(Operation&& operation)
     }
 }
 
-} // namespace
+}  // namespace
 
-CStorageFile::CStorageFile(const char* name)
-{
-    SetName(name);
-}
+CStorageFile::CStorageFile(const char* name) { SetName(name); }
 
-CStorageFile::CStorageFile(CStorageDevice* parent) : m_mode(0), m_parent(parent)
-{
-}
+CStorageFile::CStorageFile(CStorageDevice* parent) : m_mode(0), m_parent(parent) {}
 
 CStorageFile::~CStorageFile()
 {
@@ -109,10 +104,7 @@ ERRORCODE CStorageFile::OpenFileObject(UINT mode)
     });
 }
 
-ERRORCODE CStorageFile::Open()
-{
-    return Result(OpenWithMode(m_mode));
-}
+ERRORCODE CStorageFile::Open() { return Result(OpenWithMode(m_mode)); }
 
 ERRORCODE CStorageFile::Create()
 {
@@ -126,10 +118,7 @@ ERRORCODE CStorageFile::Create()
     return Result(OpenWithMode(m_mode | CreateBit));
 }
 
-const char* CStorageFile::GetName()
-{
-    return m_name.IsEmpty() ? nullptr : static_cast<const char*>(m_name);
-}
+const char* CStorageFile::GetName() { return m_name.IsEmpty() ? nullptr : static_cast<const char*>(m_name); }
 
 ERRORCODE CStorageFile::ReadFile(void* buffer, uint16_t count, uint16_t* pRead)
 {
@@ -168,8 +157,8 @@ ERRORCODE CStorageFile::ReadFile(void* buffer, uint16_t count, uint16_t* pRead)
             got = static_cast<uint16_t>(delivered);
         } else if (end > m_current_position) {
             uint32_t delivered = 0;
-            ERRORCODE error = FileRead(m_current_position, buffer, static_cast<uint32_t>(end - m_current_position),
-                                       &delivered);
+            ERRORCODE error =
+                FileRead(m_current_position, buffer, static_cast<uint32_t>(end - m_current_position), &delivered);
             if (error != ERRORCODE_None) {
                 // A failed read may have moved the file part of the way; keep the position honest.
                 if (m_file_position != -1)
@@ -198,8 +187,8 @@ ERRORCODE CStorageFile::ReadHuge(void* buffer, uint32_t count, uint32_t* pRead)
         if (ERRORCODE error = OpenWithMode(m_mode))
             return Result(error);
         int64_t relative = RelativePosition();
-        if ((m_lower_limit != -1 && relative < m_lower_limit)
-            || (m_upper_limit != -1 && relative + static_cast<int64_t>(count) > m_upper_limit))
+        if ((m_lower_limit != -1 && relative < m_lower_limit) ||
+            (m_upper_limit != -1 && relative + static_cast<int64_t>(count) > m_upper_limit))
             return Result(ERRORCODE_OutsideLimits);
     }
     return Result(CStorageDevice::ReadHuge(buffer, count, pRead));
@@ -223,8 +212,8 @@ ERRORCODE CStorageFile::Write(const void* buffer, uint16_t count)
     if ((m_mode & 3) == CFile::modeRead)
         return Result(ERRORCODE_Denied);
     int32_t relative = RelativePosition();
-    if ((m_lower_limit != -1 && relative < m_lower_limit)
-        || (m_upper_limit != -1 && relative + static_cast<int32_t>(count) > m_upper_limit))
+    if ((m_lower_limit != -1 && relative < m_lower_limit) ||
+        (m_upper_limit != -1 && relative + static_cast<int32_t>(count) > m_upper_limit))
         return Result(ERRORCODE_OutsideLimits);
     if (count == 0)
         return ERRORCODE_None;
@@ -414,9 +403,8 @@ ERRORCODE CStorageFile::SetLimits(int32_t lower, int32_t upper)
     if (IsView()) {
         // Our coordinates count from our range start; the parent's from its own.
         int32_t offset = m_range_start != -1 ? m_range_start : 0;
-        return Result(Guarded([&] {
-            return m_parent->SetLimits(lower != -1 ? lower + offset : -1, upper != -1 ? upper + offset : -1);
-        }));
+        return Result(Guarded(
+            [&] { return m_parent->SetLimits(lower != -1 ? lower + offset : -1, upper != -1 ? upper + offset : -1); }));
     }
     m_lower_limit = lower;
     m_upper_limit = upper;
@@ -468,10 +456,7 @@ ERRORCODE CStorageFile::LockRange(int32_t position, int32_t count, BOOL unlock)
     return Result(written != ERRORCODE_None ? written : error);
 }
 
-CFile* CStorageFile::CreateFileObject()
-{
-    return new (std::nothrow) CFile();
-}
+CFile* CStorageFile::CreateFileObject() { return new (std::nothrow) CFile(); }
 
 void CStorageFile::DeleteFileObject()
 {
@@ -625,8 +610,8 @@ ERRORCODE CStorageFile::WriteBuffered(const BYTE* buffer, int32_t count)
         return ERRORCODE_None;
     }
     // The write must continue what the window holds, without a gap, and fit into it.
-    const bool fits = position >= m_window_start && position <= WindowEnd()
-                      && static_cast<int64_t>(position) + count <= static_cast<int64_t>(m_window_start) + BufferSize;
+    const bool fits = position >= m_window_start && position <= WindowEnd() &&
+                      static_cast<int64_t>(position) + count <= static_cast<int64_t>(m_window_start) + BufferSize;
     if (!fits) {
         if (ERRORCODE error = WriteBack())
             return error;
@@ -723,10 +708,7 @@ ERRORCODE CStorageFile::SetName(const char* name)
     }));
 }
 
-BOOL CStorageFile::IsAssigned()
-{
-    return m_parent != nullptr || !m_name.IsEmpty();
-}
+BOOL CStorageFile::IsAssigned() { return m_parent != nullptr || !m_name.IsEmpty(); }
 
 ERRORCODE CStorageFile::Remove()
 {
@@ -787,15 +769,9 @@ void CStorageFile::SetFileNameHook(StorageFileNameHook hook, intptr_t argument)
     s_name_hook_argument = argument;
 }
 
-void CStorageFile::SetTempDirectory(const char* directory)
-{
-    s_temp_directory = directory != nullptr ? directory : "";
-}
+void CStorageFile::SetTempDirectory(const char* directory) { s_temp_directory = directory != nullptr ? directory : ""; }
 
-const char* CStorageFile::GetTempDirectory()
-{
-    return s_temp_directory.c_str();
-}
+const char* CStorageFile::GetTempDirectory() { return s_temp_directory.c_str(); }
 
 void CStorageFile::SetLockRetry(int16_t attempts, uint32_t pauseMs)
 {
@@ -803,12 +779,6 @@ void CStorageFile::SetLockRetry(int16_t attempts, uint32_t pauseMs)
     s_lock_pause_ms = pauseMs;
 }
 
-int16_t CStorageFile::GetLockRetryAttempts()
-{
-    return s_lock_attempts;
-}
+int16_t CStorageFile::GetLockRetryAttempts() { return s_lock_attempts; }
 
-uint32_t CStorageFile::GetLockRetryPause()
-{
-    return s_lock_pause_ms;
-}
+uint32_t CStorageFile::GetLockRetryPause() { return s_lock_pause_ms; }

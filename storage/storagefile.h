@@ -31,15 +31,15 @@
 // The program-wide file-name hook, installed by the path manager: turns a name (path
 // macros, file reference) into a real path, in dest or in the hook's own buffer.
 // Arguments that may carry an object are pointer-sized.
-using StorageFileNameHook = const char* (*)(const char* name, char* dest, int16_t search,
-                                            intptr_t passThrough, intptr_t hookArgument);
+using StorageFileNameHook = const char* (*)(const char* name, char* dest, int16_t search, intptr_t passThrough,
+                                            intptr_t hookArgument);
 
 // Called once at the next Close.
 using StorageCloseNotify = void (*)(intptr_t argument);
 
 class CStorageFile : public CStorageDevice {
 public:
-    static constexpr UINT DefaultMode = 0x12;   // read/write, exclusive
+    static constexpr UINT DefaultMode = 0x12;  // read/write, exclusive
     static constexpr UINT CreateBit = 0x1000;
     static constexpr int MaxPath = 260;
     static constexpr int32_t BufferSize = 0x10000;
@@ -147,12 +147,12 @@ private:
     ERRORCODE TakeDeferredError();
     int32_t WindowEnd() const { return m_window_start + m_window_valid; }
 
-    BOOL m_buffering = FALSE;         // decided at open, from the open mode
-    BYTE* m_window = nullptr;         // BufferSize bytes, taken on first use, freed at Close
-    int32_t m_window_start = 0;       // file position of m_window[0]
-    int32_t m_window_valid = 0;       // bytes from m_window_start that the window holds
-    int32_t m_dirty_start = 0;        // window offsets not yet written; none when equal
+    BOOL m_buffering = FALSE;    // decided at open, from the open mode
+    BYTE* m_window = nullptr;    // BufferSize bytes, taken on first use, freed at Close
+    int32_t m_window_start = 0;  // file position of m_window[0]
+    int32_t m_window_valid = 0;  // bytes from m_window_start that the window holds
+    int32_t m_dirty_start = 0;   // window offsets not yet written; none when equal
     int32_t m_dirty_end = 0;
-    int32_t m_file_position = 0;      // where the framework file stands; -1 unknown
+    int32_t m_file_position = 0;  // where the framework file stands; -1 unknown
     ERRORCODE m_deferred_error = ERRORCODE_None;
 };

@@ -2,9 +2,7 @@
 
 #include "storage/errorcode.h"
 
-CStreamStorageFile::CStreamStorageFile(COleStreamFile* streamFile) : m_stream_file(streamFile)
-{
-}
+CStreamStorageFile::CStreamStorageFile(COleStreamFile* streamFile) : m_stream_file(streamFile) {}
 
 CStreamStorageFile::~CStreamStorageFile()
 {
@@ -24,10 +22,7 @@ void CStreamStorageFile::SetStreamFile(COleStreamFile* streamFile)
     m_stream_file = streamFile;
 }
 
-ERRORCODE CStreamStorageFile::Create()
-{
-    return ERRORCODE_None;
-}
+ERRORCODE CStreamStorageFile::Create() { return ERRORCODE_None; }
 
 ERRORCODE CStreamStorageFile::OpenFileObject(UINT)
 {
@@ -37,15 +32,9 @@ ERRORCODE CStreamStorageFile::OpenFileObject(UINT)
     return ERRORCODE_None;
 }
 
-CFile* CStreamStorageFile::CreateFileObject()
-{
-    return m_stream_file;
-}
+CFile* CStreamStorageFile::CreateFileObject() { return m_stream_file; }
 
-void CStreamStorageFile::DeleteFileObject()
-{
-    m_file = nullptr;
-}
+void CStreamStorageFile::DeleteFileObject() { m_file = nullptr; }
 
 void CStreamStorageFile::CloseFileObject()
 {
@@ -56,7 +45,4 @@ void CStreamStorageFile::CloseFileObject()
     CStorageFile::CloseFileObject();
 }
 
-BOOL CStreamStorageFile::IsAssigned()
-{
-    return m_stream_file != nullptr || m_parent != nullptr;
-}
+BOOL CStreamStorageFile::IsAssigned() { return m_stream_file != nullptr || m_parent != nullptr; }

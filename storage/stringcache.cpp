@@ -9,14 +9,16 @@ constexpr int kBufferStep = 64;
 
 }  // namespace
 
-void CStringCache::SetModule(HINSTANCE module) {
+void CStringCache::SetModule(HINSTANCE module)
+{
     if (module == m_hModule)
         return;
     Clear();
     m_hModule = module;
 }
 
-CStringCacheEntry* CStringCache::Find(UINT id) {
+CStringCacheEntry* CStringCache::Find(UINT id)
+{
     const int n = GetCount();
     if (m_nSearchPos >= n)
         m_nSearchPos = 0;
@@ -30,12 +32,14 @@ CStringCacheEntry* CStringCache::Find(UINT id) {
     return nullptr;
 }
 
-CStringCacheEntry* CStringCache::Load(UINT id) {
+CStringCacheEntry* CStringCache::Load(UINT id)
+{
     if (m_nLimit > 0)
         while (GetCount() > 0 && GetCount() >= m_nLimit)
             DropOldest();
     CStringCacheEntry* entry = nullptr;
-    TRY {
+    TRY
+    {
         // The loader cuts a string to the buffer; a length reaching size - 1 may
         // have been cut, so the buffer grows until the string fits with room left.
         CString text;
@@ -53,24 +57,25 @@ CStringCacheEntry* CStringCache::Load(UINT id) {
             entry = m_entries.back().get();
         }
     }
-    CATCH_ALL(e) {
-        entry = nullptr;
-    }
+    CATCH_ALL(e) { entry = nullptr; }
     END_CATCH_ALL
     return entry;
 }
 
-CStringCacheEntry* CStringCache::Get(UINT id) {
+CStringCacheEntry* CStringCache::Get(UINT id)
+{
     CStringCacheEntry* entry = Find(id);
     return entry ? entry : Load(id);
 }
 
-void CStringCache::Clear() {
+void CStringCache::Clear()
+{
     m_entries.clear();
     m_nSearchPos = 0;
 }
 
-void CStringCache::DropOldest() {
+void CStringCache::DropOldest()
+{
     if (m_entries.empty())
         return;
     m_entries.erase(m_entries.begin());

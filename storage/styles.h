@@ -6,20 +6,20 @@
 #include "platform/base/windef.h"
 
 struct FillStyle {
-    int16_t m_kind = -1;      // -1 no fill, 0 plain colour
-    LONG m_color = -2;        // internal colour; -2 none
+    int16_t m_kind = -1;  // -1 no fill, 0 plain colour
+    LONG m_color = -2;    // internal colour; -2 none
 };
 
 struct OutlineStyle {
     int16_t m_kind = 0;
-    int16_t m_relative = 0;   // the width is relative to the object's size
+    int16_t m_relative = 0;  // the width is relative to the object's size
     LONG m_width = 0;
     int16_t m_style = 0;
     LONG m_color = -2;
 };
 
 struct ShadowStyle {
-    int16_t m_kind = 0;       // 0 none, 1 soft, 2 solid
+    int16_t m_kind = 0;  // 0 none, 1 soft, 2 solid
     int16_t m_relative = 0;
     LONG m_xOffset = 0;
     LONG m_yOffset = 0;
@@ -33,8 +33,8 @@ inline bool operator==(const FillStyle& a, const FillStyle& b)
 }
 inline bool operator==(const OutlineStyle& a, const OutlineStyle& b)
 {
-    return a.m_kind == b.m_kind && a.m_relative == b.m_relative && a.m_width == b.m_width &&
-           a.m_style == b.m_style && a.m_color == b.m_color;
+    return a.m_kind == b.m_kind && a.m_relative == b.m_relative && a.m_width == b.m_width && a.m_style == b.m_style &&
+           a.m_color == b.m_color;
 }
 inline bool operator==(const ShadowStyle& a, const ShadowStyle& b)
 {

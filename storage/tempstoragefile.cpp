@@ -38,10 +38,7 @@ ERRORCODE CTempStorageFile::Create()
     return err;
 }
 
-ERRORCODE CTempStorageFile::Open()
-{
-    return m_remove ? CStorageFile::Open() : Create();
-}
+ERRORCODE CTempStorageFile::Open() { return m_remove ? CStorageFile::Open() : Create(); }
 
 void CTempStorageFile::ForgetName()
 {

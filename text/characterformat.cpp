@@ -84,7 +84,10 @@ public:
         f.SetLong(10, MulDiv64(f.Long(10), numerator, denominator));
     }
     LONG Value(const CCharacterFormat& f) const override { return static_cast<int16_t>(f.Long(10) >> 16); }
-    void SetMixed(CCharacterFormat& f) const override { f.SetLong(10, static_cast<LONG>(0xFFFF0000u | (f.Long(10) & 0xFFFF))); }
+    void SetMixed(CCharacterFormat& f) const override
+    {
+        f.SetLong(10, static_cast<LONG>(0xFFFF0000u | (f.Long(10) & 0xFFFF)));
+    }
 };
 
 const CFaceKind g_face;
@@ -101,8 +104,8 @@ const CFieldKind<74, false> g_underline;
 const CFieldKind<76, true> g_kind11;
 
 const CFormatKind* const g_kinds[CCharacterFormat::kKinds] = {
-    &g_face, &g_boldItalic, &g_size, &g_fill, &g_outline, &g_kind5,
-    &g_shadow, &g_colour, &g_bold, &g_italic, &g_underline, &g_kind11,
+    &g_face,   &g_boldItalic, &g_size, &g_fill,   &g_outline,   &g_kind5,
+    &g_shadow, &g_colour,     &g_bold, &g_italic, &g_underline, &g_kind11,
 };
 
 // Kinds 12 and above have no attribute: dispatching them is refused, not followed.
@@ -116,8 +119,7 @@ const CFormatKind* KindOf(WORD kind)
 
 CCharacterFormat::CCharacterFormat(CDocumentDatabase* database, int16_t faceUseKind)
     : m_database(database), m_faceUseKind(faceUseKind)
-{
-}
+{}
 
 CCharacterFormat::~CCharacterFormat()
 {
@@ -162,8 +164,8 @@ void CCharacterFormat::Assign(const CCharacterFormat& source)
         return;
     }
     char name[256];
-    ERRORCODE error = source.m_database ? source.m_database->GetFontFaceName(face, name, sizeof name)
-                                        : ERRORCODE_NotFound;
+    ERRORCODE error =
+        source.m_database ? source.m_database->GetFontFaceName(face, name, sizeof name) : ERRORCODE_NotFound;
     SetLong(0, error ? 0 : m_database->AddFontFaceRef(name, m_faceUseKind, &error));
 }
 

@@ -34,10 +34,7 @@ void PutRect(BYTE* p, const RECT& r)
 RECT GetRect(const BYTE* p) { return RECT{GetLong(p), GetLong(p + 4), GetLong(p + 8), GetLong(p + 12)}; }
 
 // Values read from a file are added in 64 bits and kept within 32.
-LONG Clamp32(int64_t value)
-{
-    return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 CFrameRecord* LockFrame(CDocumentDatabase* database, LONG number)
 {
@@ -108,8 +105,7 @@ void WordEntry::Store(BYTE* p) const
 
 CFrameRecord::CFrameRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CFrameRecordBase(number, database, type, slot)
-{
-}
+{}
 
 CFrameRecord::~CFrameRecord() { ReleaseChildRecords(); }
 

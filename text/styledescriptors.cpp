@@ -19,8 +19,7 @@ class CFieldDescriptor : public CStylePropertyDescriptor {
 public:
     using Access = T& (*)(CTextStyle&);
     CFieldDescriptor(Access access, T mixed, BOOL character) : m_access(access), m_mixed(mixed), m_character(character)
-    {
-    }
+    {}
     void ApplyChange(CTextStyle& style, StyleChange& change) const override
     {
         m_access(style) = static_cast<T>(change.m_value);
@@ -85,9 +84,9 @@ public:
 class CSizeDescriptor : public CFieldDescriptor<LONG> {
 public:
     CSizeDescriptor()
-        : CFieldDescriptor<LONG>(+[](CTextStyle& s) -> LONG& { return s.m_nominalSize; }, kMixedLong, TRUE)
-    {
-    }
+        : CFieldDescriptor<LONG>(
+              +[](CTextStyle& s) -> LONG& { return s.m_nominalSize; }, kMixedLong, TRUE)
+    {}
     void ApplyChange(CTextStyle& style, StyleChange& change) const override
     {
         if (change.m_value == 0)
@@ -116,7 +115,10 @@ public:
     void SetValue(CTextStyle& s, const OldStyleHolder& h) const override { Set(s, h.m_value); }
 };
 
-void FillFromKind(CTextStyle& s, LONG v) { SetFillFromKind(&s.m_fill, s.m_fill.m_color, static_cast<int16_t>(v & 0xFFFF)); }
+void FillFromKind(CTextStyle& s, LONG v)
+{
+    SetFillFromKind(&s.m_fill, s.m_fill.m_color, static_cast<int16_t>(v & 0xFFFF));
+}
 void OutlineFromIndex(CTextStyle& s, LONG v)
 {
     SetOutlineFromIndex(&s.m_outline, s.m_outline.m_color, static_cast<int16_t>(v));
@@ -166,7 +168,8 @@ CFieldDescriptor<T> Field(T& (*access)(CTextStyle&), T mixed, BOOL character = T
     return CFieldDescriptor<T>(access, mixed, character);
 }
 
-#define ORV_FIELD(member) +[](CTextStyle& s) -> auto& { return s.member; }
+#define ORV_FIELD(member) \
+    +[](CTextStyle & s) -> auto& { return s.member; }
 
 const CFaceDescriptor g_face;
 const CBoldItalicDescriptor g_boldItalic;
@@ -209,12 +212,44 @@ const auto g_tabInterval = Field<LONG>(ORV_FIELD(m_tabs.m_interval), kMixedLong,
 #undef ORV_FIELD
 
 const CStylePropertyDescriptor* const g_table[38] = {
-    &g_face, &g_boldItalic, &g_size, &g_fillFromKind, &g_outlineFromIndex, &g_none, &g_shadowFromIndex,
-    &g_oneColor, &g_bold, &g_italic, &g_underline, &g_none, &g_restoreNamed, &g_spacing, &g_fillKind,
-    &g_fillColor, &g_outlineKind, &g_outlineOn, &g_outlineWidth, &g_outlineExtra, &g_outlineColor,
-    &g_shadowKind, &g_shadowOn, &g_shadowX, &g_shadowY, &g_shadowExtra, &g_shadowColor, &g_halo,
-    &g_alignment, &g_spacingMode, &g_lineSpacing, &g_firstIndent, &g_leftIndent, &g_rightIndent,
-    &g_spaceBefore, &g_spaceAfter, &g_tabStop, &g_tabInterval,
+    &g_face,
+    &g_boldItalic,
+    &g_size,
+    &g_fillFromKind,
+    &g_outlineFromIndex,
+    &g_none,
+    &g_shadowFromIndex,
+    &g_oneColor,
+    &g_bold,
+    &g_italic,
+    &g_underline,
+    &g_none,
+    &g_restoreNamed,
+    &g_spacing,
+    &g_fillKind,
+    &g_fillColor,
+    &g_outlineKind,
+    &g_outlineOn,
+    &g_outlineWidth,
+    &g_outlineExtra,
+    &g_outlineColor,
+    &g_shadowKind,
+    &g_shadowOn,
+    &g_shadowX,
+    &g_shadowY,
+    &g_shadowExtra,
+    &g_shadowColor,
+    &g_halo,
+    &g_alignment,
+    &g_spacingMode,
+    &g_lineSpacing,
+    &g_firstIndent,
+    &g_leftIndent,
+    &g_rightIndent,
+    &g_spaceBefore,
+    &g_spaceAfter,
+    &g_tabStop,
+    &g_tabInterval,
 };
 
 const CStylePropertyDescriptor* Descriptor(WORD kind)

@@ -14,8 +14,7 @@
 
 CStyleRecord::CStyleRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CStyleRecordBase(number, database, type, slot), m_style(dynamic_cast<CDocumentDatabase*>(database), 0)
-{
-}
+{}
 
 ERRORCODE CreateStyleRecord(LONG number, WORD type, CRecordDatabase* database, LPARAM argument, LONG* slot,
                             CDatabaseRecord** record)
@@ -188,8 +187,7 @@ void CStyleIterator::AddChange(const StyleChange& pattern)
 {
     const LONG paragraph = m_position.m_paragraph;
     if (m_position.m_offset > 0) {
-        if (!HasNode() || m_position.m_position < m_runStart ||
-            m_position.m_position > m_runStart + m_node.m_runLength)
+        if (!HasNode() || m_position.m_position < m_runStart || m_position.m_position > m_runStart + m_node.m_runLength)
             ThrowErrorcode(ERRORCODE_Unexpected);
         StyleChange change = pattern;
         change.m_next = m_node.m_next;
@@ -264,8 +262,7 @@ void CStyleIterator::MergeRangeStyle(LONG first, LONG last, CTextStyle& style)
     BOOL firstParagraph = TRUE;
     LONG start = first;
     for (LONG guard = 0; guard <= paragraphs && start < last && m_position.m_paragraph < paragraphs; ++guard) {
-        const LONG paragraphEnd =
-            ParagraphStart() + m_text->GetParagraph(m_position.m_paragraph).m_length;
+        const LONG paragraphEnd = ParagraphStart() + m_text->GetParagraph(m_position.m_paragraph).m_length;
         const LONG e = last - 1 < paragraphEnd ? last - 1 : paragraphEnd;
         if (firstParagraph) {
             style.Assign(m_style);

@@ -38,7 +38,8 @@ ERRORCODE CTextBlockRecord::Read(CStorageDevice* device)
         return ReadVersionedArrayExtension(device, m_entries);
     for (int i = 0; i < m_entries.GetCount(); ++i) {
         auto* p = static_cast<BYTE*>(m_entries.GetAt(i));
-        PutLong(p + 24, static_cast<LONG>(static_cast<uint32_t>(GetLong(p + 4)) + static_cast<uint32_t>(GetLong(p + 8))));
+        PutLong(p + 24,
+                static_cast<LONG>(static_cast<uint32_t>(GetLong(p + 4)) + static_cast<uint32_t>(GetLong(p + 8))));
     }
     return 0;
 }
@@ -114,7 +115,8 @@ ERRORCODE CFrameRecord::ConvertTextBlock(CTextBlockRecord* block)
         std::vector<OldStyleHolder> holders;
         for (int i = 0; i < words->GetOldChangeCount(); ++i) {
             const OldFormatChange change = words->GetChange(i);
-            holders.push_back(OldStyleHolder{change.m_position, static_cast<WORD>(change.m_kind & 0x7FFF), change.m_value});
+            holders.push_back(
+                OldStyleHolder{change.m_position, static_cast<WORD>(change.m_kind & 0x7FFF), change.m_value});
         }
         error = text->BuildFromOlderText(AttributesOf(words->m_format), codes.data(), static_cast<LONG>(codes.size()),
                                          holders.data(), static_cast<LONG>(holders.size()));

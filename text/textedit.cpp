@@ -78,8 +78,8 @@ ERRORCODE CTextRecord::InsertText(LONG position, const WORD* codes, LONG count, 
         }
     });
     if (inserted > 0) {
-        const ERRORCODE moved = CatchErrorcode(
-            [&] { UpdateFrameStarts(at, inserted, GetParagraphCount() - oldParagraphs, frame); });
+        const ERRORCODE moved =
+            CatchErrorcode([&] { UpdateFrameStarts(at, inserted, GetParagraphCount() - oldParagraphs, frame); });
         if (error == 0)
             error = moved;
     }

@@ -8,10 +8,9 @@ template <class Operation>
 ERRORCODE CatchErrorcode(Operation&& operation)
 {
     ERRORCODE error = ERRORCODE_None;
-    TRY {
-        operation();
-    }
-    CATCH_ALL(e) {
+    TRY { operation(); }
+    CATCH_ALL(e)
+    {
         error = ErrorcodeFromException(e);
         if (error == ERRORCODE_None)
             error = ERRORCODE_Unexpected;

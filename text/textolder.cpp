@@ -19,8 +19,7 @@ std::vector<WORD> Expansion(WORD opcode)
     switch (opcode) {
     case OpFillFromKind: return {OpFillKind, OpFillColor};
     case OpOutlineFromIndex: return {OpOutlineKind, OpOutlineOn, OpOutlineWidth, OpOutlineExtra, OpOutlineColor};
-    case OpShadowFromIndex:
-        return {OpShadowKind, OpShadowOn, OpShadowX, OpShadowY, OpShadowExtra, OpShadowColor};
+    case OpShadowFromIndex: return {OpShadowKind, OpShadowOn, OpShadowX, OpShadowY, OpShadowExtra, OpShadowColor};
     case OpOneColor: return {OpFillColor, OpOutlineColor, OpShadowColor};
     default: return {};
     }

@@ -73,8 +73,7 @@ void ParagraphEntry::Store(BYTE* p) const
 
 CStyleChangeArray::CStyleChangeArray(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
     : CTextArrayHead(number, database, type, slot, argument)
-{
-}
+{}
 
 ERRORCODE CStyleChangeArray::Read(CStorageDevice* device)
 {
@@ -109,8 +108,7 @@ ERRORCODE CStyleChangeArray::CopyFrom(CDatabaseRecord* source)
 
 CTextRecord::CTextRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
     : CTextRecordBase(number, database, type, slot)
-{
-}
+{}
 
 CTextRecord::~CTextRecord() { ReleaseChildRecords(); }
 

@@ -12,10 +12,7 @@
 #include "text/textentries.h"
 #include "text/textserver.h"
 
-CTextServer* GetTextServer(CDocumentDatabase* database)
-{
-    return database ? database->GetFontServer() : nullptr;
-}
+CTextServer* GetTextServer(CDocumentDatabase* database) { return database ? database->GetFontServer() : nullptr; }
 
 namespace {
 
@@ -174,8 +171,7 @@ TabStop CTabStopList::ChangeToTab(const StyleChange& change)
 
 CTextStyle::CTextStyle(CDocumentDatabase* database, int16_t faceUseKind)
     : m_database(database), m_faceUseKind(faceUseKind)
-{
-}
+{}
 
 CTextStyle::CTextStyle(const CTextStyle& source) : m_database(nullptr), m_faceUseKind(1) { Assign(source); }
 
@@ -225,8 +221,8 @@ void CTextStyle::Assign(const CTextStyle& source)
     } else {
         // Another document: the face of the same name in this style's document.
         char name[256];
-        ERRORCODE error = source.m_database ? source.m_database->GetFontFaceName(m_face, name, sizeof name)
-                                            : ERRORCODE_NotFound;
+        ERRORCODE error =
+            source.m_database ? source.m_database->GetFontFaceName(m_face, name, sizeof name) : ERRORCODE_NotFound;
         m_face = error ? 0 : m_database->AddFontFaceRef(name, m_faceUseKind, &error);
     }
 }

@@ -35,9 +35,9 @@ class CStorageDevice;
 struct StyleChange;
 
 struct TabStop {
-    int16_t m_kind = 0;       // 0 left, 1 centre, 2 right, 3 decimal, 4 repeating; -1 remove
+    int16_t m_kind = 0;  // 0 left, 1 centre, 2 right, 3 decimal, 4 repeating; -1 remove
     WORD m_alignChar = '.';
-    LONG m_position = -1;     // 16.16 inches; -1 unset
+    LONG m_position = -1;  // 16.16 inches; -1 unset
     LONG m_leader = 0;
 };
 

@@ -14,14 +14,14 @@ CWordArrayRecord::CWordArrayRecord(LONG number, CRecordDatabase* database, WORD 
       m_characters(2),
       m_words(kWordSize, kWordBaseSize),
       m_changes(kChangeSize)
-{
-}
+{}
 
 void CWordArrayRecord::DeriveLineHeights()
 {
     for (int i = 0; i < m_words.GetCount(); ++i) {
         auto* p = static_cast<BYTE*>(m_words.GetAt(i));
-        PutLong(p + 28, static_cast<LONG>(static_cast<uint32_t>(GetLong(p + 12)) + static_cast<uint32_t>(GetLong(p + 16))));
+        PutLong(p + 28,
+                static_cast<LONG>(static_cast<uint32_t>(GetLong(p + 12)) + static_cast<uint32_t>(GetLong(p + 16))));
     }
 }
 
@@ -69,8 +69,8 @@ ERRORCODE CWordArrayRecord::Write(CStorageDevice* device)
 
 LONG CWordArrayRecord::GetStoredSize(CStorageDevice* device)
 {
-    LONG size = device->SizeOfSized(4) + m_format.GetStoredSize() + m_characters.GetStoredSize() +
-                2 + static_cast<LONG>(m_words.GetCount()) * kWordBaseSize + m_changes.GetStoredSize();
+    LONG size = device->SizeOfSized(4) + m_format.GetStoredSize() + m_characters.GetStoredSize() + 2 +
+                static_cast<LONG>(m_words.GetCount()) * kWordBaseSize + m_changes.GetStoredSize();
     if (m_flags & 1)
         size += 4 + static_cast<LONG>(m_words.GetCount()) * (kWordSize - kWordBaseSize);
     return size;
@@ -173,7 +173,8 @@ ERRORCODE CWordArrayRecord::CopyFrom(CDatabaseRecord* record)
                 const WORD code = GetWord(p);
                 if (code < 0xE000)
                     continue;
-                const int16_t id = CSmartFieldList::MapFieldId(static_cast<int16_t>(code - 0xE000), a->GetList(), b->GetList());
+                const int16_t id =
+                    CSmartFieldList::MapFieldId(static_cast<int16_t>(code - 0xE000), a->GetList(), b->GetList());
                 PutWord(p, id > 0 ? static_cast<WORD>(0xE000 + id) : WORD('?'));
             }
         if (sourceList)

@@ -31,10 +31,12 @@ std::vector<std::string> Components(const std::string& s)
 }  // namespace
 
 CRecentFileList::CRecentFileList(UINT base, const char* section, const char* entryFormat, int size, int maxDisplay)
-    : m_base(base), m_section(section), m_entryFormat(entryFormat), m_maxDisplay(maxDisplay),
+    : m_base(base),
+      m_section(section),
+      m_entryFormat(entryFormat),
+      m_maxDisplay(maxDisplay),
       m_names(static_cast<size_t>(size > 0 ? size : 0))
-{
-}
+{}
 
 void CRecentFileList::Add(const char* path)
 {
@@ -178,7 +180,8 @@ void CRecentFileList::UpdateMenu(CCmdUI* cmdUI)
         }
         char number[16];
         wsprintf(number, "&%d ", static_cast<int>((m_base + static_cast<UINT>(i) + 1) % 10));
-        menu->InsertMenu(cmdUI->m_nIndex++, MF_STRING | MF_BYPOSITION, cmdUI->m_nID++, (CString(number) + shown.c_str()));
+        menu->InsertMenu(cmdUI->m_nIndex++, MF_STRING | MF_BYPOSITION, cmdUI->m_nID++,
+                         (CString(number) + shown.c_str()));
     }
     cmdUI->m_nIndex--;
     cmdUI->m_nIndexMax = menu->GetMenuItemCount();

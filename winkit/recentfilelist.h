@@ -25,7 +25,8 @@ public:
     void WriteList();
     // 0 when entry i is empty. A file of the current directory shows its title only;
     // others are shortened (unless the maximum is -1).
-    BOOL GetDisplayName(CString& text, int i, const char* currentDir, int currentDirLength, BOOL atLeastName = TRUE) const;
+    BOOL GetDisplayName(CString& text, int i, const char* currentDir, int currentDirLength,
+                        BOOL atLeastName = TRUE) const;
     // The path when it fits; else the root, "\..." and as many trailing components as
     // fit; when not even that fits, the title (with atLeastName) or nothing.
     static void AbbreviateName(CString& path, int maxLength, BOOL atLeastName);

@@ -1,7 +1,7 @@
 #include "winkit/timinglogdialog.h"
 
 BEGIN_MESSAGE_MAP(CTimingLogDialog, CDialog)
-    ON_COMMAND(CTimingLogDialog::kClearCommand, OnClear)
+ON_COMMAND(CTimingLogDialog::kClearCommand, OnClear)
 END_MESSAGE_MAP()
 
 CTimingLogDialog::CTimingLogDialog(CTimingLog& log, CWnd* parent) : CDialog(IDD, parent), m_log(log) {}

@@ -55,14 +55,16 @@ LRESULT SendCommandMessage(CWnd* wnd, UINT id, CWnd* control, UINT code)
 {
     if (!wnd)
         return 0;
-    return ::SendMessage(wnd->m_hWnd, WM_COMMAND, id, MAKELPARAM(control ? control->m_hWnd.value : 0, static_cast<WORD>(code)));
+    return ::SendMessage(wnd->m_hWnd, WM_COMMAND, id,
+                         MAKELPARAM(control ? control->m_hWnd.value : 0, static_cast<WORD>(code)));
 }
 
 BOOL PostCommandMessage(CWnd* wnd, UINT id, CWnd* control, UINT code)
 {
     if (!wnd)
         return FALSE;
-    return ::PostMessage(wnd->m_hWnd, WM_COMMAND, id, MAKELPARAM(control ? control->m_hWnd.value : 0, static_cast<WORD>(code)));
+    return ::PostMessage(wnd->m_hWnd, WM_COMMAND, id,
+                         MAKELPARAM(control ? control->m_hWnd.value : 0, static_cast<WORD>(code)));
 }
 
 BOOL IsKeyMessage(const MSG* msg, const UINT* keys)
@@ -88,7 +90,8 @@ int GetMenuItemString(CMenu* menu, UINT item, CString& text, UINT flags)
 int GetDialogItemString(CWnd* dialog, UINT id, CString& text)
 {
     char buffer[256] = "";
-    int n = dialog ? static_cast<int>(::GetDlgItemText(dialog->m_hWnd, static_cast<int>(id), buffer, sizeof buffer)) : 0;
+    int n =
+        dialog ? static_cast<int>(::GetDlgItemText(dialog->m_hWnd, static_cast<int>(id), buffer, sizeof buffer)) : 0;
     text = buffer;
     return n;
 }
@@ -210,18 +213,20 @@ void InvertFrame(CDC* dc, int left, int top, int right, int bottom, int thicknes
         InvertRectangle(dc, left, top, right, bottom, clip);
         return;
     }
-    InvertRectangle(dc, left, top, right - t, top + t, clip);         // top
-    InvertRectangle(dc, right - t, top, right, bottom - t, clip);     // right
-    InvertRectangle(dc, left + t, bottom - t, right, bottom, clip);   // bottom
-    InvertRectangle(dc, left, top + t, left + t, bottom, clip);       // left
+    InvertRectangle(dc, left, top, right - t, top + t, clip);        // top
+    InvertRectangle(dc, right - t, top, right, bottom - t, clip);    // right
+    InvertRectangle(dc, left + t, bottom - t, right, bottom, clip);  // bottom
+    InvertRectangle(dc, left, top + t, left + t, bottom, clip);      // left
 }
 
 void DrawHandle(CDC* dc, int x, int y) { InvertRectangle(dc, x - 3, y - 3, x + 4, y + 4, nullptr); }
 
 void DrawRotatedHandle(CDC* dc, POINT point, double angle, POINT centre)
 {
-    POINT corners[4] = {{2 * (point.x - 3), 2 * (point.y - 3)}, {2 * (point.x + 4), 2 * (point.y - 3)},
-                        {2 * (point.x + 4), 2 * (point.y + 4)}, {2 * (point.x - 3), 2 * (point.y + 4)}};
+    POINT corners[4] = {{2 * (point.x - 3), 2 * (point.y - 3)},
+                        {2 * (point.x + 4), 2 * (point.y - 3)},
+                        {2 * (point.x + 4), 2 * (point.y + 4)},
+                        {2 * (point.x - 3), 2 * (point.y + 4)}};
     RotatePoints(corners, 4, POINT{2 * centre.x + 1, 2 * centre.y + 1}, angle);
     for (POINT& p : corners) {
         p.x /= 2;
@@ -310,7 +315,8 @@ void AddColorToMask(CDC*& maskDC, CBitmap*& maskBitmap, RECT& maskRect, CDC* sou
         maskRect = RECT{0, 0, w, h};
     }
     COLORREF oldBk = source->SetBkColor(color);
-    maskDC->BitBlt(maskRect.left, maskRect.top, w, h, source, sourceRect.left, sourceRect.top, first ? SRCCOPY : SRCPAINT);
+    maskDC->BitBlt(maskRect.left, maskRect.top, w, h, source, sourceRect.left, sourceRect.top,
+                   first ? SRCCOPY : SRCPAINT);
     source->SetBkColor(oldBk);
 }
 

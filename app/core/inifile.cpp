@@ -53,7 +53,8 @@ CString CIniFile::ReadString(LPCSTR section, LPCSTR key, LPCSTR defaultValue) co
     if (!HasFile())
         return CString(defaultValue ? defaultValue : "");
     char buffer[kValueBufferSize];
-    int length = GetPrivateProfileString(section, key, defaultValue ? defaultValue : "", buffer, sizeof buffer, m_strFileName);
+    int length =
+        GetPrivateProfileString(section, key, defaultValue ? defaultValue : "", buffer, sizeof buffer, m_strFileName);
     return CString(buffer, length);
 }
 
@@ -123,7 +124,8 @@ BOOL CIniFile::RemoveKey(LPCSTR section, LPCSTR key) const
     return WriteString(section, key, nullptr);
 }
 
-CString GetTwoLevelIniString(const CIniFile& user, const CIniFile& machine, LPCSTR section, LPCSTR key, LPCSTR defaultValue)
+CString GetTwoLevelIniString(const CIniFile& user, const CIniFile& machine, LPCSTR section, LPCSTR key,
+                             LPCSTR defaultValue)
 {
     CString fallback = machine.ReadString(section, key, defaultValue);
     return user.ReadString(section, key, fallback);

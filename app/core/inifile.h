@@ -50,5 +50,5 @@ private:
 // The two-level lookup of the program's settings: a value present in the user profile
 // wins, else the machine file's, else the default.
 CString GetTwoLevelIniString(const CIniFile& user, const CIniFile& machine, LPCSTR section, LPCSTR key,
-    LPCSTR defaultValue = nullptr);
+                             LPCSTR defaultValue = nullptr);
 INT16 GetTwoLevelIniInt(const CIniFile& user, const CIniFile& machine, LPCSTR section, LPCSTR key, INT16 defaultValue);

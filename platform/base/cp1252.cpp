@@ -8,10 +8,9 @@ namespace {
 
 // Unicode code points of 0x80..0x9F; the unassigned bytes keep their C1 control value.
 constexpr char32_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 enum CharFlags : BYTE { kUpper = 1, kLower = 2, kAlpha = 4, kDigit = 8 };
@@ -62,8 +61,21 @@ BYTE U8(char c) { return static_cast<BYTE>(c); }
 // Hyphen-like characters are "special": they count only after the three levels.
 
 enum Accent : BYTE {
-    kNone, kAcute, kGrave, kCircumflex, kDiaeresis, kTilde, kRing, kCedilla, kStroke,
-    kCaron, kHook, kOrdinal, kEth, kLigature, kNoBreak
+    kNone,
+    kAcute,
+    kGrave,
+    kCircumflex,
+    kDiaeresis,
+    kTilde,
+    kRing,
+    kCedilla,
+    kStroke,
+    kCaron,
+    kHook,
+    kOrdinal,
+    kEth,
+    kLigature,
+    kNoBreak
 };
 
 struct Element {
@@ -73,8 +85,8 @@ struct Element {
 };
 
 struct ByteCollation {
-    BYTE count = 0;          // 0 = ignored, 1 or 2 elements
-    bool special = false;    // hyphen or apostrophe
+    BYTE count = 0;        // 0 = ignored, 1 or 2 elements
+    bool special = false;  // hyphen or apostrophe
     Element e[2];
 };
 
@@ -83,38 +95,33 @@ constexpr uint16_t kLetterBase = 2000;
 
 // Symbols and punctuation, in collation order.
 constexpr BYTE kSymbolOrder[] = {
-    0x09, 0x0A, 0x0B, 0x0C, 0x0D, ' ',
-    '!', '"', '#', '$', '%', '&', '(', ')', '*', ',', '.', '/', ':', ';', '?', '@',
-    '[', '\\', ']', '^', '_', '`', '{', '|', '}', '~',
-    0xA1, 0xA6, 0xA8, 0xAF, 0xB4, 0xB8, 0xBF, 0x88, 0x98,
-    0x91, 0x92, 0x82, 0x93, 0x94, 0x84, 0x8B, 0x9B, 0x96, 0x97,
-    '+', '<', '=', '>', 0xB1, 0xAB, 0xBB, 0xD7, 0xF7,
-    0xA2, 0xA3, 0xA4, 0xA5, 0x80, 0xA7, 0xA9, 0xAC, 0xAE, 0xB0, 0xB5, 0xB6, 0xB7,
-    0x86, 0x87, 0x95, 0x85, 0x89, 0x99, 0xBC, 0xBD, 0xBE,
+    0x09, 0x0A, 0x0B, 0x0C, 0x0D, ' ',  '!',  '"',  '#',  '$',  '%',  '&',  '(',  ')',  '*',  ',',  '.',
+    '/',  ':',  ';',  '?',  '@',  '[',  '\\', ']',  '^',  '_',  '`',  '{',  '|',  '}',  '~',  0xA1, 0xA6,
+    0xA8, 0xAF, 0xB4, 0xB8, 0xBF, 0x88, 0x98, 0x91, 0x92, 0x82, 0x93, 0x94, 0x84, 0x8B, 0x9B, 0x96, 0x97,
+    '+',  '<',  '=',  '>',  0xB1, 0xAB, 0xBB, 0xD7, 0xF7, 0xA2, 0xA3, 0xA4, 0xA5, 0x80, 0xA7, 0xA9, 0xAC,
+    0xAE, 0xB0, 0xB5, 0xB6, 0xB7, 0x86, 0x87, 0x95, 0x85, 0x89, 0x99, 0xBC, 0xBD, 0xBE,
 };
 
 struct LetterDef {
     BYTE code;
-    char base;       // lower-case base letter
-    char base2;      // second letter of an expansion, or 0
+    char base;   // lower-case base letter
+    char base2;  // second letter of an expansion, or 0
     Accent accent;
 };
 
 // Letters outside a-z, A-Z (lower-case forms; the upper-case forms follow by the case
 // table).
 constexpr LetterDef kLetters[] = {
-    {0xE0, 'a', 0, kGrave}, {0xE1, 'a', 0, kAcute}, {0xE2, 'a', 0, kCircumflex},
-    {0xE3, 'a', 0, kTilde}, {0xE4, 'a', 0, kDiaeresis}, {0xE5, 'a', 0, kRing},
-    {0xE6, 'a', 'e', kLigature}, {0xE7, 'c', 0, kCedilla},
-    {0xE8, 'e', 0, kGrave}, {0xE9, 'e', 0, kAcute}, {0xEA, 'e', 0, kCircumflex}, {0xEB, 'e', 0, kDiaeresis},
-    {0xEC, 'i', 0, kGrave}, {0xED, 'i', 0, kAcute}, {0xEE, 'i', 0, kCircumflex}, {0xEF, 'i', 0, kDiaeresis},
-    {0xF0, 'd', 0, kEth}, {0xF1, 'n', 0, kTilde},
-    {0xF2, 'o', 0, kGrave}, {0xF3, 'o', 0, kAcute}, {0xF4, 'o', 0, kCircumflex},
-    {0xF5, 'o', 0, kTilde}, {0xF6, 'o', 0, kDiaeresis}, {0xF8, 'o', 0, kStroke},
-    {0xF9, 'u', 0, kGrave}, {0xFA, 'u', 0, kAcute}, {0xFB, 'u', 0, kCircumflex}, {0xFC, 'u', 0, kDiaeresis},
-    {0xFD, 'y', 0, kAcute}, {0xFE, 't', 'h', kLigature}, {0xFF, 'y', 0, kDiaeresis},
-    {0xDF, 's', 's', kLigature}, {0x9A, 's', 0, kCaron}, {0x9C, 'o', 'e', kLigature},
-    {0x9E, 'z', 0, kCaron}, {0x83, 'f', 0, kHook}, {0xAA, 'a', 0, kOrdinal}, {0xBA, 'o', 0, kOrdinal},
+    {0xE0, 'a', 0, kGrave},      {0xE1, 'a', 0, kAcute},      {0xE2, 'a', 0, kCircumflex}, {0xE3, 'a', 0, kTilde},
+    {0xE4, 'a', 0, kDiaeresis},  {0xE5, 'a', 0, kRing},       {0xE6, 'a', 'e', kLigature}, {0xE7, 'c', 0, kCedilla},
+    {0xE8, 'e', 0, kGrave},      {0xE9, 'e', 0, kAcute},      {0xEA, 'e', 0, kCircumflex}, {0xEB, 'e', 0, kDiaeresis},
+    {0xEC, 'i', 0, kGrave},      {0xED, 'i', 0, kAcute},      {0xEE, 'i', 0, kCircumflex}, {0xEF, 'i', 0, kDiaeresis},
+    {0xF0, 'd', 0, kEth},        {0xF1, 'n', 0, kTilde},      {0xF2, 'o', 0, kGrave},      {0xF3, 'o', 0, kAcute},
+    {0xF4, 'o', 0, kCircumflex}, {0xF5, 'o', 0, kTilde},      {0xF6, 'o', 0, kDiaeresis},  {0xF8, 'o', 0, kStroke},
+    {0xF9, 'u', 0, kGrave},      {0xFA, 'u', 0, kAcute},      {0xFB, 'u', 0, kCircumflex}, {0xFC, 'u', 0, kDiaeresis},
+    {0xFD, 'y', 0, kAcute},      {0xFE, 't', 'h', kLigature}, {0xFF, 'y', 0, kDiaeresis},  {0xDF, 's', 's', kLigature},
+    {0x9A, 's', 0, kCaron},      {0x9C, 'o', 'e', kLigature}, {0x9E, 'z', 0, kCaron},      {0x83, 'f', 0, kHook},
+    {0xAA, 'a', 0, kOrdinal},    {0xBA, 'o', 0, kOrdinal},
 };
 
 struct CollationTable {
@@ -173,7 +180,7 @@ const CollationTable& Collation()
 
 struct SortKey {
     std::vector<Element> elements;
-    std::vector<std::pair<size_t, BYTE>> specials;   // (element position, byte)
+    std::vector<std::pair<size_t, BYTE>> specials;  // (element position, byte)
 };
 
 SortKey MakeSortKey(std::string_view s)
@@ -223,7 +230,7 @@ int CompareBytes(std::string_view a, std::string_view b, bool fold)
 
 std::string_view View(LPCSTR s) { return s ? std::string_view(s) : std::string_view(); }
 
-} // namespace
+}  // namespace
 
 BOOL IsCharAlpha(char c) { return (Tables().flags[U8(c)] & kAlpha) ? TRUE : FALSE; }
 BOOL IsCharAlphaNumeric(char c) { return (Tables().flags[U8(c)] & (kAlpha | kDigit)) ? TRUE : FALSE; }
@@ -241,7 +248,7 @@ bool IsPackedChar(LPCSTR str) { return reinterpret_cast<uintptr_t>(str) < 0x1000
 
 LPSTR PackChar(char c) { return reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<BYTE>(c))); }
 
-} // namespace
+}  // namespace
 
 LPSTR AnsiUpper(LPSTR str)
 {
@@ -466,10 +473,7 @@ BOOL AnsiToOem(LPCSTR source, LPSTR destination)
     return TRUE;
 }
 
-BOOL OemToAnsi(LPCSTR source, LPSTR destination)
-{
-    return AnsiToOem(source, destination);
-}
+BOOL OemToAnsi(LPCSTR source, LPSTR destination) { return AnsiToOem(source, destination); }
 
 void AnsiToOemBuff(LPCSTR source, LPSTR destination, UINT length)
 {
@@ -477,7 +481,4 @@ void AnsiToOemBuff(LPCSTR source, LPSTR destination, UINT length)
         std::memmove(destination, source, length);
 }
 
-void OemToAnsiBuff(LPCSTR source, LPSTR destination, UINT length)
-{
-    AnsiToOemBuff(source, destination, length);
-}
+void OemToAnsiBuff(LPCSTR source, LPSTR destination, UINT length) { AnsiToOemBuff(source, destination, length); }

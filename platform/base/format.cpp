@@ -99,7 +99,8 @@ std::string Format(LPCSTR format, va_list args)
         case 'u':
         case 'x':
         case 'X': {
-            uint32_t v = wide ? static_cast<uint32_t>(va_arg(ap, unsigned)) : static_cast<uint16_t>(va_arg(ap, unsigned));
+            uint32_t v =
+                wide ? static_cast<uint32_t>(va_arg(ap, unsigned)) : static_cast<uint16_t>(va_arg(ap, unsigned));
             if (!(precision == 0 && v == 0))
                 PutDigits(body, v, type == 'u' ? 10 : 16, type == 'X');
             if (alt && type != 'u' && v != 0)
@@ -158,12 +159,9 @@ int Store(LPSTR out, size_t size, const std::string& text)
     return static_cast<int>(n);
 }
 
-} // namespace
+}  // namespace
 
-int wvsprintf(LPSTR out, LPCSTR format, va_list args)
-{
-    return Store(out, kOldLimit, Format(format, args));
-}
+int wvsprintf(LPSTR out, LPCSTR format, va_list args) { return Store(out, kOldLimit, Format(format, args)); }
 
 int wsprintf(LPSTR out, LPCSTR format, ...)
 {
@@ -174,10 +172,7 @@ int wsprintf(LPSTR out, LPCSTR format, ...)
     return n;
 }
 
-int wvsnprintf(LPSTR out, size_t size, LPCSTR format, va_list args)
-{
-    return Store(out, size, Format(format, args));
-}
+int wvsnprintf(LPSTR out, size_t size, LPCSTR format, va_list args) { return Store(out, size, Format(format, args)); }
 
 int wsnprintf(LPSTR out, size_t size, LPCSTR format, ...)
 {
@@ -188,10 +183,7 @@ int wsnprintf(LPSTR out, size_t size, LPCSTR format, ...)
     return n;
 }
 
-std::string WinFormatV(LPCSTR format, va_list args)
-{
-    return Format(format, args);
-}
+std::string WinFormatV(LPCSTR format, va_list args) { return Format(format, args); }
 
 std::string WinFormat(LPCSTR format, ...)
 {

@@ -23,8 +23,8 @@ constexpr int kNarrowWidth = 150;
 // greys with two earth tones.
 std::array<COLORREF, kBasicCount> BasicColors()
 {
-    static const BYTE hues[kColumns][3] = {{255, 0, 0}, {255, 128, 0}, {255, 255, 0}, {0, 255, 0},
-                                           {0, 255, 255}, {0, 0, 255}, {128, 0, 255}, {255, 0, 255}};
+    static const BYTE hues[kColumns][3] = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0}, {0, 255, 0},
+                                           {0, 255, 255}, {0, 0, 255},   {128, 0, 255}, {255, 0, 255}};
     std::array<COLORREF, kBasicCount> out{};
     for (int c = 0; c < kColumns; ++c) {
         const BYTE* h = hues[c];
@@ -52,8 +52,8 @@ struct ColorDialog {
     COLORREF current = 0;
     std::array<COLORREF, kCustomCount> custom{};
     std::array<COLORREF, kBasicCount> basic = BasicColors();
-    int selected = -1;      // the cell whose colour is current: an id, or -1
-    int nextCustom = 0;     // where "Add to Custom Colors" puts the next colour
+    int selected = -1;   // the cell whose colour is current: an id, or -1
+    int nextCustom = 0;  // where "Add to Custom Colors" puts the next colour
     bool full = false;
     bool updating = false;  // the values are being written, not typed
     UINT okMsg = 0, setRgbMsg = 0, helpMsg = 0;
@@ -297,8 +297,8 @@ BOOL ChooseColor(CHOOSECOLOR* cc)
     }
     orv::res::DialogTemplate t;
     HINSTANCE from;
-    if (DWORD error = ChooseTemplate(cc->Flags & CC_ENABLETEMPLATEHANDLE, cc->Flags & CC_ENABLETEMPLATE,
-                                     cc->hInstance, cc->lpTemplateName, CDT_COLOR, t, from)) {
+    if (DWORD error = ChooseTemplate(cc->Flags & CC_ENABLETEMPLATEHANDLE, cc->Flags & CC_ENABLETEMPLATE, cc->hInstance,
+                                     cc->lpTemplateName, CDT_COLOR, t, from)) {
         SetExtendedError(error);
         return FALSE;
     }

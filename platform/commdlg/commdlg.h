@@ -30,33 +30,34 @@ using LPFRHOOKPROC = LPOFNHOOKPROC;
 struct OPENFILENAME {
     DWORD lStructSize = sizeof(OPENFILENAME);
     HWND hwndOwner;
-    HINSTANCE hInstance;            // template library, or (HGLOBAL value) template block
-    LPCSTR lpstrFilter = nullptr;   // "desc\0pattern\0...\0\0"; a pattern may list several: "*.a;*.b"
+    HINSTANCE hInstance;           // template library, or (HGLOBAL value) template block
+    LPCSTR lpstrFilter = nullptr;  // "desc\0pattern\0...\0\0"; a pattern may list several: "*.a;*.b"
     LPSTR lpstrCustomFilter = nullptr;
     DWORD nMaxCustFilter = 0;
-    DWORD nFilterIndex = 0;         // 1-based; 0 = the first
-    LPSTR lpstrFile = nullptr;      // in: initial name or path; out: the choice
+    DWORD nFilterIndex = 0;     // 1-based; 0 = the first
+    LPSTR lpstrFile = nullptr;  // in: initial name or path; out: the choice
     DWORD nMaxFile = 0;
-    LPSTR lpstrFileTitle = nullptr; // out: the name without its directory
+    LPSTR lpstrFileTitle = nullptr;  // out: the name without its directory
     DWORD nMaxFileTitle = 0;
     LPCSTR lpstrInitialDir = nullptr;
     LPCSTR lpstrTitle = nullptr;
     DWORD Flags = 0;
     WORD nFileOffset = 0;
     WORD nFileExtension = 0;
-    LPCSTR lpstrDefExt = nullptr;   // without the dot ("bmp"); a leading "*." is skipped
+    LPCSTR lpstrDefExt = nullptr;  // without the dot ("bmp"); a leading "*." is skipped
     LPARAM lCustData = 0;
     LPOFNHOOKPROC lpfnHook = nullptr;
     LPCSTR lpTemplateName = nullptr;
 };
 using LPOPENFILENAME = OPENFILENAME*;
 
-inline constexpr DWORD OFN_READONLY = 0x00000001, OFN_OVERWRITEPROMPT = 0x00000002,
-    OFN_HIDEREADONLY = 0x00000004, OFN_NOCHANGEDIR = 0x00000008, OFN_SHOWHELP = 0x00000010,
-    OFN_ENABLEHOOK = 0x00000020, OFN_ENABLETEMPLATE = 0x00000040, OFN_ENABLETEMPLATEHANDLE = 0x00000080,
-    OFN_NOVALIDATE = 0x00000100, OFN_ALLOWMULTISELECT = 0x00000200, OFN_EXTENSIONDIFFERENT = 0x00000400,
-    OFN_PATHMUSTEXIST = 0x00000800, OFN_FILEMUSTEXIST = 0x00001000, OFN_CREATEPROMPT = 0x00002000,
-    OFN_SHAREAWARE = 0x00004000, OFN_NOREADONLYRETURN = 0x00008000, OFN_NOTESTFILECREATE = 0x00010000;
+inline constexpr DWORD OFN_READONLY = 0x00000001, OFN_OVERWRITEPROMPT = 0x00000002, OFN_HIDEREADONLY = 0x00000004,
+                       OFN_NOCHANGEDIR = 0x00000008, OFN_SHOWHELP = 0x00000010, OFN_ENABLEHOOK = 0x00000020,
+                       OFN_ENABLETEMPLATE = 0x00000040, OFN_ENABLETEMPLATEHANDLE = 0x00000080,
+                       OFN_NOVALIDATE = 0x00000100, OFN_ALLOWMULTISELECT = 0x00000200,
+                       OFN_EXTENSIONDIFFERENT = 0x00000400, OFN_PATHMUSTEXIST = 0x00000800,
+                       OFN_FILEMUSTEXIST = 0x00001000, OFN_CREATEPROMPT = 0x00002000, OFN_SHAREAWARE = 0x00004000,
+                       OFN_NOREADONLYRETURN = 0x00008000, OFN_NOTESTFILECREATE = 0x00010000;
 
 // Registered message names. LBSELCHSTRING: wParam = the list's id, lParam =
 // MAKELONG(index, code). FILEOKSTRING: lParam = the OPENFILENAME (or, for the colour
@@ -68,8 +69,7 @@ inline constexpr const char* COLOROKSTRING = "commdlg_ColorOK";
 inline constexpr const char* SETRGBSTRING = "commdlg_SetRGBColor";
 inline constexpr const char* FINDMSGSTRING = "commdlg_FindReplace";
 inline constexpr const char* HELPMSGSTRING = "commdlg_help";
-inline constexpr WORD CD_LBSELNOITEMS = static_cast<WORD>(-1), CD_LBSELCHANGE = 0, CD_LBSELSUB = 1,
-    CD_LBSELADD = 2;
+inline constexpr WORD CD_LBSELNOITEMS = static_cast<WORD>(-1), CD_LBSELCHANGE = 0, CD_LBSELSUB = 1, CD_LBSELADD = 2;
 
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
@@ -83,16 +83,15 @@ struct CHOOSECOLOR {
     DWORD lStructSize = sizeof(CHOOSECOLOR);
     HWND hwndOwner;
     HINSTANCE hInstance;
-    COLORREF rgbResult = 0;         // in: with CC_RGBINIT the first choice; out: the choice
+    COLORREF rgbResult = 0;            // in: with CC_RGBINIT the first choice; out: the choice
     COLORREF* lpCustColors = nullptr;  // 16 colours, read and written back
     DWORD Flags = 0;
     LPARAM lCustData = 0;
     LPCCHOOKPROC lpfnHook = nullptr;
     LPCSTR lpTemplateName = nullptr;
 };
-inline constexpr DWORD CC_RGBINIT = 0x0001, CC_FULLOPEN = 0x0002, CC_PREVENTFULLOPEN = 0x0004,
-    CC_SHOWHELP = 0x0008, CC_ENABLEHOOK = 0x0010, CC_ENABLETEMPLATE = 0x0020,
-    CC_ENABLETEMPLATEHANDLE = 0x0040;
+inline constexpr DWORD CC_RGBINIT = 0x0001, CC_FULLOPEN = 0x0002, CC_PREVENTFULLOPEN = 0x0004, CC_SHOWHELP = 0x0008,
+                       CC_ENABLEHOOK = 0x0010, CC_ENABLETEMPLATE = 0x0020, CC_ENABLETEMPLATEHANDLE = 0x0040;
 BOOL ChooseColor(CHOOSECOLOR* cc);
 
 // ---- find and replace -------------------------------------------------------------------
@@ -114,10 +113,10 @@ struct FINDREPLACE {
     LPCSTR lpTemplateName = nullptr;
 };
 inline constexpr DWORD FR_DOWN = 0x0001, FR_WHOLEWORD = 0x0002, FR_MATCHCASE = 0x0004, FR_FINDNEXT = 0x0008,
-    FR_REPLACE = 0x0010, FR_REPLACEALL = 0x0020, FR_DIALOGTERM = 0x0040, FR_SHOWHELP = 0x0080,
-    FR_ENABLEHOOK = 0x0100, FR_ENABLETEMPLATE = 0x0200, FR_NOUPDOWN = 0x0400, FR_NOMATCHCASE = 0x0800,
-    FR_NOWHOLEWORD = 0x1000, FR_ENABLETEMPLATEHANDLE = 0x2000, FR_HIDEUPDOWN = 0x4000,
-    FR_HIDEMATCHCASE = 0x8000, FR_HIDEWHOLEWORD = 0x10000;
+                       FR_REPLACE = 0x0010, FR_REPLACEALL = 0x0020, FR_DIALOGTERM = 0x0040, FR_SHOWHELP = 0x0080,
+                       FR_ENABLEHOOK = 0x0100, FR_ENABLETEMPLATE = 0x0200, FR_NOUPDOWN = 0x0400,
+                       FR_NOMATCHCASE = 0x0800, FR_NOWHOLEWORD = 0x1000, FR_ENABLETEMPLATEHANDLE = 0x2000,
+                       FR_HIDEUPDOWN = 0x4000, FR_HIDEMATCHCASE = 0x8000, FR_HIDEWHOLEWORD = 0x10000;
 HWND FindText(FINDREPLACE* fr);
 HWND ReplaceText(FINDREPLACE* fr);
 
@@ -139,7 +138,7 @@ bool ReadDevNames(HGLOBAL block, DevNames& names);
 struct PRINTDLG {
     DWORD lStructSize = sizeof(PRINTDLG);
     HWND hwndOwner;
-    HGLOBAL hDevMode;     // in and out; the dialog replaces (and frees) the caller's blocks
+    HGLOBAL hDevMode;  // in and out; the dialog replaces (and frees) the caller's blocks
     HGLOBAL hDevNames;
     HDC hDC;
     DWORD Flags = 0;
@@ -158,13 +157,14 @@ struct PRINTDLG {
     HGLOBAL hSetupTemplate;
 };
 inline constexpr DWORD PD_ALLPAGES = 0x00000000, PD_SELECTION = 0x00000001, PD_PAGENUMS = 0x00000002,
-    PD_NOSELECTION = 0x00000004, PD_NOPAGENUMS = 0x00000008, PD_COLLATE = 0x00000010,
-    PD_PRINTTOFILE = 0x00000020, PD_PRINTSETUP = 0x00000040, PD_NOWARNING = 0x00000080,
-    PD_RETURNDC = 0x00000100, PD_RETURNIC = 0x00000200, PD_RETURNDEFAULT = 0x00000400,
-    PD_SHOWHELP = 0x00000800, PD_ENABLEPRINTHOOK = 0x00001000, PD_ENABLESETUPHOOK = 0x00002000,
-    PD_ENABLEPRINTTEMPLATE = 0x00004000, PD_ENABLESETUPTEMPLATE = 0x00008000,
-    PD_ENABLEPRINTTEMPLATEHANDLE = 0x00010000, PD_ENABLESETUPTEMPLATEHANDLE = 0x00020000,
-    PD_USEDEVMODECOPIES = 0x00040000, PD_DISABLEPRINTTOFILE = 0x00080000, PD_HIDEPRINTTOFILE = 0x00100000;
+                       PD_NOSELECTION = 0x00000004, PD_NOPAGENUMS = 0x00000008, PD_COLLATE = 0x00000010,
+                       PD_PRINTTOFILE = 0x00000020, PD_PRINTSETUP = 0x00000040, PD_NOWARNING = 0x00000080,
+                       PD_RETURNDC = 0x00000100, PD_RETURNIC = 0x00000200, PD_RETURNDEFAULT = 0x00000400,
+                       PD_SHOWHELP = 0x00000800, PD_ENABLEPRINTHOOK = 0x00001000, PD_ENABLESETUPHOOK = 0x00002000,
+                       PD_ENABLEPRINTTEMPLATE = 0x00004000, PD_ENABLESETUPTEMPLATE = 0x00008000,
+                       PD_ENABLEPRINTTEMPLATEHANDLE = 0x00010000, PD_ENABLESETUPTEMPLATEHANDLE = 0x00020000,
+                       PD_USEDEVMODECOPIES = 0x00040000, PD_DISABLEPRINTTOFILE = 0x00080000,
+                       PD_HIDEPRINTTOFILE = 0x00100000;
 // The print dialog, its setup dialog (the Setup button, or PD_PRINTSETUP alone), or with
 // PD_RETURNDEFAULT the default printer's blocks without showing anything (hDevMode and
 // hDevNames must then be null). PD_RETURNDC and PD_RETURNIC ask the device context of
@@ -175,16 +175,15 @@ BOOL PrintDlg(PRINTDLG* pd);
 // Why the last common dialog call answered FALSE (0 = the user cancelled).
 DWORD CommDlgExtendedError();
 inline constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF, CDERR_STRUCTSIZE = 0x0001, CDERR_INITIALIZATION = 0x0002,
-    CDERR_NOTEMPLATE = 0x0003, CDERR_NOHINSTANCE = 0x0004, CDERR_LOADSTRFAILURE = 0x0005,
-    CDERR_FINDRESFAILURE = 0x0006, CDERR_LOADRESFAILURE = 0x0007, CDERR_LOCKRESFAILURE = 0x0008,
-    CDERR_MEMALLOCFAILURE = 0x0009, CDERR_MEMLOCKFAILURE = 0x000A, CDERR_NOHOOK = 0x000B,
-    CDERR_REGISTERMSGFAIL = 0x000C;
+                       CDERR_NOTEMPLATE = 0x0003, CDERR_NOHINSTANCE = 0x0004, CDERR_LOADSTRFAILURE = 0x0005,
+                       CDERR_FINDRESFAILURE = 0x0006, CDERR_LOADRESFAILURE = 0x0007, CDERR_LOCKRESFAILURE = 0x0008,
+                       CDERR_MEMALLOCFAILURE = 0x0009, CDERR_MEMLOCKFAILURE = 0x000A, CDERR_NOHOOK = 0x000B,
+                       CDERR_REGISTERMSGFAIL = 0x000C;
 inline constexpr DWORD PDERR_SETUPFAILURE = 0x1001, PDERR_PARSEFAILURE = 0x1002, PDERR_RETDEFFAILURE = 0x1003,
-    PDERR_LOADDRVFAILURE = 0x1004, PDERR_GETDEVMODEFAIL = 0x1005, PDERR_INITFAILURE = 0x1006,
-    PDERR_NODEVICES = 0x1007, PDERR_NODEFAULTPRN = 0x1008, PDERR_DNDMMISMATCH = 0x1009,
-    PDERR_CREATEICFAILURE = 0x100A, PDERR_PRINTERNOTFOUND = 0x100B;
-inline constexpr DWORD FNERR_SUBCLASSFAILURE = 0x3001, FNERR_INVALIDFILENAME = 0x3002,
-    FNERR_BUFFERTOOSMALL = 0x3003;
+                       PDERR_LOADDRVFAILURE = 0x1004, PDERR_GETDEVMODEFAIL = 0x1005, PDERR_INITFAILURE = 0x1006,
+                       PDERR_NODEVICES = 0x1007, PDERR_NODEFAULTPRN = 0x1008, PDERR_DNDMMISMATCH = 0x1009,
+                       PDERR_CREATEICFAILURE = 0x100A, PDERR_PRINTERNOTFOUND = 0x100B;
+inline constexpr DWORD FNERR_SUBCLASSFAILURE = 0x3001, FNERR_INVALIDFILENAME = 0x3002, FNERR_BUFFERTOOSMALL = 0x3003;
 inline constexpr DWORD FRERR_BUFFERLENGTHZERO = 0x4001;
 
 namespace orv::commdlg {
@@ -203,9 +202,9 @@ void SetExtendedError(DWORD error);
 // The printers the print dialogs offer. The printing layer installs the real list (its
 // queues); until then, and always first, there is the printer that writes PDF files.
 struct Printer {
-    std::string device;   // "print to PDF file"
-    std::string driver;   // the driver name the DEVNAMES block carries
-    std::string output;   // the port
+    std::string device;  // "print to PDF file"
+    std::string driver;  // the driver name the DEVNAMES block carries
+    std::string output;  // the port
     bool isDefault = false;
 };
 class PrinterList {

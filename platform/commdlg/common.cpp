@@ -48,8 +48,8 @@ std::string FormatWith(const std::string& format, const std::string& arg)
     return out;
 }
 
-DWORD ChooseTemplate(bool byHandle, bool byName, HINSTANCE instance, LPCSTR name, WORD ownId,
-                     res::DialogTemplate& out, HINSTANCE& from)
+DWORD ChooseTemplate(bool byHandle, bool byName, HINSTANCE instance, LPCSTR name, WORD ownId, res::DialogTemplate& out,
+                     HINSTANCE& from)
 {
     if (byHandle) {
         HGLOBAL block(instance.value);

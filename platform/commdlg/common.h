@@ -18,8 +18,8 @@ std::string FormatWith(const std::string& format, const std::string& arg);
 
 // The template a dialog runs: from a block (byHandle: `instance` is the HGLOBAL), by
 // name from `instance` (byName), or the bundle's `ownId`. 0 or the CDERR_ code.
-DWORD ChooseTemplate(bool byHandle, bool byName, HINSTANCE instance, LPCSTR name, WORD ownId,
-                     res::DialogTemplate& out, HINSTANCE& from);
+DWORD ChooseTemplate(bool byHandle, bool byName, HINSTANCE instance, LPCSTR name, WORD ownId, res::DialogTemplate& out,
+                     HINSTANCE& from);
 
 // Answers the hook's verdict, 0 without a hook.
 inline UINT CallHook(LPOFNHOOKPROC hook, HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -174,8 +174,8 @@ struct FileDialog {
     }
     bool Ask(UINT id, const std::string& arg) const
     {
-        return MessageBox(dlg, FormatWith(OwnString(id), arg).c_str(), title.c_str(),
-                          MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+        return MessageBox(dlg, FormatWith(OwnString(id), arg).c_str(), title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) ==
+               IDYES;
     }
     std::string EditText() const
     {
@@ -745,9 +745,8 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save)
     fd.ownTemplate = !(ofn->Flags & (OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE));
     orv::res::DialogTemplate t;
     HINSTANCE from;
-    DWORD error = ChooseTemplate(ofn->Flags & OFN_ENABLETEMPLATEHANDLE, ofn->Flags & OFN_ENABLETEMPLATE,
-                                 ofn->hInstance, ofn->lpTemplateName,
-                                 fd.multi ? CDT_MULTIFILEOPEN : CDT_FILEOPEN, t, from);
+    DWORD error = ChooseTemplate(ofn->Flags & OFN_ENABLETEMPLATEHANDLE, ofn->Flags & OFN_ENABLETEMPLATE, ofn->hInstance,
+                                 ofn->lpTemplateName, fd.multi ? CDT_MULTIFILEOPEN : CDT_FILEOPEN, t, from);
     if (error) {
         SetExtendedError(error);
         return FALSE;

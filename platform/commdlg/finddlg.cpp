@@ -43,8 +43,11 @@ void FindDialog::Init()
     std::string what(fr->lpstrFindWhat, strnlen(fr->lpstrFindWhat, fr->wFindWhatLen));
     SetDlgItemText(dlg, CDC_EDT1, what.c_str());
     if (replace) {
-        SendDlgItemMessage(dlg, CDC_EDT2, EM_LIMITTEXT, static_cast<WPARAM>(std::max<WORD>(fr->wReplaceWithLen, 1) - 1), 0);
-        std::string with = fr->lpstrReplaceWith ? std::string(fr->lpstrReplaceWith, strnlen(fr->lpstrReplaceWith, fr->wReplaceWithLen)) : "";
+        SendDlgItemMessage(dlg, CDC_EDT2, EM_LIMITTEXT, static_cast<WPARAM>(std::max<WORD>(fr->wReplaceWithLen, 1) - 1),
+                           0);
+        std::string with = fr->lpstrReplaceWith
+                               ? std::string(fr->lpstrReplaceWith, strnlen(fr->lpstrReplaceWith, fr->wReplaceWithLen))
+                               : "";
         SetDlgItemText(dlg, CDC_EDT2, with.c_str());
     }
     CheckDlgButton(dlg, CDC_CHX1, (fr->Flags & FR_WHOLEWORD) ? BST_CHECKED : BST_UNCHECKED);
@@ -84,8 +87,8 @@ void FindDialog::UpdateButtons() const
 
 void FindDialog::Tell(DWORD what)
 {
-    DWORD flags = fr->Flags & ~(FR_FINDNEXT | FR_REPLACE | FR_REPLACEALL | FR_DIALOGTERM | FR_DOWN | FR_WHOLEWORD |
-                                FR_MATCHCASE);
+    DWORD flags =
+        fr->Flags & ~(FR_FINDNEXT | FR_REPLACE | FR_REPLACEALL | FR_DIALOGTERM | FR_DOWN | FR_WHOLEWORD | FR_MATCHCASE);
     if (what != FR_DIALOGTERM) {
         CopyText(dlg, CDC_EDT1, fr->lpstrFindWhat, fr->wFindWhatLen);
         if (replace)
@@ -177,16 +180,16 @@ HWND RunFindDialog(FINDREPLACE* fr, bool replace)
     }
     orv::res::DialogTemplate t;
     HINSTANCE from;
-    if (DWORD error = ChooseTemplate(fr->Flags & FR_ENABLETEMPLATEHANDLE, fr->Flags & FR_ENABLETEMPLATE,
-                                     fr->hInstance, fr->lpTemplateName, replace ? CDT_REPLACE : CDT_FIND, t, from)) {
+    if (DWORD error = ChooseTemplate(fr->Flags & FR_ENABLETEMPLATEHANDLE, fr->Flags & FR_ENABLETEMPLATE, fr->hInstance,
+                                     fr->lpTemplateName, replace ? CDT_REPLACE : CDT_FIND, t, from)) {
         SetExtendedError(error);
         return HWND();
     }
     auto state = std::make_unique<FindDialog>();
     state->fr = fr;
     state->replace = replace;
-    HWND dlg = CreateDialogIndirectParam(from, &t, fr->hwndOwner, FindDialogProc,
-                                         reinterpret_cast<LPARAM>(state.get()));
+    HWND dlg =
+        CreateDialogIndirectParam(from, &t, fr->hwndOwner, FindDialogProc, reinterpret_cast<LPARAM>(state.get()));
     if (!dlg) {
         SetExtendedError(CDERR_DIALOGFAILURE);
         return HWND();

@@ -22,7 +22,7 @@ struct Paper {
     int16_t id;
     const char* name;
 };
-constexpr Paper kPapers[] = {{DMPAPER_A4, "A4"}, {DMPAPER_LETTER, "Letter"}, {DMPAPER_LEGAL, "Legal"},
+constexpr Paper kPapers[] = {{DMPAPER_A4, "A4"}, {DMPAPER_LETTER, "Letter"},       {DMPAPER_LEGAL, "Legal"},
                              {DMPAPER_A5, "A5"}, {DMPAPER_ENV_10, "Envelope #10"}, {DMPAPER_ENV_DL, "Envelope DL"}};
 
 // The drawing library's printers: the print scheduler's queues and the PDF printer.
@@ -181,14 +181,16 @@ BOOL SetupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (wParam == IDOK) {
         Choice& c = *sd->choice;
         LRESULT printer = SendDlgItemMessage(hwnd, CDC_CMB1, CB_GETCURSEL, 0, 0);
-        if (printer >= 0 && static_cast<size_t>(printer) < c.printers.size() && static_cast<size_t>(printer) != c.printer) {
+        if (printer >= 0 && static_cast<size_t>(printer) < c.printers.size() &&
+            static_cast<size_t>(printer) != c.printer) {
             c.printer = static_cast<size_t>(printer);
             DEVMODE fresh = DefaultMode(c.printers[c.printer]);
             fresh.dmOrientation = c.mode.dmOrientation;
             fresh.dmPaperSize = c.mode.dmPaperSize;
             c.mode = fresh;
         }
-        c.mode.dmOrientation = IsDlgButtonChecked(hwnd, CDC_RAD2) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        c.mode.dmOrientation =
+            IsDlgButtonChecked(hwnd, CDC_RAD2) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         LRESULT paper = SendDlgItemMessage(hwnd, CDC_CMB2, CB_GETCURSEL, 0, 0);
         if (paper >= 0 && static_cast<size_t>(paper) < std::size(kPapers))
             c.mode.dmPaperSize = kPapers[paper].id;
@@ -255,8 +257,9 @@ void PrintDialog::Init()
     for (int id : {CDC_RAD3, CDC_EDT1, CDC_EDT2, CDC_STC3, CDC_STC4})
         EnableWindow(GetDlgItem(dlg, id), pages);
     EnableWindow(GetDlgItem(dlg, CDC_RAD2), !(p.Flags & PD_NOSELECTION));
-    int range = (p.Flags & PD_PAGENUMS) && pages ? CDC_RAD3
-                : (p.Flags & PD_SELECTION) && !(p.Flags & PD_NOSELECTION) ? CDC_RAD2 : CDC_RAD1;
+    int range = (p.Flags & PD_PAGENUMS) && pages                          ? CDC_RAD3
+                : (p.Flags & PD_SELECTION) && !(p.Flags & PD_NOSELECTION) ? CDC_RAD2
+                                                                          : CDC_RAD1;
     CheckRadioButton(dlg, CDC_RAD1, CDC_RAD3, range);
     if (pages) {
         SetDlgItemInt(dlg, CDC_EDT1, p.nFromPage, FALSE);

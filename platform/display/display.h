@@ -29,8 +29,8 @@ struct Event {
     int x = 0;  // screen coordinates for mouse events, the new size for Resize
     int y = 0;
     int button = 0;
-    UINT vk = 0;       // virtual key for key events
-    BYTE ch = 0;       // Windows-1252 character for Char
+    UINT vk = 0;  // virtual key for key events
+    BYTE ch = 0;  // Windows-1252 character for Char
     bool repeat = false;
 };
 

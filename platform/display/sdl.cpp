@@ -26,10 +26,14 @@ UINT VirtualKey(SDL_Keycode key)
     switch (key) {
     case SDLK_BACKSPACE: return 0x08;
     case SDLK_TAB: return 0x09;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT: return 0x12;
     case SDLK_PAUSE: return 0x13;
     case SDLK_CAPSLOCK: return 0x14;
     case SDLK_ESCAPE: return 0x1B;
@@ -139,8 +143,8 @@ public:
         if (SDL_LockTexture(m_texture, &box, &pixels, &pitch) != 0)
             return;
         for (int y = top; y < bottom; ++y)
-            std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y - top) * pitch, screen.Row(y) + 3 * left,
-                        static_cast<size_t>(3 * (right - left)));
+            std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y - top) * pitch,
+                        screen.Row(y) + 3 * left, static_cast<size_t>(3 * (right - left)));
         SDL_UnlockTexture(m_texture);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         SDL_RenderPresent(m_renderer);
@@ -191,10 +195,11 @@ public:
             return;
         }
         SDL_ShowCursor(SDL_ENABLE);
-        static const SDL_SystemCursor kMap[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_IBEAM,
-            SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_SIZENWSE,
-            SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS,
-            SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO};
+        static const SDL_SystemCursor kMap[] = {SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,
+                                                SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_CROSSHAIR,
+                                                SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENESW,
+                                                SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENS,
+                                                SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_NO};
         size_t i = static_cast<size_t>(shape);
         if (i >= std::size(kMap))
             return;
@@ -240,8 +245,9 @@ private:
     void Pump(int timeoutMs)
     {
         SDL_Event e;
-        bool got = timeoutMs == 0 ? SDL_PollEvent(&e) : timeoutMs < 0 ? SDL_WaitEvent(&e)
-                                                                       : SDL_WaitEventTimeout(&e, timeoutMs);
+        bool got = timeoutMs == 0  ? SDL_PollEvent(&e)
+                   : timeoutMs < 0 ? SDL_WaitEvent(&e)
+                                   : SDL_WaitEventTimeout(&e, timeoutMs);
         while (got) {
             Translate(e);
             got = SDL_PollEvent(&e);

@@ -18,20 +18,11 @@ namespace {
 AfxFileLockFunc g_lockFunc = &AfxOfdFileLock;
 
 // Answers of a file system that keeps no locks.
-bool IsNoLockingError(int err)
-{
-    return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS;
-}
+bool IsNoLockingError(int err) { return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS; }
 
-bool IsLockConflict(int err)
-{
-    return err == EAGAIN || err == EACCES || err == EWOULDBLOCK;
-}
+bool IsLockConflict(int err) { return err == EAGAIN || err == EACCES || err == EWOULDBLOCK; }
 
-bool IsPermissionError(int err)
-{
-    return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
-}
+bool IsPermissionError(int err) { return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY; }
 
 // The full DOS name of a file name, as the framework reports it in m_szFullName:
 // relative names are completed with the drive's current directory.
@@ -77,7 +68,7 @@ bool Overlaps(uint64_t aPos, uint64_t aCount, uint64_t bPos, uint64_t bCount)
     return aPos < bPos + bCount && bPos < aPos + aCount;
 }
 
-} // namespace
+}  // namespace
 
 int AfxOfdFileLock(int fd, short type, int64_t start, int64_t len)
 {
@@ -214,10 +205,7 @@ void CFile::CheckOpen() const
         AfxThrowFileException(CFileException::invalidFile, DOSERR_INVALID_HANDLE, m_strFileName);
 }
 
-void CFile::ThrowErrno(int err) const
-{
-    CFileException::ThrowErrno(err, m_strFileName);
-}
+void CFile::ThrowErrno(int err) const { CFileException::ThrowErrno(err, m_strFileName); }
 
 void CFile::ThrowWriteErrno(int err) const
 {

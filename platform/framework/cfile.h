@@ -36,11 +36,11 @@
 constexpr int _MAX_PATH = 260;
 
 struct CFileStatus {
-    CTime m_ctime;           // creation (status change on this platform)
-    CTime m_mtime;           // last write
-    CTime m_atime;           // last read
+    CTime m_ctime;  // creation (status change on this platform)
+    CTime m_mtime;  // last write
+    CTime m_atime;  // last read
     LONG m_size = 0;
-    BYTE m_attribute = 0;    // CFile::Attribute bits
+    BYTE m_attribute = 0;  // CFile::Attribute bits
     BYTE m_padding = 0;
     char m_szFullName[_MAX_PATH] = {};
     // Sub-second part of m_mtime, so that a change within one second can be seen.
@@ -146,6 +146,6 @@ private:
         DWORD pos;
         DWORD count;
     };
-    bool m_bWritable = false;   // the descriptor itself allows writing (locks)
+    bool m_bWritable = false;  // the descriptor itself allows writing (locks)
     std::vector<LockedRange> m_locks;
 };

@@ -20,21 +20,12 @@ IMPLEMENT_DYNAMIC(CMapStringToString, CObject)
 
 namespace afx_detail {
 
-void ThrowBadIndex()
-{
-    AfxThrowNotSupportedException();
-}
+void ThrowBadIndex() { AfxThrowNotSupportedException(); }
 
 // 16-bit hashes, as the platform's UINT computed them.
-UINT HashKey(WORD key)
-{
-    return static_cast<UINT>(key >> 4);
-}
+UINT HashKey(WORD key) { return static_cast<UINT>(key >> 4); }
 
-UINT HashKey(const void* key)
-{
-    return static_cast<UINT>(reinterpret_cast<uintptr_t>(key) >> 4);
-}
+UINT HashKey(const void* key) { return static_cast<UINT>(reinterpret_cast<uintptr_t>(key) >> 4); }
 
 UINT HashKey(LPCSTR key)
 {
@@ -44,4 +35,4 @@ UINT HashKey(LPCSTR key)
     return hash;
 }
 
-} // namespace afx_detail
+}  // namespace afx_detail

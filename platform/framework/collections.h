@@ -53,14 +53,17 @@ public:
                 return;
             }
             if (n > m_data.capacity()) {
-                size_t grow = m_nGrowBy > 0 ? static_cast<size_t>(m_nGrowBy)
-                                            : std::clamp<size_t>(m_data.size() / 8, 4, 1024);
+                size_t grow =
+                    m_nGrowBy > 0 ? static_cast<size_t>(m_nGrowBy) : std::clamp<size_t>(m_data.size() / 8, 4, 1024);
                 m_data.reserve(std::min<size_t>(std::max(n, m_data.capacity() + grow), kMaxElements));
             }
             m_data.resize(n);
         });
     }
-    void FreeExtra() { AfxGuardMemory([&] { m_data.shrink_to_fit(); }); }
+    void FreeExtra()
+    {
+        AfxGuardMemory([&] { m_data.shrink_to_fit(); });
+    }
     void RemoveAll() { SetSize(0); }
 
     T GetAt(int nIndex) const { return m_data[Check(nIndex)]; }
@@ -76,7 +79,7 @@ public:
         if (nIndex < 0)
             ThrowBadIndex();
         if (nIndex >= GetSize()) {
-            T copy(value);   // value may live in the array
+            T copy(value);  // value may live in the array
             SetSize(nIndex + 1);
             m_data[static_cast<size_t>(nIndex)] = copy;
             return;
@@ -388,8 +391,8 @@ public:
     POSITION GetStartPosition() const { return m_nCount ? BEFORE_START_POSITION : nullptr; }
     void GetNextAssoc(POSITION& rNextPosition, K& rKey, V& rValue) const
     {
-        const Assoc* a = rNextPosition == BEFORE_START_POSITION ? FirstFrom(0)
-                                                                 : reinterpret_cast<const Assoc*>(rNextPosition);
+        const Assoc* a =
+            rNextPosition == BEFORE_START_POSITION ? FirstFrom(0) : reinterpret_cast<const Assoc*>(rNextPosition);
         if (a == nullptr)
             ThrowBadIndex();
         rKey = a->key;
@@ -433,14 +436,14 @@ private:
     int m_nCount = 0;
 };
 
-} // namespace afx_detail
+}  // namespace afx_detail
 
 #define AFX_DECLARE_COLLECTION(class_name, ...) \
-    class class_name : public __VA_ARGS__ { \
-        using AfxBase = __VA_ARGS__; \
-        DECLARE_DYNAMIC(class_name) \
-    public: \
-        using AfxBase::AfxBase; \
+    class class_name : public __VA_ARGS__ {     \
+        using AfxBase = __VA_ARGS__;            \
+        DECLARE_DYNAMIC(class_name)             \
+    public:                                     \
+        using AfxBase::AfxBase;                 \
     };
 
 AFX_DECLARE_COLLECTION(CByteArray, afx_detail::Array<BYTE>)

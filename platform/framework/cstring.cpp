@@ -11,17 +11,11 @@ namespace {
 
 CString::LoadStringHook g_loadStringHook = nullptr;
 
-bool IsResourceId(LPCSTR psz)
-{
-    return psz != nullptr && reinterpret_cast<uintptr_t>(psz) < 0x10000;
-}
+bool IsResourceId(LPCSTR psz) { return psz != nullptr && reinterpret_cast<uintptr_t>(psz) < 0x10000; }
 
-bool IsTrimSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool IsTrimSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-} // namespace
+}  // namespace
 
 CString::CString(LPCSTR psz)
 {
@@ -43,15 +37,9 @@ CString::CString(char ch, int nRepeat)
         AfxGuardMemory([&] { m_data.assign(static_cast<size_t>(nRepeat), ch); });
 }
 
-CString::CString(std::string_view s)
-{
-    Assign(s.data(), s.size());
-}
+CString::CString(std::string_view s) { Assign(s.data(), s.size()); }
 
-CString::CString(const std::string& s)
-{
-    Assign(s.data(), s.size());
-}
+CString::CString(const std::string& s) { Assign(s.data(), s.size()); }
 
 void CString::Assign(const char* p, size_t n)
 {
@@ -86,10 +74,7 @@ CString& CString::operator=(char ch)
     return *this;
 }
 
-void CString::Empty()
-{
-    std::string().swap(m_data);
-}
+void CString::Empty() { std::string().swap(m_data); }
 
 char CString::GetAt(int nIndex) const
 {
@@ -160,25 +145,13 @@ CString operator+(char a, const CString& b)
     return r;
 }
 
-int CString::Compare(LPCSTR psz) const
-{
-    return std::strcmp(m_data.c_str(), psz ? psz : "");
-}
+int CString::Compare(LPCSTR psz) const { return std::strcmp(m_data.c_str(), psz ? psz : ""); }
 
-int CString::CompareNoCase(LPCSTR psz) const
-{
-    return _fstricmp(m_data.c_str(), psz ? psz : "");
-}
+int CString::CompareNoCase(LPCSTR psz) const { return _fstricmp(m_data.c_str(), psz ? psz : ""); }
 
-int CString::Collate(LPCSTR psz) const
-{
-    return lstrcmp(m_data.c_str(), psz ? psz : "");
-}
+int CString::Collate(LPCSTR psz) const { return lstrcmp(m_data.c_str(), psz ? psz : ""); }
 
-CString CString::Mid(int nFirst) const
-{
-    return Mid(nFirst, GetLength());
-}
+CString CString::Mid(int nFirst) const { return Mid(nFirst, GetLength()); }
 
 CString CString::Mid(int nFirst, int nCount) const
 {
@@ -188,10 +161,7 @@ CString CString::Mid(int nFirst, int nCount) const
     return CString(m_data.data() + nFirst, nCount);
 }
 
-CString CString::Left(int nCount) const
-{
-    return Mid(0, nCount);
-}
+CString CString::Left(int nCount) const { return Mid(0, nCount); }
 
 CString CString::Right(int nCount) const
 {
@@ -210,20 +180,11 @@ CString CString::SpanExcluding(LPCSTR pszCharSet) const
     return Left(static_cast<int>(std::strcspn(m_data.c_str(), pszCharSet ? pszCharSet : "")));
 }
 
-void CString::MakeUpper()
-{
-    AnsiUpperBuff(m_data.data(), static_cast<UINT>(m_data.size()));
-}
+void CString::MakeUpper() { AnsiUpperBuff(m_data.data(), static_cast<UINT>(m_data.size())); }
 
-void CString::MakeLower()
-{
-    AnsiLowerBuff(m_data.data(), static_cast<UINT>(m_data.size()));
-}
+void CString::MakeLower() { AnsiLowerBuff(m_data.data(), static_cast<UINT>(m_data.size())); }
 
-void CString::MakeReverse()
-{
-    std::reverse(m_data.begin(), m_data.end());
-}
+void CString::MakeReverse() { std::reverse(m_data.begin(), m_data.end()); }
 
 void CString::TrimLeft()
 {

@@ -2,8 +2,7 @@
 
 CTimeSpan::CTimeSpan(LONG days, int hours, int minutes, int seconds)
     : m_span(static_cast<time_t>(days) * 86400 + static_cast<time_t>(hours) * 3600 + minutes * 60 + seconds)
-{
-}
+{}
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int nDST)
 {
@@ -19,10 +18,7 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
     m_time = v == static_cast<time_t>(-1) ? 0 : v;
 }
 
-CTime CTime::GetCurrentTime()
-{
-    return CTime(time(nullptr));
-}
+CTime CTime::GetCurrentTime() { return CTime(time(nullptr)); }
 
 struct tm CTime::Local() const
 {

@@ -42,7 +42,7 @@ public:
     int GetHour() const { return Local().tm_hour; }
     int GetMinute() const { return Local().tm_min; }
     int GetSecond() const { return Local().tm_sec; }
-    int GetDayOfWeek() const { return Local().tm_wday + 1; }   // 1 = Sunday
+    int GetDayOfWeek() const { return Local().tm_wday + 1; }  // 1 = Sunday
     struct tm GetLocalTm() const { return Local(); }
 
     CTimeSpan operator-(CTime other) const { return CTimeSpan(m_time - other.m_time); }

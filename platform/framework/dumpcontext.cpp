@@ -52,20 +52,11 @@ CDumpContext& CDumpContext::operator<<(char ch)
     return *this;
 }
 
-CDumpContext& CDumpContext::operator<<(BYTE by)
-{
-    return *this << static_cast<uint16_t>(by);
-}
+CDumpContext& CDumpContext::operator<<(BYTE by) { return *this << static_cast<uint16_t>(by); }
 
-CDumpContext& CDumpContext::operator<<(int16_t n)
-{
-    return *this << static_cast<int32_t>(n);
-}
+CDumpContext& CDumpContext::operator<<(int16_t n) { return *this << static_cast<int32_t>(n); }
 
-CDumpContext& CDumpContext::operator<<(uint16_t w)
-{
-    return *this << static_cast<uint32_t>(w);
-}
+CDumpContext& CDumpContext::operator<<(uint16_t w) { return *this << static_cast<uint32_t>(w); }
 
 CDumpContext& CDumpContext::operator<<(int32_t n)
 {

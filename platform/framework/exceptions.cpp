@@ -34,7 +34,7 @@ template <class E, class... Args>
     throw e;
 }
 
-} // namespace
+}  // namespace
 
 namespace afx_detail {
 void ReleaseFromLinks(const CException* e)
@@ -58,12 +58,9 @@ void ThrowOn(CException* e)
     throw e;
 }
 
-} // namespace afx_detail
+}  // namespace afx_detail
 
-AFX_EXCEPTION_LINK::AFX_EXCEPTION_LINK() : m_pLinkPrev(t_pLinkTop), m_pException(nullptr)
-{
-    t_pLinkTop = this;
-}
+AFX_EXCEPTION_LINK::AFX_EXCEPTION_LINK() : m_pLinkPrev(t_pLinkTop), m_pException(nullptr) { t_pLinkTop = this; }
 
 AFX_EXCEPTION_LINK::~AFX_EXCEPTION_LINK()
 {
@@ -92,30 +89,15 @@ void AfxThrowLast()
     throw static_cast<CException*>(&SharedMemoryException());
 }
 
-void AfxThrowMemoryException()
-{
-    throw &SharedMemoryException();
-}
+void AfxThrowMemoryException() { throw &SharedMemoryException(); }
 
-void AfxThrowNotSupportedException()
-{
-    ThrowNew<CNotSupportedException>();
-}
+void AfxThrowNotSupportedException() { ThrowNew<CNotSupportedException>(); }
 
-void AfxThrowResourceException()
-{
-    ThrowNew<CResourceException>();
-}
+void AfxThrowResourceException() { ThrowNew<CResourceException>(); }
 
-void AfxThrowUserException()
-{
-    ThrowNew<CUserException>();
-}
+void AfxThrowUserException() { ThrowNew<CUserException>(); }
 
-void AfxThrowArchiveException(int cause)
-{
-    ThrowNew<CArchiveException>(cause);
-}
+void AfxThrowArchiveException(int cause) { ThrowNew<CArchiveException>(cause); }
 
 void AfxThrowFileException(int cause, LONG lOsError, LPCSTR lpszFileName)
 {
@@ -136,75 +118,60 @@ void* AfxAllocMemory(size_t nBytes)
     return p;
 }
 
-void AfxFreeMemory(void* p)
-{
-    std::free(p);
-}
+void AfxFreeMemory(void* p) { std::free(p); }
 
 CFileException::CFileException(int cause, LONG lOsError, LPCSTR lpszFileName)
     : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszFileName)
-{
-}
+{}
 
 int CFileException::OsErrorToException(LONG lOsError)
 {
     switch (lOsError) {
-    case DOSERR_NONE:
-        return none;
-    case DOSERR_FILE_NOT_FOUND:
-        return fileNotFound;
+    case DOSERR_NONE: return none;
+    case DOSERR_FILE_NOT_FOUND: return fileNotFound;
     case DOSERR_PATH_NOT_FOUND:
     case DOSERR_INVALID_DRIVE:
-    case 53:    // network path not found
-    case 67:    // network name not found
-    case 123:   // bad name syntax
-    case 161:   // bad path name
-    case 206:   // name too long
+    case 53:   // network path not found
+    case 67:   // network name not found
+    case 123:  // bad name syntax
+    case 161:  // bad path name
+    case 206:  // name too long
         return badPath;
-    case DOSERR_TOO_MANY_OPEN_FILES:
-        return tooManyOpenFiles;
+    case DOSERR_TOO_MANY_OPEN_FILES: return tooManyOpenFiles;
     case DOSERR_ACCESS_DENIED:
     case DOSERR_WRITE_PROTECT:
-    case 65:    // network access denied
+    case 65:  // network access denied
     case DOSERR_FILE_EXISTS:
-    case 183:   // already exists
+    case 183:  // already exists
         return accessDenied;
-    case DOSERR_INVALID_HANDLE:
-        return invalidFile;
-    case DOSERR_CURRENT_DIRECTORY:
-        return removeCurrentDir;
-    case 82:    // cannot make the directory entry
+    case DOSERR_INVALID_HANDLE: return invalidFile;
+    case DOSERR_CURRENT_DIRECTORY: return removeCurrentDir;
+    case 82:  // cannot make the directory entry
         return directoryFull;
-    case 25:    // seek error
-    case 131:   // negative seek
+    case 25:   // seek error
+    case 131:  // negative seek
         return badSeek;
     case DOSERR_NOT_READY:
-    case 23:    // CRC error
-    case 26:    // unknown medium
-    case 27:    // sector not found
-    case 29:    // write fault
-    case 30:    // read fault
-    case DOSERR_GENERAL_FAILURE:
-        return hardIO;
-    case DOSERR_SHARING_VIOLATION:
-        return sharingViolation;
+    case 23:  // CRC error
+    case 26:  // unknown medium
+    case 27:  // sector not found
+    case 29:  // write fault
+    case 30:  // read fault
+    case DOSERR_GENERAL_FAILURE: return hardIO;
+    case DOSERR_SHARING_VIOLATION: return sharingViolation;
     case DOSERR_LOCK_VIOLATION:
-    case 36:    // sharing buffer exceeded
+    case 36:  // sharing buffer exceeded
         return lockViolation;
-    case 38:    // end of file reached
+    case 38:  // end of file reached
         return endOfFile;
     case DOSERR_DISK_FULL:
-    case 112:   // not enough space on the disk
+    case 112:  // not enough space on the disk
         return diskFull;
-    default:
-        return generic;
+    default: return generic;
     }
 }
 
-int CFileException::ErrnoToException(int nErrno)
-{
-    return OsErrorToException(DosErrorFromErrno(nErrno));
-}
+int CFileException::ErrnoToException(int nErrno) { return OsErrorToException(DosErrorFromErrno(nErrno)); }
 
 void CFileException::ThrowOsError(LONG lOsError, LPCSTR lpszFileName)
 {

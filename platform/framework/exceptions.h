@@ -88,8 +88,8 @@ public:
     [[noreturn]] static void ThrowErrno(int nErrno, LPCSTR lpszFileName = nullptr);
 
     int m_cause;
-    LONG m_lOsError;          // the DOS error, -1 when none
-    CString m_strFileName;    // the file concerned, when known
+    LONG m_lOsError;        // the DOS error, -1 when none
+    CString m_strFileName;  // the file concerned, when known
 };
 
 class CArchiveException : public CException {
@@ -180,52 +180,58 @@ template <class E>
 }
 [[noreturn]] inline void AfxThrow(std::nullptr_t) { AfxThrowLast(); }
 
-#define TRY \
-    { \
+#define TRY                                    \
+    {                                          \
         AFX_EXCEPTION_LINK afx_exception_link; \
-        try { \
+        try {                                  \
             try {
+#define AFX_CATCH_BEGIN_                                         \
+    }                                                            \
+    catch (const std::bad_alloc&) { AfxThrowMemoryException(); } \
+    }                                                            \
+    catch (CException * afx_caught_exception)                    \
+    {                                                            \
+        afx_exception_link.m_pException = afx_caught_exception;
 
-#define AFX_CATCH_BEGIN_ \
-            } catch (const std::bad_alloc&) { \
-                AfxThrowMemoryException(); \
-            } \
-        } catch (CException * afx_caught_exception) { \
-            afx_exception_link.m_pException = afx_caught_exception;
+#define CATCH(class_name, e)                                            \
+    AFX_CATCH_BEGIN_                                                    \
+    if (afx_caught_exception->IsKindOf(RUNTIME_CLASS(class_name))) {    \
+        class_name* e = static_cast<class_name*>(afx_caught_exception); \
+        (void)e;
 
-#define CATCH(class_name, e) \
-    AFX_CATCH_BEGIN_ \
-            if (afx_caught_exception->IsKindOf(RUNTIME_CLASS(class_name))) { \
-                class_name* e = static_cast<class_name*>(afx_caught_exception); \
-                (void)e;
+#define AND_CATCH(class_name, e)                                        \
+    }                                                                   \
+    else if (afx_caught_exception->IsKindOf(RUNTIME_CLASS(class_name))) \
+    {                                                                   \
+        class_name* e = static_cast<class_name*>(afx_caught_exception); \
+        (void)e;
 
-#define AND_CATCH(class_name, e) \
-            } else if (afx_caught_exception->IsKindOf(RUNTIME_CLASS(class_name))) { \
-                class_name* e = static_cast<class_name*>(afx_caught_exception); \
-                (void)e;
+#define AND_CATCH_ALL(e)                      \
+    }                                         \
+    else                                      \
+    {                                         \
+        CException* e = afx_caught_exception; \
+        (void)e;
 
-#define AND_CATCH_ALL(e) \
-            } else { \
-                CException* e = afx_caught_exception; \
-                (void)e;
-
-#define END_CATCH \
-            } else { \
-                afx_exception_link.m_pException = nullptr; \
-                throw; \
-            } \
-        } \
+#define END_CATCH                                  \
+    }                                              \
+    else                                           \
+    {                                              \
+        afx_exception_link.m_pException = nullptr; \
+        throw;                                     \
+    }                                              \
+    }                                              \
     }
 
-#define CATCH_ALL(e) \
-    AFX_CATCH_BEGIN_ \
-            { \
-                CException* e = afx_caught_exception; \
-                (void)e;
+#define CATCH_ALL(e)                          \
+    AFX_CATCH_BEGIN_                          \
+    {                                         \
+        CException* e = afx_caught_exception; \
+        (void)e;
 
 #define END_CATCH_ALL \
-            } \
-        } \
+    }                 \
+    }                 \
     }
 
 #define THROW(e) AfxThrow(e)

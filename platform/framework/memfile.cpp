@@ -7,9 +7,7 @@
 
 IMPLEMENT_DYNAMIC(CMemFile, CFile)
 
-CMemFile::CMemFile(UINT nGrowBytes) : m_nGrowBytes(nGrowBytes ? nGrowBytes : 1024)
-{
-}
+CMemFile::CMemFile(UINT nGrowBytes) : m_nGrowBytes(nGrowBytes ? nGrowBytes : 1024) {}
 
 CMemFile::CMemFile(BYTE* lpBuffer, UINT nBufferSize, UINT nGrowBytes) : m_nGrowBytes(nGrowBytes)
 {
@@ -70,7 +68,7 @@ void CMemFile::Write(const void* lpBuf, UINT nCount)
         return;
     DWORD end = m_nPosition + nCount;
     GrowTo(end);
-    if (m_nPosition > m_nFileSize)   // written past the end after a seek: the gap is zeros
+    if (m_nPosition > m_nFileSize)  // written past the end after a seek: the gap is zeros
         std::memset(Buffer() + m_nFileSize, 0, m_nPosition - m_nFileSize);
     std::memcpy(Buffer() + m_nPosition, lpBuf, nCount);
     m_nPosition = end;
@@ -79,7 +77,10 @@ void CMemFile::Write(const void* lpBuf, UINT nCount)
 
 LONG CMemFile::Seek(LONG lOff, UINT nFrom)
 {
-    int64_t base = nFrom == begin ? 0 : nFrom == current ? int64_t(m_nPosition) : nFrom == end ? int64_t(m_nFileSize) : -1;
+    int64_t base = nFrom == begin     ? 0
+                   : nFrom == current ? int64_t(m_nPosition)
+                   : nFrom == end     ? int64_t(m_nFileSize)
+                                      : -1;
     int64_t pos = base + lOff;
     if (base < 0 || pos < 0 || pos > 0x7FFFFFFF)
         AfxThrowFileException(CFileException::badSeek, 131);
@@ -103,20 +104,11 @@ void CMemFile::Close()
     m_nBufferSize = m_nFileSize = m_nPosition = 0;
 }
 
-CFile* CMemFile::Duplicate() const
-{
-    AfxThrowNotSupportedException();
-}
+CFile* CMemFile::Duplicate() const { AfxThrowNotSupportedException(); }
 
-void CMemFile::LockRange(DWORD, DWORD)
-{
-    AfxThrowNotSupportedException();
-}
+void CMemFile::LockRange(DWORD, DWORD) { AfxThrowNotSupportedException(); }
 
-void CMemFile::UnlockRange(DWORD, DWORD)
-{
-    AfxThrowNotSupportedException();
-}
+void CMemFile::UnlockRange(DWORD, DWORD) { AfxThrowNotSupportedException(); }
 
 BOOL CMemFile::GetStatus(CFileStatus& rStatus) const
 {

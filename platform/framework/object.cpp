@@ -6,7 +6,7 @@ namespace {
 // Zero-initialised before any dynamic initialisation, so registrars in any
 // translation unit may run in any order.
 CRuntimeClass* g_pFirstClass = nullptr;
-}
+}  // namespace
 
 CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr, nullptr};
 static const AFX_CLASSINIT afx_classinit_CObject(&CObject::classCObject);
@@ -17,10 +17,7 @@ AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass)
     g_pFirstClass = pNewClass;
 }
 
-CObject* CRuntimeClass::CreateObject() const
-{
-    return m_pfnCreateObject ? m_pfnCreateObject() : nullptr;
-}
+CObject* CRuntimeClass::CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
 
 BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
 {
@@ -42,15 +39,9 @@ CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName)
     return nullptr;
 }
 
-CRuntimeClass* CRuntimeClass::FirstClass()
-{
-    return g_pFirstClass;
-}
+CRuntimeClass* CRuntimeClass::FirstClass() { return g_pFirstClass; }
 
-CRuntimeClass* CObject::GetRuntimeClass() const
-{
-    return &CObject::classCObject;
-}
+CRuntimeClass* CObject::GetRuntimeClass() const { return &CObject::classCObject; }
 
 void CObject::Serialize(CArchive&) {}
 void CObject::AssertValid() const {}
@@ -60,12 +51,6 @@ void CObject::Dump(CDumpContext&) const
     // adds its members.
 }
 
-BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const
-{
-    return GetRuntimeClass()->IsDerivedFrom(pClass);
-}
+BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
 
-BOOL CObject::IsSerializable() const
-{
-    return GetRuntimeClass()->m_wSchema != 0xFFFF;
-}
+BOOL CObject::IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0xFFFF; }

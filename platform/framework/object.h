@@ -15,10 +15,10 @@ class CDumpContext;
 struct CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
-    UINT m_wSchema;                    // 0xFFFF: the class cannot be stored
-    CObject* (*m_pfnCreateObject)();   // null: no dynamic creation
-    CRuntimeClass* m_pBaseClass;       // null only for CObject
-    CRuntimeClass* m_pNextClass;       // class list, filled at registration
+    UINT m_wSchema;                   // 0xFFFF: the class cannot be stored
+    CObject* (*m_pfnCreateObject)();  // null: no dynamic creation
+    CRuntimeClass* m_pBaseClass;      // null only for CObject
+    CRuntimeClass* m_pNextClass;      // class list, filled at registration
 
     // A new object of the class, or null when it cannot be created dynamically.
     CObject* CreateObject() const;
@@ -60,31 +60,30 @@ public:
     CObject& operator=(const CObject&) = delete;
 };
 
-#define DECLARE_DYNAMIC(class_name) \
-public: \
+#define DECLARE_DYNAMIC(class_name)         \
+public:                                     \
     static CRuntimeClass class##class_name; \
     CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
-    DECLARE_DYNAMIC(class_name) \
+    DECLARE_DYNAMIC(class_name)       \
     static CObject* CreateObject();
 
 #define DECLARE_SERIAL(class_name) DECLARE_DYNCREATE(class_name)
 
-#define AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew) \
-    CRuntimeClass class_name::class##class_name = { \
-        #class_name, static_cast<int>(sizeof(class_name)), (wSchema), (pfnNew), \
-        RUNTIME_CLASS(base_class_name), nullptr}; \
-    static const AFX_CLASSINIT afx_classinit_##class_name(&class_name::class##class_name); \
+#define AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                                 \
+    CRuntimeClass class_name::class##class_name = {#class_name, static_cast<int>(sizeof(class_name)), (wSchema), \
+                                                   (pfnNew),    RUNTIME_CLASS(base_class_name),       nullptr};  \
+    static const AFX_CLASSINIT afx_classinit_##class_name(&class_name::class##class_name);                       \
     CRuntimeClass* class_name::GetRuntimeClass() const { return &class_name::class##class_name; }
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
     AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name) \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)           \
     CObject* class_name::CreateObject() { return new class_name; } \
     AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, &class_name::CreateObject)
 
-#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema) \
+#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)     \
     CObject* class_name::CreateObject() { return new class_name; } \
     AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, &class_name::CreateObject)

@@ -15,9 +15,7 @@ constexpr int kCtrlZ = 0x1A;
 
 CStdioFile::CStdioFile() = default;
 
-CStdioFile::CStdioFile(FILE* pOpenStream) : CFile(fileno(pOpenStream)), m_pStream(pOpenStream)
-{
-}
+CStdioFile::CStdioFile(FILE* pOpenStream) : CFile(fileno(pOpenStream)), m_pStream(pOpenStream) {}
 
 CStdioFile::CStdioFile(LPCSTR lpszFileName, UINT nOpenFlags)
 {
@@ -64,7 +62,7 @@ int CStdioFile::GetChar()
     if (!m_bText || c == EOF)
         return c;
     if (c == kCtrlZ) {
-        ungetc(c, m_pStream);   // stays the end for every later read
+        ungetc(c, m_pStream);  // stays the end for every later read
         return EOF;
     }
     if (c == '\r') {
@@ -238,17 +236,8 @@ void CStdioFile::Abort()
     CFile::Abort();
 }
 
-CFile* CStdioFile::Duplicate() const
-{
-    AfxThrowNotSupportedException();
-}
+CFile* CStdioFile::Duplicate() const { AfxThrowNotSupportedException(); }
 
-void CStdioFile::LockRange(DWORD, DWORD)
-{
-    AfxThrowNotSupportedException();
-}
+void CStdioFile::LockRange(DWORD, DWORD) { AfxThrowNotSupportedException(); }
 
-void CStdioFile::UnlockRange(DWORD, DWORD)
-{
-    AfxThrowNotSupportedException();
-}
+void CStdioFile::UnlockRange(DWORD, DWORD) { AfxThrowNotSupportedException(); }

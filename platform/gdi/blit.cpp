@@ -13,13 +13,13 @@ namespace gdi {
 
 namespace {
 
-
 int16_t W(LONG v) { return static_cast<int16_t>(v); }
 
 // Turns source pixels into destination pixels.
 class PixelConverter {
 public:
-    PixelConverter(DeviceContext& dst, const BlitSource& src) : m_dstSurf(*dst.Target()), m_src(*src.surface) {
+    PixelConverter(DeviceContext& dst, const BlitSource& src) : m_dstSurf(*dst.Target()), m_src(*src.surface)
+    {
         const Surface& d = m_dstSurf;
         bool srcMonoDdb = m_src.IsMono() && !m_src.HasOwnColors();
         bool dstMonoDdb = d.IsMono() && !d.HasOwnColors();
@@ -42,23 +42,31 @@ public:
 
     bool IsIdentity() const { return m_identity; }
 
-    uint32_t operator()(uint32_t s) {
-        if (m_identity) return s;
-        if (m_toMono) return s == m_monoKey ? 1u : 0u;
-        if (!m_lut.empty()) return s < m_lut.size() ? m_lut[s] : 0;
+    uint32_t operator()(uint32_t s)
+    {
+        if (m_identity)
+            return s;
+        if (m_toMono)
+            return s == m_monoKey ? 1u : 0u;
+        if (!m_lut.empty())
+            return s < m_lut.size() ? m_lut[s] : 0;
         auto it = m_cache.find(s);
-        if (it != m_cache.end()) return it->second;
+        if (it != m_cache.end())
+            return it->second;
         uint32_t v = m_dstSurf.FromColor(m_src.ToColor(s));
         m_cache.emplace(s, v);
         return v;
     }
 
 private:
-    static bool SameColors(const Surface& a, const Surface& b) {
-        if (a.Colors().size() != b.Colors().size()) return false;
+    static bool SameColors(const Surface& a, const Surface& b)
+    {
+        if (a.Colors().size() != b.Colors().size())
+            return false;
         for (size_t i = 0; i < a.Colors().size(); ++i) {
             const RGBQUAD &x = a.Colors()[i], &y = b.Colors()[i];
-            if (x.rgbRed != y.rgbRed || x.rgbGreen != y.rgbGreen || x.rgbBlue != y.rgbBlue) return false;
+            if (x.rgbRed != y.rgbRed || x.rgbGreen != y.rgbGreen || x.rgbBlue != y.rgbBlue)
+                return false;
         }
         return true;
     }
@@ -72,7 +80,8 @@ private:
 };
 
 // Normalises an extent: the covered pixels [first, first + count) and whether it runs backwards.
-void Extent(int32_t pos, int32_t ext, int32_t& first, int32_t& count, bool& backwards) {
+void Extent(int32_t pos, int32_t ext, int32_t& first, int32_t& count, bool& backwards)
+{
     backwards = ext < 0;
     count = backwards ? -ext : ext;
     first = backwards ? pos + ext + 1 : pos;
@@ -81,7 +90,8 @@ void Extent(int32_t pos, int32_t ext, int32_t& first, int32_t& count, bool& back
 // Source pixels of destination index i: the one under the centre of i, or, when
 // shrinking in the BLACKONWHITE and WHITEONBLACK modes (combine), every one it covers,
 // combined with AND (black wins) or OR (white wins).
-inline void SourceRange(bool combine, int64_t i, int64_t sn, int64_t dn, bool mirror, int64_t& a, int64_t& b) {
+inline void SourceRange(bool combine, int64_t i, int64_t sn, int64_t dn, bool mirror, int64_t& a, int64_t& b)
+{
     if (combine && sn > dn) {
         a = i * sn / dn;
         b = std::max((i + 1) * sn / dn, a + 1);
@@ -118,31 +128,39 @@ enum class Prepared { Ready, Nothing, Failed };
 
 // Fills in the blit; Nothing when no pixel is drawn, Failed on a missing source or memory.
 Prepared Prepare(Blit& b, DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height,
-                 const BlitSource* src, DWORD rop) {
+                 const BlitSource* src, DWORD rop)
+{
     b.surf = dst.Target();
-    if (!b.surf) return Prepared::Failed;
+    if (!b.surf)
+        return Prepared::Failed;
     Surface* surf = b.surf;
     b.idx = (rop >> 16) & 0xFF;
     b.usesSrc = Rop3UsesSource(b.idx);
-    if (b.usesSrc && (!src || !src->surface)) return Prepared::Failed;
+    if (b.usesSrc && (!src || !src->surface))
+        return Prepared::Failed;
     bool dxBack, dyBack;
     Extent(x + dst.Origin().x, width, b.dx0, b.dw, dxBack);
     Extent(y + dst.Origin().y, height, b.dy0, b.dh, dyBack);
-    if (b.dw == 0 || b.dh == 0) return Prepared::Nothing;
+    if (b.dw == 0 || b.dh == 0)
+        return Prepared::Nothing;
     if (b.usesSrc) {
         bool sxBack, syBack;
         Extent(src->x, src->width, b.sx0, b.sw, sxBack);
         Extent(src->y, src->height, b.sy0, b.sh, syBack);
-        if (b.sw == 0 || b.sh == 0) return Prepared::Nothing;
+        if (b.sw == 0 || b.sh == 0)
+            return Prepared::Nothing;
         b.mirrorX = sxBack != dxBack;
         b.mirrorY = syBack != dyBack;
     }
     b.area = Region::FromRect(b.dx0, b.dy0, b.dx0 + b.dw, b.dy0 + b.dh).Intersected(dst.SurfaceClip());
-    if (b.area.IsEmpty()) return Prepared::Nothing;
+    if (b.area.IsEmpty())
+        return Prepared::Nothing;
     assert(surf->Holds(b.area.Bounds()));  // every road writes the area's rows unchecked
     b.usesPat = Rop3UsesPattern(b.idx);
-    if (b.usesPat) b.brush = MakeBrushSampler(dst, dst.State().brush);
-    if (b.usesSrc) b.conv.emplace(dst, *src);
+    if (b.usesPat)
+        b.brush = MakeBrushSampler(dst, dst.State().brush);
+    if (b.usesSrc)
+        b.conv.emplace(dst, *src);
     b.mask = surf->PixelMask();
     b.ss = b.usesSrc ? src->surface : nullptr;
     if (b.ss == surf) {
@@ -150,17 +168,21 @@ Prepared Prepare(Blit& b, DeviceContext& dst, int32_t x, int32_t y, int32_t widt
         // overwritten before it is read.
         int32_t cx0 = std::max(b.sx0, 0), cy0 = std::max(b.sy0, 0);
         int32_t cx1 = std::min(b.sx0 + b.sw, surf->Width()), cy1 = std::min(b.sy0 + b.sh, surf->Height());
-        if (cx1 <= cx0 || cy1 <= cy0) return Prepared::Nothing;
+        if (cx1 <= cx0 || cy1 <= cy0)
+            return Prepared::Nothing;
         Surface& snapshot = b.snapshot;
-        if (!snapshot.Allocate(cx1 - cx0, cy1 - cy0, surf->Bpp(), 4)) return Prepared::Failed;
+        if (!snapshot.Allocate(cx1 - cx0, cy1 - cy0, surf->Bpp(), 4))
+            return Prepared::Failed;
         snapshot.Colors() = surf->Colors();
         snapshot.SetOwnColors(surf->HasOwnColors());
         size_t rowBytes = static_cast<size_t>(Surface::StrideFor(cx1 - cx0, surf->Bpp(), 1));
         for (int32_t yy = cy0; yy < cy1; ++yy) {
             if (surf->Bpp() % 8 == 0)
-                std::memcpy(snapshot.Row(yy - cy0), surf->Row(yy) + static_cast<ptrdiff_t>(cx0) * (surf->Bpp() / 8), rowBytes);
+                std::memcpy(snapshot.Row(yy - cy0), surf->Row(yy) + static_cast<ptrdiff_t>(cx0) * (surf->Bpp() / 8),
+                            rowBytes);
             else
-                for (int32_t xx = cx0; xx < cx1; ++xx) snapshot.Set(xx - cx0, yy - cy0, surf->Get(xx, yy));
+                for (int32_t xx = cx0; xx < cx1; ++xx)
+                    snapshot.Set(xx - cx0, yy - cy0, surf->Get(xx, yy));
         }
         b.sx0 -= cx0;
         b.sy0 -= cy0;
@@ -176,17 +198,22 @@ Prepared Prepare(Blit& b, DeviceContext& dst, int32_t x, int32_t y, int32_t widt
 using Road = bool (*)(Blit& b);
 
 // Results that ignore the destination, from nothing or a solid brush.
-bool SolidRoad(Blit& b) {
-    if (b.usesSrc || b.usesDst || (b.usesPat && (b.brush.null || !b.brush.solid))) return false;
+bool SolidRoad(Blit& b)
+{
+    if (b.usesSrc || b.usesDst || (b.usesPat && (b.brush.null || !b.brush.solid)))
+        return false;
     uint32_t v = ApplyRop3(b.idx, b.usesPat ? b.brush.solidPixel : 0, 0, 0, b.mask);
     SolidFill(*b.surf, v).Area(b.area);
     return true;
 }
 
 // Patterns, and operations on the destination, without a source: by whole rows of the brush.
-bool BrushRowRoad(Blit& b) {
-    if (b.usesSrc || !test_switches::BrushRowRoadOn()) return false;
-    if (b.usesPat && b.brush.null) return true;
+bool BrushRowRoad(Blit& b)
+{
+    if (b.usesSrc || !test_switches::BrushRowRoadOn())
+        return false;
+    if (b.usesPat && b.brush.null)
+        return true;
     BrushSampler none;
     none.null = false;
     none.solid = true;
@@ -194,7 +221,8 @@ bool BrushRowRoad(Blit& b) {
 }
 
 // Straight copies between surfaces of one format, one size.
-bool CopyRoad(Blit& b) {
+bool CopyRoad(Blit& b)
+{
     Surface* surf = b.surf;
     const Surface* ss = b.ss;
     if (!(b.idx == 0xCC && b.conv->IsIdentity() && !b.mirrorX && !b.mirrorY && b.sw == b.dw && b.sh == b.dh &&
@@ -205,10 +233,12 @@ bool CopyRoad(Blit& b) {
     for (const Band& band : b.area.Bands())
         for (int32_t py = band.y0; py < band.y1; ++py) {
             int32_t sy = sy0 + (py - dy0);
-            if (sy < 0 || sy >= ss->Height()) continue;
+            if (sy < 0 || sy >= ss->Height())
+                continue;
             for (const Span& sp : band.spans) {
                 int32_t a = std::max(sp.x0, dx0 - sx0), e = std::min(sp.x1, dx0 - sx0 + ss->Width());
-                if (a >= e) continue;
+                if (a >= e)
+                    continue;
                 surf->MarkChanged(a, py, e, py + 1);
                 std::memcpy(surf->Row(py) + static_cast<ptrdiff_t>(a) * bytes,
                             ss->Row(sy) + static_cast<ptrdiff_t>(sx0 + (a - dx0)) * bytes,
@@ -221,7 +251,8 @@ bool CopyRoad(Blit& b) {
 // Stretched straight copies between byte-sized pixels of one format, one source pixel for
 // each destination pixel: columns are mapped once, and a row that reads the same source
 // row as the one above is a copy of it.
-bool StretchCopyRoad(Blit& b) {
+bool StretchCopyRoad(Blit& b)
+{
     Surface* surf = b.surf;
     const Surface* ss = b.ss;
     const bool combine = b.combine;
@@ -274,7 +305,8 @@ bool StretchCopyRoad(Blit& b) {
                         }
                 } else {
                     for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, ++d)
-                        if (*col >= 0) *d = srow[*col];
+                        if (*col >= 0)
+                            *d = srow[*col];
                 }
             }
             previous = ya;
@@ -284,7 +316,8 @@ bool StretchCopyRoad(Blit& b) {
 }
 
 // Any operation, pixel by pixel.
-bool PixelRoad(Blit& b) {
+bool PixelRoad(Blit& b)
+{
     Surface* surf = b.surf;
     const Surface* ss = b.ss;
     const bool usesSrc = b.usesSrc, usesPat = b.usesPat, combine = b.combine;
@@ -302,7 +335,8 @@ bool PixelRoad(Blit& b) {
                 SourceRange(combine, py - dy0, sh, dh, mirrorY, ya, yb);
                 ya += sy0;
                 yb += sy0;
-                if (ya < 0 || yb > srcH) continue;
+                if (ya < 0 || yb > srcH)
+                    continue;
             }
             for (const Span& sp : band.spans)
                 for (int32_t px = sp.x0; px < sp.x1; ++px) {
@@ -312,7 +346,8 @@ bool PixelRoad(Blit& b) {
                         SourceRange(combine, px - dx0, sw, dw, mirrorX, xa, xb);
                         xa += sx0;
                         xb += sx0;
-                        if (xa < 0 || xb > srcW) continue;
+                        if (xa < 0 || xb > srcW)
+                            continue;
                         s = (*b.conv)(ss->Get(static_cast<int32_t>(xa), static_cast<int32_t>(ya)));
                         if (xb - xa > 1 || yb - ya > 1)
                             for (int64_t yy = ya; yy < yb; ++yy)
@@ -322,8 +357,10 @@ bool PixelRoad(Blit& b) {
                                 }
                     }
                     if (usesPat) {
-                        if (brush.null) continue;
-                        if (!brush.Sample(px, py, p)) continue;
+                        if (brush.null)
+                            continue;
+                        if (!brush.Sample(px, py, p))
+                            continue;
                     }
                     surf->Set(px, py, ApplyRop3(idx, p, s, surf->Get(px, py), mask));
                 }
@@ -335,8 +372,9 @@ constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, P
 
 }  // namespace
 
-bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height,
-                      const BlitSource* src, DWORD rop) {
+bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height, const BlitSource* src,
+                      DWORD rop)
+{
     Blit b;
     switch (Prepare(b, dst, x, y, width, height, src, rop)) {
     case Prepared::Failed: return false;
@@ -344,19 +382,24 @@ bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, i
     case Prepared::Ready: break;
     }
     for (Road road : kRoads)
-        if (road(b)) return true;
+        if (road(b))
+            return true;
     return true;
 }
 
 // ---- DIB headers ----
 
-int DibColorEntries(const BITMAPINFOHEADER& h) {
-    if (h.biClrUsed) return static_cast<int>(std::min<DWORD>(h.biClrUsed, 256));
+int DibColorEntries(const BITMAPINFOHEADER& h)
+{
+    if (h.biClrUsed)
+        return static_cast<int>(std::min<DWORD>(h.biClrUsed, 256));
     return h.biBitCount <= 8 ? (1 << h.biBitCount) : 0;
 }
 
-bool ParseDibHeader(const void* info, UINT usage, DeviceContext* dc, DibView& out) {
-    if (!info) return false;
+bool ParseDibHeader(const void* info, UINT usage, DeviceContext* dc, DibView& out)
+{
+    if (!info)
+        return false;
     const uint8_t* p = static_cast<const uint8_t*>(info);
     DWORD size;
     std::memcpy(&size, p, 4);
@@ -370,14 +413,17 @@ bool ParseDibHeader(const void* info, UINT usage, DeviceContext* dc, DibView& ou
         w = c.bcWidth;
         h = c.bcHeight;
         bpp = c.bcBitCount;
-        if (c.bcPlanes != 1) return false;
+        if (c.bcPlanes != 1)
+            return false;
         entrySize = 3;
         entries = bpp <= 8 ? (1 << bpp) : 0;
     } else if (size == 40 || size == 36 || size > 40) {
         BITMAPINFOHEADER hd;
         std::memcpy(&hd, p, size == 36 ? 36 : 40);
-        if (size == 36) size = 40;
-        if (hd.biCompression != BI_RGB || hd.biPlanes != 1) return false;
+        if (size == 36)
+            size = 40;
+        if (hd.biCompression != BI_RGB || hd.biPlanes != 1)
+            return false;
         w = hd.biWidth;
         h = hd.biHeight;
         bpp = hd.biBitCount;
@@ -386,15 +432,19 @@ bool ParseDibHeader(const void* info, UINT usage, DeviceContext* dc, DibView& ou
     } else {
         return false;
     }
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
-    if (w <= 0 || h == 0 || h == INT32_MIN) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24)
+        return false;
+    if (w <= 0 || h == 0 || h == INT32_MIN)
+        return false;
     out.bottomUp = h > 0;
     out.width = w;
     out.height = h > 0 ? h : -h;
-    if (out.width > Surface::kMaxSide || out.height > Surface::kMaxSide) return false;
+    if (out.width > Surface::kMaxSide || out.height > Surface::kMaxSide)
+        return false;
     out.bpp = bpp;
     out.stride = Surface::StrideFor(w, bpp, 4);
-    if (static_cast<int64_t>(out.stride) * out.height > Surface::kMaxBytes) return false;
+    if (static_cast<int64_t>(out.stride) * out.height > Surface::kMaxBytes)
+        return false;
     out.colors.clear();
     const uint8_t* table = p + size;
     if (usage == DIB_PAL_COLORS && size != 12) {
@@ -415,13 +465,16 @@ bool ParseDibHeader(const void* info, UINT usage, DeviceContext* dc, DibView& ou
         }
     }
     // A table shorter than the depth's: missing entries are black.
-    if (bpp <= 8) out.colors.resize(static_cast<size_t>(1) << bpp);
+    if (bpp <= 8)
+        out.colors.resize(static_cast<size_t>(1) << bpp);
     out.headerAndColors = size + entrySize * static_cast<size_t>(entries);
     return true;
 }
 
-bool ParsePackedDib(const void* packed, DibView& out, UINT usage, DeviceContext* dc) {
-    if (!ParseDibHeader(packed, usage, dc, out)) return false;
+bool ParsePackedDib(const void* packed, DibView& out, UINT usage, DeviceContext* dc)
+{
+    if (!ParseDibHeader(packed, usage, dc, out))
+        return false;
     out.bits = static_cast<const uint8_t*>(packed) + out.headerAndColors;
     return true;
 }
@@ -432,24 +485,29 @@ using namespace gdi;
 
 namespace {
 
-bool SurfaceOverDib(const DibView& v, const void* bits, int32_t rows, Surface& s) {
-    if (!bits) return false;
+bool SurfaceOverDib(const DibView& v, const void* bits, int32_t rows, Surface& s)
+{
+    if (!bits)
+        return false;
     if (!s.Attach(v.width, rows, v.bpp, static_cast<uint8_t*>(const_cast<void*>(bits)), v.stride, v.bottomUp))
         return false;
     s.Colors() = v.colors;
     return true;
 }
 
-HBITMAP NewBitmap(int32_t w, int32_t h, int bpp) {
+HBITMAP NewBitmap(int32_t w, int32_t h, int bpp)
+{
     auto bmp = std::make_unique<BitmapObject>();
-    if (!bmp->surface.Allocate(w, h, bpp, 2)) return HBITMAP();
+    if (!bmp->surface.Allocate(w, h, bpp, 2))
+        return HBITMAP();
     return HBITMAP(ObjectTable::Instance().Add(std::move(bmp)));
 }
 
 BitmapObject* Bmp(HBITMAP h) { return Lookup<BitmapObject>(h.value, ObjKind::Bitmap); }
 
 // Builds a packed 24-bit DIB of a surface rectangle, for recording blits.
-std::vector<uint8_t> PackedDibOf(const Surface& s, int32_t x, int32_t y, int32_t w, int32_t h) {
+std::vector<uint8_t> PackedDibOf(const Surface& s, int32_t x, int32_t y, int32_t w, int32_t h)
+{
     BITMAPINFOHEADER hd;
     hd.biSize = 40;
     hd.biWidth = w;
@@ -466,19 +524,23 @@ std::vector<uint8_t> PackedDibOf(const Surface& s, int32_t x, int32_t y, int32_t
         for (int32_t c = 0; c < w; ++c) {
             int32_t sx = x + c, sy = y + r;
             COLORREF v = 0;
-            if (sx >= 0 && sy >= 0 && sx < s.Width() && sy < s.Height()) v = s.ToColor(s.Get(sx, sy));
+            if (sx >= 0 && sy >= 0 && sx < s.Width() && sy < s.Height())
+                v = s.ToColor(s.Get(sx, sy));
             dib.Set(c, r, v);
         }
     return out;
 }
 
-BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop) {
+BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     unsigned idx = (rop >> 16) & 0xFF;
     bool usesSrc = Rop3UsesSource(idx);
     DeviceContext* sdc = usesSrc ? LookupDC(hsrc) : nullptr;
-    if (usesSrc && (!sdc || !sdc->Target())) return FALSE;
+    if (usesSrc && (!sdc || !sdc->Target()))
+        return FALSE;
     BlitSource src;
     if (sdc) {
         POINT a = sdc->ToDevice(xs, ys), c = sdc->ToDevice(xs + ws, ys + hs);
@@ -491,8 +553,10 @@ BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
     }
     if (auto* rec = dc->Recorder()) {
         if (!usesSrc)
-            return rec->Record(META_PATBLT, std::vector<int16_t>{W(LOWORD(rop)), W(HIWORD(rop)), W(h), W(w), W(y), W(x)})
-                       ? TRUE : FALSE;
+            return rec->Record(META_PATBLT,
+                               std::vector<int16_t>{W(LOWORD(rop)), W(HIWORD(rop)), W(h), W(w), W(y), W(x)})
+                       ? TRUE
+                       : FALSE;
         int32_t fx, fw, fy, fh;
         bool bx, by;
         Extent(src.x, src.width, fx, fw, bx);
@@ -504,8 +568,8 @@ BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
             return FALSE;
         std::vector<uint8_t> dib = PackedDibOf(*src.surface, fx, fy, fw, fh);
         int16_t sw16 = W(bx ? -fw : fw), sh16 = W(by ? -fh : fh);
-        int16_t p[] = {W(LOWORD(rop)), W(HIWORD(rop)), sh16, sw16, W(by ? fh - 1 : 0), W(bx ? fw - 1 : 0), W(h), W(w),
-                       W(y), W(x)};
+        int16_t p[] = {W(LOWORD(rop)),     W(HIWORD(rop)), sh16, sw16, W(by ? fh - 1 : 0),
+                       W(bx ? fw - 1 : 0), W(h),           W(w), W(y), W(x)};
         return rec->RecordDib(META_DIBSTRETCHBLT, p, dib) ? TRUE : FALSE;
     }
     POINT a = dc->ToDevice(x, y), c = dc->ToDevice(x + w, y + h);
@@ -514,42 +578,53 @@ BOOL DoStretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
 
 }  // namespace
 
-BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-    if (Rop3UsesSource((rop >> 16) & 0xFF)) return FALSE;
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
+{
+    if (Rop3UsesSource((rop >> 16) & 0xFF))
+        return FALSE;
     return DoStretchBlt(hdc, x, y, w, h, HDC(), 0, 0, 0, 0, rop);
 }
 
-BOOL BitBlt(HDC hdc, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop) {
+BOOL BitBlt(HDC hdc, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop)
+{
     return DoStretchBlt(hdc, x, y, w, h, src, xs, ys, w, h, rop);
 }
 
-BOOL StretchBlt(HDC hdc, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, DWORD rop) {
+BOOL StretchBlt(HDC hdc, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, DWORD rop)
+{
     return DoStretchBlt(hdc, x, y, w, h, src, xs, ys, ws, hs, rop);
 }
 
 // ---- Device bitmaps ----
 
-HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits) {
+HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits)
+{
     int depth = static_cast<int>(planes * bpp);  // planes of one bit make one packed pixel
-    if (planes == 0 || w < 0 || h < 0) return HBITMAP();
+    if (planes == 0 || w < 0 || h < 0)
+        return HBITMAP();
     if (w == 0 || h == 0) {
         w = 1;
         h = 1;
         depth = 1;
     }
     HBITMAP hb = NewBitmap(w, h, depth);
-    if (hb && bits) SetBitmapBits(hb, static_cast<DWORD>(Bmp(hb)->surface.ByteSize()), bits);
+    if (hb && bits)
+        SetBitmapBits(hb, static_cast<DWORD>(Bmp(hb)->surface.ByteSize()), bits);
     return hb;
 }
 
-HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
-    if (!bm) return HBITMAP();
+HBITMAP CreateBitmapIndirect(const BITMAP* bm)
+{
+    if (!bm)
+        return HBITMAP();
     return CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits);
 }
 
-HBITMAP CreateCompatibleBitmap(HDC hdc, int w, int h) {
+HBITMAP CreateCompatibleBitmap(HDC hdc, int w, int h)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || w < 0 || h < 0) return HBITMAP();
+    if (!dc || w < 0 || h < 0)
+        return HBITMAP();
     int bpp;
     if (dc->DcType() == DcKind::Memory) {
         // Compatible with what the memory context holds: a monochrome bitmap stays monochrome.
@@ -560,25 +635,31 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int w, int h) {
     } else {
         bpp = Screen().Bpp();
     }
-    if (w == 0 || h == 0) return CreateBitmap(0, 0, 1, 1, nullptr);
+    if (w == 0 || h == 0)
+        return CreateBitmap(0, 0, 1, 1, nullptr);
     HBITMAP hb = NewBitmap(w, h, bpp);
     if (hb && bpp <= 8 && bpp > 1) {
-        if (Surface* s = dc->Target()) Bmp(hb)->surface.Colors() = s->Colors();
+        if (Surface* s = dc->Target())
+            Bmp(hb)->surface.Colors() = s->Colors();
     }
     return hb;
 }
 
-LONG GetBitmapBits(HBITMAP hb, LONG count, void* bits) {
+LONG GetBitmapBits(HBITMAP hb, LONG count, void* bits)
+{
     BitmapObject* b = Bmp(hb);
-    if (!b || !bits || count <= 0) return 0;
+    if (!b || !bits || count <= 0)
+        return 0;
     size_t n = std::min<size_t>(static_cast<size_t>(count), b->surface.ByteSize());
     std::memcpy(bits, b->surface.Bits(), n);
     return static_cast<LONG>(n);
 }
 
-LONG SetBitmapBits(HBITMAP hb, DWORD count, const void* bits) {
+LONG SetBitmapBits(HBITMAP hb, DWORD count, const void* bits)
+{
     BitmapObject* b = Bmp(hb);
-    if (!b || !bits) return 0;
+    if (!b || !bits)
+        return 0;
     size_t n = std::min<size_t>(count, b->surface.ByteSize());
     std::memcpy(b->surface.Bits(), bits, n);
     return static_cast<LONG>(n);
@@ -588,21 +669,26 @@ namespace {
 
 // Copies DIB rows [start, start + count) (counted from the bottom for bottom-up
 // DIBs) into the bitmap, converting colours.
-int CopyDibToBitmap(BitmapObject& b, const DibView& v, const void* bits, UINT start, UINT count) {
+int CopyDibToBitmap(BitmapObject& b, const DibView& v, const void* bits, UINT start, UINT count)
+{
     Surface& s = b.surface;
-    if (start >= static_cast<UINT>(v.height)) return 0;
+    if (start >= static_cast<UINT>(v.height))
+        return 0;
     count = std::min<UINT>(count, static_cast<UINT>(v.height) - start);
     Surface src;
-    if (!SurfaceOverDib(v, bits, static_cast<int32_t>(count), src)) return 0;
+    if (!SurfaceOverDib(v, bits, static_cast<int32_t>(count), src))
+        return 0;
     std::vector<uint32_t> lut;
     if (v.bpp <= 8)
-        for (const RGBQUAD& q : v.colors) lut.push_back(s.FromColor(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+        for (const RGBQUAD& q : v.colors)
+            lut.push_back(s.FromColor(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
     for (UINT r = 0; r < count; ++r) {
         // Row r of the partial buffer, in top-down order of the whole picture.
         int32_t srcRow = static_cast<int32_t>(r);
         int32_t y = v.bottomUp ? v.height - 1 - static_cast<int32_t>(start) - (static_cast<int32_t>(count) - 1 - srcRow)
                                : static_cast<int32_t>(start) + srcRow;
-        if (y < 0 || y >= s.Height()) continue;
+        if (y < 0 || y >= s.Height())
+            continue;
         for (int32_t x = 0; x < std::min(v.width, s.Width()); ++x) {
             uint32_t p = src.Get(x, srcRow);
             s.Set(x, y, v.bpp <= 8 ? (p < lut.size() ? lut[p] : 0) : s.FromColor(p));
@@ -613,16 +699,21 @@ int CopyDibToBitmap(BitmapObject& b, const DibView& v, const void* bits, UINT st
 
 }  // namespace
 
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage) {
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage)
+{
     DeviceContext* dc = LookupDC(hdc);
     DibView hv;
-    if (!header || !ParseDibHeader(header, DIB_RGB_COLORS, nullptr, hv)) return HBITMAP();
+    if (!header || !ParseDibHeader(header, DIB_RGB_COLORS, nullptr, hv))
+        return HBITMAP();
     int bpp = Screen().Bpp();
-    if (dc && dc->Target()) bpp = dc->Target()->Bpp();
+    if (dc && dc->Target())
+        bpp = dc->Target()->Bpp();
     HBITMAP hb = NewBitmap(hv.width, hv.height, bpp);
-    if (!hb) return hb;
-    if (bpp > 1 && bpp <= 8 && dc && dc->Target()) Bmp(hb)->surface.Colors() = dc->Target()->Colors();
+    if (!hb)
+        return hb;
+    if (bpp > 1 && bpp <= 8 && dc && dc->Target())
+        Bmp(hb)->surface.Colors() = dc->Target()->Colors();
     if ((init & CBM_INIT) && bits && info) {
         DibView v;
         if (!ParseDibHeader(info, usage, dc, v)) {
@@ -634,19 +725,24 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     return hb;
 }
 
-int SetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, const void* bits, const BITMAPINFO* info, UINT usage) {
+int SetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, const void* bits, const BITMAPINFO* info, UINT usage)
+{
     BitmapObject* b = Bmp(hb);
     DibView v;
-    if (!b || !bits || !ParseDibHeader(info, usage, LookupDC(hdc), v)) return 0;
+    if (!b || !bits || !ParseDibHeader(info, usage, LookupDC(hdc), v))
+        return 0;
     return CopyDibToBitmap(*b, v, bits, start, count);
 }
 
-int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINFO* info, UINT usage) {
+int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINFO* info, UINT usage)
+{
     BitmapObject* b = Bmp(hb);
-    if (!b || !info || ShouldFail("getdibits")) return 0;
+    if (!b || !info || ShouldFail("getdibits"))
+        return 0;
     const Surface& s = b->surface;
     BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < 12) return 0;
+    if (h.biSize < 12)
+        return 0;
     if (h.biBitCount == 0) {
         // Only the description is wanted.
         h.biSize = 40;
@@ -659,7 +755,8 @@ int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINF
         return s.Height();
     }
     int bpp = h.biBitCount;
-    if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) || h.biCompression != BI_RGB) return 0;
+    if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) || h.biCompression != BI_RGB)
+        return 0;
     if (h.biWidth != s.Width() || (h.biHeight != s.Height() && h.biHeight != -s.Height())) {
         h.biWidth = s.Width();
         h.biHeight = s.Height();
@@ -677,14 +774,17 @@ int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINF
         h.biClrUsed = 0;
         if (usage == DIB_PAL_COLORS) {
             auto* idx = reinterpret_cast<uint16_t*>(info->bmiColors);
-            for (size_t i = 0; i < table.size(); ++i) idx[i] = static_cast<uint16_t>(i);
+            for (size_t i = 0; i < table.size(); ++i)
+                idx[i] = static_cast<uint16_t>(i);
         } else {
             std::memcpy(info->bmiColors, table.data(), table.size() * sizeof(RGBQUAD));
         }
     }
-    if (!bits) return s.Height();
+    if (!bits)
+        return s.Height();
     bool bottomUp = h.biHeight > 0;
-    if (start >= static_cast<UINT>(s.Height())) return 0;
+    if (start >= static_cast<UINT>(s.Height()))
+        return 0;
     count = std::min<UINT>(count, static_cast<UINT>(s.Height()) - start);
     Surface dib;
     int32_t stride = Surface::StrideFor(s.Width(), bpp, 4);
@@ -696,7 +796,8 @@ int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINF
                          return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
                      });
     for (UINT r = 0; r < count; ++r) {
-        int32_t y = bottomUp ? s.Height() - 1 - static_cast<int32_t>(start) - (static_cast<int32_t>(count) - 1 - static_cast<int32_t>(r))
+        int32_t y = bottomUp ? s.Height() - 1 - static_cast<int32_t>(start) -
+                                   (static_cast<int32_t>(count) - 1 - static_cast<int32_t>(r))
                              : static_cast<int32_t>(start) + static_cast<int32_t>(r);
         for (int32_t x = 0; x < s.Width(); ++x) {
             uint32_t p = s.Get(x, y);
@@ -714,11 +815,14 @@ int GetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT count, void* bits, BITMAPINF
 }
 
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int w, int h, int xSrc, int ySrc, UINT start, UINT count,
-                      const void* bits, const BITMAPINFO* info, UINT usage) {
+                      const void* bits, const BITMAPINFO* info, UINT usage)
+{
     DeviceContext* dc = LookupDC(hdc);
     DibView v;
-    if (!dc || !bits || !ParseDibHeader(info, usage, dc, v)) return 0;
-    if (start >= static_cast<UINT>(v.height)) return 0;
+    if (!dc || !bits || !ParseDibHeader(info, usage, dc, v))
+        return 0;
+    if (start >= static_cast<UINT>(v.height))
+        return 0;
     // The buffer holds at most the rows the DIB has from start on.
     count = std::min<UINT>(count, static_cast<UINT>(v.height) - start);
     if (auto* rec = dc->Recorder()) {
@@ -730,7 +834,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int w, int h, int xSrc, int
         return rec->RecordDib(META_SETDIBTODEV, p, dib) ? static_cast<int>(count) : 0;
     }
     Surface src;
-    if (!SurfaceOverDib(v, bits, static_cast<int32_t>(count), src)) return 0;
+    if (!SurfaceOverDib(v, bits, static_cast<int32_t>(count), src))
+        return 0;
     // Source rows are counted from the bottom of the whole DIB; the buffer holds
     // rows start .. start + count - 1 of it.
     BlitSource bs;
@@ -747,22 +852,25 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int w, int h, int xSrc, int
     return static_cast<int>(count);
 }
 
-int StretchDIBits(HDC hdc, int xDest, int yDest, int dw, int dh, int xSrc, int ySrc, int sw, int sh,
-                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+int StretchDIBits(HDC hdc, int xDest, int yDest, int dw, int dh, int xSrc, int ySrc, int sw, int sh, const void* bits,
+                  const BITMAPINFO* info, UINT usage, DWORD rop)
+{
     DeviceContext* dc = LookupDC(hdc);
     DibView v;
-    if (!dc || !bits || !ParseDibHeader(info, usage, dc, v)) return 0;
+    if (!dc || !bits || !ParseDibHeader(info, usage, dc, v))
+        return 0;
     if (auto* rec = dc->Recorder()) {
         size_t bitsSize = static_cast<size_t>(v.stride) * static_cast<size_t>(v.height);
         std::vector<uint8_t> dib(v.headerAndColors + bitsSize);
         std::memcpy(dib.data(), info, v.headerAndColors);
         std::memcpy(dib.data() + v.headerAndColors, bits, bitsSize);
-        int16_t p[] = {W(LOWORD(rop)), W(HIWORD(rop)), W(usage), W(sh), W(sw), W(ySrc), W(xSrc),
-                       W(dh), W(dw), W(yDest), W(xDest)};
+        int16_t p[] = {W(LOWORD(rop)), W(HIWORD(rop)), W(usage), W(sh),    W(sw),   W(ySrc),
+                       W(xSrc),        W(dh),          W(dw),    W(yDest), W(xDest)};
         return rec->RecordDib(META_STRETCHDIB, p, dib) ? v.height : 0;
     }
     Surface src;
-    if (!SurfaceOverDib(v, bits, v.height, src)) return 0;
+    if (!SurfaceOverDib(v, bits, v.height, src))
+        return 0;
     BlitSource bs;
     bs.surface = &src;
     bs.x = xSrc;
@@ -770,16 +878,20 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int dw, int dh, int xSrc, int y
     bs.y = v.bottomUp ? v.height - ySrc - sh : ySrc;
     bs.width = sw;
     bs.height = sh;
-    if (sh < 0 && v.bottomUp) bs.y = v.height - ySrc - 1;  // a mirrored source starts at its bottom row
-    if (sh < 0 && v.bottomUp) bs.height = sh;
+    if (sh < 0 && v.bottomUp)
+        bs.y = v.height - ySrc - 1;  // a mirrored source starts at its bottom row
+    if (sh < 0 && v.bottomUp)
+        bs.height = sh;
     POINT a = dc->ToDevice(xDest, yDest), c = dc->ToDevice(xDest + dw, yDest + dh);
     StretchToSurface(*dc, a.x, a.y, c.x - a.x, c.y - a.y, &bs, rop);
     return v.height;
 }
 
-HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
+HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage)
+{
     DibView v;
-    if (!packedDib || !ParsePackedDib(packedDib, v, usage, nullptr)) return HBRUSH();
+    if (!packedDib || !ParsePackedDib(packedDib, v, usage, nullptr))
+        return HBRUSH();
     auto brush = std::make_unique<BrushObject>();
     brush->style = BS_DIBPATTERN;
     brush->dibUsage = usage;
@@ -794,19 +906,24 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
     }
     int32_t w = std::min(v.width, 8), h = std::min(v.height, 8);
     Surface src;
-    if (!SurfaceOverDib(v, v.bits, v.height, src)) return HBRUSH();
+    if (!SurfaceOverDib(v, v.bits, v.height, src))
+        return HBRUSH();
     brush->pattern = std::make_unique<Surface>();
-    if (!brush->pattern->Allocate(w, h, v.bpp)) return HBRUSH();
+    if (!brush->pattern->Allocate(w, h, v.bpp))
+        return HBRUSH();
     brush->pattern->Colors() = v.colors;
     brush->pattern->SetOwnColors(true);
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) brush->pattern->Set(x, y, src.Get(x, y));
+        for (int32_t x = 0; x < w; ++x)
+            brush->pattern->Set(x, y, src.Get(x, y));
     return HBRUSH(ObjectTable::Instance().Add(std::move(brush)));
 }
 
-HBRUSH CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage) {
+HBRUSH CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage)
+{
     const void* p = GlobalLock(packedDib);
-    if (!p) return HBRUSH();
+    if (!p)
+        return HBRUSH();
     HBRUSH b = CreateDIBPatternBrushPt(p, usage);
     GlobalUnlock(packedDib);
     return b;

@@ -21,25 +21,30 @@ struct HttpCloser {
 using Http = std::unique_ptr<http_t, HttpCloser>;
 
 // A fresh connection to the server the environment names now.
-Http Connect(std::string& error) {
+Http Connect(std::string& error)
+{
     cupsSetServer(nullptr);
     const char* server = cupsServer();
     http_t* h = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
-    if (!h) error = "The print scheduler is not running (" + std::string(server ? server : "") + ").";
+    if (!h)
+        error = "The print scheduler is not running (" + std::string(server ? server : "") + ").";
     return Http(h);
 }
 
-std::string Option(const cups_dest_t* d, const char* name) {
+std::string Option(const cups_dest_t* d, const char* name)
+{
     const char* v = cupsGetOption(name, d->num_options, d->options);
     return v ? v : "";
 }
 
-std::string StateOf(const cups_dest_t* d) {
+std::string StateOf(const cups_dest_t* d)
+{
     std::string text = Option(d, "printer-state-message");
     return text;
 }
 
-PaperSize PaperOf(const cups_size_t& s) {
+PaperSize PaperOf(const cups_size_t& s)
+{
     PaperSize p;
     // cups sizes are in hundredths of a millimetre.
     p.width = static_cast<int16_t>(s.width / 10);
@@ -58,7 +63,8 @@ PaperSize PaperOf(const cups_size_t& s) {
     return p;
 }
 
-void Describe(http_t* http, cups_dest_t* d, PrinterDescription& p) {
+void Describe(http_t* http, cups_dest_t* d, PrinterDescription& p)
+{
     p.device = d->name;
     p.driver = kCupsDriver;
     p.port = d->name;
@@ -77,33 +83,40 @@ void Describe(http_t* http, cups_dest_t* d, PrinterDescription& p) {
         p.duplex = p.duplex || cupsCheckDestSupported(http, d, info, "sides", "two-sided-long-edge");
         if (ipp_attribute_t* copies = cupsFindDestSupported(http, d, info, "copies")) {
             int upper = 1;
-            if (ippGetValueTag(copies) == IPP_TAG_RANGE) ippGetRange(copies, 0, &upper);
+            if (ippGetValueTag(copies) == IPP_TAG_RANGE)
+                ippGetRange(copies, 0, &upper);
             p.maxCopies = static_cast<int16_t>(std::clamp(upper, 1, 999));
         }
         cups_size_t def{}, s{};
         bool haveDefault = cupsGetDestMediaDefault(http, d, info, CUPS_MEDIA_FLAGS_DEFAULT, &def) != 0;
         int n = cupsGetDestMediaCount(http, d, info, CUPS_MEDIA_FLAGS_DEFAULT);
         for (int i = 0; i < n; ++i) {
-            if (!cupsGetDestMediaByIndex(http, d, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &s)) continue;
+            if (!cupsGetDestMediaByIndex(http, d, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &s))
+                continue;
             PaperSize paper = PaperOf(s);
-            if (paper.width <= 0 || paper.length <= 0) continue;
+            if (paper.width <= 0 || paper.length <= 0)
+                continue;
             bool isDefault = haveDefault && std::strcmp(s.media, def.media) == 0;
             p.papers.insert(isDefault ? p.papers.begin() : p.papers.end(), paper);
         }
-        if (p.papers.empty() && haveDefault) p.papers.push_back(PaperOf(def));
+        if (p.papers.empty() && haveDefault)
+            p.papers.push_back(PaperOf(def));
         cupsFreeDestInfo(info);
     }
 }
 
 }  // namespace
 
-bool ListQueues(std::vector<PrinterDescription>& out, std::string& error) {
+bool ListQueues(std::vector<PrinterDescription>& out, std::string& error)
+{
     Http http = Connect(error);
-    if (!http) return false;
+    if (!http)
+        return false;
     cups_dest_t* dests = nullptr;
     int n = cupsGetDests2(http.get(), &dests);
     for (int i = 0; i < n; ++i) {
-        if (dests[i].instance) continue;  // instances are option sets of a queue, not printers
+        if (dests[i].instance)
+            continue;  // instances are option sets of a queue, not printers
         PrinterDescription p;
         Describe(http.get(), &dests[i], p);
         out.push_back(std::move(p));
@@ -112,9 +125,11 @@ bool ListQueues(std::vector<PrinterDescription>& out, std::string& error) {
     return true;
 }
 
-bool QueueReady(const std::string& queue, std::string& error) {
+bool QueueReady(const std::string& queue, std::string& error)
+{
     Http http = Connect(error);
-    if (!http) return false;
+    if (!http)
+        return false;
     cups_dest_t* d = cupsGetNamedDest(http.get(), queue.c_str(), nullptr);
     if (!d) {
         error = "The printer \"" + queue + "\" is not known to the print scheduler.";
@@ -129,19 +144,23 @@ bool QueueReady(const std::string& queue, std::string& error) {
         error = "The printer \"" + queue + "\" does not accept jobs.";
         ready = false;
     }
-    if (!ready && !state.empty()) error += " " + state;
+    if (!ready && !state.empty())
+        error += " " + state;
     cupsFreeDests(1, d);
     return ready;
 }
 
-int SubmitPdf(const std::string& queue, const std::string& path, const std::string& title,
-              const JobOptions& options, std::string& error) {
+int SubmitPdf(const std::string& queue, const std::string& path, const std::string& title, const JobOptions& options,
+              std::string& error)
+{
     Http http = Connect(error);
-    if (!http) return 0;
+    if (!http)
+        return 0;
     cups_option_t* opts = nullptr;
     int n = 0;
     n = cupsAddOption("copies", std::to_string(options.copies).c_str(), n, &opts);
-    if (!options.media.empty()) n = cupsAddOption("media", options.media.c_str(), n, &opts);
+    if (!options.media.empty())
+        n = cupsAddOption("media", options.media.c_str(), n, &opts);
     const char* sides = options.duplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
                         : options.duplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
                                                              : "one-sided";
@@ -158,7 +177,8 @@ int SubmitPdf(const std::string& queue, const std::string& path, const std::stri
     return id;
 }
 
-JobStatus Job(const std::string& queue, int jobId) {
+JobStatus Job(const std::string& queue, int jobId)
+{
     JobStatus status;
     std::string error;
     Http http = Connect(error);
@@ -169,19 +189,21 @@ JobStatus Job(const std::string& queue, int jobId) {
     cups_job_t* jobs = nullptr;
     int n = cupsGetJobs2(http.get(), &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
     for (int i = 0; i < n; ++i) {
-        if (jobs[i].id != jobId) continue;
+        if (jobs[i].id != jobId)
+            continue;
         switch (jobs[i].state) {
-            case IPP_JSTATE_PENDING: status.state = JobState::Pending; break;
-            case IPP_JSTATE_HELD: status.state = JobState::Held; break;
-            case IPP_JSTATE_PROCESSING: status.state = JobState::Processing; break;
-            case IPP_JSTATE_STOPPED: status.state = JobState::Stopped; break;
-            case IPP_JSTATE_CANCELED: status.state = JobState::Canceled; break;
-            case IPP_JSTATE_ABORTED: status.state = JobState::Aborted; break;
-            case IPP_JSTATE_COMPLETED: status.state = JobState::Completed; break;
+        case IPP_JSTATE_PENDING: status.state = JobState::Pending; break;
+        case IPP_JSTATE_HELD: status.state = JobState::Held; break;
+        case IPP_JSTATE_PROCESSING: status.state = JobState::Processing; break;
+        case IPP_JSTATE_STOPPED: status.state = JobState::Stopped; break;
+        case IPP_JSTATE_CANCELED: status.state = JobState::Canceled; break;
+        case IPP_JSTATE_ABORTED: status.state = JobState::Aborted; break;
+        case IPP_JSTATE_COMPLETED: status.state = JobState::Completed; break;
         }
     }
     cupsFreeJobs(n, jobs);
-    if (status.state == JobState::Unknown) status.message = "The job " + std::to_string(jobId) + " is not known.";
+    if (status.state == JobState::Unknown)
+        status.message = "The job " + std::to_string(jobId) + " is not known.";
     return status;
 }
 

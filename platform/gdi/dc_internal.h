@@ -47,8 +47,8 @@ struct DcState {
     SIZE windowExt{1, 1};
     POINT viewportOrg;
     SIZE viewportExt{1, 1};
-    POINT currentPos;  // logical
-    POINT brushOrg;    // device
+    POINT currentPos;            // logical
+    POINT brushOrg;              // device
     std::optional<Region> clip;  // device coordinates; none = no clip region
 };
 
@@ -62,8 +62,7 @@ public:
     // FILLREGION, FRAMEREGION, INVERTREGION, PAINTREGION, DELETEOBJECT): the recorder
     // writes creation records as needed and answers the call's result (for a
     // selection the previously selected object's handle value).
-    virtual LRESULT RecordObjects(WORD function, std::span<const HGDIOBJ> objects,
-                                  std::span<const int16_t> params) = 0;
+    virtual LRESULT RecordObjects(WORD function, std::span<const HGDIOBJ> objects, std::span<const int16_t> params) = 0;
     // Records followed by a packed DIB (DIBBITBLT, DIBSTRETCHBLT, STRETCHDIB,
     // SETDIBTODEV, DIBCREATEPATTERNBRUSH).
     virtual bool RecordDib(WORD function, std::span<const int16_t> params, std::span<const uint8_t> packedDib) = 0;
@@ -125,8 +124,7 @@ public:
     // of the given stride) to the colour; (x, y) is the mask's top-left device pixel.
     void BlitMask(LONG x, LONG y, const uint8_t* mask, int width, int height, int stride, COLORREF color);
     // The same for an 8-bit coverage mask: a value of 128 or more sets the pixel.
-    void BlitCoverage(LONG x, LONG y, const uint8_t* coverage, int width, int height, int stride,
-                      COLORREF color);
+    void BlitCoverage(LONG x, LONG y, const uint8_t* coverage, int width, int height, int stride, COLORREF color);
 
     // Surface area (surface coordinates) filled with the pen's colour or the brush,
     // through a binary raster mode.

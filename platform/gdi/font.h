@@ -8,9 +8,9 @@
 constexpr int LF_FACESIZE = 32;
 
 struct LOGFONT {
-    int16_t lfHeight = 0;  // < 0: character (em) height, > 0: cell height, 0: default
-    int16_t lfWidth = 0;   // average character width, 0 = natural
-    int16_t lfEscapement = 0;   // tenths of a degree, counter-clockwise
+    int16_t lfHeight = 0;      // < 0: character (em) height, > 0: cell height, 0: default
+    int16_t lfWidth = 0;       // average character width, 0 = natural
+    int16_t lfEscapement = 0;  // tenths of a degree, counter-clockwise
     int16_t lfOrientation = 0;
     int16_t lfWeight = 0;  // 0 = FW_NORMAL
     BYTE lfItalic = 0;
@@ -133,9 +133,9 @@ using FONTENUMPROC = int (*)(const LOGFONT* logFont, const TEXTMETRIC* metrics, 
 using OLDFONTENUMPROC = FONTENUMPROC;
 
 HFONT CreateFontIndirect(const LOGFONT* logFont);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
-                 BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                 BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
+                 LPCSTR faceName);
 
 // Calls `proc` for every installed TrueType family (family == NULL, once per
 // family) or for every face of one family. Answers the last callback result.

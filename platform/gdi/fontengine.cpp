@@ -21,8 +21,8 @@ namespace gdi {
 
 namespace {
 
-constexpr int kMaxPixelHeight = 2048;  // keeps glyph masks of absurd heights within reason
-constexpr int kDefaultCellHeight = 16; // lfHeight 0: the size of the system font
+constexpr int kMaxPixelHeight = 2048;   // keeps glyph masks of absurd heights within reason
+constexpr int kDefaultCellHeight = 16;  // lfHeight 0: the size of the system font
 constexpr size_t kMaxCachedFonts = 128;
 
 int RoundDiv(long long num, long long den)
@@ -72,13 +72,10 @@ struct Substitute {
 // Faces the system and its documents name, and the metric-compatible or
 // look-alike family installed in their place.
 constexpr Substitute kSubstitutes[] = {
-    {"Arial", "Liberation Sans"},       {"Helvetica", "Liberation Sans"},
-    {"Helv", "Liberation Sans"},        {"MS Sans Serif", "Liberation Sans"},
-    {"Times New Roman", "Liberation Serif"},
-    {"Times", "Liberation Serif"},      {"Tms Rmn", "Liberation Serif"},
-    {"MS Serif", "Liberation Serif"},   {"Courier New", "Liberation Mono"},
-    {"Courier", "Liberation Mono"},     {"Fixedsys", "Liberation Mono"},
-    {"Terminal", "Liberation Mono"},
+    {"Arial", "Liberation Sans"},         {"Helvetica", "Liberation Sans"},        {"Helv", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
+    {"Tms Rmn", "Liberation Serif"},      {"MS Serif", "Liberation Serif"},        {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},       {"Fixedsys", "Liberation Mono"},         {"Terminal", "Liberation Mono"},
 };
 
 // The aliases enumeration reports, so that documents that name these faces
@@ -132,8 +129,8 @@ std::vector<InstalledFamily> ListFamilies()
     std::vector<InstalledFamily> families;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
-                                            FC_WIDTH, FC_SPACING, FC_FONTFORMAT, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH,
+                                            FC_SPACING, FC_FONTFORMAT, nullptr);
     FcFontSet* set = FcFontList(FontConfig(), pattern, objects);
     if (set) {
         for (int i = 0; i < set->nfont; ++i) {
@@ -143,8 +140,9 @@ std::vector<InstalledFamily> ListFamilies()
             InstalledFace face{LocationOf(p), PatternString(p, FC_STYLE), PatternInt(p, FC_WIDTH, FC_WIDTH_NORMAL)};
             if (face.location.family.empty() || face.location.file.empty() || face.location.index > 0xFFFF)
                 continue;
-            auto it = std::find_if(families.begin(), families.end(),
-                                   [&](const InstalledFamily& f) { return AsciiEqualNoCase(f.name, face.location.family); });
+            auto it = std::find_if(families.begin(), families.end(), [&](const InstalledFamily& f) {
+                return AsciiEqualNoCase(f.name, face.location.family);
+            });
             if (it == families.end()) {
                 families.push_back({face.location.family, {}});
                 it = families.end() - 1;
@@ -177,8 +175,9 @@ std::vector<InstalledFamily> ListFamilies()
             std::erase_if(f.faces, [](const InstalledFace& face) { return face.width != FC_WIDTH_NORMAL; });
         std::sort(f.faces.begin(), f.faces.end(), FaceBefore);
     }
-    std::sort(families.begin(), families.end(),
-              [](const InstalledFamily& a, const InstalledFamily& b) { return AsciiCompareNoCase(a.name, b.name) < 0; });
+    std::sort(families.begin(), families.end(), [](const InstalledFamily& a, const InstalledFamily& b) {
+        return AsciiCompareNoCase(a.name, b.name) < 0;
+    });
     return families;
 }
 
@@ -434,9 +433,9 @@ bool RealizedFont::SetUp(const LOGFONT& lf, const FaceLocation& where)
     ppem = std::clamp(ppem, 1, kMaxPixelHeight);
     int xppem = ppem;
     if (lf.lfWidth != 0)
-        xppem = std::clamp(RoundDiv(static_cast<long long>(std::abs(static_cast<int>(lf.lfWidth))) * upem,
-                                    m_face->averageWidth()),
-                           1, kMaxPixelHeight);
+        xppem = std::clamp(
+            RoundDiv(static_cast<long long>(std::abs(static_cast<int>(lf.lfWidth))) * upem, m_face->averageWidth()), 1,
+            kMaxPixelHeight);
 
     FT_Size size = nullptr;
     if (FT_New_Size(face, &size) != 0)
@@ -459,9 +458,10 @@ bool RealizedFont::SetUp(const LOGFONT& lf, const FaceLocation& where)
     tm.tmHeight = static_cast<int16_t>(tm.tmAscent + tm.tmDescent);
     tm.tmInternalLeading = static_cast<int16_t>(std::max(0, tm.tmHeight - ppem));
     tm.tmExternalLeading = static_cast<int16_t>(RoundDiv(static_cast<long long>(m_face->lineGap()) * ppem, upem));
-    tm.tmAveCharWidth = static_cast<int16_t>(std::max(1, RoundDiv(static_cast<long long>(m_face->averageWidth()) * xppem, upem)));
-    tm.tmMaxCharWidth = static_cast<int16_t>(
-        std::max<int>(tm.tmAveCharWidth, RoundDiv(static_cast<long long>(face->bbox.xMax - face->bbox.xMin) * xppem, upem)));
+    tm.tmAveCharWidth =
+        static_cast<int16_t>(std::max(1, RoundDiv(static_cast<long long>(m_face->averageWidth()) * xppem, upem)));
+    tm.tmMaxCharWidth = static_cast<int16_t>(std::max<int>(
+        tm.tmAveCharWidth, RoundDiv(static_cast<long long>(face->bbox.xMax - face->bbox.xMin) * xppem, upem)));
     tm.tmWeight = m_emboldenGlyphs ? weight : where.weight;
     tm.tmItalic = lf.lfItalic ? 1 : 0;
     tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
@@ -481,9 +481,11 @@ bool RealizedFont::SetUp(const LOGFONT& lf, const FaceLocation& where)
         family = FF_SCRIPT;
     else if (cls == 9 || cls == 12)
         family = FF_DECORATIVE;
-    else if (cls != 8 && where.family.find("Serif") != std::string::npos && where.family.find("Sans") == std::string::npos)
+    else if (cls != 8 && where.family.find("Serif") != std::string::npos &&
+             where.family.find("Sans") == std::string::npos)
         family = FF_ROMAN;
-    tm.tmPitchAndFamily = static_cast<BYTE>(family | TMPF_VECTOR | TMPF_TRUETYPE | (where.fixedPitch ? 0 : TMPF_FIXED_PITCH));
+    tm.tmPitchAndFamily =
+        static_cast<BYTE>(family | TMPF_VECTOR | TMPF_TRUETYPE | (where.fixedPitch ? 0 : TMPF_FIXED_PITCH));
     tm.tmCharSet = symbol ? SYMBOL_CHARSET : ANSI_CHARSET;
     tm.tmOverhang = 0;
     tm.tmDigitizedAspectX = 96;
@@ -561,8 +563,8 @@ void RealizedFont::LoadGlyph(BYTE ch, GlyphMask* mask, int* advance)
     mask->pitch = (mask->width + 7) / 8;
     mask->bits.assign(static_cast<size_t>(mask->pitch) * mask->height, 0);
     for (int y = 0; y < mask->height; ++y) {
-        const unsigned char* row = bm.pitch >= 0 ? bm.buffer + y * bm.pitch
-                                                 : bm.buffer + (mask->height - 1 - y) * -bm.pitch;
+        const unsigned char* row =
+            bm.pitch >= 0 ? bm.buffer + y * bm.pitch : bm.buffer + (mask->height - 1 - y) * -bm.pitch;
         std::memcpy(&mask->bits[static_cast<size_t>(y) * mask->pitch], row, static_cast<size_t>(mask->pitch));
     }
 }

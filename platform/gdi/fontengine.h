@@ -19,11 +19,11 @@ namespace gdi {
 
 // A rendered glyph: one bit a pixel, most significant bit leftmost.
 struct GlyphMask {
-    int left = 0;    // columns from the pen position to the first column
-    int top = 0;     // rows from the baseline up to the first row (positive = above)
+    int left = 0;  // columns from the pen position to the first column
+    int top = 0;   // rows from the baseline up to the first row (positive = above)
     int width = 0;
     int height = 0;
-    int pitch = 0;   // bytes a row
+    int pitch = 0;  // bytes a row
     std::vector<uint8_t> bits;
 
     bool Pixel(int x, int y) const { return (bits[y * pitch + x / 8] >> (7 - x % 8)) & 1; }
@@ -33,7 +33,7 @@ struct GlyphMask {
 struct FaceLocation {
     std::string file;
     int index = 0;
-    std::string family;      // family as installed (e.g. "Liberation Sans")
+    std::string family;  // family as installed (e.g. "Liberation Sans")
     int16_t weight = FW_NORMAL;
     bool italic = false;
     bool fixedPitch = false;
@@ -47,7 +47,7 @@ struct InstalledFace {
 };
 
 struct InstalledFamily {
-    std::string name;        // name reported (an alias such as "Arial" or the installed name)
+    std::string name;                  // name reported (an alias such as "Arial" or the installed name)
     std::vector<InstalledFace> faces;  // regular first, then bold, italic, bold italic, others
 };
 

@@ -68,9 +68,9 @@ HFONT CreateFontIndirect(const LOGFONT* logFont)
     return HFONT(ObjectTable::Instance().Add(std::move(font)));
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
-                 BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName)
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                 BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
+                 LPCSTR faceName)
 {
     LOGFONT lf;
     lf.lfHeight = static_cast<int16_t>(height);
@@ -243,10 +243,7 @@ int EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
     return result;
 }
 
-int EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data)
-{
-    return EnumFontFamilies(hdc, face, proc, data);
-}
+int EnumFonts(HDC hdc, LPCSTR face, FONTENUMPROC proc, LPARAM data) { return EnumFontFamilies(hdc, face, proc, data); }
 
 namespace {
 

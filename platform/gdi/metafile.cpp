@@ -97,8 +97,8 @@ void WriteLogFont(const LOGFONT& lf, uint8_t* out)
     PutLE16(out + 4, static_cast<WORD>(lf.lfEscapement));
     PutLE16(out + 6, static_cast<WORD>(lf.lfOrientation));
     PutLE16(out + 8, static_cast<WORD>(lf.lfWeight));
-    const BYTE bytes[8] = {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
-                           lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily};
+    const BYTE bytes[8] = {lf.lfItalic,       lf.lfUnderline,     lf.lfStrikeOut, lf.lfCharSet,
+                           lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,   lf.lfPitchAndFamily};
     std::memcpy(out + 10, bytes, 8);
     std::memcpy(out + 18, lf.lfFaceName, LF_FACESIZE);
 }

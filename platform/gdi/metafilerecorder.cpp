@@ -204,61 +204,60 @@ bool MetaRecorder::CreationRecord(GdiObject* obj, std::vector<uint8_t>& out)
 {
     out.clear();
     switch (obj->Kind()) {
-        case ObjKind::Pen: {
-            auto* pen = static_cast<PenObject*>(obj);
-            AppendLE16(out, META_CREATEPENINDIRECT);
-            AppendLE16(out, static_cast<WORD>(pen->style));
-            AppendLE16(out, static_cast<WORD>(pen->width));
-            AppendLE16(out, 0);
-            AppendLE32(out, pen->color);
+    case ObjKind::Pen: {
+        auto* pen = static_cast<PenObject*>(obj);
+        AppendLE16(out, META_CREATEPENINDIRECT);
+        AppendLE16(out, static_cast<WORD>(pen->style));
+        AppendLE16(out, static_cast<WORD>(pen->width));
+        AppendLE16(out, 0);
+        AppendLE32(out, pen->color);
+        return true;
+    }
+    case ObjKind::Brush: {
+        auto* brush = static_cast<BrushObject*>(obj);
+        if ((brush->style == BS_PATTERN || brush->style == BS_DIBPATTERN) && brush->pattern) {
+            UINT usage = brush->paletteIndexes.empty() ? DIB_RGB_COLORS : DIB_PAL_COLORS;
+            AppendLE16(out, META_DIBCREATEPATTERNBRUSH);
+            AppendLE16(out, static_cast<WORD>(brush->patternIsMonoDdb ? BS_PATTERN : BS_DIBPATTERN));
+            AppendLE16(out, static_cast<WORD>(usage));
+            std::vector<uint8_t> dib = PatternDib(*brush, usage);
+            out.insert(out.end(), dib.begin(), dib.end());
             return true;
         }
-        case ObjKind::Brush: {
-            auto* brush = static_cast<BrushObject*>(obj);
-            if ((brush->style == BS_PATTERN || brush->style == BS_DIBPATTERN) && brush->pattern) {
-                UINT usage = brush->paletteIndexes.empty() ? DIB_RGB_COLORS : DIB_PAL_COLORS;
-                AppendLE16(out, META_DIBCREATEPATTERNBRUSH);
-                AppendLE16(out, static_cast<WORD>(brush->patternIsMonoDdb ? BS_PATTERN : BS_DIBPATTERN));
-                AppendLE16(out, static_cast<WORD>(usage));
-                std::vector<uint8_t> dib = PatternDib(*brush, usage);
-                out.insert(out.end(), dib.begin(), dib.end());
-                return true;
-            }
-            AppendLE16(out, META_CREATEBRUSHINDIRECT);
-            AppendLE16(out, static_cast<WORD>(brush->style));
-            AppendLE32(out, brush->color);
-            AppendLE16(out, static_cast<WORD>(brush->hatch));
-            return true;
+        AppendLE16(out, META_CREATEBRUSHINDIRECT);
+        AppendLE16(out, static_cast<WORD>(brush->style));
+        AppendLE32(out, brush->color);
+        AppendLE16(out, static_cast<WORD>(brush->hatch));
+        return true;
+    }
+    case ObjKind::Font: {
+        auto* font = static_cast<FontObject*>(obj);
+        AppendLE16(out, META_CREATEFONTINDIRECT);
+        uint8_t stored[LOGFONT_STORED_SIZE];
+        WriteLogFont(font->logFont, stored);
+        out.insert(out.end(), stored, stored + sizeof stored);
+        return true;
+    }
+    case ObjKind::Palette: {
+        auto* pal = static_cast<PaletteObject*>(obj);
+        AppendLE16(out, META_CREATEPALETTE);
+        AppendLE16(out, 0x300);
+        AppendLE16(out, static_cast<WORD>(pal->entries.size()));
+        for (const PALETTEENTRY& e : pal->entries) {
+            out.push_back(e.peRed);
+            out.push_back(e.peGreen);
+            out.push_back(e.peBlue);
+            out.push_back(e.peFlags);
         }
-        case ObjKind::Font: {
-            auto* font = static_cast<FontObject*>(obj);
-            AppendLE16(out, META_CREATEFONTINDIRECT);
-            uint8_t stored[LOGFONT_STORED_SIZE];
-            WriteLogFont(font->logFont, stored);
-            out.insert(out.end(), stored, stored + sizeof stored);
-            return true;
-        }
-        case ObjKind::Palette: {
-            auto* pal = static_cast<PaletteObject*>(obj);
-            AppendLE16(out, META_CREATEPALETTE);
-            AppendLE16(out, 0x300);
-            AppendLE16(out, static_cast<WORD>(pal->entries.size()));
-            for (const PALETTEENTRY& e : pal->entries) {
-                out.push_back(e.peRed);
-                out.push_back(e.peGreen);
-                out.push_back(e.peBlue);
-                out.push_back(e.peFlags);
-            }
-            return true;
-        }
-        case ObjKind::Region: {
-            AppendLE16(out, META_CREATEREGION);
-            std::vector<uint8_t> params = RegionParams(static_cast<RegionObject*>(obj)->region);
-            out.insert(out.end(), params.begin(), params.end());
-            return true;
-        }
-        default:
-            return false;
+        return true;
+    }
+    case ObjKind::Region: {
+        AppendLE16(out, META_CREATEREGION);
+        std::vector<uint8_t> params = RegionParams(static_cast<RegionObject*>(obj)->region);
+        out.insert(out.end(), params.begin(), params.end());
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -309,11 +308,11 @@ LRESULT MetaRecorder::RecordObjects(WORD function, std::span<const HGDIOBJ> obje
         GdiObject* obj = ObjectTable::Instance().Find(objects[0].value);
         int kind = -1;
         switch (obj->Kind()) {
-            case ObjKind::Pen: kind = kPen; break;
-            case ObjKind::Brush: kind = kBrush; break;
-            case ObjKind::Font: kind = kFont; break;
-            case ObjKind::Palette: kind = kPalette; break;
-            default: break;
+        case ObjKind::Pen: kind = kPen; break;
+        case ObjKind::Brush: kind = kBrush; break;
+        case ObjKind::Font: kind = kFont; break;
+        case ObjKind::Palette: kind = kPalette; break;
+        default: break;
         }
         if (kind >= 0) {
             result = m_selected[kind].value;
@@ -349,10 +348,7 @@ std::vector<uint8_t> MetaRecorder::Finish(WORD type)
     return out;
 }
 
-MetaRecorder* RecorderOf(DeviceContext& dc)
-{
-    return dynamic_cast<MetaRecorder*>(dc.Recorder());
-}
+MetaRecorder* RecorderOf(DeviceContext& dc) { return dynamic_cast<MetaRecorder*>(dc.Recorder()); }
 
 }  // namespace gdi
 

@@ -14,8 +14,16 @@ namespace gdi {
 
 class DeviceContext;
 
-enum class ObjKind { Pen = OBJ_PEN, Brush = OBJ_BRUSH, Dc = OBJ_DC, Palette = OBJ_PAL, Font = OBJ_FONT,
-                     Bitmap = OBJ_BITMAP, Region = OBJ_REGION, Metafile = OBJ_METAFILE };
+enum class ObjKind {
+    Pen = OBJ_PEN,
+    Brush = OBJ_BRUSH,
+    Dc = OBJ_DC,
+    Palette = OBJ_PAL,
+    Font = OBJ_FONT,
+    Bitmap = OBJ_BITMAP,
+    Region = OBJ_REGION,
+    Metafile = OBJ_METAFILE
+};
 
 class GdiObject {
 public:
@@ -62,7 +70,8 @@ private:
 };
 
 template <class T>
-T* Lookup(uint16_t handle, ObjKind kind) {
+T* Lookup(uint16_t handle, ObjKind kind)
+{
     GdiObject* obj = ObjectTable::Instance().FindInUse(handle);
     return (obj && obj->Kind() == kind) ? static_cast<T*>(obj) : nullptr;
 }

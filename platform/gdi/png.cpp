@@ -8,10 +8,13 @@
 
 namespace {
 
-bool WriteSurfacePng(const gdi::Surface& s, const char* path) {
-    if (!path || s.Width() <= 0 || s.Height() <= 0) return false;
+bool WriteSurfacePng(const gdi::Surface& s, const char* path)
+{
+    if (!path || s.Width() <= 0 || s.Height() <= 0)
+        return false;
     FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
@@ -39,12 +42,14 @@ bool WriteSurfacePng(const gdi::Surface& s, const char* path) {
 
 }  // namespace
 
-BOOL WriteBitmapPng(HBITMAP bitmap, const char* path) {
+BOOL WriteBitmapPng(HBITMAP bitmap, const char* path)
+{
     auto* b = gdi::Lookup<gdi::BitmapObject>(bitmap.value, gdi::ObjKind::Bitmap);
     return (b && WriteSurfacePng(b->surface, path)) ? TRUE : FALSE;
 }
 
-BOOL WriteBitmapPng(HDC hdc, const char* path) {
+BOOL WriteBitmapPng(HDC hdc, const char* path)
+{
     gdi::DeviceContext* dc = gdi::LookupDC(hdc);
     gdi::Surface* s = dc ? dc->Target() : nullptr;
     return (s && WriteSurfacePng(*s, path)) ? TRUE : FALSE;

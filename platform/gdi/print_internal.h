@@ -46,8 +46,8 @@ struct JobOptions {
     bool color = true;
 };
 // Hands a PDF file to the queue as one job: the job id, or 0 with a message.
-int SubmitPdf(const std::string& queue, const std::string& path, const std::string& title,
-              const JobOptions& options, std::string& error);
+int SubmitPdf(const std::string& queue, const std::string& path, const std::string& title, const JobOptions& options,
+              std::string& error);
 JobStatus Job(const std::string& queue, int jobId);
 }  // namespace cups
 

@@ -46,7 +46,10 @@ struct Geometry {
     int width = 0, height = 0;
 };
 
-int TenthsToPixels(int tenthsMm, int dpi) { return static_cast<int>((static_cast<int64_t>(tenthsMm) * dpi + 127) / 254); }
+int TenthsToPixels(int tenthsMm, int dpi)
+{
+    return static_cast<int>((static_cast<int64_t>(tenthsMm) * dpi + 127) / 254);
+}
 
 bool IsDiskFull(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
 
@@ -59,39 +62,48 @@ public:
 
     ~PdfWriter() { Close(); }
 
-    bool Open(cairo_write_func_t write, void* closure, double width, double height, const std::string& title) {
+    bool Open(cairo_write_func_t write, void* closure, double width, double height, const std::string& title)
+    {
         m_pdf = cairo_pdf_surface_create_for_stream(write, closure, width, height);
         m_cr = cairo_create(m_pdf);
-        if (!title.empty()) cairo_pdf_surface_set_metadata(m_pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        if (!title.empty())
+            cairo_pdf_surface_set_metadata(m_pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
         m_status = Status();
-        if (m_status != CAIRO_STATUS_SUCCESS) return false;
+        if (m_status != CAIRO_STATUS_SUCCESS)
+            return false;
         m_stop = false;
         m_thread = std::thread([this] { Run(); });
         return true;
     }
 
-    void Post(Op op, bool pageEnd = false) {
+    void Post(Op op, bool pageEnd = false)
+    {
         std::lock_guard lock(m_mutex);
         m_ops.push_back(Item{std::move(op), pageEnd});
-        if (pageEnd) ++m_pages;
+        if (pageEnd)
+            ++m_pages;
         m_wake.notify_all();
     }
 
     // Waits until at most `pages` page ends are still to be written.
-    void WaitPages(int pages) {
+    void WaitPages(int pages)
+    {
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [&] { return m_pages <= pages || m_status != CAIRO_STATUS_SUCCESS; });
     }
 
-    cairo_status_t Failure() {
+    cairo_status_t Failure()
+    {
         std::lock_guard lock(m_mutex);
         return m_status;
     }
 
     // Writes what is left and ends the document.
-    cairo_status_t Finish() {
+    cairo_status_t Finish()
+    {
         Join(false);
-        if (!m_pdf) return CAIRO_STATUS_NULL_POINTER;
+        if (!m_pdf)
+            return CAIRO_STATUS_NULL_POINTER;
         if (m_status == CAIRO_STATUS_SUCCESS) {
             cairo_destroy(m_cr);
             m_cr = nullptr;
@@ -103,10 +115,13 @@ public:
     }
 
     // Drops what is queued and the document.
-    void Close() {
+    void Close()
+    {
         Join(true);
-        if (m_cr) cairo_destroy(m_cr);
-        if (m_pdf) cairo_surface_destroy(m_pdf);
+        if (m_cr)
+            cairo_destroy(m_cr);
+        if (m_pdf)
+            cairo_surface_destroy(m_pdf);
         m_cr = nullptr;
         m_pdf = nullptr;
     }
@@ -117,16 +132,19 @@ private:
         bool pageEnd;
     };
 
-    cairo_status_t Status() const {
+    cairo_status_t Status() const
+    {
         cairo_status_t s = cairo_status(m_cr);
         return s != CAIRO_STATUS_SUCCESS ? s : cairo_surface_status(m_pdf);
     }
 
-    void Run() {
+    void Run()
+    {
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [&] { return m_stop || !m_ops.empty(); });
-            if (m_ops.empty() || (m_stop && m_drop)) break;
+            if (m_ops.empty() || (m_stop && m_drop))
+                break;
             Item item = std::move(m_ops.front());
             m_ops.pop_front();
             bool failed = m_status != CAIRO_STATUS_SUCCESS;
@@ -138,15 +156,19 @@ private:
             }
             item.op = nullptr;
             lock.lock();
-            if (status != CAIRO_STATUS_SUCCESS) m_status = status;
-            if (item.pageEnd) --m_pages;
+            if (status != CAIRO_STATUS_SUCCESS)
+                m_status = status;
+            if (item.pageEnd)
+                --m_pages;
             m_done.notify_all();
         }
         m_ops.clear();
     }
 
-    void Join(bool drop) {
-        if (!m_thread.joinable()) return;
+    void Join(bool drop)
+    {
+        if (!m_thread.joinable())
+            return;
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
@@ -172,7 +194,8 @@ private:
 class PrinterContext : public DeviceContext {
 public:
     PrinterContext(PrinterDescription p, const DEVMODE& m, std::string portName, bool infoOnly)
-        : DeviceContext(DcKind::Printer), printer(std::move(p)), port(std::move(portName)), info(infoOnly) {
+        : DeviceContext(DcKind::Printer), printer(std::move(p)), port(std::move(portName)), info(infoOnly)
+    {
         SetMode(m);
     }
     ~PrinterContext() override { Abort(); }
@@ -187,14 +210,16 @@ public:
     int copies = 1;
     int lastJobId = 0;
 
-    void SetMode(const DEVMODE& m) {
+    void SetMode(const DEVMODE& m)
+    {
         mode = m;
         copies = m.dmCopies;
         geo.dpiX = m.dmPrintQuality;
         geo.dpiY = m.dmYResolution;
         PaperSize margins;
         for (const PaperSize& s : printer.papers)
-            if (s.code == m.dmPaperSize && s.code != DMPAPER_USER) margins = s;
+            if (s.code == m.dmPaperSize && s.code != DMPAPER_USER)
+                margins = s;
         int w = m.dmPaperWidth, l = m.dmPaperLength;
         int left = margins.left, top = margins.top, right = margins.right, bottom = margins.bottom;
         if (m.dmOrientation == DMORIENT_LANDSCAPE) {
@@ -213,13 +238,15 @@ public:
 
     int Bpp() const { return mode.dmColor == DMCOLOR_MONOCHROME ? 1 : 24; }
 
-    int BandRows() const {
+    int BandRows() const
+    {
         int rows = geo.height;
         if (bandRowsWanted > 0) {
             rows = (bandRowsWanted + 7) / 8 * 8;  // patterns keep their phase across bands
         } else {
             int64_t stride = Surface::StrideFor(geo.width, Bpp(), 4);
-            if (stride * geo.height > kMaxPageBytes) rows = static_cast<int>(kMaxPageBytes / stride) / 8 * 8;
+            if (stride * geo.height > kMaxPageBytes)
+                rows = static_cast<int>(kMaxPageBytes / stride) / 8 * 8;
         }
         return std::clamp(rows, 1, geo.height);
     }
@@ -235,11 +262,13 @@ public:
     std::atomic<int> writeErrno = 0;  // set by the writer's thread
     PdfWriter writer;
 
-    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length)
+    {
         auto* self = static_cast<PrinterContext*>(closure);
         while (length > 0) {
             ssize_t n = ::write(self->fd, data, length);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0) {
                 self->writeErrno = n < 0 ? errno : ENOSPC;
                 return CAIRO_STATUS_WRITE_ERROR;
@@ -251,13 +280,15 @@ public:
     }
 
     // Fails the document: everything is dropped and the code returned.
-    int Fail(int code, std::string message) {
+    int Fail(int code, std::string message)
+    {
         Abort();
         SetPrintError(std::move(message));
         return code;
     }
 
-    int WriteFailure() {
+    int WriteFailure()
+    {
         if (IsDiskFull(writeErrno))
             return Fail(SP_OUTOFDISK, "The disk is full: the printed document could not be written.");
         return Fail(SP_ERROR, std::string("The printed document could not be written: ") +
@@ -267,34 +298,44 @@ public:
 
     bool PdfFailed() { return writeErrno != 0 || writer.Failure() != CAIRO_STATUS_SUCCESS; }
 
-    void Abort() {
+    void Abort()
+    {
         writer.Close();
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         fd = -1;
-        if (!temp.empty()) ::unlink(temp.c_str());
+        if (!temp.empty())
+            ::unlink(temp.c_str());
         temp.clear();
         state = DocState::None;
     }
 
     // Asks the abort procedure; false when it said stop (the document is then aborted).
-    bool Continue() {
-        if (!abortProc || abortProc(HDC(Handle()), 0)) return true;
+    bool Continue()
+    {
+        if (!abortProc || abortProc(HDC(Handle()), 0))
+            return true;
         Abort();
         SetPrintError("The print job was cancelled.");
         return false;
     }
 
-    std::string OutputFile(const DOCINFO* doc) const {
+    std::string OutputFile(const DOCINFO* doc) const
+    {
         std::string name = doc && doc->lpszOutput ? doc->lpszOutput : "";
-        if (name.empty() && port != "FILE:" && !port.empty()) name = port;
+        if (name.empty() && port != "FILE:" && !port.empty())
+            name = port;
         if (name.empty()) {
             // No file chosen: the title in the documents folder, never over an existing file.
             const char* dir = std::getenv("XDG_DOCUMENTS_DIR");
-            if (!dir || !*dir) dir = std::getenv("HOME");
+            if (!dir || !*dir)
+                dir = std::getenv("HOME");
             std::string base = std::string(dir && *dir ? dir : ".") + "/";
             std::string stem;
-            for (char c : title) stem += (c == '/' || c == '\\' || c == ':' || c < ' ') ? '_' : c;
-            if (stem.empty()) stem = "document";
+            for (char c : title)
+                stem += (c == '/' || c == '\\' || c == ':' || c < ' ') ? '_' : c;
+            if (stem.empty())
+                stem = "document";
             name = base + stem + ".pdf";
             for (int i = 2; ::access(name.c_str(), F_OK) == 0; ++i)
                 name = base + stem + " (" + std::to_string(i) + ").pdf";
@@ -303,21 +344,26 @@ public:
         return DosPathToHost(name);
     }
 
-    int StartDocument(const DOCINFO* doc) {
+    int StartDocument(const DOCINFO* doc)
+    {
         ClearPrintError();
-        if (info) return Fail(SP_ERROR, "An information context cannot print.");
-        if (state != DocState::None) return Fail(SP_ERROR, "A document is already being printed.");
+        if (info)
+            return Fail(SP_ERROR, "An information context cannot print.");
+        if (state != DocState::None)
+            return Fail(SP_ERROR, "A document is already being printed.");
         title = doc && doc->lpszDocName ? doc->lpszDocName : "";
         lastJobId = 0;
         std::string error;
         if (printer.driver == kCupsDriver) {
-            if (!cups::QueueReady(port, error)) return Fail(SP_ERROR, error);
+            if (!cups::QueueReady(port, error))
+                return Fail(SP_ERROR, error);
             const char* tmp = std::getenv("TMPDIR");
             target.clear();
             temp = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvprint-XXXXXX";
         } else {
             target = OutputFile(doc);
-            if (target.empty()) return Fail(SP_ERROR, "The PDF file's name cannot be used.");
+            if (target.empty())
+                return Fail(SP_ERROR, "The PDF file's name cannot be used.");
             size_t slash = target.rfind('/');
             std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
             std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -341,10 +387,12 @@ public:
     }
 
     // Clears the buffer for the band (or page) from row `top`, `rows` rows high.
-    bool StartBand(int top, int rows) {
+    bool StartBand(int top, int rows)
+    {
         Surface& s = OwnSurface();
         if (s.Width() != geo.width || s.Height() != rows || s.Bpp() != Bpp()) {
-            if (!s.Allocate(geo.width, rows, Bpp(), 4)) return false;
+            if (!s.Allocate(geo.width, rows, Bpp(), 4))
+                return false;
         }
         std::memset(s.Bits(), 0xFF, s.ByteSize());  // white paper
         bandTop = top;
@@ -353,9 +401,12 @@ public:
         return true;
     }
 
-    int BeginPage(bool banded) {
-        if (state == DocState::None) return Fail(SP_ERROR, "No document was started.");
-        if (state == DocState::InPage) return Fail(SP_ERROR, "A page was started twice.");
+    int BeginPage(bool banded)
+    {
+        if (state == DocState::None)
+            return Fail(SP_ERROR, "No document was started.");
+        if (state == DocState::InPage)
+            return Fail(SP_ERROR, "A page was started twice.");
         pageBanded = banded;
         double w = geo.paperW * 72.0 / geo.dpiX, h = geo.paperH * 72.0 / geo.dpiY;
         writer.Post([w, h](cairo_t* cr) { cairo_pdf_surface_set_size(cairo_get_target(cr), w, h); });
@@ -367,7 +418,8 @@ public:
 
     // The buffer's rows that lie on the page, drawn into the PDF page. White paper is
     // left out: the band goes as strips, each cut to the rows and columns that hold ink.
-    void EmitBand() {
+    void EmitBand()
+    {
         Surface& s = OwnSurface();
         int rows = std::min(bandRows, geo.height - bandTop);
         int rowBytes = s.Bpp() == 24 ? geo.width * 3 : (geo.width + 7) / 8;
@@ -378,23 +430,28 @@ public:
             for (int y = y0; y < y1; ++y) {
                 const uint8_t* in = s.Row(y);
                 int a = 0;
-                while (a < rowBytes && in[a] == 0xFF) ++a;
-                if (a == rowBytes) continue;
+                while (a < rowBytes && in[a] == 0xFF)
+                    ++a;
+                if (a == rowBytes)
+                    continue;
                 int b = rowBytes - 1;
-                while (b > last && in[b] == 0xFF) --b;
+                while (b > last && in[b] == 0xFF)
+                    --b;
                 first = std::min(first, a);
                 last = std::max(last, b);
                 top = std::min(top, y);
                 bottom = y + 1;
             }
-            if (last < first) continue;
+            if (last < first)
+                continue;
             int x0 = s.Bpp() == 24 ? first / 3 : first * 8;
             int x1 = s.Bpp() == 24 ? last / 3 + 1 : std::min(geo.width, last * 8 + 8);
             EmitStrip(x0, top, x1 - x0, bottom - top);
         }
     }
 
-    void EmitStrip(int x0, int y0, int width, int rows) {
+    void EmitStrip(int x0, int y0, int width, int rows)
+    {
         Surface& s = OwnSurface();
         cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, rows);
         if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
@@ -410,7 +467,8 @@ public:
             auto* px = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * outStride);
             if (s.Bpp() == 24) {
                 const uint8_t* in = row + 3 * x0;
-                for (int x = 0; x < width; ++x, in += 3) px[x] = (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
+                for (int x = 0; x < width; ++x, in += 3)
+                    px[x] = (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
             } else {
                 for (int x = 0; x < width; ++x) {
                     int sx = x0 + x;
@@ -438,49 +496,66 @@ public:
         });
     }
 
-    int FinishPage() {
+    int FinishPage()
+    {
         writer.Post([](cairo_t* cr) { cairo_show_page(cr); }, true);
         writer.WaitPages(1);  // the page before is written; this one may still be
         state = DocState::Started;
-        if (PdfFailed()) return WriteFailure();
-        if (!Continue()) return SP_APPABORT;
+        if (PdfFailed())
+            return WriteFailure();
+        if (!Continue())
+            return SP_APPABORT;
         return 1;
     }
 
-    int EndPageNow() {
-        if (state != DocState::InPage) return Fail(SP_ERROR, "No page was started.");
+    int EndPageNow()
+    {
+        if (state != DocState::InPage)
+            return Fail(SP_ERROR, "No page was started.");
         EmitBand();
         return FinishPage();
     }
 
     // NEXTBAND: the first call of a page starts it; each later one puts the band drawn
     // on the page and gives the next; an empty band means the page is done.
-    int NextBand(RECT* band) {
+    int NextBand(RECT* band)
+    {
         if (state == DocState::Started) {
             int r = BeginPage(true);
-            if (r < 0) return r;
+            if (r < 0)
+                return r;
         } else if (state != DocState::InPage) {
             return Fail(SP_ERROR, "No document was started.");
         } else {
             EmitBand();
-            if (PdfFailed()) return WriteFailure();
+            if (PdfFailed())
+                return WriteFailure();
             int next = bandTop + bandRows;
             if (next >= geo.height) {
-                if (band) *band = RECT{};
+                if (band)
+                    *band = RECT{};
                 return FinishPage();
             }
-            if (!Continue()) return SP_APPABORT;
-            if (!StartBand(next, bandRows)) return Fail(SP_OUTOFMEMORY, "There is not enough memory for a band.");
+            if (!Continue())
+                return SP_APPABORT;
+            if (!StartBand(next, bandRows))
+                return Fail(SP_OUTOFMEMORY, "There is not enough memory for a band.");
         }
-        if (band) *band = RECT{0, bandTop, geo.width, std::min(bandTop + bandRows, geo.height)};
+        if (band)
+            *band = RECT{0, bandTop, geo.width, std::min(bandTop + bandRows, geo.height)};
         return 1;
     }
 
-    int EndDocument() {
-        if (state == DocState::InPage) return Fail(SP_ERROR, "The document ended inside a page.");
-        if (state != DocState::Started) return Fail(SP_ERROR, "No document was started.");
-        if (!Continue()) return SP_APPABORT;
-        if (writer.Finish() != CAIRO_STATUS_SUCCESS || writeErrno) return WriteFailure();
+    int EndDocument()
+    {
+        if (state == DocState::InPage)
+            return Fail(SP_ERROR, "The document ended inside a page.");
+        if (state != DocState::Started)
+            return Fail(SP_ERROR, "No document was started.");
+        if (!Continue())
+            return SP_APPABORT;
+        if (writer.Finish() != CAIRO_STATUS_SUCCESS || writeErrno)
+            return WriteFailure();
         if (::fsync(fd) != 0 || ::close(fd) != 0) {
             fd = -1;
             writeErrno = errno;
@@ -491,12 +566,14 @@ public:
             std::string error;
             cups::JobOptions options;
             options.copies = copies;
-            if (const PaperKind* k = PaperByCode(mode.dmPaperSize)) options.media = k->media;
+            if (const PaperKind* k = PaperByCode(mode.dmPaperSize))
+                options.media = k->media;
             options.duplex = mode.dmDuplex;
             options.color = mode.dmColor != DMCOLOR_MONOCHROME;
             // The queue may have stopped while the pages were drawn.
             int id = cups::QueueReady(port, error) ? cups::SubmitPdf(port, temp, title, options, error) : 0;
-            if (id <= 0) return Fail(SP_ERROR, error);
+            if (id <= 0)
+                return Fail(SP_ERROR, error);
             lastJobId = id;
             ::unlink(temp.c_str());
         } else if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -508,7 +585,8 @@ public:
         return 1;
     }
 
-    DeviceFacts Facts() const {
+    DeviceFacts Facts() const
+    {
         DeviceFacts f;
         f.bpp = Bpp();
         f.width = geo.width;
@@ -520,105 +598,114 @@ public:
         return f;
     }
 
-    static bool Supported(int escape, bool banding) {
+    static bool Supported(int escape, bool banding)
+    {
         switch (escape) {
-            case NEWFRAME:
-            case ABORTDOC:
-            case NEXTBAND:
-            case QUERYESCSUPPORT:
-            case SETABORTPROC:
-            case STARTDOC:
-            case ENDDOC:
-            case GETPHYSPAGESIZE:
-            case GETPRINTINGOFFSET:
-            case GETSCALINGFACTOR:
-            case SETCOPYCOUNT: return true;
-            case BANDINFO: return banding;
-            default: return false;  // EPSPRINTING among them: the output is a raster page
+        case NEWFRAME:
+        case ABORTDOC:
+        case NEXTBAND:
+        case QUERYESCSUPPORT:
+        case SETABORTPROC:
+        case STARTDOC:
+        case ENDDOC:
+        case GETPHYSPAGESIZE:
+        case GETPRINTINGOFFSET:
+        case GETSCALINGFACTOR:
+        case SETCOPYCOUNT: return true;
+        case BANDINFO: return banding;
+        default: return false;  // EPSPRINTING among them: the output is a raster page
         }
     }
 
-    int DoEscape(int escape, int count, LPCSTR input, void* output) {
+    int DoEscape(int escape, int count, LPCSTR input, void* output)
+    {
         auto inputWord = [&](int16_t& v) {
-            if (!input || count < 2) return false;
+            if (!input || count < 2)
+                return false;
             std::memcpy(&v, input, 2);
             return true;
         };
         auto put = [&](POINT p) {
-            if (output) std::memcpy(output, &p, sizeof p);
+            if (output)
+                std::memcpy(output, &p, sizeof p);
             return 1;
         };
         switch (escape) {
-            case QUERYESCSUPPORT: {
-                int16_t which = 0;
-                return inputWord(which) && Supported(which, Banding()) ? 1 : 0;
+        case QUERYESCSUPPORT: {
+            int16_t which = 0;
+            return inputWord(which) && Supported(which, Banding()) ? 1 : 0;
+        }
+        case GETPHYSPAGESIZE: return put(POINT{geo.paperW, geo.paperH});
+        case GETPRINTINGOFFSET: return put(POINT{geo.offX, geo.offY});
+        case GETSCALINGFACTOR: return put(POINT{0, 0});
+        case SETCOPYCOUNT: {
+            int16_t wanted = 1;
+            if (!inputWord(wanted))
+                return -1;
+            copies = std::clamp<int>(wanted, 1, printer.maxCopies);
+            if (output) {
+                auto actual = static_cast<int16_t>(copies);
+                std::memcpy(output, &actual, 2);
             }
-            case GETPHYSPAGESIZE: return put(POINT{geo.paperW, geo.paperH});
-            case GETPRINTINGOFFSET: return put(POINT{geo.offX, geo.offY});
-            case GETSCALINGFACTOR: return put(POINT{0, 0});
-            case SETCOPYCOUNT: {
-                int16_t wanted = 1;
-                if (!inputWord(wanted)) return -1;
-                copies = std::clamp<int>(wanted, 1, printer.maxCopies);
-                if (output) {
-                    auto actual = static_cast<int16_t>(copies);
-                    std::memcpy(output, &actual, 2);
-                }
-                return 1;
+            return 1;
+        }
+        case NEXTBAND: return NextBand(static_cast<RECT*>(output));
+        case BANDINFO: {
+            if (!Banding())
+                return 0;
+            if (output) {
+                BANDINFOSTRUCT b{TRUE, TRUE, RECT{0, bandTop, geo.width, std::min(bandTop + bandRows, geo.height)}};
+                std::memcpy(output, &b, sizeof b);
             }
-            case NEXTBAND: return NextBand(static_cast<RECT*>(output));
-            case BANDINFO: {
-                if (!Banding()) return 0;
-                if (output) {
-                    BANDINFOSTRUCT b{TRUE, TRUE, RECT{0, bandTop, geo.width, std::min(bandTop + bandRows, geo.height)}};
-                    std::memcpy(output, &b, sizeof b);
-                }
-                return 1;
+            return 1;
+        }
+        case NEWFRAME: {
+            // The old protocol has no page start: the next page opens at once.
+            int r = EndPageNow();
+            return r > 0 ? BeginPage(false) : r;
+        }
+        case ABORTDOC: Abort(); return 1;
+        case STARTDOC: {
+            std::string name = input && count > 0 ? std::string(input, strnlen(input, static_cast<size_t>(count))) : "";
+            DOCINFO doc;
+            doc.lpszDocName = name.c_str();
+            int r = StartDocument(&doc);
+            if (r > 0 && state == DocState::Started)
+                r = BeginPage(false);  // NEWFRAME drivers keep a page open
+            return r;
+        }
+        case ENDDOC: {
+            if (state == DocState::InPage) {
+                // The page opened after the last NEWFRAME is empty and not printed.
+                state = DocState::Started;
             }
-            case NEWFRAME: {
-                // The old protocol has no page start: the next page opens at once.
-                int r = EndPageNow();
-                return r > 0 ? BeginPage(false) : r;
-            }
-            case ABORTDOC:
-                Abort();
-                return 1;
-            case STARTDOC: {
-                std::string name = input && count > 0 ? std::string(input, strnlen(input, static_cast<size_t>(count))) : "";
-                DOCINFO doc;
-                doc.lpszDocName = name.c_str();
-                int r = StartDocument(&doc);
-                if (r > 0 && state == DocState::Started) r = BeginPage(false);  // NEWFRAME drivers keep a page open
-                return r;
-            }
-            case ENDDOC: {
-                if (state == DocState::InPage) {
-                    // The page opened after the last NEWFRAME is empty and not printed.
-                    state = DocState::Started;
-                }
-                return EndDocument();
-            }
-            case SETABORTPROC: {
-                ABORTPROC proc = nullptr;
-                if (input) std::memcpy(&proc, &input, sizeof proc);
-                abortProc = proc;
-                return 1;
-            }
-            default: return 0;
+            return EndDocument();
+        }
+        case SETABORTPROC: {
+            ABORTPROC proc = nullptr;
+            if (input)
+                std::memcpy(&proc, &input, sizeof proc);
+            abortProc = proc;
+            return 1;
+        }
+        default: return 0;
         }
     }
 };
 
-PrinterContext* LookupPrinter(HDC hdc) {
+PrinterContext* LookupPrinter(HDC hdc)
+{
     DeviceContext* dc = LookupDC(hdc);
     return dc && dc->DcType() == DcKind::Printer ? static_cast<PrinterContext*>(dc) : nullptr;
 }
 
 }  // namespace
 
-HDC CreatePrinterContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode, bool info) {
+HDC CreatePrinterContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode, bool info)
+{
     bool pdf = SameDriver(driver, kPdfDriver);
-    if (!pdf && !SameDriver(driver, kCupsDriver)) return HDC();
+    if (!pdf && !SameDriver(driver, kCupsDriver))
+        return HDC();
     ClearPrintError();
     std::string name = device ? device : "";
     // The PDF printer needs no scheduler.
@@ -634,68 +721,83 @@ HDC CreatePrinterContext(LPCSTR driver, LPCSTR device, LPCSTR port, const void* 
         return HDC();
     }
     std::string portName = port && *port ? port : printer->port;
-    if (!pdf) portName = printer->port;  // a queue's port is its own name
+    if (!pdf)
+        portName = printer->port;  // a queue's port is its own name
     return NewDC(std::make_unique<PrinterContext>(std::move(*printer), dm, std::move(portName), info));
 }
 
 DeviceFacts PrinterFacts(DeviceContext& dc) { return static_cast<PrinterContext&>(dc).Facts(); }
 
-int PrinterEscape(DeviceContext& dc, int escape, int count, LPCSTR input, void* output) {
+int PrinterEscape(DeviceContext& dc, int escape, int count, LPCSTR input, void* output)
+{
     return static_cast<PrinterContext&>(dc).DoEscape(escape, count, input, output);
 }
 
-int LastJobId(HDC hdc) {
+int LastJobId(HDC hdc)
+{
     PrinterContext* p = LookupPrinter(hdc);
     return p ? p->lastJobId : 0;
 }
 
 JobStatus QueryJob(std::string_view queue, int jobId) { return cups::Job(std::string(queue), jobId); }
 
-void SetPrinterBandHeight(HDC hdc, int rows) {
-    if (PrinterContext* p = LookupPrinter(hdc)) p->bandRowsWanted = std::max(0, rows);
+void SetPrinterBandHeight(HDC hdc, int rows)
+{
+    if (PrinterContext* p = LookupPrinter(hdc))
+        p->bandRowsWanted = std::max(0, rows);
 }
 
 }  // namespace gdi
 
 using namespace gdi;
 
-int StartDoc(HDC hdc, const DOCINFO* info) {
+int StartDoc(HDC hdc, const DOCINFO* info)
+{
     PrinterContext* p = LookupPrinter(hdc);
     return p ? p->StartDocument(info) : SP_ERROR;
 }
 
-int EndDoc(HDC hdc) {
+int EndDoc(HDC hdc)
+{
     PrinterContext* p = LookupPrinter(hdc);
     return p ? p->EndDocument() : SP_ERROR;
 }
 
-int AbortDoc(HDC hdc) {
+int AbortDoc(HDC hdc)
+{
     PrinterContext* p = LookupPrinter(hdc);
-    if (!p) return SP_ERROR;
+    if (!p)
+        return SP_ERROR;
     p->Abort();
     return 1;
 }
 
-int StartPage(HDC hdc) {
+int StartPage(HDC hdc)
+{
     PrinterContext* p = LookupPrinter(hdc);
     return p ? p->BeginPage(false) : SP_ERROR;
 }
 
-int EndPage(HDC hdc) {
+int EndPage(HDC hdc)
+{
     PrinterContext* p = LookupPrinter(hdc);
     return p ? p->EndPageNow() : SP_ERROR;
 }
 
-int SetAbortProc(HDC hdc, ABORTPROC proc) {
+int SetAbortProc(HDC hdc, ABORTPROC proc)
+{
     PrinterContext* p = LookupPrinter(hdc);
-    if (!p) return SP_ERROR;
+    if (!p)
+        return SP_ERROR;
     p->abortProc = proc;
     return 1;
 }
 
-HDC ResetDC(HDC hdc, const DEVMODE* mode) {
+HDC ResetDC(HDC hdc, const DEVMODE* mode)
+{
     PrinterContext* p = LookupPrinter(hdc);
-    if (!p || p->state == DocState::InPage) return HDC();
+    if (!p || p->state == DocState::InPage)
+        return HDC();
     DEVMODE dm;
     std::string why;
     if (!ValidateDevMode(p->printer, mode, dm, &why)) {

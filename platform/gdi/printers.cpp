@@ -20,7 +20,8 @@ constexpr int kMaxPaper = 32000;  // 3.2 m
 
 const std::vector<int16_t> kResolutions = {75, 100, 150, 200, 300, 600};
 
-PrinterDescription PdfPrinter() {
+PrinterDescription PdfPrinter()
+{
     PrinterDescription p;
     p.device = kPdfPrinterName;
     p.driver = kPdfDriver;
@@ -29,12 +30,14 @@ PrinterDescription PdfPrinter() {
     p.color = true;
     p.duplex = false;
     p.maxCopies = 1;
-    for (const PaperKind& k : PaperKinds()) p.papers.push_back(PaperSize{k.code, k.name, k.width, k.length});
+    for (const PaperKind& k : PaperKinds())
+        p.papers.push_back(PaperSize{k.code, k.name, k.width, k.length});
     p.resolutions = kResolutions;
     return p;
 }
 
-void FillDefaults(PrinterDescription& p) {
+void FillDefaults(PrinterDescription& p)
+{
     DEVMODE& d = p.defaults;
     d = DEVMODE{};
     std::strncpy(d.dmDeviceName, p.device.c_str(), sizeof d.dmDeviceName - 1);
@@ -49,24 +52,28 @@ void FillDefaults(PrinterDescription& p) {
     d.dmPrintQuality = d.dmYResolution = 300;
 }
 
-int16_t ResolutionFor(int16_t quality, const PrinterDescription& p) {
+int16_t ResolutionFor(int16_t quality, const PrinterDescription& p)
+{
     switch (quality) {
-        case DMRES_DRAFT:
-        case DMRES_LOW: return p.resolutions.front();
-        case DMRES_MEDIUM: return 300;
-        case DMRES_HIGH: return p.resolutions.back();
-        default: return quality;
+    case DMRES_DRAFT:
+    case DMRES_LOW: return p.resolutions.front();
+    case DMRES_MEDIUM: return 300;
+    case DMRES_HIGH: return p.resolutions.back();
+    default: return quality;
     }
 }
 
-bool Refuse(std::string* message, std::string text) {
-    if (message) *message = std::move(text);
+bool Refuse(std::string* message, std::string text)
+{
+    if (message)
+        *message = std::move(text);
     return false;
 }
 
 }  // namespace
 
-const std::vector<PaperKind>& PaperKinds() {
+const std::vector<PaperKind>& PaperKinds()
+{
     static const std::vector<PaperKind> kinds = {
         {DMPAPER_LETTER, "Letter", "na_letter_8.5x11in", 2159, 2794},
         {DMPAPER_LEGAL, "Legal", "na_legal_8.5x14in", 2159, 3556},
@@ -86,15 +93,19 @@ const std::vector<PaperKind>& PaperKinds() {
     return kinds;
 }
 
-const PaperKind* PaperByCode(int16_t code) {
+const PaperKind* PaperByCode(int16_t code)
+{
     for (const PaperKind& k : PaperKinds())
-        if (k.code == code) return &k;
+        if (k.code == code)
+            return &k;
     return nullptr;
 }
 
-const PaperKind* PaperBySize(int width, int length) {
+const PaperKind* PaperBySize(int width, int length)
+{
     for (const PaperKind& k : PaperKinds())
-        if (std::abs(k.width - width) <= 10 && std::abs(k.length - length) <= 10) return &k;
+        if (std::abs(k.width - width) <= 10 && std::abs(k.length - length) <= 10)
+            return &k;
     return nullptr;
 }
 
@@ -104,25 +115,30 @@ const std::string& LastPrintError() { return t_printError; }
 
 namespace {
 
-void Complete(PrinterDescription& p) {
+void Complete(PrinterDescription& p)
+{
     if (p.papers.empty())
         for (int16_t code : {DMPAPER_LETTER, DMPAPER_A4}) {
             const PaperKind* k = PaperByCode(code);
             p.papers.push_back(PaperSize{k->code, k->name, k->width, k->length});
         }
-    if (p.resolutions.empty()) p.resolutions = kResolutions;
-    if (p.defaults.dmSize == 0) FillDefaults(p);
+    if (p.resolutions.empty())
+        p.resolutions = kResolutions;
+    if (p.defaults.dmSize == 0)
+        FillDefaults(p);
 }
 
 }  // namespace
 
-PrinterDescription PdfFilePrinter() {
+PrinterDescription PdfFilePrinter()
+{
     PrinterDescription p = PdfPrinter();
     Complete(p);
     return p;
 }
 
-std::vector<PrinterDescription> EnumPrinters() {
+std::vector<PrinterDescription> EnumPrinters()
+{
     std::vector<PrinterDescription> out;
     std::string error;
     cups::ListQueues(out, error);  // without a scheduler only the PDF printer is left
@@ -132,23 +148,29 @@ std::vector<PrinterDescription> EnumPrinters() {
         Complete(p);
         anyDefault = anyDefault || p.isDefault;
     }
-    if (!anyDefault) out.back().isDefault = true;
+    if (!anyDefault)
+        out.back().isDefault = true;
     return out;
 }
 
-std::optional<PrinterDescription> FindPrinter(std::string_view device) {
+std::optional<PrinterDescription> FindPrinter(std::string_view device)
+{
     for (PrinterDescription& p : EnumPrinters())
-        if (p.device == device) return std::move(p);
+        if (p.device == device)
+            return std::move(p);
     return std::nullopt;
 }
 
-std::string DefaultPrinterName() {
+std::string DefaultPrinterName()
+{
     for (const PrinterDescription& p : EnumPrinters())
-        if (p.isDefault) return p.device;
+        if (p.isDefault)
+            return p.device;
     return kPdfPrinterName;
 }
 
-HGLOBAL NewDevModeHandle(const DEVMODE& mode) {
+HGLOBAL NewDevModeHandle(const DEVMODE& mode)
+{
     HGLOBAL h = GlobalAlloc(GHND, sizeof(DEVMODE));
     if (auto* p = static_cast<DEVMODE*>(GlobalLock(h))) {
         *p = mode;
@@ -158,14 +180,18 @@ HGLOBAL NewDevModeHandle(const DEVMODE& mode) {
     return h;
 }
 
-HGLOBAL NewDevNamesHandle(const PrinterDescription& printer) {
+HGLOBAL NewDevNamesHandle(const PrinterDescription& printer)
+{
     const std::string* names[] = {&printer.driver, &printer.device, &printer.port};
     size_t size = sizeof(DEVNAMES);
-    for (const std::string* n : names) size += n->size() + 1;
-    if (size > 0xFFFF) return HGLOBAL();
+    for (const std::string* n : names)
+        size += n->size() + 1;
+    if (size > 0xFFFF)
+        return HGLOBAL();
     HGLOBAL h = GlobalAlloc(GHND, static_cast<DWORD>(size));
     auto* bytes = static_cast<char*>(GlobalLock(h));
-    if (!bytes) return h;
+    if (!bytes)
+        return h;
     DEVNAMES head{};
     WORD* offsets[] = {&head.wDriverOffset, &head.wDeviceOffset, &head.wOutputOffset};
     size_t at = sizeof(DEVNAMES);
@@ -180,29 +206,35 @@ HGLOBAL NewDevNamesHandle(const PrinterDescription& printer) {
     return h;
 }
 
-bool ReadDevNames(HGLOBAL devNames, DeviceNames& out) {
+bool ReadDevNames(HGLOBAL devNames, DeviceNames& out)
+{
     DWORD size = GlobalSize(devNames);
     const auto* bytes = static_cast<const char*>(GlobalLock(devNames));
-    if (!bytes) return false;
+    if (!bytes)
+        return false;
     bool ok = size >= sizeof(DEVNAMES);
     DEVNAMES head{};
-    if (ok) std::memcpy(&head, bytes, sizeof head);
+    if (ok)
+        std::memcpy(&head, bytes, sizeof head);
     std::string* fields[] = {&out.driver, &out.device, &out.port};
     WORD offsets[] = {head.wDriverOffset, head.wDeviceOffset, head.wOutputOffset};
     for (int i = 0; ok && i < 3; ++i) {
         // Each string must start past the header and end inside the block.
         ok = offsets[i] >= sizeof(DEVNAMES) && offsets[i] < size &&
              std::memchr(bytes + offsets[i], 0, size - offsets[i]) != nullptr;
-        if (ok) *fields[i] = bytes + offsets[i];
+        if (ok)
+            *fields[i] = bytes + offsets[i];
     }
     out.isDefault = ok && (head.wDefault & DN_DEFAULTPRN) != 0;
     GlobalUnlock(devNames);
     return ok;
 }
 
-bool ValidateDevMode(const PrinterDescription& printer, const DEVMODE* in, DEVMODE& out, std::string* message) {
+bool ValidateDevMode(const PrinterDescription& printer, const DEVMODE* in, DEVMODE& out, std::string* message)
+{
     out = printer.defaults;
-    if (!in) return true;
+    if (!in)
+        return true;
     DWORD f = in->dmFields;
     if (f & DM_ORIENTATION) {
         if (in->dmOrientation != DMORIENT_PORTRAIT && in->dmOrientation != DMORIENT_LANDSCAPE)
@@ -224,8 +256,10 @@ bool ValidateDevMode(const PrinterDescription& printer, const DEVMODE* in, DEVMO
         }
     }
     // A length or width of its own overrides the paper's.
-    if (f & DM_PAPERWIDTH) out.dmPaperWidth = in->dmPaperWidth;
-    if (f & DM_PAPERLENGTH) out.dmPaperLength = in->dmPaperLength;
+    if (f & DM_PAPERWIDTH)
+        out.dmPaperWidth = in->dmPaperWidth;
+    if (f & DM_PAPERLENGTH)
+        out.dmPaperLength = in->dmPaperLength;
     if (f & (DM_PAPERWIDTH | DM_PAPERLENGTH)) {
         if (out.dmPaperWidth < kMinPaper || out.dmPaperLength < kMinPaper || out.dmPaperWidth > kMaxPaper ||
             out.dmPaperLength > kMaxPaper)
@@ -244,14 +278,15 @@ bool ValidateDevMode(const PrinterDescription& printer, const DEVMODE* in, DEVMO
                                        std::to_string(in->dmCopies) + ".");
         out.dmCopies = in->dmCopies;
     }
-    if (f & DM_DEFAULTSOURCE) out.dmDefaultSource = in->dmDefaultSource;
+    if (f & DM_DEFAULTSOURCE)
+        out.dmDefaultSource = in->dmDefaultSource;
     if (f & DM_PRINTQUALITY) {
         int16_t x = ResolutionFor(in->dmPrintQuality, printer);
         int16_t y = (f & DM_YRESOLUTION) && in->dmYResolution > 0 ? in->dmYResolution : x;
         for (int16_t r : {x, y})
             if (std::find(printer.resolutions.begin(), printer.resolutions.end(), r) == printer.resolutions.end())
-                return Refuse(message, "The printer \"" + printer.device + "\" cannot print at " +
-                                           std::to_string(r) + " dots per inch.");
+                return Refuse(message, "The printer \"" + printer.device + "\" cannot print at " + std::to_string(r) +
+                                           " dots per inch.");
         out.dmPrintQuality = x;
         out.dmYResolution = y;
     }
@@ -272,61 +307,66 @@ bool ValidateDevMode(const PrinterDescription& printer, const DEVMODE* in, DEVMO
 
 using namespace gdi;
 
-DWORD DeviceCapabilities(LPCSTR device, LPCSTR, WORD index, LPSTR output, const DEVMODE* mode) {
-    if (!device) return DWORD(-1);
+DWORD DeviceCapabilities(LPCSTR device, LPCSTR, WORD index, LPSTR output, const DEVMODE* mode)
+{
+    if (!device)
+        return DWORD(-1);
     std::optional<PrinterDescription> p = FindPrinter(device);
-    if (!p) return DWORD(-1);
+    if (!p)
+        return DWORD(-1);
     DEVMODE dm;
-    if (!ValidateDevMode(*p, mode, dm, nullptr)) dm = p->defaults;
+    if (!ValidateDevMode(*p, mode, dm, nullptr))
+        dm = p->defaults;
     auto list = [&](const auto& items, auto put) -> DWORD {
         if (output)
-            for (size_t i = 0; i < items.size(); ++i) put(i, items[i]);
+            for (size_t i = 0; i < items.size(); ++i)
+                put(i, items[i]);
         return static_cast<DWORD>(items.size());
     };
     switch (index) {
-        case DC_FIELDS: return p->defaults.dmFields;
-        case DC_PAPERS:
-            return list(p->papers, [&](size_t i, const PaperSize& s) {
-                WORD v = static_cast<WORD>(s.code);
-                std::memcpy(output + 2 * i, &v, 2);
-            });
-        case DC_PAPERSIZE:
-            return list(p->papers, [&](size_t i, const PaperSize& s) {
-                POINT v{s.width, s.length};
-                std::memcpy(output + sizeof(POINT) * i, &v, sizeof v);
-            });
-        case DC_PAPERNAMES:
-            return list(p->papers, [&](size_t i, const PaperSize& s) {
-                std::memset(output + 64 * i, 0, 64);
-                std::strncpy(output + 64 * i, s.name.c_str(), 63);
-            });
-        case DC_MINEXTENT: return MAKELONG(kMinPaper, kMinPaper);
-        case DC_MAXEXTENT: return MAKELONG(kMaxPaper, kMaxPaper);
-        case DC_BINS:
-            if (output) {
-                WORD v = static_cast<WORD>(DMBIN_AUTO);
-                std::memcpy(output, &v, 2);
-            }
-            return 1;
-        case DC_BINNAMES:
-            if (output) {
-                std::memset(output, 0, 24);
-                std::strncpy(output, "Automatic", 23);
-            }
-            return 1;
-        case DC_DUPLEX: return p->duplex ? 1 : 0;
-        case DC_SIZE: return sizeof(DEVMODE);
-        case DC_EXTRA: return 0;
-        case DC_VERSION: return dm.dmSpecVersion;
-        case DC_DRIVER: return dm.dmDriverVersion;
-        case DC_ENUMRESOLUTIONS:
-            return list(p->resolutions, [&](size_t i, int16_t r) {
-                LONG v[2] = {r, r};
-                std::memcpy(output + sizeof v * i, v, sizeof v);
-            });
-        case DC_ORIENTATION: return 90;
-        case DC_COPIES: return static_cast<DWORD>(p->maxCopies);
-        default: return DWORD(-1);
+    case DC_FIELDS: return p->defaults.dmFields;
+    case DC_PAPERS:
+        return list(p->papers, [&](size_t i, const PaperSize& s) {
+            WORD v = static_cast<WORD>(s.code);
+            std::memcpy(output + 2 * i, &v, 2);
+        });
+    case DC_PAPERSIZE:
+        return list(p->papers, [&](size_t i, const PaperSize& s) {
+            POINT v{s.width, s.length};
+            std::memcpy(output + sizeof(POINT) * i, &v, sizeof v);
+        });
+    case DC_PAPERNAMES:
+        return list(p->papers, [&](size_t i, const PaperSize& s) {
+            std::memset(output + 64 * i, 0, 64);
+            std::strncpy(output + 64 * i, s.name.c_str(), 63);
+        });
+    case DC_MINEXTENT: return MAKELONG(kMinPaper, kMinPaper);
+    case DC_MAXEXTENT: return MAKELONG(kMaxPaper, kMaxPaper);
+    case DC_BINS:
+        if (output) {
+            WORD v = static_cast<WORD>(DMBIN_AUTO);
+            std::memcpy(output, &v, 2);
+        }
+        return 1;
+    case DC_BINNAMES:
+        if (output) {
+            std::memset(output, 0, 24);
+            std::strncpy(output, "Automatic", 23);
+        }
+        return 1;
+    case DC_DUPLEX: return p->duplex ? 1 : 0;
+    case DC_SIZE: return sizeof(DEVMODE);
+    case DC_EXTRA: return 0;
+    case DC_VERSION: return dm.dmSpecVersion;
+    case DC_DRIVER: return dm.dmDriverVersion;
+    case DC_ENUMRESOLUTIONS:
+        return list(p->resolutions, [&](size_t i, int16_t r) {
+            LONG v[2] = {r, r};
+            std::memcpy(output + sizeof v * i, v, sizeof v);
+        });
+    case DC_ORIENTATION: return 90;
+    case DC_COPIES: return static_cast<DWORD>(p->maxCopies);
+    default: return DWORD(-1);
     }
 }
 

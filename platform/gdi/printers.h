@@ -38,7 +38,7 @@ struct PrinterDescription {
     bool stopped = false;
     std::string stateMessage;
     int16_t maxCopies = 999;
-    std::vector<PaperSize> papers;  // never empty
+    std::vector<PaperSize> papers;     // never empty
     std::vector<int16_t> resolutions;  // dots per inch, the same in both directions
     DEVMODE defaults;                  // every field filled, dmFields says which
 };

@@ -15,25 +15,28 @@ namespace {
 
 int16_t W(LONG v) { return static_cast<int16_t>(v); }
 
-bool HatchBit(int style, int x, int y) {
+bool HatchBit(int style, int x, int y)
+{
     switch (style) {
-        case HS_HORIZONTAL: return y == 0;
-        case HS_VERTICAL: return x == 0;
-        case HS_FDIAGONAL: return x == y;
-        case HS_BDIAGONAL: return x + y == 7;
-        case HS_CROSS: return x == 0 || y == 0;
-        case HS_DIAGCROSS: return x == y || x + y == 7;
-        default: return false;
+    case HS_HORIZONTAL: return y == 0;
+    case HS_VERTICAL: return x == 0;
+    case HS_FDIAGONAL: return x == y;
+    case HS_BDIAGONAL: return x + y == 7;
+    case HS_CROSS: return x == 0 || y == 0;
+    case HS_DIAGCROSS: return x == y || x + y == 7;
+    default: return false;
     }
 }
 
 }  // namespace
 
-BrushSampler MakeBrushSampler(DeviceContext& dc, HBRUSH brush) {
+BrushSampler MakeBrushSampler(DeviceContext& dc, HBRUSH brush)
+{
     BrushSampler s;
     auto* b = Lookup<BrushObject>(brush.value, ObjKind::Brush);
     Surface* surf = dc.Target();
-    if (!b || !surf || b->style == BS_NULL) return s;
+    if (!b || !surf || b->style == BS_NULL)
+        return s;
     s.null = false;
     s.orgX = dc.State().brushOrg.x + dc.Origin().x;
     s.orgY = dc.State().brushOrg.y + dc.Origin().y;
@@ -84,23 +87,30 @@ bool g_brushRowRoad = true;
 int32_t Wrap(int32_t v, int32_t n) { return (v % n + n) % n; }
 
 template <unsigned T>
-uint64_t Binary(uint64_t p, uint64_t d) {
+uint64_t Binary(uint64_t p, uint64_t d)
+{
     uint64_t r = 0;
-    if constexpr ((T & 1) != 0) r |= ~p & ~d;
-    if constexpr ((T & 2) != 0) r |= ~p & d;
-    if constexpr ((T & 4) != 0) r |= p & ~d;
-    if constexpr ((T & 8) != 0) r |= p & d;
+    if constexpr ((T & 1) != 0)
+        r |= ~p & ~d;
+    if constexpr ((T & 2) != 0)
+        r |= ~p & d;
+    if constexpr ((T & 4) != 0)
+        r |= p & ~d;
+    if constexpr ((T & 8) != 0)
+        r |= p & d;
     return r;
 }
 
 template <unsigned T>
-void ApplyByte(uint8_t& d, uint8_t p, uint8_t m) {
+void ApplyByte(uint8_t& d, uint8_t p, uint8_t m)
+{
     d = static_cast<uint8_t>((Binary<T>(p, d) & m) | (d & ~m));
 }
 
 // n bytes of a row: the operation's result where m (when given) is set, a word at a time.
 template <unsigned T>
-void ApplyBytes(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n) {
+void ApplyBytes(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n)
+{
     if constexpr (T == 0xC) {
         if (!m) {
             std::memcpy(d, p, n);
@@ -120,12 +130,14 @@ void ApplyBytes(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n) {
         }
         std::memcpy(d + i, &r, 8);
     }
-    for (; i < n; ++i) ApplyByte<T>(d[i], p[i], m ? m[i] : 0xFF);
+    for (; i < n; ++i)
+        ApplyByte<T>(d[i], p[i], m ? m[i] : 0xFF);
 }
 
 // The n bytes (n >= 1) a span touches; first and last hold the span's bits of its end bytes.
 template <unsigned T>
-void ApplySpan(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n, uint8_t first, uint8_t last) {
+void ApplySpan(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n, uint8_t first, uint8_t last)
+{
     if (n == 1) {
         ApplyByte<T>(d[0], p[0], static_cast<uint8_t>((m ? m[0] : 0xFF) & first & last));
         return;
@@ -145,7 +157,8 @@ void ApplySpan(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n, uint8_t
 using SpanFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t, uint8_t, uint8_t);
 
 template <size_t... T>
-constexpr std::array<SpanFn, 16> SpanFns(std::index_sequence<T...>) {
+constexpr std::array<SpanFn, 16> SpanFns(std::index_sequence<T...>)
+{
     return {&ApplySpan<static_cast<unsigned>(T)>...};
 }
 
@@ -155,21 +168,27 @@ constexpr std::array<SpanFn, 16> SpanFns(std::index_sequence<T...>) {
 class BrushLines {
 public:
     BrushLines(const BrushSampler& brush, int bpp, int32_t firstX, int32_t pixels)
-        : m_brush(brush), m_firstX(firstX), m_width(brush.solid ? 1 : brush.width),
-          m_height(brush.solid ? 1 : brush.height) {
+        : m_brush(brush),
+          m_firstX(firstX),
+          m_width(brush.solid ? 1 : brush.width),
+          m_height(brush.solid ? 1 : brush.height)
+    {
         m_ok = m_lines.Allocate(pixels, m_height, bpp, 1) && m_masks.Allocate(pixels, m_height, bpp, 1);
     }
     bool Ok() const { return m_ok; }
 
-    const uint8_t* Line(int32_t y, const uint8_t*& mask) {
+    const uint8_t* Line(int32_t y, const uint8_t*& mask)
+    {
         int32_t iy = Wrap(y - m_brush.orgY, m_height);
-        if (!m_made[static_cast<size_t>(iy)]) Make(iy);
+        if (!m_made[static_cast<size_t>(iy)])
+            Make(iy);
         mask = m_gaps[static_cast<size_t>(iy)] ? m_masks.Row(iy) : nullptr;
         return m_lines.Row(iy);
     }
 
 private:
-    void Make(int32_t iy) {
+    void Make(int32_t iy)
+    {
         const int bpp = m_lines.Bpp();
         const int32_t bits = m_width * bpp;
         const size_t period = static_cast<size_t>(bits / std::gcd(bits, 8));  // bytes
@@ -190,7 +209,8 @@ private:
         }
         const size_t stride = static_cast<size_t>(m_lines.Stride());
         for (uint8_t* row : {m_lines.Row(iy), gaps ? m_masks.Row(iy) : nullptr}) {
-            if (!row) continue;
+            if (!row)
+                continue;
             for (size_t filled = std::min(period, stride); filled < stride;) {
                 size_t n = std::min(filled, stride - filled);
                 std::memcpy(row + filled, row, n);
@@ -214,10 +234,12 @@ private:
 void test_switches::BrushRowRoad(bool on) { g_brushRowRoad = on; }
 bool test_switches::BrushRowRoadOn() { return g_brushRowRoad; }
 
-bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary) {
+bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary)
+{
     static constexpr std::array<SpanFn, 16> kSpanFns = SpanFns(std::make_index_sequence<16>());
     binary &= 0xF;
-    if (area.IsEmpty() || binary == 0xA) return true;  // 0xA leaves the destination as it is
+    if (area.IsEmpty() || binary == 0xA)
+        return true;  // 0xA leaves the destination as it is
     const int64_t bpp = surf.Bpp();
     auto startByte = [bpp](int32_t x) { return static_cast<size_t>(x * bpp / 8); };
     auto endByte = [bpp](int32_t x) { return static_cast<size_t>((x * bpp + 7) / 8); };
@@ -227,7 +249,8 @@ bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush
     const int32_t firstX = box.left - box.left % perByte;  // the line starts on a byte of the row
     const size_t firstByte = startByte(firstX);
     BrushLines lines(brush, surf.Bpp(), firstX, static_cast<int32_t>((endByte(box.right) - firstByte) * 8 / bpp));
-    if (!lines.Ok()) return false;
+    if (!lines.Ok())
+        return false;
     const SpanFn apply = kSpanFns[binary];
     for (const Band& band : area.Bands())
         for (int32_t y = band.y0; y < band.y1; ++y) {
@@ -246,18 +269,23 @@ bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush
     return true;
 }
 
-const Region& DeviceContext::ClipArea(const Region& area, Region& cut) {
+const Region& DeviceContext::ClipArea(const Region& area, Region& cut)
+{
     const Region& clip = SurfaceClip();
-    if (area.IsEmpty() || clip.HoldsRect(area.Bounds())) return area;
+    if (area.IsEmpty() || clip.HoldsRect(area.Bounds()))
+        return area;
     cut = area.Intersected(clip);
     return cut;
 }
 
-void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
+void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2)
+{
     Surface* surf = Target();
-    if (!surf) return;
+    if (!surf)
+        return;
     BrushSampler bs = MakeBrushSampler(*this, brush);
-    if (bs.null) return;
+    if (bs.null)
+        return;
     Region cut;
     const Region& clipped = ClipArea(area, cut);
     uint32_t mask = surf->PixelMask();
@@ -265,20 +293,24 @@ void DeviceContext::PaintArea(const Region& area, HBRUSH brush, int rop2) {
         SolidFill(*surf, bs.solidPixel).Area(clipped);
         return;
     }
-    if (g_brushRowRoad && PaintBrushRows(*surf, clipped, bs, BinaryOfRop2(rop2))) return;
+    if (g_brushRowRoad && PaintBrushRows(*surf, clipped, bs, BinaryOfRop2(rop2)))
+        return;
     for (const Band& band : clipped.Bands())
         for (int32_t y = band.y0; y < band.y1; ++y)
             for (const Span& sp : band.spans)
                 for (int32_t x = sp.x0; x < sp.x1; ++x) {
                     uint32_t p;
-                    if (!bs.Sample(x, y, p)) continue;
+                    if (!bs.Sample(x, y, p))
+                        continue;
                     surf->Set(x, y, ApplyRop2(rop2, p, surf->Get(x, y), mask));
                 }
 }
 
-void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2) {
+void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2)
+{
     Surface* surf = Target();
-    if (!surf) return;
+    if (!surf)
+        return;
     Region cut;
     const Region& clipped = ClipArea(area, cut);
     uint32_t p = PixelFor(color), mask = surf->PixelMask();
@@ -290,14 +322,17 @@ void DeviceContext::PaintAreaColor(const Region& area, COLORREF color, int rop2)
     solid.null = false;
     solid.solid = true;
     solid.solidPixel = p;
-    if (g_brushRowRoad && PaintBrushRows(*surf, clipped, solid, BinaryOfRop2(rop2))) return;
+    if (g_brushRowRoad && PaintBrushRows(*surf, clipped, solid, BinaryOfRop2(rop2)))
+        return;
     for (const Band& band : clipped.Bands())
         for (int32_t y = band.y0; y < band.y1; ++y)
             for (const Span& sp : band.spans)
-                for (int32_t x = sp.x0; x < sp.x1; ++x) surf->Set(x, y, ApplyRop2(rop2, p, surf->Get(x, y), mask));
+                for (int32_t x = sp.x0; x < sp.x1; ++x)
+                    surf->Set(x, y, ApplyRop2(rop2, p, surf->Get(x, y), mask));
 }
 
-void DeviceContext::FillDeviceRect(const RECT& d, COLORREF color) {
+void DeviceContext::FillDeviceRect(const RECT& d, COLORREF color)
+{
     Region r = Region::FromRect(d.left + m_origin.x, d.top + m_origin.y, d.right + m_origin.x, d.bottom + m_origin.y);
     PaintAreaColor(r, color, R2_COPYPEN);
 }
@@ -307,32 +342,38 @@ namespace {
 // Sets the clipped surface pixels under the set cells of a mask to one pixel value.
 template <class IsSet>
 void PaintMask(Surface* surf, const Region& clip, POINT at, const uint8_t* mask, int width, int height, int stride,
-               uint32_t pixel, IsSet isSet) {
+               uint32_t pixel, IsSet isSet)
+{
     for (int row = 0; row < height; ++row) {
         const uint8_t* m = mask + static_cast<ptrdiff_t>(row) * stride;
         int32_t sy = at.y + row;
         for (int col = 0; col < width; ++col) {
-            if (!isSet(m, col)) continue;
+            if (!isSet(m, col))
+                continue;
             int32_t sx = at.x + col;
-            if (clip.Contains(sx, sy)) surf->Set(sx, sy, pixel);
+            if (clip.Contains(sx, sy))
+                surf->Set(sx, sy, pixel);
         }
     }
 }
 
 }  // namespace
 
-void DeviceContext::BlitMask(LONG x, LONG y, const uint8_t* mask, int width, int height, int stride,
-                             COLORREF color) {
+void DeviceContext::BlitMask(LONG x, LONG y, const uint8_t* mask, int width, int height, int stride, COLORREF color)
+{
     Surface* surf = Target();
-    if (!surf || !mask) return;
-    PaintMask(surf, SurfaceClip(), POINT{x + m_origin.x, y + m_origin.y}, mask, width, height, stride,
-              PixelFor(color), [](const uint8_t* m, int col) { return ((m[col >> 3] >> (7 - (col & 7))) & 1) != 0; });
+    if (!surf || !mask)
+        return;
+    PaintMask(surf, SurfaceClip(), POINT{x + m_origin.x, y + m_origin.y}, mask, width, height, stride, PixelFor(color),
+              [](const uint8_t* m, int col) { return ((m[col >> 3] >> (7 - (col & 7))) & 1) != 0; });
 }
 
 void DeviceContext::BlitCoverage(LONG x, LONG y, const uint8_t* coverage, int width, int height, int stride,
-                                 COLORREF color) {
+                                 COLORREF color)
+{
     Surface* surf = Target();
-    if (!surf || !coverage) return;
+    if (!surf || !coverage)
+        return;
     PaintMask(surf, SurfaceClip(), POINT{x + m_origin.x, y + m_origin.y}, coverage, width, height, stride,
               PixelFor(color), [](const uint8_t* m, int col) { return m[col] >= 128; });
 }
@@ -348,48 +389,57 @@ struct PenInfo {
     COLORREF color = 0;
 };
 
-PenInfo CurrentPen(DeviceContext& dc) {
+PenInfo CurrentPen(DeviceContext& dc)
+{
     PenInfo info;
     auto* pen = Lookup<PenObject>(dc.State().pen.value, ObjKind::Pen);
-    if (!pen || pen->style == PS_NULL) return info;
+    if (!pen || pen->style == PS_NULL)
+        return info;
     info.null = false;
     info.style = pen->style;
     info.color = pen->color;
     // Pen widths are logical; width 0 is one pixel.
     LONG w = std::abs(dc.ToDeviceDX(pen->width));
     info.width = std::max<LONG>(1, w);
-    if (info.width > 1 && info.style != PS_INSIDEFRAME) info.style = PS_SOLID;  // wide pens are solid
+    if (info.width > 1 && info.style != PS_INSIDEFRAME)
+        info.style = PS_SOLID;  // wide pens are solid
     return info;
 }
 
 // On/off runs of the styled one-pixel pens, starting with "on".
-std::vector<int> StyleRuns(int style) {
+std::vector<int> StyleRuns(int style)
+{
     switch (style) {
-        case PS_DASH: return {6, 2};
-        case PS_DOT: return {1, 1};
-        case PS_DASHDOT: return {6, 2, 1, 2};
-        case PS_DASHDOTDOT: return {6, 2, 1, 2, 1, 2};
-        default: return {};
+    case PS_DASH: return {6, 2};
+    case PS_DOT: return {1, 1};
+    case PS_DASHDOT: return {6, 2, 1, 2};
+    case PS_DASHDOTDOT: return {6, 2, 1, 2, 1, 2};
+    default: return {};
     }
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
+int64_t FloorDiv(int64_t a, int64_t b)
+{
     int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
     return q;
 }
 
 // Draws a one-pixel line in surface coordinates from a up to but not including b;
 // stylePos carries the position in the style pattern from segment to segment.
-void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& stylePos) {
+void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& stylePos)
+{
     Surface* surf = dc.Target();
-    if (!surf) return;
+    if (!surf)
+        return;
     const Region& clip = dc.SurfaceClip();
     const DcState& st = dc.State();
     uint32_t fg = dc.PixelFor(pen.color), bg = dc.PixelFor(st.bkColor), mask = surf->PixelMask();
     std::vector<int> runs = StyleRuns(pen.style);
     int period = 0;
-    for (int r : runs) period += r;
+    for (int r : runs)
+        period += r;
     int64_t dx = b.x - a.x, dy = b.y - a.y;
     bool xMajor = std::llabs(dx) >= std::llabs(dy);
     int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
@@ -398,11 +448,13 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
     // The minor offset of step i, rounded to nearest (halves toward +infinity). |minor| <= n,
     // so 2 i minor + n fits 64 bits below 2^31 steps; longer lines work it out wide.
     auto minorAt = [&](int64_t i) -> int64_t {
-        if (n < (int64_t{1} << 31)) return FloorDiv(2 * i * minor + n, 2 * n);
+        if (n < (int64_t{1} << 31))
+            return FloorDiv(2 * i * minor + n, 2 * n);
         __extension__ typedef __int128 Wide;
         Wide num = Wide(2) * i * minor + n, den = Wide(2) * n;
         Wide q = num / den;
-        if (q * den > num) --q;  // floor: the quotient truncates toward zero
+        if (q * den > num)
+            --q;  // floor: the quotient truncates toward zero
         return static_cast<int64_t>(q);
     };
     // Only the steps inside the clip's box can set a pixel: the major coordinate gives
@@ -426,7 +478,10 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
         auto firstWhere = [&](int64_t lo, int64_t hi, auto past) {
             while (lo < hi) {
                 int64_t mid = lo + (hi - lo) / 2;
-                if (past(minorStart + minorAt(mid))) hi = mid; else lo = mid + 1;
+                if (past(minorStart + minorAt(mid)))
+                    hi = mid;
+                else
+                    lo = mid + 1;
             }
             return lo;
         };
@@ -441,10 +496,12 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
         }
     }
     if (first >= end) {
-        if (period) stylePos = static_cast<int>((stylePos + n) % period);
+        if (period)
+            stylePos = static_cast<int>((stylePos + n) % period);
         return;
     }
-    if (period) stylePos = static_cast<int>((stylePos + first) % period);
+    if (period)
+        stylePos = static_cast<int>((stylePos + first) % period);
     const bool boxIsClip = clip.Complexity() == SIMPLEREGION;  // every step left is inside it
     for (int64_t i = first; i < end; ++i) {
         int64_t m = minorAt(i);
@@ -453,20 +510,25 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
         bool on = true;
         if (period) {
             int pos = stylePos % period, k = 0;
-            while (pos >= runs[static_cast<size_t>(k)]) pos -= runs[static_cast<size_t>(k++)];
+            while (pos >= runs[static_cast<size_t>(k)])
+                pos -= runs[static_cast<size_t>(k++)];
             on = (k % 2) == 0;
             ++stylePos;
         }
-        if (!on && st.bkMode != OPAQUE) continue;
-        if (!boxIsClip && !clip.Contains(x, y)) continue;
+        if (!on && st.bkMode != OPAQUE)
+            continue;
+        if (!boxIsClip && !clip.Contains(x, y))
+            continue;
         surf->Set(x, y, ApplyRop2(st.rop2, on ? fg : bg, surf->Get(x, y), mask));
     }
-    if (period) stylePos = static_cast<int>((stylePos + (n - end)) % period);
+    if (period)
+        stylePos = static_cast<int>((stylePos + (n - end)) % period);
 }
 
 // Pixels whose distance to the segment is at most (w - 1) / 2; even widths are
 // centred half a pixel up and left so that they cover exactly w rows or columns.
-Region WideSegment(POINT a, POINT b, int w, const RECT& limit) {
+Region WideSegment(POINT a, POINT b, int w, const RECT& limit)
+{
     double r = (w - 1) / 2.0 + 1e-9;
     double shift = (w % 2 == 0) ? -0.5 : 0.0;
     double ax = a.x + shift, ay = a.y + shift, bx = b.x + shift, by = b.y + shift;
@@ -502,40 +564,53 @@ Region WideSegment(POINT a, POINT b, int w, const RECT& limit) {
         int32_t lo = left, hi = start;
         while (lo < hi) {
             int32_t m = lo + (hi - lo) / 2;
-            if (inside(m, y)) hi = m; else lo = m + 1;
+            if (inside(m, y))
+                hi = m;
+            else
+                lo = m + 1;
         }
         int32_t x0 = lo;
         lo = start;
         hi = right;
         while (lo < hi) {
             int32_t m = lo + (hi - lo + 1) / 2;
-            if (inside(m, y)) lo = m; else hi = m - 1;
+            if (inside(m, y))
+                lo = m;
+            else
+                hi = m - 1;
         }
         rows.push_back(std::vector<Span>{{x0, lo + 1}});
     }
     return Region::FromRows(top, rows);
 }
 
-POINT ToSurface(DeviceContext& dc, LONG x, LONG y) {
+POINT ToSurface(DeviceContext& dc, LONG x, LONG y)
+{
     POINT d = dc.ToDevice(x, y);
     return {d.x + dc.Origin().x, d.y + dc.Origin().y};
 }
 
 // A path of logical points drawn with the current pen (closed: back to the first).
-void StrokePath(DeviceContext& dc, const POINT* pts, int count, bool closed) {
+void StrokePath(DeviceContext& dc, const POINT* pts, int count, bool closed)
+{
     PenInfo pen = CurrentPen(dc);
-    if (pen.null || count < 2) return;
+    if (pen.null || count < 2)
+        return;
     std::vector<POINT> sp;
-    for (int i = 0; i < count; ++i) sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
-    if (closed) sp.push_back(sp.front());
+    for (int i = 0; i < count; ++i)
+        sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
+    if (closed)
+        sp.push_back(sp.front());
     if (pen.width <= 1) {
         int stylePos = 0;
-        for (size_t i = 0; i + 1 < sp.size(); ++i) ThinLine(dc, sp[i], sp[i + 1], pen, stylePos);
+        for (size_t i = 0; i + 1 < sp.size(); ++i)
+            ThinLine(dc, sp[i], sp[i + 1], pen, stylePos);
         return;
     }
     RECT lim = dc.SurfaceClip().Bounds();
     Region area;
-    for (size_t i = 0; i + 1 < sp.size(); ++i) area = area.United(WideSegment(sp[i], sp[i + 1], pen.width, lim));
+    for (size_t i = 0; i + 1 < sp.size(); ++i)
+        area = area.United(WideSegment(sp[i], sp[i + 1], pen.width, lim));
     dc.PaintAreaColor(area, pen.color, dc.State().rop2);
 }
 
@@ -546,7 +621,8 @@ void StrokePath(DeviceContext& dc, const POINT* pts, int count, bool closed) {
 const RECT kNoLimit{INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4};
 
 template <typename Inside>
-Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const Inside& in, const RECT& limit) {
+Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const Inside& in, const RECT& limit)
+{
     std::vector<std::vector<Span>> rows;
     int32_t first = std::max(t, limit.top), last = std::min(b, limit.bottom);
     for (int32_t y = first; y < last; ++y) {
@@ -558,14 +634,20 @@ Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const Inside& in,
             int32_t lo = l, hi = c;  // leftmost inside in [lo, hi]
             while (lo < hi) {
                 int32_t m = lo + (hi - lo) / 2;
-                if (in(m, y)) hi = m; else lo = m + 1;
+                if (in(m, y))
+                    hi = m;
+                else
+                    lo = m + 1;
             }
             x0 = lo;
             lo = c;
             hi = r - 1;  // rightmost inside
             while (lo < hi) {
                 int32_t m = lo + (hi - lo + 1) / 2;
-                if (in(m, y)) lo = m; else hi = m - 1;
+                if (in(m, y))
+                    lo = m;
+                else
+                    hi = m - 1;
             }
             x1 = lo;
         }
@@ -575,8 +657,10 @@ Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const Inside& in,
 }
 
 // Pixels whose centres lie inside the ellipse that touches the box's edges.
-Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit = kNoLimit) {
-    if (r <= l || b <= t) return Region();
+Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit = kNoLimit)
+{
+    if (r <= l || b <= t)
+        return Region();
     // Sides reach 2^17 with the pen's spread, so the squared terms may need more than 64
     // bits; boxes of sides up to 2^15 (all that pages hold) stay in 64 and go faster.
     if (int64_t(r) - l <= (1 << 15) && int64_t(b) - t <= (1 << 15)) {
@@ -586,7 +670,8 @@ Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit
             l, t, r, b,
             [=](int32_t x, int32_t y) {
                 const int64_t ex = 2 * int64_t(x) + 1 - sum, ey = 2 * int64_t(y) + 1 - sumY;
-                return uint64_t(ex * ex) * uint64_t(hh) + uint64_t(ey * ey) * uint64_t(ww) <= uint64_t(ww) * uint64_t(hh);
+                return uint64_t(ex * ex) * uint64_t(hh) + uint64_t(ey * ey) * uint64_t(ww) <=
+                       uint64_t(ww) * uint64_t(hh);
             },
             limit);
     }
@@ -601,32 +686,36 @@ Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit
         limit);
 }
 
-Region RoundRectArea(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh,
-                     const RECT& limit = kNoLimit) {
-    if (r <= l || b <= t) return Region();
+Region RoundRectArea(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh, const RECT& limit = kNoLimit)
+{
+    if (r <= l || b <= t)
+        return Region();
     ew = std::min(std::abs(ew), r - l);
     eh = std::min(std::abs(eh), b - t);
     Region box = Region::FromRect(limit);
-    if (ew < 2 || eh < 2) return Region::FromRect(l, t, r, b).Intersected(box);
+    if (ew < 2 || eh < 2)
+        return Region::FromRect(l, t, r, b).Intersected(box);
     // Corner ellipses of size ew x eh; between them straight edges.
     Region nw = EllipseArea(l, t, l + ew, t + eh, limit), ne = EllipseArea(r - ew, t, r, t + eh, limit);
     Region sw = EllipseArea(l, b - eh, l + ew, b, limit), se = EllipseArea(r - ew, b - eh, r, b, limit);
-    Region cross = Region::FromRect(l + ew / 2, t, r - ew / 2, b).United(Region::FromRect(l, t + eh / 2, r, b - eh / 2));
+    Region cross =
+        Region::FromRect(l + ew / 2, t, r - ew / 2, b).United(Region::FromRect(l, t + eh / 2, r, b - eh / 2));
     return cross.Intersected(box).United(nw).United(ne).United(sw).United(se);
 }
 
 enum class Shape { Rect, Ellipse, RoundRect };
 
-Region ShapeArea(Shape shape, int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh,
-                 const RECT& limit) {
+Region ShapeArea(Shape shape, int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh, const RECT& limit)
+{
     switch (shape) {
-        case Shape::Rect: return Region::FromRect(l, t, r, b).Intersected(Region::FromRect(limit));
-        case Shape::Ellipse: return EllipseArea(l, t, r, b, limit);
-        default: return RoundRectArea(l, t, r, b, ew, eh, limit);
+    case Shape::Rect: return Region::FromRect(l, t, r, b).Intersected(Region::FromRect(limit));
+    case Shape::Ellipse: return EllipseArea(l, t, r, b, limit);
+    default: return RoundRectArea(l, t, r, b, ew, eh, limit);
     }
 }
 
-void DrawShape(DeviceContext& dc, Shape shape, int l, int t, int r, int b, int ew, int eh) {
+void DrawShape(DeviceContext& dc, Shape shape, int l, int t, int r, int b, int ew, int eh)
+{
     POINT a = ToSurface(dc, l, t), c = ToSurface(dc, r, b);
     int32_t L = std::min(a.x, c.x), T = std::min(a.y, c.y), R = std::max(a.x, c.x), B = std::max(a.y, c.y);
     LONG dew = std::abs(dc.ToDeviceDX(ew)), deh = std::abs(dc.ToDeviceDY(eh));
@@ -664,7 +753,8 @@ void DrawShape(DeviceContext& dc, Shape shape, int l, int t, int r, int b, int e
 }
 
 // Region in logical coordinates, as device pixels on the surface.
-Region LogicalRegionToSurface(DeviceContext& dc, const Region& rgn) {
+Region LogicalRegionToSurface(DeviceContext& dc, const Region& rgn)
+{
     const DcState& s = dc.State();
     bool identity = s.windowExt.cx == s.viewportExt.cx && s.windowExt.cy == s.viewportExt.cy;
     Region out;
@@ -682,7 +772,8 @@ Region LogicalRegionToSurface(DeviceContext& dc, const Region& rgn) {
 }
 
 template <class... Args>
-bool Rec(DeviceContext& dc, WORD fn, Args... args) {
+bool Rec(DeviceContext& dc, WORD fn, Args... args)
+{
     int16_t p[] = {W(args)...};
     return dc.Recorder()->Record(fn, std::span<const int16_t>(p, sizeof...(Args)));
 }
@@ -693,24 +784,32 @@ bool Rec(DeviceContext& dc, WORD fn, Args... args) {
 
 using namespace gdi;
 
-DWORD MoveTo(HDC hdc, int x, int y) {
+DWORD MoveTo(HDC hdc, int x, int y)
+{
     POINT old;
-    if (!MoveToEx(hdc, x, y, &old)) return 0;
+    if (!MoveToEx(hdc, x, y, &old))
+        return 0;
     return MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y));
 }
 
-BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* old)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->State().currentPos;
-    if (dc->Recorder()) Rec(*dc, META_MOVETO, y, x);
+    if (!dc)
+        return FALSE;
+    if (old)
+        *old = dc->State().currentPos;
+    if (dc->Recorder())
+        Rec(*dc, META_MOVETO, y, x);
     dc->State().currentPos = {x, y};
     return TRUE;
 }
 
-BOOL LineTo(HDC hdc, int x, int y) {
+BOOL LineTo(HDC hdc, int x, int y)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     if (dc->Recorder()) {
         dc->State().currentPos = {x, y};
         return Rec(*dc, META_LINETO, y, x);
@@ -721,22 +820,27 @@ BOOL LineTo(HDC hdc, int x, int y) {
     return TRUE;
 }
 
-DWORD GetCurrentPosition(HDC hdc) {
+DWORD GetCurrentPosition(HDC hdc)
+{
     POINT p;
-    if (!GetCurrentPositionEx(hdc, &p)) return 0;
+    if (!GetCurrentPositionEx(hdc, &p))
+        return 0;
     return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 
-BOOL GetCurrentPositionEx(HDC hdc, POINT* out) {
+BOOL GetCurrentPositionEx(HDC hdc, POINT* out)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || !out) return FALSE;
+    if (!dc || !out)
+        return FALSE;
     *out = dc->State().currentPos;
     return TRUE;
 }
 
 namespace {
 
-bool RecordPoints(DeviceContext& dc, WORD fn, const POINT* pts, int count) {
+bool RecordPoints(DeviceContext& dc, WORD fn, const POINT* pts, int count)
+{
     std::vector<int16_t> p;
     p.push_back(W(count));
     for (int i = 0; i < count; ++i) {
@@ -746,11 +850,14 @@ bool RecordPoints(DeviceContext& dc, WORD fn, const POINT* pts, int count) {
     return dc.Recorder()->Record(fn, p);
 }
 
-void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int polygons) {
+void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int polygons)
+{
     int total = 0;
-    for (int i = 0; i < polygons; ++i) total += counts[i];
+    for (int i = 0; i < polygons; ++i)
+        total += counts[i];
     std::vector<POINT> sp;
-    for (int i = 0; i < total; ++i) sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
+    for (int i = 0; i < total; ++i)
+        sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
     const Region& clip = dc.SurfaceClip();
     RECT lim = clip.Bounds();
     Surface* surf = dc.Target();
@@ -758,11 +865,12 @@ void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int po
     if (surf && brush.solid && !brush.null && dc.State().rop2 == R2_COPYPEN && clip.Complexity() == SIMPLEREGION) {
         // A solid brush within one clip rectangle: the rows go straight to the surface.
         SolidFill fill(*surf, brush.solidPixel);
-        ScanPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim,
-                     [](void* context, int32_t y, const std::vector<Span>& spans) {
-                         static_cast<SolidFill*>(context)->Row(y, spans.data(), spans.size());
-                     },
-                     &fill);
+        ScanPolygons(
+            sp.data(), counts, polygons, dc.State().polyFillMode, &lim,
+            [](void* context, int32_t y, const std::vector<Span>& spans) {
+                static_cast<SolidFill*>(context)->Row(y, spans.data(), spans.size());
+            },
+            &fill);
     } else if (!clip.IsEmpty() && !brush.null) {  // a null brush fills nothing
         Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim);
         dc.PaintArea(area, dc.State().brush, dc.State().rop2);
@@ -776,27 +884,36 @@ void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int po
 
 }  // namespace
 
-BOOL Polyline(HDC hdc, const POINT* points, int count) {
+BOOL Polyline(HDC hdc, const POINT* points, int count)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || !points || count < 2) return FALSE;
-    if (dc->Recorder()) return RecordPoints(*dc, META_POLYLINE, points, count);
+    if (!dc || !points || count < 2)
+        return FALSE;
+    if (dc->Recorder())
+        return RecordPoints(*dc, META_POLYLINE, points, count);
     StrokePath(*dc, points, count, false);
     return TRUE;
 }
 
-BOOL Polygon(HDC hdc, const POINT* points, int count) {
+BOOL Polygon(HDC hdc, const POINT* points, int count)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || !points || count < 2) return FALSE;
-    if (dc->Recorder()) return RecordPoints(*dc, META_POLYGON, points, count);
+    if (!dc || !points || count < 2)
+        return FALSE;
+    if (dc->Recorder())
+        return RecordPoints(*dc, META_POLYGON, points, count);
     FillPolygons(*dc, points, &count, 1);
     return TRUE;
 }
 
-BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) {
+BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || !points || !counts || polygons <= 0) return FALSE;
+    if (!dc || !points || !counts || polygons <= 0)
+        return FALSE;
     for (int i = 0; i < polygons; ++i)
-        if (counts[i] < 2) return FALSE;
+        if (counts[i] < 2)
+            return FALSE;
     if (dc->Recorder()) {
         std::vector<int16_t> p;
         p.push_back(W(polygons));
@@ -815,64 +932,81 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) 
     return TRUE;
 }
 
-BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
+BOOL Rectangle(HDC hdc, int l, int t, int r, int b)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    if (dc->Recorder()) return Rec(*dc, META_RECTANGLE, b, r, t, l);
+    if (!dc)
+        return FALSE;
+    if (dc->Recorder())
+        return Rec(*dc, META_RECTANGLE, b, r, t, l);
     DrawShape(*dc, Shape::Rect, l, t, r, b, 0, 0);
     return TRUE;
 }
 
-BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
+BOOL Ellipse(HDC hdc, int l, int t, int r, int b)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    if (dc->Recorder()) return Rec(*dc, META_ELLIPSE, b, r, t, l);
+    if (!dc)
+        return FALSE;
+    if (dc->Recorder())
+        return Rec(*dc, META_ELLIPSE, b, r, t, l);
     DrawShape(*dc, Shape::Ellipse, l, t, r, b, 0, 0);
     return TRUE;
 }
 
-BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int ew, int eh) {
+BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int ew, int eh)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    if (dc->Recorder()) return Rec(*dc, META_ROUNDRECT, eh, ew, b, r, t, l);
+    if (!dc)
+        return FALSE;
+    if (dc->Recorder())
+        return Rec(*dc, META_ROUNDRECT, eh, ew, b, r, t, l);
     DrawShape(*dc, Shape::RoundRect, l, t, r, b, ew, eh);
     return TRUE;
 }
 
 namespace {
 
-Region SurfaceRect(DeviceContext& dc, const RECT& r) {
+Region SurfaceRect(DeviceContext& dc, const RECT& r)
+{
     POINT a = ToSurface(dc, r.left, r.top), c = ToSurface(dc, r.right, r.bottom);
     return Region::FromRect(a.x, a.y, c.x, c.y);
 }
 
 }  // namespace
 
-int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || !rect) return 0;
+    if (!dc || !rect)
+        return 0;
     if (dc->Recorder()) {
         // Recorded as the brush selected for a pattern blit, as the old platform did.
         HGDIOBJ old = SelectObject(hdc, brush);
         Rec(*dc, META_PATBLT, LOWORD(PATCOPY), HIWORD(PATCOPY), rect->bottom - rect->top, rect->right - rect->left,
             rect->top, rect->left);
-        if (old) SelectObject(hdc, old);
+        if (old)
+            SelectObject(hdc, old);
         return 1;
     }
     dc->PaintArea(SurfaceRect(*dc, *rect), brush, R2_COPYPEN);
     return 1;
 }
 
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || !rect) return 0;
-    if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+    if (!dc || !rect)
+        return 0;
+    if (rect->right <= rect->left || rect->bottom <= rect->top)
+        return 1;
     if (dc->Recorder()) {
         RECT sides[] = {{rect->left, rect->top, rect->right, rect->top + 1},
                         {rect->left, rect->bottom - 1, rect->right, rect->bottom},
                         {rect->left, rect->top + 1, rect->left + 1, rect->bottom - 1},
                         {rect->right - 1, rect->top + 1, rect->right, rect->bottom - 1}};
-        for (const RECT& s : sides) FillRect(hdc, &s, brush);
+        for (const RECT& s : sides)
+            FillRect(hdc, &s, brush);
         return 1;
     }
     Region outer = SurfaceRect(*dc, *rect);
@@ -882,16 +1016,21 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     return 1;
 }
 
-void InvertRect(HDC hdc, const RECT* rect) {
-    if (!rect) return;
+void InvertRect(HDC hdc, const RECT* rect)
+{
+    if (!rect)
+        return;
     PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
 }
 
-void DrawFocusRect(HDC hdc, const RECT* rect) {
+void DrawFocusRect(HDC hdc, const RECT* rect)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc || !rect || dc->Recorder()) return;
+    if (!dc || !rect || dc->Recorder())
+        return;
     Surface* surf = dc->Target();
-    if (!surf) return;
+    if (!surf)
+        return;
     // Every other pixel of the frame, by the parity of its surface position, inverted.
     Region outer = SurfaceRect(*dc, *rect);
     RECT b = outer.Bounds();
@@ -902,41 +1041,52 @@ void DrawFocusRect(HDC hdc, const RECT* rect) {
         for (int32_t y = band.y0; y < band.y1; ++y)
             for (const Span& sp : band.spans)
                 for (int32_t x = sp.x0; x < sp.x1; ++x)
-                    if (((x + y) & 1) == 0) surf->Set(x, y, ~surf->Get(x, y) & mask);
+                    if (((x + y) & 1) == 0)
+                        surf->Set(x, y, ~surf->Get(x, y) & mask);
 }
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return CLR_INVALID;
+    if (!dc)
+        return CLR_INVALID;
     if (dc->Recorder()) {
         Rec(*dc, META_SETPIXEL, LOWORD(color), HIWORD(color), y, x);
         return color;
     }
     Surface* surf = dc->Target();
-    if (!surf) return CLR_INVALID;
+    if (!surf)
+        return CLR_INVALID;
     POINT p = ToSurface(*dc, x, y);
-    if (!dc->SurfaceClip().Contains(p.x, p.y)) return CLR_INVALID;
+    if (!dc->SurfaceClip().Contains(p.x, p.y))
+        return CLR_INVALID;
     uint32_t v = dc->PixelFor(color);
     surf->Set(p.x, p.y, v);
     return surf->ToColor(v);
 }
 
-COLORREF GetPixel(HDC hdc, int x, int y) {
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return CLR_INVALID;
+    if (!dc)
+        return CLR_INVALID;
     Surface* surf = dc->Target();
-    if (!surf) return CLR_INVALID;
+    if (!surf)
+        return CLR_INVALID;
     POINT p = ToSurface(*dc, x, y);
-    if (!dc->SurfaceClip().Contains(p.x, p.y)) return CLR_INVALID;
+    if (!dc->SurfaceClip().Contains(p.x, p.y))
+        return CLR_INVALID;
     return surf->ToColor(surf->Get(p.x, p.y));
 }
 
 // ---- Region painting ----
 
-BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
+{
     DeviceContext* dc = LookupDC(hdc);
     auto* r = Lookup<RegionObject>(rgn.value, ObjKind::Region);
-    if (!dc || !r) return FALSE;
+    if (!dc || !r)
+        return FALSE;
     if (auto* rec = dc->Recorder()) {
         HGDIOBJ objs[] = {rgn, brush};
         return rec->RecordObjects(META_FILLREGION, objs, {}) ? TRUE : FALSE;
@@ -945,10 +1095,12 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
     return TRUE;
 }
 
-BOOL PaintRgn(HDC hdc, HRGN rgn) {
+BOOL PaintRgn(HDC hdc, HRGN rgn)
+{
     DeviceContext* dc = LookupDC(hdc);
     auto* r = Lookup<RegionObject>(rgn.value, ObjKind::Region);
-    if (!dc || !r) return FALSE;
+    if (!dc || !r)
+        return FALSE;
     if (auto* rec = dc->Recorder()) {
         HGDIOBJ objs[] = {rgn};
         return rec->RecordObjects(META_PAINTREGION, objs, {}) ? TRUE : FALSE;
@@ -957,10 +1109,12 @@ BOOL PaintRgn(HDC hdc, HRGN rgn) {
     return TRUE;
 }
 
-BOOL InvertRgn(HDC hdc, HRGN rgn) {
+BOOL InvertRgn(HDC hdc, HRGN rgn)
+{
     DeviceContext* dc = LookupDC(hdc);
     auto* r = Lookup<RegionObject>(rgn.value, ObjKind::Region);
-    if (!dc || !r) return FALSE;
+    if (!dc || !r)
+        return FALSE;
     if (auto* rec = dc->Recorder()) {
         HGDIOBJ objs[] = {rgn};
         return rec->RecordObjects(META_INVERTREGION, objs, {}) ? TRUE : FALSE;
@@ -969,10 +1123,12 @@ BOOL InvertRgn(HDC hdc, HRGN rgn) {
     return TRUE;
 }
 
-BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height)
+{
     DeviceContext* dc = LookupDC(hdc);
     auto* r = Lookup<RegionObject>(rgn.value, ObjKind::Region);
-    if (!dc || !r || width <= 0 || height <= 0) return FALSE;
+    if (!dc || !r || width <= 0 || height <= 0)
+        return FALSE;
     if (auto* rec = dc->Recorder()) {
         HGDIOBJ objs[] = {rgn, brush};
         int16_t p[] = {W(height), W(width)};
@@ -1002,9 +1158,11 @@ namespace {
 
 enum class ArcKind { Arc, Pie, Chord };
 
-BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     if (dc->Recorder()) {
         WORD fn = kind == ArcKind::Arc ? META_ARC : kind == ArcKind::Pie ? META_PIE : META_CHORD;
         return Rec(*dc, fn, ye, xe, ys, xs, b, r, t, l);
@@ -1012,7 +1170,8 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
     POINT a = ToSurface(*dc, l, t), c = ToSurface(*dc, r, b);
     POINT s = ToSurface(*dc, xs, ys), e = ToSurface(*dc, xe, ye);
     int32_t L = std::min(a.x, c.x), T = std::min(a.y, c.y), R = std::max(a.x, c.x), B = std::max(a.y, c.y);
-    if (R - L < 1 || B - T < 1) return TRUE;
+    if (R - L < 1 || B - T < 1)
+        return TRUE;
     // Angles are measured with y upwards, so counterclockwise is as seen on the screen.
     double cx = (L + R) / 2.0, cy = (T + B) / 2.0;
     const double two = 2 * 3.14159265358979323846;
@@ -1022,7 +1181,8 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
     };
     double a0 = angle(s.x, s.y), a1 = angle(e.x, e.y);
     double sweep = a1 - a0;
-    if (sweep <= 0) sweep += two;
+    if (sweep <= 0)
+        sweep += two;
     // The straight sides are tested against the lines the pen draws, at the pixels' own
     // points as the pen sets them, so that fill and ring meet those lines.
     // Chord side: the arc's side of the line from the start to the end point.
@@ -1059,7 +1219,8 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
                 std::vector<Span>& spans = rows[static_cast<size_t>(y - bb.top)];
                 for (const Span& sp : band.spans)
                     for (int32_t x = sp.x0; x < sp.x1; ++x) {
-                        if (!pred(x, y)) continue;
+                        if (!pred(x, y))
+                            continue;
                         if (!spans.empty() && spans.back().x1 == x)
                             spans.back().x1 = x + 1;
                         else
@@ -1076,10 +1237,12 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
     int rop2 = dc->State().rop2;
     if (kind != ArcKind::Arc) {
         Region fill = kind == ArcKind::Pie ? select(inner, inWedge)
-                                           : wide ? select(inner, inChordOrWedge) : select(inner, chordSide);
+                      : wide               ? select(inner, inChordOrWedge)
+                                           : select(inner, chordSide);
         dc->PaintArea(fill, dc->State().brush, rop2);
     }
-    if (pen.null) return TRUE;
+    if (pen.null)
+        return TRUE;
     Region ring = kind == ArcKind::Chord ? select(outer.Subtracted(inner), inChordOrWedge)
                                          : select(outer.Subtracted(inner), inWedge);
     dc->PaintAreaColor(ring, pen.color, rop2);
@@ -1105,33 +1268,42 @@ BOOL DrawArc(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
 
 }  // namespace
 
-BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
     return DrawArc(hdc, ArcKind::Arc, l, t, r, b, xs, ys, xe, ye);
 }
-BOOL Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+BOOL Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
     return DrawArc(hdc, ArcKind::Pie, l, t, r, b, xs, ys, xe, ye);
 }
-BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
     return DrawArc(hdc, ArcKind::Chord, l, t, r, b, xs, ys, xe, ye);
 }
 
 BOOL FloodFill(HDC hdc, int x, int y, COLORREF border) { return ExtFloodFill(hdc, x, y, border, FLOODFILLBORDER); }
 
-BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    if (dc->Recorder()) return Rec(*dc, META_EXTFLOODFILL, static_cast<LONG>(type), LOWORD(color), HIWORD(color), y, x);
+    if (!dc)
+        return FALSE;
+    if (dc->Recorder())
+        return Rec(*dc, META_EXTFLOODFILL, static_cast<LONG>(type), LOWORD(color), HIWORD(color), y, x);
     Surface* surf = dc->Target();
-    if (!surf) return FALSE;
+    if (!surf)
+        return FALSE;
     POINT p = ToSurface(*dc, x, y);
     const Region& clip = dc->SurfaceClip();
-    if (!clip.Contains(p.x, p.y)) return FALSE;
+    if (!clip.Contains(p.x, p.y))
+        return FALSE;
     uint32_t key = dc->PixelFor(color);
     auto fillable = [&](int32_t px, int32_t py) {
         uint32_t v = surf->Get(px, py);
         return type == FLOODFILLSURFACE ? v == key : v != key;
     };
-    if (!fillable(p.x, p.y)) return FALSE;
+    if (!fillable(p.x, p.y))
+        return FALSE;
     // Scan-line fill into a mask of the surface, then one brush pass over it.
     RECT bb = clip.Bounds();
     int32_t w = bb.right - bb.left, h = bb.bottom - bb.top;
@@ -1143,14 +1315,18 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
     while (!stack.empty()) {
         POINT q = stack.back();
         stack.pop_back();
-        if (mark(q.x, q.y) || !fillable(q.x, q.y)) continue;
+        if (mark(q.x, q.y) || !fillable(q.x, q.y))
+            continue;
         int32_t x0 = q.x, x1 = q.x;
-        while (x0 - 1 >= bb.left && clip.Contains(x0 - 1, q.y) && !mark(x0 - 1, q.y) && fillable(x0 - 1, q.y)) --x0;
-        while (x1 + 1 < bb.right && clip.Contains(x1 + 1, q.y) && !mark(x1 + 1, q.y) && fillable(x1 + 1, q.y)) ++x1;
+        while (x0 - 1 >= bb.left && clip.Contains(x0 - 1, q.y) && !mark(x0 - 1, q.y) && fillable(x0 - 1, q.y))
+            --x0;
+        while (x1 + 1 < bb.right && clip.Contains(x1 + 1, q.y) && !mark(x1 + 1, q.y) && fillable(x1 + 1, q.y))
+            ++x1;
         for (int32_t i = x0; i <= x1; ++i) {
             mark(i, q.y) = true;
             for (int32_t ny : {q.y - 1, q.y + 1})
-                if (ny >= bb.top && ny < bb.bottom && clip.Contains(i, ny) && !mark(i, ny)) stack.push_back({i, ny});
+                if (ny >= bb.top && ny < bb.bottom && clip.Contains(i, ny) && !mark(i, ny))
+                    stack.push_back({i, ny});
         }
     }
     std::vector<std::vector<Span>> rows;
@@ -1172,18 +1348,23 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
 // ---- Grey text and escapes ----
 
 BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width,
-                int height) {
+                int height)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     LPCSTR text = reinterpret_cast<LPCSTR>(data);
-    if (!output && text && count <= 0) count = static_cast<int>(std::strlen(text));
+    if (!output && text && count <= 0)
+        count = static_cast<int>(std::strlen(text));
     if ((width <= 0 || height <= 0) && !output && text) {
         SIZE size;
-        if (!GetTextExtentPoint(hdc, text, count, &size)) return FALSE;
+        if (!GetTextExtentPoint(hdc, text, count, &size))
+            return FALSE;
         width = size.cx;
         height = size.cy;
     }
-    if (width <= 0 || height <= 0) return TRUE;
+    if (width <= 0 || height <= 0)
+        return TRUE;
     HDC mem = CreateCompatibleDC(hdc);
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     if (!mem || !mask) {
@@ -1205,7 +1386,8 @@ BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int c
         SetTextColor(hdc, oldText);
         SetBkColor(hdc, oldBk);
         SelectObject(hdc, oldBrush);
-        if (!brush) DeleteObject(grey);
+        if (!brush)
+            DeleteObject(grey);
     }
     SelectObject(mem, oldBitmap);
     DeleteDC(mem);
@@ -1213,17 +1395,21 @@ BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int c
     return ok;
 }
 
-int Escape(HDC hdc, int escape, int count, LPCSTR input, void* output) {
+int Escape(HDC hdc, int escape, int count, LPCSTR input, void* output)
+{
     DeviceContext* dc = LookupDC(hdc);
-    if (!dc) return -1;
+    if (!dc)
+        return -1;
     if (dc->Recorder()) {
         std::vector<int16_t> p{W(escape), W(count)};
         for (int i = 0; i + 1 < count; i += 2)
             p.push_back(W(static_cast<uint8_t>(input[i]) | (static_cast<uint8_t>(input[i + 1]) << 8)));
-        if (count > 0 && (count & 1)) p.push_back(W(static_cast<uint8_t>(input[count - 1])));
+        if (count > 0 && (count & 1))
+            p.push_back(W(static_cast<uint8_t>(input[count - 1])));
         return dc->Recorder()->Record(META_ESCAPE, p) ? 1 : 0;
     }
-    if (dc->DcType() == DcKind::Printer) return PrinterEscape(*dc, escape, count, input, output);
+    if (dc->DcType() == DcKind::Printer)
+        return PrinterEscape(*dc, escape, count, input, output);
     return 0;
 }
 
@@ -1231,7 +1417,8 @@ int Escape(HDC hdc, int escape, int count, LPCSTR input, void* output) {
 
 namespace {
 
-HRGN NewRegionOf(Region r) {
+HRGN NewRegionOf(Region r)
+{
     auto obj = std::make_unique<RegionObject>();
     obj->region = std::move(r);
     return HRGN(ObjectTable::Instance().Add(std::move(obj)));
@@ -1239,14 +1426,17 @@ HRGN NewRegionOf(Region r) {
 
 }  // namespace
 
-HRGN CreateEllipticRgn(int l, int t, int r, int b) {
+HRGN CreateEllipticRgn(int l, int t, int r, int b)
+{
     return NewRegionOf(EllipseArea(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)));
 }
 
-HRGN CreateEllipticRgnIndirect(const RECT* r) {
+HRGN CreateEllipticRgnIndirect(const RECT* r)
+{
     return r ? CreateEllipticRgn(r->left, r->top, r->right, r->bottom) : HRGN();
 }
 
-HRGN CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) {
+HRGN CreateRoundRectRgn(int l, int t, int r, int b, int w, int h)
+{
     return NewRegionOf(RoundRectArea(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), w, h));
 }

@@ -9,22 +9,29 @@ namespace gdi {
 
 // Binary raster mode (R2_BLACK .. R2_WHITE) on a pen or brush pixel and a
 // destination pixel: the mode's index bit (pen bit * 2 + destination bit) decides.
-inline uint32_t ApplyRop2(int rop2, uint32_t p, uint32_t d, uint32_t mask) {
+inline uint32_t ApplyRop2(int rop2, uint32_t p, uint32_t d, uint32_t mask)
+{
     unsigned idx = static_cast<unsigned>(rop2 - 1) & 0xF;
     uint32_t r = 0;
-    if (idx & 1) r |= ~p & ~d;
-    if (idx & 2) r |= ~p & d;
-    if (idx & 4) r |= p & ~d;
-    if (idx & 8) r |= p & d;
+    if (idx & 1)
+        r |= ~p & ~d;
+    if (idx & 2)
+        r |= ~p & d;
+    if (idx & 4)
+        r |= p & ~d;
+    if (idx & 8)
+        r |= p & d;
     return r & mask;
 }
 
 // Ternary raster operation index (bits 16..23 of the code): result bit for
 // pattern bit P, source bit S and destination bit D is index bit P*4 + S*2 + D.
-inline uint32_t ApplyRop3(unsigned idx, uint32_t p, uint32_t s, uint32_t d, uint32_t mask) {
+inline uint32_t ApplyRop3(unsigned idx, uint32_t p, uint32_t s, uint32_t d, uint32_t mask)
+{
     uint32_t r = 0;
     for (unsigned k = 0; k < 8; ++k) {
-        if (!((idx >> k) & 1)) continue;
+        if (!((idx >> k) & 1))
+            continue;
         r |= ((k & 4) ? p : ~p) & ((k & 2) ? s : ~s) & ((k & 1) ? d : ~d);
     }
     return r & mask;
@@ -44,7 +51,8 @@ struct BrushSampler {
     int32_t orgX = 0, orgY = 0;
 
     // False where the brush leaves the destination alone.
-    bool Sample(int32_t x, int32_t y, uint32_t& p) const {
+    bool Sample(int32_t x, int32_t y, uint32_t& p) const
+    {
         if (solid) {
             p = solidPixel;
             return true;
@@ -80,7 +88,7 @@ struct BlitSource {
 };
 
 // Destination rectangle in device coordinates of dst; negative extents mirror.
-bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height,
-                      const BlitSource* src, DWORD rop);
+bool StretchToSurface(DeviceContext& dst, int32_t x, int32_t y, int32_t width, int32_t height, const BlitSource* src,
+                      DWORD rop);
 
 }  // namespace gdi

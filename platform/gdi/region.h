@@ -30,8 +30,8 @@ using RowSink = void (*)(void* context, int32_t y, const std::vector<Span>& span
 
 // The pixels of polygons row by row, as Region::FromPolygons makes them, without a region:
 // drawing passes them straight to the surface.
-void ScanPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit,
-                  RowSink sink, void* context);
+void ScanPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit, RowSink sink,
+                  void* context);
 
 class Region {
 public:

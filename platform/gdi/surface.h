@@ -48,11 +48,13 @@ public:
     // writes has been clipped to it before, so debug builds assert it.
     bool Holds(const RECT& r) const { return r.left >= 0 && r.top >= 0 && r.right <= m_width && r.bottom <= m_height; }
 
-    uint8_t* Row(int32_t y) {
+    uint8_t* Row(int32_t y)
+    {
         assert(y >= 0 && y < m_height);
         return m_bits + static_cast<ptrdiff_t>(m_bottomUp ? m_height - 1 - y : y) * m_stride;
     }
-    const uint8_t* Row(int32_t y) const {
+    const uint8_t* Row(int32_t y) const
+    {
         assert(y >= 0 && y < m_height);
         return m_bits + static_cast<ptrdiff_t>(m_bottomUp ? m_height - 1 - y : y) * m_stride;
     }
@@ -65,18 +67,25 @@ public:
     // FillSpan, SolidFill or MarkChanged since the last TakeChanged (the screen tracks it for
     // the display back end).
     void TrackChanges(bool on) { m_track = on; }
-    void MarkChanged(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        if (!m_track || x0 >= x1 || y0 >= y1) return;
+    void MarkChanged(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        if (!m_track || x0 >= x1 || y0 >= y1)
+            return;
         if (m_changed.right <= m_changed.left) {
             m_changed = RECT{x0, y0, x1, y1};
             return;
         }
-        if (x0 < m_changed.left) m_changed.left = x0;
-        if (y0 < m_changed.top) m_changed.top = y0;
-        if (x1 > m_changed.right) m_changed.right = x1;
-        if (y1 > m_changed.bottom) m_changed.bottom = y1;
+        if (x0 < m_changed.left)
+            m_changed.left = x0;
+        if (y0 < m_changed.top)
+            m_changed.top = y0;
+        if (x1 > m_changed.right)
+            m_changed.right = x1;
+        if (y1 > m_changed.bottom)
+            m_changed.bottom = y1;
     }
-    RECT TakeChanged() {
+    RECT TakeChanged()
+    {
         RECT r = m_changed;
         m_changed = RECT{};
         return r;
@@ -125,7 +134,6 @@ private:
     uint8_t m_byte = 0;
     uint8_t m_pattern[48];
 };
-
 
 // The 16 colours of a 4-bit device bitmap and the 256 of an 8-bit one.
 const std::vector<RGBQUAD>& DefaultColors(int bpp);

@@ -160,19 +160,19 @@ bool DrawString(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
 
     POINT ref = dc.ToDevice(x, y);
     double angle = font->Escapement() * std::numbers::pi / 1800.0;
-    double dx = std::cos(angle), dy = -std::sin(angle);  // along the baseline
-    double ux = -std::sin(angle), uy = -std::cos(angle); // up from the baseline
+    double dx = std::cos(angle), dy = -std::sin(angle);   // along the baseline
+    double ux = -std::sin(angle), uy = -std::cos(angle);  // up from the baseline
     int h = 0;
     switch (align & TA_CENTER) {
-        case TA_RIGHT: h = -total; break;
-        case TA_CENTER: h = -total / 2; break;
-        default: break;
+    case TA_RIGHT: h = -total; break;
+    case TA_CENTER: h = -total / 2; break;
+    default: break;
     }
     int v = 0;  // distance from the baseline up to the reference point
     switch (align & TA_BASELINE) {
-        case TA_BASELINE: v = 0; break;
-        case TA_BOTTOM: v = -tm.tmDescent; break;
-        default: v = tm.tmAscent; break;
+    case TA_BASELINE: v = 0; break;
+    case TA_BOTTOM: v = -tm.tmDescent; break;
+    default: v = tm.tmAscent; break;
     }
     double bx = ref.x + h * dx - v * ux, by = ref.y + h * dy - v * uy;
     auto at = [&](double along, double up) {
@@ -217,9 +217,9 @@ bool DrawString(DeviceContext& dc, int x, int y, UINT options, const RECT* rect,
     if (updateCP) {
         LONG advance = LogicalDX(dc, total);
         switch (align & TA_CENTER) {
-            case TA_RIGHT: s.currentPos.x = x - advance; break;
-            case TA_CENTER: break;
-            default: s.currentPos.x = x + advance; break;
+        case TA_RIGHT: s.currentPos.x = x - advance; break;
+        case TA_CENTER: break;
+        default: s.currentPos.x = x + advance; break;
         }
     }
     return true;

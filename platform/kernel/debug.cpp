@@ -10,7 +10,7 @@ namespace {
 std::mutex g_mutex;
 DebugOutputCapture* g_capture = nullptr;
 
-} // namespace
+}  // namespace
 
 void OutputDebugString(LPCSTR text)
 {

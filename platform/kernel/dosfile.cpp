@@ -39,10 +39,7 @@ bool IsDirectory(const std::string& hostPath)
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-WORD ErrorFor(const std::string& hostPath, int err)
-{
-    return DosErrorForHostPath(err, hostPath);
-}
+WORD ErrorFor(const std::string& hostPath, int err) { return DosErrorForHostPath(err, hostPath); }
 
 bool OwnerCannotWrite(const struct stat& st)
 {
@@ -62,7 +59,7 @@ BYTE AttributesOf(const std::string& hostPath, std::string_view name)
     struct stat st = lst;
     bool link = S_ISLNK(lst.st_mode);
     if (link && ::stat(hostPath.c_str(), &st) != 0)
-        return _A_SYSTEM;   // a dangling link
+        return _A_SYSTEM;  // a dangling link
     if (S_ISDIR(st.st_mode))
         attr |= link ? (_A_SUBDIR | _A_SYSTEM) : _A_SUBDIR;
     else if (S_ISREG(st.st_mode))
@@ -151,52 +148,37 @@ bool TempDirectoryExists(std::string_view directory)
     return IsDirectory(DosPathToHost(dir));
 }
 
-} // namespace
+}  // namespace
 
 WORD DosErrorFromErrno(int err)
 {
     switch (err) {
-    case 0:
-        return DOSERR_NONE;
-    case ENOENT:
-        return DOSERR_FILE_NOT_FOUND;
+    case 0: return DOSERR_NONE;
+    case ENOENT: return DOSERR_FILE_NOT_FOUND;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-        return DOSERR_PATH_NOT_FOUND;
+    case ELOOP: return DOSERR_PATH_NOT_FOUND;
     case EMFILE:
-    case ENFILE:
-        return DOSERR_TOO_MANY_OPEN_FILES;
+    case ENFILE: return DOSERR_TOO_MANY_OPEN_FILES;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ENOTEMPTY:
-        return DOSERR_ACCESS_DENIED;
-    case EBADF:
-        return DOSERR_INVALID_HANDLE;
-    case ENOMEM:
-        return DOSERR_NOT_ENOUGH_MEMORY;
+    case ENOTEMPTY: return DOSERR_ACCESS_DENIED;
+    case EBADF: return DOSERR_INVALID_HANDLE;
+    case ENOMEM: return DOSERR_NOT_ENOUGH_MEMORY;
     case ENODEV:
-    case ENXIO:
-        return DOSERR_INVALID_DRIVE;
-    case EXDEV:
-        return DOSERR_NOT_SAME_DEVICE;
-    case ENOMEDIUM:
-        return DOSERR_NOT_READY;
+    case ENXIO: return DOSERR_INVALID_DRIVE;
+    case EXDEV: return DOSERR_NOT_SAME_DEVICE;
+    case ENOMEDIUM: return DOSERR_NOT_READY;
     case EBUSY:
-    case ETXTBSY:
-        return DOSERR_SHARING_VIOLATION;
-    case EAGAIN:
-        return DOSERR_LOCK_VIOLATION;
+    case ETXTBSY: return DOSERR_SHARING_VIOLATION;
+    case EAGAIN: return DOSERR_LOCK_VIOLATION;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return DOSERR_DISK_FULL;
-    case EEXIST:
-        return DOSERR_FILE_EXISTS;
-    default:
-        return DOSERR_GENERAL_FAILURE;
+    case EFBIG: return DOSERR_DISK_FULL;
+    case EEXIST: return DOSERR_FILE_EXISTS;
+    default: return DOSERR_GENERAL_FAILURE;
     }
 }
 
@@ -332,7 +314,7 @@ int RunTime(LPCSTR path, int (*call)(const char*))
     return call(host.c_str()) == 0 ? 0 : -1;
 }
 
-} // namespace
+}  // namespace
 
 int _mkdir(LPCSTR path)
 {
@@ -367,8 +349,8 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name)
 {
     if (pattern == "*.*" || pattern == "*")
         return true;
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*"
-        && Glob(pattern.substr(0, pattern.size() - 2), name) && name.find('.') == std::string_view::npos)
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        Glob(pattern.substr(0, pattern.size() - 2), name) && name.find('.') == std::string_view::npos)
         return true;
     if (pattern.size() >= 1 && pattern.back() == '.' && pattern != "." && pattern != "..")
         return name.find('.') == std::string_view::npos && Glob(pattern.substr(0, pattern.size() - 1), name);
@@ -429,7 +411,8 @@ WORD DosFindFirst(std::string_view pattern, WORD attributeMask, DosFindData& dat
             entry.name = std::move(entryName);
             struct stat st {};
             if (::stat(host.c_str(), &st) == 0) {
-                entry.size = static_cast<DWORD>(S_ISREG(st.st_mode) ? std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu) : 0);
+                entry.size = static_cast<DWORD>(
+                    S_ISREG(st.st_mode) ? std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu) : 0);
                 DosTime(st.st_mtim.tv_sec, entry.wr_time, entry.wr_date);
             }
             state->entries.push_back(std::move(entry));
@@ -452,10 +435,7 @@ WORD DosFindNext(DosFindData& data)
     return DOSERR_NONE;
 }
 
-void DosFindClose(DosFindData& data)
-{
-    data.state.reset();
-}
+void DosFindClose(DosFindData& data) { data.state.reset(); }
 
 // ---- free space --------------------------------------------------------------------------------
 
@@ -525,7 +505,7 @@ int CreateUniqueTempFile(std::string_view directory, std::string_view prefix, st
         return -1;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string candidate = TempCandidate(directory, prefix);
-        std::string host = DosPathToHost(candidate);   // finds a name that differs only in case
+        std::string host = DosPathToHost(candidate);  // finds a name that differs only in case
         int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             name = candidate;
@@ -557,7 +537,7 @@ void CopyCut(char* out, std::string_view s, size_t max)
     out[n] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 void _splitpath(LPCSTR path, char* drive, char* dir, char* fname, char* ext)
 {

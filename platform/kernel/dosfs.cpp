@@ -26,8 +26,8 @@ namespace {
 
 struct Drive {
     DriveMapping map;
-    std::string canonicalRoot;   // the root with links resolved, to recognise host paths
-    std::string cwd = "\\";      // "\" or "\DIR\SUB", CP1252
+    std::string canonicalRoot;  // the root with links resolved, to recognise host paths
+    std::string cwd = "\\";     // "\" or "\DIR\SUB", CP1252
 };
 
 struct FsState {
@@ -43,7 +43,7 @@ struct FsState {
     // default table, where the profiles are, is the user's settings directory.
     struct Folder {
         char drive = 0;
-        std::vector<std::string> parts;   // CP1252, as given
+        std::vector<std::string> parts;  // CP1252, as given
         std::string hostDir;
     };
     std::vector<Folder> folders;
@@ -51,14 +51,11 @@ struct FsState {
 
 FsState& State()
 {
-    static FsState* state = new FsState;   // used until the very end of the program
+    static FsState* state = new FsState;  // used until the very end of the program
     return *state;
 }
 
-char UpperLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool IsLetter(char c)
 {
@@ -297,7 +294,7 @@ struct DirScan {
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
-    std::unordered_map<std::string, std::string> byUpperName;   // CP1252 upper case -> name on disk
+    std::unordered_map<std::string, std::string> byUpperName;  // CP1252 upper case -> name on disk
 };
 
 constexpr size_t kMaxCachedScans = 512;
@@ -305,7 +302,7 @@ constexpr int64_t kTrustAfterNs = 200'000'000;
 
 std::unordered_map<std::string, DirScan>& ScanCache()
 {
-    static auto* cache = new std::unordered_map<std::string, DirScan>;   // guarded by the state's mutex
+    static auto* cache = new std::unordered_map<std::string, DirScan>;  // guarded by the state's mutex
     return *cache;
 }
 
@@ -318,8 +315,8 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::string&
     const std::string key = AnsiUpperString(name);
     auto& cache = ScanCache();
     auto hit = cache.find(dir);
-    if (hit != cache.end() && hit->second.dev == st.st_dev && hit->second.ino == st.st_ino
-        && hit->second.mtime.tv_sec == st.st_mtim.tv_sec && hit->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    if (hit != cache.end() && hit->second.dev == st.st_dev && hit->second.ino == st.st_ino &&
+        hit->second.mtime.tv_sec == st.st_mtim.tv_sec && hit->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
         auto it = hit->second.byUpperName.find(key);
         if (it == hit->second.byUpperName.end())
             return std::nullopt;
@@ -333,7 +330,7 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::string&
         bool lossless = false;
         std::string asAnsi = Utf8ToCp1252(e->d_name, '?', &lossless);
         if (lossless)
-            scan.byUpperName.emplace(AnsiUpperString(asAnsi), e->d_name);   // the first of a name wins
+            scan.byUpperName.emplace(AnsiUpperString(asAnsi), e->d_name);  // the first of a name wins
     }
     ::closedir(d);
     std::optional<std::string> found;
@@ -384,7 +381,7 @@ struct DosPath {
     bool valid = false;
     bool host = false;
     char drive = 0;
-    std::vector<std::string> parts;   // normalised, from the root
+    std::vector<std::string> parts;  // normalised, from the root
 };
 
 DosPath Parse(FsState& st, std::string_view path)
@@ -393,7 +390,7 @@ DosPath Parse(FsState& st, std::string_view path)
     if (path.empty())
         return p;
     if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1]))
-        return p;   // network path: no mapping
+        return p;  // network path: no mapping
     if (path[0] == '/') {
         p.valid = true;
         p.host = true;
@@ -504,7 +501,7 @@ std::string Absolute(std::string_view hostPath)
     return StripTrailingSlashes(p.lexically_normal().string());
 }
 
-} // namespace
+}  // namespace
 
 // ---- internal helpers shared with the other file-system sources ----------------------
 
@@ -532,14 +529,15 @@ char DriveLetterOfPath(std::string_view path)
     return st->current;
 }
 
-UINT ClassifyMount(std::string_view mountInfo, const std::string& path, const std::function<std::optional<bool>(const std::string&)>& removable)
+UINT ClassifyMount(std::string_view mountInfo, const std::string& path,
+                   const std::function<std::optional<bool>(const std::string&)>& removable)
 {
     // Mount points escape blanks and the like as a backslash and three octal digits.
     auto unescape = [](const std::string& s) {
         std::string out;
         for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7'
-                && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
+                s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
                 out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
                 i += 3;
                 continue;
@@ -713,15 +711,9 @@ static UINT CopyPathOut(const std::string& path, LPSTR buffer, UINT size)
     return static_cast<UINT>(path.size());
 }
 
-UINT GetWindowsDirectory(LPSTR buffer, UINT size)
-{
-    return CopyPathOut(GetWindowsDirectoryString(), buffer, size);
-}
+UINT GetWindowsDirectory(LPSTR buffer, UINT size) { return CopyPathOut(GetWindowsDirectoryString(), buffer, size); }
 
-UINT GetSystemDirectory(LPSTR buffer, UINT size)
-{
-    return CopyPathOut(GetSystemDirectoryString(), buffer, size);
-}
+UINT GetSystemDirectory(LPSTR buffer, UINT size) { return CopyPathOut(GetSystemDirectoryString(), buffer, size); }
 
 UINT GetDriveType(int drive)
 {
@@ -818,10 +810,7 @@ char* _getdcwd(int drive, char* buffer, int maxlen)
     return buffer;
 }
 
-char* _getcwd(char* buffer, int maxlen)
-{
-    return _getdcwd(0, buffer, maxlen);
-}
+char* _getcwd(char* buffer, int maxlen) { return _getdcwd(0, buffer, maxlen); }
 
 int _chdir(LPCSTR path)
 {

@@ -39,10 +39,10 @@ constexpr UINT DRIVE_REMOTE = 4;
 constexpr UINT DRIVE_CDROM = 5;
 
 struct DriveMapping {
-    char letter = 0;        // 'A' .. 'Z'
-    std::string hostRoot;   // absolute host directory, no trailing '/' (except "/")
+    char letter = 0;       // 'A' .. 'Z'
+    std::string hostRoot;  // absolute host directory, no trailing '/' (except "/")
     UINT type = DRIVE_FIXED;
-    std::string label;      // CP1252, at most 11 characters, upper case; empty = none
+    std::string label;  // CP1252, at most 11 characters, upper case; empty = none
 };
 
 // Maps a drive letter (either case) to a host directory. The label is upper-cased and cut
@@ -161,7 +161,7 @@ WORD _dos_setfileattr(LPCSTR path, WORD attributes);
 // removed first). The failure switches "rename" and "remove" make them fail with 5.
 WORD DosRename(std::string_view from, std::string_view to);
 WORD DosRemove(std::string_view path);
-WORD DosMkdir(std::string_view path);     // one level, mode 0777 & umask
+WORD DosMkdir(std::string_view path);  // one level, mode 0777 & umask
 WORD DosRmdir(std::string_view path);
 
 // The C run time's forms over DOS paths: 0, or -1 with errno set.
@@ -174,7 +174,7 @@ int _access(LPCSTR path, int mode);
 struct DosFileStatus {
     BYTE attributes = 0;
     uint64_t size = 0;
-    int64_t mtime = 0;         // seconds since 1970
+    int64_t mtime = 0;  // seconds since 1970
     int64_t mtimeNsec = 0;
     int64_t atime = 0;
     int64_t ctime = 0;
@@ -195,10 +195,10 @@ WORD DosSetFileTimes(std::string_view path, int64_t atime, int64_t mtime);
 // except at a drive root.
 struct DosFindData {
     BYTE attrib = 0;
-    WORD wr_time = 0;          // DOS packed time and date of the last write
+    WORD wr_time = 0;  // DOS packed time and date of the last write
     WORD wr_date = 0;
-    DWORD size = 0;            // cut to 32 bits
-    std::string name;          // as on disk (long names stay long), CP1252
+    DWORD size = 0;    // cut to 32 bits
+    std::string name;  // as on disk (long names stay long), CP1252
     std::shared_ptr<struct DosFindState> state;
 };
 // 0 with the first entry, DOSERR_NO_MORE_FILES when nothing matches in an existing
@@ -212,11 +212,11 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 
 // ---- free space ---------------------------------------------------------------------------
 struct DosDiskFree {
-    DWORD total_clusters = 0;    // cut to 32 bits
+    DWORD total_clusters = 0;  // cut to 32 bits
     DWORD avail_clusters = 0;
     DWORD sectors_per_cluster = 0;
     DWORD bytes_per_sector = 0;
-    uint64_t availBytes = 0;     // full-width answers
+    uint64_t availBytes = 0;  // full-width answers
     uint64_t totalBytes = 0;
     uint64_t clusterBytes = 0;
 };

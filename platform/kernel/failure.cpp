@@ -7,9 +7,9 @@
 namespace {
 
 std::mutex g_mutex;
-std::map<std::string, int, std::less<>> g_armed;   // name -> remaining count (< 0: always)
+std::map<std::string, int, std::less<>> g_armed;  // name -> remaining count (< 0: always)
 
-} // namespace
+}  // namespace
 
 void ArmFailure(std::string_view name, int count)
 {
@@ -44,12 +44,6 @@ bool ShouldFail(std::string_view name)
     return true;
 }
 
-ScopedFailure::ScopedFailure(std::string_view name, int count) : m_name(name)
-{
-    ArmFailure(m_name, count);
-}
+ScopedFailure::ScopedFailure(std::string_view name, int count) : m_name(name) { ArmFailure(m_name, count); }
 
-ScopedFailure::~ScopedFailure()
-{
-    DisarmFailure(m_name);
-}
+ScopedFailure::~ScopedFailure() { DisarmFailure(m_name); }

@@ -43,7 +43,7 @@ std::optional<std::string_view> EntryKey(std::string_view line)
     return key;
 }
 
-} // namespace
+}  // namespace
 
 IniText IniText::Parse(std::string_view bytes)
 {
@@ -197,7 +197,8 @@ bool IniText::DeleteSection(std::string_view section)
     if (!header)
         return false;
     size_t end = SectionEnd(*header);
-    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header), m_lines.begin() + static_cast<std::ptrdiff_t>(end));
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(end));
     return true;
 }
 

@@ -15,7 +15,7 @@ constexpr DWORD kMaxBlock = 0x40000000;
 
 struct Block {
     BYTE* data = nullptr;
-    DWORD size = 0;          // as asked
+    DWORD size = 0;  // as asked
     UINT lockCount = 0;
     bool used = false;
 };
@@ -51,7 +51,7 @@ struct HandleTable {
 
 HandleTable& Table()
 {
-    static HandleTable* table = new HandleTable;   // lives to the very end of the program
+    static HandleTable* table = new HandleTable;  // lives to the very end of the program
     return *table;
 }
 
@@ -92,7 +92,7 @@ uint16_t ReAlloc(uint16_t h, DWORD bytes, UINT flags)
         return h;
     BYTE* data = AllocateBytes(bytes, false);
     if (!data)
-        return 0;   // the old block stays as it was
+        return 0;  // the old block stays as it was
     std::memcpy(data, b->data, std::min(b->size, bytes));
     if (bytes > b->size && (flags & GMEM_ZEROINIT))
         std::memset(data + b->size, 0, bytes - b->size);
@@ -150,7 +150,7 @@ DWORD Size(uint16_t h)
     return b ? b->size : 0;
 }
 
-} // namespace
+}  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return HGLOBAL(Alloc(flags, bytes)); }
 HGLOBAL GlobalReAlloc(HGLOBAL handle, DWORD bytes, UINT flags) { return HGLOBAL(ReAlloc(handle.value, bytes, flags)); }
@@ -196,10 +196,7 @@ void* HugeAlloc(DWORD bytes)
     return std::calloc(bytes ? bytes : 1, 1);
 }
 
-void HugeFree(void* block)
-{
-    std::free(block);
-}
+void HugeFree(void* block) { std::free(block); }
 
 void hmemcpy(void* destination, const void* source, long count)
 {
@@ -220,7 +217,4 @@ size_t GlobalBlockCount()
     return t.live;
 }
 
-int _heapchk()
-{
-    return _HEAPOK;
-}
+int _heapchk() { return _HEAPOK; }

@@ -20,7 +20,7 @@ struct Module {
 
 struct Registry {
     std::mutex mutex;
-    std::map<std::string, Module> byName;   // upper-case file name
+    std::map<std::string, Module> byName;  // upper-case file name
     uint16_t nextHandle = kFirstHandle;
 
     Module* ByHandle(uint16_t h)
@@ -34,7 +34,7 @@ struct Registry {
 
 Registry& Reg()
 {
-    static Registry* registry = new Registry;   // stand-ins register during static start-up
+    static Registry* registry = new Registry;  // stand-ins register during static start-up
     return *registry;
 }
 
@@ -49,7 +49,7 @@ std::string Key(std::string_view fileName)
     return key;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterBuiltinModule(std::string_view fileName, std::vector<BuiltinProc> procs)
 {

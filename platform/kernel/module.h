@@ -13,8 +13,8 @@
 using FARPROC = void (*)();
 
 struct BuiltinProc {
-    const char* name;   // may be null for an entry reached by ordinal only
-    WORD ordinal;       // 0 = none
+    const char* name;  // may be null for an entry reached by ordinal only
+    WORD ordinal;      // 0 = none
     FARPROC proc;
 };
 

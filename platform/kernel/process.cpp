@@ -82,7 +82,7 @@ std::string FindProgram(const std::string& name, UINT& error)
         struct stat st {};
         if (::stat(host.c_str(), &st) != 0) {
             error = DosErrorForHostPath(errno, host) == DOSERR_PATH_NOT_FOUND ? WINEXEC_PATH_NOT_FOUND
-                                                                             : WINEXEC_FILE_NOT_FOUND;
+                                                                              : WINEXEC_FILE_NOT_FOUND;
             return {};
         }
         if (!S_ISREG(st.st_mode)) {
@@ -166,10 +166,7 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine)
     return args;
 }
 
-UINT WinExec(LPCSTR commandLine, UINT)
-{
-    return SpawnProgram(SplitCommandLine(commandLine ? commandLine : ""));
-}
+UINT WinExec(LPCSTR commandLine, UINT) { return SpawnProgram(SplitCommandLine(commandLine ? commandLine : "")); }
 
 UINT SpawnProgram(const std::vector<std::string>& args, const SpawnOptions& options)
 {

@@ -21,10 +21,7 @@ namespace {
 
 constexpr const char* kWinIni = "WIN.INI";
 
-bool IsBareName(std::string_view name)
-{
-    return name.find_first_of("\\/:") == std::string_view::npos;
-}
+bool IsBareName(std::string_view name) { return name.find_first_of("\\/:") == std::string_view::npos; }
 
 // The host path of a profile file: a bare name lives in the Windows directory.
 std::string ProfileHostPath(LPCSTR fileName)
@@ -60,7 +57,8 @@ bool Store(std::string hostPath, const IniText& ini)
     }
     bool existed = ::stat(hostPath.c_str(), &st) == 0;
     WORD attributes = 0;
-    if (existed && (!S_ISREG(st.st_mode) || _dos_getfileattr(hostPath.c_str(), &attributes) != 0 || (attributes & _A_RDONLY)))
+    if (existed &&
+        (!S_ISREG(st.st_mode) || _dos_getfileattr(hostPath.c_str(), &attributes) != 0 || (attributes & _A_RDONLY)))
         return false;
     const std::string data = ini.Serialize();
     std::random_device rd;
@@ -100,10 +98,7 @@ struct Provided {
 std::mutex g_providersMutex;
 std::vector<Provided> g_providers;
 
-bool IsWinIni(LPCSTR fileName)
-{
-    return !fileName || AnsiEqualNoCase(fileName, kWinIni);
-}
+bool IsWinIni(LPCSTR fileName) { return !fileName || AnsiEqualNoCase(fileName, kWinIni); }
 
 std::optional<std::string> ProvidedValue(LPCSTR section, LPCSTR key, LPCSTR fileName)
 {
@@ -160,12 +155,9 @@ int CopyList(const std::vector<std::string>& names, LPSTR buffer, int size)
     return size - 2;
 }
 
-std::string_view CutAtLineBreak(std::string_view s)
-{
-    return s.substr(0, s.find_first_of("\r\n"));
-}
+std::string_view CutAtLineBreak(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
 
-} // namespace
+}  // namespace
 
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size, LPCSTR fileName)
 {
@@ -211,7 +203,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
     if (!section)
-        return TRUE;   // "flush the cache": there is none
+        return TRUE;  // "flush the cache": there is none
     std::string hostPath = ProfileHostPath(fileName);
     if (hostPath.empty())
         return FALSE;
@@ -253,7 +245,9 @@ void SetWinIniValueProvider(LPCSTR section, LPCSTR key, ProfileValueProvider pro
     if (!section || !key)
         return;
     std::lock_guard lock(g_providersMutex);
-    std::erase_if(g_providers, [&](const Provided& p) { return AnsiEqualNoCase(p.section, section) && AnsiEqualNoCase(p.key, key); });
+    std::erase_if(g_providers, [&](const Provided& p) {
+        return AnsiEqualNoCase(p.section, section) && AnsiEqualNoCase(p.key, key);
+    });
     if (provider)
         g_providers.push_back({section, key, std::move(provider)});
 }

@@ -17,7 +17,7 @@ uint64_t RealNow()
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-} // namespace
+}  // namespace
 
 uint64_t GetTickCount64()
 {
@@ -25,10 +25,7 @@ uint64_t GetTickCount64()
     return manual != kNoManualClock ? manual : RealNow();
 }
 
-DWORD GetTickCount()
-{
-    return static_cast<DWORD>(GetTickCount64());
-}
+DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
 void Sleep(DWORD ms)
 {
@@ -42,32 +39,14 @@ void Sleep(DWORD ms)
     }
 }
 
-ManualClock::ManualClock(uint64_t startMs)
-{
-    g_manualNow.store(startMs);
-}
+ManualClock::ManualClock(uint64_t startMs) { g_manualNow.store(startMs); }
 
-ManualClock::~ManualClock()
-{
-    g_manualNow.store(kNoManualClock);
-}
+ManualClock::~ManualClock() { g_manualNow.store(kNoManualClock); }
 
-void ManualClock::Advance(uint64_t ms)
-{
-    g_manualNow.fetch_add(ms);
-}
+void ManualClock::Advance(uint64_t ms) { g_manualNow.fetch_add(ms); }
 
-void ManualClock::Set(uint64_t ms)
-{
-    g_manualNow.store(ms);
-}
+void ManualClock::Set(uint64_t ms) { g_manualNow.store(ms); }
 
-uint64_t ManualClock::Now() const
-{
-    return g_manualNow.load();
-}
+uint64_t ManualClock::Now() const { return g_manualNow.load(); }
 
-bool IsManualClockActive()
-{
-    return g_manualNow.load() != kNoManualClock;
-}
+bool IsManualClockActive() { return g_manualNow.load() != kNoManualClock; }

@@ -70,7 +70,8 @@ public:
             wide.reserve((to - from) / 3 * 4);
             for (size_t i = from; i + 3 <= to; i += 3) {
                 wide.push_back(0);
-                wide.insert(wide.end(), wave.data.begin() + static_cast<long>(i), wave.data.begin() + static_cast<long>(i + 3));
+                wide.insert(wide.end(), wave.data.begin() + static_cast<long>(i),
+                            wave.data.begin() + static_cast<long>(i + 3));
             }
             SDL_QueueAudio(m_device, wide.data(), static_cast<Uint32>(wide.size()));
         } else {
@@ -117,10 +118,10 @@ struct Device {
     Wave wave;
     std::unique_ptr<Output> output;
     bool playing = false;
-    DWORD position = 0;   // ms, while stopped
+    DWORD position = 0;  // ms, while stopped
     DWORD from = 0, to = 0;
     uint64_t startedAt = 0;
-    HWND notify;          // the window told when the play ends
+    HWND notify;  // the window told when the play ends
 };
 
 std::map<MCIDEVICEID, Device>& Devices()

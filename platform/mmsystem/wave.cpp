@@ -47,9 +47,10 @@ bool ParseWave(std::span<const uint8_t> bytes, Wave& wave)
             wave.blockAlign = r.U16();
             wave.bitsPerSample = r.U16();
             WORD bits = wave.bitsPerSample;
-            if (tag != 1 || wave.channels < 1 || wave.channels > 8 || (bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
-                wave.samplesPerSec < 1000 || wave.samplesPerSec > 384000 ||
-                wave.blockAlign != wave.channels * (bits / 8) || avgBytes != wave.samplesPerSec * wave.blockAlign)
+            if (tag != 1 || wave.channels < 1 || wave.channels > 8 ||
+                (bits != 8 && bits != 16 && bits != 24 && bits != 32) || wave.samplesPerSec < 1000 ||
+                wave.samplesPerSec > 384000 || wave.blockAlign != wave.channels * (bits / 8) ||
+                avgBytes != wave.samplesPerSec * wave.blockAlign)
                 return false;
             haveFormat = true;
         } else if (std::memcmp(id, "data", 4) == 0) {

@@ -50,7 +50,7 @@ struct Node {
     std::vector<uint8_t> data;
     std::span<const uint8_t> view;
     std::shared_ptr<const void> source;
-    std::map<std::u16string, std::shared_ptr<Node>, NameLess> children;   // storages, by upper-cased name
+    std::map<std::u16string, std::shared_ptr<Node>, NameLess> children;  // storages, by upper-cased name
     // Set when the node left the tree (destroyed, replaced, reverted, root released).
     bool dead = false;
     // Objects open on this node.

@@ -6,10 +6,7 @@ IMPLEMENT_DYNAMIC(COleStreamFile, CFile)
 
 COleStreamFile::COleStreamFile(LPSTREAM lpStream) : m_lpStream(lpStream) {}
 
-COleStreamFile::~COleStreamFile()
-{
-    Abort();
-}
+COleStreamFile::~COleStreamFile() { Abort(); }
 
 void COleStreamFile::Attach(LPSTREAM lpStream)
 {
@@ -78,14 +75,12 @@ BOOL COleStreamFile::OpenElement(LPSTORAGE storage, LPCSTR name, DWORD flags, bo
     return TRUE;
 }
 
-BOOL COleStreamFile::OpenStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName, DWORD nOpenFlags,
-                                CFileException* pError)
+BOOL COleStreamFile::OpenStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName, DWORD nOpenFlags, CFileException* pError)
 {
     return OpenElement(lpStorage, lpszStreamName, nOpenFlags, false, pError);
 }
 
-BOOL COleStreamFile::CreateStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName, DWORD nOpenFlags,
-                                  CFileException* pError)
+BOOL COleStreamFile::CreateStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName, DWORD nOpenFlags, CFileException* pError)
 {
     return OpenElement(lpStorage, lpszStreamName, nOpenFlags, true, pError);
 }
@@ -197,10 +192,7 @@ void COleStreamFile::Close()
     m_strFileName.Empty();
 }
 
-void COleStreamFile::Abort()
-{
-    Close();
-}
+void COleStreamFile::Abort() { Close(); }
 
 BOOL COleStreamFile::GetStatus(CFileStatus& rStatus) const
 {

@@ -25,8 +25,8 @@ public:
 
     // The modes are the framework file's (access, share, modeCreate); answer FALSE and fill
     // pError on failure.
-    BOOL OpenStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName,
-                    DWORD nOpenFlags = modeReadWrite | shareExclusive, CFileException* pError = nullptr);
+    BOOL OpenStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName, DWORD nOpenFlags = modeReadWrite | shareExclusive,
+                    CFileException* pError = nullptr);
     BOOL CreateStream(LPSTORAGE lpStorage, LPCSTR lpszStreamName,
                       DWORD nOpenFlags = modeReadWrite | shareExclusive | modeCreate, CFileException* pError = nullptr);
 

@@ -31,14 +31,16 @@ bool CanWrite(DWORD mode) { return Access(mode) != STGM_READ; }
 FILETIME ToFileTime(uint64_t t) { return FILETIME{DWORD(t), DWORD(t >> 32)}; }
 uint64_t FromFileTime(const FILETIME& t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
 
-LPOLESTR CopyName(const std::string& name) {
+LPOLESTR CopyName(const std::string& name)
+{
     auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(name.size() + 1));
     if (copy)
         std::memcpy(copy, name.c_str(), name.size() + 1);
     return copy;
 }
 
-HRESULT CheckName(LPCOLESTR name) {
+HRESULT CheckName(LPCOLESTR name)
+{
     if (name == nullptr)
         return STG_E_INVALIDNAME;
     size_t length = std::strlen(name);
@@ -49,7 +51,8 @@ HRESULT CheckName(LPCOLESTR name) {
     return S_OK;
 }
 
-HRESULT CauseToStorageError(int cause) {
+HRESULT CauseToStorageError(int cause)
+{
     switch (cause) {
     case CFileException::fileNotFound: return STG_E_FILENOTFOUND;
     case CFileException::badPath: return STG_E_PATHNOTFOUND;
@@ -62,7 +65,8 @@ HRESULT CauseToStorageError(int cause) {
     }
 }
 
-void FillStat(STATSTG* stat, const Node& node, const std::string& name, DWORD mode, DWORD flag) {
+void FillStat(STATSTG* stat, const Node& node, const std::string& name, DWORD mode, DWORD flag)
+{
     *stat = STATSTG{};
     if (!(flag & STATFLAG_NONAME))
         stat->pwcsName = CopyName(name);
@@ -77,7 +81,7 @@ void FillStat(STATSTG* stat, const Node& node, const std::string& name, DWORD mo
 
 // One opened compound file, shared by every object open in it.
 struct FileState {
-    std::string name;       // as the caller gave it
+    std::string name;  // as the caller gave it
     std::string hostPath;
     DWORD mode = 0;
     bool transacted = false;
@@ -90,14 +94,16 @@ struct FileState {
 
     ~FileState() { Unlock(); }
 
-    void Unlock() {
+    void Unlock()
+    {
         if (lock) {
             lock->Abort();
             lock.reset();
         }
     }
     // Takes the share mode on the file now at hostPath; a failure is answered.
-    HRESULT Lock(UINT extra = 0) {
+    HRESULT Lock(UINT extra = 0)
+    {
         Unlock();
         auto file = std::make_unique<CFile>();
         CFileException error;
@@ -109,7 +115,8 @@ struct FileState {
     }
     // sync off: the new file's bytes need not be on disk before it replaces the old (a
     // newly created, empty file).
-    HRESULT Write(bool sync = true) {
+    HRESULT Write(bool sync = true)
+    {
         ole::FileImage image;
         try {
             root->mtime = ole::FileTimeNow();
@@ -125,7 +132,8 @@ struct FileState {
         Lock();
         return S_OK;
     }
-    HRESULT Load(std::shared_ptr<Node>& tree) const {
+    HRESULT Load(std::shared_ptr<Node>& tree) const
+    {
         if (!lock)
             return STG_E_READFAULT;
         struct stat st {};
@@ -153,7 +161,8 @@ template <class Interface>
 class Counted : public Interface {
 public:
     ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         ULONG left = --m_refs;
         if (left == 0) {
             LastRelease();
@@ -172,11 +181,13 @@ private:
 class StreamObject final : public Counted<IStream> {
 public:
     StreamObject(std::shared_ptr<FileState> file, std::shared_ptr<Node> node, DWORD mode)
-        : m_file(std::move(file)), m_node(std::move(node)), m_mode(mode) {
+        : m_file(std::move(file)), m_node(std::move(node)), m_mode(mode)
+    {
         ++m_node->opens;
     }
 
-    HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
+    HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override
+    {
         if (pcbRead)
             *pcbRead = 0;
         if (HRESULT hr = Alive(); FAILED(hr))
@@ -192,7 +203,8 @@ public:
             *pcbRead = ULONG(n);
         return S_OK;
     }
-    HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
+    HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override
+    {
         if (pcbWritten)
             *pcbWritten = 0;
         if (HRESULT hr = Alive(); FAILED(hr))
@@ -224,7 +236,8 @@ public:
             *pcbWritten = cb;
         return S_OK;
     }
-    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
+    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override
+    {
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         int64_t base;
@@ -234,14 +247,16 @@ public:
         case STREAM_SEEK_END: base = int64_t(m_node->Size()); break;
         default: return STG_E_INVALIDFUNCTION;
         }
-        if ((move.QuadPart < 0 && base + move.QuadPart < 0) || (move.QuadPart > 0 && base + move.QuadPart > int64_t(MaxStreamSize)))
+        if ((move.QuadPart < 0 && base + move.QuadPart < 0) ||
+            (move.QuadPart > 0 && base + move.QuadPart > int64_t(MaxStreamSize)))
             return STG_E_INVALIDFUNCTION;
         m_position = uint64_t(base + move.QuadPart);
         if (newPosition)
             newPosition->QuadPart = m_position;
         return S_OK;
     }
-    HRESULT SetSize(ULARGE_INTEGER size) override {
+    HRESULT SetSize(ULARGE_INTEGER size) override
+    {
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         if (!CanWrite(m_mode))
@@ -256,7 +271,8 @@ public:
         m_file->dirty = true;
         return S_OK;
     }
-    HRESULT CopyTo(IStream* dest, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten) override {
+    HRESULT CopyTo(IStream* dest, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten) override
+    {
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         if (dest == nullptr)
@@ -285,7 +301,8 @@ public:
     HRESULT Revert() override { return Alive(); }
     HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
     HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-    HRESULT Stat(STATSTG* stat, DWORD flag) override {
+    HRESULT Stat(STATSTG* stat, DWORD flag) override
+    {
         if (stat == nullptr)
             return STG_E_INVALIDPOINTER;
         if (HRESULT hr = Alive(); FAILED(hr))
@@ -293,7 +310,8 @@ public:
         FillStat(stat, *m_node, ole::NarrowName(m_node->name), m_mode, flag);
         return S_OK;
     }
-    HRESULT Clone(IStream** out) override {
+    HRESULT Clone(IStream** out) override
+    {
         if (out == nullptr)
             return STG_E_INVALIDPOINTER;
         *out = nullptr;
@@ -325,7 +343,8 @@ public:
     };
     explicit EnumObject(std::vector<Item> items) : m_items(std::move(items)) {}
 
-    HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* fetched) override {
+    HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* fetched) override
+    {
         if (rgelt == nullptr && celt)
             return STG_E_INVALIDPOINTER;
         ULONG n = 0;
@@ -335,16 +354,19 @@ public:
             *fetched = n;
         return n == celt ? S_OK : S_FALSE;
     }
-    HRESULT Skip(ULONG celt) override {
+    HRESULT Skip(ULONG celt) override
+    {
         size_t left = m_items.size() - m_next;
         m_next += std::min<size_t>(celt, left);
         return celt <= left ? S_OK : S_FALSE;
     }
-    HRESULT Reset() override {
+    HRESULT Reset() override
+    {
         m_next = 0;
         return S_OK;
     }
-    HRESULT Clone(IEnumSTATSTG** out) override {
+    HRESULT Clone(IEnumSTATSTG** out) override
+    {
         if (out == nullptr)
             return STG_E_INVALIDPOINTER;
         auto* clone = new (std::nothrow) EnumObject(m_items);
@@ -361,7 +383,8 @@ private:
     size_t m_next = 0;
 };
 
-bool Excluded(SNB exclude, const std::string& name) {
+bool Excluded(SNB exclude, const std::string& name)
+{
     for (SNB p = exclude; p && *p; ++p)
         if (ole::UpperName(ole::WidenName(*p)) == ole::UpperName(ole::WidenName(name.c_str())))
             return true;
@@ -370,7 +393,8 @@ bool Excluded(SNB exclude, const std::string& name) {
 
 // Copies source's elements into dest: streams replace, storages merge into a storage of
 // the same name.
-void MergeInto(Node& dest, const Node& source, SNB exclude) {
+void MergeInto(Node& dest, const Node& source, SNB exclude)
+{
     dest.clsid = source.clsid;
     dest.stateBits = source.stateBits;
     for (const auto& [key, child] : source.children) {
@@ -388,21 +412,25 @@ void MergeInto(Node& dest, const Node& source, SNB exclude) {
 class StorageObject final : public Counted<IStorage> {
 public:
     StorageObject(std::shared_ptr<FileState> file, std::shared_ptr<Node> node, DWORD mode, bool root)
-        : m_file(std::move(file)), m_node(std::move(node)), m_mode(mode), m_root(root) {
+        : m_file(std::move(file)), m_node(std::move(node)), m_mode(mode), m_root(root)
+    {
         ++m_node->opens;
     }
 
-
-    HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStream** out) override {
+    HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStream** out) override
+    {
         return CreateElement(name, mode, ole::TypeStream, reinterpret_cast<void**>(out));
     }
-    HRESULT OpenStream(LPCOLESTR name, void*, DWORD mode, DWORD, IStream** out) override {
+    HRESULT OpenStream(LPCOLESTR name, void*, DWORD mode, DWORD, IStream** out) override
+    {
         return OpenElement(name, mode, ole::TypeStream, reinterpret_cast<void**>(out));
     }
-    HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStorage** out) override {
+    HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStorage** out) override
+    {
         return CreateElement(name, mode, ole::TypeStorage, reinterpret_cast<void**>(out));
     }
-    HRESULT OpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, SNB exclude, DWORD, IStorage** out) override {
+    HRESULT OpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, SNB exclude, DWORD, IStorage** out) override
+    {
         if (priority || exclude) {
             if (out)
                 *out = nullptr;
@@ -410,7 +438,8 @@ public:
         }
         return OpenElement(name, mode, ole::TypeStorage, reinterpret_cast<void**>(out));
     }
-    HRESULT CopyTo(DWORD ciidExclude, const void*, SNB exclude, IStorage* dest) override {
+    HRESULT CopyTo(DWORD ciidExclude, const void*, SNB exclude, IStorage* dest) override
+    {
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         auto* target = dynamic_cast<StorageObject*>(dest);
@@ -430,7 +459,8 @@ public:
         target->m_file->dirty = true;
         return S_OK;
     }
-    HRESULT MoveElementTo(LPCOLESTR name, IStorage* dest, LPCOLESTR newName, DWORD flags) override {
+    HRESULT MoveElementTo(LPCOLESTR name, IStorage* dest, LPCOLESTR newName, DWORD flags) override
+    {
         if (HRESULT hr = Writable(); FAILED(hr))
             return hr;
         auto* target = dynamic_cast<StorageObject*>(dest);
@@ -457,7 +487,8 @@ public:
         m_file->dirty = true;
         return S_OK;
     }
-    HRESULT Commit(DWORD) override {
+    HRESULT Commit(DWORD) override
+    {
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         if (!m_root)
@@ -466,7 +497,8 @@ public:
             return STG_E_ACCESSDENIED;
         return m_file->Write();
     }
-    HRESULT Revert() override {
+    HRESULT Revert() override
+    {
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         if (!m_root || !m_file->transacted)
@@ -484,7 +516,8 @@ public:
         m_file->dirty = false;
         return S_OK;
     }
-    HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** out) override {
+    HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** out) override
+    {
         if (out == nullptr)
             return STG_E_INVALIDPOINTER;
         *out = nullptr;
@@ -499,7 +532,8 @@ public:
         *out = e;
         return S_OK;
     }
-    HRESULT DestroyElement(LPCOLESTR name) override {
+    HRESULT DestroyElement(LPCOLESTR name) override
+    {
         if (HRESULT hr = Writable(); FAILED(hr))
             return hr;
         if (HRESULT hr = CheckName(name); FAILED(hr))
@@ -509,7 +543,8 @@ public:
         m_file->dirty = true;
         return S_OK;
     }
-    HRESULT RenameElement(LPCOLESTR oldName, LPCOLESTR newName) override {
+    HRESULT RenameElement(LPCOLESTR oldName, LPCOLESTR newName) override
+    {
         if (HRESULT hr = Writable(); FAILED(hr))
             return hr;
         if (HRESULT hr = CheckName(oldName); FAILED(hr))
@@ -529,7 +564,9 @@ public:
         m_file->dirty = true;
         return S_OK;
     }
-    HRESULT SetElementTimes(LPCOLESTR name, const FILETIME* ctime, const FILETIME* atime, const FILETIME* mtime) override {
+    HRESULT SetElementTimes(LPCOLESTR name, const FILETIME* ctime, const FILETIME* atime,
+                            const FILETIME* mtime) override
+    {
         if (HRESULT hr = Writable(); FAILED(hr))
             return hr;
         std::shared_ptr<Node> element = m_node;
@@ -545,21 +582,24 @@ public:
         m_file->dirty = true;
         return S_OK;
     }
-    HRESULT SetClass(REFCLSID clsid) override {
+    HRESULT SetClass(REFCLSID clsid) override
+    {
         if (HRESULT hr = Writable(); FAILED(hr))
             return hr;
         m_node->clsid = clsid;
         m_file->dirty = true;
         return S_OK;
     }
-    HRESULT SetStateBits(DWORD bits, DWORD mask) override {
+    HRESULT SetStateBits(DWORD bits, DWORD mask) override
+    {
         if (HRESULT hr = Writable(); FAILED(hr))
             return hr;
         m_node->stateBits = (m_node->stateBits & ~mask) | (bits & mask);
         m_file->dirty = true;
         return S_OK;
     }
-    HRESULT Stat(STATSTG* stat, DWORD flag) override {
+    HRESULT Stat(STATSTG* stat, DWORD flag) override
+    {
         if (stat == nullptr)
             return STG_E_INVALIDPOINTER;
         if (HRESULT hr = Alive(); FAILED(hr))
@@ -572,13 +612,15 @@ private:
     ~StorageObject() override { --m_node->opens; }
 
     HRESULT Alive() const { return m_node->dead || m_file->rootGone ? STG_E_REVERTED : S_OK; }
-    HRESULT Writable() const {
+    HRESULT Writable() const
+    {
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         return CanWrite(m_mode) ? S_OK : STG_E_ACCESSDENIED;
     }
 
-    HRESULT CheckMode(DWORD mode) const {
+    HRESULT CheckMode(DWORD mode) const
+    {
         if (Access(mode) == 3)
             return STG_E_INVALIDFLAG;
         if (CanWrite(mode) && !CanWrite(m_mode))
@@ -586,14 +628,16 @@ private:
         return S_OK;
     }
 
-    void* Wrap(std::shared_ptr<Node> node, DWORD mode) {
+    void* Wrap(std::shared_ptr<Node> node, DWORD mode)
+    {
         if (node->IsStorage())
             return new (std::nothrow) StorageObject(m_file, std::move(node), mode, false);
         return static_cast<IStream*>(new (std::nothrow) StreamObject(m_file, std::move(node), mode));
     }
 
     // The checks before creating (write) or opening an element.
-    HRESULT BeforeElement(LPCOLESTR name, DWORD mode, void** out, bool write) const {
+    HRESULT BeforeElement(LPCOLESTR name, DWORD mode, void** out, bool write) const
+    {
         if (out == nullptr)
             return STG_E_INVALIDPOINTER;
         *out = nullptr;
@@ -606,7 +650,8 @@ private:
         return CheckMode(mode);
     }
 
-    HRESULT CreateElement(LPCOLESTR name, DWORD mode, uint8_t type, void** out) {
+    HRESULT CreateElement(LPCOLESTR name, DWORD mode, uint8_t type, void** out)
+    {
         if (HRESULT hr = BeforeElement(name, mode, out, true); FAILED(hr))
             return hr;
         std::u16string wide = ole::WidenName(name);
@@ -632,7 +677,8 @@ private:
         return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
     }
 
-    HRESULT OpenElement(LPCOLESTR name, DWORD mode, uint8_t type, void** out) {
+    HRESULT OpenElement(LPCOLESTR name, DWORD mode, uint8_t type, void** out)
+    {
         if (HRESULT hr = BeforeElement(name, mode, out, false); FAILED(hr))
             return hr;
         std::shared_ptr<Node> node = m_node->Find(ole::WidenName(name));
@@ -644,12 +690,14 @@ private:
         return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
     }
 
-    void LastRelease() override {
+    void LastRelease() override
+    {
         if (m_root)
             CloseRoot();
     }
 
-    void CloseRoot() {
+    void CloseRoot()
+    {
         FileState& file = *m_file;
         if (!file.transacted && file.dirty && CanWrite(m_mode))
             file.Write();
@@ -666,7 +714,8 @@ private:
     bool m_root;
 };
 
-HRESULT CheckRootMode(DWORD mode) {
+HRESULT CheckRootMode(DWORD mode)
+{
     if (Access(mode) == 3 || (mode & 0x70) > STGM_SHARE_DENY_NONE)
         return STG_E_INVALIDFLAG;
     if (mode & (STGM_CONVERT | STGM_PRIORITY))
@@ -674,7 +723,8 @@ HRESULT CheckRootMode(DWORD mode) {
     return S_OK;
 }
 
-std::string TempDocfileName() {
+std::string TempDocfileName()
+{
     const char* dir = std::getenv("TMPDIR");
     std::string name = std::string(dir && *dir ? dir : "/tmp") + "/~stgXXXXXX";
     int fd = mkstemp(name.data());
@@ -689,7 +739,8 @@ std::string TempDocfileName() {
 void* CoTaskMemAlloc(size_t size) { return std::malloc(size ? size : 1); }
 void CoTaskMemFree(void* block) { std::free(block); }
 
-HRESULT StgIsStorageFile(LPCOLESTR name) {
+HRESULT StgIsStorageFile(LPCOLESTR name)
+{
     if (name == nullptr)
         return STG_E_INVALIDNAME;
     // A look at the signature takes no share mode: it also answers for a file held open.
@@ -705,7 +756,8 @@ HRESULT StgIsStorageFile(LPCOLESTR name) {
     return ole::HasSignature(std::span<const uint8_t>(head, size_t(got))) ? S_OK : S_FALSE;
 }
 
-HRESULT StgOpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, SNB exclude, DWORD reserved, IStorage** out) {
+HRESULT StgOpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, SNB exclude, DWORD reserved, IStorage** out)
+{
     if (out == nullptr)
         return STG_E_INVALIDPOINTER;
     *out = nullptr;
@@ -734,7 +786,8 @@ HRESULT StgOpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, SNB exclu
     return S_OK;
 }
 
-HRESULT StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD reserved, IStorage** out) {
+HRESULT StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD reserved, IStorage** out)
+{
     if (out == nullptr)
         return STG_E_INVALIDPOINTER;
     *out = nullptr;

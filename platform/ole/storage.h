@@ -123,7 +123,7 @@ using REFCLSID = const CLSID&;
 inline constexpr CLSID CLSID_NULL{};
 
 struct STATSTG {
-    LPOLESTR pwcsName = nullptr;   // allocated with CoTaskMemAlloc; the caller frees it
+    LPOLESTR pwcsName = nullptr;  // allocated with CoTaskMemAlloc; the caller frees it
     DWORD type = 0;
     ULARGE_INTEGER cbSize;
     FILETIME mtime;
@@ -158,8 +158,7 @@ public:
     virtual HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) = 0;
     virtual HRESULT Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) = 0;
     virtual HRESULT SetSize(ULARGE_INTEGER libNewSize) = 0;
-    virtual HRESULT CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
-                           ULARGE_INTEGER* pcbWritten) = 0;
+    virtual HRESULT CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten) = 0;
     virtual HRESULT Commit(DWORD grfCommitFlags) = 0;
     virtual HRESULT Revert() = 0;
     virtual HRESULT LockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb, DWORD dwLockType) = 0;
@@ -190,8 +189,7 @@ public:
     // Copies every element (sub-storages whole) into pstgDest, replacing elements of the
     // same name; the names in snbExclude are left out. Interface exclusions are not supported.
     virtual HRESULT CopyTo(DWORD ciidExclude, const void* rgiidExclude, SNB snbExclude, IStorage* pstgDest) = 0;
-    virtual HRESULT MoveElementTo(LPCOLESTR pwcsName, IStorage* pstgDest, LPCOLESTR pwcsNewName,
-                                  DWORD grfFlags) = 0;
+    virtual HRESULT MoveElementTo(LPCOLESTR pwcsName, IStorage* pstgDest, LPCOLESTR pwcsNewName, DWORD grfFlags) = 0;
     virtual HRESULT Commit(DWORD grfCommitFlags) = 0;
     virtual HRESULT Revert() = 0;
     virtual HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** ppenum) = 0;
@@ -208,7 +206,7 @@ public:
 // S_OK for a compound file, S_FALSE for any other file, a failure when it cannot be read.
 HRESULT StgIsStorageFile(LPCOLESTR pwcsName);
 // Names are DOS or host paths. pstgPriority and snbExclude must be null; reserved 0.
-HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude,
-                       DWORD reserved, IStorage** ppstgOpen);
+HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude, DWORD reserved,
+                       IStorage** ppstgOpen);
 // A null name creates a new file in the temporary directory, deleted on release.
 HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD reserved, IStorage** ppstgOpen);

@@ -17,13 +17,15 @@ int Step() { return g_hook ? g_hook() : 0; }
 
 }  // namespace
 
-IoStepHook SetIoStepHook(IoStepHook hook) {
+IoStepHook SetIoStepHook(IoStepHook hook)
+{
     IoStepHook old = g_hook;
     g_hook = hook;
     return old;
 }
 
-HRESULT ErrnoToStorageError(int error, bool writing) {
+HRESULT ErrnoToStorageError(int error, bool writing)
+{
     switch (error) {
     case ENOENT: return STG_E_FILENOTFOUND;
     case ENOTDIR: return STG_E_PATHNOTFOUND;
@@ -40,7 +42,8 @@ HRESULT ErrnoToStorageError(int error, bool writing) {
     }
 }
 
-HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const uint8_t>> pieces, bool sync) {
+HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const uint8_t>> pieces, bool sync)
+{
     std::string temp = hostPath + ".~XXXXXX";
     int fd = -1;
     if (int error = Step())

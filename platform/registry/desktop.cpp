@@ -42,8 +42,8 @@ bool PlainText(const std::string& s)
 bool ValidMimeType(const std::string& m)
 {
     size_t slash = m.find('/');
-    return slash != std::string::npos && slash > 0 && slash + 1 < m.size() &&
-           AllOf(m.substr(0, slash), "-.+") && AllOf(m.substr(slash + 1), "-.+");
+    return slash != std::string::npos && slash > 0 && slash + 1 < m.size() && AllOf(m.substr(0, slash), "-.+") &&
+           AllOf(m.substr(slash + 1), "-.+");
 }
 
 std::string XmlEscape(const std::string& utf8)
@@ -117,8 +117,8 @@ bool WriteFile(const fs::path& path, const std::string& text)
 
 LONG RegisterShellFileTypes(const ShellApplication& app, const std::vector<DocumentType>& types)
 {
-    if (!AllOf(app.desktopId, "-._") || !PlainText(app.name) || app.executable.empty() ||
-        app.executable[0] != '/' || !PlainText(app.executable) || (!app.icon.empty() && !PlainText(app.icon)))
+    if (!AllOf(app.desktopId, "-._") || !PlainText(app.name) || app.executable.empty() || app.executable[0] != '/' ||
+        !PlainText(app.executable) || (!app.icon.empty() && !PlainText(app.icon)))
         return ERROR_INVALID_PARAMETER;
     for (const DocumentType& t : types) {
         if (t.extension.size() < 2 || t.extension[0] != '.' || !AllOf(t.extension.substr(1), "-_") ||
@@ -141,8 +141,9 @@ LONG RegisterShellFileTypes(const ShellApplication& app, const std::vector<Docum
 
     // The desktop's: one MIME package with every type, one entry that opens them.
     fs::path data = DataHome();
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     std::string mimeList;
     for (const DocumentType& t : types) {
         std::string glob = '*' + AnsiLowerString(t.extension);
@@ -157,15 +158,21 @@ LONG RegisterShellFileTypes(const ShellApplication& app, const std::vector<Docum
     if (!WriteFile(mimeDir / "packages" / (app.desktopId + ".xml"), xml))
         return ERROR_CANTWRITE;
 
-    std::string entry = "[Desktop Entry]\n"
-                        "Type=Application\n"
-                        "Name=" + EntryString(Cp1252ToUtf8(app.name)) + "\n"
-                        "Exec=" + ExecProgram(app.executable) + " %F\n";
+    std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=" +
+        EntryString(Cp1252ToUtf8(app.name)) +
+        "\n"
+        "Exec=" +
+        ExecProgram(app.executable) + " %F\n";
     if (!app.icon.empty())
         entry += "Icon=" + EntryString(app.icon) + "\n";
-    entry += "Terminal=false\n"
-             "Categories=Office;Publishing;\n"
-             "MimeType=" + mimeList + "\n";
+    entry +=
+        "Terminal=false\n"
+        "Categories=Office;Publishing;\n"
+        "MimeType=" +
+        mimeList + "\n";
     if (!WriteFile(data / "applications" / (app.desktopId + ".desktop"), entry))
         return ERROR_CANTWRITE;
 

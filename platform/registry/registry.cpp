@@ -28,10 +28,10 @@ struct Node {
 };
 
 struct Database {
-    std::string file;        // "" = default
+    std::string file;  // "" = default
     bool loaded = false;
     bool damaged = false;
-    std::vector<Node> nodes; // in the order they were made; never holds the root
+    std::vector<Node> nodes;  // in the order they were made; never holds the root
     std::map<uint16_t, std::string> open;
     uint16_t nextHandle = 0x100;
 };
@@ -54,10 +54,7 @@ std::string DefaultFile()
     return config + "/orv/registry.dat";
 }
 
-std::string FilePath()
-{
-    return Db().file.empty() ? DefaultFile() : Db().file;
-}
+std::string FilePath() { return Db().file.empty() ? DefaultFile() : Db().file; }
 
 bool SameName(const std::string& a, const std::string& b) { return lstrcmpi(a.c_str(), b.c_str()) == 0; }
 

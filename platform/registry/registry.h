@@ -23,9 +23,9 @@
 ORV_DECLARE_HANDLE(HKEY);
 inline constexpr HKEY HKEY_CLASSES_ROOT = HKEY(1);
 
-inline constexpr LONG ERROR_SUCCESS = 0, ERROR_BADDB = 1, ERROR_BADKEY = 2, ERROR_CANTOPEN = 3,
-    ERROR_CANTREAD = 4, ERROR_CANTWRITE = 5, ERROR_OUTOFMEMORY = 6, ERROR_INVALID_PARAMETER = 7,
-    ERROR_ACCESS_DENIED = 8, ERROR_MORE_DATA = 234;
+inline constexpr LONG ERROR_SUCCESS = 0, ERROR_BADDB = 1, ERROR_BADKEY = 2, ERROR_CANTOPEN = 3, ERROR_CANTREAD = 4,
+                      ERROR_CANTWRITE = 5, ERROR_OUTOFMEMORY = 6, ERROR_INVALID_PARAMETER = 7, ERROR_ACCESS_DENIED = 8,
+                      ERROR_MORE_DATA = 234;
 inline constexpr DWORD REG_SZ = 1;
 
 // Opens an existing key (ERROR_BADKEY when there is none); an empty or null sub key
@@ -71,8 +71,8 @@ struct DocumentType {
 struct ShellApplication {
     std::string desktopId;  // file stem of the desktop entry and of the MIME package
     std::string name;
-    std::string executable; // host path of the program
-    std::string icon;       // icon name or absolute path; may be empty
+    std::string executable;  // host path of the program
+    std::string icon;        // icon name or absolute path; may be empty
 };
 
 // Registers the types: in the database the extension's key names the type id, the type

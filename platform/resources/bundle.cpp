@@ -345,9 +345,7 @@ std::unique_ptr<ResourceBundle> ResourceBundle::FromBytes(std::vector<BYTE> imag
         e.size = length;
         bundle->entries_.push_back(std::move(e));
     }
-    auto less = [](const Entry& a, const Entry& b) {
-        return std::tie(a.type, a.name) < std::tie(b.type, b.name);
-    };
+    auto less = [](const Entry& a, const Entry& b) { return std::tie(a.type, a.name) < std::tie(b.type, b.name); };
     std::sort(bundle->entries_.begin(), bundle->entries_.end(), less);
     for (size_t i = 1; i < bundle->entries_.size(); ++i)
         if (!less(bundle->entries_[i - 1], bundle->entries_[i]))
@@ -376,7 +374,7 @@ std::unique_ptr<ResourceBundle> ResourceBundle::FromFile(const std::string& path
 const ResourceBundle::Entry* ResourceBundle::Find(const ResourceKey& type, const ResourceKey& name) const
 {
     auto it = std::lower_bound(entries_.begin(), entries_.end(), std::tie(type, name),
-        [](const Entry& e, const auto& key) { return std::tie(e.type, e.name) < key; });
+                               [](const Entry& e, const auto& key) { return std::tie(e.type, e.name) < key; });
     if (it == entries_.end() || it->type != type || it->name != name)
         return nullptr;
     return &*it;
@@ -443,8 +441,9 @@ bool EncodeDialogTemplate(const DialogTemplate& d, std::vector<BYTE>& out)
         w.U16(static_cast<WORD>(item.cy));
         w.U16(item.id);
         w.U32(item.style);
-        auto predefined = std::find_if(std::begin(kClasses), std::end(kClasses),
-            [&](const PredefinedClass& c) { return AsciiEqualNoCase(c.name, item.className); });
+        auto predefined = std::find_if(std::begin(kClasses), std::end(kClasses), [&](const PredefinedClass& c) {
+            return AsciiEqualNoCase(c.name, item.className);
+        });
         if (predefined != std::end(kClasses))
             w.U8(predefined->code);
         else
@@ -494,7 +493,7 @@ bool DecodeDialogTemplate(std::span<const BYTE> data, DialogTemplate& d)
         BYTE first = r.U8();
         if (first & 0x80) {
             auto c = std::find_if(std::begin(kClasses), std::end(kClasses),
-                [&](const PredefinedClass& pc) { return pc.code == first; });
+                                  [&](const PredefinedClass& pc) { return pc.code == first; });
             if (c == std::end(kClasses))
                 return false;
             item.className = c->name;
@@ -623,8 +622,8 @@ bool DecodeIconImage(std::span<const BYTE> data, bool cursor, IconImage& image)
     r.U32();  // resolutions
     r.U32();
     DWORD used = r.U32();  // colours used (colours important follows)
-    if (!r.Ok() || headerSize < 40 || compression != 0 || width <= 0 || width > 256 || doubled <= 0 ||
-        doubled > 512 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+    if (!r.Ok() || headerSize < 40 || compression != 0 || width <= 0 || width > 256 || doubled <= 0 || doubled > 512 ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
         return false;
     r.Bytes(start + headerSize - r.Position());
     int height = doubled / 2;

@@ -264,7 +264,7 @@ bool DecodeDialogTemplate(std::span<const BYTE> data, DialogTemplate& dialog);
 struct MenuItemTemplate {
     WORD flags = 0;  // MF_* without MF_END; MF_POPUP for a popup
     WORD id = 0;
-    std::string text;  // empty with flags 0 and id 0 for a separator
+    std::string text;                     // empty with flags 0 and id 0 for a separator
     std::vector<MenuItemTemplate> items;  // a popup's items
 };
 

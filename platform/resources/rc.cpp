@@ -20,8 +20,7 @@ namespace orv::res {
 
 ScriptError::ScriptError(const std::string& file, int line, const std::string& message)
     : std::runtime_error(file + ":" + std::to_string(line) + ": error: " + message), file_(file), line_(line)
-{
-}
+{}
 
 namespace {
 
@@ -222,7 +221,8 @@ private:
         case '\\': out.push_back('\\'); return i + 1;
         case '"': out.push_back('"'); return i + 1;
         case '\'': out.push_back('\''); return i + 1;
-        case 'x': case 'X': {
+        case 'x':
+        case 'X': {
             int v = 0;
             size_t j = i + 1;
             while (j < text.size() && j < i + 3 && std::isxdigit(static_cast<unsigned char>(text[j]))) {
@@ -349,7 +349,8 @@ private:
             if (end == std::string::npos)
                 fail("#include file name not closed");
             std::string target = line.substr(p + 1, end - p - 1);
-            fs::path resolved = fs::path(target).is_absolute() ? fs::path(target) : fs::path(file).parent_path() / target;
+            fs::path resolved =
+                fs::path(target).is_absolute() ? fs::path(target) : fs::path(file).parent_path() / target;
             LexFile(resolved.lexically_normal().string(), file, lineNo, out);
             return;
         }
@@ -433,7 +434,8 @@ private:
                 return;
             Item front = pending_.front();
             if (front.depth > 32)
-                throw ScriptError(front.token.file, front.token.line, "#define " + front.token.text + " expands without end");
+                throw ScriptError(front.token.file, front.token.line,
+                                  "#define " + front.token.text + " expands without end");
             pending_.pop_front();
             for (auto b = it->second.rbegin(); b != it->second.rend(); ++b) {
                 Token copy = *b;
@@ -466,7 +468,8 @@ std::string Describe(const Token& t)
     return "?";
 }
 
-constexpr const char* kMemoryOptions[] = {"PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED", "DISCARDABLE", "PURE", "IMPURE", "SHARED", "NONSHARED"};
+constexpr const char* kMemoryOptions[] = {"PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED",    "DISCARDABLE",
+                                          "PURE",    "IMPURE",     "SHARED",   "NONSHARED"};
 
 struct ControlKind {
     const char* keyword;
@@ -497,7 +500,8 @@ const ControlKind kControls[] = {
 };
 
 constexpr const char* kClassWords[][2] = {
-    {"BUTTON", "Button"}, {"EDIT", "Edit"}, {"STATIC", "Static"}, {"LISTBOX", "ListBox"}, {"SCROLLBAR", "ScrollBar"}, {"COMBOBOX", "ComboBox"},
+    {"BUTTON", "Button"},   {"EDIT", "Edit"},           {"STATIC", "Static"},
+    {"LISTBOX", "ListBox"}, {"SCROLLBAR", "ScrollBar"}, {"COMBOBOX", "ComboBox"},
 };
 
 DWORD ApplyStyle(DWORD defaults, const Value& v) { return (defaults & ~v.clear) | v.value; }
@@ -725,7 +729,8 @@ private:
             IconOrCursor(name, IsWord(type, "CURSOR"), first);
         else if (IsWord(type, "RCDATA"))
             Data(ResourceKey::Ordinal(kRtRcData), name, first);
-        else if (IsWord(type, "MENUEX") || IsWord(type, "STRINGTABLE") || IsWord(type, "VERSIONINFO") || IsWord(type, "FONT"))
+        else if (IsWord(type, "MENUEX") || IsWord(type, "STRINGTABLE") || IsWord(type, "VERSIONINFO") ||
+                 IsWord(type, "FONT"))
             Fail(type, type.text + " resources are not supported");
         else if (type.kind == Token::Number || type.kind == Token::Ident || type.kind == Token::String)
             Data(NameOf(type), name, first);
@@ -760,8 +765,14 @@ private:
         return bytes;
     }
 
-    static WORD Le16(const std::string& b, size_t at) { return static_cast<WORD>(static_cast<BYTE>(b[at]) | (static_cast<BYTE>(b[at + 1]) << 8)); }
-    static DWORD Le32(const std::string& b, size_t at) { return Le16(b, at) | (static_cast<DWORD>(Le16(b, at + 2)) << 16); }
+    static WORD Le16(const std::string& b, size_t at)
+    {
+        return static_cast<WORD>(static_cast<BYTE>(b[at]) | (static_cast<BYTE>(b[at + 1]) << 8));
+    }
+    static DWORD Le32(const std::string& b, size_t at)
+    {
+        return Le16(b, at) | (static_cast<DWORD>(Le16(b, at + 2)) << 16);
+    }
     static std::vector<BYTE> Bytes(const std::string& b, size_t from, size_t n)
     {
         return std::vector<BYTE>(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + n));
@@ -830,7 +841,8 @@ private:
             g.bytes = static_cast<DWORD>(image.size());
             WORD& next = cursor ? nextCursorId_ : nextIconId_;
             g.imageId = ++next;
-            Add(ResourceKey::Ordinal(cursor ? kRtCursor : kRtIcon), ResourceKey::Ordinal(g.imageId), std::move(image), at);
+            Add(ResourceKey::Ordinal(cursor ? kRtCursor : kRtIcon), ResourceKey::Ordinal(g.imageId), std::move(image),
+                at);
             group.push_back(g);
         }
         Add(ResourceKey::Ordinal(cursor ? kRtGroupCursor : kRtGroupIcon), name, EncodeIconGroup(cursor, group), at);
@@ -943,7 +955,8 @@ private:
                 f = MF_MENUBARBREAK;
             else if (opt.text == "HELP")
                 f = MF_HELP;
-            else if (opt.kind == Token::Ident && (opt.text == "MENUITEM" || opt.text == "POPUP" || opt.text == "END" || opt.text == "BEGIN"))
+            else if (opt.kind == Token::Ident &&
+                     (opt.text == "MENUITEM" || opt.text == "POPUP" || opt.text == "END" || opt.text == "BEGIN"))
                 break;
             else
                 Fail(opt, "unknown menu option " + Describe(opt));
@@ -1211,6 +1224,9 @@ CompiledScript Compile(std::string_view text, const std::string& fileName, bool 
 
 CompiledScript CompileScriptFile(const std::string& path) { return Compile({}, path, true); }
 
-CompiledScript CompileScriptText(std::string_view text, const std::string& fileName) { return Compile(text, fileName, false); }
+CompiledScript CompileScriptText(std::string_view text, const std::string& fileName)
+{
+    return Compile(text, fileName, false);
+}
 
 }  // namespace orv::res

@@ -40,7 +40,7 @@ constexpr LibraryName kLibraries[] = {
 // built-in stand-ins (0x7000 up), so one handle never names both.
 constexpr WORD kFirstModuleHandle = 0x0100;
 constexpr WORD kModuleHandleEnd = 0x7000;
-constexpr WORD kLoadedHandleBit = 0x8000;    // resource memory handles have bit 15 set
+constexpr WORD kLoadedHandleBit = 0x8000;  // resource memory handles have bit 15 set
 
 struct Module {
     std::unique_ptr<ResourceBundle> bundle;
@@ -62,8 +62,8 @@ struct LoadedResource {
 };
 
 struct State {
-    std::vector<Module> modules;  // handle = kFirstModuleHandle + index
-    std::vector<FoundResource> found;  // handle = index + 1
+    std::vector<Module> modules;         // handle = kFirstModuleHandle + index
+    std::vector<FoundResource> found;    // handle = index + 1
     std::vector<LoadedResource> loaded;  // handle = kLoadedHandleBit | (index + 1)
     std::string lastError;
     DWORD openings = 0;
@@ -133,7 +133,8 @@ std::vector<std::filesystem::path> SearchDirectories()
     // never falls back on a build tree that may have changed or gone since.
     std::string build = ORV_BUILD_TREE;
     std::string exePath = ec ? std::string() : exe.string();
-    if (std::strlen(ORV_RESOURCE_BUILD_DIR) > 0 && !build.empty() && exePath.compare(0, build.size() + 1, build + "/") == 0)
+    if (std::strlen(ORV_RESOURCE_BUILD_DIR) > 0 && !build.empty() &&
+        exePath.compare(0, build.size() + 1, build + "/") == 0)
         dirs.emplace_back(ORV_RESOURCE_BUILD_DIR);
     return dirs;
 }

@@ -12,10 +12,7 @@ namespace {
 constexpr size_t kHeader = 8;
 constexpr size_t kMaxName = 259;
 
-void Receive(POINT screen, const std::vector<std::string>& files)
-{
-    orv::shell::DeliverDroppedFiles(screen, files);
-}
+void Receive(POINT screen, const std::vector<std::string>& files) { orv::shell::DeliverDroppedFiles(screen, files); }
 
 struct View {
     const BYTE* bytes = nullptr;

@@ -13,8 +13,8 @@
 #include <vector>
 
 // Answers above 32 mean success (the value carries no handle).
-inline constexpr UINT SE_ERR_FNF = 2, SE_ERR_PNF = 3, SE_ERR_ACCESSDENIED = 5, SE_ERR_OOM = 8,
-    SE_ERR_SHARE = 26, SE_ERR_ASSOCINCOMPLETE = 27, SE_ERR_NOASSOC = 31, SE_OK = 33;
+inline constexpr UINT SE_ERR_FNF = 2, SE_ERR_PNF = 3, SE_ERR_ACCESSDENIED = 5, SE_ERR_OOM = 8, SE_ERR_SHARE = 26,
+                      SE_ERR_ASSOCINCOMPLETE = 27, SE_ERR_NOASSOC = 31, SE_OK = 33;
 
 // operation: null or "open" (other verbs have no handler: SE_ERR_NOASSOC). file: a
 // program (run with parameters split as a command line), a document, or an address
@@ -45,8 +45,8 @@ void DragFinish(HDROP drop);
 
 // ---- help ----------------------------------------------------------------------------
 inline constexpr UINT HELP_CONTEXT = 0x0001, HELP_QUIT = 0x0002, HELP_INDEX = 0x0003, HELP_CONTENTS = 0x0003,
-    HELP_HELPONHELP = 0x0004, HELP_SETINDEX = 0x0005, HELP_CONTEXTPOPUP = 0x0008, HELP_KEY = 0x0101,
-    HELP_PARTIALKEY = 0x0105;
+                      HELP_HELPONHELP = 0x0004, HELP_SETINDEX = 0x0005, HELP_CONTEXTPOPUP = 0x0008, HELP_KEY = 0x0101,
+                      HELP_PARTIALKEY = 0x0105;
 // The help file ("P:\ORV.HLP") is a profile of the layer's own that maps to local HTML
 // pages beside it:
 //     [Pages]    Index=index.html  Using=using.html

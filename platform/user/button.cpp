@@ -3,7 +3,6 @@
 #include "platform/user/control_common.h"
 #include "platform/user/dialog_internal.h"
 
-
 namespace user::ctl {
 
 namespace {
@@ -95,7 +94,8 @@ void Paint(HWND hwnd, HDC dc)
             DrawEdge3D(dc, r, true);
             RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
             DrawLine(dc, inner.right - 1, inner.top, inner.right - 1, inner.bottom - 1, GetSysColor(COLOR_BTNSHADOW));
-            DrawLine(dc, inner.right - 1, inner.bottom - 1, inner.left - 1, inner.bottom - 1, GetSysColor(COLOR_BTNSHADOW));
+            DrawLine(dc, inner.right - 1, inner.bottom - 1, inner.left - 1, inner.bottom - 1,
+                     GetSysColor(COLOR_BTNSHADOW));
         }
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
@@ -263,8 +263,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDBLCLK:
-        if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON || kind == BS_OWNERDRAW ||
-            kind == BS_USERBUTTON) {
+        if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON || kind == BS_OWNERDRAW || kind == BS_USERBUTTON) {
             Notify(hwnd, BN_DOUBLECLICKED);
             return 0;
         }

@@ -339,8 +339,8 @@ LRESULT OnCreate(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lPar
     else
         ls |= WS_POPUP;
     sp = &g_states.Get(hwnd);
-    sp->list = CreateWindowEx(0, kComboListClassName, "", ls, 0, 0, w.right - w.left, std::max(1, sp->listHeight),
-                              hwnd, kind == CBS_SIMPLE ? HMENU(static_cast<uint16_t>(kComboListId)) : HMENU(),
+    sp->list = CreateWindowEx(0, kComboListClassName, "", ls, 0, 0, w.right - w.left, std::max(1, sp->listHeight), hwnd,
+                              kind == CBS_SIMPLE ? HMENU(static_cast<uint16_t>(kComboListId)) : HMENU(),
                               GetWindowInstance(hwnd), nullptr);
     sp = StateOf(hwnd);
     if (!sp || !sp->list)
@@ -398,7 +398,8 @@ LRESULT OnSetFont(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lPa
         if (Kind(hwnd) != CBS_SIMPLE) {
             RECT w;
             GetWindowRect(hwnd, &w);
-            SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         Layout(hwnd, *sp);
     }
@@ -406,10 +407,7 @@ LRESULT OnSetFont(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lPa
     return 0;
 }
 
-LRESULT OnGetFont(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return ControlFont(hwnd).value;
-}
+LRESULT OnGetFont(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return ControlFont(hwnd).value; }
 
 LRESULT OnEnable(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -632,7 +630,8 @@ LRESULT OnSetItemHeight(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPAR
         if (Kind(hwnd) != CBS_SIMPLE) {
             RECT w;
             GetWindowRect(hwnd, &w);
-            SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hwnd, HWND(), 0, 0, w.right - w.left, sp->fieldHeight,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         if ((sp = StateOf(hwnd)))
             Layout(hwnd, *sp);
@@ -703,10 +702,7 @@ LRESULT OnSetExtendedUi(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPAR
     return CB_OKAY;
 }
 
-LRESULT OnGetExtendedUi(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sp->extendedUi;
-}
+LRESULT OnGetExtendedUi(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return sp->extendedUi; }
 
 Handler HandlerOf(UINT msg)
 {

@@ -108,7 +108,8 @@ display::CursorShape StockShape(uintptr_t id)
     case 32513: return display::CursorShape::IBeam;
     case 32514: return display::CursorShape::Wait;
     case 32515: return display::CursorShape::Cross;
-    case 32640: case 32646: return display::CursorShape::SizeAll;
+    case 32640:
+    case 32646: return display::CursorShape::SizeAll;
     case 32642: return display::CursorShape::SizeNWSE;
     case 32643: return display::CursorShape::SizeNESW;
     case 32644: return display::CursorShape::SizeWE;
@@ -233,7 +234,7 @@ HCURSOR SetCursor(HCURSOR cursor)
     if (it != s.cursors.end() && it->second.image)
         display::Current().SetCursorImage(*it->second.image);
     else
-        display::Current().SetCursor(!cursor ? display::CursorShape::Hidden
+        display::Current().SetCursor(!cursor                 ? display::CursorShape::Hidden
                                      : it != s.cursors.end() ? it->second.shape
                                                              : display::CursorShape::Arrow);
     return old;

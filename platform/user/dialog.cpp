@@ -236,8 +236,7 @@ void FocusMoved(HWND dlg, HWND control)
 
 namespace {
 
-HWND Create(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param,
-            bool modal)
+HWND Create(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param, bool modal)
 {
     RegisterStandardControls();
     auto state = std::make_unique<DialogState>();
@@ -246,7 +245,8 @@ HWND Create(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, D
     if (t.style & DS_SETFONT) {
         LOGFONT lf;
         HDC screen = GetDC(HWND());
-        lf.lfHeight = static_cast<int16_t>(-MulDiv(t.pointSize ? t.pointSize : 8, GetDeviceCaps(screen, LOGPIXELSY), 72));
+        lf.lfHeight =
+            static_cast<int16_t>(-MulDiv(t.pointSize ? t.pointSize : 8, GetDeviceCaps(screen, LOGPIXELSY), 72));
         ReleaseDC(HWND(), screen);
         lf.lfWeight = FW_NORMAL;
         std::strncpy(lf.lfFaceName, t.faceName.c_str(), sizeof(lf.lfFaceName) - 1);
@@ -287,8 +287,8 @@ HWND Create(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, D
         menu = LoadMenu(instance, t.menu.isOrdinal ? MAKEINTRESOURCE(t.menu.ordinal) : t.menu.name.c_str());
 
     Pending() = std::move(state);
-    HWND dlg = CreateWindowEx(t.exStyle, cls.c_str(), t.caption.c_str(), style & ~WS_VISIBLE, at.x, at.y, w, h,
-                              owner, menu, instance, nullptr);
+    HWND dlg = CreateWindowEx(t.exStyle, cls.c_str(), t.caption.c_str(), style & ~WS_VISIBLE, at.x, at.y, w, h, owner,
+                              menu, instance, nullptr);
     DialogState* s = dlg ? StateOf(dlg) : nullptr;
     if (!dlg || !s) {
         // The class never reached the dialog procedure.
@@ -310,9 +310,9 @@ HWND Create(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, D
         // resource libraries: a class the library's instance lacks is the program's.
         WNDCLASS known;
         HINSTANCE owner = GetClassInfo(instance, item.className.c_str(), &known) ? instance : HINSTANCE();
-        HWND c = CreateWindowEx(item.exStyle, item.className.c_str(), text.c_str(),
-                                (item.style | WS_CHILD) & ~WS_POPUP, cr.left, cr.top, cr.right - cr.left,
-                                cr.bottom - cr.top, dlg, HMENU(item.id), owner, nullptr);
+        HWND c = CreateWindowEx(item.exStyle, item.className.c_str(), text.c_str(), (item.style | WS_CHILD) & ~WS_POPUP,
+                                cr.left, cr.top, cr.right - cr.left, cr.bottom - cr.top, dlg, HMENU(item.id), owner,
+                                nullptr);
         if (!c) {
             // An unknown class or a control that refused creation fails the dialog.
             DestroyWindow(dlg);
@@ -604,8 +604,7 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_CTLCOLOR: {
         WORD type = HIWORD(static_cast<DWORD>(lParam));
-        if (type == CTLCOLOR_DLG || type == CTLCOLOR_BTN || type == CTLCOLOR_STATIC ||
-            type == CTLCOLOR_MSGBOX) {
+        if (type == CTLCOLOR_DLG || type == CTLCOLOR_BTN || type == CTLCOLOR_STATIC || type == CTLCOLOR_MSGBOX) {
             HDC dc(static_cast<uint16_t>(wParam));
             SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
@@ -675,7 +674,8 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam && s) {
             HWND f = GetFocus();
             if (!f || !IsChild(dlg, f)) {
-                HWND to = s->savedFocus && IsWindow(s->savedFocus) ? s->savedFocus : GetNextDlgTabItem(dlg, HWND(), FALSE);
+                HWND to =
+                    s->savedFocus && IsWindow(s->savedFocus) ? s->savedFocus : GetNextDlgTabItem(dlg, HWND(), FALSE);
                 if (to && GetActiveWindow() == dlg)
                     SetFocus(to);
             }
@@ -751,9 +751,7 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg)
             return TRUE;
         }
         case VK_ESCAPE:
-        case VK_CANCEL:
-            PressCommand(dlg, IDCANCEL);
-            return TRUE;
+        case VK_CANCEL: PressCommand(dlg, IDCANCEL); return TRUE;
         default: break;
         }
         return dispatch();

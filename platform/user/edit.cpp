@@ -31,7 +31,7 @@ struct EditState {
     char password = 0;
     bool focus = false;
     bool tracking = false;
-    int xOffset = 0;      // pixels scrolled to the left
+    int xOffset = 0;       // pixels scrolled to the left
     size_t firstLine = 0;  // multi-line: first line shown
     std::string undoText;
     size_t undoCaret = 0;
@@ -101,8 +101,8 @@ RECT FormatRect(HWND hwnd, const EditState& s)
 
 struct Line {
     size_t start;
-    size_t end;   // before the line's break
-    bool soft;    // ends at a wrap point, not at "\r\n"
+    size_t end;  // before the line's break
+    bool soft;   // ends at a wrap point, not at "\r\n"
 };
 
 // The lines of the text as they are laid out in a DC holding the control's font.
@@ -158,8 +158,8 @@ public:
 
     size_t LineOf(size_t index) const
     {
-        auto it = std::upper_bound(lines.begin(), lines.end(), index,
-                                   [](size_t i, const Line& l) { return i < l.start; });
+        auto it =
+            std::upper_bound(lines.begin(), lines.end(), index, [](size_t i, const Line& l) { return i < l.start; });
         return it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;
     }
 
@@ -402,7 +402,8 @@ void SyncWindowText(HWND hwnd, const EditState& s)
     DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(out.c_str()));
     if (!s.block)
         return;
-    if (GlobalSize(s.block) < out.size() + 1 && !GlobalReAlloc(s.block, static_cast<DWORD>(out.size() + 1), GMEM_MOVEABLE))
+    if (GlobalSize(s.block) < out.size() + 1 &&
+        !GlobalReAlloc(s.block, static_cast<DWORD>(out.size() + 1), GMEM_MOVEABLE))
         return;
     if (auto* p = static_cast<char*>(GlobalLock(s.block))) {
         std::memcpy(p, out.c_str(), out.size() + 1);
@@ -468,7 +469,10 @@ void MoveCaret(HWND hwnd, EditState& s, size_t to, bool extend)
     Refresh(hwnd, s);
 }
 
-size_t Clamp(const EditState& s, long v) { return v < 0 ? s.text.size() : std::min<size_t>(static_cast<size_t>(v), s.text.size()); }
+size_t Clamp(const EditState& s, long v)
+{
+    return v < 0 ? s.text.size() : std::min<size_t>(static_cast<size_t>(v), s.text.size());
+}
 
 bool IsWordChar(char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; }
 
@@ -524,7 +528,10 @@ void Key(HWND hwnd, EditState& s, UINT vk)
     }
     case VK_HOME: MoveCaret(hwnd, s, control ? 0 : lines[line].start, shift); return;
     case VK_END:
-        MoveCaret(hwnd, s, control ? s.text.size() : laid.layout.IndexAt(line, laid.layout.Width(lines[line].start, lines[line].end)), shift);
+        MoveCaret(
+            hwnd, s,
+            control ? s.text.size() : laid.layout.IndexAt(line, laid.layout.Width(lines[line].start, lines[line].end)),
+            shift);
         return;
     case VK_UP:
     case VK_DOWN: {
@@ -887,10 +894,7 @@ LRESULT OnUndo(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-LRESULT OnCanUndo(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sp->canUndo;
-}
+LRESULT OnCanUndo(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return sp->canUndo; }
 
 LRESULT OnEmptyUndoBuffer(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -934,10 +938,7 @@ LRESULT OnLimitText(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lP
     return 0;
 }
 
-LRESULT OnGetModify(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sp->modified;
-}
+LRESULT OnGetModify(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return sp->modified; }
 
 LRESULT OnSetModify(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -1132,9 +1133,7 @@ LRESULT OnScroll(HWND hwnd, EditState* sp, UINT msg, WPARAM wParam, LPARAM lPara
     case SB_TOP: to = 0; break;
     case SB_BOTTOM: to = total; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        to = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))) * total / kBarRange;
-        break;
+    case SB_THUMBPOSITION: to = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))) * total / kBarRange; break;
     default: return 0;
     }
     Notify(hwnd, vertical ? EN_VSCROLL : EN_HSCROLL);

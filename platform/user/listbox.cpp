@@ -11,7 +11,6 @@
 
 namespace user::ctl {
 
-
 namespace {
 
 struct Item {
@@ -36,9 +35,9 @@ struct ListState {
     std::vector<int> tabs;
     HWND combo;  // set for the list of a combo box
     bool downInside = false;
-    bool scrollBar = false;  // made with WS_VSCROLL: the bar shows when items overflow
-    int columnWidth = 0;     // LBS_MULTICOLUMN; 0: fifteen average characters
-    bool hScrollBar = false; // made with WS_HSCROLL (a hidden bar drops the style)
+    bool scrollBar = false;   // made with WS_VSCROLL: the bar shows when items overflow
+    int columnWidth = 0;      // LBS_MULTICOLUMN; 0: fifteen average characters
+    bool hScrollBar = false;  // made with WS_HSCROLL (a hidden bar drops the style)
 };
 
 StateTable<ListState> g_states;
@@ -276,8 +275,8 @@ void DrawItem(HWND hwnd, ListState& s, HDC dc, int i, UINT action)
         di.CtlID = o.id;
         di.itemID = Valid(s, i) ? static_cast<UINT>(i) : static_cast<UINT>(-1);
         di.itemAction = action;
-        di.itemState = (selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) |
-                       (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+        di.itemState =
+            (selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
         di.hwndItem = hwnd;
         di.hDC = dc;
         di.rcItem = r;
@@ -380,7 +379,8 @@ LRESULT Insert(HWND hwnd, ListState& s, long index, LPARAM lParam, bool sortable
         item.data = lParam;
     if (sortable && (style & LBS_SORT)) {
         index = 0;
-        while (index < Count(s) && Compare(hwnd, s, item, static_cast<int>(index), s.items[static_cast<size_t>(index)]) >= 0)
+        while (index < Count(s) &&
+               Compare(hwnd, s, item, static_cast<int>(index), s.items[static_cast<size_t>(index)]) >= 0)
             ++index;
     } else if (index == -1) {
         index = Count(s);
@@ -515,7 +515,8 @@ void Key(HWND hwnd, ListState& s, UINT vk)
 {
     DWORD style = ListStyle(hwnd, s);
     if ((style & LBS_WANTKEYBOARDINPUT) && !s.combo) {
-        LRESULT r = SendMessage(NotifyTarget(hwnd), WM_VKEYTOITEM, vk, MAKELPARAM(hwnd.value, static_cast<WORD>(s.caret)));
+        LRESULT r =
+            SendMessage(NotifyTarget(hwnd), WM_VKEYTOITEM, vk, MAKELPARAM(hwnd.value, static_cast<WORD>(s.caret)));
         if (r == -2)
             return;
         if (r >= 0) {
@@ -571,7 +572,8 @@ void Char(HWND hwnd, ListState& s, BYTE ch)
 {
     DWORD style = ListStyle(hwnd, s);
     if (!s.combo && ((style & LBS_WANTKEYBOARDINPUT) || !HasStrings(style))) {
-        LRESULT r = SendMessage(NotifyTarget(hwnd), WM_CHARTOITEM, ch, MAKELPARAM(hwnd.value, static_cast<WORD>(s.caret)));
+        LRESULT r =
+            SendMessage(NotifyTarget(hwnd), WM_CHARTOITEM, ch, MAKELPARAM(hwnd.value, static_cast<WORD>(s.caret)));
         if (r == -2)
             return;
         if (r >= 0) {
@@ -709,10 +711,7 @@ LRESULT OnGetDlgCode(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM l
     return DLGC_WANTARROWS | DLGC_WANTCHARS;
 }
 
-LRESULT OnEraseBackground(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return 1;
-}
+LRESULT OnEraseBackground(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return 1; }
 
 LRESULT OnPaint(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -733,10 +732,7 @@ LRESULT OnSetFont(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lPar
     return 0;
 }
 
-LRESULT OnGetFont(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return ControlFont(hwnd).value;
-}
+LRESULT OnGetFont(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return ControlFont(hwnd).value; }
 
 LRESULT OnSetRedraw(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -954,10 +950,7 @@ LRESULT OnResetContent(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM
     return LB_OKAY;
 }
 
-LRESULT OnGetCount(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return Count(*sp);
-}
+LRESULT OnGetCount(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return Count(*sp); }
 
 LRESULT OnSetCurSel(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -1092,10 +1085,7 @@ LRESULT OnFindStringExact(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPA
     return FindString(*sp, ListStyle(hwnd, *sp), static_cast<int16_t>(wParam), lParam, true);
 }
 
-LRESULT OnGetTopIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sp->top;
-}
+LRESULT OnGetTopIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return sp->top; }
 
 LRESULT OnSetTopIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -1143,10 +1133,7 @@ LRESULT OnSetCaretIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARA
     return LB_OKAY;
 }
 
-LRESULT OnGetCaretIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sp->caret;
-}
+LRESULT OnGetCaretIndex(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return sp->caret; }
 
 LRESULT OnSetItemHeight(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -1184,10 +1171,7 @@ LRESULT OnSetTabStops(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM 
     return TRUE;
 }
 
-LRESULT OnGetHorizontalExtent(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sp->extent;
-}
+LRESULT OnGetHorizontalExtent(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam) { return sp->extent; }
 
 LRESULT OnSetHorizontalExtent(HWND hwnd, ListState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {

@@ -181,7 +181,9 @@ void DrawItemText(HDC dc, const MenuItem& it, RECT r, bool hilite, bool bar)
 {
     bool grayed = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, grayed ? GetSysColor(COLOR_GRAYTEXT) : hilite ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_MENUTEXT));
+    SetTextColor(dc, grayed   ? GetSysColor(COLOR_GRAYTEXT)
+                     : hilite ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                              : GetSysColor(COLOR_MENUTEXT));
     std::string left = it.text, right;
     if (auto t = left.find('\t'); t != std::string::npos) {
         right = left.substr(t + 1);
@@ -323,8 +325,8 @@ public:
         int y = at.y;
         if (y + s.cy > ScreenHeight())
             y = std::max<int>(0, ScreenHeight() - s.cy);
-        HWND wnd = CreateWindowEx(0, kMenuClassName, "", WS_POPUP | WS_BORDER, std::max(x, 0), y, s.cx, s.cy,
-                                  m_owner, HMENU(), HINSTANCE(), nullptr);
+        HWND wnd = CreateWindowEx(0, kMenuClassName, "", WS_POPUP | WS_BORDER, std::max(x, 0), y, s.cx, s.cy, m_owner,
+                                  HMENU(), HINSTANCE(), nullptr);
         if (!wnd)
             return;
         SetWindowLong(wnd, GWL_USERDATA, menu.value);
@@ -438,7 +440,8 @@ private:
                     index = static_cast<int>(i);
             CloseFrom(level + 1);
             SetHilite(o, index);
-            if (index >= 0 && m && (m->items[index].flags & MF_POPUP) && !(m->items[index].flags & (MF_GRAYED | MF_DISABLED)))
+            if (index >= 0 && m && (m->items[index].flags & MF_POPUP) &&
+                !(m->items[index].flags & (MF_GRAYED | MF_DISABLED)))
                 OpenSub(index);
             else if (index >= 0 && up && m)
                 Choose(*m, index);
@@ -682,7 +685,8 @@ BOOL SetMenu(HWND hwnd, HMENU menu)
     bool hadBar = HasMenuBar(*w);
     w->menu = menu;
     if (hadBar != HasMenuBar(*w))
-        SetWindowPos(hwnd, HWND(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetWindowPos(hwnd, HWND(), 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     else
         DrawMenuBar(hwnd);
     return TRUE;
@@ -741,7 +745,8 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags)
     if (!Locate(menu, item, flags, &owner, &index))
         return static_cast<UINT>(-1);
     const MenuItem& it = owner->items[index];
-    UINT state = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK);
+    UINT state =
+        it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK);
     if (it.flags & MF_POPUP) {
         int n = GetMenuItemCount(it.popup);
         state = static_cast<UINT>((n << 8) | (state & 0xFF));
@@ -846,7 +851,8 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT flags)
     if (!Locate(menu, item, flags & MF_BYPOSITION, &owner, &index))
         return static_cast<UINT>(-1);
     UINT old = owner->items[index].flags & (MF_GRAYED | MF_DISABLED);
-    owner->items[index].flags = (owner->items[index].flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    owner->items[index].flags =
+        (owner->items[index].flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
     return old;
 }
 
@@ -938,7 +944,8 @@ HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name)
     HGLOBAL loaded = LoadResource(instance, res);
     const BYTE* data = static_cast<const BYTE*>(LockResource(loaded));
     std::vector<orv::res::AcceleratorEntry> entries;
-    bool ok = data && orv::res::DecodeAcceleratorTable(std::span<const BYTE>(data, SizeofResource(instance, res)), entries);
+    bool ok =
+        data && orv::res::DecodeAcceleratorTable(std::span<const BYTE>(data, SizeofResource(instance, res)), entries);
     if (loaded) {
         UnlockResource(loaded);
         FreeResource(loaded);

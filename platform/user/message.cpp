@@ -330,7 +330,8 @@ void PostMouse(HWND target, LRESULT hit, UINT clientMsg, POINT screen)
         Post(target, clientMsg, MouseKeys(), MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y)));
     } else if (hit != HTNOWHERE && hit != HTERROR && hit != HTTRANSPARENT) {
         UINT nc = clientMsg - WM_MOUSEFIRST + WM_NCMOUSEMOVE;
-        Post(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+        Post(target, nc, static_cast<WPARAM>(hit),
+             MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
     }
 }
 
@@ -371,7 +372,8 @@ void InputButton(int button, bool down, int x, int y)
             return;
         }
         if (top && top != q.active) {
-            LRESULT ma = Send(target, WM_MOUSEACTIVATE, top.value, MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
+            LRESULT ma =
+                Send(target, WM_MOUSEACTIVATE, top.value, MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
             if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) {
                 if (IsWindow(top) && top != q.active)
                     SetActiveWindowFrom(top, WA_CLICKACTIVE);
@@ -387,8 +389,9 @@ void InputButton(int button, bool down, int x, int y)
         Window* w = Find(target);
         bool dblClass = hit != HTCLIENT || (w && (w->cls->wc.style & CS_DBLCLKS));
         int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-        if (dblClass && q.lastClickWnd == target && q.lastClickMsg == msg && now - q.lastClickTime <= q.doubleClickTime &&
-            std::abs(q.lastClickPos.x - x) <= dx && std::abs(q.lastClickPos.y - y) <= dy) {
+        if (dblClass && q.lastClickWnd == target && q.lastClickMsg == msg &&
+            now - q.lastClickTime <= q.doubleClickTime && std::abs(q.lastClickPos.x - x) <= dx &&
+            std::abs(q.lastClickPos.y - y) <= dy) {
             msg = downMsg + 2;
             q.lastClickWnd = HWND();
         } else {
@@ -546,7 +549,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags)
     // Input becomes messages only when it is reached, so that it goes where the capture
     // and focus are at that moment.
     for (;;) {
-        bool any = std::any_of(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return Matches(m, hwnd, first, last); });
+        bool any =
+            std::any_of(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return Matches(m, hwnd, first, last); });
         if (any || q.raw.empty())
             break;
         display::Event e = q.raw.front();
@@ -617,8 +621,7 @@ BOOL WaitMessage()
         // The wait is cut into short naps so that a noted SIGTERM is seen soon.
         uint64_t wake = std::min(due, NextCaretBlink());
         PumpDisplay(wake <= now ? 0 : static_cast<int>(std::min<uint64_t>(wake - now, 250)));
-    }
-    else if (!IsManualClockActive() && wait > 0)
+    } else if (!IsManualClockActive() && wait > 0)
         Sleep(static_cast<DWORD>(wait));
     else if (IsManualClockActive() && due != ~uint64_t(0) && due > now)
         Sleep(static_cast<DWORD>(due - now));  // a manual clock moves straight to the next timer
@@ -778,14 +781,15 @@ UINT SetTimer(HWND hwnd, UINT id, UINT ms, TIMERPROC proc)
 BOOL KillTimer(HWND hwnd, UINT id)
 {
     Queue& q = Q();
-    auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it =
+        std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it == q.timers.end())
         return FALSE;
     q.timers.erase(it);
     auto& p = q.posted;
-    p.erase(std::remove_if(p.begin(), p.end(), [&](const MSG& m) {
-        return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id;
-    }), p.end());
+    p.erase(std::remove_if(p.begin(), p.end(),
+                           [&](const MSG& m) { return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id; }),
+            p.end());
     return TRUE;
 }
 
@@ -904,10 +908,7 @@ int16_t GetKeyState(int vk)
     return static_cast<int16_t>(((s & 0x80) ? 0x8000 : 0) | (s & 0x01));
 }
 
-int16_t GetAsyncKeyState(int vk)
-{
-    return (Q().keys[vk & 0xFF] & 0x80) ? static_cast<int16_t>(0x8000) : 0;
-}
+int16_t GetAsyncKeyState(int vk) { return (Q().keys[vk & 0xFF] & 0x80) ? static_cast<int16_t>(0x8000) : 0; }
 
 BOOL GetCursorPos(POINT* p)
 {
@@ -1025,10 +1026,7 @@ bool EndSession(bool force)
     return ends;
 }
 
-void SetScreenSize(int width, int height)
-{
-    user::ResizeScreen(width, height);
-}
+void SetScreenSize(int width, int height) { user::ResizeScreen(width, height); }
 
 void EndSessionOnSignals()
 {

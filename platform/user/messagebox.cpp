@@ -95,17 +95,23 @@ void DrawIcon(HDC dc, const RECT& r, UINT icon)
 {
     if (!icon)
         return;
-    COLORREF fill = icon == MB_ICONSTOP ? RGB(255, 0, 0) : icon == MB_ICONEXCLAMATION ? RGB(255, 255, 0)
-                                                                                        : RGB(255, 255, 255);
+    COLORREF fill = icon == MB_ICONSTOP          ? RGB(255, 0, 0)
+                    : icon == MB_ICONEXCLAMATION ? RGB(255, 255, 0)
+                                                 : RGB(255, 255, 255);
     HBRUSH brush = CreateSolidBrush(fill);
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     Ellipse(dc, r.left, r.top, r.right, r.bottom);
     SelectObject(dc, oldBrush);
     DeleteObject(brush);
-    const char* mark = icon == MB_ICONSTOP ? "X" : icon == MB_ICONQUESTION ? "?" : icon == MB_ICONEXCLAMATION ? "!" : "i";
+    const char* mark = icon == MB_ICONSTOP          ? "X"
+                       : icon == MB_ICONQUESTION    ? "?"
+                       : icon == MB_ICONEXCLAMATION ? "!"
+                                                    : "i";
     RECT t = r;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, icon == MB_ICONSTOP ? RGB(255, 255, 255) : icon == MB_ICONINFORMATION ? RGB(0, 0, 255) : RGB(0, 0, 0));
+    SetTextColor(dc, icon == MB_ICONSTOP          ? RGB(255, 255, 255)
+                     : icon == MB_ICONINFORMATION ? RGB(0, 0, 255)
+                                                  : RGB(0, 0, 0));
     DrawText(dc, mark, 1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -179,7 +185,8 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+        POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
         int i = ButtonAt(*b, p);
         if (i >= 0) {
             b->pressed = i;
@@ -192,7 +199,8 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEMOVE:
         if (b->pressed >= 0) {
-            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                    static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
             bool inside = ButtonAt(*b, p) == b->pressed;
             if (inside != b->pressedInside) {
                 b->pressedInside = inside;
@@ -202,7 +210,8 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONUP:
         if (b->pressed >= 0) {
-            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+            POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                    static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
             int i = ButtonAt(*b, p);
             int pressed = b->pressed;
             b->pressed = -1;
@@ -289,10 +298,12 @@ int ShowBoxWindow(const MessageBoxRequest& request)
     int clientHeight = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
     box.iconRect = icon ? RECT{kMargin, kMargin, kMargin + 32, kMargin + 32} : RECT{};
     int textTop = kMargin + (textHeight - static_cast<int>(measure.bottom)) / 2;
-    box.textRect = RECT{textLeft, textTop, textLeft + static_cast<int>(measure.right), textTop + static_cast<int>(measure.bottom)};
+    box.textRect =
+        RECT{textLeft, textTop, textLeft + static_cast<int>(measure.right), textTop + static_cast<int>(measure.bottom)};
     int bx = (clientWidth - buttonsWidth) / 2, by = clientHeight - kMargin - kButtonHeight;
     for (int i = 0; i < n; ++i)
-        box.rects.push_back(RECT{bx + i * (kButtonWidth + kGap), by, bx + i * (kButtonWidth + kGap) + kButtonWidth, by + kButtonHeight});
+        box.rects.push_back(RECT{bx + i * (kButtonWidth + kGap), by, bx + i * (kButtonWidth + kGap) + kButtonWidth,
+                                 by + kButtonHeight});
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     RECT frame{0, 0, clientWidth, clientHeight};
@@ -301,8 +312,10 @@ int ShowBoxWindow(const MessageBoxRequest& request)
     RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (request.owner && IsWindowVisible(request.owner))
         GetWindowRect(request.owner, &over);
-    int x = std::clamp<int>(over.left + (over.right - over.left - w) / 2, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - w));
-    int y = std::clamp<int>(over.top + (over.bottom - over.top - h) / 2, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - h));
+    int x = std::clamp<int>(over.left + (over.right - over.left - w) / 2, 0,
+                            std::max(0, GetSystemMetrics(SM_CXSCREEN) - w));
+    int y =
+        std::clamp<int>(over.top + (over.bottom - over.top - h) / 2, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - h));
 
     HWND owner = IsWindow(request.owner) ? request.owner : HWND();
     bool ownerWasEnabled = owner && IsWindowEnabled(owner);
@@ -356,7 +369,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         buttons += "]";
     }
     std::fprintf(stderr, "[%s] %s%s\n", Cp1252ToUtf8(request.caption).c_str(), Cp1252ToUtf8(request.text).c_str(),
-        buttons.c_str());
+                 buttons.c_str());
     std::fflush(stderr);
     return answer;
 }

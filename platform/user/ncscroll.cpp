@@ -16,16 +16,17 @@ using Part = ScrollPart;
 
 struct Bar {
     bool vertical;
-    RECT r;      // screen
-    int side;    // arrow and thumb size
-    int track;   // room the thumb moves in
+    RECT r;     // screen
+    int side;   // arrow and thumb size
+    int track;  // room the thumb moves in
     int min, max, pos;
 
     int Along(POINT p) const { return vertical ? p.y - r.top : p.x - r.left; }
     int Length() const { return vertical ? r.bottom - r.top : r.right - r.left; }
     int ThumbAt(int pos) const
     {
-        return side + (max > min && track > 0 ? static_cast<int>(static_cast<int64_t>(pos - min) * track / (max - min)) : 0);
+        return side +
+               (max > min && track > 0 ? static_cast<int>(static_cast<int64_t>(pos - min) * track / (max - min)) : 0);
     }
     Part PartAt(POINT p) const
     {

@@ -61,7 +61,8 @@ void Bevel(HDC dc, RECT r, bool pressed)
     RECT in = r;
     InflateRect(&in, -1, -1);
     Fill(dc, RECT{in.left, in.top, in.right, in.top + 1}, GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
-    Fill(dc, RECT{in.left, in.top, in.left + 1, in.bottom}, GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+    Fill(dc, RECT{in.left, in.top, in.left + 1, in.bottom},
+         GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
     if (!pressed) {
         Fill(dc, RECT{in.left, in.bottom - 1, in.right, in.bottom}, GetSysColor(COLOR_BTNSHADOW));
         Fill(dc, RECT{in.right - 1, in.top, in.right, in.bottom}, GetSysColor(COLOR_BTNSHADOW));
@@ -84,7 +85,7 @@ void Triangle(HDC dc, int cx, int cy, int dir, COLORREF c)
 }
 
 struct NcLayout {
-    RECT caption;   // window coordinates; empty when none
+    RECT caption;  // window coordinates; empty when none
     RECT sysBox;
     RECT minBox;
     RECT maxBox;
@@ -120,9 +121,11 @@ NcLayout Layout(const Window& w)
     }
     l.client = ClientInWindow(w);
     if (w.style & WS_VSCROLL)
-        l.vscroll = RECT{l.client.right, l.client.top, l.client.right + GetSystemMetrics(SM_CXVSCROLL), l.client.bottom};
+        l.vscroll =
+            RECT{l.client.right, l.client.top, l.client.right + GetSystemMetrics(SM_CXVSCROLL), l.client.bottom};
     if (w.style & WS_HSCROLL)
-        l.hscroll = RECT{l.client.left, l.client.bottom, l.client.right, l.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        l.hscroll =
+            RECT{l.client.left, l.client.bottom, l.client.right, l.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
     return l;
 }
 
@@ -132,7 +135,8 @@ void DrawScrollBar(HDC dc, RECT r, bool vertical, const ScrollInfo& si)
     Frame(dc, r, GetSysColor(COLOR_WINDOWFRAME));
     int side = vertical ? r.right - r.left : r.bottom - r.top;
     RECT a = vertical ? RECT{r.left, r.top, r.right, r.top + side} : RECT{r.left, r.top, r.left + side, r.bottom};
-    RECT z = vertical ? RECT{r.left, r.bottom - side, r.right, r.bottom} : RECT{r.right - side, r.top, r.right, r.bottom};
+    RECT z =
+        vertical ? RECT{r.left, r.bottom - side, r.right, r.bottom} : RECT{r.right - side, r.top, r.right, r.bottom};
     Bevel(dc, a, false);
     Bevel(dc, z, false);
     Triangle(dc, (a.left + a.right) / 2, (a.top + a.bottom) / 2, vertical ? 0 : 2, GetSysColor(COLOR_BTNTEXT));
@@ -204,8 +208,8 @@ bool TrackCaptionBox(HWND hwnd, LRESULT box)
         }
         if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
             return InputStep::Handled;
-        if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP ||
-            m.message == WM_CHAR || m.message == WM_SYSCHAR)
+        if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN ||
+            m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR)
             return InputStep::Handled;
         return InputStep::Dispatch;
     });
@@ -285,7 +289,8 @@ void DrawNonClient(Window& w)
         DrawText(dc, w.text.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (!IsRectEmpty(&l.sysBox)) {
             Fill(dc, l.sysBox, GetSysColor(COLOR_BTNFACE));
-            Fill(dc, RECT{l.sysBox.right - 1, l.sysBox.top, l.sysBox.right, l.sysBox.bottom}, GetSysColor(COLOR_WINDOWFRAME));
+            Fill(dc, RECT{l.sysBox.right - 1, l.sysBox.top, l.sysBox.right, l.sysBox.bottom},
+                 GetSysColor(COLOR_WINDOWFRAME));
             int cy = (l.sysBox.top + l.sysBox.bottom) / 2;
             RECT bar{l.sysBox.left + 4, cy - 1, l.sysBox.right - 5, cy + 2};
             Fill(dc, RECT{bar.left + 1, bar.top + 1, bar.right + 1, bar.bottom + 1}, GetSysColor(COLOR_BTNSHADOW));
@@ -297,7 +302,8 @@ void DrawNonClient(Window& w)
         if (!IsRectEmpty(&l.minBox)) {
             int sink = w.pressedBox == HTMINBUTTON ? 1 : 0;
             Bevel(dc, l.minBox, sink != 0);
-            Triangle(dc, (l.minBox.left + l.minBox.right) / 2 + sink, (l.minBox.top + l.minBox.bottom) / 2 + sink, 1, 0);
+            Triangle(dc, (l.minBox.left + l.minBox.right) / 2 + sink, (l.minBox.top + l.minBox.bottom) / 2 + sink, 1,
+                     0);
         }
         if (!IsRectEmpty(&l.maxBox)) {
             int sink = w.pressedBox == HTMAXBUTTON ? 1 : 0;
@@ -426,7 +432,8 @@ BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase)
     if (!obj)
         return FALSE;
     RECT c = ClientInWindow(*w);
-    w->update = w->update.United(obj->region.Intersected(gdi::Region::FromRect(0, 0, c.right - c.left, c.bottom - c.top)));
+    w->update =
+        w->update.United(obj->region.Intersected(gdi::Region::FromRect(0, 0, c.right - c.left, c.bottom - c.top)));
     if (erase)
         w->erase = true;
     return TRUE;
@@ -665,7 +672,8 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     // Pending paint moves with the pixels.
     gdi::Region moved = w->update;
     moved.Translate(dx, dy);
-    w->update = w->update.Subtracted(gdi::Region::FromRect(area)).United(moved.Intersected(gdi::Region::FromRect(area)));
+    w->update =
+        w->update.Subtracted(gdi::Region::FromRect(area)).United(moved.Intersected(gdi::Region::FromRect(area)));
     w->update = w->update.United(uncovered);
     if (!uncovered.IsEmpty())
         w->erase = true;
@@ -699,7 +707,8 @@ using DefHandler = LRESULT (*)(HWND hwnd, Window* w, WPARAM wParam, LPARAM lPara
 
 POINT PointOfParam(LPARAM lParam)
 {
-    return POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+    return POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                 static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
 }
 
 LRESULT DefAnswerTrue(HWND, Window*, WPARAM, LPARAM) { return TRUE; }
@@ -758,10 +767,14 @@ LRESULT DefSetCursor(HWND, Window* w, WPARAM wParam, LPARAM lParam)
         MessageBeep(0);
     LPCSTR shape = IDC_ARROW;
     switch (hit) {
-    case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
-    case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
-    case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
-    case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+    case HTLEFT:
+    case HTRIGHT: shape = IDC_SIZEWE; break;
+    case HTTOP:
+    case HTBOTTOM: shape = IDC_SIZENS; break;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
     default: break;
     }
     SetCursor(LoadCursor(HINSTANCE(), shape));
@@ -828,7 +841,8 @@ LRESULT DefWindowPosChanged(HWND hwnd, Window* w, WPARAM, LPARAM lParam)
         Send(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
              MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top)));
     if (!(wp->flags & SWP_NOMOVE) && (w = Find(hwnd)) != nullptr)
-        Send(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left + c.left), static_cast<WORD>(w->rect.top + c.top)));
+        Send(hwnd, WM_MOVE, 0,
+             MAKELPARAM(static_cast<WORD>(w->rect.left + c.left), static_cast<WORD>(w->rect.top + c.top)));
     return 0;
 }
 
@@ -860,7 +874,10 @@ LRESULT DefNcLButtonDown(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam)
     case HTMAXBUTTON:
         if (TrackCaptionBox(hwnd, static_cast<LRESULT>(wParam)) && (w = Find(hwnd)) != nullptr)
             SendMessage(hwnd, WM_SYSCOMMAND,
-                        wParam == HTMINBUTTON ? SC_MINIMIZE : w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+                        wParam == HTMINBUTTON ? SC_MINIMIZE
+                        : w->maximized        ? SC_RESTORE
+                                              : SC_MAXIMIZE,
+                        lParam);
         return 0;
     case HTSYSMENU:
         if (w->style & WS_SYSMENU)
@@ -1027,10 +1044,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---- colours and metrics ----
 
-COLORREF GetSysColor(int index)
-{
-    return index >= 0 && index < 21 ? g_sysColors[index] : 0;
-}
+COLORREF GetSysColor(int index) { return index >= 0 && index < 21 ? g_sysColors[index] : 0; }
 
 HBRUSH GetSysColorBrush(int index)
 {
@@ -1044,26 +1058,39 @@ HBRUSH GetSysColorBrush(int index)
 int GetSystemMetrics(int index)
 {
     switch (index) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: return ScreenWidth();
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN: return ScreenWidth();
     case SM_CYSCREEN: return ScreenHeight();
     case SM_CYFULLSCREEN: return ScreenHeight() - GetSystemMetrics(SM_CYCAPTION);
-    case SM_CXVSCROLL: case SM_CXHSCROLL: return 17;
-    case SM_CYHSCROLL: case SM_CYVSCROLL: return 17;
+    case SM_CXVSCROLL:
+    case SM_CXHSCROLL: return 17;
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL: return 17;
     case SM_CYCAPTION: return 20;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 4;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 17;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 4;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return 17;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
     case SM_CYMENU: return 18;
     case SM_MOUSEPRESENT: return 1;
     case SM_CXMIN: return 100;
     case SM_CYMIN: return 28;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return 18;
     case SM_CXMINTRACK: return 100;
     case SM_CYMINTRACK: return 28;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXICONSPACING: case SM_CYICONSPACING: return 64;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    case SM_CXICONSPACING:
+    case SM_CYICONSPACING: return 64;
     default: return 0;
     }
 }

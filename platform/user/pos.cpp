@@ -146,10 +146,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint)
     return SetWindowPos(hwnd, HWND(), x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL BringWindowToTop(HWND hwnd)
-{
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
@@ -227,7 +224,10 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         RECT c;
         GetClientRect(hwnd, &c);
         Window* now = Find(hwnd);
-        Send(hwnd, WM_SIZE, now->maximized ? SIZE_MAXIMIZED : now->minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+        Send(hwnd, WM_SIZE,
+             now->maximized   ? SIZE_MAXIMIZED
+             : now->minimized ? SIZE_MINIMIZED
+                              : SIZE_RESTORED,
              MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
         if ((now = Find(hwnd)) != nullptr && !(now->style & WS_CHILD)) {
             // An icon's popups go with it and come back when it opens.
@@ -253,8 +253,9 @@ BOOL ShowOwnedPopups(HWND owner, BOOL show)
         w->hiddenWithOwner = !show;
         Send(t, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
         if (Find(t))
-            SetWindowPos(t, HWND(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
-                                                     (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+            SetWindowPos(
+                t, HWND(), 0, 0, 0, 0,
+                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     }
     return TRUE;
 }
@@ -272,7 +273,8 @@ RECT FreeIconPlace(HWND hwnd)
         RECT r{col * s.cx, ScreenHeight() - (row + 1) * s.cy, (col + 1) * s.cx, ScreenHeight() - row * s.cy};
         bool taken = false;
         for (HWND t : Desktop().children)
-            if (Window* o = Find(t); o && t != hwnd && o->minimized && (o->style & WS_VISIBLE) && EqualRect(&o->rect, &r))
+            if (Window* o = Find(t);
+                o && t != hwnd && o->minimized && (o->style & WS_VISIBLE) && EqualRect(&o->rect, &r))
                 taken = true;
         if (!taken || r.top <= 0)
             return r;

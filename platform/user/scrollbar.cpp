@@ -20,7 +20,7 @@ struct BarState {
     int pos = 0;
     Part held = Part::None;
     bool inside = false;
-    int grab = 0;       // thumb drag: offset of the mouse inside the thumb
+    int grab = 0;  // thumb drag: offset of the mouse inside the thumb
     int trackPos = 0;
     bool focus = false;
 };
@@ -50,7 +50,8 @@ Geometry Measure(HWND hwnd, const BarState& s, int pos)
     g.thumbSize = trough >= thick ? thick : 0;
     int span = s.max - s.min;
     int room = trough - g.thumbSize;
-    g.thumbStart = g.arrow + (span > 0 && room > 0 ? static_cast<int>(static_cast<long>(pos - s.min) * room / span) : 0);
+    g.thumbStart =
+        g.arrow + (span > 0 && room > 0 ? static_cast<int>(static_cast<long>(pos - s.min) * room / span) : 0);
     return g;
 }
 
@@ -125,8 +126,7 @@ void Tell(HWND hwnd, WPARAM code, int pos)
     HWND parent = NotifyTarget(hwnd);
     if (!parent)
         return;
-    SendMessage(parent, Vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, code,
-                MAKELPARAM(static_cast<WORD>(pos), hwnd.value));
+    SendMessage(parent, Vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, code, MAKELPARAM(static_cast<WORD>(pos), hwnd.value));
 }
 
 WPARAM CodeOf(Part p) { return ScrollCodeOf(p); }
@@ -153,8 +153,14 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ForgetControl(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_SETFOCUS: sp->focus = true; Redraw(hwnd); return 0;
-    case WM_KILLFOCUS: sp->focus = false; Redraw(hwnd); return 0;
+    case WM_SETFOCUS:
+        sp->focus = true;
+        Redraw(hwnd);
+        return 0;
+    case WM_KILLFOCUS:
+        sp->focus = false;
+        Redraw(hwnd);
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         if (Style(hwnd) & WS_TABSTOP)

@@ -50,8 +50,8 @@ public:
     static POINT At(HWND hwnd, int x, int y);  // client point to screen
     void KeyDown(UINT vk);
     void KeyUp(UINT vk);
-    void Key(UINT vk);                          // down and up
-    void KeyWith(UINT modifier, UINT vk);       // e.g. VK_CONTROL + 'Z'
+    void Key(UINT vk);                     // down and up
+    void KeyWith(UINT modifier, UINT vk);  // e.g. VK_CONTROL + 'Z'
     // What the desktop window does: the user resizes it (the screen follows), or closes it.
     void ResizeScreen(int width, int height);
     void CloseDesktopWindow();

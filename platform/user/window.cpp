@@ -285,7 +285,8 @@ void InvalidateScreenArea(const gdi::Region& area)
             continue;
         POINT co = ClientScreenOrigin(*w);
         RECT c = ClientInWindow(*w);
-        gdi::Region clientScreen = gdi::Region::FromRect(co.x, co.y, co.x + (c.right - c.left), co.y + (c.bottom - c.top));
+        gdi::Region clientScreen =
+            gdi::Region::FromRect(co.x, co.y, co.x + (c.right - c.left), co.y + (c.bottom - c.top));
         gdi::Region inClient = part.Intersected(clientScreen);
         if (!part.Subtracted(clientScreen).IsEmpty())
             w->ncDirty = true;
@@ -319,7 +320,10 @@ BOOL CopyRect(RECT* dst, const RECT* src)
     return TRUE;
 }
 BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
-BOOL PtInRect(const RECT* r, POINT p) { return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom; }
+BOOL PtInRect(const RECT* r, POINT p)
+{
+    return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
 BOOL OffsetRect(RECT* r, int dx, int dy)
 {
     if (!r)
@@ -492,8 +496,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     return CreateWindowEx(0, className, windowName, style, x, y, cx, cy, parent, menu, instance, param);
 }
 
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx,
-                    int cy, HWND parent, HMENU menu, HINSTANCE instance, void* param)
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx, int cy,
+                    HWND parent, HMENU menu, HINSTANCE instance, void* param)
 {
     EnsureDesktop();
     auto cls = FindClass(className, instance, false);
@@ -604,7 +608,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (!Find(hwnd))
         return HWND();
     RECT c = ClientInWindow(*raw);
-    Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top)));
+    Send(hwnd, WM_SIZE, SIZE_RESTORED,
+         MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top)));
     if (!Find(hwnd))
         return HWND();
     POINT co{raw->rect.left + c.left, raw->rect.top + c.top};
@@ -1002,8 +1007,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp)
         return FALSE;
     wp->length = sizeof(WINDOWPLACEMENT);
     wp->flags = 0;
-    wp->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE : w->maximized ? SW_SHOWMAXIMIZED
-                                                    : w->minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+    wp->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE
+                  : w->maximized           ? SW_SHOWMAXIMIZED
+                  : w->minimized           ? SW_SHOWMINIMIZED
+                                           : SW_SHOWNORMAL;
     wp->rcNormalPosition = (w->maximized || w->minimized) ? w->normalRect : w->rect;
     return TRUE;
 }

@@ -75,7 +75,7 @@ RECT ClientInWindow(const Window& w);
 POINT ScreenOrigin(const Window& w);        // window rectangle's top-left on the screen
 POINT ClientScreenOrigin(const Window& w);  // client area's top-left on the screen
 RECT ScreenRect(const Window& w);
-bool IsVisible(const Window& w);            // it and all its ancestors visible
+bool IsVisible(const Window& w);  // it and all its ancestors visible
 // The part of the screen where the window (its client area or its whole rectangle)
 // can be seen, considering ancestors, siblings above and, with clipChildren, children.
 gdi::Region VisibleRegion(const Window& w, bool client, bool clipChildren);
@@ -134,7 +134,6 @@ RECT MaximizedRect(const Window& w);
 // The screen took a new size: the desktop follows it, windows keep their places,
 // maximized frames fill it again and icons go back to its bottom row.
 void ResizeScreen(int width, int height);
-
 
 // Modal loops (menus, message boxes): runs messages until done() says so. Answers
 // false when no input can come (headless without a test script) and the loop would

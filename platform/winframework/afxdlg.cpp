@@ -18,11 +18,13 @@ CDialog*& Creating()
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOKCommand)
-    ON_COMMAND(IDCANCEL, OnCancelCommand)
+ON_COMMAND(IDOK, OnOKCommand)
+ON_COMMAND(IDCANCEL, OnCancelCommand)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_lpszTemplateName(MAKEINTRESOURCE(static_cast<WORD>(templateId))), m_nIDHelp(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_lpszTemplateName(MAKEINTRESOURCE(static_cast<WORD>(templateId))), m_nIDHelp(templateId), m_pParentWnd(parent)
+{}
 
 CDialog::CDialog(LPCSTR templateName, CWnd* parent) : m_lpszTemplateName(templateName), m_pParentWnd(parent) {}
 
@@ -129,10 +131,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate)
 {
     CDataExchange dx(this, saveAndValidate);
     BOOL ok = TRUE;
-    TRY
-    {
-        DoDataExchange(&dx);
-    }
+    TRY { DoDataExchange(&dx); }
     CATCH(CUserException, e)
     {
         // The message was shown and the focus moved by the check that failed.

@@ -51,11 +51,20 @@ public:
     // The id of the checked button among first..last, 0 when none is.
     int GetCheckedRadioButton(int first, int last) const;
     void SetDlgItemText(int id, LPCSTR text) { ::SetDlgItemText(m_hWnd, id, text); }
-    int GetDlgItemText(int id, LPSTR buffer, int size) const { return static_cast<int>(::GetDlgItemText(m_hWnd, id, buffer, size)); }
+    int GetDlgItemText(int id, LPSTR buffer, int size) const
+    {
+        return static_cast<int>(::GetDlgItemText(m_hWnd, id, buffer, size));
+    }
     int GetDlgItemText(int id, CString& text) const;
     void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE) { ::SetDlgItemInt(m_hWnd, id, value, isSigned); }
-    UINT GetDlgItemInt(int id, BOOL* ok = nullptr, BOOL isSigned = TRUE) const { return ::GetDlgItemInt(m_hWnd, id, ok, isSigned); }
-    LRESULT SendDlgItemMessage(int id, UINT msg, WPARAM w = 0, LPARAM l = 0) const { return ::SendDlgItemMessage(m_hWnd, id, msg, w, l); }
+    UINT GetDlgItemInt(int id, BOOL* ok = nullptr, BOOL isSigned = TRUE) const
+    {
+        return ::GetDlgItemInt(m_hWnd, id, ok, isSigned);
+    }
+    LRESULT SendDlgItemMessage(int id, UINT msg, WPARAM w = 0, LPARAM l = 0) const
+    {
+        return ::SendDlgItemMessage(m_hWnd, id, msg, w, l);
+    }
 
     LPCSTR m_lpszTemplateName = nullptr;
     UINT m_nIDHelp = 0;

@@ -41,8 +41,7 @@ void CCommonDialog::OnCancel() { Default(); }
 
 IMPLEMENT_DYNAMIC(CFileDialog, CCommonDialog)
 
-CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter,
-                         CWnd* parent)
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, CWnd* parent)
     : CCommonDialog(parent), m_bOpenFileDialog(openFileDialog)
 {
     m_ofn.Flags = flags | OFN_ENABLEHOOK;

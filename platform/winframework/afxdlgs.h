@@ -52,7 +52,6 @@ protected:
     // A selection change in the file list, the directory list or the type combo.
     virtual void OnLBSelChangedNotify(UINT idBox, UINT index, UINT code);
 
-
     static UINT HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     BOOL m_bOpenFileDialog;

@@ -9,11 +9,11 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_INITMENUPOPUP()
-    ON_WM_SIZE()
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_WM_INITMENUPOPUP()
+ON_WM_SIZE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd()
@@ -63,7 +63,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD style, CWnd* parent, void* con
         if (char* nl = std::strchr(title, '\n'))
             *nl = 0;
     HINSTANCE res = AfxGetResourceHandle();
-    LPCSTR menuName = ::FindResource(res, MAKEINTRESOURCE(nIDResource), RT_MENU) ? MAKEINTRESOURCE(nIDResource) : nullptr;
+    LPCSTR menuName =
+        ::FindResource(res, MAKEINTRESOURCE(nIDResource), RT_MENU) ? MAKEINTRESOURCE(nIDResource) : nullptr;
     if (!Create(nullptr, title, style, RECT{-32768, 0, 0, 0}, parent, menuName, 0, context))
         return FALSE;
     m_hAccelTable = ::LoadAccelerators(res, MAKEINTRESOURCE(nIDResource));

@@ -55,7 +55,8 @@ public:
     void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
     BOOL IntersectRect(const RECT& a, const RECT& b)
     {
-        *this = CRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
+        *this = CRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom));
         if (IsRectEmpty()) {
             SetRectEmpty();
             return FALSE;
@@ -70,10 +71,14 @@ public:
         else if (cb.IsRectEmpty())
             *this = ca;
         else
-            *this = CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+            *this = CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                          std::max(a.bottom, b.bottom));
         return !IsRectEmpty();
     }
-    BOOL operator==(const RECT& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
+    BOOL operator==(const RECT& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
     BOOL operator!=(const RECT& o) const { return !(*this == o); }
     operator RECT*() { return this; }
     operator const RECT*() const { return this; }

@@ -278,15 +278,9 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
-CWnd::operator HWND() const
-{
-    return SafeHwnd(this);
-}
+CWnd::operator HWND() const { return SafeHwnd(this); }
 
-HWND CWnd::GetSafeHwnd() const
-{
-    return SafeHwnd(this);
-}
+HWND CWnd::GetSafeHwnd() const { return SafeHwnd(this); }
 
 CWnd::~CWnd()
 {
@@ -390,10 +384,12 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs)
     return TRUE;
 }
 
-BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id, void* context)
+BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  void* context)
 {
     return CreateEx(0, className, windowName, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, parent ? parent->m_hWnd : HWND(), HMENU(static_cast<uint16_t>(id)), context);
+                    rect.bottom - rect.top, parent ? parent->m_hWnd : HWND(), HMENU(static_cast<uint16_t>(id)),
+                    context);
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx, int cy,
@@ -504,8 +500,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         return Default();
     }
-    if (message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_COMPAREITEM ||
-        message == WM_DELETEITEM || message == WM_CTLCOLOR || message == WM_VSCROLL || message == WM_HSCROLL) {
+    if (message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_COMPAREITEM || message == WM_DELETEITEM ||
+        message == WM_CTLCOLOR || message == WM_VSCROLL || message == WM_HSCROLL) {
         // The child the message is about: its handle in the parameters, or its id.
         HWND child;
         if (message == WM_CTLCOLOR)
@@ -722,7 +718,10 @@ int CMenu::GetMenuString(UINT id, CString& text, UINT flags) const
     text = buffer;
     return n;
 }
-BOOL CMenu::AppendMenu(UINT flags, UINT idOrPopup, LPCSTR text) { return ::AppendMenu(m_hMenu, flags, idOrPopup, text); }
+BOOL CMenu::AppendMenu(UINT flags, UINT idOrPopup, LPCSTR text)
+{
+    return ::AppendMenu(m_hMenu, flags, idOrPopup, text);
+}
 BOOL CMenu::InsertMenu(UINT position, UINT flags, UINT idOrPopup, LPCSTR text)
 {
     return ::InsertMenu(m_hMenu, position, flags, idOrPopup, text);
@@ -756,7 +755,7 @@ CPaintDC::~CPaintDC()
 // ---- the application's loop ----
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 void CWinApp::OnAppExit()

@@ -16,17 +16,18 @@ class CFrameWnd;
 
 // ---- framework ids and messages ----
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900, AFX_IDW_TOOLBAR = 0xE800, AFX_IDW_STATUS_BAR = 0xE801,
-    AFX_IDW_RESIZE_BAR = 0xE803, AFX_IDS_IDLEMESSAGE = 0xE001;
+                      AFX_IDW_RESIZE_BAR = 0xE803, AFX_IDS_IDLEMESSAGE = 0xE001;
 inline constexpr UINT ID_FILE_NEW = 0xE100, ID_FILE_OPEN = 0xE101, ID_FILE_CLOSE = 0xE102, ID_FILE_SAVE = 0xE103,
-    ID_FILE_SAVE_AS = 0xE104, ID_FILE_PAGE_SETUP = 0xE105, ID_FILE_PRINT_SETUP = 0xE106, ID_FILE_PRINT = 0xE107,
-    ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PRINT_PREVIEW = 0xE109, ID_FILE_MRU_FILE1 = 0xE110,
-    ID_FILE_MRU_FILE2 = 0xE111, ID_FILE_MRU_FILE3 = 0xE112, ID_FILE_MRU_FILE4 = 0xE113,
-    ID_FILE_SEND_MAIL = 0xE10E, ID_EDIT_CLEAR = 0xE120, ID_EDIT_COPY = 0xE122, ID_EDIT_CUT = 0xE123,
-    ID_EDIT_PASTE = 0xE125, ID_EDIT_PASTE_SPECIAL = 0xE127, ID_EDIT_SELECT_ALL = 0xE12A, ID_EDIT_UNDO = 0xE12B,
-    ID_EDIT_REDO = 0xE12C, ID_WINDOW_CASCADE = 0xE132, ID_APP_ABOUT = 0xE140, ID_APP_EXIT = 0xE141,
-    ID_HELP_INDEX = 0xE142, ID_HELP_USING = 0xE143, ID_CONTEXT_HELP = 0xE144, ID_HELP = 0xE145,
-    ID_DEFAULT_HELP = 0xE146, ID_OLE_INSERT_NEW = 0xE200, ID_APPLY_NOW = 0xEA00, ID_WIZFINISH = 12325,
-    ID_SEPARATOR = 0;
+                      ID_FILE_SAVE_AS = 0xE104, ID_FILE_PAGE_SETUP = 0xE105, ID_FILE_PRINT_SETUP = 0xE106,
+                      ID_FILE_PRINT = 0xE107, ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PRINT_PREVIEW = 0xE109,
+                      ID_FILE_MRU_FILE1 = 0xE110, ID_FILE_MRU_FILE2 = 0xE111, ID_FILE_MRU_FILE3 = 0xE112,
+                      ID_FILE_MRU_FILE4 = 0xE113, ID_FILE_SEND_MAIL = 0xE10E, ID_EDIT_CLEAR = 0xE120,
+                      ID_EDIT_COPY = 0xE122, ID_EDIT_CUT = 0xE123, ID_EDIT_PASTE = 0xE125,
+                      ID_EDIT_PASTE_SPECIAL = 0xE127, ID_EDIT_SELECT_ALL = 0xE12A, ID_EDIT_UNDO = 0xE12B,
+                      ID_EDIT_REDO = 0xE12C, ID_WINDOW_CASCADE = 0xE132, ID_APP_ABOUT = 0xE140, ID_APP_EXIT = 0xE141,
+                      ID_HELP_INDEX = 0xE142, ID_HELP_USING = 0xE143, ID_CONTEXT_HELP = 0xE144, ID_HELP = 0xE145,
+                      ID_DEFAULT_HELP = 0xE146, ID_OLE_INSERT_NEW = 0xE200, ID_APPLY_NOW = 0xEA00, ID_WIZFINISH = 12325,
+                      ID_SEPARATOR = 0;
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 struct AFX_SIZEPARENTPARAMS {
@@ -141,7 +142,10 @@ public:
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
     void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, cx, cy, repaint); }
-    void MoveWindow(const RECT* r, BOOL repaint = TRUE) { MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint); }
+    void MoveWindow(const RECT* r, BOOL repaint = TRUE)
+    {
+        MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint);
+    }
     BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags)
     {
         return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : HWND(), x, y, cx, cy, flags);
@@ -277,11 +281,12 @@ public:
 
     // Menu, title and accelerators from the resource id (title: the string's text up to
     // its first line break), then the window.
-    virtual BOOL LoadFrame(UINT nIDResource, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
-                           CWnd* parent = nullptr, void* context = nullptr);
+    virtual BOOL LoadFrame(UINT nIDResource, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                           void* context = nullptr);
     using CWnd::Create;
-    BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_OVERLAPPEDWINDOW, const RECT& rect = RECT{-32768, 0, 0, 0},
-                CWnd* parent = nullptr, LPCSTR menuName = nullptr, DWORD exStyle = 0, void* context = nullptr);
+    BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_OVERLAPPEDWINDOW,
+                const RECT& rect = RECT{-32768, 0, 0, 0}, CWnd* parent = nullptr, LPCSTR menuName = nullptr,
+                DWORD exStyle = 0, void* context = nullptr);
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -323,38 +328,140 @@ protected:
 
 // ---- message-map entries of window messages ----
 #define AFX_POINT_OF(l) CPoint(static_cast<DWORD>(l))
-#define ON_WM_CREATE() \
-    {WM_CREATE, 0, 0, 0, nullptr, AFX_MSG_THUNK(return afx_this->OnCreate(reinterpret_cast<CREATESTRUCT*>(afx_call.lParam));), false},
-#define ON_WM_NCCREATE() \
-    {WM_NCCREATE, 0, 0, 0, nullptr, AFX_MSG_THUNK(return afx_this->OnNcCreate(reinterpret_cast<CREATESTRUCT*>(afx_call.lParam));), false},
-#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnDestroy(); return 0;), false},
-#define ON_WM_NCDESTROY() {WM_NCDESTROY, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnNcDestroy(); return 0;), false},
-#define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnPaint(); return 0;), false},
-#define ON_WM_ERASEBKGND() \
-    {WM_ERASEBKGND, 0, 0, 0, nullptr, \
-     AFX_MSG_THUNK(return afx_this->OnEraseBkgnd(CDC::FromHandle(HDC(static_cast<uint16_t>(afx_call.wParam))));), false},
-#define ON_WM_SIZE() \
-    {WM_SIZE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnSize(afx_call.wParam, static_cast<int16_t>(LOWORD(static_cast<DWORD>(afx_call.lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(afx_call.lParam)))); return 0;), false},
-#define ON_WM_MOVE() \
-    {WM_MOVE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnMove(static_cast<int16_t>(LOWORD(static_cast<DWORD>(afx_call.lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(afx_call.lParam)))); return 0;), false},
-#define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnTimer(afx_call.wParam); return 0;), false},
-#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnClose(); return 0;), false},
-#define ON_WM_SHOWWINDOW() \
-    {WM_SHOWWINDOW, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnShowWindow(static_cast<BOOL>(afx_call.wParam), static_cast<UINT>(afx_call.lParam)); return 0;), false},
-#define ON_WM_ENABLE() {WM_ENABLE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnEnable(static_cast<BOOL>(afx_call.wParam)); return 0;), false},
-#define ON_WM_CANCELMODE() {WM_CANCELMODE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnCancelMode(); return 0;), false},
-#define ON_WM_SETFOCUS() \
-    {WM_SETFOCUS, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnSetFocus(CWnd::FromHandle(HWND(static_cast<uint16_t>(afx_call.wParam)))); return 0;), false},
-#define ON_WM_KILLFOCUS() \
-    {WM_KILLFOCUS, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnKillFocus(CWnd::FromHandle(HWND(static_cast<uint16_t>(afx_call.wParam)))); return 0;), false},
-#define ON_WM_ACTIVATE() \
-    {WM_ACTIVATE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnActivate(afx_call.wParam, CWnd::FromHandle(HWND(LOWORD(static_cast<DWORD>(afx_call.lParam)))), HIWORD(static_cast<DWORD>(afx_call.lParam)) != 0); return 0;), false},
-#define ON_WM_MOUSEACTIVATE() \
-    {WM_MOUSEACTIVATE, 0, 0, 0, nullptr, AFX_MSG_THUNK(return afx_this->OnMouseActivate(CWnd::FromHandle(HWND(static_cast<uint16_t>(afx_call.wParam))), LOWORD(static_cast<DWORD>(afx_call.lParam)), HIWORD(static_cast<DWORD>(afx_call.lParam)));), false},
-#define ON_WM_SETCURSOR() \
-    {WM_SETCURSOR, 0, 0, 0, nullptr, AFX_MSG_THUNK(return afx_this->OnSetCursor(CWnd::FromHandle(HWND(static_cast<uint16_t>(afx_call.wParam))), LOWORD(static_cast<DWORD>(afx_call.lParam)), HIWORD(static_cast<DWORD>(afx_call.lParam)));), false},
-#define AFX_MOUSE_ENTRY(msg, fn) \
-    {msg, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->fn(afx_call.wParam, AFX_POINT_OF(afx_call.lParam)); return 0;), false},
+#define ON_WM_CREATE()                                                                                         \
+    {                                                                                                          \
+        WM_CREATE, 0, 0, 0, nullptr,                                                                           \
+            AFX_MSG_THUNK(return afx_this->OnCreate(reinterpret_cast<CREATESTRUCT*>(afx_call.lParam));), false \
+    }                                                                                                          \
+    ,
+#define ON_WM_NCCREATE()                                                                                         \
+    {                                                                                                            \
+        WM_NCCREATE, 0, 0, 0, nullptr,                                                                           \
+            AFX_MSG_THUNK(return afx_this->OnNcCreate(reinterpret_cast<CREATESTRUCT*>(afx_call.lParam));), false \
+    }                                                                                                            \
+    ,
+#define ON_WM_DESTROY()                                                                      \
+    {                                                                                        \
+        WM_DESTROY, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnDestroy(); return 0;), false \
+    }                                                                                        \
+    ,
+#define ON_WM_NCDESTROY()                                                                        \
+    {                                                                                            \
+        WM_NCDESTROY, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnNcDestroy(); return 0;), false \
+    }                                                                                            \
+    ,
+#define ON_WM_PAINT()                                                                    \
+    {                                                                                    \
+        WM_PAINT, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnPaint(); return 0;), false \
+    }                                                                                    \
+    ,
+#define ON_WM_ERASEBKGND()                                                                                     \
+    {                                                                                                          \
+        WM_ERASEBKGND, 0, 0, 0, nullptr,                                                                       \
+            AFX_MSG_THUNK(                                                                                     \
+                return afx_this->OnEraseBkgnd(CDC::FromHandle(HDC(static_cast<uint16_t>(afx_call.wParam))));), \
+            false                                                                                              \
+    }                                                                                                          \
+    ,
+#define ON_WM_SIZE()                                                                                           \
+    {                                                                                                          \
+        WM_SIZE, 0, 0, 0, nullptr,                                                                             \
+            AFX_MSG_THUNK(afx_this->OnSize(afx_call.wParam,                                                    \
+                                           static_cast<int16_t>(LOWORD(static_cast<DWORD>(afx_call.lParam))),  \
+                                           static_cast<int16_t>(HIWORD(static_cast<DWORD>(afx_call.lParam)))); \
+                          return 0;),                                                                          \
+            false                                                                                              \
+    }                                                                                                          \
+    ,
+#define ON_WM_MOVE()                                                                                           \
+    {                                                                                                          \
+        WM_MOVE, 0, 0, 0, nullptr,                                                                             \
+            AFX_MSG_THUNK(afx_this->OnMove(static_cast<int16_t>(LOWORD(static_cast<DWORD>(afx_call.lParam))),  \
+                                           static_cast<int16_t>(HIWORD(static_cast<DWORD>(afx_call.lParam)))); \
+                          return 0;),                                                                          \
+            false                                                                                              \
+    }                                                                                                          \
+    ,
+#define ON_WM_TIMER()                                                                                   \
+    {                                                                                                   \
+        WM_TIMER, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnTimer(afx_call.wParam); return 0;), false \
+    }                                                                                                   \
+    ,
+#define ON_WM_CLOSE()                                                                    \
+    {                                                                                    \
+        WM_CLOSE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnClose(); return 0;), false \
+    }                                                                                    \
+    ,
+#define ON_WM_SHOWWINDOW()                                                                                      \
+    {                                                                                                           \
+        WM_SHOWWINDOW, 0, 0, 0, nullptr,                                                                        \
+            AFX_MSG_THUNK(                                                                                      \
+                afx_this->OnShowWindow(static_cast<BOOL>(afx_call.wParam), static_cast<UINT>(afx_call.lParam)); \
+                return 0;),                                                                                     \
+            false                                                                                               \
+    }                                                                                                           \
+    ,
+#define ON_WM_ENABLE()                                                                                                 \
+    {                                                                                                                  \
+        WM_ENABLE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnEnable(static_cast<BOOL>(afx_call.wParam)); return 0;), \
+            false                                                                                                      \
+    }                                                                                                                  \
+    ,
+#define ON_WM_CANCELMODE()                                                                         \
+    {                                                                                              \
+        WM_CANCELMODE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnCancelMode(); return 0;), false \
+    }                                                                                              \
+    ,
+#define ON_WM_SETFOCUS()                                                                                        \
+    {                                                                                                           \
+        WM_SETFOCUS, 0, 0, 0, nullptr,                                                                          \
+            AFX_MSG_THUNK(afx_this->OnSetFocus(CWnd::FromHandle(HWND(static_cast<uint16_t>(afx_call.wParam)))); \
+                          return 0;),                                                                           \
+            false                                                                                               \
+    }                                                                                                           \
+    ,
+#define ON_WM_KILLFOCUS()                                                                                        \
+    {                                                                                                            \
+        WM_KILLFOCUS, 0, 0, 0, nullptr,                                                                          \
+            AFX_MSG_THUNK(afx_this->OnKillFocus(CWnd::FromHandle(HWND(static_cast<uint16_t>(afx_call.wParam)))); \
+                          return 0;),                                                                            \
+            false                                                                                                \
+    }                                                                                                            \
+    ,
+#define ON_WM_ACTIVATE()                                                                                            \
+    {                                                                                                               \
+        WM_ACTIVATE, 0, 0, 0, nullptr,                                                                              \
+            AFX_MSG_THUNK(afx_this->OnActivate(afx_call.wParam,                                                     \
+                                               CWnd::FromHandle(HWND(LOWORD(static_cast<DWORD>(afx_call.lParam)))), \
+                                               HIWORD(static_cast<DWORD>(afx_call.lParam)) != 0);                   \
+                          return 0;),                                                                               \
+            false                                                                                                   \
+    }                                                                                                               \
+    ,
+#define ON_WM_MOUSEACTIVATE()                                                                                \
+    {                                                                                                        \
+        WM_MOUSEACTIVATE, 0, 0, 0, nullptr,                                                                  \
+            AFX_MSG_THUNK(return afx_this->OnMouseActivate(                                                  \
+                CWnd::FromHandle(HWND(static_cast<uint16_t>(afx_call.wParam))),                              \
+                LOWORD(static_cast<DWORD>(afx_call.lParam)), HIWORD(static_cast<DWORD>(afx_call.lParam)));), \
+            false                                                                                            \
+    }                                                                                                        \
+    ,
+#define ON_WM_SETCURSOR()                                                                                              \
+    {                                                                                                                  \
+        WM_SETCURSOR, 0, 0, 0, nullptr,                                                                                \
+            AFX_MSG_THUNK(return afx_this->OnSetCursor(CWnd::FromHandle(HWND(static_cast<uint16_t>(afx_call.wParam))), \
+                                                       LOWORD(static_cast<DWORD>(afx_call.lParam)),                    \
+                                                       HIWORD(static_cast<DWORD>(afx_call.lParam)));),                 \
+            false                                                                                                      \
+    }                                                                                                                  \
+    ,
+#define AFX_MOUSE_ENTRY(msg, fn)                                                                                       \
+    {                                                                                                                  \
+        msg, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->fn(afx_call.wParam, AFX_POINT_OF(afx_call.lParam)); return 0;), \
+            false                                                                                                      \
+    }                                                                                                                  \
+    ,
 #define ON_WM_LBUTTONDOWN() AFX_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() AFX_MOUSE_ENTRY(WM_LBUTTONUP, OnLButtonUp)
 #define ON_WM_LBUTTONDBLCLK() AFX_MOUSE_ENTRY(WM_LBUTTONDBLCLK, OnLButtonDblClk)
@@ -362,33 +469,91 @@ protected:
 #define ON_WM_RBUTTONUP() AFX_MOUSE_ENTRY(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_RBUTTONDBLCLK() AFX_MOUSE_ENTRY(WM_RBUTTONDBLCLK, OnRButtonDblClk)
 #define ON_WM_MOUSEMOVE() AFX_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
-#define AFX_KEY_ENTRY(msg, fn) \
-    {msg, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->fn(afx_call.wParam, LOWORD(static_cast<DWORD>(afx_call.lParam)), HIWORD(static_cast<DWORD>(afx_call.lParam))); return 0;), false},
+#define AFX_KEY_ENTRY(msg, fn)                                                                       \
+    {                                                                                                \
+        msg, 0, 0, 0, nullptr,                                                                       \
+            AFX_MSG_THUNK(afx_this->fn(afx_call.wParam, LOWORD(static_cast<DWORD>(afx_call.lParam)), \
+                                       HIWORD(static_cast<DWORD>(afx_call.lParam)));                 \
+                          return 0;),                                                                \
+            false                                                                                    \
+    }                                                                                                \
+    ,
 #define ON_WM_KEYDOWN() AFX_KEY_ENTRY(WM_KEYDOWN, OnKeyDown)
 #define ON_WM_KEYUP() AFX_KEY_ENTRY(WM_KEYUP, OnKeyUp)
 #define ON_WM_CHAR() AFX_KEY_ENTRY(WM_CHAR, OnChar)
 #define ON_WM_SYSKEYDOWN() AFX_KEY_ENTRY(WM_SYSKEYDOWN, OnSysKeyDown)
 #define ON_WM_SYSCHAR() AFX_KEY_ENTRY(WM_SYSCHAR, OnSysChar)
-#define AFX_SCROLL_ENTRY(msg, fn) \
-    {msg, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->fn(afx_call.wParam, LOWORD(static_cast<DWORD>(afx_call.lParam)), CWnd::FromHandle(HWND(HIWORD(static_cast<DWORD>(afx_call.lParam))))); return 0;), false},
+#define AFX_SCROLL_ENTRY(msg, fn)                                                                            \
+    {                                                                                                        \
+        msg, 0, 0, 0, nullptr,                                                                               \
+            AFX_MSG_THUNK(afx_this->fn(afx_call.wParam, LOWORD(static_cast<DWORD>(afx_call.lParam)),         \
+                                       CWnd::FromHandle(HWND(HIWORD(static_cast<DWORD>(afx_call.lParam))))); \
+                          return 0;),                                                                        \
+            false                                                                                            \
+    }                                                                                                        \
+    ,
 #define ON_WM_HSCROLL() AFX_SCROLL_ENTRY(WM_HSCROLL, OnHScroll)
 #define ON_WM_VSCROLL() AFX_SCROLL_ENTRY(WM_VSCROLL, OnVScroll)
-#define ON_WM_INITMENU() \
-    {WM_INITMENU, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnInitMenu(CMenu::FromHandle(HMENU(static_cast<uint16_t>(afx_call.wParam)))); return 0;), false},
-#define ON_WM_INITMENUPOPUP() \
-    {WM_INITMENUPOPUP, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnInitMenuPopup(CMenu::FromHandle(HMENU(static_cast<uint16_t>(afx_call.wParam))), LOWORD(static_cast<DWORD>(afx_call.lParam)), HIWORD(static_cast<DWORD>(afx_call.lParam)) != 0); return 0;), false},
-#define ON_WM_GETMINMAXINFO() \
-    {WM_GETMINMAXINFO, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(afx_call.lParam)); return 0;), false},
-#define ON_WM_NCHITTEST() \
-    {WM_NCHITTEST, 0, 0, 0, nullptr, AFX_MSG_THUNK(return static_cast<int16_t>(afx_this->OnNcHitTest(AFX_POINT_OF(afx_call.lParam)));), false},
-#define ON_WM_PARENTNOTIFY() \
-    {WM_PARENTNOTIFY, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnParentNotify(afx_call.wParam, afx_call.lParam); return 0;), false},
-#define ON_WM_CTLCOLOR() \
-    {WM_CTLCOLOR, 0, 0, 0, nullptr, AFX_MSG_THUNK(return afx_this->OnCtlColor(CDC::FromHandle(HDC(static_cast<uint16_t>(afx_call.wParam))), CWnd::FromHandle(HWND(LOWORD(static_cast<DWORD>(afx_call.lParam)))), HIWORD(static_cast<DWORD>(afx_call.lParam))).value;), false},
-#define ON_WM_SYSCOMMAND() \
-    {WM_SYSCOMMAND, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnSysCommand(afx_call.wParam, afx_call.lParam); return 0;), false},
-#define ON_WM_WINDOWPOSCHANGED() \
-    {WM_WINDOWPOSCHANGED, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(afx_call.lParam)); return 0;), false},
+#define ON_WM_INITMENU()                                                                                          \
+    {                                                                                                             \
+        WM_INITMENU, 0, 0, 0, nullptr,                                                                            \
+            AFX_MSG_THUNK(afx_this->OnInitMenu(CMenu::FromHandle(HMENU(static_cast<uint16_t>(afx_call.wParam)))); \
+                          return 0;),                                                                             \
+            false                                                                                                 \
+    }                                                                                                             \
+    ,
+#define ON_WM_INITMENUPOPUP()                                                                                         \
+    {                                                                                                                 \
+        WM_INITMENUPOPUP, 0, 0, 0, nullptr,                                                                           \
+            AFX_MSG_THUNK(afx_this->OnInitMenuPopup(CMenu::FromHandle(HMENU(static_cast<uint16_t>(afx_call.wParam))), \
+                                                    LOWORD(static_cast<DWORD>(afx_call.lParam)),                      \
+                                                    HIWORD(static_cast<DWORD>(afx_call.lParam)) != 0);                \
+                          return 0;),                                                                                 \
+            false                                                                                                     \
+    }                                                                                                                 \
+    ,
+#define ON_WM_GETMINMAXINFO()                                                                                          \
+    {                                                                                                                  \
+        WM_GETMINMAXINFO, 0, 0, 0, nullptr,                                                                            \
+            AFX_MSG_THUNK(afx_this->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(afx_call.lParam)); return 0;), false \
+    }                                                                                                                  \
+    ,
+#define ON_WM_NCHITTEST()                                                                                            \
+    {                                                                                                                \
+        WM_NCHITTEST, 0, 0, 0, nullptr,                                                                              \
+            AFX_MSG_THUNK(return static_cast<int16_t>(afx_this->OnNcHitTest(AFX_POINT_OF(afx_call.lParam)));), false \
+    }                                                                                                                \
+    ,
+#define ON_WM_PARENTNOTIFY()                                                                            \
+    {                                                                                                   \
+        WM_PARENTNOTIFY, 0, 0, 0, nullptr,                                                              \
+            AFX_MSG_THUNK(afx_this->OnParentNotify(afx_call.wParam, afx_call.lParam); return 0;), false \
+    }                                                                                                   \
+    ,
+#define ON_WM_CTLCOLOR()                                                                                        \
+    {                                                                                                           \
+        WM_CTLCOLOR, 0, 0, 0, nullptr,                                                                          \
+            AFX_MSG_THUNK(return afx_this                                                                       \
+                              ->OnCtlColor(CDC::FromHandle(HDC(static_cast<uint16_t>(afx_call.wParam))),        \
+                                           CWnd::FromHandle(HWND(LOWORD(static_cast<DWORD>(afx_call.lParam)))), \
+                                           HIWORD(static_cast<DWORD>(afx_call.lParam)))                         \
+                              .value;),                                                                         \
+            false                                                                                               \
+    }                                                                                                           \
+    ,
+#define ON_WM_SYSCOMMAND()                                                                            \
+    {                                                                                                 \
+        WM_SYSCOMMAND, 0, 0, 0, nullptr,                                                              \
+            AFX_MSG_THUNK(afx_this->OnSysCommand(afx_call.wParam, afx_call.lParam); return 0;), false \
+    }                                                                                                 \
+    ,
+#define ON_WM_WINDOWPOSCHANGED()                                                                                   \
+    {                                                                                                              \
+        WM_WINDOWPOSCHANGED, 0, 0, 0, nullptr,                                                                     \
+            AFX_MSG_THUNK(afx_this->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(afx_call.lParam)); return 0;), \
+            false                                                                                                  \
+    }                                                                                                              \
+    ,
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(0, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(5, id, memberFxn)
 #define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(0x0100, id, memberFxn)

@@ -16,21 +16,21 @@ struct AFX_MSGCALL {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    UINT nID = 0;    // commands
-    int nCode = 0;   // commands: notification code, CN_COMMAND or CN_UPDATE_COMMAND_UI
+    UINT nID = 0;            // commands
+    int nCode = 0;           // commands: notification code, CN_COMMAND or CN_UPDATE_COMMAND_UI
     void* pExtra = nullptr;  // the CCmdUI of an update
 };
 
 using AFX_PMSGFN = LRESULT (*)(CCmdTarget* target, AFX_MSGCALL& call);
 
 struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;        // WM_COMMAND for commands; 0 ends the table
-    int nCode;            // commands: the notification code
-    UINT nID;             // commands: first id
-    UINT nLastID;         // commands: last id
+    UINT nMessage;             // WM_COMMAND for commands; 0 ends the table
+    int nCode;                 // commands: the notification code
+    UINT nID;                  // commands: first id
+    UINT nLastID;              // commands: last id
     const UINT* pnRegistered;  // ON_REGISTERED_MESSAGE: where the registered id is kept
     AFX_PMSGFN pfn;
-    bool bCommandEx = false;   // the handler answers whether it handled the command
+    bool bCommandEx = false;  // the handler answers whether it handled the command
 };
 
 struct AFX_MSGMAP {
@@ -65,61 +65,93 @@ public:
     static const AFX_MSGMAP_ENTRY* FindCommandEntry(const AFX_MSGMAP* map, UINT nID, int nCode);
 };
 
-#define DECLARE_MESSAGE_MAP() \
-public: \
+#define DECLARE_MESSAGE_MAP()                     \
+public:                                           \
     static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass) \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() \
-    { \
-        using ThisClass = theClass; \
-        using TheBaseClass = baseClass; \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()                                   \
+    {                                                                                 \
+        using ThisClass = theClass;                                                   \
+        using TheBaseClass = baseClass;                                               \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-
-#define END_MESSAGE_MAP() \
-            {0, 0, 0, 0, nullptr, nullptr, false} \
-        }; \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, _messageEntries}; \
-        (void)sizeof(ThisClass*); \
-        return &messageMap; \
+#define END_MESSAGE_MAP()                                                                     \
+    {                                                                                         \
+        0, 0, 0, 0, nullptr, nullptr, false                                                   \
+    }                                                                                         \
+    }                                                                                         \
+    ;                                                                                         \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, _messageEntries}; \
+    (void)sizeof(ThisClass*);                                                                 \
+    return &messageMap;                                                                       \
     }
 
-#define AFX_MSG_THUNK(body) \
+#define AFX_MSG_THUNK(body)                                        \
     [](CCmdTarget* afx_target, AFX_MSGCALL& afx_call) -> LRESULT { \
         ThisClass* afx_this = static_cast<ThisClass*>(afx_target); \
-        (void)afx_this; \
-        (void)afx_call; \
-        body \
+        (void)afx_this;                                            \
+        (void)afx_call;                                            \
+        body                                                       \
     }
 
 // ---- commands ----
-#define ON_COMMAND(id, memberFxn) \
-    {WM_COMMAND, CN_COMMAND, (id), (id), nullptr, AFX_MSG_THUNK(afx_this->memberFxn(); return 1;), false},
-#define ON_COMMAND_EX(id, memberFxn) \
-    {WM_COMMAND, CN_COMMAND, (id), (id), nullptr, \
-     AFX_MSG_THUNK(return afx_this->memberFxn(afx_call.nID) ? 1 : 0;), true},
-#define ON_COMMAND_RANGE(idFirst, idLast, memberFxn) \
-    {WM_COMMAND, CN_COMMAND, (idFirst), (idLast), nullptr, AFX_MSG_THUNK(afx_this->memberFxn(afx_call.nID); return 1;), false},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn) \
-    {WM_COMMAND, CN_UPDATE_COMMAND_UI, (id), (id), nullptr, \
-     AFX_MSG_THUNK(afx_this->memberFxn(static_cast<CCmdUI*>(afx_call.pExtra)); return 1;), false},
-#define ON_UPDATE_COMMAND_UI_RANGE(idFirst, idLast, memberFxn) \
-    {WM_COMMAND, CN_UPDATE_COMMAND_UI, (idFirst), (idLast), nullptr, \
-     AFX_MSG_THUNK(afx_this->memberFxn(static_cast<CCmdUI*>(afx_call.pExtra)); return 1;), false},
-#define ON_CONTROL(wNotifyCode, id, memberFxn) \
-    {WM_COMMAND, static_cast<int>(wNotifyCode), (id), (id), nullptr, AFX_MSG_THUNK(afx_this->memberFxn(); return 1;), false},
-#define ON_CONTROL_RANGE(wNotifyCode, idFirst, idLast, memberFxn) \
-    {WM_COMMAND, static_cast<int>(wNotifyCode), (idFirst), (idLast), nullptr, \
-     AFX_MSG_THUNK(afx_this->memberFxn(afx_call.nID); return 1;), false},
+#define ON_COMMAND(id, memberFxn)                                                                           \
+    {                                                                                                       \
+        WM_COMMAND, CN_COMMAND, (id), (id), nullptr, AFX_MSG_THUNK(afx_this->memberFxn(); return 1;), false \
+    }                                                                                                       \
+    ,
+#define ON_COMMAND_EX(id, memberFxn)                                                                                   \
+    {                                                                                                                  \
+        WM_COMMAND, CN_COMMAND, (id), (id), nullptr, AFX_MSG_THUNK(return afx_this->memberFxn(afx_call.nID) ? 1 : 0;), \
+            true                                                                                                       \
+    }                                                                                                                  \
+    ,
+#define ON_COMMAND_RANGE(idFirst, idLast, memberFxn)                           \
+    {                                                                          \
+        WM_COMMAND, CN_COMMAND, (idFirst), (idLast), nullptr,                  \
+            AFX_MSG_THUNK(afx_this->memberFxn(afx_call.nID); return 1;), false \
+    }                                                                          \
+    ,
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                             \
+    {                                                                                                   \
+        WM_COMMAND, CN_UPDATE_COMMAND_UI, (id), (id), nullptr,                                          \
+            AFX_MSG_THUNK(afx_this->memberFxn(static_cast<CCmdUI*>(afx_call.pExtra)); return 1;), false \
+    }                                                                                                   \
+    ,
+#define ON_UPDATE_COMMAND_UI_RANGE(idFirst, idLast, memberFxn)                                          \
+    {                                                                                                   \
+        WM_COMMAND, CN_UPDATE_COMMAND_UI, (idFirst), (idLast), nullptr,                                 \
+            AFX_MSG_THUNK(afx_this->memberFxn(static_cast<CCmdUI*>(afx_call.pExtra)); return 1;), false \
+    }                                                                                                   \
+    ,
+#define ON_CONTROL(wNotifyCode, id, memberFxn)                          \
+    {                                                                   \
+        WM_COMMAND, static_cast<int>(wNotifyCode), (id), (id), nullptr, \
+            AFX_MSG_THUNK(afx_this->memberFxn(); return 1;), false      \
+    }                                                                   \
+    ,
+#define ON_CONTROL_RANGE(wNotifyCode, idFirst, idLast, memberFxn)                \
+    {                                                                            \
+        WM_COMMAND, static_cast<int>(wNotifyCode), (idFirst), (idLast), nullptr, \
+            AFX_MSG_THUNK(afx_this->memberFxn(afx_call.nID); return 1;), false   \
+    }                                                                            \
+    ,
 
 // ---- window messages with their own handler signatures ----
-#define ON_MESSAGE(message, memberFxn) \
-    {(message), 0, 0, 0, nullptr, AFX_MSG_THUNK(return afx_this->memberFxn(afx_call.wParam, afx_call.lParam);), false},
-#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn) \
-    {0xC000, 0, 0, 0, &(nMessageVariable), \
-     AFX_MSG_THUNK(return afx_this->memberFxn(afx_call.wParam, afx_call.lParam);), false},
+#define ON_MESSAGE(message, memberFxn)                                                                             \
+    {                                                                                                              \
+        (message), 0, 0, 0, nullptr, AFX_MSG_THUNK(return afx_this->memberFxn(afx_call.wParam, afx_call.lParam);), \
+            false                                                                                                  \
+    }                                                                                                              \
+    ,
+#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                                      \
+    {                                                                                           \
+        0xC000, 0, 0, 0, &(nMessageVariable),                                                   \
+            AFX_MSG_THUNK(return afx_this->memberFxn(afx_call.wParam, afx_call.lParam);), false \
+    }                                                                                           \
+    ,
 
 // Command handlers of CCmdUI.
 class CMenu;
@@ -132,7 +164,7 @@ public:
     CMenu* m_pMenu = nullptr;
     CMenu* m_pSubMenu = nullptr;  // set when the item opens a submenu
     CMenu* m_pParentMenu = nullptr;
-    CWnd* m_pOther = nullptr;     // a control bar or dialog item
+    CWnd* m_pOther = nullptr;  // a control bar or dialog item
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;
     UINT m_nIndexMax = 0;

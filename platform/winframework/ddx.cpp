@@ -121,8 +121,7 @@ void RangeFail(CDataExchange* dx, const char* message, const std::string& lo, co
 
 CDataExchange::CDataExchange(CWnd* dlgWnd, BOOL saveAndValidate)
     : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlgWnd)
-{
-}
+{}
 
 HWND CDataExchange::PrepareCtrl(int id)
 {
@@ -251,7 +250,8 @@ void DDX_LBString(CDataExchange* dx, int id, CString& value)
         s.resize(static_cast<size_t>(n));
         value = s;
     } else {
-        ::SendMessage(c, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)));
+        ::SendMessage(c, LB_SELECTSTRING, static_cast<WPARAM>(-1),
+                      reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)));
     }
 }
 

@@ -8,7 +8,7 @@ IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 namespace {
 CWinApp* g_pApp = nullptr;
 constexpr int kProfileBuffer = 260;
-}
+}  // namespace
 
 CWinApp::CWinApp(LPCSTR lpszAppName)
 {
@@ -63,12 +63,6 @@ BOOL CWinApp::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue)
     return WriteProfileString(lpszSection, lpszEntry, text);
 }
 
-CWinApp* AfxGetApp()
-{
-    return g_pApp;
-}
+CWinApp* AfxGetApp() { return g_pApp; }
 
-LPCSTR AfxGetAppName()
-{
-    return g_pApp ? g_pApp->m_pszAppName : nullptr;
-}
+LPCSTR AfxGetAppName() { return g_pApp ? g_pApp->m_pszAppName : nullptr; }

@@ -24,7 +24,8 @@ TEST(CommandLineTest, LinuxOptionsBesideTheProgramsOwnForms)
         {{"-x", "a.orv"}, Action::Error, {}, false, false, false, "unknown option '-x'"},
         {{""}, Action::Error, {}, false, false, false, "an empty file name"},
         // Relative names are made absolute; absolute and drive paths stay as they are.
-        {{"a.orv", "../b/c.orv", "/srv/d.orv", "C:\\ORV\\E.ORV"}, Action::Run,
+        {{"a.orv", "../b/c.orv", "/srv/d.orv", "C:\\ORV\\E.ORV"},
+         Action::Run,
          {"/home/me/a.orv", "/home/b/c.orv", "/srv/d.orv", "C:\\ORV\\E.ORV"}},
         {{"./x/./y.orv"}, Action::Run, {"/home/me/x/y.orv"}},
         // The program's own switches, without regard to case.

@@ -11,25 +11,13 @@ TEST(FormatConfigNumber, AllowsOneIntegerConversionOnly)
         LONG value;
         const char* result;  // null: refused
     } cases[] = {
-        {"USER%03d", 5, "USER005"},
-        {"HOME", 5, "HOME"},
-        {"A%%B%d", 5, "A%B5"},
-        {"U%d", 7, "U7"},
-        {"CD\\R%d", 4, "CD\\R4"},
-        {"%x-%lu", 255, nullptr},
-        {"%lu", -1, "4294967295"},
-        {"%d", 40000, "-25536"},  // the 16-bit conversion
-        {"%-4X|", 255, "FF  |"},
-        {"%s", 5, nullptr},
-        {"X%s", 5, nullptr},
-        {"%d%d", 5, nullptr},
-        {"%n", 5, nullptr},
-        {"%*d", 5, nullptr},
-        {"%.*d", 5, nullptr},
-        {"%9999d", 5, nullptr},
-        {"%", 5, nullptr},
-        {"50%", 5, nullptr},
-        {"%ld%%", 70000, "70000%"},
+        {"USER%03d", 5, "USER005"}, {"HOME", 5, "HOME"},        {"A%%B%d", 5, "A%B5"},
+        {"U%d", 7, "U7"},           {"CD\\R%d", 4, "CD\\R4"},   {"%x-%lu", 255, nullptr},
+        {"%lu", -1, "4294967295"},  {"%d", 40000, "-25536"},  // the 16-bit conversion
+        {"%-4X|", 255, "FF  |"},    {"%s", 5, nullptr},         {"X%s", 5, nullptr},
+        {"%d%d", 5, nullptr},       {"%n", 5, nullptr},         {"%*d", 5, nullptr},
+        {"%.*d", 5, nullptr},       {"%9999d", 5, nullptr},     {"%", 5, nullptr},
+        {"50%", 5, nullptr},        {"%ld%%", 70000, "70000%"},
     };
     for (const Case& c : cases) {
         CString out("untouched");

@@ -143,7 +143,8 @@ TEST(TwoLevelLookup, UserProfileWinsThenMachineFileThenDefault)
     EXPECT_EQ(GetTwoLevelIniInt(user, machine, "Configuration", "UndoLimit", 25), 40);
     EXPECT_EQ(GetTwoLevelIniInt(user, machine, "Configuration", "ShowRulers", 1), 0);
     EXPECT_EQ(GetTwoLevelIniInt(user, machine, "Configuration", "SnapToRulers", 0), 0);
-    EXPECT_EQ(GetTwoLevelIniString(user, machine, "Configuration", "AddressBookV3", "[[A]]\\ADDRESS.ABK"), "M:\\BOOK.ABK");
+    EXPECT_EQ(GetTwoLevelIniString(user, machine, "Configuration", "AddressBookV3", "[[A]]\\ADDRESS.ABK"),
+              "M:\\BOOK.ABK");
     EXPECT_EQ(GetTwoLevelIniString(user, machine, "Workspace", "Size", "5000000"), "5000000");
     EXPECT_EQ(GetTwoLevelIniString(user, machine, "Workspace", "File"), "");
 

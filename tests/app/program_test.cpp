@@ -45,7 +45,7 @@ protected:
     // Runs the program with a private home, settings, data and runtime directory; env
     // adds to or (with a null value) removes from that environment.
     Outcome Start(const std::string& program, const std::vector<std::string>& args,
-              const std::map<std::string, std::optional<std::string>>& env = {}, int timeoutMs = 60000)
+                  const std::map<std::string, std::optional<std::string>>& env = {}, int timeoutMs = 60000)
     {
         std::map<std::string, std::optional<std::string>> all{
             {"HOME", dir.Path()},
@@ -127,8 +127,9 @@ TEST_F(ProgramTest, FileNamesHandedToTheRunningInstanceAreAbsolute)
     Outcome r = Start(Orv(), {"a.orv", "sub/../sub/b.orv", "/srv/c.orv", "/I", "--", "-d.orv"});
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string work = dir.File("work");
-    EXPECT_EQ(first.Poll(), (std::vector<std::string>{"[open(\"" + work + "/a.orv\")]", "[open(\"" + work + "/sub/b.orv\")]",
-                                                      "[open(\"/srv/c.orv\")]", "[open(\"" + work + "/-d.orv\")]"}));
+    EXPECT_EQ(first.Poll(),
+              (std::vector<std::string>{"[open(\"" + work + "/a.orv\")]", "[open(\"" + work + "/sub/b.orv\")]",
+                                        "[open(\"/srv/c.orv\")]", "[open(\"" + work + "/-d.orv\")]"}));
 }
 
 TEST_F(ProgramTest, AFailedListenIsReported)
@@ -152,7 +153,10 @@ TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndRunsHeadless)
         {"the desktop window asked for, but no display named",
          {{"ORV_DISPLAY", "sdl"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
         {"a display that does not answer",
-         {{"ORV_DISPLAY", std::nullopt}, {"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}},
+         {{"ORV_DISPLAY", std::nullopt},
+          {"DISPLAY", ":97"},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"SDL_VIDEODRIVER", std::nullopt}}},
     };
     for (const Case& c : cases) {
         Outcome r = Start(Orv(), {}, c.env, 30000);
@@ -187,8 +191,8 @@ TEST_F(ProgramTest, TheInstalledProgramFindsItsBundle)
     ASSERT_NE(cut, std::string::npos) << "the install script has no manifest step where it was expected";
     std::ofstream(dir.File("install.cmake")) << script.substr(0, cut);
     const std::string prefix = dir.File("prefix");
-    Outcome install = Start("/usr/bin/env", {"cmake", "-DCMAKE_INSTALL_PREFIX=" + prefix, "-P", dir.File("install.cmake")}, {},
-                        120000);
+    Outcome install = Start("/usr/bin/env",
+                            {"cmake", "-DCMAKE_INSTALL_PREFIX=" + prefix, "-P", dir.File("install.cmake")}, {}, 120000);
     ASSERT_EQ(install.code, 0) << install.out << install.err;
     for (const char* f : {"bin/orv", "share/orv/orvres.res", "share/applications/orv.desktop",
                           "share/icons/hicolor/32x32/apps/orv.png"})

@@ -13,13 +13,19 @@ class LoadResourceStringTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string script = "STRINGTABLE BEGIN\n"
-                             "  123, \"Pictures|*.bmp|\"\n"
-                             "  124, \"" + std::string(63, 'x') + "\"\n"
-                             "  125, \"" + std::string(200, 'y') + "\"\n"
-                             "END\n";
+        std::string script =
+            "STRINGTABLE BEGIN\n"
+            "  123, \"Pictures|*.bmp|\"\n"
+            "  124, \"" +
+            std::string(63, 'x') +
+            "\"\n"
+            "  125, \"" +
+            std::string(200, 'y') +
+            "\"\n"
+            "END\n";
         auto compiled = orv::res::CompileScriptText(script, dir.File("orvres.rc"));
-        module = LoadResourceBundleFile(WriteText(dir, "orvres.res", std::string(compiled.bundle.begin(), compiled.bundle.end())));
+        module = LoadResourceBundleFile(
+            WriteText(dir, "orvres.res", std::string(compiled.bundle.begin(), compiled.bundle.end())));
         ASSERT_TRUE(module) << LastResourceLibraryError();
         SetResourceLibrary(module);
     }

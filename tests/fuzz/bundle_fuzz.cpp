@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             DecodeIconImage(bytes, entry.type.ordinal == kRtCursor, image);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return 0;

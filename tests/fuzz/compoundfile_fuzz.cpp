@@ -12,7 +12,8 @@ namespace {
 
 bool SameTree(const ole::Node& a, const ole::Node& b)
 {
-    if (a.IsStorage() != b.IsStorage() || a.Size() != b.Size() || !std::equal(a.Bytes(), a.Bytes() + a.Size(), b.Bytes()) || a.children.size() != b.children.size())
+    if (a.IsStorage() != b.IsStorage() || a.Size() != b.Size() ||
+        !std::equal(a.Bytes(), a.Bytes() + a.Size(), b.Bytes()) || a.children.size() != b.children.size())
         return false;
     if (a.type == ole::TypeStorage && (a.ctime != b.ctime || a.mtime != b.mtime || !(a.clsid == b.clsid)))
         return false;

@@ -23,7 +23,8 @@ namespace fuzz {
 class CBoundedByteDevice : public CByteVectorDevice {
 public:
     CBoundedByteDevice(const uint8_t* data, size_t size)
-        : CByteVectorDevice(std::vector<uint8_t>(data, data + size)), m_limit(size + (4u << 20)) {}
+        : CByteVectorDevice(std::vector<uint8_t>(data, data + size)), m_limit(size + (4u << 20))
+    {}
 
     ERRORCODE Write(const void* buffer, uint16_t count) override
     {
@@ -69,14 +70,8 @@ private:
 template <class F>
 void Guarded(F f)
 {
-    TRY
-    {
-        f();
-    }
-    CATCH_ALL(e)
-    {
-        e->Delete();
-    }
+    TRY { f(); }
+    CATCH_ALL(e) { e->Delete(); }
     END_CATCH_ALL
 }
 

@@ -205,8 +205,13 @@ private:
 // The old device-bitmap description: type, width, height, row bytes, planes, depth, bits.
 std::vector<uint16_t> OldBitmap(int width, int height, int rowBytes, int bpp)
 {
-    return {0, static_cast<uint16_t>(width), static_cast<uint16_t>(height), static_cast<uint16_t>(rowBytes),
-            static_cast<uint16_t>(1 | (bpp << 8)), 0, 0};
+    return {0,
+            static_cast<uint16_t>(width),
+            static_cast<uint16_t>(height),
+            static_cast<uint16_t>(rowBytes),
+            static_cast<uint16_t>(1 | (bpp << 8)),
+            0,
+            0};
 }
 
 void MetafileFixtures()
@@ -464,8 +469,8 @@ void LabelSeeds()
     Save("labellayout", "crash-40000-by-40000-cells", LayoutBytes(many));
     // The largest grid, with pitches and lengths at the ends of their range.
     CLabelSheetLayout extreme;
-    extreme.InitGrid(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0xFFFF, 0xFFFF, 0x7FFFFFFF,
-                     -0x7FFFFFFF - 1, 0x7FFFFFFF, 0x7FFFFFFF);
+    extreme.InitGrid(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0xFFFF, 0xFFFF, 0x7FFFFFFF, -0x7FFFFFFF - 1,
+                     0x7FFFFFFF, 0x7FFFFFFF);
     extreme.m_sheetKind = 1;
     extreme.m_gapRow = 0xFFFE;
     extreme.m_extraGap = 0x7FFFFFFF;

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CompiledScript compiled;
     try {
-        compiled = CompileScriptText(std::string_view(reinterpret_cast<const char*>(data), size),
-                                     "/nonexistent/fuzz.rc");
+        compiled =
+            CompileScriptText(std::string_view(reinterpret_cast<const char*>(data), size), "/nonexistent/fuzz.rc");
     } catch (const ScriptError&) {
         return 0;
     }

@@ -10,7 +10,8 @@ constexpr Fixed Deg(double d) { return static_cast<Fixed>(d * 65536); }
 // The smallest angle whose table index is the given tenth of a degree.
 constexpr Fixed Tenth(int k) { return (k * 0x10000 + 9) / 10; }
 
-TEST(FixedAngles, TableValuesAtTheQuadrantEdges) {
+TEST(FixedAngles, TableValuesAtTheQuadrantEdges)
+{
     struct Case {
         Fixed angle, cosine, sine, tangent;
     };
@@ -35,7 +36,8 @@ TEST(FixedAngles, TableValuesAtTheQuadrantEdges) {
     }
 }
 
-TEST(FixedAngles, TruncatesToTenthsAndReducesWholeTurns) {
+TEST(FixedAngles, TruncatesToTenthsAndReducesWholeTurns)
+{
     // 29.99 degrees reads the 29.9 entry, not the 30.0 one.
     EXPECT_EQ(CosFixed(Deg(29.99)), CosFixed(Tenth(299)));
     EXPECT_NE(CosFixed(Deg(29.99)), CosFixed(Tenth(300)));
@@ -48,7 +50,8 @@ TEST(FixedAngles, TruncatesToTenthsAndReducesWholeTurns) {
     EXPECT_EQ(CosFixed(INT32_MIN), CosFixed(INT32_MIN % ANGLE_FULL_TURN + ANGLE_FULL_TURN));
 }
 
-TEST(FixedAngles, TablesFollowTheFunctionsEverywhere) {
+TEST(FixedAngles, TablesFollowTheFunctionsEverywhere)
+{
     // Every tenth of a degree near the floating-point value: the cosine within
     // rounding, the sine (read as the cosine of 90 - a, which truncates the other
     // way) within one step of a tenth.
@@ -60,7 +63,8 @@ TEST(FixedAngles, TablesFollowTheFunctionsEverywhere) {
     }
 }
 
-TEST(FixedAngles, Atan2) {
+TEST(FixedAngles, Atan2)
+{
     EXPECT_EQ(Atan2Fixed(0x10000, 0), 0x5A0000);
     EXPECT_EQ(Atan2Fixed(0, -0x10000), 0xB40000);
     EXPECT_EQ(Atan2Fixed(0, 0x10000), 0);

@@ -8,9 +8,11 @@
 
 namespace {
 
-TEST(BlockCompression, RoundTripGivesTheBytesAndTheSizeBack) {
+TEST(BlockCompression, RoundTripGivesTheBytesAndTheSizeBack)
+{
     std::vector<uint8_t> data(70000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i / 3) ^ (i % 251));
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>((i / 3) ^ (i % 251));
     CCompressionMonitor m;
     CCompressionMonitor* monitor = InitCompressionMonitor(&m);
     EXPECT_EQ(monitor, &m);
@@ -29,7 +31,8 @@ TEST(BlockCompression, RoundTripGivesTheBytesAndTheSizeBack) {
     // Into a caller's buffer: the same bytes, and too small a buffer fails.
     std::vector<uint8_t> buffer(data.size());
     ASSERT_EQ(ExpandBlock(packed, packedSize, &expanded, &expandedSize, buffer.data(),
-                          static_cast<uint32_t>(buffer.size()), monitor), 1);
+                          static_cast<uint32_t>(buffer.size()), monitor),
+              1);
     EXPECT_EQ(expanded, buffer.data());
     EXPECT_EQ(buffer, data);
     EXPECT_EQ(ExpandBlock(packed, packedSize, &expanded, &expandedSize, buffer.data(), 100, monitor), 0);
@@ -38,7 +41,8 @@ TEST(BlockCompression, RoundTripGivesTheBytesAndTheSizeBack) {
     FreeGlobalPointer(packed);
 }
 
-TEST(BlockCompression, TheStreamIsRawDeflateWithA13BitWindow) {
+TEST(BlockCompression, TheStreamIsRawDeflateWithA13BitWindow)
+{
     // A raw stream carries no zlib header: the first byte is a deflate block header,
     // and a fixed stream made elsewhere with these settings expands.
     const uint8_t text[] = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
@@ -55,7 +59,8 @@ TEST(BlockCompression, TheStreamIsRawDeflateWithA13BitWindow) {
     FreeGlobalPointer(out);
 }
 
-TEST(BlockCompression, BadInputGivesZeroAndNothingToFree) {
+TEST(BlockCompression, BadInputGivesZeroAndNothingToFree)
+{
     const uint8_t junk[] = {0xFF, 0xFE, 0xFD, 0xFC, 0x00};
     void* out = reinterpret_cast<void*>(1);
     uint32_t size = 7;
@@ -64,7 +69,8 @@ TEST(BlockCompression, BadInputGivesZeroAndNothingToFree) {
     EXPECT_EQ(size, 0u);
     // A stream cut short.
     std::vector<uint8_t> data(5000, 'x');
-    for (size_t i = 0; i < data.size(); i += 7) data[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < data.size(); i += 7)
+        data[i] = static_cast<uint8_t>(i);
     void* packed = nullptr;
     uint32_t packedSize = 0;
     ASSERT_EQ(CompressBlock(data.data(), static_cast<uint32_t>(data.size()), &packed, &packedSize, nullptr), 1);

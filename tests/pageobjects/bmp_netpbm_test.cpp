@@ -32,15 +32,18 @@ struct Rgb {
     const uint8_t* At(int x, int y) const { return &pixels[static_cast<size_t>((y * width + x) * 3)]; }
 };
 
-std::string FindTool(const std::string& name) {
+std::string FindTool(const std::string& name)
+{
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
     size_t start = 0;
     while (start <= dirs.size()) {
         size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
+        if (end == std::string::npos)
+            end = dirs.size();
         std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
         start = end + 1;
     }
     return {};
@@ -48,46 +51,56 @@ std::string FindTool(const std::string& name) {
 
 // Runs a tool with stdin from `in` (none: /dev/null) and stdout into `out`; its
 // messages go to /dev/null. Answers the exit status, -1 when it could not run.
-int RunTool(const std::vector<std::string>& args, const std::string& in, const std::string& out) {
+int RunTool(const std::vector<std::string>& args, const std::string& in, const std::string& out)
+{
     std::string tool = FindTool(args[0]);
-    if (tool.empty()) return -1;
+    if (tool.empty())
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // The tool's own temporary files go beside its output, into the test's directory.
     std::string tmpdir = "TMPDIR=" + out.substr(0, out.rfind('/'));
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0)
+            env.push_back(*e);
     env.push_back(tmpdir.data());
     env.push_back(nullptr);
     pid_t pid;
     int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    if (rc != 0)
+        return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 
-Bytes Contents(const std::string& path) {
+Bytes Contents(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Raw PBM, PGM and PPM (P4, P5, P6) with a maxval up to 255, scaled to 0..255.
-bool ParsePnm(const Bytes& b, Rgb* out) {
+bool ParsePnm(const Bytes& b, Rgb* out)
+{
     size_t p = 0;
     auto skipSpace = [&] {
         for (;;) {
-            while (p < b.size() && std::isspace(b[p])) ++p;
+            while (p < b.size() && std::isspace(b[p]))
+                ++p;
             if (p < b.size() && b[p] == '#') {
-                while (p < b.size() && b[p] != '\n') ++p;
+                while (p < b.size() && b[p] != '\n')
+                    ++p;
                 continue;
             }
             return;
@@ -95,17 +108,22 @@ bool ParsePnm(const Bytes& b, Rgb* out) {
     };
     auto number = [&](int* v) {
         skipSpace();
-        if (p >= b.size() || !std::isdigit(b[p])) return false;
+        if (p >= b.size() || !std::isdigit(b[p]))
+            return false;
         *v = 0;
-        while (p < b.size() && std::isdigit(b[p])) *v = *v * 10 + (b[p++] - '0');
+        while (p < b.size() && std::isdigit(b[p]))
+            *v = *v * 10 + (b[p++] - '0');
         return true;
     };
-    if (b.size() < 3 || b[0] != 'P') return false;
+    if (b.size() < 3 || b[0] != 'P')
+        return false;
     char kind = static_cast<char>(b[1]);
     p = 2;
     int w, h, maxval = 1;
-    if (!number(&w) || !number(&h)) return false;
-    if (kind != '4' && (!number(&maxval) || maxval < 1 || maxval > 255)) return false;
+    if (!number(&w) || !number(&h))
+        return false;
+    if (kind != '4' && (!number(&maxval) || maxval < 1 || maxval > 255))
+        return false;
     ++p;  // the single white space before the raster
     out->width = w;
     out->height = h;
@@ -116,17 +134,21 @@ bool ParsePnm(const Bytes& b, Rgb* out) {
             uint8_t* px = &out->pixels[static_cast<size_t>((y * w + x) * 3)];
             if (kind == '4') {
                 size_t at = p + static_cast<size_t>(y * ((w + 7) / 8) + x / 8);
-                if (at >= b.size()) return false;
+                if (at >= b.size())
+                    return false;
                 uint8_t v = (b[at] >> (7 - x % 8)) & 1 ? 0 : 255;  // 1 is black
                 px[0] = px[1] = px[2] = v;
             } else if (kind == '5') {
                 size_t at = p + static_cast<size_t>(y * w + x);
-                if (at >= b.size()) return false;
+                if (at >= b.size())
+                    return false;
                 px[0] = px[1] = px[2] = scale(b[at]);
             } else if (kind == '6') {
                 size_t at = p + static_cast<size_t>((y * w + x) * 3);
-                if (at + 2 >= b.size()) return false;
-                for (int c = 0; c < 3; ++c) px[c] = scale(b[at + static_cast<size_t>(c)]);
+                if (at + 2 >= b.size())
+                    return false;
+                for (int c = 0; c < 3; ++c)
+                    px[c] = scale(b[at + static_cast<size_t>(c)]);
             } else {
                 return false;
             }
@@ -136,12 +158,13 @@ bool ParsePnm(const Bytes& b, Rgb* out) {
 }
 
 // A pixel's colour-table index or blue, green, red in a stored row.
-uint32_t StoredPixel(const uint8_t* row, int bits, int x) {
+uint32_t StoredPixel(const uint8_t* row, int bits, int x)
+{
     switch (bits) {
-        case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
-        case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
-        case 8: return row[x];
-        default: return static_cast<uint32_t>(row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16);
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+    case 8: return row[x];
+    default: return static_cast<uint32_t>(row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16);
     }
 }
 
@@ -154,7 +177,8 @@ struct Read {
     Bytes dib;
 };
 
-void ReadOurs(const std::string& path, Read* out) {
+void ReadOurs(const std::string& path, Read* out)
+{
     CStorageFile file(path.c_str());
     CBmpFileSource source(&file);
     CImageDescription info;
@@ -193,7 +217,8 @@ void ReadOurs(const std::string& path, Read* out) {
     int colors = DibColorCount(&hd);
     out->dib.assign(40 + static_cast<size_t>(4 * colors) + image, 0);
     std::memcpy(out->dib.data(), &hd, 40);
-    for (int i = 0; i < colors; ++i) std::memcpy(&out->dib[static_cast<size_t>(40 + 4 * i)], palette.m_entries[i], 3);
+    for (int i = 0; i < colors; ++i)
+        std::memcpy(&out->dib[static_cast<size_t>(40 + 4 * i)], palette.m_entries[i], 3);
     uint8_t* bitsStart = DibBits(reinterpret_cast<BITMAPINFOHEADER*>(out->dib.data()));
     int32_t stride = static_cast<int32_t>(image) / h;
     for (int32_t r = 0; r < h; ++r)
@@ -201,7 +226,8 @@ void ReadOurs(const std::string& path, Read* out) {
 }
 
 // Writes a packed DIB as a BMP file with our file header.
-void WriteOurs(const Bytes& dib, const std::string& path) {
+void WriteOurs(const Bytes& dib, const std::string& path)
+{
     uint8_t header[14];
     uint32_t size = MakeBmpFileHeader(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), header);
     ASSERT_EQ(size, dib.size());
@@ -210,7 +236,8 @@ void WriteOurs(const Bytes& dib, const std::string& path) {
     out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
 }
 
-void ExpectSamePixels(const Rgb& got, const Rgb& want, const std::string& what) {
+void ExpectSamePixels(const Rgb& got, const Rgb& want, const std::string& what)
+{
     ASSERT_EQ(got.width, want.width) << what;
     ASSERT_EQ(got.height, want.height) << what;
     int wrong = 0;
@@ -219,9 +246,8 @@ void ExpectSamePixels(const Rgb& got, const Rgb& want, const std::string& what) 
             if (std::memcmp(got.At(x, y), want.At(x, y), 3) != 0) {
                 ++wrong;
                 ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << int(got.At(x, y)[0]) << ","
-                              << int(got.At(x, y)[1]) << "," << int(got.At(x, y)[2]) << " not "
-                              << int(want.At(x, y)[0]) << "," << int(want.At(x, y)[1]) << ","
-                              << int(want.At(x, y)[2]);
+                              << int(got.At(x, y)[1]) << "," << int(got.At(x, y)[2]) << " not " << int(want.At(x, y)[0])
+                              << "," << int(want.At(x, y)[1]) << "," << int(want.At(x, y)[2]);
             }
 }
 
@@ -229,7 +255,7 @@ void ExpectSamePixels(const Rgb& got, const Rgb& want, const std::string& what) 
 struct Picture {
     const char* name;
     std::vector<std::vector<std::string>> steps;
-    int bits;          // what ppmtobmp is asked to write
+    int bits;  // what ppmtobmp is asked to write
 };
 
 const Picture kPictures[] = {
@@ -247,14 +273,18 @@ void PrintTo(const Picture& picture, std::ostream* os) { *os << picture.name << 
 
 class NetpbmBmp : public ::testing::TestWithParam<std::tuple<Picture, bool>> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (const char* tool : {"ppmtobmp", "bmptopnm"})
-            if (FindTool(tool).empty()) GTEST_SKIP() << tool << " (netpbm) is not installed";
+            if (FindTool(tool).empty())
+                GTEST_SKIP() << tool << " (netpbm) is not installed";
         for (const auto& step : std::get<0>(GetParam()).steps)
-            if (FindTool(step[0]).empty()) GTEST_SKIP() << step[0] << " (netpbm) is not installed";
+            if (FindTool(step[0]).empty())
+                GTEST_SKIP() << step[0] << " (netpbm) is not installed";
     }
     // Makes the picture, answers the path of its PNM.
-    std::string Make() {
+    std::string Make()
+    {
         std::string in;
         int n = 0;
         for (const auto& step : std::get<0>(GetParam()).steps) {
@@ -269,7 +299,8 @@ protected:
 
 // ppmtobmp's file read by us shows the pixels of the picture and of bmptopnm's reading;
 // written again by us, bmptopnm reads the same pixels.
-TEST_P(NetpbmBmp, ReadsTheirsAndTheyReadOurs) {
+TEST_P(NetpbmBmp, ReadsTheirsAndTheyReadOurs)
+{
     const Picture& picture = std::get<0>(GetParam());
     bool older = std::get<1>(GetParam());
     std::string pnm = Make();
@@ -278,7 +309,8 @@ TEST_P(NetpbmBmp, ReadsTheirsAndTheyReadOurs) {
 
     std::string bmp = dir.File("theirs.bmp");
     std::vector<std::string> args = {"ppmtobmp", "-bpp", std::to_string(picture.bits)};
-    if (older) args.push_back("-os2");
+    if (older)
+        args.push_back("-os2");
     ASSERT_EQ(RunTool(args, pnm, bmp), 0);
     Rgb theirReading;
     ASSERT_EQ(RunTool({"bmptopnm"}, bmp, dir.File("theirs.pnm")), 0);
@@ -287,7 +319,8 @@ TEST_P(NetpbmBmp, ReadsTheirsAndTheyReadOurs) {
 
     Read ours;
     ReadOurs(bmp, &ours);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(ours.bits, picture.bits);
     EXPECT_EQ(ours.headerSize, older ? 12 : 40);
     ExpectSamePixels(ours.rgb, source, "our reading of ppmtobmp's file");
@@ -310,8 +343,10 @@ INSTANTIATE_TEST_SUITE_P(Pictures, NetpbmBmp, ::testing::Combine(::testing::Valu
 // reads in bmptopnm as the pixels the drawing context shows.
 class DrawnBmp : public ::testing::TestWithParam<int> {};
 
-TEST_P(DrawnBmp, BmptopnmSeesWhatWasDrawn) {
-    if (FindTool("bmptopnm").empty()) GTEST_SKIP() << "bmptopnm (netpbm) is not installed";
+TEST_P(DrawnBmp, BmptopnmSeesWhatWasDrawn)
+{
+    if (FindTool("bmptopnm").empty())
+        GTEST_SKIP() << "bmptopnm (netpbm) is not installed";
     int bits = GetParam();
     const int w = 23, h = 9;
     HBITMAP bitmap = CreateBitmap(w, h, 1, static_cast<UINT>(bits), nullptr);

@@ -24,15 +24,18 @@ using Bytes = std::vector<uint8_t>;
 class CBytesDevice : public CStorageDevice {
 public:
     explicit CBytesDevice(Bytes bytes = {}) : m_bytes(std::move(bytes)) {}
-    ERRORCODE Create() override {
+    ERRORCODE Create() override
+    {
         m_bytes.clear();
         m_pos = 0;
         return 0;
     }
-    ERRORCODE Read(void* buffer, uint16_t count, uint16_t* pRead) override {
+    ERRORCODE Read(void* buffer, uint16_t count, uint16_t* pRead) override
+    {
         ++reads;
         size_t n = std::min<size_t>(count, m_pos < m_bytes.size() ? m_bytes.size() - m_pos : 0);
-        if (n) std::memcpy(buffer, m_bytes.data() + m_pos, n);
+        if (n)
+            std::memcpy(buffer, m_bytes.data() + m_pos, n);
         m_pos += n;
         if (pRead) {
             *pRead = static_cast<uint16_t>(n);
@@ -40,27 +43,36 @@ public:
         }
         return n == count ? 0 : ERRORCODE_ShortRead;
     }
-    ERRORCODE Write(const void* buffer, uint16_t count) override {
-        if (m_pos + count > m_bytes.size()) m_bytes.resize(m_pos + count);
+    ERRORCODE Write(const void* buffer, uint16_t count) override
+    {
+        if (m_pos + count > m_bytes.size())
+            m_bytes.resize(m_pos + count);
         std::memcpy(m_bytes.data() + m_pos, buffer, count);
         m_pos += count;
         return 0;
     }
-    ERRORCODE Seek(int32_t position, int16_t origin) override {
-        int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(m_pos) : static_cast<int64_t>(m_bytes.size());
-        if (base + position < 0) return ERRORCODE_OutOfRange;
+    ERRORCODE Seek(int32_t position, int16_t origin) override
+    {
+        int64_t base = origin == 0   ? 0
+                       : origin == 1 ? static_cast<int64_t>(m_pos)
+                                     : static_cast<int64_t>(m_bytes.size());
+        if (base + position < 0)
+            return ERRORCODE_OutOfRange;
         m_pos = static_cast<size_t>(base + position);
         return 0;
     }
-    ERRORCODE Tell(int32_t* position) override {
+    ERRORCODE Tell(int32_t* position) override
+    {
         *position = static_cast<int32_t>(m_pos);
         return 0;
     }
-    ERRORCODE GetLength(int32_t* length) override {
+    ERRORCODE GetLength(int32_t* length) override
+    {
         *length = static_cast<int32_t>(m_bytes.size());
         return 0;
     }
-    ERRORCODE Truncate() override {
+    ERRORCODE Truncate() override
+    {
         m_bytes.resize(m_pos);
         return 0;
     }
@@ -74,17 +86,21 @@ private:
     size_t m_pos = 0;
 };
 
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+void Put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void Put16(Bytes& b, uint16_t v) {
+void Put16(Bytes& b, uint16_t v)
+{
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 // A BMP file with a 40-byte header, colour table of 2^bits grey entries (for 8 bits and
 // fewer) and the given pixel data.
-Bytes BmpFile(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const Bytes& data) {
+Bytes BmpFile(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const Bytes& data)
+{
     uint32_t colors = bits <= 8 ? (1u << bits) : 0;
     Bytes b = {'B', 'M'};
     Put32(b, static_cast<uint32_t>(14 + 40 + 4 * colors + data.size()));
@@ -97,7 +113,8 @@ Bytes BmpFile(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const B
     Put16(b, 1);
     Put16(b, bits);
     Put32(b, compression);
-    for (int i = 0; i < 5; ++i) Put32(b, 0);
+    for (int i = 0; i < 5; ++i)
+        Put32(b, 0);
     for (uint32_t i = 0; i < colors; ++i) {
         uint8_t g = static_cast<uint8_t>(i * 255 / (colors - 1));
         b.insert(b.end(), {g, g, static_cast<uint8_t>(255 - g), 0});
@@ -107,7 +124,8 @@ Bytes BmpFile(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const B
 }
 
 // A packed DIB drawn through a DIB context: a diagonal band and a box.
-Bytes DrawnDib(int32_t w, int32_t h, int bits) {
+Bytes DrawnDib(int32_t w, int32_t h, int bits)
+{
     BITMAPINFOHEADER hd;
     InitBitmapInfoHeader(&hd, w, h, bits);
     int colors = DibColorCount(&hd);
@@ -131,7 +149,8 @@ Bytes DrawnDib(int32_t w, int32_t h, int bits) {
 
 class BmpRoundTrip : public ::testing::TestWithParam<int> {};
 
-TEST_P(BmpRoundTrip, WrittenFileReadsBackByteForByteAndRowByRow) {
+TEST_P(BmpRoundTrip, WrittenFileReadsBackByteForByteAndRowByRow)
+{
     int bits = GetParam();
     Bytes dib = DrawnDib(13, 5, bits);
     auto* hd = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
@@ -204,7 +223,8 @@ TEST_P(BmpRoundTrip, WrittenFileReadsBackByteForByteAndRowByRow) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, BmpRoundTrip, ::testing::Values(1, 4, 8, 24), ::testing::PrintToStringParamName());
 
-TEST(BmpMemoryFile, ADibReadsAsABmpFileWithoutCopies) {
+TEST(BmpMemoryFile, ADibReadsAsABmpFileWithoutCopies)
+{
     Bytes dib = DrawnDib(9, 4, 8);
     auto* hd = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
     uint8_t header[14];
@@ -226,13 +246,15 @@ TEST(BmpMemoryFile, ADibReadsAsABmpFileWithoutCopies) {
     EXPECT_EQ(0, std::memcmp(row.data(), DibBits(hd) + 3 * 12, 9));
 }
 
-TEST(BmpHeader, SignatureIsCheckedBeforeAnythingElseIsRead) {
+TEST(BmpHeader, SignatureIsCheckedBeforeAnythingElseIsRead)
+{
     CBytesDevice device(Bytes{'X', 'M', 0, 0});
     EXPECT_EQ(ReadBmpHeader(&device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), ERRORCODE_TypeOutOfRange);
     EXPECT_EQ(device.reads, 1);
 }
 
-TEST(BmpHeader, OlderHeaderHasNoCompressionAndThreeByteColours) {
+TEST(BmpHeader, OlderHeaderHasNoCompressionAndThreeByteColours)
+{
     Bytes b = {'B', 'M'};
     Put32(b, 0);
     Put32(b, 0);
@@ -243,7 +265,7 @@ TEST(BmpHeader, OlderHeaderHasNoCompressionAndThreeByteColours) {
     Put16(b, 1);
     Put16(b, 1);
     b.insert(b.end(), {10, 20, 30, 40, 50, 60});  // two 3-byte entries
-    b.insert(b.end(), {0x40, 0, 0, 0});             // pixels 0 and 1
+    b.insert(b.end(), {0x40, 0, 0, 0});           // pixels 0 and 1
     CBytesDevice device(b);
     CBmpFileSource source(&device);
     CImageDescription info;
@@ -259,7 +281,8 @@ TEST(BmpHeader, OlderHeaderHasNoCompressionAndThreeByteColours) {
     EXPECT_EQ(row, 0x40);
 }
 
-TEST(BmpHeader, ThirtySixByteHeaderIsTakenAsForty) {
+TEST(BmpHeader, ThirtySixByteHeaderIsTakenAsForty)
+{
     Bytes b = BmpFile(4, 1, 8, 0, Bytes{1, 2, 3, 4});
     PutLong(b.data() + 14, 36);
     CBytesDevice device(b);
@@ -269,7 +292,8 @@ TEST(BmpHeader, ThirtySixByteHeaderIsTakenAsForty) {
 }
 
 // Damaged files answer error codes and never read past what they hold.
-TEST(BmpHeader, DamagedFilesGiveErrorCodes) {
+TEST(BmpHeader, DamagedFilesGiveErrorCodes)
+{
     Bytes good = BmpFile(4, 2, 8, 0, Bytes(8, 7));
     struct Case {
         const char* name;
@@ -304,15 +328,18 @@ TEST(BmpHeader, DamagedFilesGiveErrorCodes) {
         CBytesDevice device(k.bytes);
         ERRORCODE h = ReadBmpHeader(&device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(h, k.header) << k.name;
-        if (h != 0) continue;
+        if (h != 0)
+            continue;
         CBmpFileSource source(&device);
         CImageDescription info;
         CImagePalette palette;
         palette.m_count = 256;
         ERRORCODE e = source.GetInfo(&info);
-        if (e == 0) e = source.BeginRows(&palette);
+        if (e == 0)
+            e = source.BeginRows(&palette);
         Bytes rows(8);
-        if (e == 0) e = source.ReadRow(0, rows.data(), 2);
+        if (e == 0)
+            e = source.ReadRow(0, rows.data(), 2);
         EXPECT_EQ(e, k.rows) << k.name;
     }
 }
@@ -333,7 +360,8 @@ void PrintTo(const RleCase& c, std::ostream* os) { *os << c.name; }
 
 class RleRows : public ::testing::TestWithParam<RleCase> {};
 
-TEST_P(RleRows, DecodeAsStored) {
+TEST_P(RleRows, DecodeAsStored)
+{
     const RleCase& k = GetParam();
     int32_t height = 6;
     CBytesDevice device(BmpFile(8, height, k.bits, k.compression, k.data));
@@ -352,27 +380,51 @@ INSTANTIATE_TEST_SUITE_P(
     Bmp, RleRows,
     ::testing::Values(
         RleCase{"rle4_run_of_5_pixels_is_3_bytes", 4, 2, {5, 0x12, 0, 0}, 0, 1, 0, {0x12, 0x12, 0x12, 0}},
-        RleCase{"rle8_absolute_3_then_pad", 8, 1, {0, 3, 7, 8, 9, 0xFF, 2, 5, 0, 0}, 0, 1, 0,
-                {7, 8, 9, 5, 5, 0, 0, 0}},
-        RleCase{"rle8_run_longer_than_row_continues_to_eol", 8, 1, {20, 4, 3, 9, 0, 0, 2, 6, 0, 0}, 0, 2, 0,
+        RleCase{"rle8_absolute_3_then_pad", 8, 1, {0, 3, 7, 8, 9, 0xFF, 2, 5, 0, 0}, 0, 1, 0, {7, 8, 9, 5, 5, 0, 0, 0}},
+        RleCase{"rle8_run_longer_than_row_continues_to_eol",
+                8,
+                1,
+                {20, 4, 3, 9, 0, 0, 2, 6, 0, 0},
+                0,
+                2,
+                0,
                 {4, 4, 4, 4, 4, 4, 4, 4, 6, 6, 0, 0, 0, 0, 0, 0}},
-        RleCase{"rle8_skip_to_row_5", 8, 1,
-                {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0, 1, 5, 0, 0, 2, 6, 0, 1}, 5, 1, 0,
+        RleCase{"rle8_skip_to_row_5",
+                8,
+                1,
+                {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0, 1, 5, 0, 0, 2, 6, 0, 1},
+                5,
+                1,
+                0,
                 {6, 6, 0, 0, 0, 0, 0, 0}},
         RleCase{"rle8_delta_refused", 8, 1, {0, 2, 1, 1, 0, 0}, 0, 1, ERRORCODE_BadChain, {}},
         RleCase{"rle8_end_of_bitmap_while_skipping", 8, 1, {1, 1, 0, 1}, 3, 1, ERRORCODE_ShortRead, {}},
-        RleCase{"rle8_rows_after_end_of_bitmap_are_empty", 8, 1, {2, 9, 0, 1}, 0, 2, 0,
+        RleCase{"rle8_rows_after_end_of_bitmap_are_empty",
+                8,
+                1,
+                {2, 9, 0, 1},
+                0,
+                2,
+                0,
                 {9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        RleCase{"rle8_absolute_longer_than_row_is_clipped", 8, 1,
-                {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0}, 0, 1, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+        RleCase{"rle8_absolute_longer_than_row_is_clipped",
+                8,
+                1,
+                {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0},
+                0,
+                1,
+                0,
+                {1, 2, 3, 4, 5, 6, 7, 8}},
         RleCase{"rle8_data_ends_without_eol", 8, 1, {3, 1}, 0, 1, ERRORCODE_ShortRead, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random damage to plain and run-length files gives codes, never reads outside the
 // bytes (the sanitizers watch) and never loops for ever.
-TEST(BmpHeader, RandomDamageGivesCodesOnly) {
+TEST(BmpHeader, RandomDamageGivesCodesOnly)
+{
     Bytes rle;
-    for (int r = 0; r < 6; ++r) rle.insert(rle.end(), {3, static_cast<uint8_t>(r), 0, 3, 1, 2, 3, 0, 0, 0});
+    for (int r = 0; r < 6; ++r)
+        rle.insert(rle.end(), {3, static_cast<uint8_t>(r), 0, 3, 1, 2, 3, 0, 0, 0});
     rle.insert(rle.end(), {0, 1});
     std::vector<Bytes> goods = {BmpFile(8, 6, 8, 1, rle), BmpFile(9, 6, 4, 0, Bytes(6 * 8, 0x5A)),
                                 BmpFile(8, 6, 4, 2, Bytes{8, 0x11, 0, 0, 8, 0x22, 0, 0, 0, 1})};
@@ -381,25 +433,30 @@ TEST(BmpHeader, RandomDamageGivesCodesOnly) {
         for (int round = 0; round < 200; ++round) {
             Bytes b = good;
             int flips = 1 + static_cast<int>(random() % 6);
-            for (int i = 0; i < flips; ++i) b[random() % b.size()] = static_cast<uint8_t>(random());
-            if (round % 5 == 0) b.resize(random() % b.size());
+            for (int i = 0; i < flips; ++i)
+                b[random() % b.size()] = static_cast<uint8_t>(random());
+            if (round % 5 == 0)
+                b.resize(random() % b.size());
             CBytesDevice device(b);
             CBmpFileSource source(&device);
             CImageDescription info;
             CImagePalette palette;
             palette.m_count = 256;
             ERRORCODE e = source.GetInfo(&info);
-            if (e == 0) e = source.BeginRows(&palette);
+            if (e == 0)
+                e = source.BeginRows(&palette);
             if (e == 0 && static_cast<int64_t>(source.RowBytes()) * info.m_height < (16 << 20)) {
                 Bytes rows(static_cast<size_t>(source.RowBytes()) * static_cast<size_t>(info.m_height));
                 e = source.ReadRow(0, rows.data(), info.m_height);
-                if (e == 0 && info.m_height > 2) e = source.ReadRow(1, rows.data(), 1);
+                if (e == 0 && info.m_height > 2)
+                    e = source.ReadRow(1, rows.data(), 1);
             }
             EXPECT_LE(e, 0);
         }
 }
 
-TEST(DibHelpers, HeaderAndColourCounts) {
+TEST(DibHelpers, HeaderAndColourCounts)
+{
     BITMAPINFOHEADER h;
     EXPECT_EQ(InitBitmapInfoHeader(&h, 3, 2, 5), 8u);
     EXPECT_EQ(h.biBitCount, 8);
@@ -417,7 +474,8 @@ TEST(DibHelpers, HeaderAndColourCounts) {
 }
 
 // Damaged counts and sizes of DIBs handed in from outside stay within the DIB.
-TEST(DibHelpers, DamagedCountsAndSizesAreBounded) {
+TEST(DibHelpers, DamagedCountsAndSizesAreBounded)
+{
     BITMAPINFOHEADER h;
     InitBitmapInfoHeader(&h, 4, 4, 8);
     h.biClrUsed = 0x40000001;  // four bytes an entry overflowed an int
@@ -445,7 +503,8 @@ TEST(DibHelpers, DamagedCountsAndSizesAreBounded) {
 
 // Without a size, a run-length DIB that states no image size is read no further than its
 // longest coding: runs of one pixel per two bytes and an end of line a row.
-TEST(DibHelpers, RunLengthDibsWithoutASizeHaveABound) {
+TEST(DibHelpers, RunLengthDibsWithoutASizeHaveABound)
+{
     constexpr int kWidth = 4, kHeight = 2, kLongest = (2 * kWidth + 4) * kHeight + 2;
     Bytes dib(40 + 1024, 0);
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
@@ -454,7 +513,7 @@ TEST(DibHelpers, RunLengthDibsWithoutASizeHaveABound) {
     h->biSizeImage = 0;
     for (int i = 0; i < kLongest / 2; ++i)
         dib.insert(dib.end(), {1, 7});  // runs that never end the line
-    const Bytes exact(dib);  // no spare capacity behind the runs
+    const Bytes exact(dib);             // no spare capacity behind the runs
     CDibSource source(reinterpret_cast<const BITMAPINFOHEADER*>(exact.data()));
     CImageDescription info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
@@ -465,7 +524,8 @@ TEST(DibHelpers, RunLengthDibsWithoutASizeHaveABound) {
     EXPECT_EQ(source.ReadRow(0, row.data(), 1), ERRORCODE_ShortRead);
 }
 
-TEST(DibHelpers, StoredBmpInformationIsATenByteSizedBlock) {
+TEST(DibHelpers, StoredBmpInformationIsATenByteSizedBlock)
+{
     CBytesDevice device;
     CBmpInfo info;
     info.m_header_size = 40;
@@ -482,7 +542,8 @@ TEST(DibHelpers, StoredBmpInformationIsATenByteSizedBlock) {
     EXPECT_EQ(back.m_compression, 1);
 }
 
-TEST(DibFromBitmap, MakesABottomUpDibOfTheBitmap) {
+TEST(DibFromBitmap, MakesABottomUpDibOfTheBitmap)
+{
     HDC mem = CreateCompatibleDC(HDC());
     HBITMAP bmp = CreateBitmap(3, 2, 1, 24, nullptr);
     HGDIOBJ old = SelectObject(mem, bmp);
@@ -506,7 +567,8 @@ TEST(DibFromBitmap, MakesABottomUpDibOfTheBitmap) {
     DeleteObject(bmp);
 }
 
-TEST(DibFromBitmap, BitsThatCannotBeReadAreAFailureWithoutABlock) {
+TEST(DibFromBitmap, BitsThatCannotBeReadAreAFailureWithoutABlock)
+{
     HBITMAP bmp = CreateBitmap(4, 4, 1, 8, nullptr);
     HGLOBAL block;
     {
@@ -519,7 +581,8 @@ TEST(DibFromBitmap, BitsThatCannotBeReadAreAFailureWithoutABlock) {
     DeleteObject(bmp);
 }
 
-TEST(DibSource, NoDibIsUnexpected) {
+TEST(DibSource, NoDibIsUnexpected)
+{
     CDibSource source(nullptr);
     CImageDescription info;
     EXPECT_EQ(source.GetInfo(&info), ERRORCODE_Unexpected);

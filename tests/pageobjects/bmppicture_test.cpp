@@ -65,7 +65,7 @@ struct SeenImport {
     WORD flags = 0;
     bool dib = false;
     Bytes file;
-    Bytes fileAfterChange;   // after the DIB's first pixel byte was changed
+    Bytes fileAfterChange;  // after the DIB's first pixel byte was changed
     int16_t width = 0;
     uint8_t secondRowFirstByte = 0;
     BITMAPINFOHEADER* changeDib = nullptr;
@@ -114,9 +114,9 @@ TEST_F(BmpPicture, WithoutAPictureCreatorTheRegistrysErrorComesBack)
     const INT16 traceSwitch = GetDebugTraceSwitch();
     SetDebugTraceSwitch(1);
     CDocumentObject* object = reinterpret_cast<CDocumentObject*>(&dib);
-    EXPECT_EQ(CreatePictureFromDib("PASTED.BMP", doc.db.get(), reinterpret_cast<BITMAPINFOHEADER*>(dib.data()),
-                                   &object),
-              ERRORCODE_NoCreator);
+    EXPECT_EQ(
+        CreatePictureFromDib("PASTED.BMP", doc.db.get(), reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), &object),
+        ERRORCODE_NoCreator);
     SetDebugTraceSwitch(traceSwitch);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(capture.Text(), "BMP - w: 5, h: 3, bits: 8\r\n");
@@ -128,7 +128,7 @@ TEST_F(BmpPicture, TheCreatorGetsTheDibAsAnInMemoryBmpFileWithoutACopy)
     struct Case {
         WORD bits;
         DWORD colorsUsed;
-        DWORD colors;      // colour table entries the file header counts
+        DWORD colors;       // colour table entries the file header counts
         uint8_t secondRow;  // first byte of stored row 1
     } cases[] = {{8, 0, 256, 10}, {8, 2, 2, 10}, {1, 0, 2, 10}, {24, 0, 0, 10}};
     for (const Case& c : cases) {
@@ -179,8 +179,7 @@ TEST_F(BmpPicture, FromADeviceBitmap)
     DeleteObject(bitmap);
 
     g_seen = SeenImport();
-    EXPECT_EQ(CreatePictureFromBitmap("CLIP.BMP", doc.db.get(), HBITMAP(), &object, HPALETTE()),
-              ERRORCODE_OutOfRange);
+    EXPECT_EQ(CreatePictureFromBitmap("CLIP.BMP", doc.db.get(), HBITMAP(), &object, HPALETTE()), ERRORCODE_OutOfRange);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(g_seen.calls, 0);
 }

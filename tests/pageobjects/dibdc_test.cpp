@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(DibDC, DrawsIntoTheCallersDib) {
+TEST(DibDC, DrawsIntoTheCallersDib)
+{
     // 8x4 bottom-up 8-bit DIB with a two-colour table: 0 black, 1 white.
     std::vector<uint8_t> dib(40 + 256 * 4 + 8 * 4, 0);
     BITMAPINFOHEADER hd;
@@ -17,7 +18,8 @@ TEST(DibDC, DrawsIntoTheCallersDib) {
     hd.biPlanes = 1;
     hd.biBitCount = 8;
     std::memcpy(dib.data(), &hd, 40);
-    for (int i = 1; i < 256; ++i) std::memset(dib.data() + 40 + 4 * i, 255, 3);
+    for (int i = 1; i < 256; ++i)
+        std::memset(dib.data() + 40 + 4 * i, 255, 3);
     CDibDC dc;
     ASSERT_TRUE(dc.Create(reinterpret_cast<BITMAPINFOHEADER*>(dib.data())));
     dc.PatBlt(0, 0, 8, 4, WHITENESS);
@@ -33,7 +35,8 @@ TEST(DibDC, DrawsIntoTheCallersDib) {
     EXPECT_EQ(dc.Escape(QUERYESCSUPPORT, 0, nullptr, nullptr), 0);
 }
 
-TEST(DibDC, RefusedHeaderGivesZero) {
+TEST(DibDC, RefusedHeaderGivesZero)
+{
     BITMAPINFOHEADER hd;
     hd.biSize = 40;
     hd.biWidth = 8;

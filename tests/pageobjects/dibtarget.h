@@ -10,7 +10,8 @@
 class DibTarget {
 public:
     // Bottom-up; 24 bits give plain RGB pixels, 1 to 8 bits a grey ramp table.
-    DibTarget(int width, int height, int bitsPerPixel) : m_width(width), m_height(height) {
+    DibTarget(int width, int height, int bitsPerPixel) : m_width(width), m_height(height)
+    {
         m_stride = ((width * bitsPerPixel + 31) / 32) * 4;
         const int colours = bitsPerPixel <= 8 ? (1 << bitsPerPixel) : 0;
         m_headerSize = 40 + 4 * colours;
@@ -33,7 +34,8 @@ public:
     void Fill(DWORD rop) { m_dc.PatBlt(0, 0, m_width, m_height, rop); }
 
     // The 0x00BBGGRR colour of a pixel of a 24-bit target.
-    COLORREF Pixel(int x, int y) const {
+    COLORREF Pixel(int x, int y) const
+    {
         const uint8_t* p = m_dib.data() + m_headerSize + size_t(m_height - 1 - y) * m_stride + 3 * x;
         return RGB(p[2], p[1], p[0]);
     }

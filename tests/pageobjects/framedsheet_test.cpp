@@ -38,10 +38,10 @@ struct FramedPreview : ::testing::Test {
         DibTarget scratch(220, 220, 24);
         const int border = kFrame + 2;
         RECT sheet{};
-        DrawSheetPreview(layout, &scratch.DC(),
-                         RECT{kControl.left + border, kControl.top + border, kControl.right - border,
-                              kControl.bottom - border},
-                         FALSE, &sheet);
+        DrawSheetPreview(
+            layout, &scratch.DC(),
+            RECT{kControl.left + border, kControl.top + border, kControl.right - border, kControl.bottom - border},
+            FALSE, &sheet);
         return sheet;
     }
 };

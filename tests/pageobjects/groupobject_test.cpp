@@ -33,7 +33,10 @@ CGroupObject* Group(ObjectDocument& doc, std::initializer_list<CPageObject*> mem
     return g;
 }
 
-bool Drawn(DibContext& dib, int cellX, int cellY) { return dib.target.Pixel(cellX * 20 + 8, cellY * 20 + 8) != RGB(255, 255, 255); }
+bool Drawn(DibContext& dib, int cellX, int cellY)
+{
+    return dib.target.Pixel(cellX * 20 + 8, cellY * 20 + 8) != RGB(255, 255, 255);
+}
 
 std::vector<LONG> Lefts(CGroupObject* g)
 {
@@ -152,7 +155,7 @@ struct StopPage {
     explicit StopPage(int depth)
     {
         page.AddTail(Square(doc, 0, 0));  // A
-        stop = Square(doc, 2, 0);          // P
+        stop = Square(doc, 2, 0);         // P
         CPageObject* structure = stop;
         if (depth >= 1) {
             CPageObject* before = Square(doc, 1, 0);

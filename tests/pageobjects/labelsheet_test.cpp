@@ -13,8 +13,8 @@
 namespace {
 
 constexpr LONG Inch(double inches) { return static_cast<LONG>(inches * 65536); }
-constexpr COLORREF kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0),
-                   kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0),
+                   kGreen = RGB(0, 255, 0);
 
 struct Probe {
     int x, y;
@@ -51,12 +51,15 @@ TEST_F(LabelDrawing, LabelShapes)
 {
     const RECT at{10, 10, 90, 50};
     DrawLabelShape(Cell(CLabelSheetLayout::Rectangle), &target.DC(), at, FALSE, TRUE, nullptr, kWhite);
-    Check({{50, 30, kWhite, "rectangle inside"}, {10, 30, kBlack, "left edge"}, {89, 30, kBlack, "right edge"},
+    Check({{50, 30, kWhite, "rectangle inside"},
+           {10, 30, kBlack, "left edge"},
+           {89, 30, kBlack, "right edge"},
            {5, 5, kBlue, "outside"}});
 
     const RECT filled{100, 10, 180, 50};
     DrawLabelShape(Cell(CLabelSheetLayout::Ellipse), &target.DC(), filled, FALSE, FALSE, &kRed, kWhite);
-    Check({{140, 30, kRed, "filled ellipse inside"}, {101, 11, kRed, "the fill covers the whole rectangle"},
+    Check({{140, 30, kRed, "filled ellipse inside"},
+           {101, 11, kRed, "the fill covers the whole rectangle"},
            {140, 10, kBlack, "ellipse top"}});
 
     const RECT rounded{10, 60, 90, 100};
@@ -66,15 +69,22 @@ TEST_F(LabelDrawing, LabelShapes)
     // The tab: both top corners cut by 1/8 inch, a window from 5/8 to 5/4 inch below the top.
     const RECT tab{100, 60, 180, 100};
     DrawLabelShape(Cell(CLabelSheetLayout::Tabbed), &target.DC(), tab, FALSE, FALSE, nullptr, kGreen);
-    Check({{100, 60, kBlue, "cut corner"}, {179, 60, kBlue, "other cut corner"}, {140, 80, kGreen, "window"},
-           {140, 65, kWhite, "above the window"}, {108, 80, kWhite, "beside the window"}});
+    Check({{100, 60, kBlue, "cut corner"},
+           {179, 60, kBlue, "other cut corner"},
+           {140, 80, kGreen, "window"},
+           {140, 65, kWhite, "above the window"},
+           {108, 80, kWhite, "beside the window"}});
 
     // Keyholes: a slot from 1.5 inch in (pixel 39), 5 pixels wide and rising 5 pixels, under a
     // head 7 pixels wide up to 10 pixels above the bottom.
     const RECT keyed{10, 110, 90, 150};
     DrawLabelShape(Cell(CLabelSheetLayout::Keyhole), &target.DC(), keyed, FALSE, FALSE, nullptr, kWhite);
-    Check({{40, 147, kBlue, "left slot"}, {40, 142, kBlue, "left notch head"}, {39, 142, kBlue, "head widened"},
-           {40, 135, kWhite, "above the notch"}, {60, 147, kBlue, "right slot"}, {50, 147, kWhite, "between"}});
+    Check({{40, 147, kBlue, "left slot"},
+           {40, 142, kBlue, "left notch head"},
+           {39, 142, kBlue, "head widened"},
+           {40, 135, kWhite, "above the notch"},
+           {60, 147, kBlue, "right slot"},
+           {50, 147, kWhite, "between"}});
     const RECT wide{100, 110, 180, 150};
     DrawLabelShape(Cell(CLabelSheetLayout::WideKeyhole), &target.DC(), wide, FALSE, FALSE, nullptr, kWhite);
     Check({{135, 147, kBlue, "slot 1.75 inch in"}, {130, 147, kWhite, "where the narrower notch would be"}});

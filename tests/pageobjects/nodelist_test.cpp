@@ -11,7 +11,8 @@ public:
     int* m_deaths;
 };
 
-TEST(NodeList, DeletesItsNodesButNotRemovedOnes) {
+TEST(NodeList, DeletesItsNodesButNotRemovedOnes)
+{
     int deaths = 0;
     CountedNode* kept = new CountedNode(&deaths);
     {

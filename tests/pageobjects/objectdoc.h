@@ -75,8 +75,7 @@ struct DibContext {
     DibTarget target;
     CRenderContext rc;
 
-    DibContext(int width, int height, WORD zoomNumerator = 1, WORD zoomDenominator = 1)
-        : target(width, height, 24)
+    DibContext(int width, int height, WORD zoomNumerator = 1, WORD zoomDenominator = 1) : target(width, height, 24)
     {
         rc.m_hDC = target.Hdc();
         rc.m_resolutionX = rc.m_resolutionY = 96;

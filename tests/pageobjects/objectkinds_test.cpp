@@ -35,11 +35,11 @@ TEST(ShapeObject, OldFieldsOfVersionZeroBecomeStyleValuesAndAreWrittenAsVersionO
     // The shape block follows the common block (88 bytes) and the geometry block (50).
     uint8_t* block = bytes.data() + 88 + 50 + 2;
     std::fill(block, block + 64, 0);
-    PutLong(block + 0, 0x0000FF00);  // old fill colour
-    PutWord(block + 4, 1);           // fill on
-    PutWord(block + 12, 0);          // outline off
-    PutLong(block + 14, 0x11000000); // old shadow colour
-    PutWord(block + 18, 1);          // shadow on
+    PutLong(block + 0, 0x0000FF00);   // old fill colour
+    PutWord(block + 4, 1);            // fill on
+    PutWord(block + 12, 0);           // outline off
+    PutLong(block + 14, 0x11000000);  // old shadow colour
+    PutWord(block + 18, 1);           // shadow on
     auto back = ReadBack<CRectangleObject>(doc, OBJECT_RECTANGLE, bytes);
     const ShapeData& d = back->m_shape;
     EXPECT_EQ(d.m_version, 1);
@@ -66,7 +66,8 @@ TEST(ShapeObject, EllipsePathHasTheQuarterCurvesOfTheDeviceRectangle)
     EXPECT_EQ(static_cast<Fixed>(w[1]), 100 * FIXED_ONE);
     EXPECT_EQ(static_cast<Fixed>(w[2]), 0);
     ASSERT_EQ(w[3], PATH_CUBIC);
-    const Fixed expected[6] = {155 * FIXED_ONE, 0, 200 * FIXED_ONE, 22 * FIXED_ONE + FIXED_ONE / 2, 200 * FIXED_ONE, 50 * FIXED_ONE};
+    const Fixed expected[6] = {155 * FIXED_ONE, 0, 200 * FIXED_ONE, 22 * FIXED_ONE + FIXED_ONE / 2, 200 * FIXED_ONE,
+                               50 * FIXED_ONE};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(static_cast<Fixed>(w[4 + i]), expected[i]) << i;
     EXPECT_TRUE(path.IsClosed());
@@ -83,7 +84,7 @@ TEST(ShapeObject, ShadowOffsetsAndOutlineWidthsInDocumentUnits)
         LONG dx, dy;
     };
     const Case cases[] = {
-        {1, 0x2000, 0x2000, 225, -225}, {1, 0x400, 0x400, 150, -150}, {1, 0, 0, 150, -150},
+        {1, 0x2000, 0x2000, 225, -225}, {1, 0x400, 0x400, 150, -150},      {1, 0, 0, 150, -150},
         {1, -0x400, 0x200, -150, -72},  {0, 4 << 16, -(2 << 16), 100, 50},
     };
     for (const Case& c : cases) {
@@ -166,7 +167,7 @@ TEST(ShapeObject, FineHitTestFollowsTheOutlineAndFlipsSignThePenWidth)
     ellipse->SetRect(0, 0, 1800, 1800);
     EXPECT_EQ(ellipse->HitTest(POINT{900, 900}, &dib.rc, nullptr), 1);
     EXPECT_EQ(ellipse->HitTest(POINT{100, 100}, &dib.rc, nullptr), 0);  // inside the box, outside the ellipse
-    EXPECT_EQ(ellipse->HitTest(POINT{100, 100}, nullptr, nullptr), 1);   // without a context the box decides
+    EXPECT_EQ(ellipse->HitTest(POINT{100, 100}, nullptr, nullptr), 1);  // without a context the box decides
 
     // Turned a quarter, a tall ellipse is hit along its new long axis.
     ellipse->m_common.m_angle = kPi / 2;
@@ -293,10 +294,14 @@ TEST(LineObject, HitTestsMeasureTheDistanceToTheLineAndAZeroLengthLineOnlyItsTol
         BOOL hit;
     };
     const Case cases[] = {
-        {{1000, 1000, 1000, 1000}, 0, {1000, 1000}, 1}, {{1000, 1000, 1000, 1000}, 0, {1020, 1000}, 1},
-        {{1000, 1000, 1000, 1000}, 0, {1100, 1000}, 0}, {{1000, 1000, 1000, 1000}, 0, {0, 0}, 0},
-        {{0, 0, 1000, 1000}, 0, {500, 520}, 1},         {{0, 0, 1000, 1000}, 0, {500, 540}, 0},
-        {{0, 0, 1000, 1000}, OBJECT_FLIP_H, {500, 520}, 1}, {{0, 0, 1000, 1000}, OBJECT_FLIP_H, {900, 100}, 1},
+        {{1000, 1000, 1000, 1000}, 0, {1000, 1000}, 1},
+        {{1000, 1000, 1000, 1000}, 0, {1020, 1000}, 1},
+        {{1000, 1000, 1000, 1000}, 0, {1100, 1000}, 0},
+        {{1000, 1000, 1000, 1000}, 0, {0, 0}, 0},
+        {{0, 0, 1000, 1000}, 0, {500, 520}, 1},
+        {{0, 0, 1000, 1000}, 0, {500, 540}, 0},
+        {{0, 0, 1000, 1000}, OBJECT_FLIP_H, {500, 520}, 1},
+        {{0, 0, 1000, 1000}, OBJECT_FLIP_H, {900, 100}, 1},
         {{0, 0, 1000, 1000}, 0, {900, 100}, 0},
     };
     for (const Case& c : cases) {
@@ -415,7 +420,9 @@ TEST(FillObject, TintsHatchesAndTheClipRectangle)
         COLORREF centre;
     };
     const LONG red = 0x0000FFFF;  // magenta and yellow ink
-    const Case cases[] = {{0, red, RGB(255, 0, 0)}, {50, red, RGB(255, 128, 128)}, {100, red, RGB(255, 255, 255)},
+    const Case cases[] = {{0, red, RGB(255, 0, 0)},
+                          {50, red, RGB(255, 128, 128)},
+                          {100, red, RGB(255, 255, 255)},
                           {0, static_cast<LONG>(COLOR_BLACK), RGB(0, 0, 0)}};
     for (const Case& c : cases) {
         FillDescription d;

@@ -119,7 +119,8 @@ LONG BuildPage(ObjectDocument& doc)
     auto* page = dynamic_cast<CPageRecord*>(doc.db->NewRecord(CPageRecord::kType, 0));
     EXPECT_NE(page, nullptr);
     CPageObjectList& list = page->m_objects;
-    const LONG cyanInk = 0x00FF0000, magentaInk = 0x0000FF00, yellowInk = 0x000000FF, black = static_cast<LONG>(COLOR_BLACK);
+    const LONG cyanInk = 0x00FF0000, magentaInk = 0x0000FF00, yellowInk = 0x000000FF,
+               black = static_cast<LONG>(COLOR_BLACK);
 
     // A background fill tinted half way, and a hatched band.
     FillDescription background;

@@ -117,7 +117,8 @@ TEST(PageObjectList, DamagedListsEndWithTheErrorAndKeepTheObjectsReadBefore)
     const Case cases[] = {
         {"negative type", Concat({good, Entry(-3, {}, 0), good, kEnd}), ERRORCODE_TypeOutOfRange, 1},
         {"cut in a header", Concat({good, std::vector<uint8_t>{9, 0, 1}}), ERRORCODE_ShortRead, 1},
-        {"cut in an object", Concat({good, Entry(OBJECT_RECTANGLE, std::vector<uint8_t>(form.begin(), form.begin() + 40), 40)}),
+        {"cut in an object",
+         Concat({good, Entry(OBJECT_RECTANGLE, std::vector<uint8_t>(form.begin(), form.begin() + 40), 40)}),
          ERRORCODE_ShortRead, 1},
         {"unknown kind claiming more than there is", Concat({good, Entry(19, {}, 0x7FFFFFF0)}), ERRORCODE_ShortRead, 1},
         {"unknown kind with a size past 31 bits", Concat({good, Entry(19, {}, 0xFFFFFFF0)}), ERRORCODE_OutOfRange, 1},

@@ -12,11 +12,13 @@ namespace {
 
 constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536); }
 
-std::vector<DWORD> Words(const CPathObject& p) {
+std::vector<DWORD> Words(const CPathObject& p)
+{
     return std::vector<DWORD>(p.GetWords(), p.GetWords() + p.GetWordCount());
 }
 
-std::vector<DWORD> W(std::initializer_list<double> values) {
+std::vector<DWORD> W(std::initializer_list<double> values)
+{
     // Opcodes are given as they are, coordinates in pixels.
     std::vector<DWORD> out;
     auto it = values.begin();
@@ -29,7 +31,8 @@ std::vector<DWORD> W(std::initializer_list<double> values) {
     return out;
 }
 
-void Square(CPathObject& p, double x0, double y0, double x1, double y1) {
+void Square(CPathObject& p, double x0, double y0, double x1, double y1)
+{
     p.MoveTo(F(x0), F(y0));
     p.LineTo(F(x1), F(y0));
     p.LineTo(F(x1), F(y1));
@@ -39,7 +42,8 @@ void Square(CPathObject& p, double x0, double y0, double x1, double y1) {
 
 std::tuple<LONG, LONG, LONG, LONG> T(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-TEST(Path, BuildsRecordsUpToTheWordLimit) {
+TEST(Path, BuildsRecordsUpToTheWordLimit)
+{
     CPathObject p;
     EXPECT_EQ(p.m_miterLimit, 0x20000);
     EXPECT_TRUE(p.MoveTo(F(1), F(2)));
@@ -60,7 +64,8 @@ TEST(Path, BuildsRecordsUpToTheWordLimit) {
     EXPECT_FALSE(full.AddEnd());
 }
 
-TEST(Path, EmptyPath) {
+TEST(Path, EmptyPath)
+{
     CPathObject p;
     RECT r{1, 2, 3, 4};
     p.GetBounds(r);
@@ -72,7 +77,8 @@ TEST(Path, EmptyPath) {
     EXPECT_EQ(flat.GetWordCount(), 0);
 }
 
-TEST(Path, ReverseRunsSubpathsBackwardInReverseOrder) {
+TEST(Path, ReverseRunsSubpathsBackwardInReverseOrder)
+{
     CPathObject p;
     p.MoveTo(0, 0);
     p.LineTo(F(10), 0);
@@ -104,7 +110,8 @@ TEST(Path, ReverseRunsSubpathsBackwardInReverseOrder) {
     EXPECT_EQ(Words(back), Words(c));
 }
 
-TEST(Path, AppendKeepsOneEndRecord) {
+TEST(Path, AppendKeepsOneEndRecord)
+{
     CPathObject a, b;
     Square(a, 0, 0, 1, 1);
     a.AddEnd();
@@ -134,7 +141,8 @@ TEST(Path, AppendKeepsOneEndRecord) {
     EXPECT_EQ(Words(self), W({2, 1, 1, 2, 1, 1, 0}));
 }
 
-TEST(Path, TransformMapsEveryPointAndRefusesInvalidWords) {
+TEST(Path, TransformMapsEveryPointAndRefusesInvalidWords)
+{
     CPathObject p;
     p.m_offsetMode = 1;
     p.MoveTo(F(1), F(1));
@@ -165,7 +173,8 @@ TEST(Path, TransformMapsEveryPointAndRefusesInvalidWords) {
     EXPECT_EQ(flat.GetWordCount(), 0);
 }
 
-TEST(Path, BoundsAndClosedness) {
+TEST(Path, BoundsAndClosedness)
+{
     CPathObject p;
     p.MoveTo(F(1), F(1));
     p.QuadTo(F(5), F(-3), F(2), F(2));
@@ -188,7 +197,8 @@ TEST(Path, BoundsAndClosedness) {
 // Distance from a point to a curve given by its function of t: a coarse scan, then
 // a ternary search around the best sample.
 template <class Curve>
-double DistanceToCurve(Curve curve, double px, double py) {
+double DistanceToCurve(Curve curve, double px, double py)
+{
     auto d = [&](double t) {
         const auto [x, y] = curve(t);
         return std::hypot(x - px, y - py);
@@ -206,7 +216,8 @@ double DistanceToCurve(Curve curve, double px, double py) {
     return d((lo + hi) / 2);
 }
 
-double DistanceToQuadratic(double x0, double y0, double x1, double y1, double x2, double y2, double px, double py) {
+double DistanceToQuadratic(double x0, double y0, double x1, double y1, double x2, double y2, double px, double py)
+{
     return DistanceToCurve(
         [&](double t) {
             const double u = 1 - t;
@@ -215,7 +226,8 @@ double DistanceToQuadratic(double x0, double y0, double x1, double y1, double x2
         px, py);
 }
 
-TEST(PathFlatten, QuadraticsStepByTheirBend) {
+TEST(PathFlatten, QuadraticsStepByTheirBend)
+{
     CPathObject straight;
     straight.MoveTo(0, 0);
     straight.QuadTo(F(5), F(5), F(10), F(10));  // control point at the middle of the chord
@@ -252,7 +264,8 @@ TEST(PathFlatten, QuadraticsStepByTheirBend) {
     EXPECT_EQ(n, 16);
 }
 
-TEST(PathFlatten, CubicsStayNearTheCurveAndAlwaysEnd) {
+TEST(PathFlatten, CubicsStayNearTheCurveAndAlwaysEnd)
+{
     CPathObject c;
     c.MoveTo(0, 0);
     c.CurveTo(F(0), F(100), F(100), F(100), F(100), 0);
@@ -293,7 +306,8 @@ TEST(PathFlatten, CubicsStayNearTheCurveAndAlwaysEnd) {
     EXPECT_EQ(Words(point), Words(flat));
 }
 
-TEST(PathContains, EvenOddWithVerticesAndHoles) {
+TEST(PathContains, EvenOddWithVerticesAndHoles)
+{
     CPathObject ring;
     Square(ring, 0, 0, 10, 10);
     Square(ring, 3, 3, 7, 7);
@@ -303,13 +317,9 @@ TEST(PathContains, EvenOddWithVerticesAndHoles) {
         BOOL inside;
     };
     const Case cases[] = {
-        {5, 5, FALSE},   // in the hole; the ray passes through corners (0,0) and (3,3)
-        {1, 1, TRUE},    // the ray passes through the corner (0,0)
-        {1.5, 8, TRUE},
-        {8, 2, TRUE},
-        {11, 5, FALSE},
-        {-1, 5, FALSE},
-        {9.99, 9.99, TRUE},
+        {5, 5, FALSE},  // in the hole; the ray passes through corners (0,0) and (3,3)
+        {1, 1, TRUE},   // the ray passes through the corner (0,0)
+        {1.5, 8, TRUE}, {8, 2, TRUE}, {11, 5, FALSE}, {-1, 5, FALSE}, {9.99, 9.99, TRUE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ring.ContainsPoint(POINT{F(c.x), F(c.y)}), c.inside) << c.x << "," << c.y;
@@ -331,7 +341,8 @@ TEST(PathContains, EvenOddWithVerticesAndHoles) {
     EXPECT_FALSE(dome.ContainsPoint(POINT{F(10), F(11)}));  // inside the control triangle only
 }
 
-TEST(Path, CopyMoveAndStorage) {
+TEST(Path, CopyMoveAndStorage)
+{
     CPathObject a;
     a.m_outlineOnly = 1;
     a.m_offsetMode = 1;
@@ -372,7 +383,8 @@ TEST(Path, CopyMoveAndStorage) {
     EXPECT_EQ(d.GetElementSize(), 4);
 }
 
-TEST(PathCursor, WalksPointsAndSubpaths) {
+TEST(PathCursor, WalksPointsAndSubpaths)
+{
     CPathObject p;
     p.MoveTo(F(1), F(1));
     p.QuadTo(F(2), F(2), F(3), F(3));

@@ -21,25 +21,20 @@ struct Contour {
     int lines = 0;
 };
 
-std::vector<Contour> Contours(const CPathObject& path) {
+std::vector<Contour> Contours(const CPathObject& path)
+{
     std::vector<Contour> out;
     CPathRecordWalker walk(path);
     while (walk.Next()) {
         const int n = walk.PointCount();
         switch (walk.Opcode()) {
-            case PATH_MOVE:
-                out.emplace_back();
-                break;
-            case PATH_CLOSE:
-                if (!out.empty())
-                    out.back().closed = true;
-                continue;
-            case PATH_LINE:
-                ++out.back().lines;
-                break;
-            default:
-                ++out.back().curves;
-                break;
+        case PATH_MOVE: out.emplace_back(); break;
+        case PATH_CLOSE:
+            if (!out.empty())
+                out.back().closed = true;
+            continue;
+        case PATH_LINE: ++out.back().lines; break;
+        default: ++out.back().curves; break;
         }
         out.back().ends.emplace_back(D(walk.X(n - 1)), D(walk.Y(n - 1)));
     }
@@ -48,7 +43,8 @@ std::vector<Contour> Contours(const CPathObject& path) {
     return out;
 }
 
-void Polygon(CPathObject& path, std::initializer_list<std::pair<double, double>> points, bool close = true) {
+void Polygon(CPathObject& path, std::initializer_list<std::pair<double, double>> points, bool close = true)
+{
     bool first = true;
     for (auto [x, y] : points) {
         if (first)
@@ -62,13 +58,15 @@ void Polygon(CPathObject& path, std::initializer_list<std::pair<double, double>>
     path.AddEnd();
 }
 
-RECT Bounds(const CPathObject& path) {
+RECT Bounds(const CPathObject& path)
+{
     RECT r;
     path.GetFlattenedBounds(r);
     return r;
 }
 
-TEST(PathOffset, FixedDivSaturate) {
+TEST(PathOffset, FixedDivSaturate)
+{
     struct Case {
         Fixed a, b, expected;
     };
@@ -90,7 +88,8 @@ TEST(PathOffset, FixedDivSaturate) {
 // Clockwise on a y-down device: the top edge runs left to right.
 void Rectangle(CPathObject& path) { Polygon(path, {{10, 20}, {110, 20}, {110, 80}, {10, 80}}); }
 
-TEST(PathOffset, RectangleGrowsWithMitresAndShrinksWithLoopsCut) {
+TEST(PathOffset, RectangleGrowsWithMitresAndShrinksWithLoopsCut)
+{
     struct Case {
         double d;
         RECT bounds;  // whole units
@@ -117,7 +116,8 @@ TEST(PathOffset, RectangleGrowsWithMitresAndShrinksWithLoopsCut) {
     }
 }
 
-TEST(PathOffset, SharpCornerMitreIsCutAtTheMiterLimit) {
+TEST(PathOffset, SharpCornerMitreIsCutAtTheMiterLimit)
+{
     // A spike whose tip turns by 170 degrees (an interior angle of 10 degrees),
     // pointing right; the tip is at x = 200.
     const double half = std::tan(5 * M_PI / 180) * 200;
@@ -137,7 +137,8 @@ TEST(PathOffset, SharpCornerMitreIsCutAtTheMiterLimit) {
     }
 }
 
-TEST(PathOffset, ZeroLengthLinesAndClosingPointsAddNothing) {
+TEST(PathOffset, ZeroLengthLinesAndClosingPointsAddNothing)
+{
     CPathObject plain, withExtras, out1, out2;
     Rectangle(plain);
     // The same rectangle with a repeated point and an explicit return to its start.
@@ -147,7 +148,8 @@ TEST(PathOffset, ZeroLengthLinesAndClosingPointsAddNothing) {
     EXPECT_TRUE(CStorableArray::Equals(out1, out2));
 }
 
-TEST(PathOffset, FigureEightKeepsTheLoopOfItsOwnOrientation) {
+TEST(PathOffset, FigureEightKeepsTheLoopOfItsOwnOrientation)
+{
     // The first and third edges cross at (90, 36); the right loop holds three of the
     // four extreme points and decides the orientation.
     CPathObject path, out;
@@ -181,7 +183,8 @@ TEST(PathOffset, FigureEightKeepsTheLoopOfItsOwnOrientation) {
 }
 
 // Distance from a point to a closed polygon's edges.
-double DistanceToPolygon(double x, double y, const std::vector<std::pair<double, double>>& poly) {
+double DistanceToPolygon(double x, double y, const std::vector<std::pair<double, double>>& poly)
+{
     double best = 1e300;
     for (size_t k = 0; k < poly.size(); ++k) {
         const auto [ax, ay] = poly[k];
@@ -193,7 +196,8 @@ double DistanceToPolygon(double x, double y, const std::vector<std::pair<double,
     return best;
 }
 
-TEST(PathOffset, LoopsAtCornersThatOpenAwayAreDroppedWhateverTheirOrientation) {
+TEST(PathOffset, LoopsAtCornersThatOpenAwayAreDroppedWhateverTheirOrientation)
+{
     // A chevron with one concave corner, and the same traced the other way: outward
     // at the concave corner the offset edges cross and leave a loop of the
     // subpath's own orientation, inward the loop at each convex corner is reversed.
@@ -214,7 +218,8 @@ TEST(PathOffset, LoopsAtCornersThatOpenAwayAreDroppedWhateverTheirOrientation) {
     }
 }
 
-TEST(PathOffset, CurvesStayCurvesAndWarpedOutlinesUseLines) {
+TEST(PathOffset, CurvesStayCurvesAndWarpedOutlinesUseLines)
+{
     CPathObject circle;
     AddCircle(circle, 50, 50, 50);
     for (SHORT mode : {0, 1}) {
@@ -237,7 +242,8 @@ TEST(PathOffset, CurvesStayCurvesAndWarpedOutlinesUseLines) {
     }
 }
 
-TEST(PathOffset, BadAndOversizedInput) {
+TEST(PathOffset, BadAndOversizedInput)
+{
     // No points, a lone move, lines without a move: nothing but the end record.
     {
         CPathObject empty, out;

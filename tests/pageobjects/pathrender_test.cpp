@@ -20,7 +20,8 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-void Square(CPathObject& path, double left, double top, double size) {
+void Square(CPathObject& path, double left, double top, double size)
+{
     path.MoveTo(F(left), F(top));
     path.LineTo(F(left + size), F(top));
     path.LineTo(F(left + size), F(top + size));
@@ -35,11 +36,13 @@ LONG ModeAndDither(int mode, bool dither) { return LONG(MAKELONG(dither ? 1 : 0,
 class PathRender : public ::testing::Test {
 protected:
     PathRender() : m_target(120, 80, 24) {}
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_target.Ok());
         m_target.Fill(WHITENESS);
     }
-    bool AllWhite() const {
+    bool AllWhite() const
+    {
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 120; ++x)
                 if (m_target.Pixel(x, y) != kWhite)
@@ -49,7 +52,8 @@ protected:
     DibTarget m_target;
 };
 
-TEST_F(PathRender, TwoClosedSquaresAreFilledAndOutlined) {
+TEST_F(PathRender, TwoClosedSquaresAreFilledAndOutlined)
+{
     CPathObject path;
     Square(path, 10, 10, 30);
     Square(path, 60, 20, 30);
@@ -63,7 +67,8 @@ TEST_F(PathRender, TwoClosedSquaresAreFilledAndOutlined) {
     EXPECT_EQ(m_target.Pixel(50, 30), kWhite);
 }
 
-TEST_F(PathRender, OpenPathFillsItsFirstSubpathAndIsStroked) {
+TEST_F(PathRender, OpenPathFillsItsFirstSubpathAndIsStroked)
+{
     CPathObject path;
     path.MoveTo(F(10), F(10));
     path.LineTo(F(50), F(10));
@@ -82,7 +87,8 @@ TEST_F(PathRender, OpenPathFillsItsFirstSubpathAndIsStroked) {
     EXPECT_NE(m_target.Pixel(30, 30), kBlue);  // no closing edge is stroked
 }
 
-TEST_F(PathRender, OutlineOnlyPathsAreNeverFilled) {
+TEST_F(PathRender, OutlineOnlyPathsAreNeverFilled)
+{
     CPathObject path;
     Square(path, 10, 10, 40);
     path.AddEnd();
@@ -96,7 +102,8 @@ TEST_F(PathRender, OutlineOnlyPathsAreNeverFilled) {
     EXPECT_EQ(m_target.Pixel(10, 30), kWhite);
 }
 
-TEST_F(PathRender, ThickBorderOfAClosedOutlineIsARingInside) {
+TEST_F(PathRender, ThickBorderOfAClosedOutlineIsARingInside)
+{
     // Clockwise as seen, then the same rectangle traced the other way (a mirrored
     // shape): the border stays inside both.
     for (bool mirrored : {false, true}) {
@@ -115,8 +122,8 @@ TEST_F(PathRender, ThickBorderOfAClosedOutlineIsARingInside) {
         path.AddClose();
         path.AddEnd();
         for (int mode : {ALTERNATE, WINDING})
-            CPathObject::RenderStyled(m_target.Hdc(), kRed, FillAndWidth(true, 5), kBlue, 1,
-                                      ModeAndDither(mode, false), &path);
+            CPathObject::RenderStyled(m_target.Hdc(), kRed, FillAndWidth(true, 5), kBlue, 1, ModeAndDither(mode, false),
+                                      &path);
         if (!mirrored) {
             CTestDirectory pictures{"orv-pageobjects"};
             const std::string png = pictures.Picture("thick_border.png");
@@ -127,7 +134,7 @@ TEST_F(PathRender, ThickBorderOfAClosedOutlineIsARingInside) {
             COLORREF colour;
         };
         const Probe probes[] = {
-            {60, 11, kBlue}, {60, 13, kBlue}, {60, 17, kRed},  {12, 40, kBlue}, {17, 40, kRed},
+            {60, 11, kBlue},  {60, 13, kBlue}, {60, 17, kRed}, {12, 40, kBlue}, {17, 40, kRed},
             {107, 40, kBlue}, {60, 67, kBlue}, {60, 40, kRed}, {60, 8, kWhite}, {112, 40, kWhite},
         };
         for (const Probe& p : probes)
@@ -135,7 +142,8 @@ TEST_F(PathRender, ThickBorderOfAClosedOutlineIsARingInside) {
     }
 }
 
-TEST_F(PathRender, ThickBorderOfAnOpenPathIsAWidePen) {
+TEST_F(PathRender, ThickBorderOfAnOpenPathIsAWidePen)
+{
     CPathObject path;
     path.MoveTo(F(10), F(40));
     path.LineTo(F(110), F(40));
@@ -148,7 +156,8 @@ TEST_F(PathRender, ThickBorderOfAnOpenPathIsAWidePen) {
     EXPECT_EQ(m_target.Pixel(60, 45), kWhite);
 }
 
-TEST_F(PathRender, CurvesAreFlattenedCloseToTheCurve) {
+TEST_F(PathRender, CurvesAreFlattenedCloseToTheCurve)
+{
     CPathObject circle;
     AddCircle(circle, 60, 40, 30);
     CPathObject::Render(m_target.Hdc(), kRed, 1, RENDER_NO_BORDER, 0, MAKELONG(WINDING, 0), 0, &circle);
@@ -161,7 +170,8 @@ TEST_F(PathRender, CurvesAreFlattenedCloseToTheCurve) {
     }
 }
 
-TEST_F(PathRender, LineAfterACloseWithoutAMoveIsNotDrawn) {
+TEST_F(PathRender, LineAfterACloseWithoutAMoveIsNotDrawn)
+{
     CPathObject path;
     Square(path, 10, 10, 20);
     path.LineTo(F(100), F(70));
@@ -173,7 +183,8 @@ TEST_F(PathRender, LineAfterACloseWithoutAMoveIsNotDrawn) {
     EXPECT_EQ(m_target.Pixel(90, 65), kWhite);
 }
 
-TEST_F(PathRender, BadPathsDrawNothing) {
+TEST_F(PathRender, BadPathsDrawNothing)
+{
     struct Case {
         const char* name;
         void (*make)(CPathObject&);
@@ -213,7 +224,8 @@ TEST_F(PathRender, BadPathsDrawNothing) {
     }
 }
 
-TEST_F(PathRender, AnglesFarOutsideATurnRotateLikeTheirRemainder) {
+TEST_F(PathRender, AnglesFarOutsideATurnRotateLikeTheirRemainder)
+{
     DibTarget reference(120, 80, 24);
     ASSERT_TRUE(reference.Ok());
     reference.Fill(WHITENESS);
@@ -239,7 +251,8 @@ TEST_F(PathRender, AnglesFarOutsideATurnRotateLikeTheirRemainder) {
     EXPECT_EQ(m_target.Pixel(60, 40), kRed);
 }
 
-TEST(PolygonBuilder, SubpathThatDoesNotFitIsDroppedWithWhatFollows) {
+TEST(PolygonBuilder, SubpathThatDoesNotFitIsDroppedWithWhatFollows)
+{
     // A path holds at most 16380 words, fewer points than the store takes, so the
     // long subpath is fed to the builder directly.
     CPolygonBuilder builder;

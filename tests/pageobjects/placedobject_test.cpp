@@ -75,7 +75,8 @@ TEST(PageObjectCommonBlock, CropAndOwnerTagDefaultsOfOlderDocuments)
     EXPECT_EQ(fill->m_common.m_ownerTag, 1234);
 
     fill->m_common.m_ownerTag = 0;
-    fill->m_common.m_cropLeft = fill->m_common.m_cropTop = fill->m_common.m_cropRight = fill->m_common.m_cropBottom = 0.0;
+    fill->m_common.m_cropLeft = fill->m_common.m_cropTop = fill->m_common.m_cropRight = fill->m_common.m_cropBottom =
+        0.0;
     auto back = ReadBack<CFillObject>(doc, OBJECT_FILL, StoredForm(fill.get()));
     EXPECT_EQ(back->m_common.m_ownerTag, 1234);
     EXPECT_EQ(back->m_common.m_cropRight, 1.0);
@@ -193,13 +194,22 @@ TEST(PlacedObjectHitTest, RotatedAndFlippedObjectsAreHitInsideTheirTurnedRectang
     };
     // A 2000 x 200 bar about (1000, 100).
     const Case cases[] = {
-        {0.0, 0, {1990, 10}, 1},           {0.0, 0, {1000, 201}, 0},          {kPi / 2, 0, {1000, 900}, 1},
+        {0.0, 0, {1990, 10}, 1},
+        {0.0, 0, {1000, 201}, 0},
+        {kPi / 2, 0, {1000, 900}, 1},
         // Edges are inside; one unit past them is not.
-        {0.0, 0, {2000, 100}, 1},          {0.0, 0, {2001, 100}, 0},          {0.0, 0, {1000, 200}, 1},
-        {kPi / 2, 0, {1000, -900}, 1},     {kPi / 2, 0, {1000, -901}, 0},     {kPi / 2, 0, {1000, 1100}, 1},
+        {0.0, 0, {2000, 100}, 1},
+        {0.0, 0, {2001, 100}, 0},
+        {0.0, 0, {1000, 200}, 1},
+        {kPi / 2, 0, {1000, -900}, 1},
+        {kPi / 2, 0, {1000, -901}, 0},
+        {kPi / 2, 0, {1000, 1100}, 1},
         {kPi / 2, 0, {1000, 1101}, 0},
-        {kPi / 2, 0, {1900, 100}, 0},      {kPi / 4, 0, {1500, -400}, 1},     {kPi / 4, 0, {1500, 600}, 0},
-        {kPi / 4, OBJECT_FLIP_H, {1500, -400}, 1}, {kPi / 2, OBJECT_FLIP_V, {1000, -800}, 1},
+        {kPi / 2, 0, {1900, 100}, 0},
+        {kPi / 4, 0, {1500, -400}, 1},
+        {kPi / 4, 0, {1500, 600}, 0},
+        {kPi / 4, OBJECT_FLIP_H, {1500, -400}, 1},
+        {kPi / 2, OBJECT_FLIP_V, {1000, -800}, 1},
         {1000.0 * 2 * kPi + kPi / 2, 0, {1000, 900}, 1},
     };
     for (const Case& c : cases) {
@@ -372,8 +382,8 @@ TEST(PlacedObjectTracking, MouseEventsDriveMovesAndSizesAndLeaveNoMarksBehind)
     DibContext dib(300, 300);
     auto object = Rectangle(doc, RECT{1800, 1800, 3600, 2700});  // device (96, 96) to (192, 144)
 
-    ScriptedEvents move({Event(TrackEvent::MOVE, 110, 100), Event(TrackEvent::MOVE, 130, 110),
-                         Event(TrackEvent::RELEASE, 130, 110)});
+    ScriptedEvents move(
+        {Event(TrackEvent::MOVE, 110, 100), Event(TrackEvent::MOVE, 130, 110), Event(TrackEvent::RELEASE, 130, 110)});
     EXPECT_EQ(TrackObjectDrag(object.get(), &dib.rc, &move, HANDLE_NONE, POINT{100, 100}, FALSE), DRAG_END);
     LONG from[2], to[2];
     dib.rc.DeviceToDocPoint(POINT{100, 100}, from);
@@ -388,7 +398,8 @@ TEST(PlacedObjectTracking, MouseEventsDriveMovesAndSizesAndLeaveNoMarksBehind)
 
     // A corner drag with the natural proportions (one inch square), then a cancelled one.
     const RECT before = object->GetRect();
-    ScriptedEvents size({Event(TrackEvent::MOVE, 250, 160, DRAG_KEEP_NATURAL), Event(TrackEvent::RELEASE, 250, 160, DRAG_KEEP_NATURAL)});
+    ScriptedEvents size({Event(TrackEvent::MOVE, 250, 160, DRAG_KEEP_NATURAL),
+                         Event(TrackEvent::RELEASE, 250, 160, DRAG_KEEP_NATURAL)});
     SHORT corner[2];
     dib.rc.DocToDevicePoint(before.right, before.bottom, corner);
     TrackObjectDrag(object.get(), &dib.rc, &size, 8, POINT{corner[0], corner[1]}, FALSE);
@@ -486,9 +497,11 @@ TEST(PlacedObjectFit, AnItemPlacedBeyondItsFrameIsMarkedForEachWayItSticksOut)
         {"exactly the frame", {fromItem}, 1, {0, 0, 1800, 1800}, 0},
         {"too wide for a narrow frame", {fromItem}, 1, {0, 0, 1000, 4000}, OBJECT_BEYOND_FRAME_H},
         {"too high for a flat frame", {fromItem}, 1, {0, 0, 4000, 1000}, OBJECT_BEYOND_FRAME_V},
-        {"a square area reaching past the left side", {squareLeftward}, 1, {0, 0, 2000, 1000},
-         OBJECT_BEYOND_FRAME_H},
-        {"two areas, each beyond one way", {fromItem, squareLeftward}, 2, {0, 0, 2000, 1000},
+        {"a square area reaching past the left side", {squareLeftward}, 1, {0, 0, 2000, 1000}, OBJECT_BEYOND_FRAME_H},
+        {"two areas, each beyond one way",
+         {fromItem, squareLeftward},
+         2,
+         {0, 0, 2000, 1000},
          OBJECT_BEYOND_FRAME_H | OBJECT_BEYOND_FRAME_V},
     };
     for (const Case& c : cases) {

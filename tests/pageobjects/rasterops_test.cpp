@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(PatternBrush, WhiteAndBlackAreSolidPatterns) {
+TEST(PatternBrush, WhiteAndBlackAreSolidPatterns)
+{
     CPatternBrush brush;
     ASSERT_TRUE(brush.GetBrush(RGB(255, 255, 255)));
     ASSERT_NE(brush.GetPatternPixels(), nullptr);
@@ -21,7 +22,8 @@ TEST(PatternBrush, WhiteAndBlackAreSolidPatterns) {
         ASSERT_EQ(brush.GetPatternPixels()[k], 0);
 }
 
-TEST(PatternBrush, LevelsRoundUpWhereTheMatrixAllows) {
+TEST(PatternBrush, LevelsRoundUpWhereTheMatrixAllows)
+{
     struct Case {
         int r, g, b;
         int always;  // cube index every cell shows, or -1 for a mix
@@ -47,7 +49,8 @@ TEST(PatternBrush, LevelsRoundUpWhereTheMatrixAllows) {
     EXPECT_LT(up, 40);
 }
 
-TEST(PatternBrush, DitherFlagChoosesTheBrushKind) {
+TEST(PatternBrush, DitherFlagChoosesTheBrushKind)
+{
     DibTarget target(16, 8, 24);
     ASSERT_TRUE(target.Ok());
     CPatternBrush brush;
@@ -69,7 +72,8 @@ TEST(PatternBrush, DitherFlagChoosesTheBrushKind) {
     EXPECT_TRUE(brush.GetHandle());
 }
 
-TEST(PatternBrush, AppPaletteHoldsTheCube) {
+TEST(PatternBrush, AppPaletteHoldsTheCube)
+{
     HPALETTE palette = CreateAppPalette();
     ASSERT_TRUE(palette);
     PALETTEENTRY entries[256];
@@ -89,7 +93,8 @@ TEST(PatternBrush, AppPaletteHoldsTheCube) {
 // Thresholds of one value everywhere and the identity map.
 class RowTables {
 public:
-    explicit RowTables(BYTE threshold) {
+    explicit RowTables(BYTE threshold)
+    {
         for (BYTE& t : m_matrix)
             t = threshold;
         for (int i = 0; i < 256; ++i)
@@ -101,7 +106,8 @@ public:
     BYTE m_map[256];
 };
 
-TEST(RasterRows, StretchRow8ThresholdsScalesAndPacks) {
+TEST(RasterRows, StretchRow8ThresholdsScalesAndPacks)
+{
     RowTables tables(128);
     const BYTE src[4] = {0, 127, 128, 255};
     BYTE dst[2] = {0xAA, 0xAA};
@@ -119,7 +125,8 @@ TEST(RasterRows, StretchRow8ThresholdsScalesAndPacks) {
     }
 }
 
-TEST(RasterRows, StretchRow8InterpolatesOnlyWhenWidening) {
+TEST(RasterRows, StretchRow8InterpolatesOnlyWhenWidening)
+{
     RowTables tables(101);
     const BYTE src[2] = {0, 200};
     BYTE dst[1] = {0};
@@ -129,7 +136,8 @@ TEST(RasterRows, StretchRow8InterpolatesOnlyWhenWidening) {
     EXPECT_EQ(dst[0], 0x10);  // 0 0 100 200
 }
 
-TEST(RasterRows, StretchRow8InPiecesMatchesTheWholeRow) {
+TEST(RasterRows, StretchRow8InPiecesMatchesTheWholeRow)
+{
     std::vector<BYTE> src(37);
     for (size_t i = 0; i < src.size(); ++i)
         src[i] = static_cast<BYTE>((i * 53) % 256);
@@ -150,7 +158,8 @@ TEST(RasterRows, StretchRow8InPiecesMatchesTheWholeRow) {
     }
 }
 
-TEST(RasterRows, MirrorAndFlip) {
+TEST(RasterRows, MirrorAndFlip)
+{
     // Two rows of 10 pixels: 1100000001 and 0010000000.
     BYTE rows[4] = {0xC0, 0x40, 0x20, 0x00};
     MirrorMonoRows(rows, 10, 2, 2);
@@ -169,14 +178,15 @@ TEST(RasterRows, MirrorAndFlip) {
     EXPECT_EQ(three[0], 5);
 }
 
-TEST(RasterRows, ShiftRowBytes) {
+TEST(RasterRows, ShiftRowBytes)
+{
     struct Case {
         int shift;
         std::vector<BYTE> expected;
     };
     const Case cases[] = {
-        {0, {1, 2, 3, 4}},  {2, {0, 0, 1, 2}},  {-1, {2, 3, 4, 0}},
-        {4, {0, 0, 0, 0}},  {-4, {0, 0, 0, 0}}, {9, {0, 0, 0, 0}},
+        {0, {1, 2, 3, 4}}, {2, {0, 0, 1, 2}},  {-1, {2, 3, 4, 0}},
+        {4, {0, 0, 0, 0}}, {-4, {0, 0, 0, 0}}, {9, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         std::vector<BYTE> row{1, 2, 3, 4};
@@ -185,19 +195,21 @@ TEST(RasterRows, ShiftRowBytes) {
     }
 }
 
-TEST(RasterRows, FixedMulRound) {
+TEST(RasterRows, FixedMulRound)
+{
     struct Case {
         int n;
         Fixed f;
         int expected;
     };
-    const Case cases[] = {{3, 0x8000, 2}, {-3, 0x8000, -2}, {-1, 0x10000, -1}, {5, 0x4000, 1}, {7, 0x4000, 2},
-                          {-7, 0x4000, -2}, {1000, -0x8000, -500}};
+    const Case cases[] = {{3, 0x8000, 2}, {-3, 0x8000, -2}, {-1, 0x10000, -1},    {5, 0x4000, 1},
+                          {7, 0x4000, 2}, {-7, 0x4000, -2}, {1000, -0x8000, -500}};
     for (const Case& c : cases)
         EXPECT_EQ(FixedMulRound(c.n, c.f), c.expected) << c.n << " * " << c.f;
 }
 
-TEST(RasterRows, BandShears) {
+TEST(RasterRows, BandShears)
+{
     // Rows of 8 one-byte pixels 1 .. 8; a factor of 1.0 from origin 4 shifts row r
     // by 4 - r.
     std::vector<BYTE> band(4 * 8);

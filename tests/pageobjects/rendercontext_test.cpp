@@ -19,7 +19,8 @@ private:
 };
 
 // floor(((v * res - origin) * num) / (1800 * den)) + offset with exact integers.
-LONG ExactDevice(int64_t v, int64_t res, int64_t origin, int64_t num, int64_t den, int64_t offset) {
+LONG ExactDevice(int64_t v, int64_t res, int64_t origin, int64_t num, int64_t den, int64_t offset)
+{
     const int64_t n = (v * res - origin) * num;
     const int64_t d = 1800 * den;
     int64_t q = n / d;
@@ -28,7 +29,8 @@ LONG ExactDevice(int64_t v, int64_t res, int64_t origin, int64_t num, int64_t de
     return static_cast<LONG>(q + offset);
 }
 
-TEST(RenderContext, ConstructedAsDocumented) {
+TEST(RenderContext, ConstructedAsDocumented)
+{
     CRenderContext rc;
     EXPECT_EQ(rc.m_zoomNumerator, 1);
     EXPECT_EQ(rc.m_zoomDenominator, 1);
@@ -42,7 +44,8 @@ TEST(RenderContext, ConstructedAsDocumented) {
     EXPECT_EQ(rc.CheckAbort(), 0);
 }
 
-TEST(RenderContext, MapsDocumentToDeviceWithFloorOnBothPaths) {
+TEST(RenderContext, MapsDocumentToDeviceWithFloorOnBothPaths)
+{
     struct Case {
         LONG doc;
         SHORT device;
@@ -59,7 +62,8 @@ TEST(RenderContext, MapsDocumentToDeviceWithFloorOnBothPaths) {
     }
 }
 
-TEST(RenderContext, BothPathsAgreeWithTheExactMappingAtSeveralZooms) {
+TEST(RenderContext, BothPathsAgreeWithTheExactMappingAtSeveralZooms)
+{
     struct Setting {
         WORD res, num, den;
         LONG origin;
@@ -96,7 +100,8 @@ TEST(RenderContext, BothPathsAgreeWithTheExactMappingAtSeveralZooms) {
     }
 }
 
-TEST(RenderContext, NarrowPathDividesFirstBeyondThirtyOneBits) {
+TEST(RenderContext, NarrowPathDividesFirstBeyondThirtyOneBits)
+{
     // 300 dpi at 3:2: 1 789 570 * 300 needs 29 bits, the numerator 2 more.
     CRenderContext rc;
     rc.m_resolutionX = rc.m_resolutionY = 300;
@@ -121,7 +126,8 @@ TEST(RenderContext, NarrowPathDividesFirstBeyondThirtyOneBits) {
     EXPECT_LE(std::abs(narrowResult - wideResult), 1);
 }
 
-TEST(RenderContext, KeepNonEmptyGivesOnePixel) {
+TEST(RenderContext, KeepNonEmptyGivesOnePixel)
+{
     CRenderContext rc;
     rc.m_resolutionX = rc.m_resolutionY = 96;
     RECT kept{1800, 1800, 1800, 1810};
@@ -136,17 +142,16 @@ TEST(RenderContext, KeepNonEmptyGivesOnePixel) {
     EXPECT_EQ(plain.bottom, plain.top);
 }
 
-TEST(RenderContext, ClipsToTheDeviceRange) {
+TEST(RenderContext, ClipsToTheDeviceRange)
+{
     struct Case {
         RECT in;
         BOOL result;
         RECT out;
     };
     const Case cases[] = {
-        {{32000, 0, 40000, 10}, 0, {}},
-        {{-40000, 0, -32000, 10}, 0, {}},
-        {{0, 32000, 10, 33000}, 0, {}},
-        {{31990, -40000, 40000, 40000}, 1, {31990, -32000, 32000, 32000}},
+        {{32000, 0, 40000, 10}, 0, {}},      {{-40000, 0, -32000, 10}, 0, {}},
+        {{0, 32000, 10, 33000}, 0, {}},      {{31990, -40000, 40000, 40000}, 1, {31990, -32000, 32000, 32000}},
         {{-5, -6, 7, 8}, 1, {-5, -6, 7, 8}},
     };
     for (const Case& c : cases) {
@@ -167,7 +172,8 @@ TEST(RenderContext, ClipsToTheDeviceRange) {
     EXPECT_EQ(out.bottom, 50);
 }
 
-TEST(RenderContext, DeviceToDocumentAndBack) {
+TEST(RenderContext, DeviceToDocumentAndBack)
+{
     // Where a device pixel is a whole number of document units, a device coordinate
     // goes back to a document coordinate that maps to it again.
     for (WORD res : {72, 300}) {
@@ -202,7 +208,8 @@ TEST(RenderContext, DeviceToDocumentAndBack) {
     }
 }
 
-TEST(RenderContext, HandleRectCoversFifteenPixels) {
+TEST(RenderContext, HandleRectCoversFifteenPixels)
+{
     CRenderContext rc;
     rc.m_resolutionX = rc.m_resolutionY = 100;
     const RECT r = rc.HandleRectAt(POINT{50, 20});
@@ -212,7 +219,8 @@ TEST(RenderContext, HandleRectCoversFifteenPixels) {
     EXPECT_EQ(r.bottom, 27 * 18);
 }
 
-TEST(RenderContext, DegenerateSettingsNeverDivideByZero) {
+TEST(RenderContext, DegenerateSettingsNeverDivideByZero)
+{
     for (WORD wide : {0, 1}) {
         ArithmeticSwitch sw(wide);
         CRenderContext rc;
@@ -229,14 +237,16 @@ TEST(RenderContext, DegenerateSettingsNeverDivideByZero) {
     }
 }
 
-TEST(RenderContext, ScaleFactorsAndEffectiveResolution) {
+TEST(RenderContext, ScaleFactorsAndEffectiveResolution)
+{
     struct Case {
         WORD res, num, den;
         SHORT pixel;
         int dpi;
     };
     // 1800 / 96 = 18.75 truncated in hundredths then to whole units.
-    const Case cases[] = {{96, 1, 1, 18, 96}, {96, 2, 1, 9, 192}, {96, 1, 3, 56, 32}, {300, 3, 2, 4, 450}, {96, 1, 2000, 0x7FFF, 1}};
+    const Case cases[] = {
+        {96, 1, 1, 18, 96}, {96, 2, 1, 9, 192}, {96, 1, 3, 56, 32}, {300, 3, 2, 4, 450}, {96, 1, 2000, 0x7FFF, 1}};
     for (const Case& c : cases) {
         CRenderContext rc;
         rc.m_resolutionX = rc.m_resolutionY = c.res;
@@ -258,7 +268,8 @@ struct HookData {
     int tag;
     WORD result;
 };
-WORD LoggingHook(CRenderContext* rc, int phase, const RECT*, void* data) {
+WORD LoggingHook(CRenderContext* rc, int phase, const RECT*, void* data)
+{
     auto* d = static_cast<HookData*>(data);
     d->log->calls.push_back(d->tag * 10 + phase);
     RECT clip;
@@ -266,9 +277,13 @@ WORD LoggingHook(CRenderContext* rc, int phase, const RECT*, void* data) {
     d->log->clips.push_back(clip);
     return d->result;
 }
-WORD OtherHook(CRenderContext* rc, int phase, const RECT* rect, void* data) { return LoggingHook(rc, phase, rect, data); }
+WORD OtherHook(CRenderContext* rc, int phase, const RECT* rect, void* data)
+{
+    return LoggingHook(rc, phase, rect, data);
+}
 
-TEST(RenderContext, DrawHooksRunNewestFirstInsideTheRectangle) {
+TEST(RenderContext, DrawHooksRunNewestFirstInsideTheRectangle)
+{
     DibTarget target(64, 48, 24);
     ASSERT_TRUE(target.Ok());
     CRenderContext rc;
@@ -304,7 +319,8 @@ TEST(RenderContext, DrawHooksRunNewestFirstInsideTheRectangle) {
     EXPECT_EQ(rc.m_hookState, 7);
 }
 
-TEST(RenderContext, ClipRegionThatMissesRunsNoHook) {
+TEST(RenderContext, ClipRegionThatMissesRunsNoHook)
+{
     DibTarget target(64, 48, 24);
     ASSERT_TRUE(target.Ok());
     CRenderContext rc;
@@ -327,11 +343,13 @@ TEST(RenderContext, ClipRegionThatMissesRunsNoHook) {
 }
 
 BOOL StopAfterThree(void* data) { return ++*static_cast<int*>(data) > 3; }
-void CountProgress(void* object, LONG value, void* data) {
+void CountProgress(void* object, LONG value, void* data)
+{
     static_cast<std::vector<LONG>*>(data)->push_back(value + (object ? 1000 : 0));
 }
 
-TEST(RenderContext, AbortStopsADrawAndProgressIsReported) {
+TEST(RenderContext, AbortStopsADrawAndProgressIsReported)
+{
     DibTarget target(80, 10, 24);
     ASSERT_TRUE(target.Ok());
     target.Fill(WHITENESS);
@@ -364,7 +382,8 @@ public:
     WORD m_draws = 0;
 };
 
-TEST(RenderContext, OverlayIsSuppressedByEitherFlag) {
+TEST(RenderContext, OverlayIsSuppressedByEitherFlag)
+{
     CRenderContext rc;
     Overlay overlay;
     EXPECT_EQ(rc.CallObjectHook(nullptr), 0);
@@ -378,7 +397,8 @@ TEST(RenderContext, OverlayIsSuppressedByEitherFlag) {
     EXPECT_EQ(overlay.m_draws, 1);
 }
 
-TEST(RenderContext, GammaTables) {
+TEST(RenderContext, GammaTables)
+{
     BYTE table[256];
     BuildGammaTable(table, 400);
     EXPECT_EQ(table[0], 0);
@@ -413,7 +433,8 @@ TEST(RenderContext, GammaTables) {
     EXPECT_EQ(DefaultGammaTable()[128], 128);
 }
 
-TEST(RenderContext, RasterTypeOfTheDevice) {
+TEST(RenderContext, RasterTypeOfTheDevice)
+{
     struct Case {
         int bits;
         SHORT type;
@@ -435,10 +456,11 @@ TEST(RenderContext, RasterTypeOfTheDevice) {
     SetPostscriptType(0);
 }
 
-TEST(RenderContext, WideArithmeticNeedsA386AndNoOverride) {
-    EXPECT_EQ(DetectWideArithmetic(0x0004, 0), 1);  // 386
-    EXPECT_EQ(DetectWideArithmetic(0x0008, 0), 1);  // 486
-    EXPECT_EQ(DetectWideArithmetic(0x0020, 0), 1);  // enhanced mode
+TEST(RenderContext, WideArithmeticNeedsA386AndNoOverride)
+{
+    EXPECT_EQ(DetectWideArithmetic(0x0004, 0), 1);           // 386
+    EXPECT_EQ(DetectWideArithmetic(0x0008, 0), 1);           // 486
+    EXPECT_EQ(DetectWideArithmetic(0x0020, 0), 1);           // enhanced mode
     EXPECT_EQ(DetectWideArithmetic(0x0002 | 0x0010, 0), 0);  // 286 in standard mode
     EXPECT_EQ(DetectWideArithmetic(0x0008, 1), 0);
 }

@@ -62,8 +62,9 @@ TEST_F(ShapeRecords, GoldenStoredFormAndTheUnitSquare)
     const RECT box{0, 0, 0, 2 * FIXED_ONE};  // empty across
     const ShapeDescription description{"Tri", &triangle, &box};
     CDatabaseRecord* made = nullptr;
-    ASSERT_EQ(CreateShapeRecord(20, CShapeRecord::kType, db.get(), reinterpret_cast<LPARAM>(&description), nullptr,
-                                &made), 0);
+    ASSERT_EQ(
+        CreateShapeRecord(20, CShapeRecord::kType, db.get(), reinterpret_cast<LPARAM>(&description), nullptr, &made),
+        0);
     std::unique_ptr<CShapeRecord> shape(static_cast<CShapeRecord*>(made));
     shape->m_useCount = 2;
     CByteVectorDevice out;
@@ -73,7 +74,7 @@ TEST_F(ShapeRecords, GoldenStoredFormAndTheUnitSquare)
         0x12, 0x00, 0x02, 0x00,                          // block of 18: use count 2
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // box left, top
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,  // right, bottom
-        0x04, 0x00, 'T', 'r', 'i', 0x00,
+        0x04, 0x00, 'T',  'r',  'i',  0x00,
     };
     CByteVectorDevice pathBytes;
     ASSERT_EQ(triangle.Write(&pathBytes), 0);

@@ -10,25 +10,28 @@
 
 namespace {
 
-void Fill(CStorableArray& a, std::initializer_list<LONG> values) {
+void Fill(CStorableArray& a, std::initializer_list<LONG> values)
+{
     for (LONG v : values)
         ASSERT_TRUE(a.Append(&v, 1));
 }
 
-std::vector<LONG> Contents(const CStorableArray& a) {
+std::vector<LONG> Contents(const CStorableArray& a)
+{
     const auto* p = static_cast<const LONG*>(a.GetPointer(0, a.GetCount()));
     return p ? std::vector<LONG>(p, p + a.GetCount()) : std::vector<LONG>{};
 }
 
-TEST(StorableArray, WritesHeaderAndElementsAndReadsThemBack) {
+TEST(StorableArray, WritesHeaderAndElementsAndReadsThemBack)
+{
     CStorableArray a(4, 100, 16380);
     Fill(a, {1, -2, 0x01020304});
     CByteVectorDevice device;
     EXPECT_EQ(a.Write(&device), ERRORCODE_None);
     EXPECT_EQ(device.Bytes().size(), 30u);
     EXPECT_EQ(a.GetStorageSize(&device), 30);
-    const std::vector<uint8_t> expected = {16, 0, 4, 0, 0, 0, 3, 0, 0, 0, 100, 0, 0, 0, 0xFC, 0x3F, 0, 0,
-                                           1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1};
+    const std::vector<uint8_t> expected = {16,   0, 4, 0, 0, 0, 3, 0,    0,    0,    100,  0, 0, 0, 0xFC,
+                                           0x3F, 0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1};
     EXPECT_EQ(device.Bytes(), expected);
 
     CStorableArray b(2, 5, 10);  // the stored sizes replace its own
@@ -42,7 +45,8 @@ TEST(StorableArray, WritesHeaderAndElementsAndReadsThemBack) {
     EXPECT_TRUE(CStorableArray::Equals(a, b));
 }
 
-TEST(StorableArray, EmptyArrayRoundTrip) {
+TEST(StorableArray, EmptyArrayRoundTrip)
+{
     CStorableArray a(4, 100, 50);
     CByteVectorDevice device;
     EXPECT_EQ(a.Write(&device), ERRORCODE_None);
@@ -58,7 +62,8 @@ TEST(StorableArray, EmptyArrayRoundTrip) {
 
 // Damaged headers never make Read write past its block, never leave a count of
 // elements that were not read, and leave the device at the next object.
-TEST(StorableArray, DamagedHeadersFailWithoutOverrun) {
+TEST(StorableArray, DamagedHeadersFailWithoutOverrun)
+{
     struct Case {
         LONG elementSize, count, growBy, maximum;
         ERRORCODE expected;
@@ -66,7 +71,7 @@ TEST(StorableArray, DamagedHeadersFailWithoutOverrun) {
     };
     const Case cases[] = {
         {4, 3, 0, 3, ERRORCODE_None, 12},
-        {4, 4, 0, 3, ERRORCODE_OutOfRange, 16},               // count above the maximum
+        {4, 4, 0, 3, ERRORCODE_OutOfRange, 16},                   // count above the maximum
         {4, 0x20000000, 0, 0x7FFFFFFF, ERRORCODE_OutOfRange, 0},  // cannot be allocated
         {0, 3, 0, 3, ERRORCODE_OutOfRange, 0},
         {4, -1, 0, 3, ERRORCODE_OutOfRange, 0},
@@ -100,7 +105,8 @@ TEST(StorableArray, DamagedHeadersFailWithoutOverrun) {
     }
 }
 
-TEST(StorableArray, NoMemoryForTheStoredCountSkipsTheElements) {
+TEST(StorableArray, NoMemoryForTheStoredCountSkipsTheElements)
+{
     CStorableArray a(4, 0, 2000);
     std::vector<LONG> values(1000, 7);
     a.Append(values.data(), 1000);
@@ -119,7 +125,8 @@ TEST(StorableArray, NoMemoryForTheStoredCountSkipsTheElements) {
     EXPECT_EQ(next, 0x5A5A);
 }
 
-TEST(StorableArray, ShortDataIsAnError) {
+TEST(StorableArray, ShortDataIsAnError)
+{
     CStorableArray a(4, 0, 10);
     Fill(a, {1, 2, 3});
     CByteVectorDevice device;
@@ -131,7 +138,8 @@ TEST(StorableArray, ShortDataIsAnError) {
     EXPECT_EQ(b.GetCount(), 0);
 }
 
-TEST(StorableArray, MoveCopyAndEquals) {
+TEST(StorableArray, MoveCopyAndEquals)
+{
     CStorableArray a(4, 10, 100), b(4, 10, 100), other(2, 10, 100);
     Fill(a, {1, 2});
     EXPECT_FALSE(CStorableArray::MoveFrom(&a, &other));  // element sizes differ

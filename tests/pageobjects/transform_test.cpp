@@ -10,12 +10,14 @@ namespace {
 
 constexpr Fixed F(int v) { return v * FIXED_ONE; }
 
-std::pair<Fixed, Fixed> Map(const CTransform& t, Fixed x, Fixed y) {
+std::pair<Fixed, Fixed> Map(const CTransform& t, Fixed x, Fixed y)
+{
     t.MapPoint(x, y);
     return {x, y};
 }
 
-TEST(Transform, StepsApplyInTheOrderAdded) {
+TEST(Transform, StepsApplyInTheOrderAdded)
+{
     CTransform t;
     t.Translate(F(5), F(7));
     EXPECT_EQ(Map(t, F(1), F(1)), std::pair(F(6), F(8)));
@@ -31,7 +33,8 @@ TEST(Transform, StepsApplyInTheOrderAdded) {
     EXPECT_EQ(Map(rotated, 0, F(1)), std::pair(F(1), 0));
 }
 
-TEST(Transform, FlipsMirrorAndUndoThemselves) {
+TEST(Transform, FlipsMirrorAndUndoThemselves)
+{
     CTransform h;
     h.FlipHorizontal(F(10), F(30));
     EXPECT_EQ(Map(h, F(12), F(4)), std::pair(F(28), F(4)));
@@ -45,7 +48,8 @@ TEST(Transform, FlipsMirrorAndUndoThemselves) {
     EXPECT_EQ(Map(v, F(1), F(0)), std::pair(F(1), F(6)));
 }
 
-TEST(Transform, RotationAboutACentre) {
+TEST(Transform, RotationAboutACentre)
+{
     // The page objects' sequence: to the origin, turn, back.
     CTransform t;
     t.Translate(F(-100), F(-50));
@@ -56,7 +60,8 @@ TEST(Transform, RotationAboutACentre) {
     EXPECT_EQ(Map(t, F(3), F(4)), std::pair(F(3), F(4)));
 }
 
-TEST(Transform, ProductsFloorLikeFixedMul) {
+TEST(Transform, ProductsFloorLikeFixedMul)
+{
     const CTransform half(0x8000, 0, 0, 0x8000, 0, 0);
     EXPECT_EQ(Map(half, 3, -3), std::pair(1, -2));
 }

@@ -20,7 +20,8 @@ double D(Fixed v) { return v / 65536.0; }
 POINT P(double x, double y) { return POINT{F(x), F(y)}; }
 
 // The 0 .. 1000 square with straight sides.
-CWarpEnvelope SquareEnvelope(WORD direction = WARP_HORIZONTAL) {
+CWarpEnvelope SquareEnvelope(WORD direction = WARP_HORIZONTAL)
+{
     CWarpEnvelope e;
     e.m_direction = direction;
     e.m_sides[0].SetLine(P(0, 0), P(1000, 0));
@@ -30,7 +31,8 @@ CWarpEnvelope SquareEnvelope(WORD direction = WARP_HORIZONTAL) {
     return e;
 }
 
-CWarpShape Fitted(const CWarpEnvelope& envelope, RECT rect) {
+CWarpShape Fitted(const CWarpEnvelope& envelope, RECT rect)
+{
     CWarpShape shape;
     shape.m_envelope = envelope;
     shape.SetSourceRect(rect);
@@ -42,24 +44,26 @@ struct Records {
     bool ended = false;
 };
 
-Records Count(const CPathObject& path) {
+Records Count(const CPathObject& path)
+{
     Records r;
     CPathRecordWalker walk(path);
     while (walk.Next()) {
         switch (walk.Opcode()) {
-            case PATH_MOVE: ++r.moves; break;
-            case PATH_LINE: ++r.lines; break;
-            case PATH_QUAD: ++r.quads; break;
-            case PATH_CUBIC: ++r.cubics; break;
-            case PATH_CLOSE: ++r.closes; break;
-            default: break;
+        case PATH_MOVE: ++r.moves; break;
+        case PATH_LINE: ++r.lines; break;
+        case PATH_QUAD: ++r.quads; break;
+        case PATH_CUBIC: ++r.cubics; break;
+        case PATH_CLOSE: ++r.closes; break;
+        default: break;
         }
     }
     r.ended = walk.EndAt() >= 0;
     return r;
 }
 
-void RectanglePath(CPathObject& path, double l, double t, double r, double b) {
+void RectanglePath(CPathObject& path, double l, double t, double r, double b)
+{
     path.MoveTo(F(l), F(t));
     path.LineTo(F(r), F(t));
     path.LineTo(F(r), F(b));
@@ -68,7 +72,8 @@ void RectanglePath(CPathObject& path, double l, double t, double r, double b) {
     path.AddEnd();
 }
 
-TEST(Warp, SquareEnvelopeLeavesPointsAndLinesAlone) {
+TEST(Warp, SquareEnvelopeLeavesPointsAndLinesAlone)
+{
     for (WORD direction : {WARP_HORIZONTAL, WARP_VERTICAL}) {
         const CWarpShape shape = Fitted(SquareEnvelope(direction), RECT{20, 10, 120, 60});
         EXPECT_TRUE(shape.IsStraight());
@@ -92,7 +97,8 @@ TEST(Warp, SquareEnvelopeLeavesPointsAndLinesAlone) {
 }
 
 // Direction 0 with the left side bulging out to x = -200 at mid-height.
-CWarpEnvelope BulgingLeft(WORD kind) {
+CWarpEnvelope BulgingLeft(WORD kind)
+{
     CWarpEnvelope e = SquareEnvelope(WARP_HORIZONTAL);
     if (kind == WARP_SIDE_QUADRATIC)
         e.m_sides[3].SetQuadratic(P(0, 1000), P(-400, 500), P(0, 0));
@@ -101,7 +107,8 @@ CWarpEnvelope BulgingLeft(WORD kind) {
     return e;
 }
 
-TEST(Warp, BulgingSideMovesMiddlePointsFarthest) {
+TEST(Warp, BulgingSideMovesMiddlePointsFarthest)
+{
     for (WORD kind : {WARP_SIDE_QUADRATIC, WARP_SIDE_CUBIC}) {
         const CWarpShape shape = Fitted(BulgingLeft(kind), RECT{0, 0, 100, 100});
         EXPECT_FALSE(shape.IsStraight());
@@ -128,7 +135,8 @@ TEST(Warp, BulgingSideMovesMiddlePointsFarthest) {
     }
 }
 
-TEST(Warp, CubicSidesEvaluateOnTheirCurve) {
+TEST(Warp, CubicSidesEvaluateOnTheirCurve)
+{
     // A degree-raised quadratic (A3 = 0, A2 != 0), a true cubic, and a straight
     // cubic with uneven control points; vertical sides evaluated as x at a height.
     struct Case {
@@ -169,7 +177,8 @@ TEST(Warp, CubicSidesEvaluateOnTheirCurve) {
     EXPECT_NEAR(D(flat.Evaluate(F(50), true)), 46.25, 0.01);
 }
 
-TEST(Warp, PointedEnvelopesAndEmptyRectanglesLeavePointsAlone) {
+TEST(Warp, PointedEnvelopesAndEmptyRectanglesLeavePointsAlone)
+{
     // The left and right sides meet at the top middle.
     CWarpEnvelope triangle;
     triangle.m_direction = WARP_HORIZONTAL;
@@ -202,7 +211,8 @@ TEST(Warp, PointedEnvelopesAndEmptyRectanglesLeavePointsAlone) {
     }
 }
 
-TEST(Warp, CurvedEnvelopeGivesCubicsAndOffsetMode) {
+TEST(Warp, CurvedEnvelopeGivesCubicsAndOffsetMode)
+{
     const CWarpShape shape = Fitted(BulgingLeft(WARP_SIDE_CUBIC), RECT{0, 0, 200, 100});
     CPathObject path;
     RectanglePath(path, 0, 0, 200, 100);
@@ -232,16 +242,17 @@ TEST(Warp, CurvedEnvelopeGivesCubicsAndOffsetMode) {
     EXPECT_EQ(out.GetWordCount(), 0);
 }
 
-TEST(Warp, EnvelopeStoredFormAndOutline) {
+TEST(Warp, EnvelopeStoredFormAndOutline)
+{
     CWarpEnvelope e = BulgingLeft(WARP_SIDE_CUBIC);
     e.m_direction = WARP_VERTICAL;
     e.m_sides[0].SetQuadratic(P(0, 0), P(500, -300), P(1000, 0));
     BYTE stored[WARP_ENVELOPE_STORED_SIZE];
     e.Store(stored);
     EXPECT_EQ(stored[0], 1);
-    EXPECT_EQ(stored[2], WARP_SIDE_QUADRATIC);                  // top side's kind
-    EXPECT_EQ(GetLong(stored + 2 + 2 + 8), F(500));            // its P1.x
-    EXPECT_EQ(stored[104], WARP_SIDE_CUBIC);                    // left side's kind
+    EXPECT_EQ(stored[2], WARP_SIDE_QUADRATIC);       // top side's kind
+    EXPECT_EQ(GetLong(stored + 2 + 2 + 8), F(500));  // its P1.x
+    EXPECT_EQ(stored[104], WARP_SIDE_CUBIC);         // left side's kind
     CWarpEnvelope back;
     back.Load(stored);
     BYTE again[WARP_ENVELOPE_STORED_SIZE];
@@ -259,7 +270,8 @@ TEST(Warp, EnvelopeStoredFormAndOutline) {
     EXPECT_TRUE(r.ended);
 }
 
-TEST(Warp, ArchedBandsDrawn) {
+TEST(Warp, ArchedBandsDrawn)
+{
     // Direction 1: the top side arches up, the bottom stays straight; three bars
     // bend with it.
     CWarpEnvelope arch = SquareEnvelope(WARP_VERTICAL);

@@ -14,7 +14,8 @@ namespace {
 
 POINT P(int x, int y) { return POINT{x * FIXED_ONE, y * FIXED_ONE}; }
 
-CWarpEnvelope Arch() {
+CWarpEnvelope Arch()
+{
     CWarpEnvelope e;
     e.m_direction = WARP_VERTICAL;
     e.m_sides[0].SetQuadratic(P(0, 300), P(500, -300), P(1000, 300));
@@ -29,7 +30,8 @@ struct WarpRecords : ::testing::Test {
     std::unique_ptr<CDocumentDatabase> db;
     CDocumentDirectory* directory = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         RegisterWarpRecordType();
         db = std::make_unique<CDocumentDatabase>(&device, nullptr);
         db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
@@ -38,11 +40,13 @@ struct WarpRecords : ::testing::Test {
         directory = static_cast<CDocumentDirectory*>(db->NewRecord(2, 0));
         ASSERT_NE(directory, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ReleaseRecord(directory);
         CDocumentDatabase::SetDefaultRecordCreator(CWarpRecord::kType, nullptr);
     }
-    int16_t Uses(LONG number) {
+    int16_t Uses(LONG number)
+    {
         auto* warp = dynamic_cast<CWarpRecord*>(db->LockRecord(number, nullptr, CWarpRecord::kType));
         const int16_t uses = warp ? warp->m_useCount : -1;
         ReleaseRecord(warp);
@@ -50,25 +54,25 @@ struct WarpRecords : ::testing::Test {
     }
 };
 
-TEST_F(WarpRecords, StoredFormRoundTrips) {
+TEST_F(WarpRecords, StoredFormRoundTrips)
+{
     const CWarpEnvelope arch = Arch();
     const WarpDescription description{"Arch", &arch};
     CDatabaseRecord* made = nullptr;
-    ASSERT_EQ(CreateWarpRecord(20, CWarpRecord::kType, db.get(), reinterpret_cast<LPARAM>(&description), nullptr,
-                               &made),
-              0);
+    ASSERT_EQ(
+        CreateWarpRecord(20, CWarpRecord::kType, db.get(), reinterpret_cast<LPARAM>(&description), nullptr, &made), 0);
     std::unique_ptr<CWarpRecord> warp(static_cast<CWarpRecord*>(made));
     warp->m_useCount = 3;
     CByteVectorDevice out;
     ASSERT_EQ(warp->Write(&out), 0);
     const std::vector<uint8_t>& bytes = out.Bytes();
     ASSERT_EQ(bytes.size(), 2u + 140u + 2u + 5u);
-    EXPECT_EQ(GetWord(bytes.data()), 140);                           // the sized block
-    EXPECT_EQ(GetWord(bytes.data() + 2), 3);                         // use count
-    EXPECT_EQ(GetWord(bytes.data() + 4), WARP_VERTICAL);             // direction
-    EXPECT_EQ(GetWord(bytes.data() + 6), WARP_SIDE_QUADRATIC);       // top side
+    EXPECT_EQ(GetWord(bytes.data()), 140);                               // the sized block
+    EXPECT_EQ(GetWord(bytes.data() + 2), 3);                             // use count
+    EXPECT_EQ(GetWord(bytes.data() + 4), WARP_VERTICAL);                 // direction
+    EXPECT_EQ(GetWord(bytes.data() + 6), WARP_SIDE_QUADRATIC);           // top side
     EXPECT_EQ(GetLong(bytes.data() + 6 + 2 + 8 + 4), -300 * FIXED_ONE);  // its control point's y
-    EXPECT_EQ(GetWord(bytes.data() + 142), 5);                       // name length with its zero
+    EXPECT_EQ(GetWord(bytes.data() + 142), 5);                           // name length with its zero
     EXPECT_EQ(warp->GetStoredSize(&out), static_cast<LONG>(bytes.size()));
 
     CWarpRecord back(20, db.get(), CWarpRecord::kType, nullptr, 0);
@@ -83,7 +87,8 @@ TEST_F(WarpRecords, StoredFormRoundTrips) {
     EXPECT_NE(back.Read(&damaged), 0);
 }
 
-TEST_F(WarpRecords, SharedByNameWithUseCounts) {
+TEST_F(WarpRecords, SharedByNameWithUseCounts)
+{
     const CWarpEnvelope arch = Arch();
     const LONG number = AddWarpRecordRef(db.get(), WarpDescription{"Arch", &arch});
     ASSERT_NE(number, 0);

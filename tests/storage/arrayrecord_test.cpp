@@ -309,7 +309,7 @@ TEST_F(ArrayRecords, DamagedBlocksAreRefused)
 {
     struct Damage {
         const char* name;
-        int field;  // offset in the block's 12 bytes: 0 element size, 4 count, 8 next
+        int field;   // offset in the block's 12 bytes: 0 element size, 4 count, 8 next
         LONG value;  // -1: the block's own number
         LONG index;  // the element then asked for
         ERRORCODE expected;

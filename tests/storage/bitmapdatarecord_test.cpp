@@ -66,10 +66,10 @@ TEST(BitmapDataRecord, StoredFormIsByteExact)
     CByteVectorDevice device;
     EXPECT_EQ(record.GetStoredSize(&device), 22 + 5 + 2 + 16);
     ASSERT_EQ(record.Write(&device), 0);
-    Bytes expected = {20, 0, 1, 0, 5, 0, 2, 0, 7, 0, 8, 0, 1, 0, 0, 0, 16, 0, 0, 0, 1, 0,  // header
-                      3, 0, 'H', 'i', 0,                                                     // description
-                      0, 0};                                                                 // no second text
-    expected.insert(expected.end(), bits.begin(), bits.end());   // 16 noisy bytes stay plain
+    Bytes expected = {20, 0, 1,   0,   5, 0, 2, 0, 7, 0, 8, 0, 1, 0, 0, 0, 16, 0, 0, 0, 1, 0,  // header
+                      3,  0, 'H', 'i', 0,                                                      // description
+                      0,  0};                                                                  // no second text
+    expected.insert(expected.end(), bits.begin(), bits.end());  // 16 noisy bytes stay plain
     EXPECT_EQ(device.Bytes(), expected);
 
     CByteVectorDevice reader(expected);
@@ -82,14 +82,14 @@ TEST(BitmapDataRecord, StoredFormIsByteExact)
     EXPECT_STREQ(back.GetDescription(), "Hi");
     EXPECT_FALSE(back.BitsLoaded());
     CByteVectorDevice again;
-    ASSERT_EQ(back.Write(&again), 0);   // bits not loaded: the header and texts only
+    ASSERT_EQ(back.Write(&again), 0);  // bits not loaded: the header and texts only
     EXPECT_EQ(again.Bytes(), Bytes(expected.begin(), expected.begin() + 29));
 }
 
 TEST(BitmapDataRecord, BitsPastSixteenBitsAreRefused)
 {
     CBitmapDataRecord record(1, nullptr, 1, nullptr, 0);
-    record.Init(300, 300, 0, 0, 1);   // 90,000 raw bytes
+    record.Init(300, 300, 0, 0, 1);  // 90,000 raw bytes
     ASSERT_EQ(record.SetBits(Block(Bytes(4))), 0);
     CByteVectorDevice device;
     EXPECT_EQ(record.Write(&device), ERRORCODE_Full);
@@ -133,8 +133,8 @@ protected:
 
 TEST_F(BitmapRecordFile, PlainAndDeflatedBitsComeBackAfterReopening)
 {
-    Bytes noisy = Noise(8 * 20, 2);       // 1-bit rows of width 64: 8 bytes each
-    Bytes striped = Stripes(40 * 30);     // 8-bit rows of width 40
+    Bytes noisy = Noise(8 * 20, 2);    // 1-bit rows of width 64: 8 bytes each
+    Bytes striped = Stripes(40 * 30);  // 8-bit rows of width 40
     LONG plain = Add(64, 20, 0, noisy, "noise");
     LONG packed = Add(40, 30, 1, striped, "stripes");
     Reopen();
@@ -155,7 +155,7 @@ TEST_F(BitmapRecordFile, PlainAndDeflatedBitsComeBackAfterReopening)
     EXPECT_EQ(static_cast<CBitmapDataRecord*>(empty)->GetBits(&bits), -1);
     EXPECT_EQ(bits, nullptr);
     BYTE* refused = Block(Bytes(2));
-    EXPECT_EQ(static_cast<CBitmapDataRecord*>(empty)->SetBits(refused), -1);   // not taken
+    EXPECT_EQ(static_cast<CBitmapDataRecord*>(empty)->SetBits(refused), -1);  // not taken
     ProgramFree(refused);
     ReleaseRecord(empty);
 }
@@ -219,7 +219,8 @@ class CraftedBitmap : public RecordFileTest {
 protected:
     void SetUp() override { Create(1); }
 
-    static Bytes Form(int16_t width, int16_t height, int16_t kind, int16_t method, int32_t storedSize, const Bytes& bits)
+    static Bytes Form(int16_t width, int16_t height, int16_t kind, int16_t method, int32_t storedSize,
+                      const Bytes& bits)
     {
         Bytes form = {20, 0};
         for (int16_t v : {int16_t(1), width, height, int16_t(0), int16_t(0), kind, method}) {
@@ -229,7 +230,7 @@ protected:
         uint8_t size[4];
         PutLong(size, storedSize);
         form.insert(form.end(), size, size + 4);
-        form.insert(form.end(), {1, 0, 0, 0, 0, 0});   // flags, no texts
+        form.insert(form.end(), {1, 0, 0, 0, 0, 0});  // flags, no texts
         form.insert(form.end(), bits.begin(), bits.end());
         return form;
     }
@@ -261,7 +262,7 @@ protected:
 
 TEST_F(CraftedBitmap, RunLengthAndImplodedBitsAreRead)
 {
-    Bytes raw(8 * 4, 0);   // 8-bit rows of width 8, four rows
+    Bytes raw(8 * 4, 0);  // 8-bit rows of width 8, four rows
     raw[5] = 0x42;
     // Six literals, 0x80 (which takes its byte and writes nothing), a run of 26 zeros.
     Bytes packBits = {0x05, 0, 0, 0, 0, 0, 0x42, 0x80, 0x99, 0xE7, 0x00, 0x7F};
@@ -279,7 +280,7 @@ TEST_F(CraftedBitmap, RunLengthAndImplodedBitsAreRead)
 TEST_F(CraftedBitmap, OlderFormsRewrittenWithoutTheirBitsLoadedKeepThem)
 {
     Bytes raw(8 * 4, 0x11);
-    Bytes packBits = {0xE1, 0x11};   // one run of 32
+    Bytes packBits = {0xE1, 0x11};  // one run of 32
     // The older form: no second text after the description.
     Bytes form = Form(8, 4, 1, 1, 2, {});
     form.resize(form.size() - 6);
@@ -311,7 +312,7 @@ TEST_F(CraftedBitmap, OlderFormsRewrittenWithoutTheirBitsLoadedKeepThem)
 // fails the copy nor claims data it cannot store, and the damaged source stays as it was.
 TEST_F(CraftedBitmap, CopyOfBitsThatCannotBeReadKeepsTheTextsWithoutData)
 {
-    Bytes form = Form(8, 8, 1, 1, 3, {});   // run-length bits that run dry before 64 bytes
+    Bytes form = Form(8, 8, 1, 1, 3, {});  // run-length bits that run dry before 64 bytes
     form.resize(form.size() - 4);
     form.insert(form.end(), {5, 0, 'k', 'e', 'p', 't', 0, 0, 0, 0x7F, 1, 2});
     CDatabaseRecord* created = nullptr;
@@ -345,15 +346,15 @@ TEST_F(CraftedBitmap, DamagedBitsGiveCodesAndNoStrayAccess)
     Bytes cutImplode(imploded.begin(), imploded.begin() + static_cast<long>(imploded.size() / 2));
     Bytes implodedShort = dcltest::Implode(Bytes(raw.begin(), raw.begin() + 40), 0, 6);
     auto results = Decode({
-        Form(8, 8, 1, 1, 3, {0x7F, 1, 2}),                          // runs dry before 64 bytes
+        Form(8, 8, 1, 1, 3, {0x7F, 1, 2}),  // runs dry before 64 bytes
         Form(8, 8, 1, 2, static_cast<int32_t>(cutImplode.size()), cutImplode),
         Form(8, 8, 1, 2, static_cast<int32_t>(implodedShort.size()), implodedShort),  // too few bytes
-        Form(8, 8, 1, 3, 10, Noise(10, 4)),                         // not a deflate stream
-        Form(8, 8, 1, 0, 16, Bytes(16)),                            // plain, but shorter than raw
-        Form(8, 8, 1, 0, 0, Bytes(10)),                             // raw size passes the block
-        Form(8, 8, 1, 3, 5000, Bytes(10)),                          // stored size passes the block
-        Form(8, 8, 1, 7, 64, Bytes(64)),                            // unknown method
-        Form(300, 300, 1, 3, 10, Bytes(10)),                        // past the 16-bit limit
+        Form(8, 8, 1, 3, 10, Noise(10, 4)),                                           // not a deflate stream
+        Form(8, 8, 1, 0, 16, Bytes(16)),                                              // plain, but shorter than raw
+        Form(8, 8, 1, 0, 0, Bytes(10)),                                               // raw size passes the block
+        Form(8, 8, 1, 3, 5000, Bytes(10)),                                            // stored size passes the block
+        Form(8, 8, 1, 7, 64, Bytes(64)),                                              // unknown method
+        Form(300, 300, 1, 3, 10, Bytes(10)),                                          // past the 16-bit limit
     });
     const ERRORCODE expected[] = {-3, -3, -3, -3, -3, -3, -3, -3, ERRORCODE_Full};
     for (size_t i = 0; i < results.size(); ++i)

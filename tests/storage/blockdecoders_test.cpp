@@ -15,7 +15,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct Source {
-    explicit Source(const Bytes& bytes) { m_source.m_next = bytes.data(), m_source.m_left = static_cast<DWORD>(bytes.size()); }
+    explicit Source(const Bytes& bytes)
+    {
+        m_source.m_next = bytes.data(), m_source.m_left = static_cast<DWORD>(bytes.size());
+    }
     LPARAM Context() { return reinterpret_cast<LPARAM>(&m_source); }
     DWORD Left() const { return m_source.m_left; }
     CMemoryByteSource m_source;
@@ -47,7 +50,7 @@ TEST(PackBits, EveryControlByte)
                   1)
             << control;
         EXPECT_EQ(Bytes(output.begin(), output.begin() + static_cast<long>(expected.size())), expected) << control;
-        EXPECT_EQ(output[expected.size()], 0xEE) << control;   // nothing past count
+        EXPECT_EQ(output[expected.size()], 0xEE) << control;  // nothing past count
         EXPECT_EQ(source.Left(), 0u) << control;
     }
 }
@@ -60,19 +63,19 @@ TEST(PackBits, RunsStopAtTheCountAndDrySourcesFail)
     EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, source.Context(), out, 2), 1);
     EXPECT_EQ(out[0], 0x41);
     EXPECT_EQ(out[1], 0x41);
-    EXPECT_EQ(source.Left(), 1u);   // nothing more was read
+    EXPECT_EQ(source.Left(), 1u);  // nothing more was read
 
     Bytes literal{0x05, 1, 2, 3, 4, 5, 6, 0x77};
     Source cut(literal);
     BYTE three[3] = {};
     EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, cut.Context(), three, 3), 1);
-    EXPECT_EQ(cut.Left(), 4u);      // the surplus of the run was not read
+    EXPECT_EQ(cut.Left(), 4u);  // the surplus of the run was not read
 
     Bytes dry{0x03, 1, 2};
     Source drySource(dry);
     BYTE four[4] = {};
     EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, drySource.Context(), four, 4), 0);
-    EXPECT_EQ(four[1], 2);          // a partial output stays
+    EXPECT_EQ(four[1], 2);  // a partial output stays
     Source empty(Bytes{});
     EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, empty.Context(), four, 1), 0);
     EXPECT_EQ(PackBitsDecode(&CMemoryByteSource::Next, empty.Context(), four, 0), 1);
@@ -108,7 +111,7 @@ TEST(FaxRow, ExtendedMakeUpCodesAndClipping)
         ASSERT_EQ(Pixel(row, x), x >= 2600) << x;
 
     // Every extended make-up length, for both colours: make-up + terminating 0.
-    const char* extended[] = {"00000001000", "00000001100", "00000001101", "000000010010", "000000010011",
+    const char* extended[] = {"00000001000",  "00000001100",  "00000001101",  "000000010010", "000000010011",
                               "000000010100", "000000010101", "000000010110", "000000010111", "000000011100",
                               "000000011101", "000000011110", "000000011111"};
     for (int i = 0; i < 13; ++i) {
@@ -127,17 +130,16 @@ TEST(FaxRow, ExtendedMakeUpCodesAndClipping)
 TEST(FaxRow, MakeUpCodesThenTerminatingCodesInBothColours)
 {
     // The standard's make-up codes for 64, 128, ... 1728, white and black.
-    const char* whiteMakeUp[] = {"11011", "10010", "010111", "0110111", "00110110", "00110111", "01100100",
-                                 "01100101", "01101000", "01100111", "011001100", "011001101", "011010010",
-                                 "011010011", "011010100", "011010101", "011010110", "011010111", "011011000",
-                                 "011011001", "011011010", "011011011", "010011000", "010011001", "010011010",
-                                 "011000", "010011011"};
-    const char* blackMakeUp[] = {"0000001111", "000011001000", "000011001001", "000001011011", "000000110011",
-                                 "000000110100", "000000110101", "0000001101100", "0000001101101",
-                                 "0000001001010", "0000001001011", "0000001001100", "0000001001101",
-                                 "0000001110010", "0000001110011", "0000001110100", "0000001110101",
-                                 "0000001110110", "0000001110111", "0000001010010", "0000001010011",
-                                 "0000001010100", "0000001010101", "0000001011010", "0000001011011",
+    const char* whiteMakeUp[] = {"11011",     "10010",     "010111",    "0110111",   "00110110",  "00110111",
+                                 "01100100",  "01100101",  "01101000",  "01100111",  "011001100", "011001101",
+                                 "011010010", "011010011", "011010100", "011010101", "011010110", "011010111",
+                                 "011011000", "011011001", "011011010", "011011011", "010011000", "010011001",
+                                 "010011010", "011000",    "010011011"};
+    const char* blackMakeUp[] = {"0000001111",    "000011001000",  "000011001001",  "000001011011",  "000000110011",
+                                 "000000110100",  "000000110101",  "0000001101100", "0000001101101", "0000001001010",
+                                 "0000001001011", "0000001001100", "0000001001101", "0000001110010", "0000001110011",
+                                 "0000001110100", "0000001110101", "0000001110110", "0000001110111", "0000001010010",
+                                 "0000001010011", "0000001010100", "0000001010101", "0000001011010", "0000001011011",
                                  "0000001100100", "0000001100101"};
     // Terminating codes 0, 1 and 63 of each colour.
     struct Terminating {
@@ -145,8 +147,8 @@ TEST(FaxRow, MakeUpCodesThenTerminatingCodesInBothColours)
         const char* white;
         const char* black;
     };
-    const Terminating terminating[] = {{0, "00110101", "0000110111"}, {1, "000111", "010"},
-                                       {63, "00110100", "000001100111"}};
+    const Terminating terminating[] = {
+        {0, "00110101", "0000110111"}, {1, "000111", "010"}, {63, "00110100", "000001100111"}};
     for (int i = 0; i < 27; ++i)
         for (const Terminating& t : terminating) {
             // White m + t, black m + t, then white 1: the colour changes only after a terminating code.
@@ -246,7 +248,7 @@ TEST(LzwDecoder, SetUpAndReset)
     InitLzwDecoder(42, 9, 1, &work);
     EXPECT_EQ(work, nullptr);
     work = reinterpret_cast<void*>(1);
-    InitLzwDecoder(42, 0, 1, &work);   // no room for literal codes
+    InitLzwDecoder(42, 0, 1, &work);  // no room for literal codes
     EXPECT_EQ(work, nullptr);
 
     InitLzwDecoder(42, 8, 0, &work);

@@ -6,26 +6,30 @@
 
 namespace {
 
-std::vector<LONG> Contents(const CArray& a) {
+std::vector<LONG> Contents(const CArray& a)
+{
     std::vector<LONG> v;
     for (int i = 0; i < a.GetSize(); ++i)
         v.push_back(*a.GetAt<LONG>(i));
     return v;
 }
 
-void Fill(CArray& a, std::initializer_list<LONG> values) {
+void Fill(CArray& a, std::initializer_list<LONG> values)
+{
     for (LONG v : values)
         a.SetAtGrow(a.GetSize(), &v);
 }
 
-TEST(CArray, IsAFrameworkObjectOfItsOwnClass) {
+TEST(CArray, IsAFrameworkObjectOfItsOwnClass)
+{
     CArray a(4);
     EXPECT_STREQ(a.GetRuntimeClass()->m_lpszClassName, "CArray");
     EXPECT_TRUE(a.IsKindOf(RUNTIME_CLASS(CObject)));
     EXPECT_EQ(CRuntimeClass::FromName("CArray"), RUNTIME_CLASS(CArray));
 }
 
-TEST(CArray, SetSizeGrowsByTheGrowStep) {
+TEST(CArray, SetSizeGrowsByTheGrowStep)
+{
     struct Case {
         int growBy, expectedCapacity;
     };
@@ -49,7 +53,8 @@ TEST(CArray, SetSizeGrowsByTheGrowStep) {
     EXPECT_EQ(a.GetCapacity(), 0);
 }
 
-TEST(CArray, NewElementsAreZeroAndOldOnesSurviveGrowth) {
+TEST(CArray, NewElementsAreZeroAndOldOnesSurviveGrowth)
+{
     CArray a(4);
     Fill(a, {7, 8, 9});
     LONG marker = -1;
@@ -63,7 +68,8 @@ TEST(CArray, NewElementsAreZeroAndOldOnesSurviveGrowth) {
         ASSERT_EQ(*a.GetAt<LONG>(i), 0) << i;
 }
 
-TEST(CArray, InsertAtMovesTheTailUp) {
+TEST(CArray, InsertAtMovesTheTailUp)
+{
     CArray a(4);
     Fill(a, {0, 1, 2, 3, 4});
     const LONG e = 99;
@@ -74,7 +80,8 @@ TEST(CArray, InsertAtMovesTheTailUp) {
     EXPECT_EQ(Contents(a), (std::vector<LONG>{0, 1, 99, 99, 99, 2, 3, 4, 0, 0, 99}));
 }
 
-TEST(CArray, AnElementTakenFromTheArrayItselfSurvivesReallocation) {
+TEST(CArray, AnElementTakenFromTheArrayItselfSurvivesReallocation)
+{
     CArray a(4);
     Fill(a, {5, 6});
     a.InsertAt(0, a.GetAt(1), 2);  // the block is reallocated under the element
@@ -83,7 +90,8 @@ TEST(CArray, AnElementTakenFromTheArrayItselfSurvivesReallocation) {
     EXPECT_EQ(*a.GetAt<LONG>(9), 5);
 }
 
-TEST(CArray, RemoveAtAndBounds) {
+TEST(CArray, RemoveAtAndBounds)
+{
     CArray a(4);
     Fill(a, {0, 1, 2, 3, 4, 5});
     a.RemoveAt(1, 2);
@@ -99,7 +107,8 @@ TEST(CArray, RemoveAtAndBounds) {
     EXPECT_EQ(a.GetAt(-1), nullptr);
 }
 
-TEST(CArray, BlocksStayBelow64K) {
+TEST(CArray, BlocksStayBelow64K)
+{
     CArray a(100);
     a.SetSize(600, 1000);
     a.SetSize(601);  // capacity + grow-by is cut to what fits
@@ -107,24 +116,19 @@ TEST(CArray, BlocksStayBelow64K) {
     a.SetSize(655);
 
     bool thrown = false;
-    TRY {
-        a.SetSize(656);
-    }
-    CATCH(CMemoryException, e) {
-        thrown = true;
-    }
+    TRY { a.SetSize(656); }
+    CATCH(CMemoryException, e) { thrown = true; }
     END_CATCH
     EXPECT_TRUE(thrown);
     EXPECT_EQ(a.GetSize(), 655);  // unchanged
 
     thrown = false;
-    TRY {
+    TRY
+    {
         const BYTE element[100] = {};
         a.SetAtGrow(0x7FFFFFFF, element);
     }
-    CATCH(CMemoryException, e) {
-        thrown = true;
-    }
+    CATCH(CMemoryException, e) { thrown = true; }
     END_CATCH
     EXPECT_TRUE(thrown);
 }

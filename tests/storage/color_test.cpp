@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(ColorConversion, InksAndChannels) {
+TEST(ColorConversion, InksAndChannels)
+{
     struct Case {
         DWORD color;
         DWORD bgr;
@@ -12,9 +13,9 @@ TEST(ColorConversion, InksAndChannels) {
     const Case cases[] = {
         {COLOR_WHITE, 0xFFFFFF},
         {COLOR_BLACK, 0x000000},
-        {0x00FF0000, 0x00FFFF},    // full cyan: no red
-        {0x000000FF, 0xFFFF00},    // full yellow: no blue
-        {0x40102030, 0xAF9F8F},    // black ink lowers every channel
+        {0x00FF0000, 0x00FFFF},                         // full cyan: no red
+        {0x000000FF, 0xFFFF00},                         // full yellow: no blue
+        {0x40102030, 0xAF9F8F},                         // black ink lowers every channel
         {0xC0800010, 0x000000 | 0x00003F << 8 | 0x2F},  // floored at 0
     };
     for (const auto& c : cases) {
@@ -24,14 +25,16 @@ TEST(ColorConversion, InksAndChannels) {
     }
 }
 
-TEST(ColorConversion, RgbRoundTrip) {
+TEST(ColorConversion, RgbRoundTrip)
+{
     const COLORREF rgb = RGB(0x12, 0x34, 0x56);
     EXPECT_EQ(RgbToColor(rgb), 0x00EDCBA9u);
     EXPECT_EQ(ColorToRgb(RgbToColor(rgb)), rgb);
     EXPECT_EQ(RgbToColor(PALETTERGB(255, 255, 255)), 0u);  // the palette flag byte is no ink
 }
 
-TEST(ColorConversion, GreyLevelKeepsTheRemainder) {
+TEST(ColorConversion, GreyLevelKeepsTheRemainder)
+{
     EXPECT_EQ(GreyLevel(0xFFFFFF), 255u);
     EXPECT_EQ(GreyLevel(0x000000), 0u);
     const DWORD g = GreyLevel(0x010203);  // 30 + 118 + 33 = 181

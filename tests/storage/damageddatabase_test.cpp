@@ -72,7 +72,6 @@ struct Damage {
 };
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
-
 void Put(std::vector<uint8_t>& bytes, LONG at, LONG value) { PutLong(bytes.data() + at, value); }
 
 std::string DamageName(const ::testing::TestParamInfo<Damage>& info) { return info.param.name; }
@@ -83,14 +82,16 @@ const Damage kDamages[] = {
     {"FreeListRunningInACircle",
      [](const SoundFile&, std::vector<uint8_t>& b) { Put(b, GetLong(b.data() + 10) + 4, GetLong(b.data() + 10)); }},
     {"FreeListHeadAtARecord", [](const SoundFile& s, std::vector<uint8_t>& b) { Put(b, 10, s.Position(2) - 8); }},
-    {"BlockOfKindZero", [](const SoundFile& s, std::vector<uint8_t>& b) { b[static_cast<size_t>(s.Position(2) - 8)] = 0; }},
+    {"BlockOfKindZero",
+     [](const SoundFile& s, std::vector<uint8_t>& b) { b[static_cast<size_t>(s.Position(2) - 8)] = 0; }},
     {"BlockPastTheDataEnd",
      [](const SoundFile& s, std::vector<uint8_t>& b) {
          const size_t at = static_cast<size_t>(s.Position(2) - 8);
          b[at + 1] = b[at + 2] = b[at + 3] = 0x7F;
      }},
     {"FirstPagePastTheFile", [](const SoundFile&, std::vector<uint8_t>& b) { Put(b, 20, 0x7FFFFF00); }},
-    {"PageThatIsItsOwnNext", [](const SoundFile&, std::vector<uint8_t>& b) { Put(b, GetLong(b.data() + 20), GetLong(b.data() + 20)); }},
+    {"PageThatIsItsOwnNext",
+     [](const SoundFile&, std::vector<uint8_t>& b) { Put(b, GetLong(b.data() + 20), GetLong(b.data() + 20)); }},
     {"EntryBlockSlotAtARecord",
      [](const SoundFile& s, std::vector<uint8_t>& b) { Put(b, GetLong(b.data() + 20) + 4, s.Position(1)); }},
     {"EntryPastTheFile", [](const SoundFile& s, std::vector<uint8_t>& b) { Put(b, s.EntryAt(4) + 2, 0x7FFFFF00); }},

@@ -66,8 +66,7 @@ class CTestText : public CTextRecordBase {
 public:
     CTestText(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
         : CTextRecordBase(number, database, type, slot)
-    {
-    }
+    {}
     ERRORCODE CopyFrom(CDatabaseRecord* source) override
     {
         m_content = static_cast<CTestText*>(source)->m_content;
@@ -86,16 +85,14 @@ class CTestFrame : public CFrameRecordBase {
 public:
     CTestFrame(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
         : CFrameRecordBase(number, database, type, slot)
-    {
-    }
+    {}
 };
 
 class CTestWords : public CWordArrayRecordBase {
 public:
     CTestWords(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
         : CWordArrayRecordBase(number, database, type, slot)
-    {
-    }
+    {}
     LONG GetOldChangeCount() override { return static_cast<LONG>(m_changes.size()); }
     void GetOldChange(LONG index, WORD* kind, LONG* value) override
     {
@@ -157,8 +154,7 @@ class CTestPage : public CDatabaseRecord {
 public:
     CTestPage(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
         : CDatabaseRecord(number, database, type, slot)
-    {
-    }
+    {}
     TestList* m_list = nullptr;
 };
 
@@ -310,8 +306,8 @@ struct DatabaseFinish : ::testing::Test {
     std::pair<LONG, LONG> FaceCounts(LONG number)
     {
         auto* face = Lock<CFaceRecord>(number, 3);
-        std::pair<LONG, LONG> counts = face ? std::pair<LONG, LONG>{face->m_firstUses, face->m_secondUses}
-                                            : std::pair<LONG, LONG>{-1, -1};
+        std::pair<LONG, LONG> counts =
+            face ? std::pair<LONG, LONG>{face->m_firstUses, face->m_secondUses} : std::pair<LONG, LONG>{-1, -1};
         ReleaseRecord(face);
         return counts;
     }
@@ -714,7 +710,8 @@ TEST_F(DatabaseFinish, PartOfAChainKeepsItsOwnText)
     TestObject* c2 = Duplicate(Object(14, frames[2]), nullptr, &err);
     CDocumentDatabase::MapCopiedFrameRecords(AsObject(Object(14, frames[0])), AsObject(c0), map);
     CDocumentDatabase::MapCopiedFrameRecords(AsObject(Object(14, frames[2])), AsObject(c2), map);
-    CDocumentDatabase::MapCopiedFrameRecords(AsObject(Object(14, frames[1])), AsObject(Object(5)), map);  // types differ
+    CDocumentDatabase::MapCopiedFrameRecords(AsObject(Object(14, frames[1])), AsObject(Object(5)),
+                                             map);  // types differ
     // Only linked frames are mapped.
     CDocumentDatabase::MapCopiedFrameRecords(AsObject(Object(15, frames[1])), AsObject(Object(15, 99)), map);
     EXPECT_EQ(map.GetCount(), 2);
@@ -747,8 +744,10 @@ TEST_F(DatabaseFinish, RelinkingEndsOnBrokenChains)
     ERRORCODE err = 0;
     TestObject* copy0 = Duplicate(Object(14, loop[0]), nullptr, &err);
     TestObject* copy1 = Duplicate(Object(14, loop[1]), nullptr, &err);
-    map.SetAt(reinterpret_cast<void*>(static_cast<intptr_t>(loop[0])), reinterpret_cast<void*>(static_cast<intptr_t>(copy0->frame)));
-    map.SetAt(reinterpret_cast<void*>(static_cast<intptr_t>(loop[1])), reinterpret_cast<void*>(static_cast<intptr_t>(copy1->frame)));
+    map.SetAt(reinterpret_cast<void*>(static_cast<intptr_t>(loop[0])),
+              reinterpret_cast<void*>(static_cast<intptr_t>(copy0->frame)));
+    map.SetAt(reinterpret_cast<void*>(static_cast<intptr_t>(loop[1])),
+              reinterpret_cast<void*>(static_cast<intptr_t>(copy1->frame)));
     map.SetAt(reinterpret_cast<void*>(static_cast<intptr_t>(noText)), reinterpret_cast<void*>(intptr_t{1}));
     map.SetAt(reinterpret_cast<void*>(intptr_t{999}), reinterpret_cast<void*>(intptr_t{1}));
     CDocumentDatabase::RelinkCopiedTextFrames(&db, map, TRUE, &db);

@@ -16,8 +16,7 @@ class CListRecord : public CDatabaseRecord {
 public:
     CListRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
         : CDatabaseRecord(number, database, type, slot)
-    {
-    }
+    {}
     std::vector<LONG> m_list;
 };
 
@@ -38,8 +37,7 @@ class CNamedKind : public CSharedRecordKind {
 public:
     explicit CNamedKind(int16_t type, BOOL deleteWhenUnused = TRUE)
         : CSharedRecordKind(type), m_deleteWhenUnused(deleteWhenUnused)
-    {
-    }
+    {}
     LONG Find(CDatabaseRecord* directory, const void* key) const override
     {
         auto& list = static_cast<CListRecord*>(directory)->m_list;
@@ -118,10 +116,12 @@ TEST_F(DocumentDatabase, RecordAndObjectTypes)
     EXPECT_EQ(db.m_lastError, -14);
     EXPECT_EQ(db.RegisterObjectCreator(-1, nullptr), -14);
     static CDocumentObject* const made = reinterpret_cast<CDocumentObject*>(0x1000);
-    ASSERT_EQ(db.RegisterObjectCreator(13, [](int16_t type, CObjectTypeRegistry*, LPARAM data, CDocumentObject** out) {
-        *out = type == 13 && data == 7 ? made : nullptr;
-        return ERRORCODE(0);
-    }), 0);
+    ASSERT_EQ(db.RegisterObjectCreator(13,
+                                       [](int16_t type, CObjectTypeRegistry*, LPARAM data, CDocumentObject** out) {
+                                           *out = type == 13 && data == 7 ? made : nullptr;
+                                           return ERRORCODE(0);
+                                       }),
+              0);
     EXPECT_EQ(db.CreateObjectOfType(13, 7), made);
 }
 

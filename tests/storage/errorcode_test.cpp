@@ -59,22 +59,15 @@ TEST(CErrorcodeException, RunTimeClassIsRegistered)
     EXPECT_TRUE(rc->IsDerivedFrom(RUNTIME_CLASS(CException)));
 }
 
-[[noreturn]] void Innermost()
-{
-    ThrowErrorcode(ERRORCODE_WrongType);
-}
+[[noreturn]] void Innermost() { ThrowErrorcode(ERRORCODE_WrongType); }
 
 // Catches and throws on at each level, as layers written with TRY/CATCH do.
 [[noreturn]] void ThroughLayers(int depth)
 {
     if (depth == 0)
         Innermost();
-    TRY {
-        ThroughLayers(depth - 1);
-    }
-    CATCH(CErrorcodeException, e) {
-        THROW_LAST();
-    }
+    TRY { ThroughLayers(depth - 1); }
+    CATCH(CErrorcodeException, e) { THROW_LAST(); }
     END_CATCH
 }
 
@@ -82,18 +75,12 @@ TEST(ThrowErrorcode, CodeSurvivesRethrows)
 {
     ERRORCODE caught = ERRORCODE_None;
     bool other = false;
-    TRY {
-        ThroughLayers(3);
-    }
-    CATCH(CFileException, e) {
-        other = true;
-    }
-    AND_CATCH(CErrorcodeException, e) {
-        caught = e->m_error;
-    }
+    TRY { ThroughLayers(3); }
+    CATCH(CFileException, e) { other = true; }
+    AND_CATCH(CErrorcodeException, e) { caught = e->m_error; }
     END_CATCH
     EXPECT_FALSE(other);
     EXPECT_EQ(caught, ERRORCODE_WrongType);
 }
 
-} // namespace
+}  // namespace

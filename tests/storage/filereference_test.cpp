@@ -10,7 +10,8 @@ namespace {
 
 std::string Text(LPCSTR s) { return s ? s : "(null)"; }
 
-TEST(FileReference, SplitsThreeParts) {
+TEST(FileReference, SplitsThreeParts)
+{
     struct Case {
         const char* text;
         const char* first;
@@ -19,10 +20,10 @@ TEST(FileReference, SplitsThreeParts) {
     };
     const Case cases[] = {
         {"[[P]]\\A.CGM\n[[G:x]]\\A.CGM\nD:\\ART\\A.CGM", "[[P]]\\A.CGM", "[[G:x]]\\A.CGM", "D:\\ART\\A.CGM"},
-        {"\n\nC:\\A.BMP", nullptr, nullptr, "C:\\A.BMP"},      // empty parts are missing
-        {"C:\\A.BMP", nullptr, nullptr, "C:\\A.BMP"},          // no newline: all name
-        {"X\nC:\\A.BMP", nullptr, nullptr, "C:\\A.BMP"},       // one newline: what follows it
-        {"A\nB\nC\nD", "A", "B", "D"},                          // the name follows the last newline
+        {"\n\nC:\\A.BMP", nullptr, nullptr, "C:\\A.BMP"},  // empty parts are missing
+        {"C:\\A.BMP", nullptr, nullptr, "C:\\A.BMP"},      // no newline: all name
+        {"X\nC:\\A.BMP", nullptr, nullptr, "C:\\A.BMP"},   // one newline: what follows it
+        {"A\nB\nC\nD", "A", "B", "D"},                     // the name follows the last newline
         {"A\n\n", "A", nullptr, ""},
     };
     for (const auto& c : cases) {
@@ -34,7 +35,8 @@ TEST(FileReference, SplitsThreeParts) {
     }
 }
 
-TEST(FileReference, FallbackGivesTheName) {
+TEST(FileReference, FallbackGivesTheName)
+{
     CFileReference ref("\n\nC:\\A.BMP");
     EXPECT_STREQ(ref.GetFirstPart(TRUE), "C:\\A.BMP");
     EXPECT_STREQ(ref.GetSecondPart(TRUE), "C:\\A.BMP");
@@ -44,7 +46,8 @@ TEST(FileReference, FallbackGivesTheName) {
     EXPECT_EQ(none.GetName(), nullptr);
 }
 
-TEST(FileReference, CopiesIntoTheCallersBufferWithinItsSize) {
+TEST(FileReference, CopiesIntoTheCallersBufferWithinItsSize)
+{
     CFileReference ref("[[P]]\\LONGNAME.CGM\n\nD:\\X");
     char buffer[8];
     EXPECT_EQ(ref.GetFirstPart(FALSE, buffer, sizeof buffer), buffer);
@@ -53,7 +56,8 @@ TEST(FileReference, CopiesIntoTheCallersBufferWithinItsSize) {
     EXPECT_EQ(ref.GetFirstPart(FALSE, buffer, 0), nullptr);
 }
 
-TEST(FileReference, JoinBuildsTheText) {
+TEST(FileReference, JoinBuildsTheText)
+{
     LPSTR text = JoinFileReference("D:\\A", "[[P]]\\A", nullptr);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "[[P]]\\A\n\nD:\\A");

@@ -38,10 +38,10 @@ TEST_F(FileUtilTest, FilesAndDirectoriesAreFoundWithoutRegardToCase)
 {
     EXPECT_EQ(FileExists("C:\\DATA\\REPORT.TXT"), 1);
     EXPECT_EQ(FileExists("c:\\data\\report.txt"), 1);
-    EXPECT_EQ(FileExists("C:\\DATA"), 0);            // a directory is not a file
+    EXPECT_EQ(FileExists("C:\\DATA"), 0);  // a directory is not a file
     EXPECT_EQ(FileExists("C:\\DATA\\MISSING.TXT"), 0);
     EXPECT_EQ(DirectoryExists("C:\\DATA"), 1);
-    EXPECT_EQ(DirectoryExists("C:\\DATA\\SUB"), 1);   // empty: no more files still counts
+    EXPECT_EQ(DirectoryExists("C:\\DATA\\SUB"), 1);  // empty: no more files still counts
     EXPECT_EQ(DirectoryExists("C:\\NOWHERE"), 0);
 
     EXPECT_EQ(CheckFileExists("C:\\DATA\\REPORT.TXT", 0), CFileException::none);
@@ -57,7 +57,7 @@ TEST_F(FileUtilTest, DirectoriesAreCreatedLevelByLevel)
 {
     EXPECT_EQ(EnsureDirectoryExists("C:\\DATA\\NEW\\DEEPER\\LAST"), 1);
     EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("c/Data/NEW/DEEPER/LAST")));
-    EXPECT_EQ(EnsureDirectoryExists("C:\\DATA\\NEW"), 1);   // existing levels are fine
+    EXPECT_EQ(EnsureDirectoryExists("C:\\DATA\\NEW"), 1);  // existing levels are fine
     EXPECT_EQ(EnsureDirectoryExists("Q:\\NOT\\MAPPED"), 0);
     EXPECT_EQ(EnsureDirectoryExists("\\\\SRV\\SHARE\\NEW"), 0);
     EXPECT_EQ(IsDirectoryWritable("C:\\DATA"), 1);
@@ -81,9 +81,9 @@ TEST_F(FileUtilTest, DrivesAnswerFreeSpaceTypeAndLocking)
     EXPECT_EQ(GetDriveClusterSize('Q'), -1);
     EXPECT_GT(GetDiskFreeBytes("C:\\DATA\\REPORT.TXT"), 0);
     EXPECT_EQ(GetDiskFreeBytes("Q:\\X"), -1);
-    EXPECT_EQ(GetDiskFreeBytes("\\\\SRV\\SHARE\\X"), -1);   // no network connections here
+    EXPECT_EQ(GetDiskFreeBytes("\\\\SRV\\SHARE\\X"), -1);  // no network connections here
     EXPECT_EQ(GetDriveTypeOfLetter('C'), DRIVE_FIXED);
-    EXPECT_EQ(GetDriveTypeOfLetter('E'), DRIVE_REMOTE);   // CD-ROM drives answer as remote
+    EXPECT_EQ(GetDriveTypeOfLetter('E'), DRIVE_REMOTE);  // CD-ROM drives answer as remote
     EXPECT_EQ(GetDriveTypeOfLetter('Q'), DRIVE_UNKNOWN);
 
     // The probe runs on the fixed drive C: and leaves nothing behind.

@@ -12,21 +12,22 @@ struct Case3 {
 };
 
 // One row per rounding rule and edge: sign combinations, the exact half, wrap and saturation.
-TEST(FixedArithmetic, MulAndDivRoundAsStated) {
+TEST(FixedArithmetic, MulAndDivRoundAsStated)
+{
     const Case3 mul[] = {
         {0x10000, 0x10000, 0, 0x10000},
-        {-1, 1, 0, -1},                     // floor, not toward zero
+        {-1, 1, 0, -1},  // floor, not toward zero
         {-0x18000, 0x10000, 0, -0x18000},
-        {0x8000, 3, 0, 1},                  // 1.5 floors to 1
-        {-0x8000, 3, 0, -2},                // -1.5 floors to -2
-        {0x7FFF0000, 0x20000, 0, -0x20000}, // 32767 * 2 wraps
+        {0x8000, 3, 0, 1},                   // 1.5 floors to 1
+        {-0x8000, 3, 0, -2},                 // -1.5 floors to -2
+        {0x7FFF0000, 0x20000, 0, -0x20000},  // 32767 * 2 wraps
     };
     for (const auto& t : mul)
         EXPECT_EQ(FixedMul(t.a, t.b), t.expected) << t.a << " * " << t.b;
 
     const Case3 div[] = {
         {1, 3, 0, 0x5555},
-        {-1, 3, 0, -0x5555},   // truncation toward zero
+        {-1, 3, 0, -0x5555},  // truncation toward zero
         {1, -3, 0, -0x5555},
         {0x30000, 0x20000, 0, 0x18000},
         {0x10000, 0x10000, 0, 0x10000},  // needs the 64-bit dividend
@@ -41,7 +42,8 @@ TEST(FixedArithmetic, MulAndDivRoundAsStated) {
     EXPECT_EQ(FixedMod(INT32_MIN, -1), 0);
 }
 
-TEST(FixedArithmetic, MulDivFamily) {
+TEST(FixedArithmetic, MulDivFamily)
+{
     const Case3 mulDiv64[] = {
         {0x40000000, 4, 8, 0x20000000},  // product beyond 32 bits
         {-7, 1, 2, -3},
@@ -82,7 +84,7 @@ TEST(FixedArithmetic, MulDivFamily) {
         EXPECT_EQ(MulDivRound(t.a, t.b, t.c), t.expected) << t.a << "," << t.b << "," << t.c;
 
     const Case3 mulDiv32[] = {
-        {0x10000, 0x10000, 2, 0},  // the product wraps to 0 first
+        {0x10000, 0x10000, 2, 0},           // the product wraps to 0 first
         {0x10000, 0x8000, 2, -0x40000000},  // wraps to the sign bit
         {0x10000, 0x8001, 1, int32_t(0x80010000)},
         {-7, 1, 2, -3},
@@ -92,7 +94,8 @@ TEST(FixedArithmetic, MulDivFamily) {
         EXPECT_EQ(MulDiv32(t.a, t.b, t.c), t.expected) << t.a << "," << t.b << "," << t.c;
 }
 
-TEST(FixedArithmetic, SixteenBitHelpers) {
+TEST(FixedArithmetic, SixteenBitHelpers)
+{
     EXPECT_EQ(MulDiv16(300, 300, 100), 900);  // 32-bit product
     EXPECT_EQ(MulDiv16(-7, 1, 2), -3);
     EXPECT_EQ(MulDiv16(255, 200, 255), 200);
@@ -103,7 +106,8 @@ TEST(FixedArithmetic, SixteenBitHelpers) {
     EXPECT_EQ(Average16(-32768, -32767), -32768);
 }
 
-TEST(FixedArithmetic, MidpointAndTwoThirdsUseWideSums) {
+TEST(FixedArithmetic, MidpointAndTwoThirdsUseWideSums)
+{
     EXPECT_EQ(FixedMidpoint(0x7FFFFFFF, 0x7FFFFFFF), 0x7FFFFFFF);
     EXPECT_EQ(FixedMidpoint(INT32_MIN, INT32_MIN), INT32_MIN);
     EXPECT_EQ(FixedMidpoint(-1, 0), -1);
@@ -114,19 +118,21 @@ TEST(FixedArithmetic, MidpointAndTwoThirdsUseWideSums) {
     EXPECT_EQ(FixedTwoThirds(-3, -4), -3);
 }
 
-TEST(FixedArithmetic, BitLengthAndRounding) {
+TEST(FixedArithmetic, BitLengthAndRounding)
+{
     const std::pair<DWORD, int> lengths[] = {{0, 0}, {1, 1}, {2, 2}, {0xFFFF, 16}, {0x10000, 17}, {0x80000000, 32}};
     for (auto [v, n] : lengths)
         EXPECT_EQ(BitLength32(v), n) << v;
 
-    const std::pair<double, LONG> rounds[] = {{0.5, 1},   {-0.5, -1},   {1.49, 1}, {-1.49, -1},
-                                              {2.5, 3},   {-2.5, -3},   {0, 0},    {2147483647.0, 0x7FFFFFFF},
+    const std::pair<double, LONG> rounds[] = {{0.5, 1},          {-0.5, -1},      {1.49, 1}, {-1.49, -1},
+                                              {2.5, 3},          {-2.5, -3},      {0, 0},    {2147483647.0, 0x7FFFFFFF},
                                               {1e12, INT32_MIN}, {NAN, INT32_MIN}};
     for (auto [x, r] : rounds)
         EXPECT_EQ(RoundToLong(x), r) << x;
 }
 
-TEST(FixedArithmetic, NormalizeAngleLandsInOneTurn) {
+TEST(FixedArithmetic, NormalizeAngleLandsInOneTurn)
+{
     constexpr double pi = std::numbers::pi;
     EXPECT_DOUBLE_EQ(NormalizeAngle(0), 0);
     EXPECT_DOUBLE_EQ(NormalizeAngle(-pi / 2), 1.5 * pi);
@@ -140,7 +146,8 @@ TEST(FixedArithmetic, NormalizeAngleLandsInOneTurn) {
     EXPECT_LT(far, 2 * pi);
 }
 
-TEST(FixedArithmetic, EncodeScaledValueChoosesTheForm) {
+TEST(FixedArithmetic, EncodeScaledValueChoosesTheForm)
+{
     struct Case {
         DWORD v;
         int bits;
@@ -160,20 +167,21 @@ TEST(FixedArithmetic, EncodeScaledValueChoosesTheForm) {
         EXPECT_EQ(EncodeScaledValue(c.v, c.bits), c.expected) << std::hex << c.v << " f=" << c.bits;
 }
 
-TEST(FixedArithmetic, ScaleScaledValueMovesBetweenForms) {
+TEST(FixedArithmetic, ScaleScaledValueMovesBetweenForms)
+{
     struct Case {
         DWORD compact, ratio, expected;
     };
     const Case cases[] = {
-        {0xC0000, MAKELONG(1, 2), 0x60000},               // 12 * 1/2 = 6
-        {0x10000, MAKELONG(1, 3), 0x5555},                // rounded to nearest
+        {0xC0000, MAKELONG(1, 2), 0x60000},  // 12 * 1/2 = 6
+        {0x10000, MAKELONG(1, 3), 0x5555},   // rounded to nearest
         {0x20000, MAKELONG(1, 3), 0xAAAB},
-        {0x40000000, MAKELONG(4, 1), 0x81000000},         // 16384 * 4 leaves 16.16
-        {0x81000000, MAKELONG(1, 4), 0x40000000},         // and comes back
-        {0x7FFF0000, MAKELONG(2, 1), 0x80FFFE00},         // 32767 * 2 = 65534
-        {0x80000100, MAKELONG(3, 2), 0x00018000},         // 1.0 in 8-bit form times 1.5
+        {0x40000000, MAKELONG(4, 1), 0x81000000},  // 16384 * 4 leaves 16.16
+        {0x81000000, MAKELONG(1, 4), 0x40000000},  // and comes back
+        {0x7FFF0000, MAKELONG(2, 1), 0x80FFFE00},  // 32767 * 2 = 65534
+        {0x80000100, MAKELONG(3, 2), 0x00018000},  // 1.0 in 8-bit form times 1.5
         {0xFFFFFF00, MAKELONG(2, 1), SCALED_TOO_LARGE},
-        {0x10000, MAKELONG(1, 0), SCALED_TOO_LARGE},      // zero denominator
+        {0x10000, MAKELONG(1, 0), SCALED_TOO_LARGE},  // zero denominator
         {SCALED_TOO_LARGE, MAKELONG(1, 2), SCALED_TOO_LARGE},
     };
     for (const auto& c : cases)
@@ -184,7 +192,8 @@ TEST(FixedArithmetic, ScaleScaledValueMovesBetweenForms) {
 // MulDivRound arithmetic stops at 31 bits, which would give 32767.99998 for every 16.16 size
 // scaled past 32768 (20000 * 2 among them) and for a zero denominator, and would turn the
 // too-large marker, read as an 8-bit value, into a real size when scaled down.
-TEST(FixedArithmetic, ScaleScaledValueGivesTheTrueSizeOrTheMarker) {
+TEST(FixedArithmetic, ScaleScaledValueGivesTheTrueSizeOrTheMarker)
+{
     const auto decode = [](DWORD v) {
         if (v == SCALED_TOO_LARGE)
             return -1.0;
@@ -194,8 +203,8 @@ TEST(FixedArithmetic, ScaleScaledValueGivesTheTrueSizeOrTheMarker) {
         double value;  // as encoded from whole units
         WORD numerator, denominator;
     };
-    const Case sizes[] = {{20000, 2, 1}, {32767, 3, 1}, {16384, 2, 1}, {100, 65535, 1},
-                          {40000, 1, 2}, {8000000, 1, 1000}, {12.5, 7, 3}, {65535, 255, 256}};
+    const Case sizes[] = {{20000, 2, 1}, {32767, 3, 1},      {16384, 2, 1}, {100, 65535, 1},
+                          {40000, 1, 2}, {8000000, 1, 1000}, {12.5, 7, 3},  {65535, 255, 256}};
     for (const Case& c : sizes) {
         const DWORD compact = EncodeScaledValue(static_cast<DWORD>(c.value * 256), 8);
         const double expected = c.value * c.numerator / c.denominator;
@@ -210,7 +219,8 @@ TEST(FixedArithmetic, ScaleScaledValueGivesTheTrueSizeOrTheMarker) {
     EXPECT_EQ(ScaleScaledValue(SCALED_TOO_LARGE, MAKELONG(1, 1000)), SCALED_TOO_LARGE);
 }
 
-TEST(FixedArithmetic, SplitAndJoinLong) {
+TEST(FixedArithmetic, SplitAndJoinLong)
+{
     WORD high = 0, low = 0;
     SplitLong(LONG(0x8001FFFE), high, low);
     EXPECT_EQ(high, 0x8001);

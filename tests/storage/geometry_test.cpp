@@ -13,7 +13,8 @@ std::tuple<LONG, LONG> T(const POINT& p) { return {p.x, p.y}; }
 
 // The device mapping of the rendering context: resolution 96, zoom 1:1, so the
 // divisor is 1800.
-MapRectangleBlock ScreenBlock(RECT r) {
+MapRectangleBlock ScreenBlock(RECT r)
+{
     MapRectangleBlock b;
     b.rect = r;
     b.numeratorX = b.numeratorY = 96;
@@ -21,22 +22,19 @@ MapRectangleBlock ScreenBlock(RECT r) {
     return b;
 }
 
-TEST(FixedMapping, FloorsTowardMinusInfinity) {
+TEST(FixedMapping, FloorsTowardMinusInfinity)
+{
     struct Case {
         LONG value, origin;
         SHORT multiplier, offset;
         LONG expected;
     };
     const Case cases[] = {
-        {1800, 0, 1, 0, 96},
-        {18, 0, 1, 0, 0},     // 0.96 floors to 0
-        {-18, 0, 1, 0, -1},   // -0.96 floors to -1, not 0
-        {-1875, 0, 1, 0, -100},
-        {0, 96, 1, 0, -1},    // origin subtracted after the resolution
-        {1800, 0, 2, 0, 192},
-        {1800, 0, -1, 0, -96},
-        {1800, 0, 1, -10, 86},
-        {0x7FFFFFFF, 0, 1, 0, -1},  // v * resolution wraps in 32 bits: -96 / 1800 floors to -1
+        {1800, 0, 1, 0, 96},    {18, 0, 1, 0, 0},   // 0.96 floors to 0
+        {-18, 0, 1, 0, -1},                         // -0.96 floors to -1, not 0
+        {-1875, 0, 1, 0, -100}, {0, 96, 1, 0, -1},  // origin subtracted after the resolution
+        {1800, 0, 2, 0, 192},   {1800, 0, -1, 0, -96},
+        {1800, 0, 1, -10, 86},  {0x7FFFFFFF, 0, 1, 0, -1},  // v * resolution wraps in 32 bits: -96 / 1800 floors to -1
     };
     for (const auto& c : cases) {
         MapPointBlock p;
@@ -51,7 +49,8 @@ TEST(FixedMapping, FloorsTowardMinusInfinity) {
     }
 }
 
-TEST(FixedMapping, RectangleKeepsNonEmptyOnlyWhenAsked) {
+TEST(FixedMapping, RectangleKeepsNonEmptyOnlyWhenAsked)
+{
     MapRectangleBlock b = ScreenBlock(RECT{0, 0, 1, 1});
     MapRectangleFixed(b);
     EXPECT_EQ(T(b.rect), T(RECT{0, 0, 0, 0}));
@@ -70,7 +69,8 @@ TEST(FixedMapping, RectangleKeepsNonEmptyOnlyWhenAsked) {
     EXPECT_EQ(T(b.rect), T(RECT{95, 389, 191, 581}));
 }
 
-TEST(RectHelpers, IntersectAndUnion) {
+TEST(RectHelpers, IntersectAndUnion)
+{
     RECT out{7, 7, 7, 7};
     EXPECT_FALSE(IntersectRect32(out, RECT{0, 0, 10, 10}, RECT{10, 0, 20, 10}));  // shared edge only
     EXPECT_FALSE(IntersectRect32(out, RECT{0, 0, 10, 10}, RECT{0, 10, 10, 20}));
@@ -82,7 +82,8 @@ TEST(RectHelpers, IntersectAndUnion) {
     EXPECT_EQ(T(out), T(RECT{0, 0, 7, 8}));
 }
 
-TEST(RectHelpers, BoundsOfPoints) {
+TEST(RectHelpers, BoundsOfPoints)
+{
     RECT out;
     BoundsOfPoints(nullptr, 0, out);
     EXPECT_EQ(T(out), T(RECT{0x7FFFFFFF, 0x7FFFFFFF, INT32_MIN + 1, INT32_MIN + 1}));
@@ -91,25 +92,23 @@ TEST(RectHelpers, BoundsOfPoints) {
     EXPECT_EQ(T(out), T(RECT{-7, -4, 3, 9}));
 }
 
-TEST(RectHelpers, GdiRange) {
+TEST(RectHelpers, GdiRange)
+{
     struct Case {
         RECT r;
         BOOL expected;
     };
     const Case cases[] = {
-        {{-31999, -31999, 0, 0}, TRUE},
-        {{0, 0, 31999, 31999}, TRUE},
-        {{-32000, 0, 0, 10}, FALSE},
-        {{0, 0, 10, 32000}, FALSE},
-        {{-16000, 0, 16000, 10}, FALSE},  // edges fit, the width of 32000 does not
-        {{16000, 0, -16000, 10}, FALSE},
-        {{INT32_MIN, 0, INT32_MAX, 10}, FALSE},
+        {{-31999, -31999, 0, 0}, TRUE},  {{0, 0, 31999, 31999}, TRUE},           {{-32000, 0, 0, 10}, FALSE},
+        {{0, 0, 10, 32000}, FALSE},      {{-16000, 0, 16000, 10}, FALSE},  // edges fit, the width of 32000 does not
+        {{16000, 0, -16000, 10}, FALSE}, {{INT32_MIN, 0, INT32_MAX, 10}, FALSE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsRectInGdiRange(c.r), c.expected) << c.r.left << "," << c.r.right;
 }
 
-TEST(Rotation, QuarterTurnAndZero) {
+TEST(Rotation, QuarterTurnAndZero)
+{
     constexpr double pi = std::numbers::pi;
     POINT pts[] = {{110, 100}, {100, 90}};
     // A positive angle turns x toward -y (counter-clockwise on a y-down page).
@@ -122,7 +121,8 @@ TEST(Rotation, QuarterTurnAndZero) {
     EXPECT_EQ(T(same[0]), T(POINT{12345, -6789}));
 }
 
-TEST(Rotation, RectBoundsAndCorners) {
+TEST(Rotation, RectBoundsAndCorners)
+{
     constexpr double pi = std::numbers::pi;
     POINT corners[4];
     RECT r = RotateRectBounds(0, 0, 200, 100, pi / 2, POINT{100, 50}, corners);

@@ -10,12 +10,14 @@
 
 namespace {
 
-std::vector<LONG> Contents(const CGlobalBlock& b) {
+std::vector<LONG> Contents(const CGlobalBlock& b)
+{
     const auto* p = static_cast<const LONG*>(b.GetPointer(0, b.GetCount()));
     return p ? std::vector<LONG>(p, p + b.GetCount()) : std::vector<LONG>{};
 }
 
-TEST(GlobalBlock, AppendGrowsByTheStepAndCompactShrinks) {
+TEST(GlobalBlock, AppendGrowsByTheStepAndCompactShrinks)
+{
     CGlobalBlock b(4, 16, 1000);
     EXPECT_EQ(b.GetPointer(0), nullptr);  // no memory yet
     const LONG one = 1;
@@ -33,7 +35,8 @@ TEST(GlobalBlock, AppendGrowsByTheStepAndCompactShrinks) {
     EXPECT_EQ(b.GetPointer(21, 2), nullptr);
 }
 
-TEST(GlobalBlock, MaximumLimitsCapacityAndAppends) {
+TEST(GlobalBlock, MaximumLimitsCapacityAndAppends)
+{
     CGlobalBlock b(2, 100, 10);
     EXPECT_TRUE(b.SetCapacity(50));
     EXPECT_EQ(b.GetCapacity(), 10);
@@ -46,7 +49,8 @@ TEST(GlobalBlock, MaximumLimitsCapacityAndAppends) {
     EXPECT_EQ(b.GetCount(), 10);
 }
 
-TEST(GlobalBlock, RemoveAtMovesDownAndMayShrink) {
+TEST(GlobalBlock, RemoveAtMovesDownAndMayShrink)
+{
     CGlobalBlock b(4, 0, 100);
     const LONG v[] = {0, 1, 2, 3, 4, 5};
     b.Append(v, 6);
@@ -63,7 +67,8 @@ TEST(GlobalBlock, RemoveAtMovesDownAndMayShrink) {
     EXPECT_EQ(b.GetPointer(0), nullptr);
 }
 
-TEST(GlobalBlock, AppendOfItsOwnElementsSurvivesReallocation) {
+TEST(GlobalBlock, AppendOfItsOwnElementsSurvivesReallocation)
+{
     CGlobalBlock b(4, 0, 100);
     const LONG v[] = {7, 8};
     b.Append(v, 2);
@@ -71,7 +76,8 @@ TEST(GlobalBlock, AppendOfItsOwnElementsSurvivesReallocation) {
     EXPECT_EQ(Contents(b), (std::vector<LONG>{7, 8, 7, 8}));
 }
 
-TEST(GlobalBlock, FailedAllocationsKeepWhatWasThere) {
+TEST(GlobalBlock, FailedAllocationsKeepWhatWasThere)
+{
     CGlobalBlock b(4, 0, 100);
     const LONG v[] = {1, 2, 3};
     {
@@ -91,7 +97,8 @@ TEST(GlobalBlock, FailedAllocationsKeepWhatWasThere) {
     EXPECT_EQ(Contents(b), (std::vector<LONG>{1, 2, 3}));
 }
 
-TEST(GlobalBlock, BlocksOver64KAndNoLeakedHandles) {
+TEST(GlobalBlock, BlocksOver64KAndNoLeakedHandles)
+{
     const size_t before = GlobalBlockCount();
     {
         CGlobalBlock b(4, 0, 100000);

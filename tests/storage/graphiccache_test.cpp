@@ -23,8 +23,10 @@ TEST(GraphicCache, NameHash)
     EXPECT_EQ(HashName(""), 0);
     EXPECT_EQ(HashName("A"), 0x42);
     EXPECT_EQ(HashName("AB"), 2 * 0x42 + 'B' + 1);
-    EXPECT_EQ(HashName("\xC9"), 0xFFCA);          // bytes count as signed
-    EXPECT_EQ(HashName("\xC9" "A"), 0xFFD5);      // no extra 1 once the top bit is set
+    EXPECT_EQ(HashName("\xC9"), 0xFFCA);  // bytes count as signed
+    EXPECT_EQ(HashName("\xC9"
+                       "A"),
+              0xFFD5);  // no extra 1 once the top bit is set
     EXPECT_EQ(HashName("AC"), HashName("BA"));
 }
 
@@ -90,7 +92,8 @@ protected:
         EXPECT_NE(directory, nullptr);
         std::vector<LONG> numbers;
         if (LONG names = directory->FindKey(key)) {
-            auto* record = static_cast<CCacheNameRecord*>(m_cache->LockRecord(names, &err, CCacheNameRecord::kType, TRUE));
+            auto* record =
+                static_cast<CCacheNameRecord*>(m_cache->LockRecord(names, &err, CCacheNameRecord::kType, TRUE));
             for (int i = 0; i < record->GetCount(); ++i)
                 numbers.push_back(record->GetFileNumber(i));
             ReleaseRecordReadOnly(record);
@@ -223,7 +226,7 @@ TEST_F(GraphicCacheTest, AMaximumBelowTheFileLengthEmptiesTheCache)
     EXPECT_EQ(m_cache->FindFile(a.c_str(), 0, &found), 0);
     ASSERT_EQ(m_cache->SetMaxSize(100, TRUE), 0);
     EXPECT_EQ(m_cache->FindFile(a.c_str(), 0, &found), ERRORCODE_NotFound);
-    EXPECT_EQ(DirectorySlots(), 0);   // the fresh directory is record 1 again
+    EXPECT_EQ(DirectorySlots(), 0);  // the fresh directory is record 1 again
     EXPECT_EQ(m_cache->GetMaxSize(), 100);
 }
 

@@ -12,11 +12,13 @@ int g_equalsCalls = 0;
 // Keys whose hash is chosen by the test, so that collisions are easy to make.
 struct TestKey : CHashKey {
     TestKey(std::string n, DWORD h) : name(std::move(n)), hash(h) {}
-    void ComputeHash() override {
+    void ComputeHash() override
+    {
         ++computed;
         m_hash = hash;
     }
-    BOOL Equals(const CHashKey& other) const override {
+    BOOL Equals(const CHashKey& other) const override
+    {
         ++g_equalsCalls;
         return name == static_cast<const TestKey&>(other).name;
     }
@@ -41,9 +43,10 @@ protected:
     CHashTable table{7};
 };
 
-TEST_F(HashTableTest, FindsEntriesInCollidingChains) {
+TEST_F(HashTableTest, FindsEntriesInCollidingChains)
+{
     TestEntry* a = Entry("a", 3);
-    TestEntry* b = Entry("b", 10);  // same bucket as a (10 % 7)
+    TestEntry* b = Entry("b", 10);          // same bucket as a (10 % 7)
     TestEntry* c = Entry("c", 0xFFFFFFFE);  // the bucket is unsigned modulo
     EXPECT_EQ(table.Add(a), 1);
     EXPECT_EQ(table.Add(b), 1);
@@ -62,7 +65,8 @@ TEST_F(HashTableTest, FindsEntriesInCollidingChains) {
     EXPECT_EQ(ka.computed, 1);
 }
 
-TEST_F(HashTableTest, SecondFindOfAKeyUsesTheLastFoundEntry) {
+TEST_F(HashTableTest, SecondFindOfAKeyUsesTheLastFoundEntry)
+{
     TestEntry* a = Entry("a", 3);
     table.Add(a);
     for (int i = 0; i < 4; ++i)
@@ -75,7 +79,8 @@ TEST_F(HashTableTest, SecondFindOfAKeyUsesTheLastFoundEntry) {
     EXPECT_EQ(g_equalsCalls - walked, 1);  // only the cached entry was compared
 }
 
-TEST_F(HashTableTest, RemoveUnlinksDeletesAndForgetsTheCache) {
+TEST_F(HashTableTest, RemoveUnlinksDeletesAndForgetsTheCache)
+{
     TestEntry* a = Entry("a", 3);
     TestEntry* b = Entry("b", 3);
     TestEntry* c = Entry("c", 3);
@@ -105,7 +110,8 @@ TEST_F(HashTableTest, RemoveUnlinksDeletesAndForgetsTheCache) {
     EXPECT_EQ(other.Find(&kf), foreign);
 }
 
-TEST_F(HashTableTest, EqualKeysAreAddedTwiceAndRemoveAllDeletesEverything) {
+TEST_F(HashTableTest, EqualKeysAreAddedTwiceAndRemoveAllDeletesEverything)
+{
     table.Add(Entry("a", 1));
     table.Add(Entry("a", 1));
     table.Add(Entry("b", 2));
@@ -117,7 +123,8 @@ TEST_F(HashTableTest, EqualKeysAreAddedTwiceAndRemoveAllDeletesEverything) {
     table.Add(Entry("c", 5));
 }
 
-TEST(HashTable, DestructorDeletesEntries) {
+TEST(HashTable, DestructorDeletesEntries)
+{
     int deletions = 0;
     {
         CHashTable table(3);
@@ -127,7 +134,8 @@ TEST(HashTable, DestructorDeletesEntries) {
     EXPECT_EQ(deletions, 2);
 }
 
-TEST(HashTable, TableWithoutBucketsHoldsNothing) {
+TEST(HashTable, TableWithoutBucketsHoldsNothing)
+{
     int deletions = 0;
     CHashTable table(0);
     EXPECT_EQ(table.GetBucketCount(), 0);
@@ -139,7 +147,8 @@ TEST(HashTable, TableWithoutBucketsHoldsNothing) {
     EXPECT_EQ(deletions, 1);
 }
 
-TEST(HashBytes, SumsBytesAndPositionWeights) {
+TEST(HashBytes, SumsBytesAndPositionWeights)
+{
     const BYTE ab[] = {0x61, 0x62};
     EXPECT_EQ(HashBytes(ab, 2), 211u);
     EXPECT_EQ(HashBytes(ab, 0), 0u);
@@ -155,7 +164,8 @@ TEST(HashBytes, SumsBytesAndPositionWeights) {
     EXPECT_EQ(HashBytes(longer.data(), 2049), 8u * 2048 * 2047 - 32768u);
 }
 
-TEST(HashTableDeathTest, AnEntryIsLinkedIntoOneTableAtATime) {
+TEST(HashTableDeathTest, AnEntryIsLinkedIntoOneTableAtATime)
+{
 #ifdef NDEBUG
     GTEST_SKIP() << "assertions are compiled out";
 #else

@@ -25,7 +25,8 @@ CLabelSheetLayout AddressLabels()
     return layout;
 }
 
-TEST(LabelSheetLayout, GoldenStoredForm) {
+TEST(LabelSheetLayout, GoldenStoredForm)
+{
     CLabelSheetLayout layout = AddressLabels();
     layout.m_word0 = 0x0102;
     layout.m_gapRow = 3;
@@ -34,23 +35,25 @@ TEST(LabelSheetLayout, GoldenStoredForm) {
     layout.RecomputeMargins();  // mode 1: top and bottom both become the minimum
     CByteVectorDevice device;
     ASSERT_EQ(layout.Write(&device), 0);
-    const std::vector<uint8_t> golden = {
-        0x72, 0x00,                                      // block of 114 bytes
-        0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,  // word 0, sheet kind, words 4 and 6
-        0x01, 0x00,                                      // margin mode
-        0x00, 0x80, 0x08, 0x00, 0x00, 0x00, 0x0B, 0x00,  // sheet 8.5 x 11
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // second size
-        0x00, 0x00, 0x03, 0x00, 0x0A, 0x00,              // shape, columns, rows
-        0x00, 0x30, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00,  // origin
-        0x00, 0xA0, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,  // cell 2.625 x 1
-        0x00, 0xC0, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,  // pitches
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,  // corner radius, extra gap
-        0x03, 0x00,                                      // gap row
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00,
-        0x03, 0x00, 'A', 'b', 0x00,                      // the name
-    };
+    const std::vector<uint8_t>
+        golden =
+            {
+                0x72, 0x00,                                      // block of 114 bytes
+                0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,  // word 0, sheet kind, words 4 and 6
+                0x01, 0x00,                                      // margin mode
+                0x00, 0x80, 0x08, 0x00, 0x00, 0x00, 0x0B, 0x00,  // sheet 8.5 x 11
+                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // second size
+                0x00, 0x00, 0x03, 0x00, 0x0A, 0x00,              // shape, columns, rows
+                0x00, 0x30, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00,  // origin
+                0x00, 0xA0, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,  // cell 2.625 x 1
+                0x00, 0xC0, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,  // pitches
+                0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,  // corner radius, extra gap
+                0x03, 0x00,                                      // gap row
+                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00,
+                0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x03, 0x00, 'A',  'b',  0x00,  // the name
+            };
     EXPECT_TRUE(BytesEqual(device.Bytes(), golden));
     EXPECT_EQ(layout.GetStoredSize(&device), static_cast<LONG>(golden.size()));
 
@@ -65,7 +68,8 @@ TEST(LabelSheetLayout, GoldenStoredForm) {
     EXPECT_TRUE(BytesEqual(again.Bytes(), golden));
 }
 
-TEST(LabelSheetLayout, ShortAndLongBlocks) {
+TEST(LabelSheetLayout, ShortAndLongBlocks)
+{
     CByteVectorDevice device;
     ASSERT_EQ(AddressLabels().Write(&device), 0);
     std::vector<uint8_t> bytes = device.Bytes();
@@ -99,7 +103,8 @@ TEST(LabelSheetLayout, ShortAndLongBlocks) {
     EXPECT_EQ(untouched.m_columns, 0);
 }
 
-TEST(LabelSheetLayout, CellRectangles) {
+TEST(LabelSheetLayout, CellRectangles)
+{
     CLabelSheetLayout layout;
     layout.InitGrid(Inch(8.5), Inch(11), Inch(4), Inch(2), 2, 5, Inch(0.25), Inch(0.5), Inch(4.0625), Inch(2));
     ExpectRect(layout.GetCellRect(0), Inch(0.25), Inch(0.5), Inch(4.25), Inch(2.5), "first");
@@ -117,7 +122,8 @@ TEST(LabelSheetLayout, CellRectangles) {
     ExpectRect(layout.GetCellRect(3), 0, 0, Inch(4), Inch(2), "empty grid");
 }
 
-TEST(LabelSheetLayout, MarginRecomputation) {
+TEST(LabelSheetLayout, MarginRecomputation)
+{
     struct Case {
         WORD mode;
         double cellWidth, cellHeight;
@@ -156,7 +162,8 @@ TEST(LabelSheetLayout, MarginRecomputation) {
     }
 }
 
-TEST(LabelSheetLayout, SingleLabel) {
+TEST(LabelSheetLayout, SingleLabel)
+{
     const LONG margins[4] = {Inch(0.5), Inch(0.25), Inch(0.125), Inch(0.25)};
     CLabelSheetLayout layout;
     layout.m_gapRow = 4;
@@ -169,7 +176,8 @@ TEST(LabelSheetLayout, SingleLabel) {
     EXPECT_EQ(layout.m_textWidth, static_cast<LONG>((9.5 - 0.625) * 1800));
 }
 
-TEST(LabelSheetLayout, WriteFailureIsReported) {
+TEST(LabelSheetLayout, WriteFailureIsReported)
+{
     CByteVectorDevice inner;
     CFailingDevice device(&inner);
     device.FailWritesAfter(50);

@@ -10,7 +10,8 @@ namespace {
 
 struct Node : CListNode {
     explicit Node(int v, int* deletions = nullptr) : value(v), deletions(deletions) {}
-    ~Node() override {
+    ~Node() override
+    {
         if (deletions)
             ++*deletions;
     }
@@ -21,20 +22,23 @@ struct Node : CListNode {
 int ValueOf(CListNode* n) { return static_cast<Node*>(n)->value; }
 
 // The list read both ways; a broken back link shows up as a mismatch.
-std::string Forward(const CLinkedList& list) {
+std::string Forward(const CLinkedList& list)
+{
     std::string s;
     for (CListNode* n = list.GetHead(); n; n = n->GetNext())
         s += std::to_string(ValueOf(n));
     return s;
 }
-std::string Backward(const CLinkedList& list) {
+std::string Backward(const CLinkedList& list)
+{
     std::string s;
     for (CListNode* n = list.GetTail(); n; n = n->GetPrev())
         s.insert(0, std::to_string(ValueOf(n)));
     return s;
 }
 
-void ExpectList(const CLinkedList& list, const std::string& expected) {
+void ExpectList(const CLinkedList& list, const std::string& expected)
+{
     EXPECT_EQ(Forward(list), expected);
     EXPECT_EQ(Backward(list), expected);
     EXPECT_EQ(list.GetCount(), int(expected.size()));
@@ -43,7 +47,8 @@ void ExpectList(const CLinkedList& list, const std::string& expected) {
 class LinkedListTest : public ::testing::Test {
 protected:
     CLinkedList list{TRUE};
-    Node* Add(int v) {
+    Node* Add(int v)
+    {
         auto* n = new Node(v, &deletions);
         list.AddTail(n);
         return n;
@@ -51,7 +56,8 @@ protected:
     int deletions = 0;
 };
 
-TEST_F(LinkedListTest, InsertionsAtBothEndsAndAroundNodes) {
+TEST_F(LinkedListTest, InsertionsAtBothEndsAndAroundNodes)
+{
     Node* two = Add(2);
     list.AddHead(new Node(1, &deletions));
     list.AddTail(nullptr);
@@ -64,7 +70,8 @@ TEST_F(LinkedListTest, InsertionsAtBothEndsAndAroundNodes) {
     ExpectList(list, "012345");
 }
 
-TEST_F(LinkedListTest, InsertSortedFollowsTheCompareAnswer) {
+TEST_F(LinkedListTest, InsertSortedFollowsTheCompareAnswer)
+{
     for (int v : {1, 3, 5})
         Add(v);
     auto ascending = [](CListNode* n, CListNode* at, void*) { return ValueOf(n) < ValueOf(at) ? 1 : 0; };
@@ -83,7 +90,8 @@ TEST_F(LinkedListTest, InsertSortedFollowsTheCompareAnswer) {
     ExpectList(list, "0137459");
 }
 
-TEST_F(LinkedListTest, RemoveNodeIgnoresNodesOfOtherLists) {
+TEST_F(LinkedListTest, RemoveNodeIgnoresNodesOfOtherLists)
+{
     Add(1);
     Node* two = Add(2);
     Add(3);
@@ -112,7 +120,8 @@ TEST_F(LinkedListTest, RemoveNodeIgnoresNodesOfOtherLists) {
     EXPECT_EQ(list.GetTail(), nullptr);
 }
 
-TEST_F(LinkedListTest, GetAtHonoursTheBaseIndex) {
+TEST_F(LinkedListTest, GetAtHonoursTheBaseIndex)
+{
     for (int v = 0; v < 5; ++v)
         Add(v);
     for (int i = 0; i < 5; ++i)
@@ -127,7 +136,8 @@ TEST_F(LinkedListTest, GetAtHonoursTheBaseIndex) {
     EXPECT_EQ(list.GetAt(6), nullptr);
 }
 
-TEST_F(LinkedListTest, FindStopsAtTheStopNode) {
+TEST_F(LinkedListTest, FindStopsAtTheStopNode)
+{
     Node* nodes[5];
     for (int v = 0; v < 5; ++v)
         nodes[v] = Add(v);
@@ -146,7 +156,8 @@ TEST_F(LinkedListTest, FindStopsAtTheStopNode) {
     EXPECT_EQ(list.FindBackward(is, &wanted, nodes[2], nodes[0]), nodes[0]);
 }
 
-TEST(LinkedList, RemoveAllDeletesOnlyOwnedNodes) {
+TEST(LinkedList, RemoveAllDeletesOnlyOwnedNodes)
+{
     int deletions = 0;
     {
         CLinkedList owning(TRUE);

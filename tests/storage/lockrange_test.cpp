@@ -110,10 +110,7 @@ TEST_F(LockRangeTest, BusyIsThrownWithTheThrowFlag)
     EXPECT_EQ(ThrownCode([&] { file->LockRange(100, 1, 0); }), ERRORCODE_Busy);
 }
 
-int NoLocks(int, short, int64_t, int64_t)
-{
-    return ENOLCK;
-}
+int NoLocks(int, short, int64_t, int64_t) { return ENOLCK; }
 
 TEST_F(LockRangeTest, FileSystemWithoutLockingSucceeds)
 {
@@ -124,7 +121,7 @@ TEST_F(LockRangeTest, FileSystemWithoutLockingSucceeds)
     ManualClock clock(0);
     EXPECT_EQ(file.LockRange(0, 8, 0), ERRORCODE_None);
     EXPECT_EQ(file.LockRange(0, 8, 1), ERRORCODE_None);
-    EXPECT_EQ(clock.Now(), 0u);   // no retries
+    EXPECT_EQ(clock.Now(), 0u);  // no retries
     AfxSetFileLockFunc(previous);
 }
 
@@ -144,4 +141,4 @@ TEST(StorageDeviceLock, BaseDeviceLocksNothing)
     EXPECT_EQ(device.LockRange(0, 10, 0), ERRORCODE_None);
 }
 
-} // namespace
+}  // namespace

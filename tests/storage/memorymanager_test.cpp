@@ -23,7 +23,7 @@ void* RefusingHeap(size_t size)
 }
 
 struct HandlerLog {
-    std::vector<ERRORCODE> answers;   // answered in turn; -9 once exhausted
+    std::vector<ERRORCODE> answers;  // answered in turn; -9 once exhausted
     size_t calls = 0;
     CMemoryManager* manager = nullptr;
     void* allocatedInside = reinterpret_cast<void*>(1);
@@ -38,10 +38,7 @@ ERRORCODE ScriptedHandler(intptr_t argument)
     return call < log->answers.size() ? log->answers[call] : ERRORCODE_OutOfMemory;
 }
 
-intptr_t Arg(HandlerLog* log)
-{
-    return reinterpret_cast<intptr_t>(log);
-}
+intptr_t Arg(HandlerLog* log) { return reinterpret_cast<intptr_t>(log); }
 
 class MemoryManagerTest : public testing::Test {
 protected:
@@ -124,8 +121,8 @@ TEST_F(MemoryManagerTest, HandlerThatFreesIsAskedAgainUntilItHasNothingLeft)
 
 TEST_F(MemoryManagerTest, HandlersRunInOrderAndARetrySucceeds)
 {
-    HandlerLog first{{}};                    // nothing to free
-    HandlerLog second{{ERRORCODE_None}};     // frees once
+    HandlerLog first{{}};                 // nothing to free
+    HandlerLog second{{ERRORCODE_None}};  // frees once
     manager.AddLowMemoryHandler(ScriptedHandler, Arg(&first));
     manager.AddLowMemoryHandler(ScriptedHandler, Arg(&second));
     s_refusals = 1;
@@ -172,13 +169,13 @@ TEST_F(MemoryManagerTest, TwentyFirstHandlerIsRefused)
 TEST(ProgramMemoryManager, CreateOnceAndAllocateThroughIt)
 {
     ASSERT_EQ(g_pMemoryManager, nullptr);
-    void* early = ProgramAlloc(10);   // before the manager exists
+    void* early = ProgramAlloc(10);  // before the manager exists
     ASSERT_NE(early, nullptr);
     CMemoryManager* manager = CreateMemoryManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(CreateMemoryManager(), manager);
     EXPECT_EQ(g_pMemoryManager, manager);
-    ProgramFree(early);               // a heap block freed through the manager
+    ProgramFree(early);  // a heap block freed through the manager
     void* late = ProgramAlloc(10);
     ASSERT_NE(late, nullptr);
     ProgramFree(late);
@@ -187,4 +184,4 @@ TEST(ProgramMemoryManager, CreateOnceAndAllocateThroughIt)
     EXPECT_EQ(g_pMemoryManager, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -63,11 +63,11 @@ TEST(FaceRecord, GoldenStoredForm)
     CByteVectorDevice device;
     ASSERT_EQ(face->Write(&device), 0);
     const Bytes golden = {
-        0x0A, 0x00,                          // block of 10 bytes
-        0x02, 0x00, 0x00, 0x00,              // first use count
-        0x04, 0x03, 0x02, 0x01,              // second use count
-        0xFF, 0xFF,                          // font-list index not looked up yet
-        0x07, 0x00, 'T', 'i', 'e', 'm', 'p', 'o', 0x00,
+        0x0A, 0x00,              // block of 10 bytes
+        0x02, 0x00, 0x00, 0x00,  // first use count
+        0x04, 0x03, 0x02, 0x01,  // second use count
+        0xFF, 0xFF,              // font-list index not looked up yet
+        0x07, 0x00, 'T',  'i',  'e', 'm', 'p', 'o', 0x00,
     };
     EXPECT_TRUE(BytesEqual(device.Bytes(), golden));
     EXPECT_EQ(face->GetStoredSize(&device), static_cast<LONG>(golden.size()));
@@ -179,9 +179,9 @@ TEST(InsetLayoutRecord, StoredFormRoundTrips)
     CByteVectorDevice device;
     ASSERT_EQ(layout.Write(&device), 0);
     const Bytes golden = {
-        0x03, 0x00, 0x02, 0x00,          // use count, kind
-        0x03, 0x00, 'A', 'b', 0x00,      // name
-        0x01, 0x00,                      // one area
+        0x03, 0x00, 0x02, 0x00,        // use count, kind
+        0x03, 0x00, 'A',  'b',  0x00,  // name
+        0x01, 0x00,                    // one area
         0x34, 0x12, 0xFF, 0xFF, 0x02, 0x00, 0xE8, 0x03, 0xE7, 0x03, 0x07, 0x00, 0xF9, 0xFF,
     };
     EXPECT_TRUE(BytesEqual(device.Bytes(), golden));
@@ -223,13 +223,21 @@ TEST(InsetPlacement, Table)
         {"right edge", {0x0100, 0, 0, 500, 1000}, 100, 100, 0, {1000, 2000, 2000, 3000}},
         {"top edge", {0x0200, 0, 0, 1000, 1000}, 400, 100, 0, {1000, 2000, 3000, 2500}},
         {"bottom edge", {0x0400, 0, 0, 1000, 1000}, 400, 100, 0, {1000, 2500, 3000, 3000}},
-        {"size from the item: half size, centred in the frame", {0x0064, 0, 0, 50, 50}, 600, 300, 0,
+        {"size from the item: half size, centred in the frame",
+         {0x0064, 0, 0, 50, 50},
+         600,
+         300,
+         0,
          {1850, 2425, 2150, 2575}},
         // The edges still make the area box, whose centre is then near the top-left corner.
-        {"size from the item, centred in the area", {0x0004, 0, 0, 50, 50}, 600, 300, 0, {900, 1950, 1200, 2100},
+        {"size from the item, centred in the area",
+         {0x0004, 0, 0, 50, 50},
+         600,
+         300,
+         0,
+         {900, 1950, 1200, 2100},
          H | V},
-        {"mirrored, still beyond both ways", {0x0004, 0, 0, 50, 50}, 600, 300, 0x000C, {2800, 2900, 3100, 3050},
-         H | V},
+        {"mirrored, still beyond both ways", {0x0004, 0, 0, 50, 50}, 600, 300, 0x000C, {2800, 2900, 3100, 3050}, H | V},
         {"wider than the frame", {0x0064, 0, 0, 100, 100}, 3000, 100, 0, {500, 2450, 3500, 2550}, H},
         {"higher than the frame", {0x0064, 0, 0, 100, 100}, 100, 1500, 0, {1950, 1750, 2050, 3250}, V},
         {"square reaching past the left side", {0x0880, 0, 0, 100, 1000}, 0, 0, 0, {200, 2000, 1200, 3000}, H},
@@ -241,10 +249,10 @@ TEST(InsetPlacement, Table)
     };
     for (const Case& c : cases) {
         RECT got{};
-        const WORD bits =
-            ComputeInsetPlacement(RECT{1000, 2000, 3000, 3000}, c.itemWidth, c.itemHeight, c.area, c.mirror,
-                                  [](const RECT* r, LPARAM context) { *reinterpret_cast<RECT*>(context) = *r; },
-                                  reinterpret_cast<LPARAM>(&got));
+        const WORD bits = ComputeInsetPlacement(
+            RECT{1000, 2000, 3000, 3000}, c.itemWidth, c.itemHeight, c.area, c.mirror,
+            [](const RECT* r, LPARAM context) { *reinterpret_cast<RECT*>(context) = *r; },
+            reinterpret_cast<LPARAM>(&got));
         EXPECT_EQ(bits, c.bits) << c.what;
         EXPECT_EQ(got.left, c.expected.left) << c.what;
         EXPECT_EQ(got.top, c.expected.top) << c.what;

@@ -12,7 +12,8 @@ void ExpectRect(const RECT& r, LONG left, LONG top, LONG right, LONG bottom)
     EXPECT_EQ(r.bottom, bottom);
 }
 
-TEST(PanelRect, EdgesMovedInByMarginParts) {
+TEST(PanelRect, EdgesMovedInByMarginParts)
+{
     const PanelTableEntry table[] = {
         {0, 0, 500, 1000, 1000, 1000, 1000, 1000},
         {500, 0, 1000, 1000, 0, 500, 250, 1000},
@@ -33,7 +34,8 @@ TEST(PanelRect, EdgesMovedInByMarginParts) {
     ExpectRect(r, 2, 0, 6, 7);
 }
 
-TEST(PanelRect, PageEdgesTruncateTowardZero) {
+TEST(PanelRect, PageEdgesTruncateTowardZero)
+{
     const PanelTableEntry table[] = {{333, 333, 667, 667, 0, 0, 0, 0}};
     RECT r{};
     GetPanelRect(&r, 1000 * 1800 + 999, -1001, 0, nullptr, table);

@@ -43,11 +43,11 @@ TEST_F(PathUtilTest, NormalizePathResolvesDrivesDirectoriesAndDots)
         BOOL trailing;
         const char* expected;
     } cases[] = {
-        {"d:a\\..\\b", FALSE, "d:\\x\\b"},       // current directory of D:, case of the letter
-        {"D:a\\..\\..\\b", FALSE, "D:\\X\\b"},   // ".." never climbs above the current directory
+        {"d:a\\..\\b", FALSE, "d:\\x\\b"},      // current directory of D:, case of the letter
+        {"D:a\\..\\..\\b", FALSE, "D:\\X\\b"},  // ".." never climbs above the current directory
         {"\\\\srv\\share\\.\\d", FALSE, "\\\\srv\\share\\d"},
         {"\\\\srv\\share\\.\\d", TRUE, "\\\\srv\\share\\d\\"},
-        {"C:\\..\\..", FALSE, "C:\\"},            // ".." at the root leaves the root
+        {"C:\\..\\..", FALSE, "C:\\"},  // ".." at the root leaves the root
         {"C:\\A\\\\B\\.\\C\\..", FALSE, "C:\\A\\B"},
         {"\\TOP\\file.txt", FALSE, "C:\\TOP\\file.txt"},  // rooted: the current drive only
         {"rel", TRUE, "C:\\rel\\"},
@@ -65,7 +65,7 @@ TEST_F(PathUtilTest, RootAndSplitting)
     EXPECT_EQ(root, "\\\\srv\\share");
     EXPECT_EQ(GetPathRoot("d:x", root), 1);
     EXPECT_EQ(root, "d:");
-    EXPECT_EQ(PathRootLength("\\\\srv\\"), 0);   // a share name is needed
+    EXPECT_EQ(PathRootLength("\\\\srv\\"), 0);  // a share name is needed
 
     CString drive, directory, base, extension;
     SplitPathComponents("D:\\A.B\\FILE", &drive, &directory, &base, &extension);

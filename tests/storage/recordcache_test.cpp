@@ -161,9 +161,8 @@ TEST_P(RecordCache, ALargerBudgetKeepsMoreAndASmallerOneTrims)
     ExpectAll(300, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RecordCache, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Shared" : "Plain");
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, RecordCache, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "Shared" : "Plain");
+});
 
 }  // namespace

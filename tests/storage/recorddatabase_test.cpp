@@ -20,7 +20,10 @@ std::vector<uint8_t> Le32(int32_t v)
     return {b, b + 4};
 }
 
-void Append(std::vector<uint8_t>& out, std::vector<uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void Append(std::vector<uint8_t>& out, std::vector<uint8_t> bytes)
+{
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
 void AppendBlockHeader(std::vector<uint8_t>& out, uint8_t kind, int32_t size, int32_t link)
 {
@@ -399,7 +402,7 @@ TEST(RecordDatabaseFlush, WritesTheHeadersThroughToTheFile)
         ASSERT_GE(copied.size(), 24u);
         EXPECT_EQ(GetWord(copied.data()), 16);
         EXPECT_EQ(GetLong(copied.data() + 6), static_cast<LONG>(copied.size()));  // data end
-        EXPECT_EQ(GetLong(copied.data() + 20), 32);                                // first index page
+        EXPECT_EQ(GetLong(copied.data() + 20), 32);                               // first index page
         file.Close();
     }
 }

@@ -415,7 +415,7 @@ TEST_F(MemoryPrograms, AFailedSharedReleaseLeavesNoHolderBehind)
                     return 0;
                 ++calls;
                 return calls >= c.first && calls < c.first + CDatabaseFile::s_releaseSharedAttempts ? ERRORCODE_Busy
-                                                                                                   : 0;
+                                                                                                    : 0;
             };
             EXPECT_EQ(a.Get(1) == std::vector<uint8_t>{1}, c.readAfter == 1);
             memory.m_lockHook = nullptr;

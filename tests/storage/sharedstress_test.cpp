@@ -29,7 +29,6 @@ struct StressCase {
 };
 void PrintTo(const StressCase& c, std::ostream* os) { *os << c.processes << " processes, seed " << c.seed; }
 
-
 std::string PrintCase(const ::testing::TestParamInfo<StressCase>& info)
 {
     return std::to_string(info.param.processes) + "ProcessesSeed" + std::to_string(info.param.seed);
@@ -123,7 +122,8 @@ int Work(const std::string& path, const std::string& out, int me, unsigned seed)
         if (mine.empty() || (choice < 40 && mine.size() < 150)) {
             std::vector<uint8_t> content = bytes(1 + random() % 120);
             CDatabaseRecord* record = nullptr;
-            if (db.NewRecord(static_cast<int16_t>(1 + random() % 3), reinterpret_cast<LPARAM>(&content), &record) != 0) {
+            if (db.NewRecord(static_cast<int16_t>(1 + random() % 3), reinterpret_cast<LPARAM>(&content), &record) !=
+                0) {
                 ++done[4];
                 continue;  // refused: nothing may be left of it
             }
@@ -193,8 +193,8 @@ TEST_P(SharedStress, NoStepLosesAnotherProgramsChangeOrLeavesAnythingBehind)
     std::vector<std::unique_ptr<CChildProcess>> children;
     for (int me = 1; me <= c.processes; ++me) {
         const std::string out = dir.File("records-" + std::to_string(me));
-        children.push_back(std::make_unique<CChildProcess>(
-            [&, me, out](CChildProcess&) { return Work(path, out, me, c.seed); }));
+        children.push_back(
+            std::make_unique<CChildProcess>([&, me, out](CChildProcess&) { return Work(path, out, me, c.seed); }));
         ASSERT_TRUE(children.back()->Started());
     }
     Records expected;
@@ -214,10 +214,10 @@ TEST_P(SharedStress, NoStepLosesAnotherProgramsChangeOrLeavesAnythingBehind)
             total[i] += done[i];
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d processes x %d steps, seed %u: %.2f s; %u adds, %u changes, %u resizes, %u deletes, %u busy; "
-                "%zu records at the end\n",
-                c.processes, kOperations, c.seed, seconds, total[0], total[1], total[2], total[3], total[4],
-                expected.size());
+    std::printf(
+        "%d processes x %d steps, seed %u: %.2f s; %u adds, %u changes, %u resizes, %u deletes, %u busy; "
+        "%zu records at the end\n",
+        c.processes, kOperations, c.seed, seconds, total[0], total[1], total[2], total[3], total[4], expected.size());
     // All records share an entry block, which a writer holds for its whole step, so many steps
     // are busy; but a hold left behind would make nearly all of them so.
     EXPECT_GT(total[0] + total[1] + total[2] + total[3], static_cast<uint32_t>(c.processes * kOperations / 10));

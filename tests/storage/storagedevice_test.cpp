@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 TEST(StoredString, LayoutsAndSizes)
 {
     struct Case {
-        const char* text;   // nullptr: no string
+        const char* text;  // nullptr: no string
         Bytes stored;
     };
     const Case cases[] = {
@@ -58,7 +58,7 @@ TEST(StoredString, EmptyFrameworkStringIsOneZeroByte)
 
 TEST(StoredString, ReadStringAllocReplacesTheOldStringOnlyOnSuccess)
 {
-    CByteVectorDevice device(Bytes{6, 0, 'c', 'a', 'r'});   // claims 6 bytes, holds 3
+    CByteVectorDevice device(Bytes{6, 0, 'c', 'a', 'r'});  // claims 6 bytes, holds 3
     char* text = static_cast<char*>(ProgramAlloc(4));
     std::strcpy(text, "old");
     EXPECT_EQ(device.ReadStringAlloc(&text), ERRORCODE_ShortRead);
@@ -102,7 +102,7 @@ TEST(SizedBlock, ShorterAndLongerStoredForms)
         Bytes payload(stored);
         std::iota(payload.begin(), payload.end(), uint8_t(1));
         ASSERT_EQ(device.WriteSized(payload.data(), stored), ERRORCODE_None);
-        device.WriteWord(0xBEEF);   // what follows the block
+        device.WriteWord(0xBEEF);  // what follows the block
         EXPECT_EQ(device.SizeOfSized(stored), stored + 2);
 
         device.Seek(0, 0);
@@ -181,8 +181,8 @@ TEST(MoveData, OverlapsAndStepSizes)
         std::vector<uint16_t> steps;
     };
     const Case cases[] = {
-        {100, 300, 600, {256, 256, 88}},   // forward overlap: copied from the end
-        {300, 100, 600, {256, 256, 88}},   // backward overlap
+        {100, 300, 600, {256, 256, 88}},  // forward overlap: copied from the end
+        {300, 100, 600, {256, 256, 88}},  // backward overlap
         {0, 1000, 10, {10}},
         {50, 50, 100, {}},
     };
@@ -264,4 +264,4 @@ TEST(CopyStorageDevice, FullDestinationGivesItsError)
     EXPECT_EQ(destination.WriteSizes(), (std::vector<uint16_t>{32000, 32000}));
 }
 
-} // namespace
+}  // namespace

@@ -181,14 +181,15 @@ TEST_P(BufferModel, EveryOperationAnswersAsTheModel)
     EXPECT_EQ(capture.Text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, BufferModel,
-    testing::Values(ModelCase{"small pieces close together", 1, 0x12, -1, 20000, 80, 0},
-                    ModelCase{"scattered over several windows", 2, 0x12, -1, 300000, 300, 0},
-                    ModelCase{"large pieces among small ones", 3, 0x12, -1, 150000, 200, 10},
-                    ModelCase{"in a range of the file", 4, 0x12, 5000, 100000, 120, 5},
-                    ModelCase{"shared with writers, unbuffered", 5, 0x42, -1, 100000, 120, 5}),
-    [](const testing::TestParamInfo<ModelCase>& info) { return "Seed" + std::to_string(info.param.seed); });
+INSTANTIATE_TEST_SUITE_P(Sequences, BufferModel,
+                         testing::Values(ModelCase{"small pieces close together", 1, 0x12, -1, 20000, 80, 0},
+                                         ModelCase{"scattered over several windows", 2, 0x12, -1, 300000, 300, 0},
+                                         ModelCase{"large pieces among small ones", 3, 0x12, -1, 150000, 200, 10},
+                                         ModelCase{"in a range of the file", 4, 0x12, 5000, 100000, 120, 5},
+                                         ModelCase{"shared with writers, unbuffered", 5, 0x42, -1, 100000, 120, 5}),
+                         [](const testing::TestParamInfo<ModelCase>& info) {
+                             return "Seed" + std::to_string(info.param.seed);
+                         });
 
 TEST(StorageFileBuffer, OnlyFilesNoOneElseCanWriteAreBuffered)
 {
@@ -415,4 +416,4 @@ TEST(StorageFileBuffer, TwoProcessesSeeEachOthersWritesAcrossLocks)
     EXPECT_EQ(total, 2 * kTurns);
 }
 
-} // namespace
+}  // namespace

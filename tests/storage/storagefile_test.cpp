@@ -186,9 +186,9 @@ TEST_F(StorageFileTest, FailuresByCode)
 {
     struct Case {
         const char* what;
-        std::string name;   // empty: no name
+        std::string name;  // empty: no name
         UINT mode;
-        int operation;      // 0 open, 1 create, 2 read, 3 write, 4 truncate, 5 remove, 6 seek origin 3
+        int operation;  // 0 open, 1 create, 2 read, 3 write, 4 truncate, 5 remove, 6 seek origin 3
         ERRORCODE expected;
     };
     const std::string missing = dir.File("missing.db");
@@ -510,4 +510,4 @@ TEST_F(StorageFileTest, FullDiskIsAShortWrite)
     EXPECT_EQ(InChildWithFileSizeLimit(1000, WriteUntilFull, dir.File("full.db")), 0);
 }
 
-} // namespace
+}  // namespace

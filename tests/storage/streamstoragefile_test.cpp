@@ -31,7 +31,9 @@ TEST(StreamStorageFile, RecordDatabaseInsideAProjectStream)
     std::vector<LONG> numbers;
     {
         IStorage* root = nullptr;
-        ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, &root), S_OK);
+        ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE,
+                                   0, &root),
+                  S_OK);
         COleStreamFile stream;
         ASSERT_TRUE(stream.CreateStream(root, "ORV Document"));
         {

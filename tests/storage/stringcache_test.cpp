@@ -20,20 +20,23 @@ namespace fs = std::filesystem;
 // A resource bundle holding strings 1 to 15 (id 0 stays missing) in a temporary file.
 class StringCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         module = Bundle("a.res", "first");
         other = Bundle("b.res", "other");
         ASSERT_TRUE(module);
         ASSERT_TRUE(other);
         cache.SetModule(module);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         cache.Clear();
         FreeResourceLibrary(module);
         FreeResourceLibrary(other);
     }
 
-    HINSTANCE Bundle(const std::string& name, const std::string& prefix) {
+    HINSTANCE Bundle(const std::string& name, const std::string& prefix)
+    {
         std::string strings[16];
         for (int i = 1; i < 16; ++i)
             strings[i] = prefix + " " + std::to_string(i);
@@ -43,8 +46,8 @@ protected:
         strings[5] = std::string(300, 'd');
         strings[6].clear();
         using orv::res::ResourceKey;
-        const auto image = orv::res::WriteBundle(
-            {{ResourceKey::Ordinal(orv::res::kRtString), ResourceKey::Ordinal(1), orv::res::EncodeStringBlock(strings)}});
+        const auto image = orv::res::WriteBundle({{ResourceKey::Ordinal(orv::res::kRtString), ResourceKey::Ordinal(1),
+                                                   orv::res::EncodeStringBlock(strings)}});
         const fs::path path = dir / name;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
         return LoadResourceBundleFile(path.string());
@@ -56,7 +59,8 @@ protected:
     CStringCache cache;
 };
 
-TEST_F(StringCacheTest, LoadsWholeStringsAcrossBufferSteps) {
+TEST_F(StringCacheTest, LoadsWholeStringsAcrossBufferSteps)
+{
     // Lengths around the 64-byte steps: a cut string would come back one short.
     for (UINT id : {2, 3, 4, 5}) {
         CStringCacheEntry* e = cache.Load(id);
@@ -70,10 +74,11 @@ TEST_F(StringCacheTest, LoadsWholeStringsAcrossBufferSteps) {
     EXPECT_EQ(cache.GetCount(), 4);
 }
 
-TEST_F(StringCacheTest, MissingStringsAreNotCached) {
+TEST_F(StringCacheTest, MissingStringsAreNotCached)
+{
     EXPECT_EQ(cache.Load(0), nullptr);
-    EXPECT_EQ(cache.Load(6), nullptr);   // empty in its block
-    EXPECT_EQ(cache.Load(500), nullptr); // no block at all
+    EXPECT_EQ(cache.Load(6), nullptr);    // empty in its block
+    EXPECT_EQ(cache.Load(500), nullptr);  // no block at all
     EXPECT_EQ(cache.GetCount(), 0);
     EXPECT_EQ(cache.Find(6), nullptr);
 
@@ -81,7 +86,8 @@ TEST_F(StringCacheTest, MissingStringsAreNotCached) {
     EXPECT_EQ(unbound.Load(1), nullptr);
 }
 
-TEST_F(StringCacheTest, FindSearchesRoundFromTheLastHit) {
+TEST_F(StringCacheTest, FindSearchesRoundFromTheLastHit)
+{
     CStringCacheEntry* e1 = cache.Load(1);
     CStringCacheEntry* e7 = cache.Load(7);
     CStringCacheEntry* e8 = cache.Load(8);
@@ -97,7 +103,8 @@ TEST_F(StringCacheTest, FindSearchesRoundFromTheLastHit) {
     EXPECT_EQ(cache.GetCount(), 4);
 }
 
-TEST_F(StringCacheTest, LimitDropsTheOldestAndKeepsTheSearchPositionSound) {
+TEST_F(StringCacheTest, LimitDropsTheOldestAndKeepsTheSearchPositionSound)
+{
     cache.SetLimit(2);
     cache.Load(1);
     cache.Load(7);
@@ -114,7 +121,8 @@ TEST_F(StringCacheTest, LimitDropsTheOldestAndKeepsTheSearchPositionSound) {
     EXPECT_EQ(cache.Find(8), nullptr);
 }
 
-TEST_F(StringCacheTest, ChangingTheModuleEmptiesTheCache) {
+TEST_F(StringCacheTest, ChangingTheModuleEmptiesTheCache)
+{
     cache.Load(1);
     cache.SetModule(module);  // the same module keeps the entries
     EXPECT_EQ(cache.GetCount(), 1);

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(FillStyle, IndexAndKind) {
+TEST(FillStyle, IndexAndKind)
+{
     FillStyle fill;
     SetFillFromIndex(&fill, 0x00112233, 1);
     EXPECT_EQ(fill, (FillStyle{0, 0x00112233}));
@@ -18,7 +19,8 @@ TEST(FillStyle, IndexAndKind) {
     EXPECT_EQ(fill, (FillStyle{-1, -2}));
 }
 
-TEST(OutlineStyle, KindTable) {
+TEST(OutlineStyle, KindTable)
+{
     // Start from a value whose fields differ from every table entry, so "unchanged" shows.
     const OutlineStyle start{7, 9, 333, 2, 0x11};
     struct Case {
@@ -27,10 +29,9 @@ TEST(OutlineStyle, KindTable) {
         LONG width;
     };
     const Case cases[] = {
-        {0, 0, 9, 333},    {1, 1, 9, 77},     {2, -1, 1, 491},  {3, 7, 9, 333},
-        {4, -1, 1, 786},   {5, -1, 1, 1146},  {6, -1, 0, 77},   {7, -1, 1, 77},
-        {8, 4, 1, 0},      {9, 5, 1, 0},      {10, 6, 1, 0},    {11, 7, 9, 333},
-        {-1, 7, 9, 333},
+        {0, 0, 9, 333},   {1, 1, 9, 77},   {2, -1, 1, 491}, {3, 7, 9, 333}, {4, -1, 1, 786},
+        {5, -1, 1, 1146}, {6, -1, 0, 77},  {7, -1, 1, 77},  {8, 4, 1, 0},   {9, 5, 1, 0},
+        {10, 6, 1, 0},    {11, 7, 9, 333}, {-1, 7, 9, 333},
     };
     for (const Case& c : cases) {
         OutlineStyle outline = start;
@@ -39,7 +40,8 @@ TEST(OutlineStyle, KindTable) {
     }
 }
 
-TEST(OutlineStyle, PickerIndex) {
+TEST(OutlineStyle, PickerIndex)
+{
     struct Case {
         int16_t index;
         int16_t kind, relative;
@@ -56,7 +58,8 @@ TEST(OutlineStyle, PickerIndex) {
     }
 }
 
-TEST(ShadowStyle, KindsPointToTheirCorner) {
+TEST(ShadowStyle, KindsPointToTheirCorner)
+{
     struct Case {
         int16_t shadowKind;
         int16_t kind;
@@ -82,16 +85,17 @@ TEST(ShadowStyle, KindsPointToTheirCorner) {
     EXPECT_EQ(none, (ShadowStyle{0, 0, 5, 6, 3, 0x44}));  // only the kind changes
 }
 
-TEST(ShadowStyle, PickerIndexHalvesSoftShadowColours) {
+TEST(ShadowStyle, PickerIndexHalvesSoftShadowColours)
+{
     struct Case {
         int16_t index;
         LONG color;
         ShadowStyle expected;
     };
     const Case cases[] = {
-        {3, 0x00FF8041, {1, 1, 1280, 1280, 0, 0x007F4020}},    // no black: the three inks halved
+        {3, 0x00FF8041, {1, 1, 1280, 1280, 0, 0x007F4020}},                      // no black: the three inks halved
         {1, static_cast<LONG>(0x80FF8041), {1, 1, 1280, -1280, 0, 0x40FF8041}},  // only black halved
-        {6, 0x00FF8041, {2, 1, -1280, -1280, 0, 0x00FF8041}},  // solid: colour kept
+        {6, 0x00FF8041, {2, 1, -1280, -1280, 0, 0x00FF8041}},                    // solid: colour kept
         {0, 0x00FF8041, {0, 0, 0, 0, 0, 0x00FF8041}},
     };
     for (const Case& c : cases) {

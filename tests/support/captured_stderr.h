@@ -15,7 +15,8 @@
 
 class CCapturedStderr {
 public:
-    explicit CCapturedStderr(const CTestDirectory& dir) : m_path(dir.File("stderr-" + std::to_string(++s_count) + ".txt"))
+    explicit CCapturedStderr(const CTestDirectory& dir)
+        : m_path(dir.File("stderr-" + std::to_string(++s_count) + ".txt"))
     {
         std::fflush(stderr);
         std::cerr.flush();

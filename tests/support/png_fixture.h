@@ -76,8 +76,8 @@ inline void ExpectPngMatchesFixture(const std::string& shot, const std::string& 
             left = std::min(left, x), top = std::min(top, y);
             right = std::max(right, x), bottom = std::max(bottom, y);
         }
-    EXPECT_EQ(differing, 0) << fixture << " differs in " << differing << " pixels, within (" << left << ","
-                            << top << ")-(" << right << "," << bottom << "); the picture drawn is " << shot
+    EXPECT_EQ(differing, 0) << fixture << " differs in " << differing << " pixels, within (" << left << "," << top
+                            << ")-(" << right << "," << bottom << "); the picture drawn is " << shot
                             << " (kept when ORV_SCREENSHOT_DIR names a directory)";
 }
 

@@ -32,17 +32,18 @@ TEST(FrameRecord, NewFrameStoresTheGoldenBlock)
     std::vector<uint8_t> golden = {150, 0, 0x30, 0, 0, 0};
     golden.resize(2 + 24, 0);
     const uint8_t tail[] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 3, 0, 0, 0,              // first character
-        1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0,              // rectangle
-        4, 0, 0x21, 0, 0, 0,                                          // mirror, flags
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,              // extent
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                // alignment, fit box
-        0xCC, 0x0C, 0, 0, 0xCC, 0x0C, 0, 0, 0xCC, 0x0C, 0, 0, 0xCC, 0x0C, 0, 0,  // insets 0.05 inch
-        1, 0, 0x99, 0x19, 0, 0, 0, 0, 0, 0,                          // columns, gutter, warp
-        1, 0,                                                          // effects present
-        0, 0, 0xFE, 0xFF, 0xFF, 0xFF,                                  // no fill
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,          // no outline
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,  // no shadow
+        0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    0, 0, 3,    0,    0,    0,                          // first character
+        1,    0,    0,    0,    2,    0,    0, 0, 0,    1,    0,    0,    0,    2,    0,    0,  // rectangle
+        4,    0,    0x21, 0,    0,    0,                                                        // mirror, flags
+        0,    0,    0,    0,    0,    0,    0, 0, 0,    0,    0,    0,    0,    0,    0,    0,  // extent
+        0,    0,    0,    0,    0,    0,    0, 0, 0,    0,                                      // alignment, fit box
+        0xCC, 0x0C, 0,    0,    0xCC, 0x0C, 0, 0, 0xCC, 0x0C, 0,    0,    0xCC, 0x0C, 0,    0,  // insets 0.05 inch
+        1,    0,    0x99, 0x19, 0,    0,    0, 0, 0,    0,                                      // columns, gutter, warp
+        1,    0,                                                                                // effects present
+        0,    0,    0xFE, 0xFF, 0xFF, 0xFF,                                                     // no fill
+        0,    0,    0,    0,    0,    0,    0, 0, 0,    0,    0xFE, 0xFF, 0xFF, 0xFF,           // no outline
+        0,    0,    0,    0,    0,    0,    0, 0, 0,    0,    0,    0,    0,    0,    0xFE, 0xFF,
+        0xFF, 0xFF,  // no shadow
     };
     golden.insert(golden.end(), std::begin(tail), std::end(tail));
     std::vector<uint8_t> block(out.Bytes().begin(), out.Bytes().begin() + 152);
@@ -312,10 +313,10 @@ TEST(FrameHitTest, LeftOfAMidpointIsThatCharacterRightOfItTheNext)
     EXPECT_EQ(f.Hit(50, 100), 0);
     EXPECT_EQ(f.Hit(70, 100), 1);
     EXPECT_EQ(f.Hit(290, 100), 2);
-    EXPECT_EQ(f.Hit(300, 100), 3);  // on the midpoint: the next
+    EXPECT_EQ(f.Hit(300, 100), 3);   // on the midpoint: the next
     EXPECT_EQ(f.Hit(1500, 100), 4);  // past the words: the paragraph end
     EXPECT_EQ(f.Hit(130, 550), 6);
-    EXPECT_EQ(f.Hit(50, 1900), 5);   // below the last line
+    EXPECT_EQ(f.Hit(50, 1900), 5);  // below the last line
 }
 
 TEST(FrameHitTest, MirroredAndTurnedFramesMapThePointBack)

@@ -175,8 +175,8 @@ std::string Describe(const CharAttrs& a)
         return ::testing::AssertionFailure() << "characters differ";
     const std::vector<LONG> lengths = model.Lengths();
     if (text->GetParagraphCount() != static_cast<LONG>(lengths.size()))
-        return ::testing::AssertionFailure() << "paragraphs " << text->GetParagraphCount() << ", model "
-                                             << lengths.size();
+        return ::testing::AssertionFailure()
+               << "paragraphs " << text->GetParagraphCount() << ", model " << lengths.size();
     for (LONG p = 0; p < text->GetParagraphCount(); ++p) {
         const ParagraphEntry entry = text->GetParagraph(p);
         if (entry.m_length != lengths[p])
@@ -193,9 +193,8 @@ std::string Describe(const CharAttrs& a)
         if (start.m_alignment != model.paragraphs[p].alignment)
             return ::testing::AssertionFailure() << "paragraph " << p << " alignment " << start.m_alignment;
         if (AttrsOf(start) != model.paragraphs[p].start)
-            return ::testing::AssertionFailure()
-                   << "paragraph " << p << " start style: " << Describe(AttrsOf(start)) << "; model "
-                   << Describe(model.paragraphs[p].start);
+            return ::testing::AssertionFailure() << "paragraph " << p << " start style: " << Describe(AttrsOf(start))
+                                                 << "; model " << Describe(model.paragraphs[p].start);
     }
     const std::vector<CharAttrs> attrs = AttrsOfText(text);
     for (LONG i = 0; i < length; ++i)
@@ -216,10 +215,9 @@ std::string Describe(const CharAttrs& a)
         TextPosition fresh;
         text->GetParagraphPosition(fresh, model.frameStart[f], TRUE);
         if (!(s == fresh))
-            return ::testing::AssertionFailure() << "frame " << f << " starts at " << s.m_position << " ("
-                                                 << s.m_paragraph << ", " << s.m_offset << "), model "
-                                                 << fresh.m_position << " (" << fresh.m_paragraph << ", "
-                                                 << fresh.m_offset << ")";
+            return ::testing::AssertionFailure()
+                   << "frame " << f << " starts at " << s.m_position << " (" << s.m_paragraph << ", " << s.m_offset
+                   << "), model " << fresh.m_position << " (" << fresh.m_paragraph << ", " << fresh.m_offset << ")";
     }
     return ::testing::AssertionSuccess();
 }

@@ -46,7 +46,7 @@ TEST(TextCopy, IntoAnotherDocumentRemapsStylesFacesAndMergeFields)
 
     CTextRecord* text = source.NewText(heading);
     const WORD codes[] = {'H', 'i', ' ', static_cast<WORD>(0xE000 + ids[1]), ' ', static_cast<WORD>(0xE000 + ids[2]),
-                          10, 'x', 'y'};
+                          10,  'x', 'y'};
     ASSERT_EQ(text->InsertText(0, codes, 9), 0);
     CTextStyle mono(source.db.get());
     MakeAllMixed(mono);

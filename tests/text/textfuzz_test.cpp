@@ -169,8 +169,8 @@ TEST_P(DamagedText, AnswersCodesAndLeavesTheRestReadable)
     const std::vector<uint8_t> bytes = Document(GetParam().apply, &story);
     if (const char* update = std::getenv("ORV_UPDATE_FIXTURES"); update && *update) {
         const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/fuzz/corpus/textrecords/" + GetParam().name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // Every walk and edit of every record answers; the entry point returns.
     EXPECT_EQ(textfuzz::Run(bytes.data(), bytes.size()), 2);
@@ -193,8 +193,8 @@ TEST_P(DamagedText, AnswersCodesAndLeavesTheRestReadable)
     const ERRORCODE inserted = text->InsertText(0, typed, 1);
     const ERRORCODE deleted = text->DeleteText(0, 1);
     for (ERRORCODE c : {code, inserted, deleted})
-        EXPECT_TRUE(c == 0 || c == ERRORCODE_Unexpected || c == ERRORCODE_AlreadyFree ||
-                    c == ERRORCODE_OutOfRange || c == ERRORCODE_WrongType || c == ERRORCODE_NotFound)
+        EXPECT_TRUE(c == 0 || c == ERRORCODE_Unexpected || c == ERRORCODE_AlreadyFree || c == ERRORCODE_OutOfRange ||
+                    c == ERRORCODE_WrongType || c == ERRORCODE_NotFound)
             << c;
     ReleaseRecord(text);
 }

@@ -13,10 +13,7 @@ struct Effects {
     FillStyle fill;
     OutlineStyle outline;
     ShadowStyle shadow;
-    bool operator==(const Effects& o) const
-    {
-        return fill == o.fill && outline == o.outline && shadow == o.shadow;
-    }
+    bool operator==(const Effects& o) const { return fill == o.fill && outline == o.outline && shadow == o.shadow; }
 };
 
 std::vector<Effects> EffectsOf(CTextRecord* text)
@@ -61,10 +58,9 @@ TEST(OlderText, VersionZeroCompositeChangesBecomeDetailedOnesWithTheSameLook)
     text->ReleaseChildRecords();
     ASSERT_EQ(text->GetParagraphCount(), 2);
     EXPECT_EQ(text->m_version, 1);
-    EXPECT_EQ(RunKinds(text, 0),
-              (std::vector<WORD>{OpFillKind, OpFillColor, OpOutlineKind, OpOutlineOn, OpOutlineWidth, OpOutlineExtra,
-                                 OpOutlineColor, OpShadowKind, OpShadowOn, OpShadowX, OpShadowY, OpShadowExtra,
-                                 OpShadowColor}));
+    EXPECT_EQ(RunKinds(text, 0), (std::vector<WORD>{OpFillKind, OpFillColor, OpOutlineKind, OpOutlineOn, OpOutlineWidth,
+                                                    OpOutlineExtra, OpOutlineColor, OpShadowKind, OpShadowOn, OpShadowX,
+                                                    OpShadowY, OpShadowExtra, OpShadowColor}));
     // The existing fill colour is updated in place; outline and shadow colours are added.
     const std::vector<WORD> own = OwnKinds(text, 1);
     EXPECT_EQ(std::count(own.begin(), own.end(), OpFillColor), 1);

@@ -28,8 +28,8 @@ TEST(TextRecordForm, BlockMatchesTheGoldenBytes)
     text->m_version = 0;
     CByteVectorDevice out;
     ASSERT_EQ(text->Write(&out), 0);
-    const std::vector<uint8_t> golden = {36, 0, 0xCD, 0xAB, 4, 3, 2, 1, 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0,
-                                         0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0, 0, 1, 0};
+    const std::vector<uint8_t> golden = {36, 0,    0xCD, 0xAB, 4,    3, 2, 1, 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0,
+                                         0,  0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0, 0, 1, 0};
     EXPECT_TRUE(BytesEqual(out.Bytes(), golden));
     EXPECT_EQ(text->GetStoredSize(&out), 38);
     ReleaseRecordReadOnly(text);
@@ -73,9 +73,8 @@ TEST(TextRecordForm, EntriesMatchTheGoldenBytes)
     entry.m_head.m_next = 3;
     entry.m_firstOwn = 7;
     entry.Store(bytes);
-    EXPECT_TRUE(BytesEqual(std::vector<uint8_t>(bytes, bytes + 32),
-                           {1, 1, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 12, 0, 0, 0,
-                            9, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}));
+    EXPECT_TRUE(BytesEqual(std::vector<uint8_t>(bytes, bytes + 32), {1,  1, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0,
+                                                                     12, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}));
     ParagraphEntry back;
     back.Load(bytes);
     EXPECT_EQ(back.m_head.m_kind, 12);
@@ -152,8 +151,8 @@ TEST(TextRecord, ParagraphPositionWalksForwardAndRestartsBackwards)
     struct Case {
         LONG target;
         TextPosition expected;
-    } cases[] = {{0, {0, 0, 0}}, {2, {2, 0, 2}}, {3, {3, 1, 0}}, {6, {6, 1, 3}}, {7, {7, 2, 0}},
-                 {8, {8, 2, 1}}, {12, {12, 2, 1}}, {4, {4, 1, 1}}};
+    } cases[] = {{0, {0, 0, 0}}, {2, {2, 0, 2}}, {3, {3, 1, 0}},   {6, {6, 1, 3}},
+                 {7, {7, 2, 0}}, {8, {8, 2, 1}}, {12, {12, 2, 1}}, {4, {4, 1, 1}}};
     TextPosition state;
     for (const Case& c : cases) {
         text->GetParagraphPosition(state, c.target, FALSE);

@@ -31,7 +31,8 @@ TEST(RecentFileList, AddMovesAKnownPathUpAndDropsTheLastOtherwise)
     list.Add("c:\\d\\b.orv");  // entry 2, found without regard to case
     EXPECT_EQ(Names(list), (std::vector<std::string>{"c:\\d\\b.orv", "C:\\D\\E.ORV", "C:\\D\\C.ORV", "C:\\D\\A.ORV"}));
     list.Add("C:\\D\\NEW.ORV");
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"C:\\D\\NEW.ORV", "c:\\d\\b.orv", "C:\\D\\E.ORV", "C:\\D\\C.ORV"}));
+    EXPECT_EQ(Names(list),
+              (std::vector<std::string>{"C:\\D\\NEW.ORV", "c:\\d\\b.orv", "C:\\D\\E.ORV", "C:\\D\\C.ORV"}));
     list.Remove(1);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"C:\\D\\NEW.ORV", "C:\\D\\E.ORV", "C:\\D\\C.ORV", ""}));
 }
@@ -80,7 +81,8 @@ protected:
     void SetUp() override
     {
         ini = files.File("USER.INI");
-        std::ofstream(ini) << "[Recent File List]\r\nFile1=C:\\A.ORV\r\nFile9=C:\\OLD.ORV\r\nFile3=C:\\C.ORV\r\n[Other]\r\nx=1\r\n";
+        std::ofstream(ini)
+            << "[Recent File List]\r\nFile1=C:\\A.ORV\r\nFile9=C:\\OLD.ORV\r\nFile3=C:\\C.ORV\r\n[Other]\r\nx=1\r\n";
         app.SetProfileName(ini.c_str());
     }
     std::string Text() const

@@ -31,8 +31,8 @@ public:
     HGDIOBJ old;
 };
 
-constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0),
-                   kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0),
+                   kBlue = RGB(0, 0, 255);
 
 TEST(WindowUtil, CenterWindowKeepsTheWindowOnTheScreen)
 {
@@ -41,8 +41,8 @@ TEST(WindowUtil, CenterWindowKeepsTheWindowOnTheScreen)
         RECT start;
         POINT expected;
     } cases[] = {
-        {{10, 10, 110, 60}, {270, 215}},    // centred on the desktop, halves truncated
-        {{5, 5, 805, 605}, {0, 0}},         // larger than the screen: top-left stays on it
+        {{10, 10, 110, 60}, {270, 215}},  // centred on the desktop, halves truncated
+        {{5, 5, 805, 605}, {0, 0}},       // larger than the screen: top-left stays on it
         {{0, 0, 700, 100}, {0, 190}},
     };
     for (const Case& c : cases) {
@@ -70,8 +70,8 @@ TEST(WindowUtil, KeyMessagesAndCommandPacking)
         const UINT* keys;
         BOOL answer;
     } cases[] = {
-        {WM_KEYDOWN, 'A', anyKey, TRUE},  {WM_CHAR, 'a', anyKey, TRUE},     {WM_LBUTTONDOWN, 0, anyKey, FALSE},
-        {WM_KEYUP, 'A', anyKey, FALSE},   {WM_KEYDOWN, VK_RIGHT, arrows, TRUE}, {WM_KEYDOWN, VK_UP, arrows, FALSE},
+        {WM_KEYDOWN, 'A', anyKey, TRUE}, {WM_CHAR, 'a', anyKey, TRUE},         {WM_LBUTTONDOWN, 0, anyKey, FALSE},
+        {WM_KEYUP, 'A', anyKey, FALSE},  {WM_KEYDOWN, VK_RIGHT, arrows, TRUE}, {WM_KEYDOWN, VK_UP, arrows, FALSE},
     };
     for (const Case& c : cases) {
         MSG m;
@@ -97,7 +97,8 @@ TEST(WindowUtil, KeyMessagesAndCommandPacking)
     ::RegisterClass(&wc);
     CWnd sink, control;
     sink.Attach(::CreateWindow("CommandSink", "", WS_POPUP, 0, 0, 10, 10, HWND(), HMENU(), HINSTANCE(), nullptr));
-    control.Attach(::CreateWindow("CommandSink", "", WS_CHILD, 0, 0, 5, 5, sink.m_hWnd, HMENU(uint16_t{3}), HINSTANCE(), nullptr));
+    control.Attach(
+        ::CreateWindow("CommandSink", "", WS_CHILD, 0, 0, 5, 5, sink.m_hWnd, HMENU(uint16_t{3}), HINSTANCE(), nullptr));
     EXPECT_EQ(SendCommandMessage(&sink, 77, &control, 0x0300), 9);
     EXPECT_EQ(gotW, 77);
     EXPECT_EQ(LOWORD(static_cast<DWORD>(gotL)), control.m_hWnd.value);
@@ -164,16 +165,16 @@ TEST(WindowUtil, ThreeDimensionalBoxes)
     Canvas c(30, 30);
     RECT r{0, 0, 20, 20};
     EXPECT_TRUE(Draw3DBox(&c.dc, &r, kRed, kGreen, kBlue, kRed, kBlue, 2, FALSE, TRUE, FALSE));
-    EXPECT_EQ(c.At(5, 0), kGreen);   // outer top-left
+    EXPECT_EQ(c.At(5, 0), kGreen);  // outer top-left
     EXPECT_EQ(c.At(0, 5), kGreen);
-    EXPECT_EQ(c.At(5, 19), kRed);    // outer bottom-right
+    EXPECT_EQ(c.At(5, 19), kRed);  // outer bottom-right
     EXPECT_EQ(c.At(19, 5), kRed);
     EXPECT_EQ(c.At(10, 10), kBlue);  // fill inside the bevel
     Canvas m(30, 30);
     EXPECT_TRUE(Draw3DBox(&m.dc, &r, kRed, kGreen, kBlue, kRed, kGreen, 1, TRUE, TRUE, TRUE));
     EXPECT_EQ(m.At(5, 0), kBlack);  // monochrome: every line black
     EXPECT_EQ(m.At(5, 19), kBlack);
-    EXPECT_EQ(m.At(5, 1), kBlack);   // inner line
+    EXPECT_EQ(m.At(5, 1), kBlack);    // inner line
     EXPECT_EQ(m.At(10, 10), kGreen);  // the fill keeps its colour
 }
 
@@ -189,7 +190,7 @@ TEST(WindowUtil, TransparentBitmapsLetTheBackgroundThrough)
     Canvas target(10, 10, kBlue);
     RECT dest{0, 0, 8, 8};
     DrawTransparentBitmap(&target.dc, dest, bmp, nullptr, nullptr, 50, 50);  // beyond: the bottom-right pixel
-    EXPECT_EQ(target.At(7, 7), kBlue);  // green was transparent
+    EXPECT_EQ(target.At(7, 7), kBlue);                                       // green was transparent
     EXPECT_EQ(target.At(0, 0), kBlue);
     EXPECT_EQ(target.At(4, 4), kRed);
     EXPECT_EQ(target.At(9, 9), kBlue);  // outside the destination

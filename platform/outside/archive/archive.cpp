@@ -10,7 +10,8 @@
 
 namespace archive {
 
-MemoryStore::MemoryStore(const char* name, void* buffer, size_t size) : m_name(name ? name : "") {
+MemoryStore::MemoryStore(const char* name, void* buffer, size_t size) : m_name(name ? name : "")
+{
     if (buffer) {
         m_data = static_cast<uint8_t*>(buffer);
         m_capacity = size;
@@ -20,7 +21,8 @@ MemoryStore::MemoryStore(const char* name, void* buffer, size_t size) : m_name(n
     }
 }
 
-MemoryStore::~MemoryStore() {
+MemoryStore::~MemoryStore()
+{
     if (m_own && m_block && !m_keep) {
         GlobalUnlock(m_block);
         GlobalFree(m_block);
@@ -29,15 +31,20 @@ MemoryStore::~MemoryStore() {
 
 void MemoryStore::Clear() { m_length = 0; }
 
-bool MemoryStore::Append(const uint8_t* bytes, size_t count) {
-    if (count == 0) return true;
+bool MemoryStore::Append(const uint8_t* bytes, size_t count)
+{
+    if (count == 0)
+        return true;
     if (m_length + count > m_capacity) {
-        if (!m_own) return false;
+        if (!m_own)
+            return false;
         size_t want = std::max<size_t>({m_capacity * 2, m_length + count, 4096});
-        if (want > std::numeric_limits<DWORD>::max()) return false;
+        if (want > std::numeric_limits<DWORD>::max())
+            return false;
         if (!m_block) {
             m_block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(want));
-            if (!m_block) return false;
+            if (!m_block)
+                return false;
         } else {
             GlobalUnlock(m_block);
             if (!GlobalReAlloc(m_block, static_cast<DWORD>(want), GMEM_MOVEABLE)) {
@@ -46,7 +53,8 @@ bool MemoryStore::Append(const uint8_t* bytes, size_t count) {
             }
         }
         m_data = static_cast<uint8_t*>(GlobalLock(m_block));
-        if (!m_data) return false;
+        if (!m_data)
+            return false;
         m_capacity = want;
     }
     std::memcpy(m_data + m_length, bytes, count);
@@ -56,9 +64,11 @@ bool MemoryStore::Append(const uint8_t* bytes, size_t count) {
 }
 
 DeflateEngine::DeflateEngine(int level, int windowBits, int memLevel)
-    : m_level(level), m_windowBits(windowBits), m_memLevel(memLevel) {}
+    : m_level(level), m_windowBits(windowBits), m_memLevel(memLevel)
+{}
 
-int DeflateEngine::Compress(const MemoryStore& input, MemoryStore& output) const {
+int DeflateEngine::Compress(const MemoryStore& input, MemoryStore& output) const
+{
     z_stream z{};
     if (deflateInit2(&z, m_level, Z_DEFLATED, -m_windowBits, m_memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         return kStatusNoMemory;
@@ -78,16 +88,20 @@ int DeflateEngine::Compress(const MemoryStore& input, MemoryStore& output) const
             status = kStatusFull;
             break;
         }
-        if (r == Z_STREAM_END) break;
+        if (r == Z_STREAM_END)
+            break;
     }
     deflateEnd(&z);
     return status;
 }
 
-int InflateEngine::Expand(const MemoryStore& input, MemoryStore& output, long inputLength, size_t maxOutput) const {
-    size_t length = inputLength < 0 ? input.Length() : std::min<size_t>(static_cast<size_t>(inputLength), input.Length());
+int InflateEngine::Expand(const MemoryStore& input, MemoryStore& output, long inputLength, size_t maxOutput) const
+{
+    size_t length =
+        inputLength < 0 ? input.Length() : std::min<size_t>(static_cast<size_t>(inputLength), input.Length());
     z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK) return kStatusNoMemory;
+    if (inflateInit2(&z, -15) != Z_OK)
+        return kStatusNoMemory;
     z.next_in = const_cast<Bytef*>(input.Buffer());
     z.avail_in = static_cast<uInt>(length);
     uint8_t chunk[16384];
@@ -116,7 +130,8 @@ int InflateEngine::Expand(const MemoryStore& input, MemoryStore& output, long in
             status = kStatusFull;
             break;
         }
-        if (r == Z_STREAM_END) break;
+        if (r == Z_STREAM_END)
+            break;
     }
     inflateEnd(&z);
     return status;

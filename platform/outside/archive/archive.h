@@ -18,7 +18,7 @@ namespace archive {
 constexpr int kStatusOk = 0;
 constexpr int kStatusDataError = -1;  // not a deflate stream, or one cut short
 constexpr int kStatusNoMemory = -2;
-constexpr int kStatusFull = -3;       // a caller's buffer is too small
+constexpr int kStatusFull = -3;  // a caller's buffer is too small
 
 class MemoryStore {
 public:

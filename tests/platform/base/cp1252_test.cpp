@@ -13,7 +13,7 @@ TEST(Cp1252Case, UpperAndLowerFollowTheCodePage)
     struct Case {
         unsigned char lower, upper;
     };
-    const Case pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0xE9, 0xC9}, {0xE0, 0xC0}, {0xFE, 0xDE},
+    const Case pairs[] = {{'a', 'A'},   {'z', 'Z'},   {0xE9, 0xC9}, {0xE0, 0xC0}, {0xFE, 0xDE},
                           {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xFF, 0x9F}};
     for (const Case& c : pairs) {
         EXPECT_EQ(static_cast<unsigned char>(AnsiUpperChar(static_cast<char>(c.lower))), c.upper) << int(c.lower);
@@ -57,7 +57,10 @@ TEST(Collation, WordSortOrder)
         // between upper- and lower-case letters and "\xE9" after everything.
         {" x", "!x", "[x", "_x", "~x", "+x", "0", "1", "9", "a", "\xE9", "f", "z"},
         // accents sort with the base letter, the accent deciding only after the letters
-        {"e", "\xE9", "ea", "\xE9" "a", "eb", "f"},
+        {"e", "\xE9", "ea",
+         "\xE9"
+         "a",
+         "eb", "f"},
         // case is the last level: lower before upper, but never before a different letter
         {"a", "A", "ab", "Ab", "AB", "b"},
         // digits compare as characters, not numbers
@@ -80,7 +83,10 @@ TEST(Collation, EqualityAndCaseInsensitiveForm)
     EXPECT_EQ(lstrcmp("Name", "Name"), 0);
     EXPECT_NE(lstrcmp("Name", "name"), 0);
     // Strings that differ only in ignored characters are still distinct.
-    EXPECT_NE(lstrcmp("ab", "a\x01" "b"), 0);
+    EXPECT_NE(lstrcmp("ab",
+                      "a\x01"
+                      "b"),
+              0);
     EXPECT_EQ(lstrcmp(nullptr, ""), 0);
 
     EXPECT_EQ(lstrcmpi("Caf\xC9", "caf\xE9"), 0);
@@ -98,7 +104,8 @@ TEST(AsciiCompare, LowerFoldThenBytes)
 {
     const std::vector<std::string> ascending = {"1", "[x", "a", "B", "JOHN_HENRY", "JOHNSTON", "z", "\xC9", "\xE9"};
     for (size_t i = 0; i + 1 < ascending.size(); ++i)
-        EXPECT_LT(_fstricmp(ascending[i].c_str(), ascending[i + 1].c_str()), 0) << ascending[i] << " < " << ascending[i + 1];
+        EXPECT_LT(_fstricmp(ascending[i].c_str(), ascending[i + 1].c_str()), 0)
+            << ascending[i] << " < " << ascending[i + 1];
     EXPECT_EQ(_fstricmp("__ID__", "__id__"), 0);
     EXPECT_EQ(_fstricmp("ABC", "abc"), 0);
     EXPECT_NE(_fstricmp("\xC9", "\xE9"), 0);
@@ -116,21 +123,25 @@ TEST(Collation, IndexOrderAndWalkOrderOnSpecialKeys)
 {
     std::vector<std::string> keys = {"baker", "_under", "[bracket", "\xE9mile", "42nd", "Adams", "dodd", "7up"};
     std::vector<std::string> byIndex = keys;
-    std::sort(byIndex.begin(), byIndex.end(), [](const std::string& a, const std::string& b) { return _fstricmp(a.c_str(), b.c_str()) < 0; });
-    EXPECT_EQ(byIndex, (std::vector<std::string>{"42nd", "7up", "[bracket", "_under", "Adams", "baker", "dodd", "\xE9mile"}));
+    std::sort(byIndex.begin(), byIndex.end(),
+              [](const std::string& a, const std::string& b) { return _fstricmp(a.c_str(), b.c_str()) < 0; });
+    EXPECT_EQ(byIndex,
+              (std::vector<std::string>{"42nd", "7up", "[bracket", "_under", "Adams", "baker", "dodd", "\xE9mile"}));
 
     std::vector<std::string> byWalk = keys;
     std::sort(byWalk.begin(), byWalk.end(), [](const std::string& a, const std::string& b) {
         return lstrcmp(AnsiUpperString(a).c_str(), AnsiUpperString(b).c_str()) < 0;
     });
-    EXPECT_EQ(byWalk, (std::vector<std::string>{"[bracket", "_under", "42nd", "7up", "Adams", "baker", "dodd", "\xE9mile"}));
+    EXPECT_EQ(byWalk,
+              (std::vector<std::string>{"[bracket", "_under", "42nd", "7up", "Adams", "baker", "dodd", "\xE9mile"}));
 
     // Restricted to keys that start with A-Z, both orders agree.
     auto letters = [](std::vector<std::string> v) {
-        v.erase(std::remove_if(v.begin(), v.end(), [](const std::string& k) {
-                    char c = AnsiUpperChar(k[0]);
-                    return c < 'A' || c > 'Z';
-                }),
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [](const std::string& k) {
+                                   char c = AnsiUpperChar(k[0]);
+                                   return c < 'A' || c > 'Z';
+                               }),
                 v.end());
         return v;
     };
@@ -153,4 +164,4 @@ TEST(Cp1252Conversion, RoundTripsThroughUtf8)
     EXPECT_FALSE(lossless);
 }
 
-} // namespace
+}  // namespace

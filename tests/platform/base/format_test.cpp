@@ -12,7 +12,7 @@ TEST(WinFormat, SixteenBitConversions)
     const int16_t minus5 = -5;
     EXPECT_EQ(WinFormat("%d", minus5), "-5");
     EXPECT_EQ(WinFormat("%d", -32768), "-32768");
-    EXPECT_EQ(WinFormat("%d", 40000), "-25536");     // only the low 16 bits count
+    EXPECT_EQ(WinFormat("%d", 40000), "-25536");  // only the low 16 bits count
     EXPECT_EQ(WinFormat("%u", minus5), "65531");
     EXPECT_EQ(WinFormat("%x", -1), "ffff");
     EXPECT_EQ(WinFormat("%X", 0x1ABCD), "ABCD");
@@ -68,4 +68,4 @@ TEST(WinFormat, BoundedFormsNeverOverrun)
     EXPECT_EQ(out[1024], 'X');
 }
 
-} // namespace
+}  // namespace

@@ -11,16 +11,16 @@ struct MulDivCase {
 TEST(MulDiv, RoundsHalvesAwayFromZeroAndFlagsOverflow)
 {
     const MulDivCase cases[] = {
-        {10, 1, 4, 3},     // 2.5 -> 3
-        {-10, 1, 4, -3},   // -2.5 -> -3
+        {10, 1, 4, 3},    // 2.5 -> 3
+        {-10, 1, 4, -3},  // -2.5 -> -3
         {10, -1, 4, -3},
         {-10, -1, 4, 3},
-        {9, 1, 4, 2},      // 2.25 -> 2
-        {11, 1, 4, 3},     // 2.75 -> 3
-        {7, 3, -2, -11},   // -10.5 -> -11
-        {0x10000, 0x10000, 0x10000, 0x10000}, // wide intermediate product
-        {1, 1, 0, -1},     // zero divisor
-        {INT32_MAX, 2, 1, -1}, // result overflows 32 bits
+        {9, 1, 4, 2},                          // 2.25 -> 2
+        {11, 1, 4, 3},                         // 2.75 -> 3
+        {7, 3, -2, -11},                       // -10.5 -> -11
+        {0x10000, 0x10000, 0x10000, 0x10000},  // wide intermediate product
+        {1, 1, 0, -1},                         // zero divisor
+        {INT32_MAX, 2, 1, -1},                 // result overflows 32 bits
     };
     for (const auto& c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
@@ -38,7 +38,7 @@ TEST(PackingMacros, SplitAndJoinWords)
     EXPECT_TRUE(HWND() == nullptr);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -51,4 +51,4 @@ static_assert(!std::is_convertible_v<HPEN, HBRUSH>);
 static_assert(!std::is_convertible_v<HWND, HGDIOBJ>);
 static_assert(sizeof(HWND) == 2);
 
-} // namespace
+}  // namespace

@@ -103,8 +103,7 @@ protected:
         LRESULT n = SendMessage(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < n; ++i) {
             char buffer[512] = {};
-            SendMessage(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
-                        reinterpret_cast<LPARAM>(buffer));
+            SendMessage(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
             out.push_back(buffer);
         }
         return out;
@@ -165,8 +164,8 @@ protected:
         EXPECT_TRUE(TestDriver::Screenshot(dlg, path));
         if (const char* keep = std::getenv("ORV_SCREENSHOT_DIR"); keep && *keep)
             fs::copy_file(path, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
-        orvtest::ExpectPngMatchesFixture(path,
-                                         std::string(ORV_SOURCE_DIR) + "/tests/platform/commdlg/fixtures/" + name + ".png");
+        orvtest::ExpectPngMatchesFixture(
+            path, std::string(ORV_SOURCE_DIR) + "/tests/platform/commdlg/fixtures/" + name + ".png");
         return path;
     }
 

@@ -180,13 +180,10 @@ TEST_F(FileDialogTest, BrowsingFoldersNotifiesTheHookAndTheFileOkVerdictDecides)
     for (const HookCall& c : Calls())
         got.emplace_back(c.msg, c.label);
     const std::vector<std::pair<UINT, std::string>> want = {
-        {WM_INITDIALOG, "C:\\ORV"},
-        {lbsel, "C:\\ORV"},  // the first notice shows the initial folder
-        {lbsel, "C:\\ORV"},  // the click that selects USER001
-        {lbsel, "C:\\ORV\\USER001"},
-        {lbsel, "C:\\ORV\\USER001"},  // USER.INI selected in the file list
-        {fileOk, "C:\\ORV\\USER001"},
-        {fileOk, "C:\\ORV\\USER001"},
+        {WM_INITDIALOG, "C:\\ORV"},   {lbsel, "C:\\ORV"},           // the first notice shows the initial folder
+        {lbsel, "C:\\ORV"},                                         // the click that selects USER001
+        {lbsel, "C:\\ORV\\USER001"},  {lbsel, "C:\\ORV\\USER001"},  // USER.INI selected in the file list
+        {fileOk, "C:\\ORV\\USER001"}, {fileOk, "C:\\ORV\\USER001"},
     };
     EXPECT_EQ(got, want);
     ASSERT_EQ(Calls().size(), want.size());
@@ -334,8 +331,7 @@ TEST_F(FileDialogTest, BadNamesAndMissingPlacesAreRefusedWithAMessage)
         ofn.Flags = c.flags;
         ScriptedMessageBoxes boxes;
         bool stillOpen = false;
-        Script({[&](HWND h) { Type(h, CDC_EDT1, c.typed); },
-                [&](HWND h) { driver.Key(VK_RETURN); },
+        Script({[&](HWND h) { Type(h, CDC_EDT1, c.typed); }, [&](HWND h) { driver.Key(VK_RETURN); },
                 [&](HWND h) {
                     stillOpen = IsWindowVisible(h) != 0;
                     driver.Key(VK_ESCAPE);
@@ -382,8 +378,7 @@ TEST_F(FileDialogTest, MultipleSelectionAnswersTheFolderThenTheNames)
     ofn.nFilterIndex = 3;
     ofn.Flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
     std::string edit;
-    Script({[&](HWND h) { ClickItem(h, CDC_LST1, 0); },
-            [&](HWND h) { ClickItem(h, CDC_LST1, 2, VK_CONTROL); },
+    Script({[&](HWND h) { ClickItem(h, CDC_LST1, 0); }, [&](HWND h) { ClickItem(h, CDC_LST1, 2, VK_CONTROL); },
             [&](HWND h) {
                 edit = Text(h, CDC_EDT1);
                 SetFocus(GetDlgItem(h, CDC_LST1));
@@ -403,9 +398,9 @@ TEST_F(FileDialogTest, ABufferTooSmallFailsWithItsCodeAndMultipleNamesKeepWhatFi
     ofn.nMaxFile = sizeof small;
     ofn.lpstrInitialDir = "C:\\ORV";
     Script({[&](HWND h) {
-                Type(h, CDC_EDT1, "NOTES.TXT");
-                driver.Key(VK_RETURN);
-            }});
+        Type(h, CDC_EDT1, "NOTES.TXT");
+        driver.Key(VK_RETURN);
+    }});
     EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
     EXPECT_STREQ(small, "KEEP");
@@ -416,9 +411,9 @@ TEST_F(FileDialogTest, ABufferTooSmallFailsWithItsCodeAndMultipleNamesKeepWhatFi
     ofn.nMaxFile = sizeof some;
     ofn.Flags = OFN_ALLOWMULTISELECT;
     Script({[&](HWND h) {
-                Type(h, CDC_EDT1, "NOTES.TXT README.TXT");
-                driver.Key(VK_RETURN);
-            }});
+        Type(h, CDC_EDT1, "NOTES.TXT README.TXT");
+        driver.Key(VK_RETURN);
+    }});
     EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
     EXPECT_STREQ(some, "C:\\ORV NOTES.TXT");
@@ -457,12 +452,12 @@ TEST_F(FileDialogTest, CustomTemplatesComeFromALibraryOrABlock)
     std::string caption;
     bool hasOwn = false;
     Script({[&](HWND h) {
-                char t[64] = {};
-                GetWindowText(h, t, sizeof t);
-                caption = t;
-                hasOwn = GetDlgItem(h, 1200) && Text(h, CDC_STC1) == "C:\\ORV";
-                driver.Key(VK_ESCAPE);
-            }});
+        char t[64] = {};
+        GetWindowText(h, t, sizeof t);
+        caption = t;
+        hasOwn = GetDlgItem(h, 1200) && Text(h, CDC_STC1) == "C:\\ORV";
+        driver.Key(VK_ESCAPE);
+    }});
     EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(caption, "Choose Folder");  // no title given: the template's own
     EXPECT_TRUE(hasOwn);
@@ -480,12 +475,12 @@ TEST_F(FileDialogTest, CustomTemplatesComeFromALibraryOrABlock)
     ofn.lpstrTitle = "Pick";
     hasOwn = false;
     Script({[&](HWND h) {
-                char title2[64] = {};
-                GetWindowText(h, title2, sizeof title2);
-                caption = title2;
-                hasOwn = GetDlgItem(h, 1200) != HWND();
-                driver.Key(VK_ESCAPE);
-            }});
+        char title2[64] = {};
+        GetWindowText(h, title2, sizeof title2);
+        caption = title2;
+        hasOwn = GetDlgItem(h, 1200) != HWND();
+        driver.Key(VK_ESCAPE);
+    }});
     EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(caption, "Pick");
     EXPECT_TRUE(hasOwn);
@@ -503,7 +498,11 @@ TEST_F(FileDialogTest, CallsThatCannotRunAnswerTheirCodeWithoutShowingAnything)
         {"struct_size", [](OPENFILENAME& o) { o.lStructSize = 12; }, CDERR_STRUCTSIZE},
         {"no_buffer", [](OPENFILENAME& o) { o.lpstrFile = nullptr; }, CDERR_INITIALIZATION},
         {"hook_flag_without_hook", [](OPENFILENAME& o) { o.Flags = OFN_ENABLEHOOK; }, CDERR_NOHOOK},
-        {"template_without_library", [](OPENFILENAME& o) { o.Flags = OFN_ENABLETEMPLATE; o.lpTemplateName = "X"; },
+        {"template_without_library",
+         [](OPENFILENAME& o) {
+             o.Flags = OFN_ENABLETEMPLATE;
+             o.lpTemplateName = "X";
+         },
          CDERR_NOHINSTANCE},
         {"missing_template",
          [this](OPENFILENAME& o) {

@@ -68,10 +68,10 @@ TEST(Display, TheChoiceIsReadWithoutCaseAndAnUnknownOneIsAnError)
         bool known;
         display::DisplayChoice want;
     } cases[] = {
-        {nullptr, true, display::DisplayChoice::Auto},      {"", true, display::DisplayChoice::Auto},
-        {"AUTO", true, display::DisplayChoice::Auto},       {"headless", true, display::DisplayChoice::Headless},
+        {nullptr, true, display::DisplayChoice::Auto},        {"", true, display::DisplayChoice::Auto},
+        {"AUTO", true, display::DisplayChoice::Auto},         {"headless", true, display::DisplayChoice::Headless},
         {"Headless", true, display::DisplayChoice::Headless}, {"sdl", true, display::DisplayChoice::Sdl},
-        {"Sdl2", true, display::DisplayChoice::Sdl},        {"x11", false, display::DisplayChoice::Auto},
+        {"Sdl2", true, display::DisplayChoice::Sdl},          {"x11", false, display::DisplayChoice::Auto},
         {"headless ", false, display::DisplayChoice::Auto},
     };
     for (const Case& c : cases) {
@@ -101,9 +101,9 @@ TEST(Display, TheStartingSizeComesFromTheEnvironmentOrTheSettingsFile)
         SIZE want;
         bool warns;
     } cases[] = {
-        {nullptr, nullptr, {1024, 768}, false}, {"1280x800", nullptr, {1280, 800}, false},
+        {nullptr, nullptr, {1024, 768}, false},     {"1280x800", nullptr, {1280, 800}, false},
         {"800X600", "1600x900", {800, 600}, false}, {nullptr, "1600x900", {1600, 900}, false},
-        {"100x100", nullptr, {1024, 768}, true}, {"1280*800", nullptr, {1024, 768}, true},
+        {"100x100", nullptr, {1024, 768}, true},    {"1280*800", nullptr, {1024, 768}, true},
         {"1280x800x2", nullptr, {1024, 768}, true}, {nullptr, "wide", {1024, 768}, true},
     };
     for (const Case& c : cases) {

@@ -43,12 +43,8 @@ protected:
 int CauseOf(const std::function<void()>& operation)
 {
     int cause = -1;
-    TRY {
-        operation();
-    }
-    CATCH(CFileException, e) {
-        cause = e->m_cause;
-    }
+    TRY { operation(); }
+    CATCH(CFileException, e) { cause = e->m_cause; }
     END_CATCH
     return cause;
 }
@@ -89,7 +85,7 @@ private:
 
 char OpenInChild(const std::string& path, UINT mode, DWORD lockPos = 0, DWORD lockCount = 0)
 {
-    CFile* f = new CFile;   // kept open until the child ends
+    CFile* f = new CFile;  // kept open until the child ends
     CFileException e;
     if (!f->Open(path.c_str(), mode, &e))
         return static_cast<char>('a' + e.m_cause);
@@ -110,7 +106,7 @@ TEST_F(FileTest, ReadWriteSeekAndLength)
         char buf[16] = {};
         EXPECT_EQ(f.Read(buf, 16), 4u);
         EXPECT_STREQ(buf, "6789");
-        EXPECT_EQ(f.Read(buf, 16), 0u);   // at the end: nothing, no exception
+        EXPECT_EQ(f.Read(buf, 16), 0u);  // at the end: nothing, no exception
         EXPECT_EQ(f.Seek(2, CFile::begin), 2);
         EXPECT_EQ(f.Seek(3, CFile::current), 5);
         f.Write("ab", 2);
@@ -119,9 +115,9 @@ TEST_F(FileTest, ReadWriteSeekAndLength)
         EXPECT_EQ(std::string(buf, 10), "01234ab789");
         f.SetLength(4);
         EXPECT_EQ(f.GetLength(), 4u);
-        EXPECT_EQ(f.GetPosition(), 4u);   // SetLength leaves the position at the end
+        EXPECT_EQ(f.GetPosition(), 4u);  // SetLength leaves the position at the end
         EXPECT_EQ(f.SeekToEnd(), 4u);
-        f.SetLength(8);                   // grows with zero bytes
+        f.SetLength(8);  // grows with zero bytes
         f.SeekToBegin();
         EXPECT_EQ(f.Read(buf, 16), 8u);
         EXPECT_EQ(std::string(buf, 8), std::string("0123\0\0\0\0", 8));
@@ -172,32 +168,41 @@ TEST_F(FileTest, CausesOfFailures)
     const Case cases[] = {
         {"missing file", [&] { return OpenCause(Path("none.dat"), CFile::modeRead); }, CFileException::fileNotFound},
         {"missing directory", [&] { return OpenCause(Path("nodir/x.dat"), CFile::modeRead); }, CFileException::badPath},
-        {"missing directory on create", [&] { return OpenCause(Path("nodir/x.dat"), CFile::modeCreate | CFile::modeWrite); }, CFileException::badPath},
+        {"missing directory on create",
+         [&] { return OpenCause(Path("nodir/x.dat"), CFile::modeCreate | CFile::modeWrite); }, CFileException::badPath},
         {"a directory", [&] { return OpenCause(Path("sub"), CFile::modeRead); }, CFileException::accessDenied},
-        {"a file as a directory", [&] { return OpenCause(Path("here.dat/x"), CFile::modeRead); }, CFileException::badPath},
-        {"unmapped drive", [&] {
+        {"a file as a directory", [&] { return OpenCause(Path("here.dat/x"), CFile::modeRead); },
+         CFileException::badPath},
+        {"unmapped drive",
+         [&] {
              RemoveDriveMapping('Q');
              return OpenCause("Q:\\X.DAT", CFile::modeRead);
-         }, CFileException::badPath},
-        {"negative seek", [&] {
+         },
+         CFileException::badPath},
+        {"negative seek",
+         [&] {
              CFile f(Path("here.dat").c_str(), CFile::modeRead);
              return CauseOf([&] { f.Seek(-1, CFile::begin); });
-         }, CFileException::badSeek},
-        {"bad origin", [&] {
+         },
+         CFileException::badSeek},
+        {"bad origin",
+         [&] {
              CFile f(Path("here.dat").c_str(), CFile::modeRead);
              return CauseOf([&] { f.Seek(0, 3); });
-         }, CFileException::badSeek},
-        {"closed file", [&] {
+         },
+         CFileException::badSeek},
+        {"closed file",
+         [&] {
              CFile f;
              char c;
              return CauseOf([&] { f.Read(&c, 1); });
-         }, CFileException::invalidFile},
-        {"throwing constructor", [&] {
-             return CauseOf([&] { CFile f(Path("none.dat").c_str(), CFile::modeRead); });
-         }, CFileException::fileNotFound},
-        {"rename of a missing file", [&] {
-             return CauseOf([&] { CFile::Rename(Path("none.dat").c_str(), Path("new.dat").c_str()); });
-         }, CFileException::fileNotFound},
+         },
+         CFileException::invalidFile},
+        {"throwing constructor", [&] { return CauseOf([&] { CFile f(Path("none.dat").c_str(), CFile::modeRead); }); },
+         CFileException::fileNotFound},
+        {"rename of a missing file",
+         [&] { return CauseOf([&] { CFile::Rename(Path("none.dat").c_str(), Path("new.dat").c_str()); }); },
+         CFileException::fileNotFound},
         {"remove of a missing file", [&] { return CauseOf([&] { CFile::Remove(Path("none.dat").c_str()); }); },
          CFileException::fileNotFound},
     };
@@ -226,7 +231,9 @@ TEST_F(FileTest, FullDeviceIsDiskFull)
 {
     // A file-size limit in a child process (SIGXFSZ ignored, so write answers EFBIG).
     Holder limited([&] {
-        struct rlimit lim {4096, 4096};
+        struct rlimit lim {
+            4096, 4096
+        };
         ::signal(SIGXFSZ, SIG_IGN);
         if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
             return 'r';
@@ -272,13 +279,13 @@ TEST_F(FileTest, ShareModesBetweenProcesses)
     const std::string path = Path("shared.dat");
     const UINT rw = CFile::modeReadWrite;
     const ShareCase cases[] = {
-        {CFile::modeRead | CFile::shareDenyNone, rw | CFile::shareExclusive, false},    // 0x40 held, 0x12 asked
-        {rw | CFile::shareDenyNone, CFile::modeRead | CFile::shareExclusive, false},    // 0x42, 0x10
-        {CFile::modeRead | CFile::shareDenyWrite, rw | CFile::shareExclusive, false},   // 0x20, 0x12
-        {rw | CFile::shareCompat, rw | CFile::shareExclusive, false},                   // compatibility counts as shared
-        {rw | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone, false},    // 0x12 held
+        {CFile::modeRead | CFile::shareDenyNone, rw | CFile::shareExclusive, false},   // 0x40 held, 0x12 asked
+        {rw | CFile::shareDenyNone, CFile::modeRead | CFile::shareExclusive, false},   // 0x42, 0x10
+        {CFile::modeRead | CFile::shareDenyWrite, rw | CFile::shareExclusive, false},  // 0x20, 0x12
+        {rw | CFile::shareCompat, rw | CFile::shareExclusive, false},                  // compatibility counts as shared
+        {rw | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone, false},   // 0x12 held
         {rw | CFile::shareExclusive, rw | CFile::shareCompat, false},
-        {CFile::modeRead | CFile::shareDenyNone, rw | CFile::shareDenyNone, true},      // 0x40 and 0x42 share
+        {CFile::modeRead | CFile::shareDenyNone, rw | CFile::shareDenyNone, true},  // 0x40 and 0x42 share
         {rw | CFile::shareDenyNone, CFile::modeRead | CFile::shareDenyNone, true},
         {rw | CFile::shareCompat, rw | CFile::shareCompat, true},
     };
@@ -352,10 +359,7 @@ TEST_F(FileTest, RangeLocksBetweenProcesses)
     EXPECT_EQ(CauseOf([&] { f.LockRange(204, 1); }), CFileException::lockViolation);
 }
 
-int NoLocks(int, short, int64_t, int64_t)
-{
-    return EINVAL;
-}
+int NoLocks(int, short, int64_t, int64_t) { return EINVAL; }
 
 TEST_F(FileTest, FileSystemWithoutLocksOpensUnsharedAndFailsRangesAsGeneric)
 {
@@ -414,7 +418,7 @@ TEST_F(FileTest, DosPathsMapThroughTheDriveTable)
 {
     SetDriveMapping('T', m_dir);
     MakeFile("Mixed.Dat", "dos");
-    CFile f("T:\\MIXED.DAT", CFile::modeRead);   // components match without case
+    CFile f("T:\\MIXED.DAT", CFile::modeRead);  // components match without case
     char buf[4] = {};
     EXPECT_EQ(f.Read(buf, 3), 3u);
     EXPECT_STREQ(buf, "dos");
@@ -424,4 +428,4 @@ TEST_F(FileTest, DosPathsMapThroughTheDriveTable)
     RemoveDriveMapping('T');
 }
 
-} // namespace
+}  // namespace

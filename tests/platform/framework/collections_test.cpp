@@ -29,7 +29,7 @@ TEST(Arrays, AddInsertRemoveAndGrow)
     EXPECT_EQ(Contents(a), (std::vector<long>{5, 5, 10, 15, 20}));
     a.RemoveAt(1, 2);
     EXPECT_EQ(Contents(a), (std::vector<long>{5, 15, 20}));
-    a.InsertAt(5, 99);                       // past the end: the gap is zero-filled
+    a.InsertAt(5, 99);  // past the end: the gap is zero-filled
     EXPECT_EQ(Contents(a), (std::vector<long>{5, 15, 20, 0, 0, 99}));
     a.SetAtGrow(7, 1);
     EXPECT_EQ(a.GetSize(), 8);
@@ -56,12 +56,8 @@ TEST(Arrays, SizesAreSixteenBitAndBadIndexesThrow)
     a.SetSize(0x7FFF);
     EXPECT_EQ(a.GetSize(), 0x7FFF);
     bool memory = false;
-    TRY {
-        a.Add(1);
-    }
-    CATCH(CMemoryException, e) {
-        memory = true;
-    }
+    TRY { a.Add(1); }
+    CATCH(CMemoryException, e) { memory = true; }
     END_CATCH
     EXPECT_TRUE(memory);
     EXPECT_EQ(a.GetSize(), 0x7FFF);
@@ -70,12 +66,8 @@ TEST(Arrays, SizesAreSixteenBitAndBadIndexesThrow)
     d.Add(0xFFFFFFFFu);
     int thrown = 0;
     for (int index : {-1, 1, 100}) {
-        TRY {
-            d.GetAt(index);
-        }
-        CATCH(CNotSupportedException, e) {
-            ++thrown;
-        }
+        TRY { d.GetAt(index); }
+        CATCH(CNotSupportedException, e) { ++thrown; }
         END_CATCH
     }
     EXPECT_EQ(thrown, 3);
@@ -158,7 +150,7 @@ TEST(Maps, LookupReplaceRemoveAndIterate)
     void* v = nullptr;
     EXPECT_TRUE(m.Lookup("key7", v));
     EXPECT_EQ(v, &values[7]);
-    EXPECT_FALSE(m.Lookup("KEY7", v));     // keys compare exactly
+    EXPECT_FALSE(m.Lookup("KEY7", v));  // keys compare exactly
     m["key7"] = &values[0];
     EXPECT_TRUE(m.Lookup("key7", v));
     EXPECT_EQ(v, &values[0]);
@@ -209,4 +201,4 @@ TEST(Maps, IterationRunsBucketsInOrderNewestFirst)
     EXPECT_EQ(got, &b);
 }
 
-} // namespace
+}  // namespace

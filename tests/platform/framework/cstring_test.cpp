@@ -38,12 +38,12 @@ TEST(CString, ComparisonsFollowTheirRules)
     EXPECT_TRUE(a == "apple");
     EXPECT_TRUE("apple" == a);
     EXPECT_TRUE(a != CString("Apple"));
-    EXPECT_LT(CString("B"), CString("a"));            // bytes: upper before lower
+    EXPECT_LT(CString("B"), CString("a"));  // bytes: upper before lower
     EXPECT_EQ(CString("ABC").CompareNoCase("abc"), 0);
     // Only A-Z fold (to lower case), then bytes: '_' (0x5F) sorts before "a" and "A".
     EXPECT_LT(CString("_").CompareNoCase("A"), 0);
     EXPECT_GT(CString("b").CompareNoCase("_"), 0);
-    EXPECT_NE(CString("\xC9").CompareNoCase("\xE9"), 0);   // É and é do not fold here
+    EXPECT_NE(CString("\xC9").CompareNoCase("\xE9"), 0);  // É and é do not fold here
     // Collation: letters alphabetic before case, so "apple" < "Banana" although 'B' < 'a'.
     EXPECT_LT(CString("apple").Collate("Banana"), 0);
     EXPECT_GT(CString("apple").Compare("Banana"), 0);
@@ -83,7 +83,7 @@ TEST(CString, CaseFollowsTheCodePageAndTrimmingTakesWhiteSpace)
 {
     CString s = "caf\xE9 \xFF \xDF";
     s.MakeUpper();
-    EXPECT_STREQ(s, "CAF\xC9 \x9F \xDF");   // ÿ -> Ÿ (0x9F); ß has no upper case
+    EXPECT_STREQ(s, "CAF\xC9 \x9F \xDF");  // ÿ -> Ÿ (0x9F); ß has no upper case
     s.MakeLower();
     EXPECT_STREQ(s, "caf\xE9 \xFF \xDF");
 
@@ -124,7 +124,7 @@ int FakeLoader(UINT id, LPSTR buffer, int cchMax)
         std::strncpy(buffer, "Can't find resource DLL", static_cast<size_t>(cchMax));
         return static_cast<int>(std::strlen(buffer));
     }
-    if (id == 2) {   // a string longer than the framework's 255
+    if (id == 2) {  // a string longer than the framework's 255
         std::memset(buffer, 'x', static_cast<size_t>(cchMax - 1));
         buffer[cchMax - 1] = '\0';
         return cchMax - 1;
@@ -135,7 +135,7 @@ int FakeLoader(UINT id, LPSTR buffer, int cchMax)
 TEST(CString, LoadStringGoesThroughTheInstalledLoader)
 {
     CString s = "old";
-    EXPECT_FALSE(s.LoadString(1));   // no loader yet
+    EXPECT_FALSE(s.LoadString(1));  // no loader yet
     EXPECT_TRUE(s.IsEmpty());
 
     auto previous = CString::SetLoadStringHook(&FakeLoader);
@@ -151,4 +151,4 @@ TEST(CString, LoadStringGoesThroughTheInstalledLoader)
     CString::SetLoadStringHook(previous);
 }
 
-} // namespace
+}  // namespace

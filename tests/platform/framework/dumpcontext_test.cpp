@@ -47,4 +47,4 @@ TEST(DumpContext, WritesValuesAndObjectsToTheDebugOutput)
     EXPECT_EQ(capture.Text().rfind("a CWordArray at $", 0), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -70,18 +70,10 @@ TEST(RuntimeClass, ChainsNamesAndCreation)
 std::string ClauseFor(CException* thrown)
 {
     std::string taken;
-    TRY {
-        THROW(thrown);
-    }
-    CATCH(CFileException, e) {
-        taken = "file " + std::to_string(e->m_cause);
-    }
-    AND_CATCH(CDerivedCodeException, e) {
-        taken = "derived " + std::to_string(e->m_code);
-    }
-    AND_CATCH(CCodeException, e) {
-        taken = "code " + std::to_string(e->m_code);
-    }
+    TRY { THROW(thrown); }
+    CATCH(CFileException, e) { taken = "file " + std::to_string(e->m_cause); }
+    AND_CATCH(CDerivedCodeException, e) { taken = "derived " + std::to_string(e->m_code); }
+    AND_CATCH(CCodeException, e) { taken = "code " + std::to_string(e->m_code); }
     END_CATCH
     return taken;
 }
@@ -100,25 +92,15 @@ TEST(TryCatch, ClausesMatchByRuntimeClassInOrderAndDeleteTheObject)
 TEST(TryCatch, UnmatchedExceptionPassesOutward)
 {
     std::string outer;
-    TRY {
-        ClauseFor(new CUserException);
-    }
-    CATCH(CUserException, e) {
-        outer = "user";
-    }
+    TRY { ClauseFor(new CUserException); }
+    CATCH(CUserException, e) { outer = "user"; }
     END_CATCH
     EXPECT_EQ(outer, "user");
 
     // A last clause for everything else.
-    TRY {
-        THROW(new CResourceException);
-    }
-    CATCH(CFileException, e) {
-        outer = "file";
-    }
-    AND_CATCH_ALL(e) {
-        outer = e->GetRuntimeClass()->m_lpszClassName;
-    }
+    TRY { THROW(new CResourceException); }
+    CATCH(CFileException, e) { outer = "file"; }
+    AND_CATCH_ALL(e) { outer = e->GetRuntimeClass()->m_lpszClassName; }
     END_CATCH_ALL
     EXPECT_EQ(outer, "CResourceException");
 }
@@ -128,29 +110,26 @@ TEST(TryCatch, ThrowLastKeepsTheObjectThroughRethrows)
     int code = 0;
     CCodeException* original = new CCodeException(-20);
     const void* seen = nullptr;
-    TRY {
-        TRY {
-            TRY {
-                THROW(original);
-            }
-            CATCH(CCodeException, e) {
-                THROW_LAST();
-            }
-            END_CATCH
-        }
-        CATCH_ALL(e) {
-            THROW(e);   // thrown on explicitly: ownership moves on as well
-        }
-        END_CATCH_ALL
-    }
-    CATCH(CCodeException, e) {
-        seen = e;
-        code = e->m_code;
-    }
-    END_CATCH
-    EXPECT_EQ(seen, original);
-    EXPECT_EQ(code, -20);
-    EXPECT_EQ(CCodeException::s_live, 0);
+    TRY{TRY{TRY{THROW(original);
+}
+CATCH(CCodeException, e) { THROW_LAST(); }
+END_CATCH
+}  // namespace
+CATCH_ALL(e)
+{
+    THROW(e);  // thrown on explicitly: ownership moves on as well
+}
+END_CATCH_ALL
+}
+CATCH(CCodeException, e)
+{
+    seen = e;
+    code = e->m_code;
+}
+END_CATCH
+EXPECT_EQ(seen, original);
+EXPECT_EQ(code, -20);
+EXPECT_EQ(CCodeException::s_live, 0);
 }
 
 TEST(TryCatch, RethrowsKeepTheClassForPlainCatches)
@@ -160,10 +139,9 @@ TEST(TryCatch, RethrowsKeepTheClassForPlainCatches)
     for (int how = 0; how < 2; ++how) {
         int cause = -1;
         try {
-            TRY {
-                AfxThrowFileException(CFileException::lockViolation);
-            }
-            CATCH_ALL(e) {
+            TRY { AfxThrowFileException(CFileException::lockViolation); }
+            CATCH_ALL(e)
+            {
                 if (how == 0)
                     THROW_LAST();
                 THROW(e);
@@ -179,12 +157,8 @@ TEST(TryCatch, RethrowsKeepTheClassForPlainCatches)
 
 TEST(TryCatch, DeleteInsideClauseIsNotRepeated)
 {
-    TRY {
-        THROW(new CCodeException(1));
-    }
-    CATCH(CCodeException, e) {
-        e->Delete();
-    }
+    TRY { THROW(new CCodeException(1)); }
+    CATCH(CCodeException, e) { e->Delete(); }
     END_CATCH
     EXPECT_EQ(CCodeException::s_live, 0);
 }
@@ -192,21 +166,15 @@ TEST(TryCatch, DeleteInsideClauseIsNotRepeated)
 TEST(TryCatch, NewExceptionThrownFromClauseReplacesTheCaughtOne)
 {
     int code = 0;
-    TRY {
-        TRY {
-            THROW(new CCodeException(1));
-        }
-        CATCH(CCodeException, e) {
-            THROW(new CCodeException(2));
-        }
-        END_CATCH
-    }
-    CATCH(CCodeException, e) {
-        code = e->m_code;
-    }
-    END_CATCH
-    EXPECT_EQ(code, 2);
-    EXPECT_EQ(CCodeException::s_live, 0);
+    TRY{TRY{THROW(new CCodeException(1));
+}
+CATCH(CCodeException, e) { THROW(new CCodeException(2)); }
+END_CATCH
+}
+CATCH(CCodeException, e) { code = e->m_code; }
+END_CATCH
+EXPECT_EQ(code, 2);
+EXPECT_EQ(CCodeException::s_live, 0);
 }
 
 TEST(TryCatch, PlainCatchOwnsTheObject)
@@ -224,12 +192,8 @@ TEST(TryCatch, PlainCatchOwnsTheObject)
 TEST(TryCatch, ReturnFromInsideClauseDeletes)
 {
     auto f = [] {
-        TRY {
-            THROW(new CCodeException(5));
-        }
-        CATCH(CCodeException, e) {
-            return e->m_code;
-        }
+        TRY { THROW(new CCodeException(5)); }
+        CATCH(CCodeException, e) { return e->m_code; }
         END_CATCH
         return 0;
     };
@@ -240,12 +204,11 @@ TEST(TryCatch, ReturnFromInsideClauseDeletes)
 TEST(TryCatch, NullThrowOutsideAnyClauseIsOutOfMemory)
 {
     bool memory = false;
-    TRY {
-        THROW(static_cast<CException*>(nullptr));
-    }
-    CATCH(CMemoryException, e) {
+    TRY { THROW(static_cast<CException*>(nullptr)); }
+    CATCH(CMemoryException, e)
+    {
         memory = true;
-        e->Delete();   // the shared object survives Delete
+        e->Delete();  // the shared object survives Delete
     }
     END_CATCH
     EXPECT_TRUE(memory);
@@ -258,12 +221,11 @@ struct ThrowsBadAlloc {
 TEST(TryCatch, AllocationFailuresBecomeMemoryExceptions)
 {
     int caught = 0;
-    TRY {
-        new ThrowsBadAlloc;   // a plain new that fails
+    TRY
+    {
+        new ThrowsBadAlloc;  // a plain new that fails
     }
-    CATCH(CMemoryException, e) {
-        ++caught;
-    }
+    CATCH(CMemoryException, e) { ++caught; }
     END_CATCH
     try {
         AfxNew<ThrowsBadAlloc>();
@@ -293,10 +255,14 @@ TEST(FileException, CausesFromDosErrorsAndErrno)
     for (const Case& c : dos)
         EXPECT_EQ(CFileException::OsErrorToException(c.dosError), c.cause) << c.dosError;
     const Case errnos[] = {
-        {ENOENT, CFileException::fileNotFound}, {ENOTDIR, CFileException::badPath},
-        {EMFILE, CFileException::tooManyOpenFiles}, {EACCES, CFileException::accessDenied},
-        {EROFS, CFileException::accessDenied}, {EBADF, CFileException::invalidFile},
-        {ENOSPC, CFileException::diskFull}, {EFBIG, CFileException::diskFull},
+        {ENOENT, CFileException::fileNotFound},
+        {ENOTDIR, CFileException::badPath},
+        {EMFILE, CFileException::tooManyOpenFiles},
+        {EACCES, CFileException::accessDenied},
+        {EROFS, CFileException::accessDenied},
+        {EBADF, CFileException::invalidFile},
+        {ENOSPC, CFileException::diskFull},
+        {EFBIG, CFileException::diskFull},
         {EIO, CFileException::hardIO},
     };
     for (const Case& c : errnos)
@@ -304,12 +270,8 @@ TEST(FileException, CausesFromDosErrorsAndErrno)
 
     // A thrown file exception always has a cause, even when no error number was set.
     int cause = -1;
-    TRY {
-        CFileException::ThrowErrno(0);
-    }
-    CATCH(CFileException, e) {
-        cause = e->m_cause;
-    }
+    TRY { CFileException::ThrowErrno(0); }
+    CATCH(CFileException, e) { cause = e->m_cause; }
     END_CATCH
     EXPECT_EQ(cause, CFileException::generic);
 }
@@ -330,15 +292,11 @@ TEST(TryCatch, ThrowFunctionsMakeTheirClasses)
     };
     for (const Case& c : cases) {
         CRuntimeClass* got = nullptr;
-        TRY {
-            c.raise();
-        }
-        CATCH_ALL(e) {
-            got = e->GetRuntimeClass();
-        }
+        TRY { c.raise(); }
+        CATCH_ALL(e) { got = e->GetRuntimeClass(); }
         END_CATCH_ALL
         EXPECT_EQ(got, c.cls) << c.cls->m_lpszClassName;
     }
 }
 
-} // namespace
+}  // namespace

@@ -12,12 +12,8 @@ namespace {
 int CauseOf(CMemFile& f, const char* data, UINT n)
 {
     int cause = -1;
-    TRY {
-        f.Write(data, n);
-    }
-    CATCH(CFileException, e) {
-        cause = e->m_cause;
-    }
+    TRY { f.Write(data, n); }
+    CATCH(CFileException, e) { cause = e->m_cause; }
     END_CATCH
     return cause;
 }
@@ -28,7 +24,7 @@ TEST(MemFile, GrowsSeeksAndReadsBack)
     f.Write("hello", 5);
     EXPECT_EQ(f.GetLength(), 5u);
     EXPECT_EQ(f.Seek(8, CFile::begin), 8);
-    f.Write("!", 1);                       // past the end: the gap reads as zeros
+    f.Write("!", 1);  // past the end: the gap reads as zeros
     EXPECT_EQ(f.GetLength(), 9u);
     f.SeekToBegin();
     char buf[16] = {};
@@ -58,14 +54,10 @@ TEST(MemFile, FixedBufferIsFullAtItsEnd)
     EXPECT_EQ(f.GetLength(), 0u);
 
     bool unsupported = false;
-    TRY {
-        f.LockRange(0, 1);
-    }
-    CATCH(CNotSupportedException, e) {
-        unsupported = true;
-    }
+    TRY { f.LockRange(0, 1); }
+    CATCH(CNotSupportedException, e) { unsupported = true; }
     END_CATCH
     EXPECT_TRUE(unsupported);
 }
 
-} // namespace
+}  // namespace

@@ -70,7 +70,10 @@ TEST_F(StdioFileTest, TranslationEdges)
     };
     const Case cases[] = {
         {"lone CR stays", std::string("a\rb\r\nc"), 0, "a\rb\nc"},
-        {"Ctrl+Z ends text", std::string("ab\x1A" "cd"), 0, "ab"},
+        {"Ctrl+Z ends text",
+         std::string("ab\x1A"
+                     "cd"),
+         0, "ab"},
         {"CR at the very end", std::string("ab\r"), 0, "ab\r"},
         {"binary is untouched", std::string("a\r\nb\x1A"), CFile::typeBinary, "a\r\nb\x1A"},
     };
@@ -102,4 +105,4 @@ TEST_F(StdioFileTest, OpenFailureReportsTheCause)
     EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
 }
 
-} // namespace
+}  // namespace

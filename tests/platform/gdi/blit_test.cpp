@@ -10,7 +10,8 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // With pattern bytes 0xF0, source bytes 0xCC and destination bytes 0xAA every
 // ternary operation answers its own index in each byte.
-TEST(Rop3, EveryIndexEvaluatesFromItsBits) {
+TEST(Rop3, EveryIndexEvaluatesFromItsBits)
+{
     Canvas src(1, 1), dst(1, 1);
     HBRUSH pat = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
     SelectObject(dst.dc(), pat);
@@ -25,18 +26,29 @@ TEST(Rop3, EveryIndexEvaluatesFromItsBits) {
     DeleteObject(pat);
 }
 
-TEST(Rop3, NamedCodesOnColourPixels) {
+TEST(Rop3, NamedCodesOnColourPixels)
+{
     const uint32_t P = 0x00C0F00F, S = 0x0033CC55, D = 0x00A5A5F0;
     struct Case {
         const char* name;
         DWORD rop;
         uint32_t expected;
     } cases[] = {
-        {"SRCCOPY", SRCCOPY, S},          {"SRCPAINT", SRCPAINT, S | D},       {"SRCAND", SRCAND, S & D},
-        {"SRCINVERT", SRCINVERT, S ^ D},  {"SRCERASE", SRCERASE, S & ~D},      {"NOTSRCCOPY", NOTSRCCOPY, ~S},
-        {"NOTSRCERASE", NOTSRCERASE, ~(S | D)}, {"MERGECOPY", MERGECOPY, P & S}, {"MERGEPAINT", MERGEPAINT, ~S | D},
-        {"PATCOPY", PATCOPY, P},          {"PATPAINT", PATPAINT, P | ~S | D},  {"PATINVERT", PATINVERT, P ^ D},
-        {"DSTINVERT", DSTINVERT, ~D},     {"BLACKNESS", BLACKNESS, 0},         {"WHITENESS", WHITENESS, 0xFFFFFF},
+        {"SRCCOPY", SRCCOPY, S},
+        {"SRCPAINT", SRCPAINT, S | D},
+        {"SRCAND", SRCAND, S & D},
+        {"SRCINVERT", SRCINVERT, S ^ D},
+        {"SRCERASE", SRCERASE, S & ~D},
+        {"NOTSRCCOPY", NOTSRCCOPY, ~S},
+        {"NOTSRCERASE", NOTSRCERASE, ~(S | D)},
+        {"MERGECOPY", MERGECOPY, P & S},
+        {"MERGEPAINT", MERGEPAINT, ~S | D},
+        {"PATCOPY", PATCOPY, P},
+        {"PATPAINT", PATPAINT, P | ~S | D},
+        {"PATINVERT", PATINVERT, P ^ D},
+        {"DSTINVERT", DSTINVERT, ~D},
+        {"BLACKNESS", BLACKNESS, 0},
+        {"WHITENESS", WHITENESS, 0xFFFFFF},
         // Brush where the mask (source) is 0, destination where it is 1.
         {"PSDPxax", 0x00B8074A, ((D ^ P) & S) ^ P},
         // Brush where the mask is 1, destination where it is 0.
@@ -56,7 +68,8 @@ TEST(Rop3, NamedCodesOnColourPixels) {
     DeleteObject(pat);
 }
 
-TEST(Rop3, PatBltRefusesSourceCodesAndInvertingTwiceRestores) {
+TEST(Rop3, PatBltRefusesSourceCodesAndInvertingTwiceRestores)
+{
     Canvas c(10, 10);
     EXPECT_FALSE(PatBlt(c.dc(), 0, 0, 4, 4, SRCCOPY));
     SetPixel(c.dc(), 3, 3, RGB(12, 34, 56));
@@ -75,7 +88,8 @@ TEST(Rop3, PatBltRefusesSourceCodesAndInvertingTwiceRestores) {
     EXPECT_EQ(c.rows(0, 0, 4, 4), "....\n.##.\n.##.\n....\n");
 }
 
-TEST(MonoColour, MonochromeSourceTakesTextColourForZeroAndBackgroundForOne) {
+TEST(MonoColour, MonochromeSourceTakesTextColourForZeroAndBackgroundForOne)
+{
     Canvas mono(4, 1, 1), colour(4, 1);
     SetPixel(mono.dc(), 0, 0, kBlack);
     SetPixel(mono.dc(), 1, 0, kWhite);
@@ -89,7 +103,8 @@ TEST(MonoColour, MonochromeSourceTakesTextColourForZeroAndBackgroundForOne) {
     EXPECT_EQ(colour.at(2, 0), RGB(255, 0, 0));
 }
 
-TEST(MonoColour, ColourSourceGivesOneWhereItHasTheSourceBackgroundColour) {
+TEST(MonoColour, ColourSourceGivesOneWhereItHasTheSourceBackgroundColour)
+{
     Canvas colour(4, 1), mono(4, 1, 1);
     SetPixel(colour.dc(), 0, 0, RGB(0, 255, 0));
     SetPixel(colour.dc(), 1, 0, RGB(0, 254, 0));
@@ -103,7 +118,8 @@ TEST(MonoColour, ColourSourceGivesOneWhereItHasTheSourceBackgroundColour) {
     EXPECT_EQ(mono.at(3, 0), kBlack);  // white is not the key colour
 }
 
-TEST(MonoColour, MaskThenColourGivesTransparency) {
+TEST(MonoColour, MaskThenColourGivesTransparency)
+{
     // The AND-then-OR road: mask white where transparent, the image black there.
     Canvas dst(3, 1), mask(3, 1, 1), image(3, 1);
     SetPixel(dst.dc(), 0, 0, RGB(10, 20, 30));
@@ -122,16 +138,20 @@ TEST(MonoColour, MaskThenColourGivesTransparency) {
 
 class Stretch : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (int x = 0; x < 4; ++x)
-            for (int y = 0; y < 2; ++y) SetPixel(src.dc(), x, y, colors[y * 4 + x]);
+            for (int y = 0; y < 2; ++y)
+                SetPixel(src.dc(), x, y, colors[y * 4 + x]);
     }
-    std::string Row(const Canvas& c, int y, int n) {
+    std::string Row(const Canvas& c, int y, int n)
+    {
         std::string s;
         for (int x = 0; x < n; ++x) {
             char ch = '.';
             for (int i = 0; i < 8; ++i)
-                if (c.at(x, y) == colors[i]) ch = static_cast<char>('a' + i);
+                if (c.at(x, y) == colors[i])
+                    ch = static_cast<char>('a' + i);
             s += ch;
         }
         return s;
@@ -142,13 +162,15 @@ protected:
     Canvas dst{8, 4};
 };
 
-TEST_F(Stretch, NegativeDestinationWidthMirrorsFromTheGivenColumnLeftwards) {
+TEST_F(Stretch, NegativeDestinationWidthMirrorsFromTheGivenColumnLeftwards)
+{
     StretchBlt(dst.dc(), 3, 0, -4, 2, src.dc(), 0, 0, 4, 2, SRCCOPY);
     EXPECT_EQ(Row(dst, 0, 6), "dcba..");
     EXPECT_EQ(Row(dst, 1, 6), "hgfe..");
 }
 
-TEST_F(Stretch, NegativeHeightsFlipAndBothNegativeCancel) {
+TEST_F(Stretch, NegativeHeightsFlipAndBothNegativeCancel)
+{
     StretchBlt(dst.dc(), 0, 1, 4, -2, src.dc(), 0, 0, 4, 2, SRCCOPY);
     EXPECT_EQ(Row(dst, 0, 4), "efgh");
     EXPECT_EQ(Row(dst, 1, 4), "abcd");
@@ -158,7 +180,8 @@ TEST_F(Stretch, NegativeHeightsFlipAndBothNegativeCancel) {
     EXPECT_EQ(Row(dst, 2, 4), "abcd");
 }
 
-TEST_F(Stretch, EnlargingRepeatsAndReducingDropsPixels) {
+TEST_F(Stretch, EnlargingRepeatsAndReducingDropsPixels)
+{
     SetStretchBltMode(dst.dc(), COLORONCOLOR);
     StretchBlt(dst.dc(), 0, 0, 8, 1, src.dc(), 0, 0, 4, 1, SRCCOPY);
     EXPECT_EQ(Row(dst, 0, 8), "aabbccdd");
@@ -172,11 +195,13 @@ namespace {
 
 // Shrinking: COLORONCOLOR keeps one pixel of each group, BLACKONWHITE keeps black
 // (AND) and WHITEONBLACK keeps white (OR).
-TEST(StretchModes, ShrinkingCombinesOrDropsPixels) {
+TEST(StretchModes, ShrinkingCombinesOrDropsPixels)
+{
     const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
     Canvas mono(4, 1, 1);
     COLORREF src[4] = {black, white, black, black};
-    for (int x = 0; x < 4; ++x) SetPixel(mono.dc(), x, 0, src[x]);
+    for (int x = 0; x < 4; ++x)
+        SetPixel(mono.dc(), x, 0, src[x]);
     struct Case {
         int mode;
         COLORREF first, second;
@@ -197,7 +222,8 @@ TEST(StretchModes, ShrinkingCombinesOrDropsPixels) {
 namespace {
 
 // A blit within one surface reads its source before writing (scrolling by blits).
-TEST(Rop3, OverlappingBlitsWithinOneSurfaceMoveThePicture) {
+TEST(Rop3, OverlappingBlitsWithinOneSurfaceMoveThePicture)
+{
     for (int bpp : {1, 8, 24}) {
         Canvas c(6, 6, bpp);
         SetPixel(c.dc(), 1, 1, RGB(0, 0, 0));

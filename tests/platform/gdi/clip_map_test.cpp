@@ -7,17 +7,16 @@ namespace {
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-TEST(Regions, CombineModesAndQueries) {
+TEST(Regions, CombineModesAndQueries)
+{
     HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), d = CreateRectRgn(0, 0, 0, 0);
     struct Case {
         int mode;
         int result;
         POINT in, out;
     } cases[] = {
-        {RGN_AND, SIMPLEREGION, {6, 6}, {2, 2}},
-        {RGN_OR, COMPLEXREGION, {12, 12}, {12, 2}},
-        {RGN_XOR, COMPLEXREGION, {2, 2}, {6, 6}},
-        {RGN_DIFF, COMPLEXREGION, {2, 2}, {6, 6}},
+        {RGN_AND, SIMPLEREGION, {6, 6}, {2, 2}},    {RGN_OR, COMPLEXREGION, {12, 12}, {12, 2}},
+        {RGN_XOR, COMPLEXREGION, {2, 2}, {6, 6}},   {RGN_DIFF, COMPLEXREGION, {2, 2}, {6, 6}},
         {RGN_COPY, SIMPLEREGION, {9, 9}, {10, 10}},
     };
     for (const Case& k : cases) {
@@ -34,10 +33,12 @@ TEST(Regions, CombineModesAndQueries) {
     HRGN again = CreateRectRgn(0, 0, 1, 1);
     CombineRgn(again, b, a, RGN_OR);
     EXPECT_TRUE(EqualRgn(d, again));
-    for (HRGN h : {a, b, d, far, again}) DeleteObject(h);
+    for (HRGN h : {a, b, d, far, again})
+        DeleteObject(h);
 }
 
-TEST(Clipping, ClipRegionLimitsDrawingAndClipBoxReportsIt) {
+TEST(Clipping, ClipRegionLimitsDrawingAndClipBoxReportsIt)
+{
     Canvas c(20, 20);
     HRGN rgn = CreateRectRgn(5, 5, 10, 10);
     EXPECT_EQ(SelectClipRgn(c.dc(), rgn), SIMPLEREGION);
@@ -65,7 +66,8 @@ TEST(Clipping, ClipRegionLimitsDrawingAndClipBoxReportsIt) {
     EXPECT_TRUE(PtVisible(c.dc(), 15, 15));
 }
 
-TEST(Clipping, PolygonClipAndComplementaryHalvesJoinWithoutSeam) {
+TEST(Clipping, PolygonClipAndComplementaryHalvesJoinWithoutSeam)
+{
     Canvas c(20, 20);
     POINT tri[] = {{0, 0}, {20, 0}, {0, 20}};
     HRGN left = CreatePolygonRgn(tri, 3, ALTERNATE);
@@ -87,10 +89,12 @@ TEST(Clipping, PolygonClipAndComplementaryHalvesJoinWithoutSeam) {
             }
             EXPECT_TRUE(p == RGB(255, 0, 0) || p == RGB(0, 0, 255)) << x << "," << y;
         }
-    for (HGDIOBJ h : {HGDIOBJ(left), HGDIOBJ(all), HGDIOBJ(right), HGDIOBJ(red), HGDIOBJ(blue)}) DeleteObject(h);
+    for (HGDIOBJ h : {HGDIOBJ(left), HGDIOBJ(all), HGDIOBJ(right), HGDIOBJ(red), HGDIOBJ(blue)})
+        DeleteObject(h);
 }
 
-TEST(Mapping, AnisotropicRoundTripsAndMirrors) {
+TEST(Mapping, AnisotropicRoundTripsAndMirrors)
+{
     Canvas c(100, 100);
     SetMapMode(c.dc(), MM_ANISOTROPIC);
     SetWindowOrg(c.dc(), 100, 200);
@@ -123,7 +127,8 @@ TEST(Mapping, AnisotropicRoundTripsAndMirrors) {
     EXPECT_NE(c.at(50, 59), kBlack);
 }
 
-TEST(Mapping, FixedModesUseTheScreenResolution) {
+TEST(Mapping, FixedModesUseTheScreenResolution)
+{
     HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
     EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 96);
     struct Case {
@@ -145,7 +150,8 @@ TEST(Mapping, FixedModesUseTheScreenResolution) {
     DeleteDC(ic);
 }
 
-TEST(Mapping, IsotropicKeepsTheAspectAndDeviceCoordinatesAre16Bit) {
+TEST(Mapping, IsotropicKeepsTheAspectAndDeviceCoordinatesAre16Bit)
+{
     Canvas c(10, 10);
     SetMapMode(c.dc(), MM_ISOTROPIC);
     SetWindowExt(c.dc(), 100, 100);
@@ -161,7 +167,8 @@ TEST(Mapping, IsotropicKeepsTheAspectAndDeviceCoordinatesAre16Bit) {
     EXPECT_EQ(far[0].y, -32768);
 }
 
-TEST(Mapping, ShiftedOriginAppliesToBlitsAndClipBox) {
+TEST(Mapping, ShiftedOriginAppliesToBlitsAndClipBox)
+{
     Canvas c(20, 20);
     SetViewportOrg(c.dc(), -5, 0);  // scrolled right by 5
     PatBlt(c.dc(), 5, 0, 2, 2, BLACKNESS);

@@ -12,7 +12,8 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // A packed DIB (40-byte header, colour table, bits) of the given depth, bits zero.
-std::vector<uint8_t> PackedDib(int w, int h, int bpp) {
+std::vector<uint8_t> PackedDib(int w, int h, int bpp)
+{
     int colors = bpp <= 8 ? (1 << bpp) : 0;
     int stride = ((w * bpp + 31) / 32) * 4;
     std::vector<uint8_t> d(40 + 4 * colors + static_cast<size_t>(stride) * static_cast<size_t>(h < 0 ? -h : h));
@@ -35,7 +36,8 @@ std::vector<uint8_t> PackedDib(int w, int h, int bpp) {
 
 class DibContext : public ::testing::TestWithParam<int> {};
 
-TEST_P(DibContext, DrawsIntoTheCallersBitsBottomUp) {
+TEST_P(DibContext, DrawsIntoTheCallersBitsBottomUp)
+{
     int bpp = GetParam();
     std::vector<uint8_t> dib = PackedDib(16, 8, bpp);
     HDC dc = CreateDC("ORVDIB", nullptr, nullptr, dib.data());
@@ -54,17 +56,33 @@ TEST_P(DibContext, DrawsIntoTheCallersBitsBottomUp) {
     const uint8_t* top = dib.data() + 40 + 4 * colors + static_cast<size_t>(stride) * 7;
     const uint8_t* bottom = dib.data() + 40 + 4 * colors;
     switch (bpp) {
-        case 1: EXPECT_EQ(top[0], 0x1F); EXPECT_EQ(bottom[0], 0xFF); break;
-        case 4: EXPECT_EQ(top[0], 0x00); EXPECT_EQ(top[1], 0x0F); EXPECT_EQ(bottom[0], 0xFF); break;
-        case 8: EXPECT_EQ(top[2], 0); EXPECT_EQ(top[3], 255); EXPECT_EQ(bottom[0], 255); break;
-        case 24: EXPECT_EQ(top[8], 0); EXPECT_EQ(top[9], 255); EXPECT_EQ(bottom[0], 255); break;
+    case 1:
+        EXPECT_EQ(top[0], 0x1F);
+        EXPECT_EQ(bottom[0], 0xFF);
+        break;
+    case 4:
+        EXPECT_EQ(top[0], 0x00);
+        EXPECT_EQ(top[1], 0x0F);
+        EXPECT_EQ(bottom[0], 0xFF);
+        break;
+    case 8:
+        EXPECT_EQ(top[2], 0);
+        EXPECT_EQ(top[3], 255);
+        EXPECT_EQ(bottom[0], 255);
+        break;
+    case 24:
+        EXPECT_EQ(top[8], 0);
+        EXPECT_EQ(top[9], 255);
+        EXPECT_EQ(bottom[0], 255);
+        break;
     }
     DeleteDC(dc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DibContext, ::testing::Values(1, 4, 8, 24), ::testing::PrintToStringParamName());
 
-TEST(DibContext, RefusesBadHeaders) {
+TEST(DibContext, RefusesBadHeaders)
+{
     std::vector<uint8_t> dib = PackedDib(16, 8, 8);
     EXPECT_FALSE(CreateDC("ORVDIB", nullptr, nullptr, nullptr));
     EXPECT_FALSE(CreateDC("NOSUCH", nullptr, nullptr, dib.data()));
@@ -85,7 +103,8 @@ TEST(DibContext, RefusesBadHeaders) {
 
 class DibTransfer : public ::testing::TestWithParam<int> {};
 
-TEST_P(DibTransfer, SetDIBitsThenGetDIBitsGivesTheSameBits) {
+TEST_P(DibTransfer, SetDIBitsThenGetDIBitsGivesTheSameBits)
+{
     int bpp = GetParam();
     std::vector<uint8_t> dib = PackedDib(13, 5, bpp);
     size_t colors = bpp <= 8 ? (1u << bpp) : 0;
@@ -94,10 +113,12 @@ TEST_P(DibTransfer, SetDIBitsThenGetDIBitsGivesTheSameBits) {
     int stride = static_cast<int>(size / 5);
     int rowBytes = (13 * bpp + 7) / 8;
     for (size_t i = 0; i < size; ++i)
-        if (static_cast<int>(i % static_cast<size_t>(stride)) < rowBytes) bits[i] = static_cast<uint8_t>(i * 37 + 11);
+        if (static_cast<int>(i % static_cast<size_t>(stride)) < rowBytes)
+            bits[i] = static_cast<uint8_t>(i * 37 + 11);
     // Pixels past the width in the last byte are not kept.
     if ((13 * bpp) % 8)
-        for (int r = 0; r < 5; ++r) bits[r * stride + rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (13 * bpp) % 8));
+        for (int r = 0; r < 5; ++r)
+            bits[r * stride + rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (13 * bpp) % 8));
     HDC dc = CreateDC("ORVDIB", nullptr, nullptr, dib.data());
     auto* info = reinterpret_cast<BITMAPINFO*>(dib.data());
     HBITMAP bmp = CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
@@ -107,7 +128,8 @@ TEST_P(DibTransfer, SetDIBitsThenGetDIBitsGivesTheSameBits) {
     auto* backInfo = reinterpret_cast<BITMAPINFO*>(back.data());
     EXPECT_EQ(GetDIBits(dc, bmp, 0, 5, back.data() + 40 + 4 * colors, backInfo, DIB_RGB_COLORS), 5);
     for (int r = 0; r < 5; ++r)
-        EXPECT_EQ(0, std::memcmp(back.data() + 40 + 4 * colors + r * stride, bits + r * stride, static_cast<size_t>(rowBytes)))
+        EXPECT_EQ(0, std::memcmp(back.data() + 40 + 4 * colors + r * stride, bits + r * stride,
+                                 static_cast<size_t>(rowBytes)))
             << "row " << r;
     EXPECT_EQ(0, std::memcmp(back.data() + 40, dib.data() + 40, 4 * colors));
     // A partial band: two rows from scan 1 replace those rows only.
@@ -122,7 +144,8 @@ TEST_P(DibTransfer, SetDIBitsThenGetDIBitsGivesTheSameBits) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, DibTransfer, ::testing::Values(1, 4, 8, 24), ::testing::PrintToStringParamName());
 
-TEST(DibTransfer, StretchDIBitsCountsSourceRowsFromTheBottom) {
+TEST(DibTransfer, StretchDIBitsCountsSourceRowsFromTheBottom)
+{
     // 2x4 bottom-up 24-bit DIB: stored rows (bottom first) red, green, blue, white.
     std::vector<uint8_t> dib = PackedDib(2, 4, 24);
     COLORREF rows[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), kWhite};
@@ -146,7 +169,8 @@ TEST(DibTransfer, StretchDIBitsCountsSourceRowsFromTheBottom) {
     EXPECT_EQ(d.at(0, 1), RGB(0, 0, 255));
 }
 
-TEST(Bitmaps, DescriptionAndWordAlignedMonochromeRows) {
+TEST(Bitmaps, DescriptionAndWordAlignedMonochromeRows)
+{
     HBITMAP b = CreateBitmap(17, 3, 1, 1, nullptr);
     BITMAP bm;
     EXPECT_EQ(GetObject(b, sizeof bm, &bm), static_cast<int>(sizeof bm));
@@ -165,7 +189,8 @@ TEST(Bitmaps, DescriptionAndWordAlignedMonochromeRows) {
     DeleteDC(screen);
 }
 
-TEST(Bitmaps, AbsurdSizesAreRefused) {
+TEST(Bitmaps, AbsurdSizesAreRefused)
+{
     EXPECT_FALSE(CreateBitmap(100000, 10, 1, 1, nullptr));
     EXPECT_FALSE(CreateBitmap(30000, 30000, 1, 24, nullptr));
     EXPECT_FALSE(CreateBitmap(-5, 10, 1, 8, nullptr));
@@ -175,7 +200,8 @@ TEST(Bitmaps, AbsurdSizesAreRefused) {
     DeleteDC(screen);
 }
 
-TEST(Bitmaps, ABitmapIsSelectedIntoOneMemoryContextAtATime) {
+TEST(Bitmaps, ABitmapIsSelectedIntoOneMemoryContextAtATime)
+{
     HDC a = CreateCompatibleDC(HDC()), b = CreateCompatibleDC(HDC());
     HBITMAP bmp = CreateBitmap(4, 4, 1, 1, nullptr);
     HGDIOBJ oldA = SelectObject(a, bmp);
@@ -188,7 +214,8 @@ TEST(Bitmaps, ABitmapIsSelectedIntoOneMemoryContextAtATime) {
     EXPECT_TRUE(DeleteObject(bmp));
 }
 
-TEST(Palettes, PaletteIndexColoursAndTheTrueColourScreen) {
+TEST(Palettes, PaletteIndexColoursAndTheTrueColourScreen)
+{
     LOGPALETTE* lp = static_cast<LOGPALETTE*>(std::malloc(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)));
     lp->palVersion = 0x300;
     lp->palNumEntries = 3;
@@ -216,7 +243,8 @@ TEST(Palettes, PaletteIndexColoursAndTheTrueColourScreen) {
 
 namespace {
 
-TEST(DibTransfer, StretchDIBitsMirrorsWithANegativeDestinationWidth) {
+TEST(DibTransfer, StretchDIBitsMirrorsWithANegativeDestinationWidth)
+{
     std::vector<uint8_t> dib = PackedDib(3, 1, 24);
     COLORREF px[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
     for (int x = 0; x < 3; ++x) {

@@ -13,7 +13,8 @@ namespace {
 
 // Solid fills of every short length at every phase of a 24-bit row touch their own
 // pixels and no others.
-TEST(FastRoads, SolidSpansOfEveryLengthAndPhase) {
+TEST(FastRoads, SolidSpansOfEveryLengthAndPhase)
+{
     const COLORREF ink = RGB(1, 2, 3);
     HBRUSH brush = CreateSolidBrush(ink);
     for (int x = 0; x < 8; ++x)
@@ -32,29 +33,34 @@ TEST(FastRoads, SolidSpansOfEveryLengthAndPhase) {
 // Solid spans at every depth, from every starting pixel (every bit of a byte, every byte of
 // a 32-byte word) and of lengths short and long, set exactly their own pixels over a random
 // background: end bytes keep their other pixels, and the words between hold the pixel.
-TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels) {
+TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels)
+{
     struct Depth {
         int bpp;
         COLORREF colour;
         uint32_t pixel;  // its value in the depth's colour table (24 bits: the colour itself)
-    } depths[] = {{1, RGB(255, 255, 255), 1}, {4, RGB(255, 0, 0), 9}, {8, RGB(255, 0, 0), 15},
-                  {24, RGB(1, 2, 3), RGB(1, 2, 3)}};
+    } depths[] = {
+        {1, RGB(255, 255, 255), 1}, {4, RGB(255, 0, 0), 9}, {8, RGB(255, 0, 0), 15}, {24, RGB(1, 2, 3), RGB(1, 2, 3)}};
     const int width = 240;
     std::mt19937 rng(5);
     std::vector<int> lengths;
-    for (int n = 0; n <= 40; ++n) lengths.push_back(n);
-    for (int n : {63, 64, 65, 100, 131, 190}) lengths.push_back(n);
+    for (int n = 0; n <= 40; ++n)
+        lengths.push_back(n);
+    for (int n : {63, 64, 65, 100, 131, 190})
+        lengths.push_back(n);
     // 24-bit spans take 32-byte stores where the processor has them, 16-byte ones elsewhere.
     for (bool wide : {true, false}) {
         for (const Depth& d : depths) {
-            if (!wide && d.bpp != 24) continue;
+            if (!wide && d.bpp != 24)
+                continue;
             gdi::test_switches::WideSpanStores(wide);
             const int stride = (width * d.bpp + 15) / 16 * 2;
             HBRUSH brush = CreateSolidBrush(d.colour);
             for (int x0 = 0; x0 < 34; ++x0)
                 for (int n : lengths) {
                     std::vector<uint8_t> bits(static_cast<size_t>(stride));
-                    for (uint8_t& b : bits) b = static_cast<uint8_t>(rng());
+                    for (uint8_t& b : bits)
+                        b = static_cast<uint8_t>(rng());
                     HBITMAP bitmap = CreateBitmap(width, 1, 1, static_cast<UINT>(d.bpp), bits.data());
                     HDC dc = CreateCompatibleDC(HDC());
                     HGDIOBJ oldBitmap = SelectObject(dc, bitmap), oldBrush = SelectObject(dc, brush);
@@ -79,8 +85,10 @@ TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels) {
                         const uint8_t mask = static_cast<uint8_t>(((1 << d.bpp) - 1) << shift);
                         b = static_cast<uint8_t>((b & ~mask) | ((d.pixel << shift) & mask));
                     }
-                    if (got != want) gdi::test_switches::WideSpanStores(true);
-                    ASSERT_EQ(got, want) << d.bpp << " bits, span " << x0 << "+" << n << (wide ? "" : ", narrow stores");
+                    if (got != want)
+                        gdi::test_switches::WideSpanStores(true);
+                    ASSERT_EQ(got, want) << d.bpp << " bits, span " << x0 << "+" << n
+                                         << (wide ? "" : ", narrow stores");
                 }
             DeleteObject(brush);
         }
@@ -92,11 +100,12 @@ TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels) {
 // an 8-bit bitmap into a 24-bit one it takes the general road. With colours of the
 // 8-bit table both must give the same pixels over the same background, under a clip of many spans, mirrored,
 // enlarged and reduced, with source rectangles running off the source.
-TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad) {
+TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
+{
     const int sw = 13, sh = 9, dw = 31, dh = 23;
     Canvas src8(sw, sh, 8), src24(sw, sh);
     std::mt19937 rng(7);
-    const COLORREF table[] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(0, 0, 255),
+    const COLORREF table[] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),     RGB(0, 0, 255),
                               RGB(255, 255, 0), RGB(0, 255, 255), RGB(192, 192, 192), RGB(255, 0, 255)};
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x) {
@@ -109,14 +118,14 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad) {
         int mode;
         int x, y, w, h, sx, sy, sWidth, sHeight;
     } cases[] = {
-        {COLORONCOLOR, 0, 0, dw, dh, 0, 0, sw, sh},          // enlarged
-        {COLORONCOLOR, 2, 1, 7, 5, 0, 0, sw, sh},            // reduced
-        {COLORONCOLOR, dw - 1, 0, -dw, dh, 0, 0, sw, sh},    // mirrored left to right
-        {COLORONCOLOR, 0, dh - 1, dw, -dh, 0, 0, sw, sh},    // upside down
-        {COLORONCOLOR, 1, 2, 25, 19, sw - 1, 0, -sw, sh},    // mirrored source
+        {COLORONCOLOR, 0, 0, dw, dh, 0, 0, sw, sh},            // enlarged
+        {COLORONCOLOR, 2, 1, 7, 5, 0, 0, sw, sh},              // reduced
+        {COLORONCOLOR, dw - 1, 0, -dw, dh, 0, 0, sw, sh},      // mirrored left to right
+        {COLORONCOLOR, 0, dh - 1, dw, -dh, 0, 0, sw, sh},      // upside down
+        {COLORONCOLOR, 1, 2, 25, 19, sw - 1, 0, -sw, sh},      // mirrored source
         {COLORONCOLOR, 0, 0, dw, dh, -4, -3, sw + 6, sh + 5},  // off every side of the source
-        {BLACKONWHITE, 3, 3, 26, 18, 2, 1, 9, 7},            // enlarged in the default mode
-        {COLORONCOLOR, 0, 0, sw, sh, 0, 0, sw, sh},          // one to one
+        {BLACKONWHITE, 3, 3, 26, 18, 2, 1, 9, 7},              // enlarged in the default mode
+        {COLORONCOLOR, 0, 0, sw, sh, 0, 0, sw, sh},            // one to one
     };
     for (const Case& k : cases) {
         Canvas general(dw, dh), fast(dw, dh), fast8(dw, dh, 8);
@@ -130,7 +139,8 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad) {
             SetStretchBltMode(c->dc(), k.mode);
             // A background that differs from row to row shows pixels the stretch must leave.
             for (int y = 0; y < dh; ++y)
-                for (int x = 0; x < dw; ++x) SetPixel(c->dc(), x, y, table[(x + 3 * y) % 8]);
+                for (int x = 0; x < dw; ++x)
+                    SetPixel(c->dc(), x, y, table[(x + 3 * y) % 8]);
         }
         StretchBlt(general.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
         StretchBlt(fast.dc(), k.x, k.y, k.w, k.h, src24.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
@@ -150,18 +160,21 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad) {
 // Polygons are made only inside the clip's bounds and painted without cutting again
 // when the clip holds them: the pixels are those of the whole polygon's region filled
 // under the same clip, with and without a clip of many spans.
-TEST(FastRoads, PolygonsCutToTheClipMatchTheirWholeRegions) {
+TEST(FastRoads, PolygonsCutToTheClipMatchTheirWholeRegions)
+{
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> coord(-30, 70), corners(3, 7);
     HBRUSH ink = CreateSolidBrush(RGB(9, 8, 7));
     for (int round = 0; round < 40; ++round) {
         std::vector<POINT> pts(static_cast<size_t>(corners(rng)));
-        for (POINT& p : pts) p = POINT{coord(rng), coord(rng)};
+        for (POINT& p : pts)
+            p = POINT{coord(rng), coord(rng)};
         bool clipped = round % 2 == 1;
         Canvas drawn(40, 40), filled(40, 40);
         for (const Canvas* c : {&drawn, &filled}) {
             SetPolyFillMode(c->dc(), round % 4 < 2 ? ALTERNATE : WINDING);
-            if (!clipped) continue;
+            if (!clipped)
+                continue;
             HRGN clip = CreateEllipticRgn(3, -5, 37, 33);
             SelectClipRgn(c->dc(), clip);
             DeleteObject(clip);

@@ -161,7 +161,7 @@ TEST(FontEngine, WindowsCodePageBytesReachTheirGlyphs)
 {
     auto font = RealizedFont::Realize(makeFont("Arial", -24));
     ASSERT_TRUE(font);
-    EXPECT_GT(font->Glyph(0x80).width, 0);  // euro sign
+    EXPECT_GT(font->Glyph(0x80).width, 0);                         // euro sign
     EXPECT_GT(font->Glyph(0xE9).height, font->Glyph('e').height);  // e acute is taller than e
 }
 

@@ -151,8 +151,8 @@ void SecondScene(HDC dc)
 
     SelectObject(dc, oldBrush);
     SelectObject(dc, GetStockObject(BLACK_PEN));
-    for (HGDIOBJ obj : {HGDIOBJ(pattern), HGDIOBJ(dibBrush), HGDIOBJ(rgn), HGDIOBJ(box), HGDIOBJ(red),
-                        HGDIOBJ(pal), HGDIOBJ(indexed)})
+    for (HGDIOBJ obj : {HGDIOBJ(pattern), HGDIOBJ(dibBrush), HGDIOBJ(rgn), HGDIOBJ(box), HGDIOBJ(red), HGDIOBJ(pal),
+                        HGDIOBJ(indexed)})
         DeleteObject(obj);
 }
 
@@ -547,7 +547,8 @@ TEST(MetafilePlaceable, FilesWithAndWithoutTheHeaderRead)
     WritePlaceableHeader(h, file.data());
     file.insert(file.end(), bits.begin(), bits.end());
     std::string path = dir.File("PICTURE.WMF");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
     HMETAFILE read = GetMetaFile(path.c_str());
     ASSERT_TRUE(read);
@@ -611,9 +612,8 @@ TEST(MetafilePlayback, PatternsRegionsClipsPalettesAndDibsRoundTrip)
     HMETAFILE mf = CloseMetaFile(rec);
     ASSERT_TRUE(mf);
     std::vector<BYTE> bits = BitsOf(mf);
-    for (WORD fn : {META_DIBCREATEPATTERNBRUSH, META_CREATEREGION, META_FILLREGION, META_FRAMEREGION,
-                    META_INVERTREGION, META_SAVEDC, META_INTERSECTCLIPRECT, META_RESTOREDC, META_STRETCHDIB,
-                    META_SETDIBTODEV,
+    for (WORD fn : {META_DIBCREATEPATTERNBRUSH, META_CREATEREGION, META_FILLREGION, META_FRAMEREGION, META_INVERTREGION,
+                    META_SAVEDC, META_INTERSECTCLIPRECT, META_RESTOREDC, META_STRETCHDIB, META_SETDIBTODEV,
                     META_CREATEPALETTE, META_SELECTPALETTE, META_REALIZEPALETTE})
         EXPECT_NE(Find(bits, fn), 0u) << std::hex << fn;
     ASSERT_TRUE(PlayMetaFile(played.dc(), mf));
@@ -689,7 +689,7 @@ TEST(MetafilePlayback, OldCreationRecordsKeepTheSlotsInStepAndDrawTextRecordsDra
 {
     std::vector<BYTE> bytes = BuildMetafile(
         {
-            {0x06FE, {8, 8, 1, 1, 0, 0}},                // an old device bitmap: takes slot 0
+            {0x06FE, {8, 8, 1, 1, 0, 0}},                                // an old device bitmap: takes slot 0
             {META_CREATEPENINDIRECT, {PS_SOLID, 1, 0, 0x00FF, 0x0000}},  // red pen: slot 1
             {META_SELECTOBJECT, {1}},
             {META_MOVETO, {5, 2}},
@@ -751,11 +751,20 @@ int Recolour(HDC hdc, HANDLETABLE* table, METARECORD* record, int objects, LPARA
     const BYTE* bytes = reinterpret_cast<const BYTE*>(record);
     int at = 0, size = 0;
     switch (record->rdFunction) {
-        case META_SETBKCOLOR:
-        case META_SETTEXTCOLOR: at = 6; size = 10; break;
-        case META_CREATEPENINDIRECT: at = 12; size = 16; break;
-        case META_CREATEBRUSHINDIRECT: at = 8; size = 14; break;
-        default: return PlayMetaFileRecord(hdc, table, record, static_cast<UINT>(objects)) ? 1 : 0;
+    case META_SETBKCOLOR:
+    case META_SETTEXTCOLOR:
+        at = 6;
+        size = 10;
+        break;
+    case META_CREATEPENINDIRECT:
+        at = 12;
+        size = 16;
+        break;
+    case META_CREATEBRUSHINDIRECT:
+        at = 8;
+        size = 14;
+        break;
+    default: return PlayMetaFileRecord(hdc, table, record, static_cast<UINT>(objects)) ? 1 : 0;
     }
     std::memcpy(copy, bytes, static_cast<size_t>(size));
     for (int i = 0; i < 4; ++i)

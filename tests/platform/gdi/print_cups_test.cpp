@@ -20,14 +20,14 @@ namespace {
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kQueue = "pdfq";
 
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 class Scheduler : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (access(kCupsd, X_OK) != 0) GTEST_SKIP() << "cupsd is not installed";
+    void SetUp() override
+    {
+        if (access(kCupsd, X_OK) != 0)
+            GTEST_SKIP() << "cupsd is not installed";
         const std::string& d = dir.path();
         for (const char* sub : {"conf", "spool", "cache", "state", "tmp", "log", "out", "bin", "bin/backend", "jobtmp"})
             std::filesystem::create_directories(d + "/" + sub);
@@ -49,11 +49,11 @@ protected:
                                               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                               "<Policy default>\n  <Limit All>\n    Order allow,deny\n"
                                               "    Allow all\n  </Limit>\n</Policy>\n");
-        WriteFile(d + "/conf/cups-files.conf",
-                  "ServerRoot " + d + "/conf\nServerBin " + d + "/bin\nRequestRoot " + d + "/spool\nCacheDir " + d +
-                      "/cache\nStateDir " + d + "/state\nTempDir " + d + "/tmp\nErrorLog " + d +
-                      "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d + "/log/page_log\nPrintcap " +
-                      d + "/printcap\n");
+        WriteFile(d + "/conf/cups-files.conf", "ServerRoot " + d + "/conf\nServerBin " + d + "/bin\nRequestRoot " + d +
+                                                   "/spool\nCacheDir " + d + "/cache\nStateDir " + d +
+                                                   "/state\nTempDir " + d + "/tmp\nErrorLog " + d +
+                                                   "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
+                                                   "/log/page_log\nPrintcap " + d + "/printcap\n");
         Start();
         ASSERT_TRUE(running) << "cupsd did not start: " << RunCommand("cat '" + d + "/log/error_log'");
         savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
@@ -67,17 +67,20 @@ protected:
     }
 
     // An administration command; a scheduler still busy starting up is asked again.
-    static bool Admin(const std::string& command, std::string& said) {
+    static bool Admin(const std::string& command, std::string& said)
+    {
         for (int attempt = 0; attempt < 10; ++attempt) {
             int status = 0;
             said = RunCommand(command + " 2>&1", &status, 20);
-            if (status == 0) return true;
+            if (status == 0)
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         return false;
     }
 
-    void Start() {
+    void Start()
+    {
         setenv("CUPS_SERVER", socket.c_str(), 1);
         pid = fork();
         if (pid == 0) {
@@ -97,8 +100,10 @@ protected:
         }
     }
 
-    void Stop() {
-        if (pid <= 0) return;
+    void Stop()
+    {
+        if (pid <= 0)
+            return;
         kill(pid, SIGTERM);
         for (int i = 0; i < 100; ++i) {
             if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -115,15 +120,19 @@ protected:
         running = false;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         Stop();
         unsetenv("CUPS_SERVER");
-        if (!savedTmp.empty()) setenv("TMPDIR", savedTmp.c_str(), 1);
-        else unsetenv("TMPDIR");
+        if (!savedTmp.empty())
+            setenv("TMPDIR", savedTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
     }
 
     // Waits until the job is finished one way or another.
-    gdi::JobStatus WaitForJob(int id) {
+    gdi::JobStatus WaitForJob(int id)
+    {
         gdi::JobStatus s;
         for (int i = 0; i < 300; ++i) {
             s = gdi::QueryJob(kQueue, id);
@@ -135,7 +144,8 @@ protected:
         return s;
     }
 
-    static DEVMODE Mode100() {
+    static DEVMODE Mode100()
+    {
         DEVMODE m;
         m.dmSize = sizeof m;
         m.dmFields = DM_PRINTQUALITY | DM_YRESOLUTION;
@@ -150,7 +160,8 @@ protected:
     bool running = false;
 };
 
-TEST_F(Scheduler, QueueIsListedWithItsDefaults) {
+TEST_F(Scheduler, QueueIsListedWithItsDefaults)
+{
     std::vector<gdi::PrinterDescription> printers = gdi::EnumPrinters();
     ASSERT_EQ(printers.size(), 2u);
     const gdi::PrinterDescription& q = printers[0];
@@ -186,7 +197,8 @@ TEST_F(Scheduler, QueueIsListedWithItsDefaults) {
     EXPECT_TRUE(gdi::FindPrinter("second").has_value());
 }
 
-TEST_F(Scheduler, TwoPageJobReachesTheQueueAsOnePdf) {
+TEST_F(Scheduler, TwoPageJobReachesTheQueueAsOnePdf)
+{
     DEVMODE mode = Mode100();
     HDC dc = CreateDC(gdi::kCupsDriver, kQueue, nullptr, &mode);
     ASSERT_TRUE(dc) << gdi::LastPrintError();
@@ -239,7 +251,8 @@ TEST_F(Scheduler, TwoPageJobReachesTheQueueAsOnePdf) {
 // are drawn: the call fails with a message, and no job or spool file is left.
 enum class Refusal { StoppedBefore, RejectingBefore, StoppedDuring, RejectingDuring };
 
-std::string RefusalName(Refusal r) {
+std::string RefusalName(Refusal r)
+{
     static const char* const names[] = {"StoppedBefore", "RejectingBefore", "StoppedDuring", "RejectingDuring"};
     return names[static_cast<int>(r)];
 }
@@ -248,7 +261,8 @@ void PrintTo(Refusal r, std::ostream* os) { *os << "refusal " << static_cast<int
 
 class RefusingQueue : public Scheduler, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(RefusingQueue, FailsAndLeavesNoJob) {
+TEST_P(RefusingQueue, FailsAndLeavesNoJob)
+{
     bool stop = GetParam() == Refusal::StoppedBefore || GetParam() == Refusal::StoppedDuring;
     bool before = GetParam() == Refusal::StoppedBefore || GetParam() == Refusal::RejectingBefore;
     std::string refuse = std::string(stop ? "cupsdisable " : "cupsreject ") + kQueue;
@@ -292,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(Queues, RefusingQueue,
                                            Refusal::RejectingDuring),
                          [](const auto& info) { return RefusalName(info.param); });
 
-TEST_F(Scheduler, SchedulerThatIsNotRunningFailsAtOnce) {
+TEST_F(Scheduler, SchedulerThatIsNotRunningFailsAtOnce)
+{
     DEVMODE mode = Mode100();
     HDC dc = CreateDC(gdi::kCupsDriver, kQueue, nullptr, &mode);
     ASSERT_TRUE(dc) << gdi::LastPrintError();

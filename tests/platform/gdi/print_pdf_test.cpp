@@ -19,7 +19,8 @@ struct DibPage {
     std::vector<uint8_t> packed;
     HDC dc;
     int width, height, stride;
-    DibPage(int w, int h) : width(w), height(h), stride((w * 3 + 3) / 4 * 4) {
+    DibPage(int w, int h) : width(w), height(h), stride((w * 3 + 3) / 4 * 4)
+    {
         packed.assign(40 + static_cast<size_t>(stride) * h, 0xFF);
         BITMAPINFOHEADER hd;
         hd.biSize = 40;
@@ -31,14 +32,16 @@ struct DibPage {
         dc = CreateDC("ORVDIB", nullptr, nullptr, packed.data());
     }
     ~DibPage() { DeleteDC(dc); }
-    COLORREF at(int x, int y) const {
+    COLORREF at(int x, int y) const
+    {
         const uint8_t* p = packed.data() + 40 + static_cast<size_t>(y) * stride + 3 * x;
         return RGB(p[2], p[1], p[0]);
     }
 };
 
 // Counts the pixels where the picture differs from the DIB and names the first.
-std::string Differences(const Picture& pic, const DibPage& dib) {
+std::string Differences(const Picture& pic, const DibPage& dib)
+{
     if (pic.width != dib.width || pic.height != dib.height)
         return "size " + std::to_string(pic.width) + "x" + std::to_string(pic.height);
     long count = 0;
@@ -51,16 +54,20 @@ std::string Differences(const Picture& pic, const DibPage& dib) {
     return count ? std::to_string(count) + " pixels" + first : "";
 }
 
-int PrintPages(HDC dc, int pages, const char* title = "Test") {
+int PrintPages(HDC dc, int pages, const char* title = "Test")
+{
     DOCINFO doc;
     doc.lpszDocName = title;
     int r = StartDoc(dc, &doc);
-    if (r <= 0) return r;
+    if (r <= 0)
+        return r;
     int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
     for (int i = 0; i < pages; ++i) {
-        if ((r = StartPage(dc)) <= 0) return r;
+        if ((r = StartPage(dc)) <= 0)
+            return r;
         DrawTestPage(dc, w, h, i);
-        if ((r = EndPage(dc)) <= 0) return r;
+        if ((r = EndPage(dc)) <= 0)
+            return r;
     }
     return EndDoc(dc);
 }
@@ -74,7 +81,8 @@ void PrintTo(const Resolution& r, std::ostream* os) { *os << r.dpi << " dpi" << 
 
 class PdfMatchesDib : public ::testing::TestWithParam<Resolution> {};
 
-TEST_P(PdfMatchesDib, PixelForPixel) {
+TEST_P(PdfMatchesDib, PixelForPixel)
+{
     TempDir dir;
     DEVMODE mode = PdfMode(GetParam().dpi, GetParam().landscape);
     HDC dc = PdfPrinterDC(dir / "page.pdf", mode);
@@ -99,17 +107,21 @@ INSTANTIATE_TEST_SUITE_P(Pages, PdfMatchesDib,
                          });
 
 // A page drawn band by band through NEXTBAND, the page drawn whole into each band.
-int PrintBanded(HDC dc, int* bands) {
+int PrintBanded(HDC dc, int* bands)
+{
     DOCINFO doc;
     doc.lpszDocName = "Bands";
-    if (StartDoc(dc, &doc) <= 0) return -1;
+    if (StartDoc(dc, &doc) <= 0)
+        return -1;
     int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
     *bands = 0;
     for (;;) {
         RECT band;
         int r = Escape(dc, NEXTBAND, 0, nullptr, &band);
-        if (r <= 0) return r;
-        if (band.bottom <= band.top) break;
+        if (r <= 0)
+            return r;
+        if (band.bottom <= band.top)
+            break;
         EXPECT_EQ(band.left, 0);
         EXPECT_EQ(band.right, w);
         BANDINFOSTRUCT out{};
@@ -122,7 +134,8 @@ int PrintBanded(HDC dc, int* bands) {
     return EndDoc(dc);
 }
 
-TEST(PrinterBands, BandedPageEqualsWholePage) {
+TEST(PrinterBands, BandedPageEqualsWholePage)
+{
     TempDir dir;
     DEVMODE mode = PdfMode(150);
     HDC whole = PdfPrinterDC(dir / "whole.pdf", mode);
@@ -150,7 +163,8 @@ TEST(PrinterBands, BandedPageEqualsWholePage) {
     EXPECT_EQ(PdfPages(dir / "banded.pdf"), 1);
 }
 
-TEST(PrinterBands, StartPageOnABandingContextDrawsThePageWhole) {
+TEST(PrinterBands, StartPageOnABandingContextDrawsThePageWhole)
+{
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "p.pdf", PdfMode(100));
     ASSERT_TRUE(dc);
@@ -163,7 +177,8 @@ TEST(PrinterBands, StartPageOnABandingContextDrawsThePageWhole) {
     EXPECT_EQ(Differences(RenderPdf(dir / "p.pdf", 1, 100, dir / "r"), dib), "");
 }
 
-TEST(PrinterDocument, PagesOfADocumentAndTheirSize) {
+TEST(PrinterDocument, PagesOfADocumentAndTheirSize)
+{
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "two.pdf", PdfMode(100));
     ASSERT_TRUE(dc);
@@ -181,7 +196,8 @@ TEST(PrinterDocument, PagesOfADocumentAndTheirSize) {
 }
 
 // White paper is not written: a blank page holds no picture, a dot a picture of itself.
-TEST(PrinterDocument, OnlyInkIsWritten) {
+TEST(PrinterDocument, OnlyInkIsWritten)
+{
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "ink.pdf", PdfMode(300));
     ASSERT_TRUE(dc);
@@ -200,7 +216,8 @@ TEST(PrinterDocument, OnlyInkIsWritten) {
     std::string line;
     std::vector<std::string> images;
     while (std::getline(lines, line))
-        if (line.find("image") != std::string::npos && line.find("page") == std::string::npos) images.push_back(line);
+        if (line.find("image") != std::string::npos && line.find("page") == std::string::npos)
+            images.push_back(line);
     ASSERT_EQ(images.size(), 1u) << list;
     std::istringstream fields(images[0]);
     int page = 0, num = 0, width = 0, height = 0;
@@ -216,7 +233,8 @@ TEST(PrinterDocument, OnlyInkIsWritten) {
     EXPECT_EQ(pic.at(1000, 2001), RGB(255, 255, 255));
 }
 
-TEST(PrinterDocument, OutputFileOfTheDocumentWinsOverThePort) {
+TEST(PrinterDocument, OutputFileOfTheDocumentWinsOverThePort)
+{
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "port.pdf", PdfMode(100));
     ASSERT_TRUE(dc);
@@ -239,7 +257,8 @@ int g_abortCalls = 0;
 int g_abortAfter = 0;
 BOOL StopAfter(HDC, int) { return ++g_abortCalls <= g_abortAfter ? TRUE : FALSE; }
 
-std::string EndingName(Ending e) {
+std::string EndingName(Ending e)
+{
     static const char* const names[] = {"AbortDoc", "AbortEscape", "AbortProcAtEndPage", "AbortProcBetweenBands",
                                         "DeleteDC"};
     return names[static_cast<int>(e)];
@@ -249,7 +268,8 @@ void PrintTo(Ending e, std::ostream* os) { *os << "ending " << static_cast<int>(
 
 class AbortedDocument : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(AbortedDocument, LeavesNoFileAndNoOpenDocument) {
+TEST_P(AbortedDocument, LeavesNoFileAndNoOpenDocument)
+{
     TempDir dir;
     std::string file = dir / "out.pdf";
     HDC dc = PdfPrinterDC(file, PdfMode(100));
@@ -263,33 +283,33 @@ TEST_P(AbortedDocument, LeavesNoFileAndNoOpenDocument) {
     DrawTestPage(dc, 800, 1000);
     ASSERT_EQ(EndPage(dc), 1);
     switch (GetParam()) {
-        case Ending::AbortDoc:
-            ASSERT_EQ(StartPage(dc), 1);
-            EXPECT_EQ(AbortDoc(dc), 1);
-            break;
-        case Ending::AbortEscape: EXPECT_EQ(Escape(dc, ABORTDOC, 0, nullptr, nullptr), 1); break;
-        case Ending::AbortProcAtEndPage:
-            SetAbortProc(dc, &StopAfter);
-            ASSERT_EQ(StartPage(dc), 1);
-            EXPECT_EQ(EndPage(dc), 1);  // the first call says go on
-            ASSERT_EQ(StartPage(dc), 1);
-            EXPECT_EQ(EndPage(dc), SP_APPABORT);
-            break;
-        case Ending::AbortProcBetweenBands: {
-            gdi::SetPrinterBandHeight(dc, 200);
-            g_abortAfter = 0;
-            SetAbortProc(dc, &StopAfter);
-            RECT band;
-            EXPECT_EQ(Escape(dc, NEXTBAND, 0, nullptr, &band), 1);
-            EXPECT_EQ(Escape(dc, NEXTBAND, 0, nullptr, &band), SP_APPABORT);
-            EXPECT_EQ(g_abortCalls, 1);
-            break;
-        }
-        case Ending::DeleteDC:
-            ASSERT_EQ(StartPage(dc), 1);
-            DeleteDC(dc);
-            dc = HDC();
-            break;
+    case Ending::AbortDoc:
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_EQ(AbortDoc(dc), 1);
+        break;
+    case Ending::AbortEscape: EXPECT_EQ(Escape(dc, ABORTDOC, 0, nullptr, nullptr), 1); break;
+    case Ending::AbortProcAtEndPage:
+        SetAbortProc(dc, &StopAfter);
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_EQ(EndPage(dc), 1);  // the first call says go on
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_EQ(EndPage(dc), SP_APPABORT);
+        break;
+    case Ending::AbortProcBetweenBands: {
+        gdi::SetPrinterBandHeight(dc, 200);
+        g_abortAfter = 0;
+        SetAbortProc(dc, &StopAfter);
+        RECT band;
+        EXPECT_EQ(Escape(dc, NEXTBAND, 0, nullptr, &band), 1);
+        EXPECT_EQ(Escape(dc, NEXTBAND, 0, nullptr, &band), SP_APPABORT);
+        EXPECT_EQ(g_abortCalls, 1);
+        break;
+    }
+    case Ending::DeleteDC:
+        ASSERT_EQ(StartPage(dc), 1);
+        DeleteDC(dc);
+        dc = HDC();
+        break;
     }
     if (dc) {
         // Nothing is open: pages and the end are refused, and a new document starts.
@@ -308,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, AbortedDocument,
                                            Ending::AbortProcBetweenBands, Ending::DeleteDC),
                          [](const auto& info) { return EndingName(info.param); });
 
-TEST(PrinterDocument, WithoutAChosenFileTheTitleNamesANewFileInTheDocumentsFolder) {
+TEST(PrinterDocument, WithoutAChosenFileTheTitleNamesANewFileInTheDocumentsFolder)
+{
     TempDir dir;
     const char* old = std::getenv("XDG_DOCUMENTS_DIR");
     std::string saved = old ? old : "";
@@ -324,13 +345,16 @@ TEST(PrinterDocument, WithoutAChosenFileTheTitleNamesANewFileInTheDocumentsFolde
         ASSERT_EQ(EndDoc(dc), 1);
     }
     DeleteDC(dc);
-    if (old) setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
-    else unsetenv("XDG_DOCUMENTS_DIR");
+    if (old)
+        setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DOCUMENTS_DIR");
     // An existing file is never overwritten; the title's slash cannot make a folder.
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Card 1_2 (2).pdf", "Card 1_2.pdf"}));
 }
 
-TEST(PrinterDocument, CallsOutOfOrderFailWithoutOpeningADocument) {
+TEST(PrinterDocument, CallsOutOfOrderFailWithoutOpeningADocument)
+{
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "x.pdf", PdfMode(100));
     ASSERT_TRUE(dc);
@@ -354,7 +378,8 @@ TEST(PrinterDocument, CallsOutOfOrderFailWithoutOpeningADocument) {
     EXPECT_EQ(EndDoc(CreateCompatibleDC(HDC())), SP_ERROR);
 }
 
-TEST(PrinterDocument, DirectoryThatCannotHoldTheFileFailsAtStart) {
+TEST(PrinterDocument, DirectoryThatCannotHoldTheFileFailsAtStart)
+{
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "missing/out.pdf", PdfMode(100));
     ASSERT_TRUE(dc);
@@ -367,7 +392,8 @@ TEST(PrinterDocument, DirectoryThatCannotHoldTheFileFailsAtStart) {
 }
 
 // In a child whose files may not grow beyond a few kilobytes: the disk is full.
-TEST(PrinterDocument, FullDiskReportsOutOfDiskAndLeavesNoFile) {
+TEST(PrinterDocument, FullDiskReportsOutOfDiskAndLeavesNoFile)
+{
     TempDir dir;
     std::string file = dir / "big.pdf";
     pid_t child = fork();
@@ -378,16 +404,20 @@ TEST(PrinterDocument, FullDiskReportsOutOfDiskAndLeavesNoFile) {
         rlimit limit{16384, 16384};
         setrlimit(RLIMIT_FSIZE, &limit);
         HDC dc = PdfPrinterDC(file, PdfMode(150));
-        if (!dc) _exit(10);
+        if (!dc)
+            _exit(10);
         DOCINFO doc;
-        if (StartDoc(dc, &doc) != 1) _exit(11);
+        if (StartDoc(dc, &doc) != 1)
+            _exit(11);
         int r = 1;
         for (int page = 0; page < 3 && r > 0; ++page) {
-            if (StartPage(dc) != 1) _exit(12);
+            if (StartPage(dc) != 1)
+                _exit(12);
             DrawTestPage(dc, 1275, 1650, page);
             r = EndPage(dc);
         }
-        if (r > 0) r = EndDoc(dc);
+        if (r > 0)
+            r = EndDoc(dc);
         bool named = gdi::LastPrintError().find("disk is full") != std::string::npos;
         bool closed = StartPage(dc) == SP_ERROR;
         DeleteDC(dc);
@@ -411,7 +441,8 @@ void PrintTo(const BadMode& m, std::ostream* os) { *os << m.name; }
 
 class ImpossibleDeviceMode : public ::testing::TestWithParam<BadMode> {};
 
-TEST_P(ImpossibleDeviceMode, IsRefusedWithAMessage) {
+TEST_P(ImpossibleDeviceMode, IsRefusedWithAMessage)
+{
     DEVMODE mode;
     mode.dmSize = sizeof mode;
     mode.dmFields = GetParam().fields;
@@ -419,7 +450,8 @@ TEST_P(ImpossibleDeviceMode, IsRefusedWithAMessage) {
     HDC dc = CreateDC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", &mode);
     EXPECT_FALSE(dc);
     EXPECT_NE(gdi::LastPrintError().find(GetParam().says), std::string::npos) << gdi::LastPrintError();
-    if (dc) DeleteDC(dc);
+    if (dc)
+        DeleteDC(dc);
     // The same mode is refused between documents too, and the context stays as it was.
     HDC good = CreateDC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
     ASSERT_TRUE(good);
@@ -435,8 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadMode{"NegativeLength", DM_PAPERLENGTH, [](DEVMODE& m) { m.dmPaperLength = -2794; }, "cannot be printed"},
         BadMode{"HugeWidth", DM_PAPERWIDTH, [](DEVMODE& m) { m.dmPaperWidth = 32767; }, "cannot be printed"},
         BadMode{"UnknownPaper", DM_PAPERSIZE, [](DEVMODE& m) { m.dmPaperSize = 999; }, "no paper of size 999"},
-        BadMode{"UserPaperWithoutSize", DM_PAPERSIZE, [](DEVMODE& m) { m.dmPaperSize = DMPAPER_USER; },
-                "no paper"},
+        BadMode{"UserPaperWithoutSize", DM_PAPERSIZE, [](DEVMODE& m) { m.dmPaperSize = DMPAPER_USER; }, "no paper"},
         BadMode{"NoCopies", DM_COPIES, [](DEVMODE& m) { m.dmCopies = 0; }, "copies"},
         BadMode{"MoreCopiesThanTheDriverMakes", DM_COPIES, [](DEVMODE& m) { m.dmCopies = 2; }, "copies"},
         BadMode{"OddResolution", DM_PRINTQUALITY, [](DEVMODE& m) { m.dmPrintQuality = 123; }, "123 dots"},
@@ -444,7 +475,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMode{"OddDuplex", DM_DUPLEX, [](DEVMODE& m) { m.dmDuplex = 9; }, "double-sided"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PrinterContext, UnknownPrinterOrDriverGivesNoContext) {
+TEST(PrinterContext, UnknownPrinterOrDriverGivesNoContext)
+{
     EXPECT_FALSE(CreateDC(gdi::kPdfDriver, "no such printer", "FILE:", nullptr));
     EXPECT_NE(gdi::LastPrintError().find("\"no such printer\" is not known"), std::string::npos);
     EXPECT_FALSE(CreateDC(gdi::kCupsDriver, gdi::kPdfPrinterName, nullptr, nullptr));  // wrong driver
@@ -453,7 +485,8 @@ TEST(PrinterContext, UnknownPrinterOrDriverGivesNoContext) {
     EXPECT_FALSE(CreateIC(gdi::kPdfDriver, "no such printer", nullptr, nullptr));
 }
 
-TEST(PrinterContext, DeviceCapsFollowTheDeviceMode) {
+TEST(PrinterContext, DeviceCapsFollowTheDeviceMode)
+{
     struct Case {
         DEVMODE mode;
         int horz, vert, dpi;
@@ -503,7 +536,8 @@ TEST(PrinterContext, DeviceCapsFollowTheDeviceMode) {
     DeleteDC(dc);
 }
 
-TEST(PrinterContext, ResetDCBetweenPagesTurnsThePage) {
+TEST(PrinterContext, ResetDCBetweenPagesTurnsThePage)
+{
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "turn.pdf", PdfMode(100));
     ASSERT_TRUE(dc);
@@ -524,7 +558,8 @@ TEST(PrinterContext, ResetDCBetweenPagesTurnsThePage) {
     EXPECT_NE(info.find("Page    2 size:  792 x 612"), std::string::npos) << info;
 }
 
-TEST(PrinterEscapes, QueryEscSupportAndCopyCount) {
+TEST(PrinterEscapes, QueryEscSupportAndCopyCount)
+{
     HDC dc = CreateDC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
     ASSERT_TRUE(dc);
     struct Case {
@@ -549,7 +584,8 @@ TEST(PrinterEscapes, QueryEscSupportAndCopyCount) {
     DeleteDC(dc);
 }
 
-TEST(PrinterEscapes, OldDocumentEscapesPrintPages) {
+TEST(PrinterEscapes, OldDocumentEscapesPrintPages)
+{
     TempDir dir;
     HDC dc = PdfPrinterDC(dir / "old.pdf", PdfMode(100));
     ASSERT_TRUE(dc);
@@ -564,7 +600,8 @@ TEST(PrinterEscapes, OldDocumentEscapesPrintPages) {
     EXPECT_EQ(PdfPages(dir / "old.pdf"), 2);
 }
 
-TEST(DriverCapabilities, PdfPrinterAnswersAsItsDriverModule) {
+TEST(DriverCapabilities, PdfPrinterAnswersAsItsDriverModule)
+{
     HINSTANCE module = LoadLibrary("PDFFILE.DRV");
     ASSERT_TRUE(module);
     using Caps = DWORD (*)(LPCSTR, LPCSTR, WORD, LPSTR, const DEVMODE*);
@@ -594,7 +631,8 @@ TEST(DriverCapabilities, PdfPrinterAnswersAsItsDriverModule) {
     FreeLibrary(module);
 }
 
-TEST(PrinterList, PdfPrinterIsAlwaysListed) {
+TEST(PrinterList, PdfPrinterIsAlwaysListed)
+{
     std::vector<gdi::PrinterDescription> printers = gdi::EnumPrinters();
     ASSERT_FALSE(printers.empty());
     const gdi::PrinterDescription& pdf = printers.back();
@@ -604,13 +642,15 @@ TEST(PrinterList, PdfPrinterIsAlwaysListed) {
     EXPECT_EQ(pdf.defaults.dmSize, sizeof(DEVMODE));
     EXPECT_STREQ(pdf.defaults.dmDeviceName, gdi::kPdfPrinterName);
     int defaults = 0;
-    for (const auto& p : printers) defaults += p.isDefault;
+    for (const auto& p : printers)
+        defaults += p.isDefault;
     EXPECT_EQ(defaults, 1);
     EXPECT_TRUE(gdi::FindPrinter(gdi::kPdfPrinterName).has_value());
     EXPECT_FALSE(gdi::FindPrinter("no such printer").has_value());
 }
 
-TEST(PrinterHandles, DeviceNamesAndModeGoIntoFreshBlocksAndBack) {
+TEST(PrinterHandles, DeviceNamesAndModeGoIntoFreshBlocksAndBack)
+{
     gdi::PrinterDescription pdf = *gdi::FindPrinter(gdi::kPdfPrinterName);
     HGLOBAL names = gdi::NewDevNamesHandle(pdf);
     ASSERT_TRUE(names);

@@ -21,25 +21,31 @@ namespace printtest {
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/orv-print-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back(0);
-        if (mkdtemp(buf.data())) m_path = buf.data();
+        if (mkdtemp(buf.data()))
+            m_path = buf.data();
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& leaf) const { return m_path + "/" + leaf; }
     // Names of the entries, sorted.
-    std::vector<std::string> entries() const {
+    std::vector<std::string> entries() const
+    {
         std::vector<std::string> v;
-        for (const auto& e : std::filesystem::directory_iterator(m_path)) v.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(m_path))
+            v.push_back(e.path().filename().string());
         std::sort(v.begin(), v.end());
         return v;
     }
@@ -50,19 +56,23 @@ private:
 
 // Runs a shell command under `timeout`, so that nothing waits forever; answers its
 // standard output and sets *status to the exit status.
-inline std::string RunCommand(const std::string& command, int* status = nullptr, int seconds = 60) {
+inline std::string RunCommand(const std::string& command, int* status = nullptr, int seconds = 60)
+{
     std::string full = "timeout -k 5 " + std::to_string(seconds) + " " + command;
     std::string out;
     FILE* p = popen(full.c_str(), "r");
     if (!p) {
-        if (status) *status = -1;
+        if (status)
+            *status = -1;
         return out;
     }
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     int rc = pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    if (status)
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
 }
 
@@ -71,45 +81,53 @@ inline bool Exists(const std::string& path) { return access(path.c_str(), F_OK) 
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;  // rows top-down, red, green, blue
-    COLORREF at(int x, int y) const {
+    COLORREF at(int x, int y) const
+    {
         const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
         return RGB(p[0], p[1], p[2]);
     }
 };
 
 // Page `page` of a PDF rendered by pdftoppm at dpi; an empty picture on failure.
-inline Picture RenderPdf(const std::string& pdf, int page, int dpi, const std::string& scratch) {
+inline Picture RenderPdf(const std::string& pdf, int page, int dpi, const std::string& scratch)
+{
     Picture pic;
     int status = 0;
     RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
-            " -singlefile '" + pdf + "' '" + scratch + "'",
-        &status);
-    if (status != 0) return pic;
+                   " -singlefile '" + pdf + "' '" + scratch + "'",
+               &status);
+    if (status != 0)
+        return pic;
     std::ifstream in(scratch + ".ppm", std::ios::binary);
     std::string magic;
     int maxval = 0;
     in >> magic >> pic.width >> pic.height >> maxval;
     in.get();
-    if (magic != "P6" || maxval != 255) return Picture{};
+    if (magic != "P6" || maxval != 255)
+        return Picture{};
     pic.rgb.resize(static_cast<size_t>(pic.width) * pic.height * 3);
     in.read(reinterpret_cast<char*>(pic.rgb.data()), static_cast<std::streamsize>(pic.rgb.size()));
     return pic;
 }
 
-inline int PdfPages(const std::string& pdf) {
+inline int PdfPages(const std::string& pdf)
+{
     int status = 0;
     std::string info = RunCommand("pdfinfo '" + pdf + "'", &status);
-    if (status != 0) return -1;
+    if (status != 0)
+        return -1;
     std::istringstream lines(info);
     std::string line;
     while (std::getline(lines, line))
-        if (line.rfind("Pages:", 0) == 0) return std::atoi(line.c_str() + 6);
+        if (line.rfind("Pages:", 0) == 0)
+            return std::atoi(line.c_str() + 6);
     return -1;
 }
 
 // A page of shapes that fill, outline, hatch and cross each other, scaled to the page.
 // The context's state is kept, so every band draws the same page.
-inline void DrawTestPage(HDC dc, int width, int height, int seed = 0) {
+inline void DrawTestPage(HDC dc, int width, int height, int seed = 0)
+{
     int saved = SaveDC(dc);
     HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 90, 200));
     HBRUSH red = CreateSolidBrush(RGB(220, 30, 40));
@@ -121,13 +139,13 @@ inline void DrawTestPage(HDC dc, int width, int height, int seed = 0) {
         int x = (i * 97 + seed * 31) % (width - width / 5), y = (i * 211 + seed * 17) % (height - height / 6);
         SelectObject(dc, i % 2 ? hatch : red);
         switch (i % 4) {
-            case 0: Rectangle(dc, x, y, x + width / 5, y + height / 7); break;
-            case 1: Ellipse(dc, x, y, x + width / 6, y + height / 6); break;
-            case 2: RoundRect(dc, x, y, x + width / 4, y + height / 8, 30, 30); break;
-            default: {
-                POINT star[5] = {{x + 50, y}, {x + 90, y + 120}, {x, y + 45}, {x + 100, y + 45}, {x + 10, y + 120}};
-                Polygon(dc, star, 5);
-            }
+        case 0: Rectangle(dc, x, y, x + width / 5, y + height / 7); break;
+        case 1: Ellipse(dc, x, y, x + width / 6, y + height / 6); break;
+        case 2: RoundRect(dc, x, y, x + width / 4, y + height / 8, 30, 30); break;
+        default: {
+            POINT star[5] = {{x + 50, y}, {x + 90, y + 120}, {x, y + 45}, {x + 100, y + 45}, {x + 10, y + 120}};
+            Polygon(dc, star, 5);
+        }
         }
     }
     SelectObject(dc, dots);
@@ -147,7 +165,8 @@ inline void DrawTestPage(HDC dc, int width, int height, int seed = 0) {
 }
 
 // A device mode of the PDF printer: letter at dpi, portrait unless landscape.
-inline DEVMODE PdfMode(int dpi, bool landscape = false) {
+inline DEVMODE PdfMode(int dpi, bool landscape = false)
+{
     DEVMODE m;
     m.dmSize = sizeof m;
     m.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PRINTQUALITY | DM_YRESOLUTION;
@@ -157,7 +176,8 @@ inline DEVMODE PdfMode(int dpi, bool landscape = false) {
     return m;
 }
 
-inline HDC PdfPrinterDC(const std::string& file, const DEVMODE& mode) {
+inline HDC PdfPrinterDC(const std::string& file, const DEVMODE& mode)
+{
     return CreateDC(gdi::kPdfDriver, gdi::kPdfPrinterName, file.c_str(), &mode);
 }
 

@@ -15,7 +15,8 @@ namespace {
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-TEST(Lines, EndPointIsNotDrawn) {
+TEST(Lines, EndPointIsNotDrawn)
+{
     Canvas c(12, 8);
     MoveTo(c.dc(), 2, 2);
     LineTo(c.dc(), 7, 2);
@@ -25,7 +26,8 @@ TEST(Lines, EndPointIsNotDrawn) {
     EXPECT_EQ(c.rows(7, 2, 8, 6), "#\n#\n#\n.\n");
 }
 
-TEST(Lines, StepsRoundToTheNearestRowAndSkipTheLastPixel) {
+TEST(Lines, StepsRoundToTheNearestRowAndSkipTheLastPixel)
+{
     Canvas c(8, 4);
     MoveTo(c.dc(), 0, 0);
     LineTo(c.dc(), 5, 2);
@@ -44,7 +46,8 @@ TEST(Lines, StepsRoundToTheNearestRowAndSkipTheLastPixel) {
               "....#\n");
 }
 
-TEST(Lines, PolylineSkipsOnlyItsLastPixel) {
+TEST(Lines, PolylineSkipsOnlyItsLastPixel)
+{
     Canvas c(6, 6);
     POINT pts[] = {{1, 1}, {4, 1}, {4, 4}};
     Polyline(c.dc(), pts, 3);
@@ -57,7 +60,8 @@ TEST(Lines, PolylineSkipsOnlyItsLastPixel) {
               "......\n");
 }
 
-TEST(Lines, DottedPenAlternatesAndFillsGapsOnlyWhenOpaque) {
+TEST(Lines, DottedPenAlternatesAndFillsGapsOnlyWhenOpaque)
+{
     Canvas c(12, 2);
     HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
     RECT all{0, 0, 12, 2};
@@ -84,7 +88,8 @@ TEST(Lines, DottedPenAlternatesAndFillsGapsOnlyWhenOpaque) {
     DeleteObject(grey);
 }
 
-TEST(Lines, XorPenTwiceRestoresEveryPixel) {
+TEST(Lines, XorPenTwiceRestoresEveryPixel)
+{
     Canvas c(20, 20);
     HBRUSH b = CreateSolidBrush(RGB(10, 200, 30));
     RECT r{3, 3, 15, 15};
@@ -111,10 +116,10 @@ struct ClippedLineCase {
 };
 inline void PrintTo(const ClippedLineCase& c, std::ostream* os) { *os << c.name; }
 
-
 class ClippedLines : public ::testing::TestWithParam<ClippedLineCase> {};
 
-TEST_P(ClippedLines, KeepTheirPixelsInsideTheClip) {
+TEST_P(ClippedLines, KeepTheirPixelsInsideTheClip)
+{
     const ClippedLineCase& k = GetParam();
     const POINT centre{101, 99};
     // The line through a whole point from centre - d to centre + d has the same pixels for
@@ -154,21 +159,21 @@ TEST_P(ClippedLines, KeepTheirPixelsInsideTheClip) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ClippedLines,
-                         ::testing::Values(ClippedLineCase{"east_shallow", 90, 31}, ClippedLineCase{"south_steep", 23, 90},
-                                           ClippedLineCase{"south_west_steep", -31, 90},
-                                           ClippedLineCase{"west_shallow", -90, 23},
-                                           ClippedLineCase{"west_rising", -90, -41},
-                                           ClippedLineCase{"north_steep", -23, -90},
-                                           ClippedLineCase{"north_east_steep", 41, -90},
-                                           ClippedLineCase{"east_rising", 90, -23}, ClippedLineCase{"diagonal", 90, 90},
-                                           ClippedLineCase{"horizontal", -90, 0}, ClippedLineCase{"vertical", 0, 90}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ClippedLines,
+    ::testing::Values(ClippedLineCase{"east_shallow", 90, 31}, ClippedLineCase{"south_steep", 23, 90},
+                      ClippedLineCase{"south_west_steep", -31, 90}, ClippedLineCase{"west_shallow", -90, 23},
+                      ClippedLineCase{"west_rising", -90, -41}, ClippedLineCase{"north_steep", -23, -90},
+                      ClippedLineCase{"north_east_steep", 41, -90}, ClippedLineCase{"east_rising", 90, -23},
+                      ClippedLineCase{"diagonal", 90, 90}, ClippedLineCase{"horizontal", -90, 0},
+                      ClippedLineCase{"vertical", 0, 90}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Lines across the whole coordinate range (device coordinates stop at 16 bits) draw only
 // where they are seen, through every pen road: one-pixel pens (plain, styled, with a raster
 // mode) and wide pens.
-TEST(Lines, LinesAcrossTheCoordinateRangeDrawOnlyWhereTheyAreSeen) {
+TEST(Lines, LinesAcrossTheCoordinateRangeDrawOnlyWhereTheyAreSeen)
+{
     Canvas c(24, 12);
     // Slope exactly 1/2 through (10, 5): the pixels of the short line through it.
     Canvas ref(24, 12);
@@ -213,7 +218,8 @@ TEST(Lines, LinesAcrossTheCoordinateRangeDrawOnlyWhereTheyAreSeen) {
     DeleteObject(three);
 }
 
-TEST(Shapes, RectangleExcludesRightAndBottomEdges) {
+TEST(Shapes, RectangleExcludesRightAndBottomEdges)
+{
     Canvas c(8, 7);
     HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
     HGDIOBJ old = SelectObject(c.dc(), grey);
@@ -238,7 +244,8 @@ TEST(Shapes, RectangleExcludesRightAndBottomEdges) {
     DeleteObject(grey);
 }
 
-TEST(Shapes, NullPenShrinksTheFillByOnePixelRightAndBottom) {
+TEST(Shapes, NullPenShrinksTheFillByOnePixelRightAndBottom)
+{
     Canvas c(8, 7);
     SelectObject(c.dc(), GetStockObject(NULL_PEN));
     SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
@@ -252,7 +259,8 @@ TEST(Shapes, NullPenShrinksTheFillByOnePixelRightAndBottom) {
               ".......\n");
 }
 
-TEST(Shapes, FillRectFrameRectAndInvertRect) {
+TEST(Shapes, FillRectFrameRectAndInvertRect)
+{
     Canvas c(8, 6);
     RECT r{1, 1, 6, 5};
     FrameRect(c.dc(), &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
@@ -283,7 +291,8 @@ TEST(Shapes, FillRectFrameRectAndInvertRect) {
     EXPECT_EQ(c.at(4, 2), kWhite);
 }
 
-TEST(Shapes, EllipseStaysInsideItsBoxAndIsSymmetric) {
+TEST(Shapes, EllipseStaysInsideItsBoxAndIsSymmetric)
+{
     Canvas c(16, 12);
     SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
     Ellipse(c.dc(), 2, 1, 13, 10);
@@ -307,7 +316,8 @@ TEST(Shapes, EllipseStaysInsideItsBoxAndIsSymmetric) {
     EXPECT_EQ(c.at(2, 1), kWhite);
 }
 
-TEST(Shapes, InsideFramePenStaysInsideTheBoxAndAWideSolidPenStraddlesIt) {
+TEST(Shapes, InsideFramePenStaysInsideTheBoxAndAWideSolidPenStraddlesIt)
+{
     Canvas c(20, 20);
     HPEN inside = CreatePen(PS_INSIDEFRAME, 3, kBlack);
     SelectObject(c.dc(), inside);
@@ -326,7 +336,8 @@ TEST(Shapes, InsideFramePenStaysInsideTheBoxAndAWideSolidPenStraddlesIt) {
     DeleteObject(wide);
 }
 
-TEST(Shapes, WideLineCoversItsWidthWithRoundEnds) {
+TEST(Shapes, WideLineCoversItsWidthWithRoundEnds)
+{
     Canvas c(20, 10);
     HPEN wide = CreatePen(PS_SOLID, 3, kBlack);
     SelectObject(c.dc(), wide);
@@ -338,11 +349,12 @@ TEST(Shapes, WideLineCoversItsWidthWithRoundEnds) {
               ".##########.\n"
               "..########..\n"
               "............\n");
-    for (int y = 4; y <= 6; ++y) EXPECT_EQ(c.at(8, y), kBlack);
+    for (int y = 4; y <= 6; ++y)
+        EXPECT_EQ(c.at(8, y), kBlack);
     EXPECT_EQ(c.at(8, 3), kWhite);
     EXPECT_EQ(c.at(8, 7), kWhite);
-    EXPECT_EQ(c.at(4, 5), kBlack);   // round cap reaches one pixel past the start
-    EXPECT_EQ(c.at(4, 4), kWhite);   // but not its corners
+    EXPECT_EQ(c.at(4, 5), kBlack);  // round cap reaches one pixel past the start
+    EXPECT_EQ(c.at(4, 4), kWhite);  // but not its corners
     SelectObject(c.dc(), GetStockObject(BLACK_PEN));
     DeleteObject(wide);
 }
@@ -357,7 +369,8 @@ void PrintTo(const PolygonCase& c, std::ostream* os) { *os << c.name; }
 
 class PolygonFill : public ::testing::TestWithParam<std::tuple<PolygonCase, int>> {};
 
-TEST_P(PolygonFill, MatchesThePolygonRegion) {
+TEST_P(PolygonFill, MatchesThePolygonRegion)
+{
     const auto& [pc, mode] = GetParam();
     Canvas c(40, 40);
     SelectObject(c.dc(), GetStockObject(NULL_PEN));
@@ -384,14 +397,16 @@ INSTANTIATE_TEST_SUITE_P(
                                          PolygonCase{"slivers", {{0, 0}, {39, 1}, {0, 2}, {39, 39}}}),
                        ::testing::Values(ALTERNATE, WINDING)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == WINDING ? "_winding" : "_alternate");
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == WINDING ? "_winding" : "_alternate");
     });
 
 // A V notch whose point (8, 4) lies on row 4. Each row holds the pixels whose own points
 // lie inside, left edges included and right ones not: row 0 meets the shape only in its
 // two top corners and stays empty, the edges meeting at (8, 4) end above row 4, so row 4
 // is whole, and the bottom edge's row 8 is left out.
-TEST(Shapes, PolygonVertexOnARowFillsByThePixelsOwnPoints) {
+TEST(Shapes, PolygonVertexOnARowFillsByThePixelsOwnPoints)
+{
     Canvas c(18, 9);
     SelectObject(c.dc(), GetStockObject(NULL_PEN));
     SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
@@ -409,7 +424,8 @@ TEST(Shapes, PolygonVertexOnARowFillsByThePixelsOwnPoints) {
               "..................\n");
 }
 
-TEST(Shapes, PolygonRuleAlternateLeavesTheStarCentreEmptyAndWindingFillsIt) {
+TEST(Shapes, PolygonRuleAlternateLeavesTheStarCentreEmptyAndWindingFillsIt)
+{
     POINT star[] = {{20, 1}, {26, 38}, {2, 13}, {38, 13}, {14, 38}};
     HRGN alt = CreatePolygonRgn(star, 5, ALTERNATE);
     HRGN win = CreatePolygonRgn(star, 5, WINDING);
@@ -419,7 +435,8 @@ TEST(Shapes, PolygonRuleAlternateLeavesTheStarCentreEmptyAndWindingFillsIt) {
     DeleteObject(win);
 }
 
-TEST(Shapes, ASquarePolygonRegionIsItsRectangle) {
+TEST(Shapes, ASquarePolygonRegionIsItsRectangle)
+{
     POINT sq[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     HRGN r = CreatePolygonRgn(sq, 4, ALTERNATE);
     RECT box;
@@ -432,16 +449,29 @@ TEST(Shapes, ASquarePolygonRegionIsItsRectangle) {
 }
 
 // Each binary raster mode on one pen and destination pair, from the mode's name.
-TEST(RasterModes, EachBinaryModeOnAKnownPair) {
+TEST(RasterModes, EachBinaryModeOnAKnownPair)
+{
     const uint32_t P = 0x00F0CC33, D = 0x005AA50F;
     struct Case {
         int mode;
         uint32_t expected;
     } cases[] = {
-        {R2_BLACK, 0},         {R2_NOTMERGEPEN, ~(P | D)}, {R2_MASKNOTPEN, ~P & D}, {R2_NOTCOPYPEN, ~P},
-        {R2_MASKPENNOT, P & ~D}, {R2_NOT, ~D},             {R2_XORPEN, P ^ D},      {R2_NOTMASKPEN, ~(P & D)},
-        {R2_MASKPEN, P & D},   {R2_NOTXORPEN, ~(P ^ D)},   {R2_NOP, D},             {R2_MERGENOTPEN, ~P | D},
-        {R2_COPYPEN, P},       {R2_MERGEPENNOT, P | ~D},   {R2_MERGEPEN, P | D},    {R2_WHITE, 0xFFFFFF},
+        {R2_BLACK, 0},
+        {R2_NOTMERGEPEN, ~(P | D)},
+        {R2_MASKNOTPEN, ~P & D},
+        {R2_NOTCOPYPEN, ~P},
+        {R2_MASKPENNOT, P & ~D},
+        {R2_NOT, ~D},
+        {R2_XORPEN, P ^ D},
+        {R2_NOTMASKPEN, ~(P & D)},
+        {R2_MASKPEN, P & D},
+        {R2_NOTXORPEN, ~(P ^ D)},
+        {R2_NOP, D},
+        {R2_MERGENOTPEN, ~P | D},
+        {R2_COPYPEN, P},
+        {R2_MERGEPENNOT, P | ~D},
+        {R2_MERGEPEN, P | D},
+        {R2_WHITE, 0xFFFFFF},
     };
     for (const Case& k : cases) {
         Canvas c(4, 1);
@@ -458,7 +488,8 @@ TEST(RasterModes, EachBinaryModeOnAKnownPair) {
     }
 }
 
-TEST(RasterModes, BlackModePaintsEveryPixelABrushTouches) {
+TEST(RasterModes, BlackModePaintsEveryPixelABrushTouches)
+{
     Canvas c(10, 10);
     SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
     SelectObject(c.dc(), GetStockObject(WHITE_PEN));
@@ -469,7 +500,8 @@ TEST(RasterModes, BlackModePaintsEveryPixelABrushTouches) {
     EXPECT_EQ(c.at(0, 0), kWhite);
 }
 
-TEST(Pixels, SetPixelAnswersTheColourSetAndOutsideIsInvalid) {
+TEST(Pixels, SetPixelAnswersTheColourSetAndOutsideIsInvalid)
+{
     Canvas c(4, 4);
     EXPECT_EQ(SetPixel(c.dc(), 1, 2, RGB(1, 2, 3)), RGB(1, 2, 3));
     EXPECT_EQ(GetPixel(c.dc(), 1, 2), RGB(1, 2, 3));
@@ -480,7 +512,8 @@ TEST(Pixels, SetPixelAnswersTheColourSetAndOutsideIsInvalid) {
     EXPECT_EQ(SetPixel(mono.dc(), 1, 0, RGB(60, 60, 60)), kBlack);
 }
 
-TEST(Brushes, HatchGapsFollowTheBackgroundMode) {
+TEST(Brushes, HatchGapsFollowTheBackgroundMode)
+{
     Canvas c(16, 8);
     HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
     RECT all{0, 0, 16, 8};
@@ -502,7 +535,8 @@ TEST(Brushes, HatchGapsFollowTheBackgroundMode) {
     DeleteObject(grey);
 }
 
-TEST(Brushes, MonochromePatternTakesTextColourForZeroAndBackgroundForOne) {
+TEST(Brushes, MonochromePatternTakesTextColourForZeroAndBackgroundForOne)
+{
     // Rows of a word-aligned 8x8 monochrome bitmap: a checkerboard.
     uint8_t bits[16];
     for (int y = 0; y < 8; ++y) {
@@ -523,7 +557,8 @@ TEST(Brushes, MonochromePatternTakesTextColourForZeroAndBackgroundForOne) {
     DeleteObject(pat);
 }
 
-TEST(Objects, SelectAnswersThePreviousAndStockObjectsSurviveDeletion) {
+TEST(Objects, SelectAnswersThePreviousAndStockObjectsSurviveDeletion)
+{
     Canvas c(2, 2);
     HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     HGDIOBJ old = SelectObject(c.dc(), red);
@@ -537,7 +572,8 @@ TEST(Objects, SelectAnswersThePreviousAndStockObjectsSurviveDeletion) {
     EXPECT_FALSE(DeleteObject(red));
 }
 
-TEST(Objects, DeletingASelectedPenKeepsItUntilItIsDeselected) {
+TEST(Objects, DeletingASelectedPenKeepsItUntilItIsDeselected)
+{
     Canvas c(4, 1);
     HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     SelectObject(c.dc(), red);
@@ -549,7 +585,8 @@ TEST(Objects, DeletingASelectedPenKeepsItUntilItIsDeselected) {
     EXPECT_EQ(GetObject(red, 0, nullptr), 0);
 }
 
-TEST(Contexts, SaveAndRestoreBringBackObjectsColoursAndClip) {
+TEST(Contexts, SaveAndRestoreBringBackObjectsColoursAndClip)
+{
     Canvas c(10, 10);
     HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     int level = SaveDC(c.dc());
@@ -578,20 +615,22 @@ TEST(Contexts, SaveAndRestoreBringBackObjectsColoursAndClip) {
 
 namespace {
 
-TEST(Shapes, RoundRectCutsItsCornersAndKeepsItsEdges) {
+TEST(Shapes, RoundRectCutsItsCornersAndKeepsItsEdges)
+{
     Canvas c(24, 16);
     SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
     RoundRect(c.dc(), 2, 2, 22, 14, 8, 8);
     EXPECT_EQ(c.at(2, 2), kWhite);
     EXPECT_EQ(c.at(21, 13), kWhite);
-    EXPECT_EQ(c.at(12, 2), kBlack);   // top edge between the corners
-    EXPECT_EQ(c.at(2, 8), kBlack);    // left edge
-    EXPECT_EQ(c.at(21, 8), kBlack);   // right edge, last column inside
+    EXPECT_EQ(c.at(12, 2), kBlack);  // top edge between the corners
+    EXPECT_EQ(c.at(2, 8), kBlack);   // left edge
+    EXPECT_EQ(c.at(21, 8), kBlack);  // right edge, last column inside
     EXPECT_EQ(c.at(22, 8), kWhite);
     EXPECT_EQ(c.at(12, 14), kWhite);  // bottom edge excluded
 }
 
-TEST(Shapes, PolygonOutlineIsClosedAndCoversEveryVertex) {
+TEST(Shapes, PolygonOutlineIsClosedAndCoversEveryVertex)
+{
     Canvas c(12, 12);
     SelectObject(c.dc(), GetStockObject(NULL_BRUSH));
     POINT tri[] = {{1, 1}, {9, 1}, {1, 9}};
@@ -609,7 +648,8 @@ constexpr COLORREF kGrey = RGB(128, 128, 128);
 // the fill reaches the outline from inside and never passes it. The pen draws pixel (x, y)
 // on the point (x, y), so on the 45-degree edges of a diamond the fill has to start and end
 // on those points too, not half a pixel up and left of them.
-TEST(Shapes, ADiamondsFillMeetsItsOutline) {
+TEST(Shapes, ADiamondsFillMeetsItsOutline)
+{
     Canvas c(16, 16);
     HBRUSH grey = CreateSolidBrush(kGrey);
     HPEN pen = CreatePen(PS_INSIDEFRAME, 0, kBlack);
@@ -619,7 +659,8 @@ TEST(Shapes, ADiamondsFillMeetsItsOutline) {
     Polygon(c.dc(), diamond, 4);
     std::string picture;
     for (int y = 0; y < 12; ++y) {
-        for (int x = 0; x < 12; ++x) picture += c.at(x, y) == kBlack ? '#' : c.at(x, y) == kGrey ? 'o' : '.';
+        for (int x = 0; x < 12; ++x)
+            picture += c.at(x, y) == kBlack ? '#' : c.at(x, y) == kGrey ? 'o' : '.';
         picture += '\n';
     }
     EXPECT_EQ(picture,
@@ -644,8 +685,9 @@ TEST(Shapes, ADiamondsFillMeetsItsOutline) {
 // Polygons drawn in one call with a grey brush and a one-pixel black pen; clipped, the fill
 // goes through a region (a clip of more than one rectangle) instead of straight to the
 // surface, and the one pixel the clip leaves out, (0, 0), lies outside every polygon.
-void DrawOutlined(Canvas& c, int side, const std::vector<POINT>& points, const std::vector<int>& counts,
-                  bool filled, bool clipped) {
+void DrawOutlined(Canvas& c, int side, const std::vector<POINT>& points, const std::vector<int>& counts, bool filled,
+                  bool clipped)
+{
     HPEN pen = CreatePen(PS_INSIDEFRAME, 0, kBlack);
     HBRUSH grey = CreateSolidBrush(kGrey);
     SelectObject(c.dc(), pen);
@@ -667,11 +709,13 @@ void DrawOutlined(Canvas& c, int side, const std::vector<POINT>& points, const s
 
 // The pieces an outline (black) cuts a square canvas into, 4-connected: for each pixel 0 on
 // the outline, else its piece's number from 1, the piece holding (0, 0) first.
-std::vector<int> Pieces(const Canvas& outline, int side, int* pieces) {
+std::vector<int> Pieces(const Canvas& outline, int side, int* pieces)
+{
     std::vector<int> piece(static_cast<size_t>(side * side), 0);
     *pieces = 0;
     for (int start = 0; start < side * side; ++start) {
-        if (piece[static_cast<size_t>(start)] || outline.at(start % side, start / side) == kBlack) continue;
+        if (piece[static_cast<size_t>(start)] || outline.at(start % side, start / side) == kBlack)
+            continue;
         piece[static_cast<size_t>(start)] = ++*pieces;
         std::vector<int> todo{start};
         while (!todo.empty()) {
@@ -680,9 +724,11 @@ std::vector<int> Pieces(const Canvas& outline, int side, int* pieces) {
             const int x = i % side, y = i / side;
             const POINT next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
             for (const POINT& n : next) {
-                if (n.x < 0 || n.y < 0 || n.x >= side || n.y >= side) continue;
+                if (n.x < 0 || n.y < 0 || n.x >= side || n.y >= side)
+                    continue;
                 const size_t j = static_cast<size_t>(n.y * side + n.x);
-                if (piece[j] || outline.at(n.x, n.y) == kBlack) continue;
+                if (piece[j] || outline.at(n.x, n.y) == kBlack)
+                    continue;
                 piece[j] = *pieces;
                 todo.push_back(static_cast<int>(j));
             }
@@ -704,7 +750,8 @@ void PrintTo(const OutlinedCase& c, std::ostream* os) { *os << c.name; }
 
 class OutlinedPolygon : public ::testing::TestWithParam<std::tuple<OutlinedCase, bool>> {};
 
-TEST_P(OutlinedPolygon, FillMeetsTheOutlineWithoutSeamOrStray) {
+TEST_P(OutlinedPolygon, FillMeetsTheOutlineWithoutSeamOrStray)
+{
     const auto& [pc, clipped] = GetParam();
     constexpr int kSide = 48;
     std::vector<POINT> points;
@@ -731,8 +778,12 @@ TEST_P(OutlinedPolygon, FillMeetsTheOutlineWithoutSeamOrStray) {
             const int p = piece[static_cast<size_t>(y * kSide + x)];
             const COLORREF want = p == 0 ? kBlack : bare[static_cast<size_t>(p)] ? kWhite : kGrey;
             inside += want == kGrey;
-            if (drawn.at(x, y) == want || ++faults > 8) continue;
-            ADD_FAILURE() << pc.name << ": " << (want == kGrey ? "seam" : want == kWhite ? "stray fill" : "outline")
+            if (drawn.at(x, y) == want || ++faults > 8)
+                continue;
+            ADD_FAILURE() << pc.name << ": "
+                          << (want == kGrey    ? "seam"
+                              : want == kWhite ? "stray fill"
+                                               : "outline")
                           << " at " << x << "," << y;
         }
     EXPECT_EQ(faults, 0);
@@ -742,20 +793,19 @@ TEST_P(OutlinedPolygon, FillMeetsTheOutlineWithoutSeamOrStray) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, OutlinedPolygon,
     ::testing::Combine(
-        ::testing::Values(
-            OutlinedCase{"diamond", {{{24, 3}, {44, 23}, {24, 43}, {4, 23}}}, {}},
-            OutlinedCase{"diamond_reversed", {{{24, 3}, {4, 23}, {24, 43}, {44, 23}}}, {}},
-            OutlinedCase{"turned_30", {{{15, 8}, {42, 24}, {33, 40}, {6, 24}}}, {}},
-            OutlinedCase{"shallow_sides", {{{3, 10}, {40, 4}, {44, 30}, {7, 36}}}, {}},
-            OutlinedCase{"steep_triangle", {{{20, 2}, {28, 45}, {10, 40}}}, {}},
-            OutlinedCase{"chevron", {{{4, 4}, {24, 18}, {44, 4}, {24, 44}}}, {}},
-            OutlinedCase{"cut_corners", {{{10, 6}, {38, 6}, {44, 12}, {44, 40}, {4, 40}, {4, 12}}}, {}},
-            OutlinedCase{"uneven_cuts", {{{12, 4}, {36, 4}, {44, 9}, {44, 42}, {4, 42}, {4, 7}}}, {}},
-            OutlinedCase{"irregular", {{{3, 20}, {17, 2}, {36, 9}, {44, 33}, {12, 44}}}, {}},
-            OutlinedCase{"band_with_window",
-                         {{{4, 8}, {24, 3}, {44, 8}, {44, 40}, {30, 44}, {4, 41}},
-                          {{16, 18}, {32, 16}, {33, 30}, {15, 31}}},
-                         {{24, 24}}}),
+        ::testing::Values(OutlinedCase{"diamond", {{{24, 3}, {44, 23}, {24, 43}, {4, 23}}}, {}},
+                          OutlinedCase{"diamond_reversed", {{{24, 3}, {4, 23}, {24, 43}, {44, 23}}}, {}},
+                          OutlinedCase{"turned_30", {{{15, 8}, {42, 24}, {33, 40}, {6, 24}}}, {}},
+                          OutlinedCase{"shallow_sides", {{{3, 10}, {40, 4}, {44, 30}, {7, 36}}}, {}},
+                          OutlinedCase{"steep_triangle", {{{20, 2}, {28, 45}, {10, 40}}}, {}},
+                          OutlinedCase{"chevron", {{{4, 4}, {24, 18}, {44, 4}, {24, 44}}}, {}},
+                          OutlinedCase{"cut_corners", {{{10, 6}, {38, 6}, {44, 12}, {44, 40}, {4, 40}, {4, 12}}}, {}},
+                          OutlinedCase{"uneven_cuts", {{{12, 4}, {36, 4}, {44, 9}, {44, 42}, {4, 42}, {4, 7}}}, {}},
+                          OutlinedCase{"irregular", {{{3, 20}, {17, 2}, {36, 9}, {44, 33}, {12, 44}}}, {}},
+                          OutlinedCase{"band_with_window",
+                                       {{{4, 8}, {24, 3}, {44, 8}, {44, 40}, {30, 44}, {4, 41}},
+                                        {{16, 18}, {32, 16}, {33, 30}, {15, 31}}},
+                                       {{24, 24}}}),
         ::testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_through_a_region" : "_direct");
@@ -764,7 +814,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Where a filled drawing leaves the pieces its outline alone cuts the canvas into: each piece
 // must be filled whole or left bare whole, and the outside (the piece holding (0, 0)) bare.
 // Answers the first fault, or "" when there is none; `filled` counts the filled pieces.
-std::string PieceFault(const Canvas& outline, const Canvas& drawn, int side, COLORREF fill, int* filled) {
+std::string PieceFault(const Canvas& outline, const Canvas& drawn, int side, COLORREF fill, int* filled)
+{
     int pieces = 0;
     const std::vector<int> piece = Pieces(outline, side, &pieces);
     std::vector<COLORREF> colour(static_cast<size_t>(pieces) + 1, CLR_INVALID);
@@ -775,12 +826,16 @@ std::string PieceFault(const Canvas& outline, const Canvas& drawn, int side, COL
             const COLORREF got = drawn.at(x, y);
             const std::string at = " at " + std::to_string(x) + "," + std::to_string(y);
             if (p == 0) {
-                if (got != kBlack) return "outline moved" + at;
+                if (got != kBlack)
+                    return "outline moved" + at;
                 continue;
             }
-            if (got != kWhite && got != fill) return "a colour neither bare nor filled" + at;
-            if (colour[p] == CLR_INVALID) colour[p] = got;
-            if (got != colour[p]) return (p == 1 ? "stray fill" : "seam") + at;
+            if (got != kWhite && got != fill)
+                return "a colour neither bare nor filled" + at;
+            if (colour[p] == CLR_INVALID)
+                colour[p] = got;
+            if (got != colour[p])
+                return (p == 1 ? "stray fill" : "seam") + at;
         }
     *filled = static_cast<int>(std::count(colour.begin(), colour.end(), fill));
     return "";
@@ -789,7 +844,8 @@ std::string PieceFault(const Canvas& outline, const Canvas& drawn, int side, COL
 // Random simple polygons (corners sorted by angle round the centre, so edges of every slope,
 // notches and spikes) meet their outlines. A notch narrower than a pixel may close off a
 // bare piece of the outside; that is the outline's doing, not a seam.
-TEST(Shapes, RandomPolygonsFillEachPieceOfTheirOutlineWhole) {
+TEST(Shapes, RandomPolygonsFillEachPieceOfTheirOutlineWhole)
+{
     constexpr int kSide = 48;
     std::mt19937 rnd(11);
     for (int round = 0; round < 300; ++round) {
@@ -810,7 +866,8 @@ TEST(Shapes, RandomPolygonsFillEachPieceOfTheirOutlineWhole) {
         DrawOutlined(outline, kSide, points, counts, false, clipped);
         DrawOutlined(drawn, kSide, points, counts, true, clipped);
         std::string corners;
-        for (const POINT& p : points) corners += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        for (const POINT& p : points)
+            corners += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
         int filled = 0;
         ASSERT_EQ(PieceFault(outline, drawn, kSide, kGrey, &filled), "") << "polygon" << corners;
     }
@@ -818,7 +875,8 @@ TEST(Shapes, RandomPolygonsFillEachPieceOfTheirOutlineWhole) {
 
 // The other closed shapes make fill and outline as two areas of one rule, and wide pens
 // stroke their own area: each meets its fill too, with pens of one and of three pixels.
-TEST(Shapes, EllipsesRoundedRectanglesAndWidePensMeetTheirFills) {
+TEST(Shapes, EllipsesRoundedRectanglesAndWidePensMeetTheirFills)
+{
     constexpr int kSide = 48;
     const POINT slanted[] = {{24, 4}, {43, 20}, {30, 43}, {5, 30}};
     struct Case {
@@ -861,7 +919,8 @@ TEST(Shapes, EllipsesRoundedRectanglesAndWidePensMeetTheirFills) {
 // to the end, and the line joining them: here the arc runs over the top from the upper right
 // to the left, so the fill lies above and left of the line and the rest stays bare. Along
 // the line the fill meets the pen's pixels.
-TEST(Shapes, AChordFillsTheArcsSideOfItsLine) {
+TEST(Shapes, AChordFillsTheArcsSideOfItsLine)
+{
     Canvas c(48, 48);
     HBRUSH grey = CreateSolidBrush(kGrey);
     SelectObject(c.dc(), grey);
@@ -873,16 +932,19 @@ TEST(Shapes, AChordFillsTheArcsSideOfItsLine) {
     // Each row the line crosses: pen, then bare, on its right; fill, then pen, on its left.
     for (int y = 14; y < 28; ++y) {
         int x = 43;
-        while (x > 4 && c.at(x, y) != kBlack) --x;
+        while (x > 4 && c.at(x, y) != kBlack)
+            --x;
         ASSERT_GT(x, 4) << "row " << y;
-        while (c.at(x, y) == kBlack) --x;
+        while (c.at(x, y) == kBlack)
+            --x;
         EXPECT_EQ(c.at(x, y), kGrey) << "seam left of the line on row " << y;
     }
     SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
     DeleteObject(grey);
 }
 
-TEST(Contexts, RecordsNothingAndDrawsNothingOnAnInformationContext) {
+TEST(Contexts, RecordsNothingAndDrawsNothingOnAnInformationContext)
+{
     HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
     ASSERT_TRUE(ic);
     EXPECT_TRUE(PatBlt(ic, 0, 0, 10, 10, BLACKNESS) == FALSE);

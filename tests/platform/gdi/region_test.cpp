@@ -17,14 +17,17 @@ struct Grid {
     bool cells[kSize][kSize] = {};
 };
 
-Grid Model(const Region& r) {
+Grid Model(const Region& r)
+{
     Grid g;
     for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) g.cells[y][x] = r.Contains(x, y);
+        for (int x = 0; x < kSize; ++x)
+            g.cells[y][x] = r.Contains(x, y);
     return g;
 }
 
-Region RandomRegion(std::mt19937& rnd, Grid& model) {
+Region RandomRegion(std::mt19937& rnd, Grid& model)
+{
     Region r;
     int n = 1 + static_cast<int>(rnd() % 4);
     for (int i = 0; i < n; ++i) {
@@ -33,12 +36,14 @@ Region RandomRegion(std::mt19937& rnd, Grid& model) {
         int right = std::min(kSize, l + w), bottom = std::min(kSize, t + h);
         r = r.United(Region::FromRect(l, t, right, bottom));
         for (int y = t; y < bottom; ++y)
-            for (int x = l; x < right; ++x) model.cells[y][x] = true;
+            for (int x = l; x < right; ++x)
+                model.cells[y][x] = true;
     }
     return r;
 }
 
-TEST(RegionModel, CombinationsAgreeWithPixelSetsAndStayCanonical) {
+TEST(RegionModel, CombinationsAgreeWithPixelSetsAndStayCanonical)
+{
     std::mt19937 rnd(77);
     for (int round = 0; round < 300; ++round) {
         Grid ma, mb;
@@ -49,10 +54,10 @@ TEST(RegionModel, CombinationsAgreeWithPixelSetsAndStayCanonical) {
             for (int y = 0; y < kSize; ++y)
                 for (int x = 0; x < kSize; ++x) {
                     bool pa = ma.cells[y][x], pb = mb.cells[y][x];
-                    bool want = op == RegionOp::And ? (pa && pb)
-                              : op == RegionOp::Or  ? (pa || pb)
-                              : op == RegionOp::Xor ? (pa != pb)
-                                                    : (pa && !pb);
+                    bool want = op == RegionOp::And   ? (pa && pb)
+                                : op == RegionOp::Or  ? (pa || pb)
+                                : op == RegionOp::Xor ? (pa != pb)
+                                                      : (pa && !pb);
                     ASSERT_EQ(c.Contains(x, y), want) << "round " << round << " op " << static_cast<int>(op);
                 }
             // Equal areas have equal forms, whichever way they were made.
@@ -60,7 +65,8 @@ TEST(RegionModel, CombinationsAgreeWithPixelSetsAndStayCanonical) {
             EXPECT_TRUE(rebuilt == c);
             for (const gdi::Band& band : c.Bands()) {
                 ASSERT_FALSE(band.spans.empty());
-                for (size_t i = 1; i < band.spans.size(); ++i) EXPECT_LT(band.spans[i - 1].x1, band.spans[i].x0);
+                for (size_t i = 1; i < band.spans.size(); ++i)
+                    EXPECT_LT(band.spans[i - 1].x1, band.spans[i].x0);
             }
         }
         EXPECT_TRUE(a.United(b) == b.United(a));
@@ -68,7 +74,8 @@ TEST(RegionModel, CombinationsAgreeWithPixelSetsAndStayCanonical) {
     }
 }
 
-TEST(RegionModel, BoundsComplexityAndTranslation) {
+TEST(RegionModel, BoundsComplexityAndTranslation)
+{
     Region r = Region::FromRect(2, 3, 5, 7).United(Region::FromRect(10, 3, 12, 4));
     RECT b = r.Bounds();
     EXPECT_EQ(b.left, 2);
@@ -88,27 +95,30 @@ TEST(RegionModel, BoundsComplexityAndTranslation) {
 // A rectangle sharing only an edge or a corner with a region does not meet it; one
 // pixel of overlap does. The region is an L of two bands, so both the band and the span
 // tests are crossed.
-TEST(RegionModel, RectanglesThatOnlyTouchDoNotIntersect) {
+TEST(RegionModel, RectanglesThatOnlyTouchDoNotIntersect)
+{
     const Region l = Region::FromRect(10, 10, 20, 15).United(Region::FromRect(10, 15, 14, 20));
     struct Case {
         const char* what;
         RECT r;
         bool meets;
     } cases[] = {
-        {"left edge", {5, 11, 10, 14}, false},      {"right edge", {20, 11, 25, 14}, false},
-        {"top edge", {12, 5, 18, 10}, false},       {"bottom edge", {11, 20, 13, 25}, false},
-        {"inner corner", {14, 15, 20, 20}, false},  {"step edge", {14, 16, 18, 19}, false},
-        {"outer corner", {20, 15, 25, 20}, false},  {"one pixel in", {19, 14, 25, 25}, true},
+        {"left edge", {5, 11, 10, 14}, false},         {"right edge", {20, 11, 25, 14}, false},
+        {"top edge", {12, 5, 18, 10}, false},          {"bottom edge", {11, 20, 13, 25}, false},
+        {"inner corner", {14, 15, 20, 20}, false},     {"step edge", {14, 16, 18, 19}, false},
+        {"outer corner", {20, 15, 25, 20}, false},     {"one pixel in", {19, 14, 25, 25}, true},
         {"leg's last column", {13, 19, 30, 30}, true}, {"empty inside", {12, 12, 12, 18}, false},
     };
-    for (const Case& k : cases) EXPECT_EQ(l.IntersectsRect(k.r), k.meets) << k.what;
+    for (const Case& k : cases)
+        EXPECT_EQ(l.IntersectsRect(k.r), k.meets) << k.what;
 }
 
 // Polygons against the rule stated per pixel: pixel (x, y) belongs when the point (x, y)
 // lies inside, counted by the edges whose rows [y0, y1) hold it and that cross row y at or
 // left of x (even-odd or nonzero winding). Random polygons, some running far off the grid,
 // with and without a limit.
-TEST(RegionModel, PolygonsHoldThePixelsWhosePointsLieInside) {
+TEST(RegionModel, PolygonsHoldThePixelsWhosePointsLieInside)
+{
     std::mt19937 rnd(2026);
     for (int round = 0; round < 400; ++round) {
         std::vector<POINT> pts;
@@ -138,22 +148,27 @@ TEST(RegionModel, PolygonsHoldThePixelsWhosePointsLieInside) {
                         POINT a = pts[first + static_cast<size_t>(i)];
                         POINT b = pts[first + static_cast<size_t>((i + 1) % counts[static_cast<size_t>(k)])];
                         const int dir = a.y < b.y ? 1 : -1;
-                        if (a.y > b.y) std::swap(a, b);
-                        if (!(a.y <= y && y < b.y)) continue;
+                        if (a.y > b.y)
+                            std::swap(a, b);
+                        if (!(a.y <= y && y < b.y))
+                            continue;
                         // Crossing at or left of x on row y, times b.y - a.y > 0.
                         const int64_t dy = b.y - a.y;
                         const int64_t cross = int64_t{a.x} * dy + int64_t{b.x - a.x} * (y - a.y);
-                        if (cross <= int64_t{x} * dy) count += mode == WINDING ? dir : 1;
+                        if (cross <= int64_t{x} * dy)
+                            count += mode == WINDING ? dir : 1;
                     }
                     first += static_cast<size_t>(counts[static_cast<size_t>(k)]);
                 }
                 bool in = mode == WINDING ? count != 0 : (count & 1) != 0;
-                if (limited) in = in && x >= limit.left && x < limit.right && y >= limit.top && y < limit.bottom;
+                if (limited)
+                    in = in && x >= limit.left && x < limit.right && y >= limit.top && y < limit.bottom;
                 ASSERT_EQ(r.Contains(x, y), in) << "round " << round << " at " << x << "," << y;
             }
         for (const gdi::Band& band : r.Bands()) {
             ASSERT_FALSE(band.spans.empty());
-            for (size_t i = 1; i < band.spans.size(); ++i) ASSERT_LT(band.spans[i - 1].x1, band.spans[i].x0);
+            for (size_t i = 1; i < band.spans.size(); ++i)
+                ASSERT_LT(band.spans[i - 1].x1, band.spans[i].x0);
         }
     }
 }

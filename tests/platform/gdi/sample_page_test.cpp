@@ -8,7 +8,8 @@
 #include "tests/platform/gdi/canvas.h"
 #include "tests/support/test_directory.h"
 
-TEST(SamplePage, DrawsAndWritesAPng) {
+TEST(SamplePage, DrawsAndWritesAPng)
+{
     Canvas c(320, 240);
     HDC dc = c.dc();
     HBRUSH sky = CreateSolidBrush(RGB(200, 225, 255));

@@ -14,7 +14,8 @@ namespace {
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-TEST(Screen, IsTrueColourAtNinetySixDotsPerInch) {
+TEST(Screen, IsTrueColourAtNinetySixDotsPerInch)
+{
     HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1024);
     EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 768);
@@ -25,7 +26,8 @@ TEST(Screen, IsTrueColourAtNinetySixDotsPerInch) {
     DeleteDC(dc);
 }
 
-TEST(Screen, ReportsTheBoxOfWhatWasDrawnSinceItWasLastAsked) {
+TEST(Screen, ReportsTheBoxOfWhatWasDrawnSinceItWasLastAsked)
+{
     HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     gdi::TakeScreenChanges();
     RECT none = gdi::TakeScreenChanges();
@@ -41,7 +43,8 @@ TEST(Screen, ReportsTheBoxOfWhatWasDrawnSinceItWasLastAsked) {
     DeleteDC(dc);
 }
 
-TEST(Screen, WindowContextDrawsAtItsOriginInsideItsVisibleRegion) {
+TEST(Screen, WindowContextDrawsAtItsOriginInsideItsVisibleRegion)
+{
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     PatBlt(screen, 0, 0, 200, 200, WHITENESS);
     HDC win = gdi::CreateScreenDC(POINT{100, 50}, gdi::Region::FromRect(100, 50, 140, 70));
@@ -61,7 +64,8 @@ TEST(Screen, WindowContextDrawsAtItsOriginInsideItsVisibleRegion) {
     DeleteDC(screen);
 }
 
-TEST(Screen, PaletteScreenRealisesLogicalEntriesAndDrawsIndexes) {
+TEST(Screen, PaletteScreenRealisesLogicalEntriesAndDrawsIndexes)
+{
     gdi::ResetScreen(64, 64, 8);
     HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 8);
@@ -71,7 +75,8 @@ TEST(Screen, PaletteScreenRealisesLogicalEntriesAndDrawsIndexes) {
     auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
     lp->palVersion = 0x300;
     lp->palNumEntries = 256;
-    for (int i = 0; i < 256; ++i) lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 7, static_cast<BYTE>(255 - i), 0};
+    for (int i = 0; i < 256; ++i)
+        lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 7, static_cast<BYTE>(255 - i), 0};
     HPALETTE pal = CreatePalette(lp);
     HPALETTE old = SelectPalette(dc, pal, FALSE);
     EXPECT_GT(RealizePalette(dc), 200u);
@@ -107,7 +112,8 @@ TEST(Screen, PaletteScreenRealisesLogicalEntriesAndDrawsIndexes) {
     gdi::ResetScreen(1024, 768, 24);
 }
 
-TEST(Drawing, FocusRectangleIsADottedXorFrame) {
+TEST(Drawing, FocusRectangleIsADottedXorFrame)
+{
     Canvas c(12, 8);
     RECT r{1, 1, 11, 7};
     DrawFocusRect(c.dc(), &r);
@@ -115,13 +121,16 @@ TEST(Drawing, FocusRectangleIsADottedXorFrame) {
     EXPECT_EQ(c.at(5, 3), kWhite);  // inside untouched
     DrawFocusRect(c.dc(), &r);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x) EXPECT_EQ(c.at(x, y), kWhite) << x << "," << y;
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(c.at(x, y), kWhite) << x << "," << y;
 }
 
-TEST(Drawing, PatternBrushesAlignToTheBrushOrigin) {
+TEST(Drawing, PatternBrushesAlignToTheBrushOrigin)
+{
     uint8_t bits[16] = {};
     bits[0] = 0x7F;  // row 0: bit 0 (pixel 0) clear, the rest set
-    for (int y = 1; y < 8; ++y) bits[y * 2] = 0xFF;
+    for (int y = 1; y < 8; ++y)
+        bits[y * 2] = 0xFF;
     HBITMAP pat = CreateBitmap(8, 8, 1, 1, bits);
     HBRUSH brush = CreatePatternBrush(pat);
     Canvas c(16, 16);
@@ -141,7 +150,8 @@ TEST(Drawing, PatternBrushesAlignToTheBrushOrigin) {
     DeleteObject(pat);
 }
 
-TEST(Drawing, PieAndArcStayOnTheirSideAndFloodFillStopsAtTheBorder) {
+TEST(Drawing, PieAndArcStayOnTheirSideAndFloodFillStopsAtTheBorder)
+{
     Canvas c(40, 40);
     SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
     // The upper-right quarter: counterclockwise from the right radial to the top one.
@@ -173,7 +183,8 @@ TEST(Drawing, PieAndArcStayOnTheirSideAndFloodFillStopsAtTheBorder) {
     DeleteObject(red);
 }
 
-TEST(Drawing, WideDiagonalLineIsSymmetricAboutItsMiddle) {
+TEST(Drawing, WideDiagonalLineIsSymmetricAboutItsMiddle)
+{
     Canvas c(40, 40);
     HPEN pen = CreatePen(PS_SOLID, 5, kBlack);
     SelectObject(c.dc(), pen);

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(SurfaceInvariantDeathTest, WritesOutsideTheSurfaceStopADebugBuild) {
+TEST(SurfaceInvariantDeathTest, WritesOutsideTheSurfaceStopADebugBuild)
+{
 #ifdef NDEBUG
     GTEST_SKIP() << "assertions are compiled out";
 #else

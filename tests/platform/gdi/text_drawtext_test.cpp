@@ -41,8 +41,7 @@ TEST(DrawText, WordBreakWrapsAtTheRectangleWidthAndCalcRectMeasuresTheSame)
     EXPECT_EQ(height, 3 * lineHeight);  // "one two three" / "four five six" / "seven"
     EXPECT_EQ(calc.bottom, 10 + height);
     EXPECT_LE(calc.right - calc.left, width);
-    EXPECT_EQ(calc.right - calc.left,
-              std::max(ExtentOf(dc, "one two three").cx, ExtentOf(dc, "four five six").cx));
+    EXPECT_EQ(calc.right - calc.left, std::max(ExtentOf(dc, "one two three").cx, ExtentOf(dc, "four five six").cx));
     EXPECT_EQ(canvas.InkBox().right, 0) << "DT_CALCRECT draws nothing";
 
     RECT draw{10, 10, 10 + width, 190};

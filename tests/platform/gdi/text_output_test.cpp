@@ -170,14 +170,18 @@ TEST(TextAlign, ReferencePointFollowsTheAlignment)
         // Where the ink must lie relative to the reference point (100, 40).
         bool (*check)(const RECT& ink, const SIZE& size, const TEXTMETRIC& tm);
     } cases[] = {
-        {TA_LEFT | TA_TOP, [](const RECT& ink, const SIZE&, const TEXTMETRIC&) { return ink.left >= 100 && ink.left <= 102 && ink.top >= 40; }},
-        {TA_RIGHT | TA_TOP, [](const RECT& ink, const SIZE&, const TEXTMETRIC&) { return ink.right <= 100 && ink.right >= 97; }},
-        {TA_CENTER | TA_TOP, [](const RECT& ink, const SIZE&, const TEXTMETRIC&) {
-             return std::abs((ink.left + ink.right) / 2 - 100) <= 2; }},
+        {TA_LEFT | TA_TOP, [](const RECT& ink, const SIZE&,
+                              const TEXTMETRIC&) { return ink.left >= 100 && ink.left <= 102 && ink.top >= 40; }},
+        {TA_RIGHT | TA_TOP,
+         [](const RECT& ink, const SIZE&, const TEXTMETRIC&) { return ink.right <= 100 && ink.right >= 97; }},
+        {TA_CENTER | TA_TOP, [](const RECT& ink, const SIZE&,
+                                const TEXTMETRIC&) { return std::abs((ink.left + ink.right) / 2 - 100) <= 2; }},
         // 'H' stands on the baseline: its lowest row is the one above y.
         {TA_LEFT | TA_BASELINE, [](const RECT& ink, const SIZE&, const TEXTMETRIC&) { return ink.bottom == 40; }},
-        {TA_LEFT | TA_BOTTOM, [](const RECT& ink, const SIZE&, const TEXTMETRIC& tm) { return ink.bottom == 40 - tm.tmDescent; }},
-        {TA_LEFT | TA_TOP, [](const RECT& ink, const SIZE&, const TEXTMETRIC& tm) { return ink.bottom == 40 + tm.tmAscent; }},
+        {TA_LEFT | TA_BOTTOM,
+         [](const RECT& ink, const SIZE&, const TEXTMETRIC& tm) { return ink.bottom == 40 - tm.tmDescent; }},
+        {TA_LEFT | TA_TOP,
+         [](const RECT& ink, const SIZE&, const TEXTMETRIC& tm) { return ink.bottom == 40 + tm.tmAscent; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.align);
@@ -263,7 +267,8 @@ TEST(TextFonts, StockFontsAreThereAndSystemFontIsTheDefault)
     char face[LF_FACESIZE];
     EXPECT_GT(GetTextFace(canvas.dc(), sizeof face, face), 0);
     EXPECT_STREQ(face, "System");
-    for (int stock : {SYSTEM_FONT, ANSI_VAR_FONT, ANSI_FIXED_FONT, OEM_FIXED_FONT, SYSTEM_FIXED_FONT, DEVICE_DEFAULT_FONT}) {
+    for (int stock :
+         {SYSTEM_FONT, ANSI_VAR_FONT, ANSI_FIXED_FONT, OEM_FIXED_FONT, SYSTEM_FIXED_FONT, DEVICE_DEFAULT_FONT}) {
         SCOPED_TRACE(stock);
         HGDIOBJ font = GetStockObject(stock);
         ASSERT_TRUE(font);

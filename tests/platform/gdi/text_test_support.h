@@ -34,19 +34,17 @@ public:
     }
 
     // Creates and selects a font; the canvas deletes it.
-    HFONT UseFont(const char* face, int height, int weight = FW_NORMAL, bool underline = false,
-                  bool strikeOut = false, int escapement = 0)
+    HFONT UseFont(const char* face, int height, int weight = FW_NORMAL, bool underline = false, bool strikeOut = false,
+                  int escapement = 0)
     {
-        HFONT font = CreateFont(height, 0, escapement, 0, weight, 0, underline, strikeOut, ANSI_CHARSET, 0, 0, 0, 0, face);
+        HFONT font =
+            CreateFont(height, 0, escapement, 0, weight, 0, underline, strikeOut, ANSI_CHARSET, 0, 0, 0, 0, face);
         m_fonts.push_back(font);
         SelectObject(dc(), font);
         return font;
     }
 
-    bool Ink(int x, int y, COLORREF background = RGB(255, 255, 255)) const
-    {
-        return m_canvas.at(x, y) != background;
-    }
+    bool Ink(int x, int y, COLORREF background = RGB(255, 255, 255)) const { return m_canvas.at(x, y) != background; }
 
     // Bounding box of the pixels that differ from the background; empty when none.
     RECT InkBox(COLORREF background = RGB(255, 255, 255)) const
@@ -102,4 +100,3 @@ inline bool Inside(const RECT& inner, const RECT& outer)
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
 }
-

@@ -62,17 +62,17 @@ TEST_F(DosFiles, FindFirstNextMasksAndPatterns)
         S expected;
     };
     const Case cases[] = {
-        {"C:\\DIR\\*.*", _A_NORMAL, S{"A.TXT", "b.txt", "readme", "locked.abk"}},   // read-only files too
+        {"C:\\DIR\\*.*", _A_NORMAL, S{"A.TXT", "b.txt", "readme", "locked.abk"}},  // read-only files too
         {"C:\\DIR\\*.*", _A_SUBDIR, S{".", "..", "A.TXT", "b.txt", "readme", "locked.abk", "Sub"}},
         {"C:\\DIR\\*.*", _A_HIDDEN, S{"A.TXT", "b.txt", "readme", ".hidden", "locked.abk"}},
         {"C:\\DIR\\*.*", _A_SUBDIR | _A_SYSTEM, S{".", "..", "A.TXT", "b.txt", "readme", "locked.abk", "Sub", "Link"}},
         {"C:\\dir\\*.TXT", _A_NORMAL, S{"A.TXT", "b.txt"}},
-        {"C:\\DIR\\README.*", _A_NORMAL, S{"readme"}},          // ".*" also matches no extension
+        {"C:\\DIR\\README.*", _A_NORMAL, S{"readme"}},  // ".*" also matches no extension
         {"C:\\DIR\\*.", _A_NORMAL, S{"readme"}},
-        {"C:\\DIR\\A?.TXT", _A_NORMAL, S{"A.TXT"}},             // '?' may match nothing before a dot
+        {"C:\\DIR\\A?.TXT", _A_NORMAL, S{"A.TXT"}},  // '?' may match nothing before a dot
         {"C:\\DIR\\?.TXT", _A_NORMAL, S{"A.TXT", "b.txt"}},
         {"C:\\DIR\\LOCKED.ABK", _A_NORMAL, S{"locked.abk"}},
-        {"C:\\*.*", _A_SUBDIR, S{"Dir", "Elsewhere"}},          // no "." and ".." at a drive root
+        {"C:\\*.*", _A_SUBDIR, S{"Dir", "Elsewhere"}},  // no "." and ".." at a drive root
     };
     for (const Case& c : cases)
         EXPECT_EQ(Names(FindAll(c.pattern, c.mask)), c.expected) << c.pattern << " mask " << c.mask;
@@ -84,12 +84,12 @@ TEST_F(DosFiles, FindFirstNextMasksAndPatterns)
     EXPECT_EQ(attrs["locked.abk"], _A_ARCH | _A_RDONLY);
     EXPECT_EQ(attrs[".hidden"], _A_ARCH | _A_HIDDEN);
     EXPECT_EQ(attrs["Sub"], _A_SUBDIR);
-    EXPECT_EQ(attrs["Link"], _A_SUBDIR | _A_SYSTEM);      // recursive scans skip links
+    EXPECT_EQ(attrs["Link"], _A_SUBDIR | _A_SYSTEM);  // recursive scans skip links
 
     DosFindData data;
     ASSERT_EQ(DosFindFirst("C:\\DIR\\A.TXT", 0, data), 0);
     EXPECT_EQ(data.size, 5u);
-    EXPECT_GE(data.wr_date >> 9, 40);                      // year 2020 or later
+    EXPECT_GE(data.wr_date >> 9, 40);  // year 2020 or later
 
     // Relative patterns search the current directory.
     ASSERT_EQ(_chdir("C:\\DIR"), 0);
@@ -199,9 +199,9 @@ TEST_F(DosFiles, RenameReplacesAndReportsErrors)
 
     EXPECT_EQ(DosMkdir("C:\\DIR\\SUB"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(C("Dir/SUB")));
-    EXPECT_EQ(DosMkdir("C:\\dir\\sub"), DOSERR_ACCESS_DENIED);   // exists
-    EXPECT_EQ(DosMkdir("C:\\A\\B"), DOSERR_PATH_NOT_FOUND);      // one level only
-    EXPECT_EQ(DosRmdir("C:\\DIR"), DOSERR_ACCESS_DENIED);        // not empty
+    EXPECT_EQ(DosMkdir("C:\\dir\\sub"), DOSERR_ACCESS_DENIED);  // exists
+    EXPECT_EQ(DosMkdir("C:\\A\\B"), DOSERR_PATH_NOT_FOUND);     // one level only
+    EXPECT_EQ(DosRmdir("C:\\DIR"), DOSERR_ACCESS_DENIED);       // not empty
     EXPECT_EQ(DosRmdir("C:\\DIR\\SUB"), 0);
 
     // The run time's forms.
@@ -225,7 +225,7 @@ TEST_F(DosFiles, TemporaryNamesAreUniqueAndCarryThePrefix)
         ASSERT_EQ(name.rfind("C:\\TMP\\~005D", 0), 0u) << name;
         EXPECT_EQ(name.size(), std::string("C:\\TMP\\~005D").size() + 6);
         EXPECT_TRUE(seen.insert(name).second);
-        EXPECT_FALSE(std::filesystem::exists(DosPathToHost(name)));   // not created
+        EXPECT_FALSE(std::filesystem::exists(DosPathToHost(name)));  // not created
     }
     EXPECT_EQ(MakeUniqueTempName("C:\\NOWHERE", "~005D"), "");
     char* old = _tempnam("C:\\TMP\\", "~FE");
@@ -271,13 +271,21 @@ TEST(DosWildcards, Table)
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "anything", true},   {"*.*", "a.b.c", true},      {"*.ABK", "book.abk", true},
-        {"*.ABK", "book.abkx", false}, {"*.INI", "ORV.INI", true}, {"ORV?????.$$$", "ORV00042.$$$", true},
-        {"ORV?????.$$$", "ORV42.$$$", true}, {"A?C", "ABC", true}, {"A?C", "AC", false},
-        {"*.", "noext", true},       {"*.", "has.ext", false},    {"\xC9*", "\xE9t\xE9", true},
+        {"*.*", "anything", true},
+        {"*.*", "a.b.c", true},
+        {"*.ABK", "book.abk", true},
+        {"*.ABK", "book.abkx", false},
+        {"*.INI", "ORV.INI", true},
+        {"ORV?????.$$$", "ORV00042.$$$", true},
+        {"ORV?????.$$$", "ORV42.$$$", true},
+        {"A?C", "ABC", true},
+        {"A?C", "AC", false},
+        {"*.", "noext", true},
+        {"*.", "has.ext", false},
+        {"\xC9*", "\xE9t\xE9", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
 }
 
-} // namespace
+}  // namespace

@@ -24,14 +24,14 @@ TEST_F(DosPaths, ComponentsResolveWithoutCaseAndMissingOnesStayAsGiven)
         {"C:/Orv/USER001", C("Orv/User001")},
         {"C:\\ORV\\USER001\\NEW.TXT", C("Orv/User001/NEW.TXT")},
         {"C:\\ORV\\MISSING\\Sub\\F.TXT", C("Orv/MISSING/Sub/F.TXT")},
-        {"C:\\ORV\\CAF\xC9.TXT", C("Orv/caf\u00e9.txt")},           // CP1252 name, UTF-8 on disk
+        {"C:\\ORV\\CAF\xC9.TXT", C("Orv/caf\u00e9.txt")},  // CP1252 name, UTF-8 on disk
         {"C:\\ORV\\.\\USER001\\..\\USER001\\\\USER.INI", C("Orv/User001/user.ini")},
-        {"C:\\..\\..\\ORV", C("Orv")},                            // never above the drive root
+        {"C:\\..\\..\\ORV", C("Orv")},  // never above the drive root
         {"C:\\", m_root + "/c"},
-        {"\\ORV", C("Orv")},                                      // root of the current drive
-        {m_root + "/c/ORV/USER001/USER.INI", C("Orv/User001/user.ini")},   // host path, resolved too
-        {"Q:\\ORV", ""},                                          // unmapped drive
-        {"\\\\SERVER\\SHARE\\X", ""},                             // network path
+        {"\\ORV", C("Orv")},                                              // root of the current drive
+        {m_root + "/c/ORV/USER001/USER.INI", C("Orv/User001/user.ini")},  // host path, resolved too
+        {"Q:\\ORV", ""},                                                  // unmapped drive
+        {"\\\\SERVER\\SHARE\\X", ""},                                     // network path
         {"", ""},
     };
     for (const Case& c : cases)
@@ -43,7 +43,7 @@ TEST_F(DosPaths, CaseLookupsFollowChangesOfTheDirectory)
 {
     Touch(C("Dir/Alpha.txt"));
     Touch(C("Dir/Gamma.txt"));
-    auto age = [&] {   // a directory last changed a while ago: its scan is kept
+    auto age = [&] {  // a directory last changed a while ago: its scan is kept
         timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, C("Dir").c_str(), old, 0), 0);
     };
@@ -66,7 +66,7 @@ TEST_F(DosPaths, RelativePathsFollowTheDrivesCurrentDirectory)
     SetDriveMapping('D', m_root + "/d", DRIVE_FIXED);
 
     EXPECT_EQ(_chdir("C:\\ORV"), 0);
-    EXPECT_EQ(_chdir("D:\\WORK"), 0);            // the current drive stays C:
+    EXPECT_EQ(_chdir("D:\\WORK"), 0);  // the current drive stays C:
     EXPECT_EQ(_chdir("C:\\NOWHERE"), -1);
     EXPECT_EQ(_getdrive(), 3);
     EXPECT_EQ(GetCurrentDirectoryString(), "C:\\ORV");
@@ -78,12 +78,12 @@ TEST_F(DosPaths, RelativePathsFollowTheDrivesCurrentDirectory)
     char buf[64];
     ASSERT_NE(_getdcwd(4, buf, sizeof buf), nullptr);
     EXPECT_STREQ(buf, "D:\\WORK");
-    EXPECT_EQ(_getdcwd(4, buf, 5), nullptr);     // too small
+    EXPECT_EQ(_getdcwd(4, buf, 5), nullptr);  // too small
     EXPECT_EQ(_getdcwd(17, buf, sizeof buf), nullptr);
 
     EXPECT_EQ(_chdrive(4), 0);
     EXPECT_EQ(DosPathToHost("\\"), m_root + "/d");
-    EXPECT_EQ(_chdrive(17), -1);                 // Q: is not mapped
+    EXPECT_EQ(_chdrive(17), -1);  // Q: is not mapped
     EXPECT_EQ(_getdrive(), 4);
 
     // A host path to a directory sets its drive's current directory.
@@ -112,14 +112,14 @@ TEST_F(DosPaths, DriveTypesAndLabels)
         UINT type;
         BOOL cd;
     };
-    const Case cases[] = {{0, DRIVE_REMOVABLE, FALSE}, {2, DRIVE_FIXED, FALSE}, {4, DRIVE_REMOTE, TRUE},
-                          {13, DRIVE_REMOTE, FALSE}, {1, DRIVE_UNKNOWN, FALSE}, {26, DRIVE_UNKNOWN, FALSE},
+    const Case cases[] = {{0, DRIVE_REMOVABLE, FALSE}, {2, DRIVE_FIXED, FALSE},   {4, DRIVE_REMOTE, TRUE},
+                          {13, DRIVE_REMOTE, FALSE},   {1, DRIVE_UNKNOWN, FALSE}, {26, DRIVE_UNKNOWN, FALSE},
                           {-1, DRIVE_UNKNOWN, FALSE}};
     for (const Case& c : cases) {
         EXPECT_EQ(GetDriveType(c.drive), c.type) << c.drive;
         EXPECT_EQ(IsCdRomDrive(c.drive), c.cd) << c.drive;
     }
-    EXPECT_EQ(GetDriveLabel('E'), "ORVDISCNUMB");   // upper case, 11 characters
+    EXPECT_EQ(GetDriveLabel('E'), "ORVDISCNUMB");  // upper case, 11 characters
     EXPECT_EQ(GetDriveLabel('C'), "");
     RemoveDriveMapping('E');
     EXPECT_EQ(GetDriveType(4), DRIVE_UNKNOWN);
@@ -129,8 +129,10 @@ TEST_F(DosPaths, DefaultTableAndSettingsFile)
 {
     Touch(m_root + "/drives.ini",
           "[Settings]\r\nProgramDrive=q\r\nWindowsDirectory=C:\\WIN\r\n"
-          "[E]\r\nPath=" + m_root + "/c\r\nType=cdrom\r\nLabel=Content1\r\n"
-          "[F]\r\nType=fixed\r\n");   // no path: ignored
+          "[E]\r\nPath=" +
+              m_root +
+              "/c\r\nType=cdrom\r\nLabel=Content1\r\n"
+              "[F]\r\nType=fixed\r\n");  // no path: ignored
     ResetDriveTable();
     auto c = GetDriveMapping('C');
     ASSERT_TRUE(c);
@@ -174,7 +176,7 @@ TEST(DosPathSplitting, SplitAndMake)
     };
     const Case cases[] = {
         {"C:\\ORV\\USER001\\USER.INI", "C:", "\\ORV\\USER001\\", "USER", ".INI"},
-        {"D:\\A.B\\FILE", "D:", "\\A.B\\", "FILE", ""},      // the dot in the directory does not count
+        {"D:\\A.B\\FILE", "D:", "\\A.B\\", "FILE", ""},  // the dot in the directory does not count
         {"name.tar.gz", "", "", "name.tar", ".gz"},
         {"C:rel/x", "C:", "rel/", "x", ""},
         {"", "", "", "", ""},
@@ -203,11 +205,11 @@ TEST_F(DosPaths, WindowsDirectoryBufferRules)
     EXPECT_EQ(GetWindowsDirectory(buf, sizeof buf), 10u);
     EXPECT_STREQ(buf, "C:\\WINDOWS");
     std::memset(buf, 'X', sizeof buf);
-    EXPECT_EQ(GetSystemDirectory(buf, 5), 18u);     // too small: the size needed, nothing stored
+    EXPECT_EQ(GetSystemDirectory(buf, 5), 18u);  // too small: the size needed, nothing stored
     EXPECT_EQ(buf[0], 'X');
 }
 
-} // namespace
+}  // namespace
 
 #include "platform/kernel/dosfs_internal.h"
 
@@ -234,14 +236,18 @@ TEST(DriveClassification, FromTheMountTable)
         UINT type;
     };
     const Case cases[] = {
-        {"/home/user/.local/share/orv", DRIVE_FIXED}, {"/media/cdrom", DRIVE_CDROM},
-        {"/media/cdrom/ART", DRIVE_CDROM},             {"/media/cdromx", DRIVE_FIXED},
-        {"/mnt/share/books", DRIVE_REMOTE},            {"/mnt/share/local/x", DRIVE_FIXED},   // deepest mount wins
-        {"/media/usb stick/DATA", DRIVE_REMOVABLE},    {"/media/dvd", DRIVE_CDROM},
+        {"/home/user/.local/share/orv", DRIVE_FIXED},
+        {"/media/cdrom", DRIVE_CDROM},
+        {"/media/cdrom/ART", DRIVE_CDROM},
+        {"/media/cdromx", DRIVE_FIXED},
+        {"/mnt/share/books", DRIVE_REMOTE},
+        {"/mnt/share/local/x", DRIVE_FIXED},  // deepest mount wins
+        {"/media/usb stick/DATA", DRIVE_REMOVABLE},
+        {"/media/dvd", DRIVE_CDROM},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClassifyMount(mounts, c.path, removable), c.type) << c.path;
     EXPECT_EQ(ClassifyMount("", "/x", removable), DRIVE_FIXED);
 }
 
-} // namespace
+}  // namespace

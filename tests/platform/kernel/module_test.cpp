@@ -17,7 +17,7 @@ TEST(BuiltinModules, FoundByFileNameWithEntriesByNameAndOrdinal)
     HINSTANCE h = LoadLibrary("C:\\ORV\\SUPPORT\\pcdlib.dll");
     ASSERT_TRUE(h);
     EXPECT_GE(h.value, 32);
-    EXPECT_EQ(LoadLibrary("PCDLIB"), h);            // no extension means ".DLL"
+    EXPECT_EQ(LoadLibrary("PCDLIB"), h);  // no extension means ".DLL"
     EXPECT_EQ(GetModuleUsage(h), 2);
     EXPECT_EQ(GetModuleHandle("pcdlib.DLL"), h);
 
@@ -35,7 +35,7 @@ TEST(BuiltinModules, FoundByFileNameWithEntriesByNameAndOrdinal)
     EXPECT_EQ(GetModuleUsage(h), 1);
     FreeLibrary(h);
     EXPECT_EQ(GetModuleUsage(h), 0);
-    EXPECT_EQ(GetProcAddress(h, "PCDOPEN"), nullptr);   // unloaded
+    EXPECT_EQ(GetProcAddress(h, "PCDOPEN"), nullptr);  // unloaded
     EXPECT_FALSE(GetModuleHandle("PCDLIB.DLL"));
 
     EXPECT_FALSE(LoadLibrary("PCDLIB.DRV"));
@@ -45,4 +45,4 @@ TEST(BuiltinModules, FoundByFileNameWithEntriesByNameAndOrdinal)
     EXPECT_FALSE(LoadLibrary("PCDLIB.DLL"));
 }
 
-} // namespace
+}  // namespace

@@ -86,8 +86,8 @@ TEST_F(ProcessTest, ArgumentsArriveExactlyAndNothingIsInterpreted)
 {
     std::string line = m_recorder + " plain \"two words\" ; | $HOME `id` \"&&\" * > '' \"\" C:\\A\\B.TXT";
     ASSERT_EQ(RunAndWait(line), 0);
-    std::vector<std::string> expected = {"plain", "two words", ";", "|", "$HOME", "`id`", "&&", "*", ">",
-                                         "''", "", "C:\\A\\B.TXT"};
+    std::vector<std::string> expected = {"plain", "two words", ";", "|",  "$HOME", "`id`",
+                                         "&&",    "*",         ">", "''", "",      "C:\\A\\B.TXT"};
     EXPECT_EQ(RecordedArguments(), expected);
 }
 

@@ -35,33 +35,34 @@ protected:
 
 TEST_F(Profile, ReadingRules)
 {
-    Write("; leading comment\r\n"
-          "[Paths]\r\n"
-          "  Home = C:\\ORV  \r\n"
-          "Empty=\r\n"
-          "Quoted=\"a b\"\r\n"
-          "caf\xE9=accent\r\n"
-          "no equals sign here\r\n"
-          ";Commented=1\r\n"
-          "Home=second\r\n"
-          "[ paths ]\r\n"
-          "Other=from the second section\r\n");
+    Write(
+        "; leading comment\r\n"
+        "[Paths]\r\n"
+        "  Home = C:\\ORV  \r\n"
+        "Empty=\r\n"
+        "Quoted=\"a b\"\r\n"
+        "caf\xE9=accent\r\n"
+        "no equals sign here\r\n"
+        ";Commented=1\r\n"
+        "Home=second\r\n"
+        "[ paths ]\r\n"
+        "Other=from the second section\r\n");
     struct Case {
         const char* section;
         const char* key;
         std::string expected;
     };
     const Case cases[] = {
-        {"Paths", "Home", "C:\\ORV"},          // blanks around names and values trimmed; first key wins
-        {"PATHS", "HOME", "C:\\ORV"},          // names match without case
-        {"paths", "CAF\xC9", "accent"},        // CP1252 case
-        {"Paths", "Empty", ""},                // "key=" is an empty value, not the default
+        {"Paths", "Home", "C:\\ORV"},    // blanks around names and values trimmed; first key wins
+        {"PATHS", "HOME", "C:\\ORV"},    // names match without case
+        {"paths", "CAF\xC9", "accent"},  // CP1252 case
+        {"Paths", "Empty", ""},          // "key=" is an empty value, not the default
         {"Paths", "Quoted", "\"a b\""},
         {"Paths", "Missing", "dflt"},
         {"Paths", "Commented", "dflt"},
-        {"Paths", ";Commented", "dflt"},       // a comment holds no key, even with '='
+        {"Paths", ";Commented", "dflt"},  // a comment holds no key, even with '='
         {"Paths", "no equals sign here", "dflt"},
-        {"Paths", "Other", "dflt"},            // only the first section of a name counts
+        {"Paths", "Other", "dflt"},  // only the first section of a name counts
         {"Nowhere", "Home", "dflt"},
     };
     for (const Case& c : cases)
@@ -101,7 +102,8 @@ TEST_F(Profile, KeyAndSectionListsAndTheirTruncation)
         EXPECT_EQ(small[static_cast<size_t>(size) - 2], '\0');
         EXPECT_EQ(small[static_cast<size_t>(size) - 1], '\0');
         EXPECT_EQ(small[static_cast<size_t>(size)], '\x7F') << "nothing beyond the buffer";
-        EXPECT_EQ(small.substr(0, static_cast<size_t>(size) - 2), std::string("alpha\0beta\0gamma\0", 17).substr(0, static_cast<size_t>(size) - 2));
+        EXPECT_EQ(small.substr(0, static_cast<size_t>(size) - 2),
+                  std::string("alpha\0beta\0gamma\0", 17).substr(0, static_cast<size_t>(size) - 2));
     }
 
     // Room for the list but not for its final zero is too small; one more byte fits.
@@ -136,8 +138,8 @@ TEST_F(Profile, IntegersAreSixteenBitWithALeadingMinus)
         const char* key;
         UINT expected;
     };
-    const Case cases[] = {{"a", 42}, {"b", 0xFFFB}, {"c", 17}, {"d", 0}, {"e", 99}, {"f", 70000 & 0xFFFF},
-                          {"g", 0x8000}, {"h", 3}, {"missing", 99}};
+    const Case cases[] = {{"a", 42},     {"b", 0xFFFB}, {"c", 17},      {"d", 0}, {"e", 99}, {"f", 70000 & 0xFFFF},
+                          {"g", 0x8000}, {"h", 3},      {"missing", 99}};
     for (const Case& c : cases)
         EXPECT_EQ(GetPrivateProfileInt("n", c.key, 99, m_file.c_str()), c.expected) << c.key;
     EXPECT_EQ(static_cast<int16_t>(GetPrivateProfileInt("N", "missing", -1, m_file.c_str())), -1);
@@ -145,53 +147,56 @@ TEST_F(Profile, IntegersAreSixteenBitWithALeadingMinus)
 
 TEST_F(Profile, WritesKeepTheLayoutAndComments)
 {
-    const std::string original = "; Settings of the test\r\n"
-                                 "[First]\r\n"
-                                 "Key = old   \r\n"
-                                 "; keep me\r\n"
-                                 "Other=1\r\n"
-                                 "\r\n"
-                                 "[Second]\r\n"
-                                 "x=1\r\n";
+    const std::string original =
+        "; Settings of the test\r\n"
+        "[First]\r\n"
+        "Key = old   \r\n"
+        "; keep me\r\n"
+        "Other=1\r\n"
+        "\r\n"
+        "[Second]\r\n"
+        "x=1\r\n";
     Write(original);
     ASSERT_TRUE(WritePrivateProfileString("first", "KEY", "new", m_file.c_str()));
     ASSERT_TRUE(WritePrivateProfileString("First", "Added", "2", m_file.c_str()));
     ASSERT_TRUE(WritePrivateProfileString("Third", "y", "3", m_file.c_str()));
-    EXPECT_EQ(Slurp(m_host), "; Settings of the test\r\n"
-                             "[First]\r\n"
-                             "Key = new\r\n"
-                             "; keep me\r\n"
-                             "Other=1\r\n"
-                             "Added=2\r\n"
-                             "\r\n"
-                             "[Second]\r\n"
-                             "x=1\r\n"
-                             "\r\n"
-                             "[Third]\r\n"
-                             "y=3\r\n");
+    EXPECT_EQ(Slurp(m_host),
+              "; Settings of the test\r\n"
+              "[First]\r\n"
+              "Key = new\r\n"
+              "; keep me\r\n"
+              "Other=1\r\n"
+              "Added=2\r\n"
+              "\r\n"
+              "[Second]\r\n"
+              "x=1\r\n"
+              "\r\n"
+              "[Third]\r\n"
+              "y=3\r\n");
 
     // Null value deletes a key; null key deletes the section with its lines.
     ASSERT_TRUE(WritePrivateProfileString("First", "Other", nullptr, m_file.c_str()));
     ASSERT_TRUE(WritePrivateProfileString("SECOND", nullptr, nullptr, m_file.c_str()));
-    ASSERT_TRUE(WritePrivateProfileString("Second", nullptr, nullptr, m_file.c_str()));   // already gone
-    EXPECT_EQ(Slurp(m_host), "; Settings of the test\r\n"
-                             "[First]\r\n"
-                             "Key = new\r\n"
-                             "; keep me\r\n"
-                             "Added=2\r\n"
-                             "\r\n"
-                             "[Third]\r\n"
-                             "y=3\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("Second", nullptr, nullptr, m_file.c_str()));  // already gone
+    EXPECT_EQ(Slurp(m_host),
+              "; Settings of the test\r\n"
+              "[First]\r\n"
+              "Key = new\r\n"
+              "; keep me\r\n"
+              "Added=2\r\n"
+              "\r\n"
+              "[Third]\r\n"
+              "y=3\r\n");
     EXPECT_EQ(Read("First", "Other"), "dflt");
     EXPECT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, m_file.c_str()));
 }
 
 TEST_F(Profile, WriteCreatesTheFileAndKeepsBytesAndLineEnds)
 {
-    m_host = C("Orv/TEST.INI");   // a new file takes the name as given
+    m_host = C("Orv/TEST.INI");  // a new file takes the name as given
     ASSERT_TRUE(WritePrivateProfileString("Caf\xE9", "Name", "Ren\xE9\r\ninjected=1", m_file.c_str()));
     ASSERT_TRUE(WritePrivateProfileString("Caf\xE9", "Empty", "", m_file.c_str()));
-    EXPECT_EQ(Slurp(m_host), "[Caf\xE9]\r\nName=Ren\xE9\r\nEmpty=\r\n");   // value cut at the line break
+    EXPECT_EQ(Slurp(m_host), "[Caf\xE9]\r\nName=Ren\xE9\r\nEmpty=\r\n");  // value cut at the line break
     EXPECT_EQ(Read("CAF\xC9", "name"), "Ren\xE9");
     EXPECT_EQ(Read("Caf\xE9", "Empty"), "");
     EXPECT_EQ(Read("Caf\xE9", "injected"), "dflt");
@@ -268,4 +273,4 @@ TEST_F(Profile, BareNamesLiveInTheWindowsDirectory)
     EXPECT_EQ(Slurp(C("WINNEW/NEW.INI")), "[A]\r\nb=c\r\n");
 }
 
-} // namespace
+}  // namespace

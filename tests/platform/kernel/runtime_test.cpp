@@ -22,11 +22,11 @@ TEST(Ticks, ManualClockDrivesTicksAndSleep)
         ManualClock clock(0xFFFFFF00ull);
         EXPECT_TRUE(IsManualClockActive());
         EXPECT_EQ(GetTickCount(), 0xFFFFFF00u);
-        clock.Advance(0x200);                        // wraps at 32 bits, as the old count did
+        clock.Advance(0x200);  // wraps at 32 bits, as the old count did
         EXPECT_EQ(GetTickCount(), 0x100u);
         EXPECT_EQ(GetTickCount64(), 0x100000100ull);
         uint64_t before = GetTickCount64();
-        Sleep(5000);                                 // instant: the wait advances the clock
+        Sleep(5000);  // instant: the wait advances the clock
         EXPECT_EQ(GetTickCount64() - before, 5000u);
         clock.Set(7);
         EXPECT_EQ(GetTickCount(), 7u);
@@ -64,17 +64,17 @@ TEST(GlobalMemory, ZeroInitSizeLockCountsAndHandles)
     size_t liveBefore = GlobalBlockCount();
     HGLOBAL h = GlobalAlloc(GHND | GMEM_DDESHARE, 616);
     ASSERT_TRUE(h);
-    EXPECT_EQ(GlobalSize(h), 616u);                 // the size asked for
+    EXPECT_EQ(GlobalSize(h), 616u);  // the size asked for
     auto* p = static_cast<BYTE*>(GlobalLock(h));
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 616; ++i)
         ASSERT_EQ(p[i], 0) << i;
     EXPECT_EQ(GlobalFlags(h) & 0xFF, 1u);
     EXPECT_EQ(GlobalLock(h), p);
-    EXPECT_TRUE(GlobalUnlock(h));                    // still locked once
+    EXPECT_TRUE(GlobalUnlock(h));  // still locked once
     EXPECT_FALSE(GlobalUnlock(h));
     EXPECT_EQ(GlobalHandle(p), h);
-    EXPECT_EQ(GlobalHandle(p + 615), h);            // a pointer inside the block
+    EXPECT_EQ(GlobalHandle(p + 615), h);  // a pointer inside the block
     EXPECT_FALSE(GlobalHandle(p + 616));
     EXPECT_LE(h.value, 0xFFFF);
 
@@ -93,7 +93,7 @@ TEST(GlobalMemory, ZeroInitSizeLockCountsAndHandles)
     EXPECT_FALSE(GlobalFree(h));
     EXPECT_EQ(GlobalSize(h), 0u);
     EXPECT_EQ(GlobalLock(h), nullptr);
-    EXPECT_EQ(GlobalFree(h), h);                     // freeing twice fails
+    EXPECT_EQ(GlobalFree(h), h);  // freeing twice fails
     EXPECT_EQ(GlobalFlags(h), GMEM_INVALID_HANDLE);
     EXPECT_EQ(GlobalBlockCount(), liveBefore);
 
@@ -115,7 +115,7 @@ TEST(GlobalMemory, FailuresAnswerNullAndAFailedReallocKeepsTheBlock)
         EXPECT_FALSE(GlobalAlloc(GHND, 10));
         EXPECT_FALSE(GlobalReAlloc(h, 100000, GMEM_MOVEABLE));
     }
-    EXPECT_FALSE(GlobalReAlloc(h, 0xFFFFFFF0u, GMEM_MOVEABLE));   // far too large: null, no exception
+    EXPECT_FALSE(GlobalReAlloc(h, 0xFFFFFFF0u, GMEM_MOVEABLE));  // far too large: null, no exception
     EXPECT_EQ(GlobalSize(h), 100u);
     p = static_cast<BYTE*>(GlobalLock(h));
     ASSERT_NE(p, nullptr);
@@ -144,7 +144,7 @@ TEST(LocalAndHugeMemory, BasicsAndOverlappingCopies)
     EXPECT_EQ(huge[n + 4999], 0);
     for (long i = 0; i < n; ++i)
         huge[i] = static_cast<BYTE>(i * 7);
-    hmemcpy(huge + 5000, huge, n);                   // overlapping, destination higher up
+    hmemcpy(huge + 5000, huge, n);  // overlapping, destination higher up
     for (long i = 0; i < n; ++i)
         ASSERT_EQ(huge[i + 5000], static_cast<BYTE>(i * 7)) << i;
     HugeFree(huge);
@@ -158,8 +158,8 @@ TEST(SystemAnswers, Windows310InEnhancedModeNotNT)
     EXPECT_EQ(LOBYTE(LOWORD(v)), 3);
     EXPECT_EQ(HIBYTE(LOWORD(v)), 10);
     WORD swapped = static_cast<WORD>((LOBYTE(LOWORD(v)) << 8) | HIBYTE(LOWORD(v)));
-    EXPECT_LT(swapped, 863);                         // not a newer system
-    EXPECT_GE(HIBYTE(HIWORD(v)), 5);                 // DOS 5 or later
+    EXPECT_LT(swapped, 863);          // not a newer system
+    EXPECT_GE(HIBYTE(HIWORD(v)), 5);  // DOS 5 or later
     DWORD flags = GetWinFlags();
     EXPECT_FALSE(flags & WF_WINNT);
     EXPECT_TRUE(flags & WF_ENHANCED);
@@ -170,4 +170,4 @@ TEST(SystemAnswers, Windows310InEnhancedModeNotNT)
     EXPECT_EQ(SetHandleCount(100), 100u);
 }
 
-} // namespace
+}  // namespace

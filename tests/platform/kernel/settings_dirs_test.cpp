@@ -45,10 +45,10 @@ TEST_F(SettingsDirs, OldProfilesAreMovedOnceAndNeverOverASettingsFile)
     EXPECT_EQ(errors, "");
     EXPECT_EQ(Slurp(Config("Remind.Ini")), "[CurrentEvents]\r\n");
     EXPECT_FALSE(std::filesystem::exists(Data("windows/Remind.Ini")));
-    EXPECT_EQ(Slurp(Config("orv.ini")), "[New]\r\n");         // the settings directory's own wins
-    EXPECT_EQ(Slurp(Data("windows/orv.ini")), "[Old]\r\n");    // and the old one is left alone
-    EXPECT_EQ(Slurp(Data("windows/notes.txt")), "kept");       // only profiles move
-    EXPECT_TRUE(MoveOldSettings().empty());                    // once
+    EXPECT_EQ(Slurp(Config("orv.ini")), "[New]\r\n");        // the settings directory's own wins
+    EXPECT_EQ(Slurp(Data("windows/orv.ini")), "[Old]\r\n");  // and the old one is left alone
+    EXPECT_EQ(Slurp(Data("windows/notes.txt")), "kept");     // only profiles move
+    EXPECT_TRUE(MoveOldSettings().empty());                  // once
 }
 
 TEST_F(SettingsDirs, AFailedMoveIsReported)

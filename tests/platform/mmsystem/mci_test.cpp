@@ -180,7 +180,7 @@ TEST_F(MciTest, StoppingAPlayTellsItsWindowItWasAbortedAndPlayingOnResumesThere)
     ASSERT_EQ(mciSendCommand(a, MCI_STOP, MCI_WAIT, nullptr), 0u);
     driver.RunUntilIdle();
     EXPECT_EQ(Status(a, MCI_STATUS_POSITION), 300u);
-    Advance(700);  // b ends; a stays stopped
+    Advance(700);            // b ends; a stays stopped
     ASSERT_EQ(Play(a), 0u);  // on from 300: 700 ms to go
     Advance(700);
     const std::vector<Notice> want = {{MCI_NOTIFY_ABORTED, a, start + 300},
@@ -304,8 +304,8 @@ TEST_F(MciTest, TheSdlOutputOnItsDummyDriverGivesTheSameNotices)
     ASSERT_EQ(mciSendCommand(id, MCI_STOP, MCI_WAIT, nullptr), 0u);
     ASSERT_EQ(Play(id), 0u);
     Advance(750);
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{MCI_NOTIFY_ABORTED, id, start + 250},
-                                              {MCI_NOTIFY_SUCCESSFUL, id, start + 1000}}));
+    EXPECT_EQ(Notices(),
+              (std::vector<Notice>{{MCI_NOTIFY_ABORTED, id, start + 250}, {MCI_NOTIFY_SUCCESSFUL, id, start + 1000}}));
     mciSendCommand(id, MCI_CLOSE, MCI_WAIT, nullptr);
 }
 

@@ -50,8 +50,8 @@ TEST(OleBadInput, VersionFourFilesAreRead)
     corrupt::Put16(image, 28, 0xFFFE);
     corrupt::Put16(image, 30, 12);
     corrupt::Put16(image, 32, 6);
-    corrupt::Put32(image, 44, 1);       // one FAT sector: sector 1
-    corrupt::Put32(image, 48, 0);       // directory: sector 0
+    corrupt::Put32(image, 44, 1);  // one FAT sector: sector 1
+    corrupt::Put32(image, 48, 0);  // directory: sector 0
     corrupt::Put32(image, 56, 4096);
     corrupt::Put32(image, 60, 0xFFFFFFFE);
     corrupt::Put32(image, 68, 0xFFFFFFFE);

@@ -74,7 +74,6 @@ struct Case {
 };
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-
 inline std::vector<Case> Cases()
 {
     return {
@@ -104,10 +103,8 @@ inline std::vector<Case> Cases()
              size_t at = EntryOf(b, u"Small");
              Put32(b, at + 68, uint32_t((at - (size_t(Get32(b, 48)) + 1) * 512) / 128));
          }},
-        {"DirectoryEntryPastTheEnd", STG_E_DOCFILECORRUPT,
-         [](Image& b) { Put32(b, EntryOf(b, u"Sub") + 76, 5000); }},
-        {"ChildPointingAtTheRoot", STG_E_DOCFILECORRUPT,
-         [](Image& b) { Put32(b, EntryOf(b, u"Sub") + 76, 0); }},
+        {"DirectoryEntryPastTheEnd", STG_E_DOCFILECORRUPT, [](Image& b) { Put32(b, EntryOf(b, u"Sub") + 76, 5000); }},
+        {"ChildPointingAtTheRoot", STG_E_DOCFILECORRUPT, [](Image& b) { Put32(b, EntryOf(b, u"Sub") + 76, 0); }},
         {"ImpossibleStreamSize", STG_E_DOCFILECORRUPT,
          [](Image& b) { Put32(b, EntryOf(b, u"Big") + 120, 0x7FFFFFF0); }},
         {"SmallStreamPastTheMiniStream", STG_E_DOCFILECORRUPT,

@@ -44,7 +44,8 @@ std::string Quote(const std::string& s)
 std::string Crc(const std::string& bytes)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%08lx", crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+    std::snprintf(text, sizeof text, "%08lx",
+                  crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
     return text;
 }
 
@@ -79,7 +80,6 @@ struct InteropCase {
 };
 void PrintTo(const InteropCase& c, std::ostream* os) { *os << c.name; }
 
-
 OleTree InteropSample()
 {
     OleTree tree = SampleTree();
@@ -102,7 +102,8 @@ TEST_P(OleInterop, OlefileReadsOurFile)
     std::vector<std::string> expected;
     {
         Ref<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, root.Out()), S_OK);
+        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, root.Out()),
+                  S_OK);
         CLSID clsid{0x00020906, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
         ASSERT_EQ(root->SetClass(clsid), S_OK);
         uint64_t t = 0x01D9000000000000ull;
@@ -196,7 +197,8 @@ TEST_P(OleInterop, WeReadWhatGsfWrote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, OleInterop,
-                         ::testing::Values(InteropCase{"Sample", InteropSample}, InteropCase{"ManySmallStreams", [] { return ManySmallTree("Many"); }},
+                         ::testing::Values(InteropCase{"Sample", InteropSample},
+                                           InteropCase{"ManySmallStreams", [] { return ManySmallTree("Many"); }},
                                            InteropCase{"PastSixPointEightMegabytes", PastSixPointEightMegabytes}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -123,7 +123,8 @@ inline HRESULT OpenStoragePath(IStorage* root, const std::string& path, IStorage
         size_t slash = path.find('/', start);
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         IStorage* next = nullptr;
-        HRESULT hr = current->OpenStorage(part.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &next);
+        HRESULT hr =
+            current->OpenStorage(part.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &next);
         if (FAILED(hr) && create)
             hr = current->CreateStorage(part.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &next);
         current->Release();
@@ -147,10 +148,14 @@ inline void WriteOleTree(IStorage* root, const OleTree& tree)
     for (const auto& [path, bytes] : tree.streams) {
         size_t slash = path.rfind('/');
         Ref<IStorage> parent;
-        ASSERT_EQ(OpenStoragePath(root, slash == std::string::npos ? "" : path.substr(0, slash), parent.Out(), true), S_OK);
+        ASSERT_EQ(OpenStoragePath(root, slash == std::string::npos ? "" : path.substr(0, slash), parent.Out(), true),
+                  S_OK);
         Ref<IStream> stream;
         std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        ASSERT_EQ(parent->CreateStream(name.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0, 0, stream.Out()), S_OK) << path;
+        ASSERT_EQ(
+            parent->CreateStream(name.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0, 0, stream.Out()),
+            S_OK)
+            << path;
         ULONG wrote = 0;
         ASSERT_EQ(stream->Write(bytes.data(), ULONG(bytes.size()), &wrote), S_OK);
         ASSERT_EQ(wrote, bytes.size());
@@ -169,11 +174,14 @@ inline void ReadOleTreeInto(IStorage* storage, const std::string& prefix, OleTre
         if (stat.type == STGTY_STORAGE) {
             tree.storages.insert(path);
             Ref<IStorage> sub;
-            ASSERT_EQ(storage->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Out()), S_OK);
+            ASSERT_EQ(
+                storage->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Out()),
+                S_OK);
             ReadOleTreeInto(sub.get(), path, tree);
         } else {
             Ref<IStream> stream;
-            ASSERT_EQ(storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out()), S_OK);
+            ASSERT_EQ(storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out()),
+                      S_OK);
             std::string bytes(size_t(stat.cbSize.QuadPart), '\0');
             ULONG got = 0;
             ASSERT_EQ(stream->Read(bytes.data(), ULONG(bytes.size()), &got), S_OK);

@@ -50,7 +50,6 @@ struct TreeCase {
 };
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
-
 class OleTreeRoundTrip : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(OleTreeRoundTrip, ReadsBackWhatItWrote)
@@ -66,7 +65,8 @@ TEST_P(OleTreeRoundTrip, ReadsBackWhatItWrote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, OleTreeRoundTrip,
-                         ::testing::Values(TreeCase{"Sample", SampleTree}, TreeCase{"ManySmallStreams", [] { return ManySmallTree(); }},
+                         ::testing::Values(TreeCase{"Sample", SampleTree},
+                                           TreeCase{"ManySmallStreams", [] { return ManySmallTree(); }},
                                            TreeCase{"PastSixPointEightMegabytes", PastSixPointEightMegabytes},
                                            TreeCase{"EmptyRoot", [] { return OleTree{}; }}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -87,7 +87,7 @@ TEST(OleFormat, FilesPastSixPointEightMegabytesCarryTheirFatListInDifatSectors)
 // a black root, no red node with a red child, the same number of black nodes on every path.
 struct RawDirectory {
     std::vector<uint8_t> image;
-    size_t Entry(uint32_t index) const { return 512 + size_t(index) * 128; }   // one directory run from sector 0
+    size_t Entry(uint32_t index) const { return 512 + size_t(index) * 128; }  // one directory run from sector 0
     std::u16string Name(uint32_t index) const
     {
         std::u16string name;
@@ -242,7 +242,8 @@ TEST(OleTransactions, CommitRevertAndReleaseWithoutCommit)
     std::vector<uint8_t> committed = ReadWholeFile(path);
     {
         Ref<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()), S_OK);
+        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()),
+                  S_OK);
         PutStream(root.get(), "Contents", "changed");
         ASSERT_EQ(root->DestroyElement("Embedding1"), S_OK);
         Ref<IStream> open;
@@ -256,7 +257,8 @@ TEST(OleTransactions, CommitRevertAndReleaseWithoutCommit)
     EXPECT_EQ(ReadWholeFile(path), committed);
     {
         Ref<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()), S_OK);
+        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()),
+                  S_OK);
         PutStream(root.get(), "Contents", "committed");
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
         PutStream(root.get(), "Contents", "after the commit");
@@ -275,7 +277,8 @@ TEST(OleTransactions, DirectModeWritesAtTheLastReleaseAndReadOnlyCannotWrite)
     WriteOleFile(path, SampleTree());
     {
         Ref<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Out()), S_OK);
+        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Out()),
+                  S_OK);
         Ref<IStream> stream;
         EXPECT_EQ(root->CreateStream("New", ReadWriteExclusive, 0, 0, stream.Out()), STG_E_ACCESSDENIED);
         EXPECT_EQ(root->OpenStream("Contents", nullptr, ReadWriteExclusive, 0, stream.Out()), STG_E_ACCESSDENIED);
@@ -317,7 +320,8 @@ TEST(OleDeleteOnRelease, TheFileGoesWithTheLastReference)
     OleTempDir dir;
     std::string path = dir.File("~abcD");
     Ref<IStorage> root;
-    ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_DELETEONRELEASE | STGM_CREATE | ReadWriteExclusive, 0, root.Out()), S_OK);
+    ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_DELETEONRELEASE | STGM_CREATE | ReadWriteExclusive, 0, root.Out()),
+              S_OK);
     PutStream(root.get(), "ORV Document", "working copy");
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -345,16 +349,20 @@ TEST(OleSharing, ExclusiveOpensExcludeEveryOtherOpen)
     std::string path = dir.File("shared.orv");
     WriteOleFile(path, SampleTree());
     Ref<IStorage> reader1, reader2, writer;
-    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader1.Out()), S_OK);
-    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader2.Out()), S_OK);
-    EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive, nullptr, 0, writer.Out()), STG_E_SHAREVIOLATION);
+    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader1.Out()),
+              S_OK);
+    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader2.Out()),
+              S_OK);
+    EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive, nullptr, 0, writer.Out()),
+              STG_E_SHAREVIOLATION);
     EXPECT_EQ(StgCreateDocfile(path.c_str(), ReadWriteExclusive | STGM_CREATE, 0, writer.Out()), STG_E_SHAREVIOLATION);
     reader1.Reset();
     reader2.Reset();
     ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive, nullptr, 0, writer.Out()), S_OK);
     // A commit moves the share mode to the new file.
     ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
-    EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader1.Out()), STG_E_SHAREVIOLATION);
+    EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader1.Out()),
+              STG_E_SHAREVIOLATION);
     EXPECT_EQ(ReadOleTree(writer.get()), SampleTree());
 }
 
@@ -362,12 +370,15 @@ TEST(OleFiles, OpenAndCreateFailuresAreClear)
 {
     OleTempDir dir;
     Ref<IStorage> root;
-    EXPECT_EQ(StgOpenStorage(dir.File("missing").c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Out()), STG_E_FILENOTFOUND);
+    EXPECT_EQ(
+        StgOpenStorage(dir.File("missing").c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Out()),
+        STG_E_FILENOTFOUND);
     EXPECT_EQ(StgIsStorageFile(dir.File("missing").c_str()), STG_E_FILENOTFOUND);
     std::string flat = dir.File("flat.orv");
     WriteWholeFile(flat, std::vector<uint8_t>(1000, 'a'));
     EXPECT_EQ(StgIsStorageFile(flat.c_str()), S_FALSE);
-    EXPECT_EQ(StgOpenStorage(flat.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Out()), STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(StgOpenStorage(flat.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.Out()),
+              STG_E_FILEALREADYEXISTS);
     EXPECT_EQ(StgCreateDocfile(flat.c_str(), ReadWriteExclusive, 0, root.Out()), STG_E_FILEALREADYEXISTS);
     EXPECT_EQ(ReadWholeFile(flat), std::vector<uint8_t>(1000, 'a'));
     ASSERT_EQ(StgCreateDocfile(flat.c_str(), ReadWriteExclusive | STGM_CREATE, 0, root.Out()), S_OK);
@@ -467,7 +478,8 @@ TEST(OleSpace, FreedSectorsDoNotStayInTheFile)
     WriteOleFile(path, SampleTree());
     auto small = std::filesystem::file_size(path);
     Ref<IStorage> root;
-    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()), S_OK);
+    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()),
+              S_OK);
     PutStream(root.get(), "Big", PatternBytes(3'000'000, 3));
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     EXPECT_GT(std::filesystem::file_size(path), small + 3'000'000);
@@ -479,10 +491,7 @@ TEST(OleSpace, FreedSectorsDoNotStayInTheFile)
 // Fails the nth step of writing a file with ENOSPC, counting every step.
 int g_steps = 0;
 int g_failAt = -1;
-int CountingStep()
-{
-    return g_steps++ == g_failAt ? ENOSPC : 0;
-}
+int CountingStep() { return g_steps++ == g_failAt ? ENOSPC : 0; }
 
 TEST(OleCommitFailure, AFailureAtAnyStepLeavesTheCommittedFileUnchanged)
 {
@@ -499,7 +508,8 @@ TEST(OleCommitFailure, AFailureAtAnyStepLeavesTheCommittedFileUnchanged)
     {
         // A commit of a changed tree takes: the new file, its writes, the flush, the rename.
         Ref<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()), S_OK);
+        ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()),
+                  S_OK);
         PutStream(root.get(), "Large", PatternBytes(2 * ole::WriteChunk + 300, 9));
         g_steps = 0;
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
@@ -512,7 +522,9 @@ TEST(OleCommitFailure, AFailureAtAnyStepLeavesTheCommittedFileUnchanged)
         SCOPED_TRACE(failAt);
         {
             Ref<IStorage> root;
-            ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()), S_OK);
+            ASSERT_EQ(
+                StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive | STGM_TRANSACTED, nullptr, 0, root.Out()),
+                S_OK);
             PutStream(root.get(), "Large", PatternBytes(2 * ole::WriteChunk + 300, 9));
             ASSERT_EQ(root->DestroyElement("Embedding1"), S_OK);
             g_steps = 0;

@@ -38,10 +38,7 @@ protected:
         file = root / "registry.dat";
         SetRegistryFile(file.string());
     }
-    void TearDown() override
-    {
-        SetRegistryFile("");
-    }
+    void TearDown() override { SetRegistryFile(""); }
     static std::string Query(HKEY key, const char* sub, LONG* error = nullptr)
     {
         char buffer[256] = {};
@@ -239,7 +236,8 @@ TEST_F(RegistryTest, RegisteredTypesReachTheDesktopDatabases)
     ASSERT_TRUE(fs::exists(data / "mime/mime.cache")) << "update-mime-database did not run";
     for (auto [name, type] : {std::pair{"page.orp", "application/x-orv-test-project"},
                               std::pair{"letter.ort", "application/x-orv-test-template"}}) {
-        std::string env = "env XDG_DATA_HOME='" + data.string() + "' XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME ";
+        std::string env =
+            "env XDG_DATA_HOME='" + data.string() + "' XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME ";
         EXPECT_EQ(Run(env + "xdg-mime query filetype '" + (root / name).string() + "'", &out), 0) << out;
         EXPECT_NE(out.find(type), std::string::npos) << out;
     }

@@ -175,9 +175,9 @@ TEST_F(AllKinds, StringsLoadBackWithEscapesAndWindows1252)
         {16, "tab\there, quote \"x\" and \"y\", AA"},
         {22219, "Caf\xE9 and \xE9 \x97 \x99"},
         {300, "joined text"},
-        {0, ""},    // same block as 1, no string
-        {17, ""},   // block of 16, no string
-        {5000, ""}, // no block
+        {0, ""},     // same block as 1, no string
+        {17, ""},    // block of 16, no string
+        {5000, ""},  // no block
     };
     for (const Case& c : cases) {
         char buffer[128];
@@ -345,7 +345,9 @@ TEST_F(AllKinds, BitmapsIconsCursorsAndCustomTypes)
     auto text = Locked(module, MAKEINTRESOURCE(375), "text");
     EXPECT_EQ(std::string(text.begin(), text.end()), "Welcome!\r\n");
     auto hub = Locked(module, MAKEINTRESOURCE(396), "HUBTABLE");
-    EXPECT_EQ(std::string(hub.begin(), hub.end()), std::string("\x01\x00\x02\x00\x00\x00" "ab\x34\x12", 10));
+    EXPECT_EQ(std::string(hub.begin(), hub.end()), std::string("\x01\x00\x02\x00\x00\x00"
+                                                               "ab\x34\x12",
+                                                               10));
     auto rc = Locked(module, "#7", RT_RCDATA);
     EXPECT_EQ(std::string(rc.begin(), rc.end()), "\xFF\xFF");
 }
@@ -430,7 +432,8 @@ TEST(ResourceCompiler, MalformedScriptsNameTheLine)
         } catch (const ScriptError& e) {
             EXPECT_EQ(e.Line(), c.line) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_EQ(std::string(e.what()).rfind(file + ":" + std::to_string(c.line) + ": error: ", 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(file + ":" + std::to_string(c.line) + ": error: ", 0), 0u)
+                << e.what();
         }
     }
 }
@@ -439,13 +442,13 @@ TEST(ResourceCompiler, PreprocessorSharesIdsWithHeaders)
 {
     TempDir dir;
     dir.Write("ids.h",
-        "#pragma once\n#ifndef IDS_H\n#define IDS_H\n"
-        "// C++ text in a header does not count\nconstexpr int kUnused = 1;\n"
-        "#define IDS_FIRST 100\n#define IDS_SECOND (IDS_FIRST + 1)\n#endif\n");
+              "#pragma once\n#ifndef IDS_H\n#define IDS_H\n"
+              "// C++ text in a header does not count\nconstexpr int kUnused = 1;\n"
+              "#define IDS_FIRST 100\n#define IDS_SECOND (IDS_FIRST + 1)\n#endif\n");
     HINSTANCE module = CompileAndOpen(dir,
-        "#include \"ids.h\"\n"
-        "#if 0\nthis is not compiled\n#else\n#define GREETING \"hello\"\n#endif\n"
-        "STRINGTABLE BEGIN IDS_FIRST GREETING\n IDS_SECOND, \"two\" END\n");
+                                      "#include \"ids.h\"\n"
+                                      "#if 0\nthis is not compiled\n#else\n#define GREETING \"hello\"\n#endif\n"
+                                      "STRINGTABLE BEGIN IDS_FIRST GREETING\n IDS_SECOND, \"two\" END\n");
     ASSERT_TRUE(module);
     char buffer[16];
     EXPECT_EQ(LoadString(module, 100, buffer, sizeof buffer), 5);
@@ -648,7 +651,8 @@ TEST(ResourceCompilerProgram, WritesTheBundleAndItsDependencies)
     TempDir dir;
     dir.Write("ids.h", "#define IDS_A 7\n");
     dir.Write("pic.bmp", BmpFile());
-    std::string script = dir.Write("ok.rc", "#include \"ids.h\"\nSTRINGTABLE BEGIN IDS_A \"seven\" END\n1 BITMAP \"pic.bmp\"\n");
+    std::string script =
+        dir.Write("ok.rc", "#include \"ids.h\"\nSTRINGTABLE BEGIN IDS_A \"seven\" END\n1 BITMAP \"pic.bmp\"\n");
     std::string bundle = (dir.Path() / "ok.res").string();
     std::string depfile = (dir.Path() / "ok.d").string();
     std::string err;

@@ -116,7 +116,11 @@ TEST_F(ShellTest, ShellExecuteOpensAddressesDocumentsAndProgramsWithoutAShell)
         {"document", "C:\\DOCS\\letter.txt", nullptr, nullptr, SE_OK, {Host("c/DOCS/LETTER.TXT")}},
         {"document_in_directory", "LETTER.TXT", nullptr, "C:\\DOCS", SE_OK, {Host("c/DOCS/LETTER.TXT")}},
         {"registered_type", "C:\\DOCS\\PAGE.ORP", nullptr, nullptr, SE_OK, {"C:\\DOCS\\PAGE.ORP"}},
-        {"program_with_arguments", "C:\\BIN\\TOOL", "one \"two three\" $(touch gotcha)", nullptr, SE_OK,
+        {"program_with_arguments",
+         "C:\\BIN\\TOOL",
+         "one \"two three\" $(touch gotcha)",
+         nullptr,
+         SE_OK,
          {"one", "two three", "$(touch", "gotcha)"}},
         {"program_by_old_name", "C:\\BIN\\TOOL.EXE", nullptr, nullptr, SE_OK, {}},
         {"missing_file", "C:\\DOCS\\NONE.TXT", nullptr, nullptr, SE_ERR_FNF, {}},
@@ -250,8 +254,8 @@ TEST_F(ShellTest, TwoFilesDroppedOnTheScreenArriveAsDropFilesWithNamesAndPoint)
     RegisterClass(&wc);
     HWND frame = CreateWindow("DropTarget", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, HWND(),
                               HMENU(), HINSTANCE(), nullptr);
-    HWND child = CreateWindow("DropTarget", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, frame, HMENU(), HINSTANCE(),
-                              nullptr);
+    HWND child =
+        CreateWindow("DropTarget", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, frame, HMENU(), HINSTANCE(), nullptr);
     HWND other = CreateWindow("DropTarget", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 100, 200, 200, HWND(),
                               HMENU(), HINSTANCE(), nullptr);
     DragAcceptFiles(frame, TRUE);
@@ -348,7 +352,8 @@ TEST_F(ShellTest, MailAttachesTheFileThroughXdgEmail)
     EXPECT_TRUE(orv::shell::SendFileByMail("C:\\DOCS\\LETTER.TXT", "A letter; for you"));
     auto calls = Calls(1);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (std::vector<std::string>{"--attach", Host("c/DOCS/LETTER.TXT"), "--subject", "A letter; for you"}));
+    EXPECT_EQ(calls[0],
+              (std::vector<std::string>{"--attach", Host("c/DOCS/LETTER.TXT"), "--subject", "A letter; for you"}));
     fs::remove(log);
     EXPECT_FALSE(orv::shell::SendFileByMail("C:\\DOCS\\NONE.TXT", nullptr));
     EXPECT_FALSE(orv::shell::SendFileByMail("C:\\DOCS", nullptr));

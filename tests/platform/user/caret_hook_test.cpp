@@ -56,8 +56,8 @@ TEST_F(CaretHookTest, TheBlinkTimeOutlivesTheWindowThatHeldTheCaret)
 {
     const UINT old = GetCaretBlinkTime();
     ASSERT_TRUE(SetCaretBlinkTime(800));
-    HWND other = CreateWindow("CaretHost", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 100, 60, HWND(),
-                              HMENU(), HINSTANCE(), nullptr);
+    HWND other = CreateWindow("CaretHost", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 100, 60, HWND(), HMENU(),
+                              HINSTANCE(), nullptr);
     ASSERT_TRUE(CreateCaret(other, HBITMAP(), 2, 12));
     DestroyWindow(other);  // takes its caret along
     EXPECT_EQ(GetCaretBlinkTime(), 800);
@@ -70,14 +70,17 @@ TEST_F(CaretHookTest, AMessageFilterHookSeesTheModalLoopsMessagesAndCanTakeThem)
     static bool eatEscape;
     codes.clear();
     eatEscape = true;
-    HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, [](int code, WPARAM, LPARAM l) -> LRESULT {
-        auto* m = reinterpret_cast<MSG*>(l);
-        if (m->message == WM_KEYDOWN) {
-            codes.push_back(code);
-            return eatEscape && m->wParam == VK_ESCAPE;
-        }
-        return 0;
-    }, HINSTANCE(), HTASK());
+    HHOOK hook = SetWindowsHookEx(
+        WH_MSGFILTER,
+        [](int code, WPARAM, LPARAM l) -> LRESULT {
+            auto* m = reinterpret_cast<MSG*>(l);
+            if (m->message == WM_KEYDOWN) {
+                codes.push_back(code);
+                return eatEscape && m->wParam == VK_ESCAPE;
+            }
+            return 0;
+        },
+        HINSTANCE(), HTASK());
     ASSERT_TRUE(hook);
     driver.Then([&] { driver.Key(VK_ESCAPE); });  // taken by the hook: the box stays
     driver.Then([&] {

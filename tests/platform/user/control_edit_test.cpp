@@ -220,7 +220,7 @@ TEST_F(EditTest, MultiLineEditsKeepLinesAndTakeEnterOnlyWithWantReturn)
         LRESULT want;
     };
     const Case cases[] = {
-        {EM_GETLINECOUNT, 0, 3}, {EM_LINEINDEX, 1, 4},   {EM_LINEINDEX, 2, 9}, {EM_LINEINDEX, 3, -1},
+        {EM_GETLINECOUNT, 0, 3}, {EM_LINEINDEX, 1, 4},     {EM_LINEINDEX, 2, 9},    {EM_LINEINDEX, 3, -1},
         {EM_LINELENGTH, 5, 3},   {EM_LINEFROMCHAR, 10, 2}, {EM_LINEFROMCHAR, 0, 0},
     };
     for (const Case& c : cases)

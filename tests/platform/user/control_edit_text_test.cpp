@@ -221,9 +221,9 @@ TEST_F(EditTextTest, TabStopsAreDialogUnitsFromTheLineStart)
         std::vector<int> stops;
         int b, c;  // expected pixel offsets of 'b' and 'c'
     } cases[] = {
-        {{}, 8 * avg, 16 * avg},                      // every 32 units
-        {{16}, 16 * avg / 4, 32 * avg / 4},           // one stop: every 16 units
-        {{12, 60}, 12 * avg / 4, 60 * avg / 4},       // the stops given
+        {{}, 8 * avg, 16 * avg},                 // every 32 units
+        {{16}, 16 * avg / 4, 32 * avg / 4},      // one stop: every 16 units
+        {{12, 60}, 12 * avg / 4, 60 * avg / 4},  // the stops given
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Send(6, EM_SETTABSTOPS, c.stops.size(), reinterpret_cast<LPARAM>(c.stops.data())));
@@ -273,7 +273,8 @@ TEST_F(EditTextTest, TheFormattingRectanglePlacesWrapsAndClipsTheText)
     // A new size brings the default rectangle back.
     RECT outer;
     GetWindowRect(Edit(6), &outer);
-    SetWindowPos(Edit(6), HWND(), 0, 0, outer.right - outer.left + 20, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(Edit(6), HWND(), 0, 0, outer.right - outer.left + 20, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
     RECT after = FormatRect(6), grown;
     GetClientRect(Edit(6), &grown);
     EXPECT_EQ(grown.right, client.right + 20);

@@ -76,7 +76,10 @@ protected:
 TEST_F(ListBoxTest, SortedListsFollowTheCollationAndSearchesIgnoreCase)
 {
     HWND list = List(1);
-    for (const char* s : {"pear", "Apple", "\xE9" "clair", "apple", "Banana", "eclair", "zebra", "10", "9"})
+    for (const char* s : {"pear", "Apple",
+                          "\xE9"
+                          "clair",
+                          "apple", "Banana", "eclair", "zebra", "10", "9"})
         Add(list, s);
     // The system collation: case and accents are second to the letters; digits first.
     std::vector<std::string> items = Items(list);
@@ -92,10 +95,8 @@ TEST_F(ListBoxTest, SortedListsFollowTheCollationAndSearchesIgnoreCase)
         const char* found;  // nullptr: LB_ERR
     };
     const Case cases[] = {
-        {LB_FINDSTRINGEXACT, -1, "BANANA", "Banana"},
-        {LB_FINDSTRINGEXACT, -1, "ban", nullptr},
-        {LB_FINDSTRING, -1, "ban", "Banana"},
-        {LB_FINDSTRING, -1, "q", nullptr},
+        {LB_FINDSTRINGEXACT, -1, "BANANA", "Banana"}, {LB_FINDSTRINGEXACT, -1, "ban", nullptr},
+        {LB_FINDSTRING, -1, "ban", "Banana"},         {LB_FINDSTRING, -1, "q", nullptr},
         {LB_SELECTSTRING, -1, "Z", "zebra"},
     };
     for (const Case& c : cases) {
@@ -108,10 +109,14 @@ TEST_F(ListBoxTest, SortedListsFollowTheCollationAndSearchesIgnoreCase)
         EXPECT_EQ(items[static_cast<size_t>(i)], c.found) << c.text;
     }
     // From an index the search starts after it and wraps around.
-    LRESULT firstApple = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("apple"));
-    LRESULT secondApple = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(firstApple), reinterpret_cast<LPARAM>("apple"));
+    LRESULT firstApple =
+        SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("apple"));
+    LRESULT secondApple =
+        SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(firstApple), reinterpret_cast<LPARAM>("apple"));
     EXPECT_EQ(secondApple, firstApple + 1);
-    EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(secondApple), reinterpret_cast<LPARAM>("apple")), firstApple);
+    EXPECT_EQ(
+        SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(secondApple), reinterpret_cast<LPARAM>("apple")),
+        firstApple);
     // LB_SELECTSTRING selects; LB_SETCURSEL sends no notification.
     Commands().clear();
     LRESULT z = SendMessage(list, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ze"));
@@ -147,7 +152,7 @@ TEST_F(ListBoxTest, BadIndexesAnswerLbErr)
         {LB_GETSEL, 3, 0, LB_ERR},
         {LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r), LB_ERR},
         {LB_SETCURSEL, 2, 0, LB_ERR},
-        {LB_SETSEL, TRUE, 0, LB_ERR},          // a single-selection list
+        {LB_SETSEL, TRUE, 0, LB_ERR},  // a single-selection list
         {LB_GETSELCOUNT, 0, 0, LB_ERR},
         {LB_SETTOPINDEX, 4, 0, LB_ERR},
         {LB_SETITEMHEIGHT, 0, 0, LB_ERR},
@@ -168,8 +173,8 @@ TEST_F(ListBoxTest, BadIndexesAnswerLbErr)
 TEST_F(ListBoxTest, MouseAndKeyboardSelectAndNotify)
 {
     HWND list = List(4);
-    for (const char* s : {"red", "green", "blue", "cyan", "magenta", "yellow", "black", "white", "grey", "orange",
-                          "purple", "brown"})
+    for (const char* s :
+         {"red", "green", "blue", "cyan", "magenta", "yellow", "black", "white", "grey", "orange", "purple", "brown"})
         Add(list, s);
     ClickItem(list, 2);
     EXPECT_EQ(GetFocus(), list);
@@ -223,9 +228,9 @@ TEST_F(ListBoxTest, ScrollMessagesMoveTheTopIndexWithinItsRange)
         int pos;
         int top;
     };
-    const Step steps[] = {{SB_LINEDOWN, 0, 1},       {SB_PAGEDOWN, 0, 1 + rows - 1}, {SB_BOTTOM, 0, maxTop},
-                          {SB_LINEDOWN, 0, maxTop},   {SB_THUMBPOSITION, 5, 5},       {SB_TOP, 0, 0},
-                          {SB_LINEUP, 0, 0},          {SB_THUMBTRACK, 500, maxTop}};
+    const Step steps[] = {{SB_LINEDOWN, 0, 1},      {SB_PAGEDOWN, 0, 1 + rows - 1}, {SB_BOTTOM, 0, maxTop},
+                          {SB_LINEDOWN, 0, maxTop}, {SB_THUMBPOSITION, 5, 5},       {SB_TOP, 0, 0},
+                          {SB_LINEUP, 0, 0},        {SB_THUMBTRACK, 500, maxTop}};
     for (const Step& s : steps) {
         SendMessage(list, WM_VSCROLL, s.code, MAKELPARAM(static_cast<WORD>(s.pos), 0));
         EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), s.top) << s.code;
@@ -296,7 +301,8 @@ BOOL OwnerProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_DRAWITEM: {
         auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        g_log->events.push_back("draw " + std::to_string(di->itemData) + ((di->itemState & ODS_SELECTED) ? " sel" : ""));
+        g_log->events.push_back("draw " + std::to_string(di->itemData) +
+                                ((di->itemState & ODS_SELECTED) ? " sel" : ""));
         return TRUE;
     }
     case WM_COMPAREITEM: {
@@ -387,8 +393,10 @@ TEST_F(ListBoxTest, MultiColumnListsRunDownColumnsAndScrollByColumns)
 {
     for (int id : {1, 2, 3, 4})
         ShowWindow(List(id), SW_HIDE);  // out of the mouse's way
-    HWND list = CreateWindow("ListBox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | LBS_MULTICOLUMN | LBS_NOTIFY |
-                                                LBS_NOINTEGRALHEIGHT, 0, 0, 150, 80, dlg, HMENU(), HINSTANCE(), nullptr);
+    HWND list = CreateWindow(
+        "ListBox", "",
+        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | LBS_MULTICOLUMN | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 150,
+        80, dlg, HMENU(), HINSTANCE(), nullptr);
     ASSERT_TRUE(list);
     SendMessage(list, LB_SETCOLUMNWIDTH, 50, 0);
     for (int i = 0; i < 20; ++i)
@@ -510,7 +518,8 @@ TEST_F(DirectoryListTest, LbDirListsFilesDirectoriesAndDrivesByTheAttributesAske
 
 TEST_F(DirectoryListTest, CbDirFillsTheComboBoxList)
 {
-    HWND combo = CreateWindow("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 80, dlg, HMENU(), HINSTANCE(), nullptr);
+    HWND combo = CreateWindow("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 80, dlg, HMENU(),
+                              HINSTANCE(), nullptr);
     ASSERT_TRUE(combo);
     EXPECT_EQ(SendMessage(combo, CB_DIR, DDL_DIRECTORY | DDL_EXCLUSIVE, reinterpret_cast<LPARAM>("T:\\*.*")), 0);
     char buffer[32] = {};

@@ -20,11 +20,30 @@ namespace {
 std::vector<BYTE> FourBitIcon(COLORREF colour, DWORD used, DWORD important)
 {
     std::vector<BYTE> d;
-    auto u16 = [&](unsigned v) { d.push_back(BYTE(v)); d.push_back(BYTE(v >> 8)); };
-    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
-    u32(40); u32(8); u32(16); u16(1); u16(4); u32(0); u32(0); u32(0); u32(0); u32(used); u32(important);
+    auto u16 = [&](unsigned v) {
+        d.push_back(BYTE(v));
+        d.push_back(BYTE(v >> 8));
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    u32(40);
+    u32(8);
+    u32(16);
+    u16(1);
+    u16(4);
     u32(0);
-    d.push_back(GetBValue(colour)); d.push_back(GetGValue(colour)); d.push_back(GetRValue(colour)); d.push_back(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(used);
+    u32(important);
+    u32(0);
+    d.push_back(GetBValue(colour));
+    d.push_back(GetGValue(colour));
+    d.push_back(GetRValue(colour));
+    d.push_back(0);
     for (DWORD i = 2; i < used; ++i)
         u32(0);
     for (int row = 0; row < 8; ++row)
@@ -102,8 +121,8 @@ TEST_F(CursorIconTest, DrawIconPaintsThroughTheMasks)
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     FillRect(dc, &all, red);
     ASSERT_TRUE(DrawIcon(dc, 4, 4, icon));
-    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 0, 0));          // transparent corner
-    EXPECT_EQ(GetPixel(dc, 4 + 15, 4 + 15), RGB(0, 0, 255)); // blue centre
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 0, 0));            // transparent corner
+    EXPECT_EQ(GetPixel(dc, 4 + 15, 4 + 15), RGB(0, 0, 255));  // blue centre
     EXPECT_EQ(GetPixel(dc, 4 + 15, 4 + 6), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(dc, 4 + 15, 4 + 2), RGB(0, 0, 128));  // rim
     EXPECT_EQ(GetPixel(dc, 2, 20), RGB(255, 0, 0));          // outside the icon
@@ -117,22 +136,44 @@ TEST_F(CursorIconTest, DrawIconPaintsThroughTheMasks)
 TEST(IconImageDecoding, TrueColourImagesAndDamagedData)
 {
     std::vector<BYTE> d;
-    auto u16 = [&](unsigned v) { d.push_back(BYTE(v)); d.push_back(BYTE(v >> 8)); };
-    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
-    u16(1); u16(0);  // hot spot
-    u32(40); u32(2); u32(4); u16(1); u16(24); u32(0); u32(0); u32(0); u32(0); u32(0); u32(0);
+    auto u16 = [&](unsigned v) {
+        d.push_back(BYTE(v));
+        d.push_back(BYTE(v >> 8));
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    u16(1);
+    u16(0);  // hot spot
+    u32(40);
+    u32(2);
+    u32(4);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
     // XOR rows bottom-up, 8 bytes each (6 + padding): bottom row blue/green, top row red/white.
-    for (BYTE b : {255, 0, 0, 0, 255, 0, 0, 0}) d.push_back(b);
-    for (BYTE b : {0, 0, 255, 255, 255, 255, 0, 0}) d.push_back(b);
+    for (BYTE b : {255, 0, 0, 0, 255, 0, 0, 0})
+        d.push_back(b);
+    for (BYTE b : {0, 0, 255, 255, 255, 255, 0, 0})
+        d.push_back(b);
     // AND rows bottom-up, 4 bytes each: the top row's second pixel lets the screen through.
-    for (BYTE b : {0x00, 0, 0, 0}) d.push_back(b);
-    for (BYTE b : {0x40, 0, 0, 0}) d.push_back(b);
+    for (BYTE b : {0x00, 0, 0, 0})
+        d.push_back(b);
+    for (BYTE b : {0x40, 0, 0, 0})
+        d.push_back(b);
     orv::res::IconImage image;
     ASSERT_TRUE(orv::res::DecodeIconImage(d, true, image));
     EXPECT_EQ(image.hotSpot.x, 1);
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 2);
-    EXPECT_EQ(image.colors, (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 255, 255), RGB(0, 0, 255), RGB(0, 255, 0)}));
+    EXPECT_EQ(image.colors,
+              (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 255, 255), RGB(0, 0, 255), RGB(0, 255, 0)}));
     EXPECT_EQ(image.mask, (std::vector<BYTE>{0, 1, 0, 0}));
 
     for (size_t cut : {size_t(3), size_t(20), d.size() - 1}) {
@@ -182,8 +223,8 @@ TEST(IconCache, AnIconOfANewBundleIsNotTheFreedOnes)
              orv::res::EncodeIconGroup(false, {entry})}};
         std::vector<BYTE> image = orv::res::WriteBundle(entries);
         std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                    static_cast<std::streamsize>(image.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
         return path;
     };
     const std::string red = bundleWith("red.res", RGB(255, 0, 0)), green = bundleWith("green.res", RGB(0, 255, 0));

@@ -161,9 +161,9 @@ protected:
 // A test over one modeless dialog of a script: open before each test, destroyed after it.
 class ScriptDialogTest : public DialogTest {
 protected:
-    ScriptDialogTest(const char* script, int id, DLGPROC proc = RecordingProc) : m_script(script), m_id(id), m_proc(proc)
-    {
-    }
+    ScriptDialogTest(const char* script, int id, DLGPROC proc = RecordingProc)
+        : m_script(script), m_id(id), m_proc(proc)
+    {}
     void SetUp() override
     {
         DialogTest::SetUp();

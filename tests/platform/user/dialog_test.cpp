@@ -38,10 +38,7 @@ BEGIN
 END
 )";
 
-std::string Script()
-{
-    return std::string("#define IDOK 1\n#define IDCANCEL 2\n") + kOptionsDialog + kScript;
-}
+std::string Script() { return std::string("#define IDOK 1\n#define IDCANCEL 2\n") + kOptionsDialog + kScript; }
 
 }  // namespace
 
@@ -96,9 +93,8 @@ TEST_F(DialogTest, TabAndArrowsFollowTabStopsGroupsAndTheCheckedRadioButton)
     };
     // Statics, the group box and the disabled button are passed over; the radio group
     // is entered at its checked button; Tab wraps from the last stop to the first.
-    const Step steps[] = {{VK_TAB, false, 14},    {VK_TAB, false, 16},   {VK_TAB, false, IDOK},
-                          {VK_TAB, false, IDCANCEL}, {VK_TAB, false, 19}, {VK_TAB, false, 11},
-                          {VK_TAB, true, 19},     {VK_TAB, true, IDCANCEL}};
+    const Step steps[] = {{VK_TAB, false, 14}, {VK_TAB, false, 16}, {VK_TAB, false, IDOK}, {VK_TAB, false, IDCANCEL},
+                          {VK_TAB, false, 19}, {VK_TAB, false, 11}, {VK_TAB, true, 19},    {VK_TAB, true, IDCANCEL}};
     for (const Step& s : steps) {
         if (s.shift)
             KeyWith(dlg, VK_SHIFT, s.vk);
@@ -135,9 +131,9 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeCancels)
         int command;  // 0: none
     };
     const Case cases[] = {
-        {11, VK_RETURN, IDOK},        // from an edit: the default button
-        {19, VK_RETURN, 19},          // a focused push button is pressed itself
-        {16, VK_RETURN, IDOK},        // from a check box
+        {11, VK_RETURN, IDOK},  // from an edit: the default button
+        {19, VK_RETURN, 19},    // a focused push button is pressed itself
+        {16, VK_RETURN, IDOK},  // from a check box
         {11, VK_ESCAPE, IDCANCEL},
     };
     for (const Case& c : cases) {
@@ -290,9 +286,11 @@ TEST_F(DialogTest, DialogItemNumbersReadAndWriteAsTheOldPlatformDid)
         UINT value;
     };
     const Case cases[] = {
-        {"  12 ", FALSE, TRUE, 12},   {"-5", TRUE, TRUE, static_cast<UINT>(-5)}, {"-5", FALSE, FALSE, 0},
-        {"65535", FALSE, TRUE, 65535}, {"65536", FALSE, FALSE, 0},              {"32768", TRUE, FALSE, 0},
-        {"", TRUE, FALSE, 0},          {"12a", TRUE, FALSE, 0},                 {"+7", TRUE, TRUE, 7},
+        {"  12 ", FALSE, TRUE, 12}, {"-5", TRUE, TRUE, static_cast<UINT>(-5)},
+        {"-5", FALSE, FALSE, 0},    {"65535", FALSE, TRUE, 65535},
+        {"65536", FALSE, FALSE, 0}, {"32768", TRUE, FALSE, 0},
+        {"", TRUE, FALSE, 0},       {"12a", TRUE, FALSE, 0},
+        {"+7", TRUE, TRUE, 7},
     };
     for (const Case& c : cases) {
         SetDlgItemText(dlg, 11, c.text);
@@ -423,8 +421,8 @@ TEST_F(DialogTest, WithNoControlFocusedTabStartsAtTheFirstTabStopAndShiftTabAtTh
 
 TEST_F(DialogTest, OnAPlainWindowTabMovesBetweenOwnerDrawnButtonsAndEnterPressesThem)
 {
-    HWND frame = CreateWindow("Static", "hub", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 100, HWND(), HMENU(),
-                              HINSTANCE(), nullptr);
+    HWND frame = CreateWindow("Static", "hub", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 100, HWND(), HMENU(), HINSTANCE(),
+                              nullptr);
     ASSERT_TRUE(frame);
     static std::vector<Command>* pressed;
     std::vector<Command> seen;

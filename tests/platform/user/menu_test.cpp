@@ -56,9 +56,9 @@ TEST_F(MenuTest, AContextMenuSendsItsCommandToTheOwnerAndSkipsDisabledItems)
         std::vector<WPARAM> commands;
     } cases[] = {
         {{VK_DOWN, VK_RETURN}, {11}},
-        {{VK_DOWN, VK_DOWN, VK_RETURN}, {}},            // Copy is disabled: Enter does nothing, then the script ends
-        {{VK_UP, VK_RETURN}, {13}},                      // wraps round to the last item, skipping the separator
-        {{'P'}, {13}},                                   // mnemonic
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, {}},  // Copy is disabled: Enter does nothing, then the script ends
+        {{VK_UP, VK_RETURN}, {13}},           // wraps round to the last item, skipping the separator
+        {{'P'}, {13}},                        // mnemonic
         {{VK_ESCAPE}, {}},
     };
     for (const Case& c : cases) {

@@ -31,7 +31,8 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsFilesToTheFirst)
 
     SingleInstance second("orvtest", dir);
     EXPECT_FALSE(second.Listen());
-    ASSERT_TRUE(second.HandOff({SingleInstance::OpenCommand("C:\\ORV\\A.ORV"), SingleInstance::OpenCommand("say \"hi\".orv")}));
+    ASSERT_TRUE(
+        second.HandOff({SingleInstance::OpenCommand("C:\\ORV\\A.ORV"), SingleInstance::OpenCommand("say \"hi\".orv")}));
     EXPECT_EQ(first.Poll(), (std::vector<std::string>{"[open(\"C:\\ORV\\A.ORV\")]", "[open(\"say \"\"hi\"\".orv\")]"}));
     EXPECT_TRUE(first.Poll().empty());
 }

@@ -39,8 +39,8 @@ protected:
         wc.hbrBackground = HBRUSH(static_cast<uint16_t>(COLOR_WINDOW + 1));
         wc.lpszClassName = "SizeMoveFrame";
         RegisterClass(&wc);
-        w = CreateWindow("SizeMoveFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, HWND(), HMENU(),
-                         HINSTANCE(), nullptr);
+        w = CreateWindow("SizeMoveFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, HWND(),
+                         HMENU(), HINSTANCE(), nullptr);
         driver.RunUntilIdle();
         g_msgs.clear();
         g_sysCommands.clear();

@@ -47,8 +47,8 @@ void Step(HWND hwnd, Stepper& s)
     int16_t limit = up ? s.max : s.min;
     if (s.pos == limit) {
         if (s.style & kNotifyAtLimit)
-            SendMessage(s.parent, (s.style & kVertical) ? WM_VSCROLL : WM_HSCROLL, s.pressed == 1 ? SB_LINEUP : SB_LINEDOWN,
-                        MAKELPARAM(static_cast<WORD>(s.pos), hwnd.value));
+            SendMessage(s.parent, (s.style & kVertical) ? WM_VSCROLL : WM_HSCROLL,
+                        s.pressed == 1 ? SB_LINEUP : SB_LINEDOWN, MAKELPARAM(static_cast<WORD>(s.pos), hwnd.value));
         return;
     }
     int16_t next = static_cast<int16_t>(s.pos + (up ? 1 : -1));
@@ -66,7 +66,8 @@ void Repaint(HWND hwnd, const RECT& r)
 LRESULT StepperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Stepper& s = Steppers()[hwnd.value];
-    POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+    POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+            static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
     switch (msg) {
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -174,7 +175,8 @@ std::vector<Notice> g_notices;
 LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_VSCROLL || msg == WM_HSCROLL) {
-        g_notices.push_back(Notice{msg, wParam, LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))});
+        g_notices.push_back(
+            Notice{msg, wParam, LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))});
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -196,8 +198,8 @@ protected:
         pc.hbrBackground = HBRUSH(static_cast<uint16_t>(COLOR_WINDOW + 1));
         pc.lpszClassName = "TestStepperParent";
         RegisterClass(&pc);
-        parent = CreateWindow("TestStepperParent", "Parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
-                              HWND(), HMENU(), HINSTANCE(), nullptr);
+        parent = CreateWindow("TestStepperParent", "Parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200, HWND(),
+                              HMENU(), HINSTANCE(), nullptr);
         spin = CreateWindow(kClass, "0,20,5", WS_CHILD | WS_VISIBLE | kVertical | 0x0008, 20, 20, 16, 24, parent,
                             HMENU(uint16_t{77}), HINSTANCE(), nullptr);
         driver.RunUntilIdle();
@@ -263,7 +265,8 @@ TEST_F(StepperTest, CapturedMouseArrivesInClientCoordinatesOutsideTheWindow)
     sink = &seen;
     WNDPROC old = SetWindowProc(spin, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_MOUSEMOVE)
-            sink->push_back(POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(l))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(l)))});
+            sink->push_back(POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(l))),
+                                  static_cast<int16_t>(HIWORD(static_cast<DWORD>(l)))});
         return CallWindowProc(StepperProc, h, m, w, l);
     });
     ASSERT_EQ(old, StepperProc);

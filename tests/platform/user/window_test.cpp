@@ -25,8 +25,7 @@ std::vector<UINT> Messages(HWND hwnd, const std::vector<UINT>& only = {})
 {
     std::vector<UINT> out;
     for (const Seen& s : g_log)
-        if ((!hwnd || s.hwnd == hwnd) &&
-            (only.empty() || std::find(only.begin(), only.end(), s.msg) != only.end()))
+        if ((!hwnd || s.hwnd == hwnd) && (only.empty() || std::find(only.begin(), only.end(), s.msg) != only.end()))
             out.push_back(s.msg);
     return out;
 }
@@ -54,8 +53,8 @@ protected:
     }
     HWND Child(HWND parent, int id, int x = 5, int y = 5)
     {
-        return CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE, x, y, 40, 30, parent, HMENU(static_cast<uint16_t>(id)),
-                            HINSTANCE(), nullptr);
+        return CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE, x, y, 40, 30, parent,
+                            HMENU(static_cast<uint16_t>(id)), HINSTANCE(), nullptr);
     }
     TestDriver driver;
 };
@@ -81,7 +80,7 @@ TEST_F(WindowTest, CreateShowActivatePaintAndDestroyComeInOrder)
         if (std::find(kinds.begin(), kinds.end(), s.msg) != kinds.end())
             order.emplace_back(s.hwnd, s.msg);
     std::vector<std::pair<HWND, UINT>> expected{{w, WM_ACTIVATE}, {w, WM_KILLFOCUS}, {w, WM_DESTROY},
-                                                {c, WM_DESTROY}, {c, WM_NCDESTROY}, {w, WM_NCDESTROY}};
+                                                {c, WM_DESTROY},  {c, WM_NCDESTROY}, {w, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
     EXPECT_FALSE(IsWindow(w));
     EXPECT_FALSE(IsWindow(c));
@@ -187,7 +186,8 @@ TEST_F(WindowTest, BadHandlesAndReentrantDestroysAnswerFailure)
     };
     wc.lpszClassName = "SelfDestroyer";
     RegisterClass(&wc);
-    parent = CreateWindow("SelfDestroyer", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
+    parent =
+        CreateWindow("SelfDestroyer", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
     self = CreateWindow("SelfDestroyer", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, parent, HMENU(), HINSTANCE(), nullptr);
     PostMessage(self, WM_USER, 0, 0);
     SetTimer(self, 9, 10, nullptr);
@@ -218,10 +218,10 @@ TEST_F(WindowTest, PropertiesTextsWordsAndSubclassing)
     static int seen;
     seen = 0;
     LONG old = SetWindowLong(w, GWL_WNDPROC, ProcToLong([](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_USER + 9)
-            ++seen;
-        return CallWindowProc(super, h, m, wp, lp);
-    }));
+                                 if (m == WM_USER + 9)
+                                     ++seen;
+                                 return CallWindowProc(super, h, m, wp, lp);
+                             }));
     super = LongToProc(old);
     EXPECT_EQ(super, RecordingProc);
     g_log.clear();
@@ -299,7 +299,8 @@ TEST_F(WindowTest, AClassBackgroundBrushIsNeverTakenForASystemColour)
     EXPECT_EQ(TestDriver::PixelAt(w, 5, 5), RGB(0, 128, 0));
     DestroyWindow(w);
     UnregisterClass("Brushed", HINSTANCE());
-    for (HBRUSH b : brushes) DeleteObject(b);
+    for (HBRUSH b : brushes)
+        DeleteObject(b);
 }
 
 TEST_F(WindowTest, TimersFireOnTheClockAndTimerProceduresRun)
@@ -356,11 +357,14 @@ TEST_F(WindowTest, AKeyboardHookSeesKeysAndCanEatThem)
     driver.RunUntilIdle();
     static std::vector<WPARAM> hooked;
     hooked.clear();
-    HHOOK hook = SetWindowsHookEx(WH_KEYBOARD, [](int code, WPARAM vk, LPARAM) -> LRESULT {
-        if (code == HC_ACTION)
-            hooked.push_back(vk);
-        return vk == 'Q';
-    }, HINSTANCE(), HTASK());
+    HHOOK hook = SetWindowsHookEx(
+        WH_KEYBOARD,
+        [](int code, WPARAM vk, LPARAM) -> LRESULT {
+            if (code == HC_ACTION)
+                hooked.push_back(vk);
+            return vk == 'Q';
+        },
+        HINSTANCE(), HTASK());
     ASSERT_TRUE(hook);
     g_log.clear();
     driver.Key('A');

@@ -15,7 +15,8 @@ namespace {
 class FolderChooser : public CFileDialog {
 public:
     explicit FolderChooser(std::string initial)
-        : CFileDialog(TRUE, nullptr, "dummy", OFN_HIDEREADONLY | OFN_ENABLETEMPLATE | OFN_NOVALIDATE | OFN_NOTESTFILECREATE),
+        : CFileDialog(TRUE, nullptr, "dummy",
+                      OFN_HIDEREADONLY | OFN_ENABLETEMPLATE | OFN_NOVALIDATE | OFN_NOTESTFILECREATE),
           m_path(std::move(initial))
     {
         m_ofn.hInstance = AfxGetResourceHandle();
@@ -89,10 +90,10 @@ TEST_F(FrameworkFileDialogTest, TheFrameworkFilterAndAnswersComeThroughItsAccess
     std::string edit;
     ScriptedMessageBoxes boxes({IDYES});
     Script({[&](HWND h) {
-                types = Items(h, CDC_CMB1, true);
-                edit = Text(h, CDC_EDT1);
-                driver.Key(VK_RETURN);
-            }});
+        types = Items(h, CDC_CMB1, true);
+        edit = Text(h, CDC_EDT1);
+        driver.Key(VK_RETURN);
+    }});
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(types, (std::vector<std::string>{"Bitmap Files (*.BMP)", "All Files (*.*)"}));
     EXPECT_EQ(edit, "COVER");

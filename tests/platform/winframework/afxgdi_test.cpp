@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(FrameworkDC, OutputGoesToTheOutputContextAndAttributesToBoth) {
+TEST(FrameworkDC, OutputGoesToTheOutputContextAndAttributesToBoth)
+{
     CDC out, attrib;
     ASSERT_TRUE(out.CreateCompatibleDC(nullptr));
     ASSERT_TRUE(attrib.CreateCompatibleDC(nullptr));
@@ -38,7 +39,8 @@ TEST(FrameworkDC, OutputGoesToTheOutputContextAndAttributesToBoth) {
     attrib.SelectObject(oldAttrib);
 }
 
-TEST(FrameworkDC, FromHandleAnswersTheAttachedObjectOrATemporaryOne) {
+TEST(FrameworkDC, FromHandleAnswersTheAttachedObjectOrATemporaryOne)
+{
     CDC dc;
     ASSERT_TRUE(dc.CreateDC("DISPLAY", nullptr, nullptr, nullptr));
     EXPECT_EQ(CDC::FromHandle(dc.m_hDC), &dc);
@@ -55,7 +57,8 @@ TEST(FrameworkDC, FromHandleAnswersTheAttachedObjectOrATemporaryOne) {
     EXPECT_FALSE(dc.Attach(HDC()));
 }
 
-TEST(FrameworkDC, SelectAnswersWrappersOfThePreviousObjects) {
+TEST(FrameworkDC, SelectAnswersWrappersOfThePreviousObjects)
+{
     CDC dc;
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
     CPen red(PS_SOLID, 1, RGB(255, 0, 0));
@@ -69,7 +72,8 @@ TEST(FrameworkDC, SelectAnswersWrappersOfThePreviousObjects) {
     CGdiObject::DeleteTempMap();
 }
 
-TEST(FrameworkObjects, DestructorsDeleteTheirObjects) {
+TEST(FrameworkObjects, DestructorsDeleteTheirObjects)
+{
     HGDIOBJ h;
     {
         CBrush b(HS_CROSS, RGB(1, 2, 3));
@@ -92,7 +96,8 @@ TEST(FrameworkObjects, DestructorsDeleteTheirObjects) {
     EXPECT_FALSE(c.PtInRegion(2, 2));
 }
 
-TEST(FrameworkMetaFileDC, RecordsOutputAndMeasuresOnItsAttributeContext) {
+TEST(FrameworkMetaFileDC, RecordsOutputAndMeasuresOnItsAttributeContext)
+{
     CDC screen;
     ASSERT_TRUE(screen.CreateIC("DISPLAY", nullptr, nullptr, nullptr));
     CMetaFileDC mf;

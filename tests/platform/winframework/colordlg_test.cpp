@@ -98,8 +98,7 @@ TEST_F(ColorDialogTest, CancelKeepsTheCallersColoursAndTheSmallFormOpensOnReques
                 widthAfter = r.right - r.left;
                 ClickControl(h, CDC_COLOR_BASIC);
             },
-            [&](HWND h) { ClickControl(h, CDC_COLOR_ADD); },
-            [&](HWND h) { driver.Key(VK_ESCAPE); }});
+            [&](HWND h) { ClickControl(h, CDC_COLOR_ADD); }, [&](HWND h) { driver.Key(VK_ESCAPE); }});
     auto before = custom;
     EXPECT_FALSE(ChooseColor(&cc));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
@@ -112,10 +111,10 @@ TEST_F(ColorDialogTest, CancelKeepsTheCallersColoursAndTheSmallFormOpensOnReques
     cc.Flags = CC_PREVENTFULLOPEN | CC_FULLOPEN;
     BOOL define = TRUE, values = TRUE;
     Script({[&](HWND h) {
-                define = IsWindowEnabled(GetDlgItem(h, CDC_COLOR_DEFINE));
-                values = IsWindowEnabled(GetDlgItem(h, CDC_COLOR_RED));
-                driver.Key(VK_ESCAPE);
-            }});
+        define = IsWindowEnabled(GetDlgItem(h, CDC_COLOR_DEFINE));
+        values = IsWindowEnabled(GetDlgItem(h, CDC_COLOR_RED));
+        driver.Key(VK_ESCAPE);
+    }});
     EXPECT_FALSE(ChooseColor(&cc));
     EXPECT_FALSE(define);
     EXPECT_FALSE(values);
@@ -197,8 +196,7 @@ public:
 TEST_F(ColorDialogTest, TheFrameworkDialogKeepsCustomColoursAcrossRuns)
 {
     RefusingColorDialog dlg(RGB(0, 255, 0), CC_FULLOPEN);
-    Script({[&](HWND h) { ClickControl(h, CDC_COLOR_ADD); },
-            [&](HWND h) { ClickControl(h, IDOK); },
+    Script({[&](HWND h) { ClickControl(h, CDC_COLOR_ADD); }, [&](HWND h) { ClickControl(h, IDOK); },
             [&](HWND h) { ClickControl(h, IDOK); }});
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.asked, 2);

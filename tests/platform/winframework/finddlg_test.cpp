@@ -102,14 +102,14 @@ TEST_F(FindDialogTest, FindNextAndCloseTellTheOwnerWithTheTypedTextAndOptions)
     Shot(dlg, "find");
 
     Retype(CDC_EDT1, "mouse");
-    Click(CDC_CHX2);   // match case on
-    Click(CDC_CHX1);   // whole word off
+    Click(CDC_CHX2);               // match case on
+    Click(CDC_CHX1);               // whole word off
     driver.KeyWith(VK_MENU, 'U');  // up, by its mnemonic
     driver.RunUntilIdle();
     EXPECT_EQ(IsDlgButtonChecked(dlg, CDC_RAD1), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(dlg, CDC_RAD2), BST_UNCHECKED);
     SetFocus(GetDlgItem(dlg, CDC_EDT1));
-    Key(VK_RETURN);    // the default button: Find Next
+    Key(VK_RETURN);  // the default button: Find Next
     Key(VK_ESCAPE);
     EXPECT_FALSE(IsWindow(dlg));
     ASSERT_EQ(Notices().size(), 2u);
@@ -204,9 +204,9 @@ LRESULT FrameworkOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     static const UINT findMsg = RegisterWindowMessage(FINDMSGSTRING);
     if (msg == findMsg) {
         CFindReplaceDialog* d = CFindReplaceDialog::GetNotifier(lParam);
-        Requests().push_back({std::string(d->GetFindString()), std::string(d->GetReplaceString()),
-                              d->FindNext() != 0, d->ReplaceCurrent() != 0, d->ReplaceAll() != 0,
-                              d->SearchDown() != 0, d->IsTerminating() != 0});
+        Requests().push_back({std::string(d->GetFindString()), std::string(d->GetReplaceString()), d->FindNext() != 0,
+                              d->ReplaceCurrent() != 0, d->ReplaceAll() != 0, d->SearchDown() != 0,
+                              d->IsTerminating() != 0});
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -44,7 +44,11 @@ protected:
     void OnOpen() { commands.push_back(ID_OPEN); }
     void OnSave() { commands.push_back(ID_SAVE); }
     void OnKept() { commands.push_back(ID_KEPT); }
-    void OnGrid() { grid = !grid; commands.push_back(ID_GRID); }
+    void OnGrid()
+    {
+        grid = !grid;
+        commands.push_back(ID_GRID);
+    }
     void OnZoom(UINT id) { commands.push_back(id); }
     void OnUpdateSave(CCmdUI* ui) { ui->Enable(canSave); }
     void OnUpdateGrid(CCmdUI* ui) { ui->SetCheck(grid); }
@@ -57,13 +61,13 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
-    ON_COMMAND(ID_OPEN, OnOpen)
-    ON_COMMAND(ID_SAVE, OnSave)
-    ON_COMMAND(ID_GRID, OnGrid)
-    ON_COMMAND_RANGE(ID_RANGE_FIRST, ID_RANGE_FIRST + 1, OnZoom)
-    ON_UPDATE_COMMAND_UI(ID_SAVE, OnUpdateSave)
-    ON_UPDATE_COMMAND_UI(ID_GRID, OnUpdateGrid)
-    ON_MESSAGE(WM_USER + 7, OnPing)
+ON_COMMAND(ID_OPEN, OnOpen)
+ON_COMMAND(ID_SAVE, OnSave)
+ON_COMMAND(ID_GRID, OnGrid)
+ON_COMMAND_RANGE(ID_RANGE_FIRST, ID_RANGE_FIRST + 1, OnZoom)
+ON_UPDATE_COMMAND_UI(ID_SAVE, OnUpdateSave)
+ON_UPDATE_COMMAND_UI(ID_GRID, OnUpdateGrid)
+ON_MESSAGE(WM_USER + 7, OnPing)
 END_MESSAGE_MAP()
 
 class FrameTest : public testing::Test {
@@ -224,7 +228,10 @@ public:
 
 protected:
     void OnTimer(UINT id) { log.push_back("base timer " + std::to_string(id)); }
-    void OnLButtonDown(UINT, CPoint p) { log.push_back("base down " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    void OnLButtonDown(UINT, CPoint p)
+    {
+        log.push_back("base down " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
     void PostNcDestroy() override
     {
         if (autoDelete) {
@@ -237,8 +244,8 @@ protected:
 int CBaseWnd::deleted = 0;
 
 BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
-    ON_WM_TIMER()
-    ON_WM_LBUTTONDOWN()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 UINT g_registered = RegisterWindowMessage("Test.Registered");
@@ -250,13 +257,17 @@ protected:
         log.push_back("derived timer " + std::to_string(id));
         CBaseWnd::OnTimer(id);
     }
-    LRESULT OnRegistered(WPARAM w, LPARAM) { log.push_back("registered " + std::to_string(w)); return 7; }
+    LRESULT OnRegistered(WPARAM w, LPARAM)
+    {
+        log.push_back("registered " + std::to_string(w));
+        return 7;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CDerivedWnd, CBaseWnd)
-    ON_WM_TIMER()
-    ON_REGISTERED_MESSAGE(g_registered, OnRegistered)
+ON_WM_TIMER()
+ON_REGISTERED_MESSAGE(g_registered, OnRegistered)
 END_MESSAGE_MAP()
 
 TEST(MessageMap, HandlersAreFoundUpTheClassChain)
@@ -292,8 +303,8 @@ TEST(MessageMap, SubclassedWindowsKeepTheirOwnProcedureBehindDefault)
     w->autoDelete = TRUE;
     ASSERT_TRUE(w->SubclassWindow(plain));
     EXPECT_FALSE(CWnd().SubclassWindow(plain));  // already taken
-    ::SendMessage(plain, WM_TIMER, 3, 0);         // the map's handler, no Default()
-    ::SendMessage(plain, WM_ENABLE, 1, 0);        // not in the map: the original procedure
+    ::SendMessage(plain, WM_TIMER, 3, 0);        // the map's handler, no Default()
+    ::SendMessage(plain, WM_ENABLE, 1, 0);       // not in the map: the original procedure
     ::SendMessage(plain, WM_TIMER, 4, 0);
     EXPECT_EQ(originalSaw, 0);
     EXPECT_EQ(w->log.size(), 2u);
@@ -333,7 +344,7 @@ protected:
 std::vector<std::pair<int, RECT>>* CBar::seen = nullptr;
 
 BEGIN_MESSAGE_MAP(CBar, CWnd)
-    ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
+ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
 END_MESSAGE_MAP()
 
 TEST(FrameLayout, BarsTakeTheirPartInCreationOrderAndThePaneGetsTheRest)

@@ -120,8 +120,7 @@ TEST_F(PrintDialogTest, APageRangeAndCopiesTypedComeBackInTheRecord)
                 pagesAfterTyping = IsDlgButtonChecked(h, CDC_RAD3) == BST_CHECKED;
                 Type(h, CDC_EDT2, "5");
             },
-            [&](HWND h) { Type(h, CDC_EDT3, "2"); },
-            [&](HWND h) { driver.Key(VK_RETURN); }});
+            [&](HWND h) { Type(h, CDC_EDT3, "2"); }, [&](HWND h) { driver.Key(VK_RETURN); }});
     ASSERT_TRUE(PrintDlg(&pd)) << CommDlgExtendedError();
     EXPECT_TRUE(allChecked);
     EXPECT_FALSE(selectionEnabled);
@@ -223,9 +222,9 @@ TEST_F(PrintDialogTest, TheSetupButtonChoosesAnotherPrinterAndOrientation)
     pd.Flags = PD_PRINTSETUP;
     HGLOBAL names = pd.hDevNames;
     Script({[&](HWND setup) {
-                printers = {Text(setup, CDC_CMB1)};
-                driver.Key(VK_ESCAPE);
-            }});
+        printers = {Text(setup, CDC_CMB1)};
+        driver.Key(VK_ESCAPE);
+    }});
     EXPECT_FALSE(PrintDlg(&pd));
     EXPECT_EQ(printers, (std::vector<std::string>{"Photo"}));
     EXPECT_EQ(pd.hDevNames, names);
@@ -238,8 +237,7 @@ struct PageCaps {
 };
 std::ostream& operator<<(std::ostream& os, const PageCaps& c)
 {
-    return os << c.horz << "x" << c.vert << " at " << c.dpiX << "x" << c.dpiY << " dpi, technology "
-              << c.technology;
+    return os << c.horz << "x" << c.vert << " at " << c.dpiX << "x" << c.dpiY << " dpi, technology " << c.technology;
 }
 PageCaps CapsOf(HDC dc)
 {
@@ -261,10 +259,8 @@ TEST_F(PrintDialogTest, ReturnDcGivesThePdfPrintersContextForTheChosenPage)
 {
     // Letter at 300 dpi, turned to landscape in the setup dialog.
     pd.Flags |= PD_RETURNDC;
-    Script({[&](HWND h) { ClickControl(h, CDC_PSH1); },
-            [&](HWND setup) { driver.KeyWith(VK_MENU, 'L'); },
-            [&](HWND setup) { ClickControl(setup, IDOK); },
-            [&](HWND h) { ClickControl(h, IDOK); }});
+    Script({[&](HWND h) { ClickControl(h, CDC_PSH1); }, [&](HWND setup) { driver.KeyWith(VK_MENU, 'L'); },
+            [&](HWND setup) { ClickControl(setup, IDOK); }, [&](HWND h) { ClickControl(h, IDOK); }});
     ASSERT_TRUE(PrintDlg(&pd)) << CommDlgExtendedError();
     ASSERT_TRUE(pd.hDC);
     EXPECT_EQ(Names().driver, "PDFFILE");
@@ -385,9 +381,9 @@ END
     HookInits() = 0;
     std::string all;
     Script({[&](HWND h) {
-                all = Text(h, 1056);
-                driver.Key(VK_RETURN);
-            }});
+        all = Text(h, 1056);
+        driver.Key(VK_RETURN);
+    }});
     ASSERT_TRUE(PrintDlg(&pd)) << CommDlgExtendedError();
     EXPECT_EQ(HookInits(), 1u);
     EXPECT_EQ(all, "&All 12 labels");
@@ -422,12 +418,8 @@ TEST_F(PrintDialogTest, TheFrameworkDialogAttachesItsSetupObjectAndReadsTheBlock
     OwnPrintDialog dlg;
     dlg.m_pd.nMaxPage = 3;
     dlg.m_pd.nToPage = 3;
-    Script({[&](HWND h) { ClickControl(h, CDC_PSH1); },
-            [&](HWND setup) { ClickControl(setup, IDOK); },
-            [&](HWND h) {
-                Type(h, CDC_EDT1, "2");
-            },
-            [&](HWND h) { driver.Key(VK_RETURN); }});
+    Script({[&](HWND h) { ClickControl(h, CDC_PSH1); }, [&](HWND setup) { ClickControl(setup, IDOK); },
+            [&](HWND h) { Type(h, CDC_EDT1, "2"); }, [&](HWND h) { driver.Key(VK_RETURN); }});
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.attached, 1);
     EXPECT_EQ(dlg.setupInits, 1);

@@ -34,7 +34,7 @@ TEST_F(WinAppTest, OneApplicationObjectWithItsNames)
         CWinApp app("ORV");
         EXPECT_EQ(AfxGetApp(), &app);
         EXPECT_STREQ(AfxGetAppName(), "ORV");
-        app.SetAppName(app.m_pszAppName);   // from its own copy
+        app.SetAppName(app.m_pszAppName);  // from its own copy
         EXPECT_STREQ(app.m_pszAppName, "ORV");
         EXPECT_EQ(app.m_pszProfileName, nullptr);
         app.SetProfileName(m_ini.c_str());
@@ -55,7 +55,7 @@ TEST_F(WinAppTest, ProfileFunctionsWorkOnTheProfileFile)
     EXPECT_TRUE(app.WriteProfileInt("Configuration", "UndoLimit", 10));
     EXPECT_TRUE(app.WriteProfileInt("Configuration", "Offset", -5));
     EXPECT_TRUE(app.WriteProfileString("Paths", "Art", "C:\\ORV\\ART"));
-    EXPECT_EQ(app.GetProfileInt("configuration", "undolimit", 25), 10);   // names match without case
+    EXPECT_EQ(app.GetProfileInt("configuration", "undolimit", 25), 10);  // names match without case
     EXPECT_EQ(app.GetProfileInt("Configuration", "Offset", 0), 0xFFFB);  // 16-bit
     EXPECT_STREQ(app.GetProfileString("Paths", "Art"), "C:\\ORV\\ART");
 
@@ -74,4 +74,4 @@ TEST_F(WinAppTest, ProfileFunctionsWorkOnTheProfileFile)
     EXPECT_EQ(app.GetProfileString("Paths", "Long").GetLength(), 259);
 }
 
-} // namespace
+}  // namespace

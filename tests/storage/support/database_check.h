@@ -77,7 +77,8 @@ inline CDatabaseFileFacts CheckDatabaseBytes(const std::vector<uint8_t>& bytes, 
         at += hs + b.size;
     }
     std::vector<int32_t> listed;
-    for (int32_t at = freeHead; at != 0 && listed.size() <= freeBlocks.size(); at = blocks.count(at) ? blocks[at].link : 0) {
+    for (int32_t at = freeHead; at != 0 && listed.size() <= freeBlocks.size();
+         at = blocks.count(at) ? blocks[at].link : 0) {
         listed.push_back(at);
         if (!blocks.count(at) || blocks[at].kind != 1) {
             out << "free list names " << at << ", not a free block\n";

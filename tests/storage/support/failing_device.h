@@ -53,7 +53,9 @@ public:
     }
     ERRORCODE Seek(int32_t position, int16_t origin) override
     {
-        int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(m_position) : static_cast<int64_t>(m_bytes.size());
+        int64_t base = origin == 0   ? 0
+                       : origin == 1 ? static_cast<int64_t>(m_position)
+                                     : static_cast<int64_t>(m_bytes.size());
         if (origin < 0 || origin > 2 || base + position < 0)
             return ERRORCODE_OutOfRange;
         m_position = static_cast<size_t>(base + position);

@@ -10,8 +10,8 @@ inline ::testing::AssertionResult BytesEqual(const std::vector<uint8_t>& actual,
 {
     for (size_t i = 0; i < actual.size() && i < golden.size(); ++i)
         if (actual[i] != golden[i])
-            return ::testing::AssertionFailure() << "offset " << i << ": " << int(actual[i]) << ", golden "
-                                                 << int(golden[i]);
+            return ::testing::AssertionFailure()
+                   << "offset " << i << ": " << int(actual[i]) << ", golden " << int(golden[i]);
     if (actual.size() != golden.size())
         return ::testing::AssertionFailure() << actual.size() << " bytes, golden " << golden.size();
     return ::testing::AssertionSuccess();

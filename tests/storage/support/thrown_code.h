@@ -10,15 +10,9 @@ template <class Operation>
 ERRORCODE ThrownCode(Operation&& operation)
 {
     ERRORCODE caught = ERRORCODE_None;
-    TRY {
-        operation();
-    }
-    CATCH(CErrorcodeException, e) {
-        caught = e->m_error;
-    }
-    AND_CATCH_ALL(e) {
-        ADD_FAILURE() << "unexpected exception " << e->GetRuntimeClass()->m_lpszClassName;
-    }
+    TRY { operation(); }
+    CATCH(CErrorcodeException, e) { caught = e->m_error; }
+    AND_CATCH_ALL(e) { ADD_FAILURE() << "unexpected exception " << e->GetRuntimeClass()->m_lpszClassName; }
     END_CATCH_ALL
     return caught;
 }

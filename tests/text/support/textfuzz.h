@@ -69,8 +69,9 @@ inline void WalkFrame(CFrameRecord* frame)
         FrameLocator at;
         // A point inside the frame's rectangle, wherever a damaged rectangle lies.
         const auto inside = [](LONG a, LONG b) { return static_cast<LONG>(a / 2 + b / 2); };
-        frame->HitTest(FALSE, 0.5, nullptr, at,
-                       POINT{inside(frame->m_rect.left, frame->m_rect.right), inside(frame->m_rect.top, frame->m_rect.bottom)});
+        frame->HitTest(
+            FALSE, 0.5, nullptr, at,
+            POINT{inside(frame->m_rect.left, frame->m_rect.right), inside(frame->m_rect.top, frame->m_rect.bottom)});
     });
     frame->ComputeTextExtent();
 }

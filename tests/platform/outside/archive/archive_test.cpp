@@ -7,13 +7,16 @@
 
 namespace {
 
-std::vector<uint8_t> Sample(size_t n) {
+std::vector<uint8_t> Sample(size_t n)
+{
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>((i * 7) ^ (i >> 5));
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>((i * 7) ^ (i >> 5));
     return v;
 }
 
-TEST(Archive, DeflateThenInflateRestoresTheBytes) {
+TEST(Archive, DeflateThenInflateRestoresTheBytes)
+{
     std::vector<uint8_t> data = Sample(100000);
     archive::MemoryStore in("Input", data.data(), data.size());
     archive::MemoryStore packed("Output", nullptr, 0);
@@ -25,7 +28,8 @@ TEST(Archive, DeflateThenInflateRestoresTheBytes) {
     EXPECT_EQ(std::vector<uint8_t>(out.Buffer(), out.Buffer() + out.Length()), data);
 }
 
-TEST(Archive, DamagedOrTruncatedStreamsAndFullBuffersFail) {
+TEST(Archive, DamagedOrTruncatedStreamsAndFullBuffersFail)
+{
     std::vector<uint8_t> junk = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x12};
     archive::MemoryStore in("Input", junk.data(), junk.size());
     archive::MemoryStore out("Output", nullptr, 0);
@@ -46,7 +50,8 @@ TEST(Archive, DamagedOrTruncatedStreamsAndFullBuffersFail) {
     EXPECT_EQ(archive::InflateEngine().Expand(packed, capped, -1, 100), archive::kStatusDataError);
 }
 
-TEST(Archive, AKeptBufferOutlivesItsStoreAsAGlobalBlock) {
+TEST(Archive, AKeptBufferOutlivesItsStoreAsAGlobalBlock)
+{
     uint8_t* kept;
     {
         archive::MemoryStore s("Output", nullptr, 0);
