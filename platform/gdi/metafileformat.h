@@ -22,27 +22,11 @@
 #include <vector>
 
 #include "platform/gdi/font.h"
+#include "platform/base/byteorder.h"
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/objects.h"
 
 namespace gdi {
-
-inline WORD GetLE16(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-inline DWORD GetLE32(const uint8_t* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-inline void PutLE16(uint8_t* p, WORD v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutLE32(uint8_t* p, DWORD v)
-{
-    PutLE16(p, static_cast<WORD>(v));
-    PutLE16(p + 2, static_cast<WORD>(v >> 16));
-}
 
 // A checked walk over the records of a metafile's bytes.
 class MetaRecordWalker {

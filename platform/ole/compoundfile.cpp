@@ -1,5 +1,7 @@
 #include "platform/ole/compoundfile.h"
 
+#include "platform/base/byteorder.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -18,27 +20,6 @@ constexpr uint32_t EntrySize = 128;
 constexpr uint32_t MiniSectorSize = 64;
 constexpr uint8_t ZeroSector[512] = {};
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-void Put64(uint8_t* p, uint64_t v)
-{
-    Put32(p, uint32_t(v));
-    Put32(p + 4, uint32_t(v >> 32));
-}
 
 // Code points of CP1252 0x80..0x9F; the rest of the code page is Latin-1.
 constexpr char16_t Cp1252High[32] = {
@@ -63,18 +44,18 @@ char16_t UpperUnit(char16_t c)
 GUID GetGuid(const uint8_t* p)
 {
     GUID g;
-    g.Data1 = Get32(p);
-    g.Data2 = Get16(p + 4);
-    g.Data3 = Get16(p + 6);
+    g.Data1 = GetLE32(p);
+    g.Data2 = GetLE16(p + 4);
+    g.Data3 = GetLE16(p + 6);
     std::memcpy(g.Data4, p + 8, 8);
     return g;
 }
 
 void PutGuid(uint8_t* p, const GUID& g)
 {
-    Put32(p, g.Data1);
-    Put16(p + 4, g.Data2);
-    Put16(p + 6, g.Data3);
+    PutLE32(p, g.Data1);
+    PutLE16(p + 4, g.Data2);
+    PutLE16(p + 6, g.Data3);
     std::memcpy(p + 8, g.Data4, 8);
 }
 
@@ -249,27 +230,27 @@ HRESULT Reader::ReadMini(uint32_t start, uint64_t size, std::vector<uint8_t>& ou
 HRESULT Reader::ReadEntry(uint32_t index, Entry& e) const
 {
     const uint8_t* p = m_directory.data() + uint64_t(index) * EntrySize;
-    uint16_t nameBytes = Get16(p + 64);
+    uint16_t nameBytes = GetLE16(p + 64);
     if (nameBytes > 64 || nameBytes % 2)
         return STG_E_DOCFILECORRUPT;
     e.name.clear();
     for (int i = 0; i + 1 < nameBytes / 2; ++i) {
-        char16_t c = Get16(p + 2 * i);
+        char16_t c = GetLE16(p + 2 * i);
         if (c == 0)
             break;
         e.name.push_back(c);
     }
     e.type = p[66];
-    e.left = Get32(p + 68);
-    e.right = Get32(p + 72);
-    e.child = Get32(p + 76);
+    e.left = GetLE32(p + 68);
+    e.right = GetLE32(p + 72);
+    e.child = GetLE32(p + 76);
     e.clsid = GetGuid(p + 80);
-    e.stateBits = Get32(p + 96);
-    e.ctime = Get64(p + 100);
-    e.mtime = Get64(p + 108);
-    e.start = Get32(p + 116);
+    e.stateBits = GetLE32(p + 96);
+    e.ctime = GetLE64(p + 100);
+    e.mtime = GetLE64(p + 108);
+    e.start = GetLE32(p + 116);
     // Version 3 sizes are 32-bit; writers have left garbage in the high half.
-    e.size = m_major == 3 ? Get32(p + 120) : Get64(p + 120);
+    e.size = m_major == 3 ? GetLE32(p + 120) : GetLE64(p + 120);
     return S_OK;
 }
 
@@ -323,13 +304,13 @@ HRESULT Reader::Run(std::shared_ptr<Node>& root)
     if (!HasSignature(m_image) || m_image.size() < 512)
         return STG_E_INVALIDHEADER;
     const uint8_t* h = m_image.data();
-    m_major = Get16(h + 26);
-    uint16_t sectorShift = Get16(h + 30);
-    if (Get16(h + 28) != 0xFFFE)
+    m_major = GetLE16(h + 26);
+    uint16_t sectorShift = GetLE16(h + 30);
+    if (GetLE16(h + 28) != 0xFFFE)
         return STG_E_INVALIDHEADER;
     if (!((m_major == 3 && sectorShift == 9) || (m_major == 4 && sectorShift == 12)))
         return STG_E_INVALIDHEADER;
-    if (Get16(h + 32) != 6 || Get32(h + 56) != MiniStreamCutoff)
+    if (GetLE16(h + 32) != 6 || GetLE32(h + 56) != MiniStreamCutoff)
         return STG_E_INVALIDHEADER;
     m_sectorSize = 1u << sectorShift;
     if (m_image.size() < m_sectorSize)
@@ -338,19 +319,19 @@ HRESULT Reader::Run(std::shared_ptr<Node>& root)
     m_sectorCount = uint32_t(std::min<uint64_t>(sectors, MaxRegSect));
     m_claimed.assign(m_sectorCount, false);
 
-    uint32_t fatCount = Get32(h + 44);
-    uint32_t firstDir = Get32(h + 48);
-    uint32_t firstMiniFat = Get32(h + 60);
-    uint32_t miniFatCount = Get32(h + 64);
-    uint32_t firstDifat = Get32(h + 68);
-    uint32_t difatCount = Get32(h + 72);
+    uint32_t fatCount = GetLE32(h + 44);
+    uint32_t firstDir = GetLE32(h + 48);
+    uint32_t firstMiniFat = GetLE32(h + 60);
+    uint32_t miniFatCount = GetLE32(h + 64);
+    uint32_t firstDifat = GetLE32(h + 68);
+    uint32_t difatCount = GetLE32(h + 72);
     if (fatCount > m_sectorCount || difatCount > m_sectorCount)
         return STG_E_DOCFILECORRUPT;
 
     // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
     std::vector<uint32_t> fatSectors;
     for (uint32_t i = 0; i < HeaderDifat && fatSectors.size() < fatCount; ++i)
-        fatSectors.push_back(Get32(h + 76 + 4 * i));
+        fatSectors.push_back(GetLE32(h + 76 + 4 * i));
     uint32_t difat = firstDifat;
     std::vector<uint8_t> buffer(m_sectorSize);
     uint32_t perDifat = m_sectorSize / 4 - 1;
@@ -361,8 +342,8 @@ HRESULT Reader::Run(std::shared_ptr<Node>& root)
             return hr;
         CopySector(difat, buffer.data(), m_sectorSize);
         for (uint32_t i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(Get32(buffer.data() + 4 * i));
-        difat = Get32(buffer.data() + 4 * perDifat);
+            fatSectors.push_back(GetLE32(buffer.data() + 4 * i));
+        difat = GetLE32(buffer.data() + 4 * perDifat);
     }
     m_fat.resize(size_t(fatCount) * (m_sectorSize / 4));
     for (size_t i = 0; i < fatSectors.size(); ++i) {
@@ -370,7 +351,7 @@ HRESULT Reader::Run(std::shared_ptr<Node>& root)
             return hr;
         CopySector(fatSectors[i], buffer.data(), m_sectorSize);
         for (uint32_t j = 0; j < m_sectorSize / 4; ++j)
-            m_fat[i * (m_sectorSize / 4) + j] = Get32(buffer.data() + 4 * j);
+            m_fat[i * (m_sectorSize / 4) + j] = GetLE32(buffer.data() + 4 * j);
     }
 
     if (HRESULT hr = ReadChain(firstDir, 0, true, m_directory); FAILED(hr))
@@ -393,7 +374,7 @@ HRESULT Reader::Run(std::shared_ptr<Node>& root)
             return hr;
         m_miniFat.resize(bytes.size() / 4);
         for (size_t i = 0; i < m_miniFat.size(); ++i)
-            m_miniFat[i] = Get32(bytes.data() + 4 * i);
+            m_miniFat[i] = GetLE32(bytes.data() + 4 * i);
     }
     if (re.size > 0) {
         if (HRESULT hr = ReadChain(re.start, re.size, false, m_miniStream); FAILED(hr))
@@ -555,37 +536,37 @@ FileImage Writer::Run(const Node& root)
     m_entries[0].size = miniStreamBytes;
 
     for (uint32_t i = 0; i < miniFat.size(); ++i)
-        Put32(sectorAt(miniFatStart) + 4 * i, miniFat[i]);
+        PutLE32(sectorAt(miniFatStart) + 4 * i, miniFat[i]);
 
     uint8_t* dir = sectorAt(dirStart);
     for (uint32_t i = 0; i < dirSectors * (SectorSize / EntrySize); ++i) {
         uint8_t* p = dir + uint64_t(i) * EntrySize;
         if (i >= m_entries.size()) {
-            Put32(p + 68, NoStream);
-            Put32(p + 72, NoStream);
-            Put32(p + 76, NoStream);
+            PutLE32(p + 68, NoStream);
+            PutLE32(p + 72, NoStream);
+            PutLE32(p + 76, NoStream);
             continue;
         }
         const Entry& e = m_entries[i];
         const Node& n = *e.node;
         std::u16string name = i == 0 ? u"Root Entry" : n.name;
         for (size_t c = 0; c < name.size() && c < size_t(MaxNameLength); ++c)
-            Put16(p + 2 * c, name[c]);
-        Put16(p + 64, uint16_t((std::min<size_t>(name.size(), MaxNameLength) + 1) * 2));
+            PutLE16(p + 2 * c, name[c]);
+        PutLE16(p + 64, uint16_t((std::min<size_t>(name.size(), MaxNameLength) + 1) * 2));
         p[66] = n.type;
         p[67] = e.red ? 0 : 1;
-        Put32(p + 68, e.left);
-        Put32(p + 72, e.right);
-        Put32(p + 76, e.child);
+        PutLE32(p + 68, e.left);
+        PutLE32(p + 72, e.right);
+        PutLE32(p + 76, e.child);
         PutGuid(p + 80, n.clsid);
-        Put32(p + 96, n.stateBits);
+        PutLE32(p + 96, n.stateBits);
         // Streams carry no times; the root no creation time.
         if (n.type == TypeStorage)
-            Put64(p + 100, n.ctime);
+            PutLE64(p + 100, n.ctime);
         if (n.type != TypeStream)
-            Put64(p + 108, n.mtime);
-        Put32(p + 116, e.node->IsStorage() && i != 0 ? 0 : e.start);
-        Put64(p + 120, e.size);
+            PutLE64(p + 108, n.mtime);
+        PutLE32(p + 116, e.node->IsStorage() && i != 0 ? 0 : e.start);
+        PutLE64(p + 120, e.size);
     }
 
     uint32_t fatStart = next;
@@ -596,30 +577,30 @@ FileImage Writer::Run(const Node& root)
         fat[difatStart + i] = DifSect;
     for (uint64_t s = 0; s < fatSectors; ++s)
         for (uint32_t j = 0; j < PerFat; ++j)
-            Put32(sectorAt(fatStart + s) + 4 * j, fat[s * PerFat + j]);
+            PutLE32(sectorAt(fatStart + s) + 4 * j, fat[s * PerFat + j]);
 
     uint8_t* h = image.front.data();
     std::memcpy(h, Signature, 8);
-    Put16(h + 24, 0x003E);
-    Put16(h + 26, 3);
-    Put16(h + 28, 0xFFFE);
-    Put16(h + 30, 9);
-    Put16(h + 32, 6);
-    Put32(h + 44, uint32_t(fatSectors));
-    Put32(h + 48, dirStart);
-    Put32(h + 56, MiniStreamCutoff);
-    Put32(h + 60, miniFatStart);
-    Put32(h + 64, miniFatSectors);
-    Put32(h + 68, difatSectors ? difatStart : EndOfChain);
-    Put32(h + 72, uint32_t(difatSectors));
+    PutLE16(h + 24, 0x003E);
+    PutLE16(h + 26, 3);
+    PutLE16(h + 28, 0xFFFE);
+    PutLE16(h + 30, 9);
+    PutLE16(h + 32, 6);
+    PutLE32(h + 44, uint32_t(fatSectors));
+    PutLE32(h + 48, dirStart);
+    PutLE32(h + 56, MiniStreamCutoff);
+    PutLE32(h + 60, miniFatStart);
+    PutLE32(h + 64, miniFatSectors);
+    PutLE32(h + 68, difatSectors ? difatStart : EndOfChain);
+    PutLE32(h + 72, uint32_t(difatSectors));
     for (uint32_t i = 0; i < HeaderDifat; ++i)
-        Put32(h + 76 + 4 * i, i < fatSectors ? fatStart + i : FreeSect);
+        PutLE32(h + 76 + 4 * i, i < fatSectors ? fatStart + i : FreeSect);
     uint64_t fatIndex = HeaderDifat;
     for (uint64_t d = 0; d < difatSectors; ++d) {
         uint8_t* p = sectorAt(difatStart + d);
         for (uint32_t j = 0; j < PerFat - 1; ++j, ++fatIndex)
-            Put32(p + 4 * j, fatIndex < fatSectors ? uint32_t(fatStart + fatIndex) : FreeSect);
-        Put32(p + 4 * (PerFat - 1), d + 1 < difatSectors ? uint32_t(difatStart + d + 1) : EndOfChain);
+            PutLE32(p + 4 * j, fatIndex < fatSectors ? uint32_t(fatStart + fatIndex) : FreeSect);
+        PutLE32(p + 4 * (PerFat - 1), d + 1 < difatSectors ? uint32_t(difatStart + d + 1) : EndOfChain);
     }
     image.pieces.insert(image.pieces.begin(), {image.front.data(), image.front.size()});
     image.pieces.push_back({image.back.data(), image.back.size()});
