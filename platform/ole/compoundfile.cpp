@@ -20,7 +20,6 @@ constexpr uint32_t EntrySize = 128;
 constexpr uint32_t MiniSectorSize = 64;
 constexpr uint8_t ZeroSector[512] = {};
 
-
 // Code points of CP1252 0x80..0x9F; the rest of the code page is Latin-1.
 constexpr char16_t Cp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
