@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 python3 scripts/check_layers.py
 BUILD=${ORV_TEST_BUILD:-build/test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_TESTS=ON >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+cmake --build "$BUILD" -j "${ORV_JOBS:-$(nproc)}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ORV_DISPLAY=headless
@@ -19,7 +19,7 @@ TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/orv-tests-XXXXXX")
 chmod 755 "$TMPDIR"
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "$BUILD" --output-on-failure -j "${ORV_JOBS:-$(nproc)}" "$@"
 left=$(ls -A "$TMPDIR")
 if [ -n "$left" ]; then
     echo "Tests left these in the temporary directory: $left" >&2
