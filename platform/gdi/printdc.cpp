@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/gdi/print_internal.h"
 #include "platform/kernel/dosfs.h"
@@ -261,6 +262,8 @@ public:
     int fd = -1;
     std::atomic<int> writeErrno = 0;  // set by the writer's thread
     PdfWriter writer;
+    // The one-pixel pictures of the document's areas of one colour, by colour.
+    std::unordered_map<uint32_t, std::shared_ptr<cairo_surface_t>> solids;
 
     static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length)
     {
@@ -301,6 +304,7 @@ public:
     void Abort()
     {
         writer.Close();
+        solids.clear();
         if (fd >= 0)
             ::close(fd);
         fd = -1;
@@ -446,8 +450,80 @@ public:
                 continue;
             int x0 = s.Bpp() == 24 ? first / 3 : first * 8;
             int x1 = s.Bpp() == 24 ? last / 3 + 1 : std::min(geo.width, last * 8 + 8);
-            EmitStrip(x0, top, x1 - x0, bottom - top);
+            if (s.Bpp() == 24)
+                EmitTiles(x0, top, x1, bottom);
+            else
+                EmitStrip(x0, top, x1 - x0, bottom - top);
         }
+    }
+
+    // A strip of colour cut into tiles: runs of tiles of one colour go as that colour (a
+    // picture of one pixel, drawn as every other picture is, so the pixels it covers are
+    // the same), white runs not at all, and runs of mixed tiles as pictures. Areas of one
+    // colour, the bulk of most pages, then cost the compressor nothing.
+    void EmitTiles(int x0, int y0, int x1, int y1)
+    {
+        constexpr int kTile = 16;
+        constexpr uint32_t kMixed = 0xFFFFFFFFu;
+        constexpr uint32_t kWhite = 0xFFFFFFu;
+        Surface& s = OwnSurface();
+        int runStart = x0;
+        uint32_t runClass = kWhite;
+        auto flush = [&](int end) {
+            if (end <= runStart)
+                return;
+            if (runClass == kMixed)
+                EmitStrip(runStart, y0, end - runStart, y1 - y0);
+            else if (runClass != kWhite)
+                EmitSolid(runStart, y0, end - runStart, y1 - y0, runClass);
+        };
+        for (int tx = x0; tx < x1; tx += kTile) {
+            int te = std::min(x1, tx + kTile);
+            size_t bytes = static_cast<size_t>(te - tx) * 3;
+            const uint8_t* first = s.Row(y0) + static_cast<ptrdiff_t>(tx) * 3;
+            uint32_t cls = (uint32_t{first[2]} << 16) | (uint32_t{first[1]} << 8) | first[0];
+            // One row of the tile is uniform when it equals itself shifted by a pixel.
+            bool uniform = std::memcmp(first, first + 3, bytes - 3) == 0;
+            for (int y = y0 + 1; uniform && y < y1; ++y)
+                uniform = std::memcmp(s.Row(y) + static_cast<ptrdiff_t>(tx) * 3, first, bytes) == 0;
+            if (!uniform)
+                cls = kMixed;
+            if (cls != runClass) {
+                flush(tx);
+                runStart = tx;
+                runClass = cls;
+            }
+        }
+        flush(x1);
+    }
+
+    // One pixel of the colour, shared by every area of that colour in the document.
+    std::shared_ptr<cairo_surface_t> SolidPicture(uint32_t rgb)
+    {
+        auto it = solids.find(rgb);
+        if (it != solids.end())
+            return it->second;
+        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+        if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(img);
+            return nullptr;
+        }
+        cairo_surface_flush(img);
+        *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img)) = rgb;
+        cairo_surface_mark_dirty(img);
+        std::shared_ptr<cairo_surface_t> picture(img, &cairo_surface_destroy);
+        solids.emplace(rgb, picture);
+        return picture;
+    }
+
+    void EmitSolid(int x0, int y0, int width, int rows, uint32_t rgb)
+    {
+        std::shared_ptr<cairo_surface_t> picture = SolidPicture(rgb);
+        if (!picture) {
+            writeErrno = ENOMEM;
+            return;
+        }
+        PostPicture(std::move(picture), x0, y0, width, rows, 1, 1);
     }
 
     void EmitStrip(int x0, int y0, int width, int rows)
@@ -477,18 +553,25 @@ public:
             }
         }
         cairo_surface_mark_dirty(img);
+        PostPicture(std::shared_ptr<cairo_surface_t>(img, &cairo_surface_destroy), x0, y0, width, rows, width, rows);
+    }
+
+    // Draws a picture of pictureW x pictureH pixels over the band's pixels (x0, y0) to
+    // (x0 + width, y0 + rows).
+    void PostPicture(std::shared_ptr<cairo_surface_t> picture, int x0, int y0, int width, int rows, int pictureW,
+                     int pictureH)
+    {
         Geometry g = geo;
         double left = g.offX + x0, top = g.offY + bandTop + y0;
         // The picture goes with the step, so a dropped step frees it too.
-        std::shared_ptr<cairo_surface_t> picture(img, &cairo_surface_destroy);
-        writer.Post([picture, g, left, top, width, rows](cairo_t* cr) {
+        writer.Post([picture, g, left, top, width, rows, pictureW, pictureH](cairo_t* cr) {
             cairo_save(cr);
             cairo_scale(cr, 72.0 / g.dpiX, 72.0 / g.dpiY);
             // A hair inside the pixel grid on every side: readers that give an image every
             // pixel its edges touch (poppler does) then draw it at exactly its own size,
             // without resampling, whatever the rounding of the page's point coordinates.
             cairo_translate(cr, left + kEdge, top + kEdge);
-            cairo_scale(cr, (width - 2 * kEdge) / width, (rows - 2 * kEdge) / rows);
+            cairo_scale(cr, (width - 2 * kEdge) / pictureW, (rows - 2 * kEdge) / pictureH);
             cairo_set_source_surface(cr, picture.get(), 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
             cairo_paint(cr);
@@ -554,7 +637,9 @@ public:
             return Fail(SP_ERROR, "No document was started.");
         if (!Continue())
             return SP_APPABORT;
-        if (writer.Finish() != CAIRO_STATUS_SUCCESS || writeErrno)
+        cairo_status_t finished = writer.Finish();
+        solids.clear();
+        if (finished != CAIRO_STATUS_SUCCESS || writeErrno)
             return WriteFailure();
         if (::fsync(fd) != 0 || ::close(fd) != 0) {
             fd = -1;
