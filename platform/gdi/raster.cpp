@@ -83,6 +83,7 @@ BrushSampler MakeBrushSampler(DeviceContext& dc, HBRUSH brush)
 namespace {
 
 bool g_brushRowRoad = true;
+bool g_directRows = true;
 
 int32_t Wrap(int32_t v, int32_t n) { return (v % n + n) % n; }
 
@@ -233,6 +234,7 @@ private:
 
 void test_switches::BrushRowRoad(bool on) { g_brushRowRoad = on; }
 bool test_switches::BrushRowRoadOn() { return g_brushRowRoad; }
+void test_switches::DirectRows(bool on) { g_directRows = on; }
 
 bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary)
 {
@@ -526,8 +528,10 @@ void ThinLine(DeviceContext& dc, POINT a, POINT b, const PenInfo& pen, int& styl
 }
 
 // Pixels whose distance to the segment is at most (w - 1) / 2; even widths are
-// centred half a pixel up and left so that they cover exactly w rows or columns.
-Region WideSegment(POINT a, POINT b, int w, const RECT& limit)
+// centred half a pixel up and left so that they cover exactly w rows or columns. The pen's
+// area on a row is one interval (it is convex): row(y, x0, x1) hears each non-empty one.
+template <typename RowOut>
+void WideSegmentRows(POINT a, POINT b, int w, const RECT& limit, RowOut&& row)
 {
     double r = (w - 1) / 2.0 + 1e-9;
     double shift = (w % 2 == 0) ? -0.5 : 0.0;
@@ -545,10 +549,9 @@ Region WideSegment(POINT a, POINT b, int w, const RECT& limit)
     int32_t right = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r)) + 1;
     top = std::max<int32_t>(top, limit.top - 1);
     bottom = std::min<int32_t>(bottom, limit.bottom);
-    std::vector<std::vector<Span>> rows;
     for (int32_t y = top; y <= bottom; ++y) {
-        // The pen's area on a row is one interval (it is convex): start from the pixel
-        // nearest the segment on this row and search outwards for both ends.
+        // Start from the pixel nearest the segment on this row and search outwards for
+        // both ends.
         double t = vy != 0 ? std::clamp((y - ay) / vy, 0.0, 1.0) : 0.5;
         int32_t c = static_cast<int32_t>(std::lround(ax + t * vx));
         int32_t start = INT32_MIN;
@@ -557,10 +560,8 @@ Region WideSegment(POINT a, POINT b, int w, const RECT& limit)
                 start = c + d;
                 break;
             }
-        if (start == INT32_MIN) {
-            rows.emplace_back();
+        if (start == INT32_MIN)
             continue;
-        }
         int32_t lo = left, hi = start;
         while (lo < hi) {
             int32_t m = lo + (hi - lo) / 2;
@@ -579,10 +580,74 @@ Region WideSegment(POINT a, POINT b, int w, const RECT& limit)
             else
                 hi = m - 1;
         }
-        rows.push_back(std::vector<Span>{{x0, lo + 1}});
+        row(y, x0, lo + 1);
     }
-    return Region::FromRows(top, rows);
 }
+
+// One row's piece of an area: [x0, x1) on row y.
+struct RowPiece {
+    int32_t y, x0, x1;
+};
+
+// Sorts the pieces and joins those of a row that overlap or touch; out(y, spans, count)
+// hears every row that holds any, in increasing y, with sorted, disjoint spans.
+template <typename RowsOut>
+void MergeRowPieces(std::vector<RowPiece>& pieces, RowsOut&& out)
+{
+    std::sort(pieces.begin(), pieces.end(),
+              [](const RowPiece& a, const RowPiece& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    std::vector<Span> spans;
+    for (size_t i = 0; i < pieces.size();) {
+        int32_t y = pieces[i].y;
+        spans.clear();
+        for (; i < pieces.size() && pieces[i].y == y; ++i) {
+            if (!spans.empty() && pieces[i].x0 <= spans.back().x1)
+                spans.back().x1 = std::max(spans.back().x1, pieces[i].x1);
+            else
+                spans.push_back(Span{pieces[i].x0, pieces[i].x1});
+        }
+        out(y, spans);
+    }
+}
+
+// The same rows as a region.
+Region RegionOfRowPieces(std::vector<RowPiece>& pieces)
+{
+    std::vector<std::vector<Span>> rows;
+    int32_t first = 0;
+    MergeRowPieces(pieces, [&](int32_t y, const std::vector<Span>& spans) {
+        if (rows.empty())
+            first = y;
+        rows.resize(static_cast<size_t>(y - first));
+        rows.push_back(spans);
+    });
+    return Region::FromRows(first, rows);
+}
+
+// Spans of rows painted straight onto the surface in one colour, cut to the clip's one
+// rectangle: the road for plain copies, which needs no region.
+class ClippedRows {
+public:
+    ClippedRows(Surface& surface, uint32_t pixel, const RECT& clip) : m_fill(surface, pixel), m_clip(clip) {}
+    void Row(int32_t y, const Span* spans, size_t count)
+    {
+        if (y < m_clip.top || y >= m_clip.bottom)
+            return;
+        m_cut.clear();
+        for (size_t i = 0; i < count; ++i) {
+            int32_t x0 = std::max<int32_t>(spans[i].x0, m_clip.left), x1 = std::min<int32_t>(spans[i].x1, m_clip.right);
+            if (x0 < x1)
+                m_cut.push_back(Span{x0, x1});
+        }
+        if (!m_cut.empty())
+            m_fill.Row(y, m_cut.data(), m_cut.size());
+    }
+
+private:
+    SolidFill m_fill;
+    RECT m_clip;
+    std::vector<Span> m_cut;
+};
 
 POINT ToSurface(DeviceContext& dc, LONG x, LONG y)
 {
@@ -607,11 +672,22 @@ void StrokePath(DeviceContext& dc, const POINT* pts, int count, bool closed)
             ThinLine(dc, sp[i], sp[i + 1], pen, stylePos);
         return;
     }
-    RECT lim = dc.SurfaceClip().Bounds();
-    Region area;
+    const Region& clip = dc.SurfaceClip();
+    RECT lim = clip.Bounds();
+    // The segments' rows gathered and joined once, not a region united per segment.
+    std::vector<RowPiece> pieces;
     for (size_t i = 0; i + 1 < sp.size(); ++i)
-        area = area.United(WideSegment(sp[i], sp[i + 1], pen.width, lim));
-    dc.PaintAreaColor(area, pen.color, dc.State().rop2);
+        WideSegmentRows(sp[i], sp[i + 1], pen.width, lim, [&](int32_t y, int32_t x0, int32_t x1) {
+            pieces.push_back(RowPiece{y, x0, x1});
+        });
+    Surface* surf = dc.Target();
+    if (g_directRows && surf && dc.State().rop2 == R2_COPYPEN && clip.Complexity() == SIMPLEREGION) {
+        ClippedRows rows(*surf, dc.PixelFor(pen.color), lim);
+        MergeRowPieces(pieces,
+                       [&](int32_t y, const std::vector<Span>& spans) { rows.Row(y, spans.data(), spans.size()); });
+        return;
+    }
+    dc.PaintAreaColor(RegionOfRowPieces(pieces), pen.color, dc.State().rop2);
 }
 
 // ---- Closed shapes ----
@@ -620,38 +696,49 @@ void StrokePath(DeviceContext& dc, const POINT* pts, int count, bool closed)
 // The whole plane: shapes made without a clip to stay inside.
 const RECT kNoLimit{INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4};
 
+// The interval of row y inside a convex shape that is symmetric about the middle of
+// [l, r), found by binary searches from the middle; false when the row holds none.
+template <typename Inside>
+bool ConvexRow(int32_t l, int32_t r, int32_t y, const Inside& in, int32_t& x0, int32_t& x1)
+{
+    int32_t mid = l + (r - l) / 2;
+    int32_t c;
+    if (in(mid, y))
+        c = mid;
+    else if (mid - 1 >= l && in(mid - 1, y))
+        c = mid - 1;
+    else
+        return false;
+    int32_t lo = l, hi = c;  // leftmost inside in [lo, hi]
+    while (lo < hi) {
+        int32_t m = lo + (hi - lo) / 2;
+        if (in(m, y))
+            hi = m;
+        else
+            lo = m + 1;
+    }
+    x0 = lo;
+    lo = c;
+    hi = r - 1;  // rightmost inside
+    while (lo < hi) {
+        int32_t m = lo + (hi - lo + 1) / 2;
+        if (in(m, y))
+            lo = m;
+        else
+            hi = m - 1;
+    }
+    x1 = lo + 1;
+    return true;
+}
+
 template <typename Inside>
 Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const Inside& in, const RECT& limit)
 {
     std::vector<std::vector<Span>> rows;
     int32_t first = std::max(t, limit.top), last = std::min(b, limit.bottom);
     for (int32_t y = first; y < last; ++y) {
-        int32_t x0 = INT32_MAX, x1 = INT32_MIN;
-        int32_t mid = l + (r - l) / 2;
-        // Binary searches from the middle of the row: the shape is convex and symmetric.
-        if (in(mid, y) || (mid - 1 >= l && in(mid - 1, y))) {
-            int32_t c = in(mid, y) ? mid : mid - 1;
-            int32_t lo = l, hi = c;  // leftmost inside in [lo, hi]
-            while (lo < hi) {
-                int32_t m = lo + (hi - lo) / 2;
-                if (in(m, y))
-                    hi = m;
-                else
-                    lo = m + 1;
-            }
-            x0 = lo;
-            lo = c;
-            hi = r - 1;  // rightmost inside
-            while (lo < hi) {
-                int32_t m = lo + (hi - lo + 1) / 2;
-                if (in(m, y))
-                    lo = m;
-                else
-                    hi = m - 1;
-            }
-            x1 = lo;
-        }
-        rows.push_back(x0 <= x1 ? std::vector<Span>{{x0, x1 + 1}} : std::vector<Span>{});
+        int32_t x0, x1;
+        rows.push_back(ConvexRow(l, r, y, in, x0, x1) ? std::vector<Span>{{x0, x1}} : std::vector<Span>{});
     }
     return Region::FromRows(first, rows);
 }
@@ -714,6 +801,148 @@ Region ShapeArea(Shape shape, int32_t l, int32_t t, int32_t r, int32_t b, int32_
     }
 }
 
+// The rows of a rectangle, ellipse or rounded rectangle one at a time, the pixels of
+// ShapeArea without a region; for boxes of sides up to 2^15.
+class ShapeRows {
+public:
+    ShapeRows(Shape shape, int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh)
+        : m_shape(shape), m_l(l), m_t(t), m_r(r), m_b(b)
+    {
+        if (shape == Shape::Rect) {
+            // As FromRect takes them: a box given the wrong way round is turned.
+            if (m_l > m_r)
+                std::swap(m_l, m_r);
+            if (m_t > m_b)
+                std::swap(m_t, m_b);
+        }
+        if (shape == Shape::RoundRect && r > l && b > t) {
+            m_ew = std::min(std::abs(ew), r - l);
+            m_eh = std::min(std::abs(eh), b - t);
+            if (m_ew < 2 || m_eh < 2)
+                m_shape = Shape::Rect;
+        }
+    }
+    int32_t Top() const { return m_t; }
+    int32_t Bottom() const { return m_b; }
+    static bool Fits(int32_t l, int32_t t, int32_t r, int32_t b)
+    {
+        return int64_t(r) - l <= (1 << 15) && int64_t(b) - t <= (1 << 15);
+    }
+    // The sorted, disjoint spans of row y.
+    void Row(int32_t y, std::vector<Span>& out) const
+    {
+        out.clear();
+        if (m_r <= m_l || y < m_t || y >= m_b)
+            return;
+        switch (m_shape) {
+        case Shape::Rect: out.push_back(Span{m_l, m_r}); return;
+        case Shape::Ellipse: AddEllipse(m_l, m_t, m_r, m_b, y, out); return;
+        default: break;
+        }
+        // The corner ellipses and the cross between them, as RoundRectArea unites them.
+        if (m_l + m_ew / 2 < m_r - m_ew / 2)
+            out.push_back(Span{m_l + m_ew / 2, m_r - m_ew / 2});
+        if (y >= m_t + m_eh / 2 && y < m_b - m_eh / 2)
+            out.push_back(Span{m_l, m_r});
+        AddEllipse(m_l, m_t, m_l + m_ew, m_t + m_eh, y, out);
+        AddEllipse(m_r - m_ew, m_t, m_r, m_t + m_eh, y, out);
+        AddEllipse(m_l, m_b - m_eh, m_l + m_ew, m_b, y, out);
+        AddEllipse(m_r - m_ew, m_b - m_eh, m_r, m_b, y, out);
+        std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+        size_t n = 0;
+        for (const Span& sp : out) {
+            if (n > 0 && sp.x0 <= out[n - 1].x1)
+                out[n - 1].x1 = std::max(out[n - 1].x1, sp.x1);
+            else
+                out[n++] = sp;
+        }
+        out.resize(n);
+    }
+
+private:
+    // The ellipse touching the box's edges on row y, by EllipseArea's pixel test.
+    static void AddEllipse(int32_t l, int32_t t, int32_t r, int32_t b, int32_t y, std::vector<Span>& out)
+    {
+        if (r <= l || b <= t || y < t || y >= b)
+            return;
+        const int64_t w = int64_t(r) - l, h = int64_t(b) - t, ww = w * w, hh = h * h, sum = int64_t(l) + r,
+                      sumY = int64_t(t) + b;
+        auto in = [=](int32_t x, int32_t yy) {
+            const int64_t ex = 2 * int64_t(x) + 1 - sum, ey = 2 * int64_t(yy) + 1 - sumY;
+            return uint64_t(ex * ex) * uint64_t(hh) + uint64_t(ey * ey) * uint64_t(ww) <= uint64_t(ww) * uint64_t(hh);
+        };
+        int32_t x0, x1;
+        if (ConvexRow(l, r, y, in, x0, x1))
+            out.push_back(Span{x0, x1});
+    }
+
+    Shape m_shape;
+    int32_t m_l, m_t, m_r, m_b;
+    int32_t m_ew = 0, m_eh = 0;
+};
+
+// a less b, both sorted and disjoint.
+void SubtractSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>& out)
+{
+    out.clear();
+    size_t j = 0;
+    for (Span sp : a) {
+        while (j < b.size() && b[j].x1 <= sp.x0)
+            ++j;
+        for (size_t k = j; k < b.size() && b[k].x0 < sp.x1; ++k) {
+            if (b[k].x0 > sp.x0)
+                out.push_back(Span{sp.x0, b[k].x0});
+            sp.x0 = std::max(sp.x0, b[k].x1);
+        }
+        if (sp.x0 < sp.x1)
+            out.push_back(sp);
+    }
+}
+
+// A shape with a solid or no brush and a plain pen, copied onto a clip of one rectangle:
+// its rows go straight to the surface. False when the shape needs the general road.
+bool DrawShapeRows(DeviceContext& dc, Shape shape, const PenInfo& pen, int32_t L, int32_t T, int32_t R, int32_t B,
+                   int32_t oL, int32_t oT, int32_t oR, int32_t oB, LONG dew, LONG deh)
+{
+    Surface* surf = dc.Target();
+    const Region& clip = dc.SurfaceClip();
+    if (!g_directRows || !surf || dc.State().rop2 != R2_COPYPEN || clip.Complexity() != SIMPLEREGION)
+        return false;
+    BrushSampler brush = MakeBrushSampler(dc, dc.State().brush);
+    if (!brush.null && !brush.solid)
+        return false;
+    if (!ShapeRows::Fits(oL, oT, oR, oB) || !ShapeRows::Fits(L, T, R, B))
+        return false;
+    RECT c = clip.Bounds();
+    std::vector<Span> outerSpans, innerSpans, ring;
+    if (pen.null) {
+        if (brush.null)
+            return true;
+        ShapeRows area(shape, L, T, R - 1, B - 1, dew, deh);
+        ClippedRows fill(*surf, brush.solidPixel, c);
+        for (int32_t y = std::max<int32_t>(area.Top(), c.top); y < std::min<int32_t>(area.Bottom(), c.bottom); ++y) {
+            area.Row(y, innerSpans);
+            fill.Row(y, innerSpans.data(), innerSpans.size());
+        }
+        return true;
+    }
+    int w = pen.width;
+    ShapeRows outer(shape, oL, oT, oR, oB, dew, deh);
+    ShapeRows inner(shape, oL + w, oT + w, oR - w, oB - w, dew - 2 * w, deh - 2 * w);
+    ClippedRows fill(*surf, brush.null ? 0 : brush.solidPixel, c), frame(*surf, dc.PixelFor(pen.color), c);
+    // The inner box may lie beyond the outer one (a box turned the right way round).
+    int32_t top = std::min(outer.Top(), inner.Top()), bottom = std::max(outer.Bottom(), inner.Bottom());
+    for (int32_t y = std::max<int32_t>(top, c.top); y < std::min<int32_t>(bottom, c.bottom); ++y) {
+        outer.Row(y, outerSpans);
+        inner.Row(y, innerSpans);
+        if (!brush.null)
+            fill.Row(y, innerSpans.data(), innerSpans.size());
+        SubtractSpans(outerSpans, innerSpans, ring);
+        frame.Row(y, ring.data(), ring.size());
+    }
+    return true;
+}
+
 void DrawShape(DeviceContext& dc, Shape shape, int l, int t, int r, int b, int ew, int eh)
 {
     POINT a = ToSurface(dc, l, t), c = ToSurface(dc, r, b);
@@ -724,23 +953,26 @@ void DrawShape(DeviceContext& dc, Shape shape, int l, int t, int r, int b, int e
     // One pixel beyond the clip on each side keeps frame edges right where they are cut.
     RECT lim = dc.SurfaceClip().Bounds();
     lim = RECT{lim.left - 1, lim.top - 1, lim.right + 1, lim.bottom + 1};
-    if (pen.null) {
-        // Without a pen the filled area is one pixel smaller to the right and bottom.
-        dc.PaintArea(ShapeArea(shape, L, T, R - 1, B - 1, dew, deh, lim), dc.State().brush, rop2);
-        return;
-    }
     int w = pen.width;
     int32_t oL = L, oT = T, oR = R, oB = B;
-    if (pen.style != PS_INSIDEFRAME && w > 1) {
+    if (!pen.null && pen.style != PS_INSIDEFRAME && w > 1) {
         oL -= w / 2;
         oT -= w / 2;
         oR += (w - 1) / 2;
         oB += (w - 1) / 2;
     }
+    bool styledFrame = shape == Shape::Rect && w == 1 && pen.style != PS_SOLID && pen.style != PS_INSIDEFRAME;
+    if (!(styledFrame && !pen.null) && DrawShapeRows(dc, shape, pen, L, T, R, B, oL, oT, oR, oB, dew, deh))
+        return;
+    if (pen.null) {
+        // Without a pen the filled area is one pixel smaller to the right and bottom.
+        dc.PaintArea(ShapeArea(shape, L, T, R - 1, B - 1, dew, deh, lim), dc.State().brush, rop2);
+        return;
+    }
     Region outer = ShapeArea(shape, oL, oT, oR, oB, dew, deh, lim);
     Region inner = ShapeArea(shape, oL + w, oT + w, oR - w, oB - w, dew - 2 * w, deh - 2 * w, lim);
     dc.PaintArea(inner, dc.State().brush, rop2);
-    if (shape == Shape::Rect && w == 1 && pen.style != PS_SOLID && pen.style != PS_INSIDEFRAME) {
+    if (styledFrame) {
         // Styled frames follow the pattern around the rectangle.
         POINT pts[] = {dc.ToLogical(L - dc.Origin().x, T - dc.Origin().y),
                        dc.ToLogical(R - 1 - dc.Origin().x, T - dc.Origin().y),

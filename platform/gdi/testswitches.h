@@ -9,6 +9,10 @@ namespace gdi::test_switches {
 void BrushRowRoad(bool on);
 bool BrushRowRoadOn();
 
+// Off: shapes and wide lines are always made as regions first, never painted row by row
+// straight onto the surface.
+void DirectRows(bool on);
+
 // Off: solid 24-bit spans are stored 16 bytes at a time even where 32-byte stores exist.
 void WideSpanStores(bool on);
 

@@ -192,3 +192,70 @@ TEST(FastRoads, PolygonsCutToTheClipMatchTheirWholeRegions)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Bits(const Canvas& c, size_t n)
+{
+    std::vector<uint8_t> v(n);
+    GetBitmapBits(c.bitmap(), static_cast<LONG>(n), v.data());
+    return v;
+}
+
+// Rectangles, ellipses, rounded rectangles and polygons painted row by row straight onto
+// the surface give the pixels of the region road: pens of widths 0 to 6 (null, solid,
+// inside-frame, styled), solid, null and hatched brushes, boxes given either way round,
+// corners larger than the box, shapes cut by the clip, at every depth.
+TEST(FastRoads, ShapesPaintedByRowsMatchTheirRegions)
+{
+    std::mt19937 rng(11);
+    auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int bpp : {1, 4, 8, 24}) {
+        const int w = 90, h = 70;
+        const size_t bytes = static_cast<size_t>((w * bpp + 15) / 16 * 2 * h);
+        for (int round = 0; round < 300; ++round) {
+            int kind = coord(0, 3), width = coord(0, 6), style = coord(0, 3), fill = coord(0, 2);
+            int l = coord(-20, 100), t = coord(-20, 80), r = coord(-20, 100), b = coord(-20, 80);
+            int ew = coord(-10, 60), eh = coord(-10, 60);
+            POINT last{coord(-20, 100), coord(-20, 80)};
+            bool clipped = coord(0, 1) == 1;
+            std::vector<uint8_t> pictures[2];
+            for (bool direct : {false, true}) {
+                gdi::test_switches::DirectRows(direct);
+                Canvas c(w, h, bpp);
+                if (clipped) {
+                    HRGN clip = CreateRectRgn(7, 5, 71, 60);
+                    SelectClipRgn(c.dc(), clip);
+                    DeleteObject(clip);
+                }
+                static const int kStyles[] = {PS_SOLID, PS_INSIDEFRAME, PS_DOT, PS_NULL};
+                HPEN pen = CreatePen(kStyles[style], width, RGB(200, 40, 10));
+                HBRUSH brush = fill == 0   ? CreateSolidBrush(RGB(10, 90, 250))
+                               : fill == 1 ? HBRUSH(GetStockObject(NULL_BRUSH).value)
+                                           : CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+                HGDIOBJ oldPen = SelectObject(c.dc(), pen), oldBrush = SelectObject(c.dc(), brush);
+                switch (kind) {
+                case 0: Rectangle(c.dc(), l, t, r, b); break;
+                case 1: Ellipse(c.dc(), l, t, r, b); break;
+                case 2: RoundRect(c.dc(), l, t, r, b, ew, eh); break;
+                default: {
+                    POINT pts[4] = {{l, t}, {r, b}, {l, b}, last};
+                    Polygon(c.dc(), pts, 4);
+                }
+                }
+                SelectObject(c.dc(), oldPen);
+                SelectObject(c.dc(), oldBrush);
+                DeleteObject(pen);
+                if (fill != 1)
+                    DeleteObject(brush);
+                pictures[direct] = Bits(c, bytes);
+            }
+            gdi::test_switches::DirectRows(true);
+            ASSERT_EQ(pictures[1], pictures[0]) << bpp << " bits, shape " << kind << " pen " << width << "/" << style
+                                                << " brush " << fill << " box " << l << "," << t << "-" << r << "," << b
+                                                << " corners " << ew << "x" << eh << (clipped ? " clipped" : "");
+        }
+    }
+}
+
+}  // namespace
