@@ -11,7 +11,7 @@ PACKAGES=(
     python3-olefile libgsf-bin libgsf-1-dev
     xdg-utils shared-mime-info libglib2.0-bin
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-    fonts-liberation fonts-dejavu-core
+    fonts-liberation fonts-dejavu-core ncal
 )
 
 missing=()
