@@ -151,8 +151,11 @@ ERRORCODE ReadItem(CStorageDevice* device, uint16_t word, CObjectTableItem& item
         std::memcpy(item.textBytes.data(), own + 2, item.textBytes.size());
         if (item.version == -1) {
             std::memset(item.textBytes.data(), 0, 8);
-            PutLE32(item.textBytes.data() + 8, static_cast<uint32_t>(item.rect.right - item.rect.left));
-            PutLE32(item.textBytes.data() + 12, static_cast<uint32_t>(item.rect.bottom - item.rect.top));
+            // In 32 bits, wrapping as the format's writer did for edges far apart.
+            PutLE32(item.textBytes.data() + 8,
+                    static_cast<uint32_t>(item.rect.right) - static_cast<uint32_t>(item.rect.left));
+            PutLE32(item.textBytes.data() + 12,
+                    static_cast<uint32_t>(item.rect.bottom) - static_cast<uint32_t>(item.rect.top));
         }
         return ERRORCODE_None;
     }
