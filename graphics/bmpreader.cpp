@@ -17,6 +17,9 @@ ERRORCODE CBmpGraphicReader::Examine(const CGraphicImportInfo* info)
     file.Close();
     if (e != ERRORCODE_None)
         return e;
+    // The header reader takes any depth; only those the rows can be read at make a picture.
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+        return ERRORCODE_TypeOutOfRange;
     m_info.m_header_size = static_cast<uint32_t>(headerSize);
     m_info.m_bits_per_pixel = static_cast<uint8_t>(bits);
     m_info.m_compression = static_cast<uint8_t>(compression);

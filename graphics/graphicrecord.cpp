@@ -383,7 +383,7 @@ ERRORCODE CGraphicRecord::SetFromImportInfo(const CGraphicImportInfo* info)
         e = SetName(info->m_virtual_name);
     } else {
         const std::string part = NamingPart(m_file_reference);
-        size_t start = part.find_last_of('\\');
+        size_t start = part.find_last_of("\\/");
         start = start == std::string::npos ? 0 : start + 1;
         if (start == 0 && part.size() >= 2 && part[1] == ':')
             start = 2;
