@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -523,4 +524,27 @@ TEST(GraphicEmbed, PhotoCdGraphicsAreNeverEmbedded)
     CByteBlockDevice device(Bytes(100, 1));
     EXPECT_EQ(record.EmbedFileCopy(&device), ERRORCODE_None);
     EXPECT_EQ(record.m_embedded, 0);
+}
+
+// A block written by an independent deflate (the fuzzing seed, made with Python's zlib)
+// reads back: the layout is the one described, not only the one this program writes.
+TEST(StoredImage, ABlockFromAnotherWriterReads)
+{
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/fuzz/corpus/graphicrecord/stored_rgb", std::ios::binary);
+    Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(seed.size(), 1u);
+    CByteBlockDevice device(Bytes(seed.begin() + 1, seed.end()));
+    CStoredImageSource source(&device);
+    ASSERT_TRUE(source.Open());
+    CImageInfo info;
+    const Bytes rows = AllRows(&source, &info);
+    EXPECT_EQ(info.m_width, 4);
+    EXPECT_EQ(info.m_height, 5);
+    EXPECT_EQ(source.Header().m_strips, 2u);
+    ASSERT_EQ(rows.size(), 60u);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const int stored = info.m_bottom_up ? 4 - y : y;
+            EXPECT_EQ(rows[static_cast<size_t>(y * 12 + x)], (x * 7 + stored * 3) & 255) << y << "," << x;
+        }
 }
