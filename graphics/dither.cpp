@@ -139,6 +139,18 @@ const DitherMatrices& CurrentDitherMatrices()
 
 uint8_t CubeToPalette(int cubeIndex) { return g_cubeToPalette[std::clamp(cubeIndex, 0, 215)]; }
 
+uint8_t CubeDither(int r, int g, int b, int threshold)
+{
+    int index = CubeIndex(CubeLevel(r), CubeLevel(g), CubeLevel(b));
+    if (CubeFraction(r) >= threshold)
+        index += 1;
+    if (CubeFraction(g) >= threshold)
+        index += 6;
+    if (CubeFraction(b) >= threshold)
+        index += 36;
+    return CubeToPalette(index);
+}
+
 void AdjustColors(const ColorAdjustment& adjust, uint8_t* triples, int count, int redOffset, BOOL bgrOut,
                   uint8_t* grey)
 {
@@ -240,15 +252,7 @@ void ConvertRowColor(const RowConversion& conversion, int count, int startColumn
             *dest++ = static_cast<uint8_t>(((p[0] >> 2) >= t ? 4 : 0) | ((p[1] >> 2) >= t ? 2 : 0) |
                                            ((p[2] >> 2) >= t ? 1 : 0));
         } else {
-            const int t = m.cube[row + column];
-            int index = CubeIndex(CubeLevel(p[0]), CubeLevel(p[1]), CubeLevel(p[2]));
-            if (CubeFraction(p[0]) >= t)
-                index += 1;
-            if (CubeFraction(p[1]) >= t)
-                index += 6;
-            if (CubeFraction(p[2]) >= t)
-                index += 36;
-            *dest++ = CubeToPalette(index);
+            *dest++ = CubeDither(p[0], p[1], p[2], m.cube[row + column]);
         }
     }
 }
@@ -373,15 +377,8 @@ void DitherImage(int sourceWidth, int sourceHeight, uint8_t* dest, int targetWid
                         out[tx++] = 7;
                         continue;
                     }
-                    const int t = m0[(ty & 7) * 8 + (tx & 7)];
-                    int index = CubeIndex(CubeLevel(r), CubeLevel(g), CubeLevel(b));
-                    if (CubeFraction(r) >= t)
-                        index += 1;
-                    if (CubeFraction(g) >= t)
-                        index += 6;
-                    if (CubeFraction(b) >= t)
-                        index += 36;
-                    out[tx++] = CubeToPalette(index);
+                    out[tx] = CubeDither(r, g, b, m0[(ty & 7) * 8 + (tx & 7)]);
+                    ++tx;
                 }
             }
             ++ty;

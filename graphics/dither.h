@@ -42,6 +42,9 @@ inline int CubeNearest(int v) { return (v + 25) / 51; }
 inline int CubeIndex(int r, int g, int b) { return r + 6 * g + 36 * b; }
 // The palette index of a cube index (the built-in 256-colour table's entry of its colour).
 uint8_t CubeToPalette(int cubeIndex);
+// The ordered dither of a colour to the cube: each channel rounds up a level when its
+// fraction reaches the threshold (1 .. 50).
+uint8_t CubeDither(int r, int g, int b, int threshold);
 
 // ---- Colour adjustment ----
 

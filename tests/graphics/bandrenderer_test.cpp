@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "pageobjects/rendercontext.h"
@@ -249,39 +250,32 @@ TEST(BandOutput, MaskedBandsShowThePictureOnlyWhereTheMaskIsBlack)
 TEST(BandDiffusion, TheStateIsKeptForADrawingThatContinuesWhereThisOneStopped)
 {
     std::unique_ptr<DiffusionState> state;
-    TestRenderer r(50, 40, 10, 8);
-    r.m_dither_mode = 1;
-    r.m_error_slot = &state;
-    r.m_bits = 1;
-    ASSERT_TRUE(r.SetupGeometry());
-    ASSERT_TRUE(r.SetupBands(0, TRUE, TRUE, FALSE));
+    // A diffused one-bit drawing of the picture limited to the update rectangle (none: all).
+    auto draw = [&](const RECT* update, std::unique_ptr<TestRenderer>& r) {
+        r = std::make_unique<TestRenderer>(50, 40, 10, 8);
+        r->m_dither_mode = 1;
+        r->m_error_slot = &state;
+        r->m_bits = 1;
+        r->m_update = update;
+        return r->SetupGeometry() && r->SetupBands(0, TRUE, TRUE, FALSE);
+    };
+    std::unique_ptr<TestRenderer> r;
+    ASSERT_TRUE(draw(nullptr, r));
     ASSERT_NE(state, nullptr);
     DiffusionState* first = state.get();
     EXPECT_EQ(first->nextRow, 0);
-    r.m_current_row = 20;
-    r.context.m_updateRect = RECT{0, 0, 50, 20};
-    r.EndBands();
+    r->m_current_row = 20;
+    r->context.m_updateRect = RECT{0, 0, 50, 20};
+    r->EndBands();
     EXPECT_EQ(state->nextRow, 20);
     // The next drawing starts at row 20 with the same columns: the state goes on.
-    TestRenderer next(50, 40, 10, 8);
-    next.m_dither_mode = 1;
-    next.m_error_slot = &state;
-    next.m_bits = 1;
     const RECT rest{0, 20, 50, 40};
-    next.m_update = &rest;
-    ASSERT_TRUE(next.SetupGeometry());
-    ASSERT_TRUE(next.SetupBands(0, TRUE, TRUE, FALSE));
+    ASSERT_TRUE(draw(&rest, r));
     EXPECT_EQ(state.get(), first);
     // Other columns make a fresh state.
-    TestRenderer other(50, 40, 10, 8);
-    other.m_dither_mode = 1;
-    other.m_error_slot = &state;
-    other.m_bits = 1;
     const RECT narrow{10, 20, 30, 40};
-    other.m_update = &narrow;
-    ASSERT_TRUE(other.SetupGeometry());
-    ASSERT_TRUE(other.SetupBands(0, TRUE, TRUE, FALSE));
+    ASSERT_TRUE(draw(&narrow, r));
     EXPECT_NE(state.get(), first);
-    EXPECT_EQ(state->right, other.m_visible.right);
+    EXPECT_EQ(state->right, r->m_visible.right);
     EXPECT_EQ(state->nextRow, 20);
 }
