@@ -25,6 +25,7 @@
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/storage/support/temp_directory.h"
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -547,4 +548,42 @@ TEST(StoredImage, ABlockFromAnotherWriterReads)
             const int stored = info.m_bottom_up ? 4 - y : y;
             EXPECT_EQ(rows[static_cast<size_t>(y * 12 + x)], (x * 7 + stored * 3) & 255) << y << "," << x;
         }
+}
+
+// ImageMagick reads the exported files with the pixels the picture has.
+TEST(GraphicExport, AnIndependentReaderSeesTheSamePixels)
+{
+    CTestDirectory dir;
+    for (int bits : {8, 24}) {
+        const std::string path = dir.File("picture" + std::to_string(bits) + ".bmp");
+        WriteFile(path, BmpFile(9, 4, bits));
+        GraphicDocument doc;
+        const LONG number = doc.Import(path);
+        ASSERT_GT(number, 0);
+        CGraphicRecord* graphic = doc.Lock(number);
+        CByteBlockDevice out;
+        ASSERT_EQ(graphic->ExportAsBmp(&out), ERRORCODE_None);
+        ReleaseRecord(graphic);
+        const std::string exported = dir.File("exported" + std::to_string(bits) + ".bmp");
+        WriteFile(exported, out.Bytes());
+        const std::string rgb = dir.File("exported" + std::to_string(bits) + ".rgb");
+        const int rc = RunTool({"convert", exported, "-depth", "8", "rgb:-"}, "", rgb);
+        if (rc == -1)
+            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        ASSERT_EQ(rc, 0);
+        std::ifstream in(rgb, std::ios::binary);
+        const Bytes pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(pixels.size(), 9u * 4 * 3);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const uint8_t* p = &pixels[static_cast<size_t>((y * 9 + x) * 3)];
+                const int v = PixelValue(x, y);
+                // 24 bits: channels v + 2, v + 1, v stored blue first; 8 bits: entry v of the table.
+                const int red = bits == 24 ? (v + 2) & 0xFF : v, green = bits == 24 ? (v + 1) & 0xFF : 255 - v,
+                          blue = bits == 24 ? v : v / 2;
+                ASSERT_EQ(p[0], red) << bits << " bits, " << x << "," << y;
+                ASSERT_EQ(p[1], green) << bits << " bits, " << x << "," << y;
+                ASSERT_EQ(p[2], blue) << bits << " bits, " << x << "," << y;
+            }
+    }
 }
