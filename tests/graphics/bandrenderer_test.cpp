@@ -279,3 +279,21 @@ TEST(BandDiffusion, TheStateIsKeptForADrawingThatContinuesWhereThisOneStopped)
     EXPECT_EQ(state->right, r->m_visible.right);
     EXPECT_EQ(state->nextRow, 20);
 }
+
+namespace {
+
+int g_abortAnswer = 0;
+BOOL Answer(void*) { return g_abortAnswer; }
+
+}  // namespace
+
+TEST(BandAbort, TheContextsAnswerBecomesGoOnInterruptOrCancel)
+{
+    TestRenderer r(10, 10, 10, 10);
+    EXPECT_EQ(r.CheckAbort(), 1);  // no callback
+    r.context.SetAbortCallback(&Answer, nullptr);
+    for (auto [answer, result] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{-1, 6}}) {
+        g_abortAnswer = answer;
+        EXPECT_EQ(r.CheckAbort(), result) << answer;
+    }
+}

@@ -587,3 +587,26 @@ TEST(GraphicExport, AnIndependentReaderSeesTheSamePixels)
             }
     }
 }
+
+// A copy of more strips than the stored source reads is still kept, and the picture is then
+// read from its file.
+TEST(CompressedImageLimits, MoreThan256StripsFallBackToTheFile)
+{
+    CTestDirectory dir;
+    const std::string path = dir.File("tall.bmp");
+    WriteFile(path, BmpFile(8001, 257, 24));  // rows of 24003 bytes: one row a strip
+    GraphicDocument doc;
+    const LONG number = doc.Import(path, 0, 1);
+    ASSERT_GT(number, 0) << doc.db->m_lastError;
+    CGraphicRecord* graphic = doc.Lock(number);
+    ASSERT_NE(graphic->m_compressed, 0);
+    EXPECT_EQ(GetLE32(FileDataBytes(doc.db.get(), graphic->m_compressed).data()), 257u);
+    std::unique_ptr<CImageSource> source(graphic->CreateImageSource(TRUE, nullptr));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(dynamic_cast<CStoredImageSource*>(source.get()), nullptr);
+    CImageInfo info;
+    ASSERT_EQ(source->QueryInfo(&info), ERRORCODE_None);
+    EXPECT_EQ(info.m_height, 257);
+    source.reset();
+    ReleaseRecord(graphic);
+}
