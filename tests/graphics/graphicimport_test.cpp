@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/bytedevice.h"
+#include "graphics/graphicfilesource.h"
 #include "graphics/graphicrecord.h"
 #include "graphics/storedimagesource.h"
 #include "pageobjects/bmpfile.h"
@@ -608,5 +609,53 @@ TEST(CompressedImageLimits, MoreThan256StripsFallBackToTheFile)
     ASSERT_EQ(source->QueryInfo(&info), ERRORCODE_None);
     EXPECT_EQ(info.m_height, 257);
     source.reset();
+    ReleaseRecord(graphic);
+}
+
+namespace {
+
+// A source that reports the first byte of its file as its width.
+struct FirstByteSource : CGraphicFileSource {
+    using CGraphicFileSource::CGraphicFileSource;
+    ERRORCODE GetInfo(CImageInfo* info) override
+    {
+        if (OpenError() != ERRORCODE_None)
+            return OpenError();
+        uint8_t b = 0;
+        ERRORCODE e = File()->Seek(1, 0);
+        if (e == ERRORCODE_None)
+            e = File()->Read(&b, 1);
+        info->m_bits = 8;
+        info->m_planes = 1;
+        info->m_width = b;
+        info->m_height = 1;
+        return e;
+    }
+    ERRORCODE BeginRows(CImagePalette*) override { return ERRORCODE_None; }
+    ERRORCODE ReadRow(int32_t, uint8_t*, int32_t, uint8_t*) override { return ERRORCODE_None; }
+};
+
+}  // namespace
+
+TEST(GraphicFileSource, ReadsAViewOfTheDeviceOrTheRecordsFile)
+{
+    CTestDirectory dir;
+    const std::string path = dir.File("source.bmp");
+    WriteFile(path, BmpFile(4, 2, 8));
+    GraphicDocument doc;
+    const LONG number = doc.Import(path, 1);
+    ASSERT_GT(number, 0);
+    std::remove(path.c_str());
+    CGraphicRecord* graphic = doc.Lock(number);
+    CImageInfo info;
+    {
+        FirstByteSource fromRecord(graphic, nullptr);  // the embedded copy
+        ASSERT_EQ(fromRecord.QueryInfo(&info), ERRORCODE_None);
+        EXPECT_EQ(info.m_width, 'M');
+    }
+    CByteBlockDevice device(Bytes{'x', 42, 'z'});
+    FirstByteSource fromDevice(graphic, &device);
+    ASSERT_EQ(fromDevice.QueryInfo(&info), ERRORCODE_None);
+    EXPECT_EQ(info.m_width, 42);
     ReleaseRecord(graphic);
 }
