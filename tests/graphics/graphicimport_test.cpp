@@ -502,23 +502,6 @@ TEST(GraphicRefresh, AChangedStampReExaminesTheFile)
     EXPECT_EQ(GetGraphicFileStamp(path.c_str()), kMissingFileStamp);
 }
 
-TEST(GraphicExport, TheDecodedImageIsWrittenAsABmpFile)
-{
-    CTestDirectory dir;
-    for (int bits : {8, 24}) {
-        const std::string path = dir.File("source" + std::to_string(bits) + ".bmp");
-        WriteFile(path, BmpFile(7, 3, bits));
-        GraphicDocument doc;
-        const LONG number = doc.Import(path);
-        ASSERT_GT(number, 0);
-        CGraphicRecord* graphic = doc.Lock(number);
-        CByteBlockDevice out;
-        ASSERT_EQ(graphic->ExportAsBmp(&out), ERRORCODE_None);
-        ReleaseRecord(graphic);
-        EXPECT_EQ(out.Bytes(), BmpFile(7, 3, bits)) << bits;  // the same layout as the test's writer
-    }
-}
-
 TEST(GraphicEmbed, PhotoCdGraphicsAreNeverEmbedded)
 {
     CGraphicRecord record(0, nullptr, CGraphicRecord::kType, nullptr, 0);
@@ -551,8 +534,9 @@ TEST(StoredImage, ABlockFromAnotherWriterReads)
         }
 }
 
-// ImageMagick reads the exported files with the pixels the picture has.
-TEST(GraphicExport, AnIndependentReaderSeesTheSamePixels)
+// The decoded image written as a BMP file: the layout of the test's own writer, and read by
+// ImageMagick with the pixels the picture has.
+TEST(GraphicExport, TheDecodedImageIsWrittenAsABmpFile)
 {
     CTestDirectory dir;
     for (int bits : {8, 24}) {
@@ -565,6 +549,7 @@ TEST(GraphicExport, AnIndependentReaderSeesTheSamePixels)
         CByteBlockDevice out;
         ASSERT_EQ(graphic->ExportAsBmp(&out), ERRORCODE_None);
         ReleaseRecord(graphic);
+        EXPECT_EQ(out.Bytes(), BmpFile(9, 4, bits)) << bits;
         const std::string exported = dir.File("exported" + std::to_string(bits) + ".bmp");
         WriteFile(exported, out.Bytes());
         const std::string rgb = dir.File("exported" + std::to_string(bits) + ".rgb");

@@ -46,6 +46,13 @@ Bytes StoredBlock(int width, int height, int rowsPerStrip, uint8_t flags, Pack p
     return block;
 }
 
+// Opened and started; false when the block is refused.
+bool Begin(CStoredImageSource& source)
+{
+    CImageInfo info;
+    return source.Open() && source.QueryInfo(&info) == ERRORCODE_None && source.BeginRead(nullptr) == ERRORCODE_None;
+}
+
 }  // namespace
 
 TEST(StoredImage, ImplodedStripsOfOlderDocumentsRead)
@@ -53,10 +60,7 @@ TEST(StoredImage, ImplodedStripsOfOlderDocumentsRead)
     const Bytes block = StoredBlock(5, 7, 3, 0, [](const Bytes& raw) { return dcltest::Implode(raw, 1, 4); });
     CByteBlockDevice device(block);
     CStoredImageSource source(&device);
-    ASSERT_TRUE(source.Open());
-    CImageInfo info;
-    ASSERT_EQ(source.QueryInfo(&info), ERRORCODE_None);
-    ASSERT_EQ(source.BeginRead(nullptr), ERRORCODE_None);
+    ASSERT_TRUE(Begin(source));
     Bytes row(15);
     // Backwards across strips.
     for (int y = 6; y >= 0; --y) {
@@ -78,10 +82,7 @@ TEST(StoredImage, DamagedStripsAreBadData)
                                })}) {
         CByteBlockDevice device(block);
         CStoredImageSource source(&device);
-        ASSERT_TRUE(source.Open());
-        CImageInfo info;
-        ASSERT_EQ(source.QueryInfo(&info), ERRORCODE_None);
-        ASSERT_EQ(source.BeginRead(nullptr), ERRORCODE_None);
+        ASSERT_TRUE(Begin(source));
         Bytes row(15);
         EXPECT_EQ(source.ReadRows(0, row.data(), 1), ERRORCODE_BadChain);
     }
