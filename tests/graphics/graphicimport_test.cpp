@@ -286,7 +286,7 @@ TEST_P(CompressedImage, StripsReadBackEqualToTheFileAndBadHeadersAreRefused)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CompressedImage,
                          ::testing::Values(StripCase{16, 1001, 2, 1000}, StripCase{160, 100, 1, 100},
-                                           StripCase{1000, 20, 2, 16}),
+                                           StripCase{1000, 20, 2, 16}, StripCase{16001, 2, 2, 1}),
                          [](const ::testing::TestParamInfo<StripCase>& p) {
                              return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
                          });
