@@ -18,8 +18,8 @@
 #include "platform/kernel/memory.h"
 #include "storage/storagefile.h"
 #include "tests/storage/support/temp_directory.h"
-
-extern char** environ;
+#include "tests/pageobjects/testpalette.h"
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -31,58 +31,6 @@ struct Rgb {
     Bytes pixels;
     const uint8_t* At(int x, int y) const { return &pixels[static_cast<size_t>((y * width + x) * 3)]; }
 };
-
-std::string FindTool(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs a tool with stdin from `in` (none: /dev/null) and stdout into `out`; its
-// messages go to /dev/null. Answers the exit status, -1 when it could not run.
-int RunTool(const std::vector<std::string>& args, const std::string& in, const std::string& out)
-{
-    std::string tool = FindTool(args[0]);
-    if (tool.empty())
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // The tool's own temporary files go beside its output, into the test's directory.
-    std::string tmpdir = "TMPDIR=" + out.substr(0, out.rfind('/'));
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "TMPDIR=", 7) != 0)
-            env.push_back(*e);
-    env.push_back(tmpdir.data());
-    env.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 Bytes Contents(const std::string& path)
 {
@@ -181,18 +129,18 @@ void ReadOurs(const std::string& path, Read* out)
 {
     CStorageFile file(path.c_str());
     CBmpFileSource source(&file);
-    CImageDescription info;
+    CImageInfo info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     int32_t w, h, headerSize, offset;
     int16_t bits, compression;
     ASSERT_EQ(ReadBmpHeader(&file, &w, &h, &bits, &compression, &headerSize, &offset), ERRORCODE_None);
     ASSERT_EQ(compression, 0);
-    CImagePalette palette;
+    TestPalette palette;
     palette.m_count = static_cast<int16_t>(bits <= 8 ? 1 << bits : 0);
     ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     int32_t rowBytes = source.RowBytes();
     Bytes rows(static_cast<size_t>(rowBytes * h));
-    ASSERT_EQ(source.ReadRow(0, rows.data(), h), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(0, rows.data(), h, nullptr), ERRORCODE_None);
     source.EndRows();
 
     out->bits = bits;
@@ -205,10 +153,10 @@ void ReadOurs(const std::string& path, Read* out)
         for (int32_t x = 0; x < w; ++x) {
             uint32_t v = StoredPixel(row, bits, x);
             uint8_t* px = &out->rgb.pixels[static_cast<size_t>((y * w + x) * 3)];
-            const uint8_t* bgr = bits <= 8 ? palette.m_entries[v] : nullptr;
-            px[0] = bgr ? bgr[2] : static_cast<uint8_t>(v >> 16);
-            px[1] = bgr ? bgr[1] : static_cast<uint8_t>(v >> 8);
-            px[2] = bgr ? bgr[0] : static_cast<uint8_t>(v);
+            const uint8_t* entry = bits <= 8 ? palette.rgb[v] : nullptr;
+            px[0] = entry ? entry[0] : static_cast<uint8_t>(v >> 16);
+            px[1] = entry ? entry[1] : static_cast<uint8_t>(v >> 8);
+            px[2] = entry ? entry[2] : static_cast<uint8_t>(v);
         }
     }
 
@@ -218,7 +166,8 @@ void ReadOurs(const std::string& path, Read* out)
     out->dib.assign(40 + static_cast<size_t>(4 * colors) + image, 0);
     std::memcpy(out->dib.data(), &hd, 40);
     for (int i = 0; i < colors; ++i)
-        std::memcpy(&out->dib[static_cast<size_t>(40 + 4 * i)], palette.m_entries[i], 3);
+        for (int c = 0; c < 3; ++c)
+            out->dib[static_cast<size_t>(40 + 4 * i + c)] = palette.rgb[i][2 - c];  // stored blue first
     uint8_t* bitsStart = DibBits(reinterpret_cast<BITMAPINFOHEADER*>(out->dib.data()));
     int32_t stride = static_cast<int32_t>(image) / h;
     for (int32_t r = 0; r < h; ++r)
