@@ -8,6 +8,8 @@
 #include "app/core/drivetable.h"
 #include "app/core/pathmanager.h"
 #include "app/core/producttexts.h"
+#include "app/core/resourcestring.h"
+#include "platform/resources/resource.h"
 #include "platform/kernel/dosfs.h"
 #include "storage/storagefile.h"
 #include "tests/support/scoped_environment.h"
@@ -39,9 +41,16 @@ protected:
         paths.m_prompt = FALSE;
         profile.SetMachineFile("P:\\ORV.INI");
         profile.SetUserProfile("");
+        // The program's own strings, so messages read as the user sees them.
+        module = LoadResourceBundleFile(ORV_BINARY_DIR "/resources/orvres.res");
+        ASSERT_TRUE(module) << LastResourceLibraryError();
+        SetResourceLibrary(module);
     }
     void TearDown() override
     {
+        SetResourceLibrary(HINSTANCE());
+        if (module)
+            FreeResourceLibrary(module);
         CStorageFile::SetFileNameHook(nullptr, 0);
         SetModuleFileNameOverride("");
         ResetAddOnState();
@@ -74,4 +83,5 @@ protected:
     CDriveTable drives;
     CPathManager paths;
     CAppProfile profile;
+    HINSTANCE module;
 };
