@@ -84,6 +84,7 @@ public:
 
     void SetDriveTable(CDriveTable* drives) { m_drives = drives; }
     void SetContent(CContentCollections* content) { m_content = content; }
+    CContentCollections* GetContent() const { return m_content; }
     void SetHomeVolume(const CHomeVolume& home) { m_home = home; }
     const CHomeVolume& GetHomeVolume() const { return m_home; }
 

@@ -80,11 +80,8 @@ TEST_F(AppProfileTest, TheUserDirectoryComesFromItsFormatAndIsCreated)
 TEST_F(AppProfileTest, AUserDirectoryThatCannotBeMadeEndsWithItsMessage)
 {
     Put("P:\\ORV.INI", "[Users]\n007DIR=C:\\LOCKED\\ANN\n");
-    std::filesystem::create_directories(dir.File("drive-c/LOCKED"));
-    std::filesystem::permissions(dir.File("drive-c/LOCKED"), std::filesystem::perms::owner_read |
-                                                                 std::filesystem::perms::owner_exec);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root can write anywhere";
+    // A file stands where a folder of the path must be.
+    Put("C:\\LOCKED", "a file");
     CString message = "untouched";
     EXPECT_FALSE(SetupUserDirectory(profile, paths, 7, FALSE, &message));
     EXPECT_NE(message.Find("C:\\LOCKED\\ANN"), -1) << message;
