@@ -16,11 +16,18 @@ namespace {
 constexpr DWORD kOwnerDrawFixed = 0x0010;
 constexpr DWORD kOwnerDrawVariable = 0x0020;
 
-CString ControlText(HWND control)
+// An edit control holding only blanks has no value: hasValue is cleared, nothing validated.
+bool IsEmptyField(CDataExchange* dx, int id, BOOL& hasValue)
 {
     char buffer[256] = {};
-    GetWindowText(control, buffer, sizeof buffer);
-    return buffer;
+    GetWindowText(dx->PrepareEditCtrl(id), buffer, sizeof buffer);
+    CString text = buffer;
+    text.TrimLeft();
+    text.TrimRight();
+    if (!text.IsEmpty())
+        return false;
+    hasValue = FALSE;
+    return true;
 }
 
 }  // namespace
@@ -181,14 +188,8 @@ LRESULT CBaseDialog::OnHelpHitTest(WPARAM, LPARAM lParam)
 void DDX_OptionalDouble(CDataExchange* dx, int id, double& value, BOOL& hasValue, double minimum, double maximum)
 {
     if (dx->m_bSaveAndValidate) {
-        HWND control = dx->PrepareEditCtrl(id);
-        CString text = ControlText(control);
-        text.TrimLeft();
-        text.TrimRight();
-        if (text.IsEmpty()) {
-            hasValue = FALSE;
+        if (IsEmptyField(dx, id, hasValue))
             return;
-        }
         DDX_Text(dx, id, value);
         DDV_MinMaxDouble(dx, value, minimum, maximum);
         hasValue = TRUE;
@@ -210,14 +211,8 @@ void SetOptionalDoubleText(CWnd* dialog, int id, double value, int decimals, BOO
 void DDX_OptionalInt(CDataExchange* dx, int id, INT16& value, BOOL& hasValue, INT16 minimum, INT16 maximum)
 {
     if (dx->m_bSaveAndValidate) {
-        HWND control = dx->PrepareEditCtrl(id);
-        CString text = ControlText(control);
-        text.TrimLeft();
-        text.TrimRight();
-        if (text.IsEmpty()) {
-            hasValue = FALSE;
+        if (IsEmptyField(dx, id, hasValue))
             return;
-        }
         int number = value;
         DDX_Text(dx, id, number);
         DDV_MinMaxInt(dx, number, minimum, maximum);

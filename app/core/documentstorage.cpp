@@ -143,16 +143,23 @@ ERRORCODE CDocumentStorage::Open(LPCSTR path, BOOL readOnly)
             return ERRORCODE_NoName;
         }
         DWORD streamMode = (readOnly ? CFile::modeRead : CFile::modeReadWrite) | CFile::shareExclusive;
-        if (!m_streamFile.OpenStream(m_rootStorage, docheader::kStreamName, streamMode)) {
-            m_rootStorage->Release();
-            m_rootStorage = nullptr;
-            return ERRORCODE_NoName;
-        }
-        m_storageFile = new (std::nothrow) CStreamStorageFile(&m_streamFile);
-        if (!m_storageFile)
-            return ERRORCODE_OutOfMemory;
+        if (ERRORCODE error = AttachStream(streamMode, FALSE))
+            return error;
     }
     return CreateParts(path, readOnly);
+}
+
+ERRORCODE CDocumentStorage::AttachStream(DWORD mode, BOOL create)
+{
+    BOOL opened = create ? m_streamFile.CreateStream(m_rootStorage, docheader::kStreamName, mode)
+                         : m_streamFile.OpenStream(m_rootStorage, docheader::kStreamName, mode);
+    if (!opened) {
+        m_rootStorage->Release();
+        m_rootStorage = nullptr;
+        return ERRORCODE_NoName;
+    }
+    m_storageFile = new (std::nothrow) CStreamStorageFile(&m_streamFile);
+    return m_storageFile ? ERRORCODE_None : ERRORCODE_OutOfMemory;
 }
 
 ERRORCODE CDocumentStorage::CreateProject(LPCSTR path, uint16_t kind)
@@ -165,14 +172,8 @@ ERRORCODE CDocumentStorage::CreateProject(LPCSTR path, uint16_t kind)
         m_rootStorage = nullptr;
         return ERRORCODE_NoName;
     }
-    if (!m_streamFile.CreateStream(m_rootStorage, docheader::kStreamName)) {
-        m_rootStorage->Release();
-        m_rootStorage = nullptr;
-        return ERRORCODE_NoName;
-    }
-    m_storageFile = new (std::nothrow) CStreamStorageFile(&m_streamFile);
-    if (!m_storageFile)
-        return ERRORCODE_OutOfMemory;
+    if (ERRORCODE error = AttachStream(CFile::modeReadWrite | CFile::shareExclusive | CFile::modeCreate, TRUE))
+        return error;
     if (ERRORCODE error = CreateParts(path, FALSE))
         return error;
     return WriteHeader(docheader::kProjectText, docheader::kCurrentTag, kind, 0);

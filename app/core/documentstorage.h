@@ -99,6 +99,10 @@ public:
     BOOL HasRootStorage() const { return m_rootStorage != nullptr; }
 
 private:
+    // The document stream of the root storage, opened or made, as the storage file; the root
+    // storage is released when that fails (-4).
+    ERRORCODE AttachStream(DWORD mode, BOOL create);
+
     CString m_fileName;
     CStorageFile* m_storageFile = nullptr;
     // The font engine's server (not owned here yet: the engine is built later).
