@@ -3,6 +3,7 @@
 #include "app/core/configformat.h"
 #include "app/core/pathmanager.h"
 #include "app/core/producttexts.h"
+#include "app/core/resourcestring.h"
 #include "platform/base/format.h"
 #include "platform/framework/exceptions.h"
 #include "storage/errorcode.h"
@@ -98,7 +99,7 @@ BOOL SetupUserDirectory(CAppProfile& profile, CPathManager& paths, INT16 userNum
         return TRUE;
     if (message) {
         CString format;
-        LoadProductString(412, format);
+        LoadResourceString(412, format);
         *message = WinFormat(format, static_cast<LPCSTR>(resolved));
     }
     return FALSE;
@@ -149,7 +150,7 @@ BOOL SetupUserProfile(CAppProfile& profile, CPathManager& paths, BOOL addOn, LPC
         return TRUE;
     if (message) {
         CString format;
-        LoadProductString(22412, format);
+        LoadResourceString(22412, format);
         *message = WinFormat(format, static_cast<int>(error), static_cast<LPCSTR>(path));
     }
     return FALSE;

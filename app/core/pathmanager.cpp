@@ -4,6 +4,7 @@
 #include "app/core/drivetable.h"
 #include "app/core/inifile.h"
 #include "app/core/producttexts.h"
+#include "app/core/resourcestring.h"
 #include "platform/base/format.h"
 #include "platform/framework/exceptions.h"
 #include "platform/kernel/dosfs.h"
@@ -827,13 +828,13 @@ BOOL CPathManager::AskInsertVolume(INT16 driveType, LPCSTR label, LPCSTR fileNam
         if (name.IsEmpty())
             name = label;
         CString format;
-        LoadProductString(22241, format);
+        LoadResourceString(22241, format);
         formatted = WinFormat(format, static_cast<LPCSTR>(name));
     }
     CString kind, format, caption;
-    LoadProductString(driveType == CDriveTable::kCdRom ? 22451 : 22242, kind);
-    LoadProductString(22239, format);
-    LoadProductString(22243, caption);
+    LoadResourceString(driveType == CDriveTable::kCdRom ? 22451 : 22242, kind);
+    LoadResourceString(22239, format);
+    LoadResourceString(22243, caption);
     std::string text =
         WinFormat(format, static_cast<LPCSTR>(kind), static_cast<LPCSTR>(formatted), fileName ? fileName : "");
     CWnd* main = AfxGetMainWnd();
@@ -846,8 +847,8 @@ BOOL CPathManager::AskInsertHomeVolume()
     if (!m_prompt)
         return FALSE;
     CString text, caption;
-    LoadProductString(22238, text);
-    LoadProductString(22240, caption);
+    LoadResourceString(22238, text);
+    LoadResourceString(22240, caption);
     return ::MessageBox(HWND(), text, caption, MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL) == IDOK;
 }
 

@@ -56,7 +56,7 @@ void CProductTexts::SetText(char code, LPCSTR text) { m_texts[code] = text ? tex
 
 CString& CProductTexts::LoadString(UINT id, CString& text) const
 {
-    LoadResourceString(id, text);
+    LoadRawResourceString(id, text);
     Substitute(text);
     return text;
 }
@@ -129,13 +129,6 @@ void CProductTexts::GetPictureFileFilter(CString& filter) const { AppendStrings(
 CProductTexts* GetProductTexts() { return g_productTexts; }
 
 void SetProductTexts(CProductTexts* texts) { g_productTexts = texts; }
-
-CString& LoadProductString(UINT id, CString& text)
-{
-    if (g_productTexts)
-        return g_productTexts->LoadString(id, text);
-    return LoadResourceString(id, text);
-}
 
 const CString& GetAddOnIniPath()
 {

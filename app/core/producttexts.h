@@ -47,9 +47,6 @@ private:
 CProductTexts* GetProductTexts();
 void SetProductTexts(CProductTexts* texts);
 
-// The resource string through the product texts when they are set.
-CString& LoadProductString(UINT id, CString& text);
-
 // "ADDON.INI" beside the program; computed once.
 const CString& GetAddOnIniPath();
 // Whether the program runs as the hub's add-on: decided on the first call (the add-on INI

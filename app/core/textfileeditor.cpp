@@ -1,6 +1,7 @@
 #include "app/core/textfileeditor.h"
 
 #include "app/core/producttexts.h"
+#include "app/core/resourcestring.h"
 #include "platform/base/format.h"
 #include "platform/framework/exceptions.h"
 #include "platform/kernel/dosfs.h"
@@ -215,7 +216,7 @@ BOOL AddShareToAutoexec(CTextFileEditor& editor, CString& backupName, CString& m
     backupName.Empty();
     try {
         if (!FindAutoexec(-1, editor)) {
-            LoadProductString(22355, message);
+            LoadResourceString(22355, message);
             return FALSE;
         }
         CString share;
@@ -227,19 +228,19 @@ BOOL AddShareToAutoexec(CTextFileEditor& editor, CString& backupName, CString& m
             }
         }
         if (share.IsEmpty()) {
-            LoadProductString(22354, message);
+            LoadResourceString(22354, message);
             return FALSE;
         }
         try {
             CString first;
-            LoadProductString(22356, first);
+            LoadResourceString(22356, first);
             editor.WriteLine(first);
             editor.WriteLine(share + "\n");
             editor.WriteLine("\n");
             editor.CopyRest();
             editor.Close(TRUE, &backupName);
         } catch (CException*) {
-            LoadProductString(22353, message);
+            LoadResourceString(22353, message);
             throw;
         }
         return TRUE;

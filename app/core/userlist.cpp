@@ -1,6 +1,7 @@
 #include "app/core/userlist.h"
 
 #include "app/core/producttexts.h"
+#include "app/core/resourcestring.h"
 #include "platform/base/format.h"
 #include "platform/framework/cfile.h"
 #include "platform/framework/exceptions.h"
@@ -32,7 +33,7 @@ bool SameName(const char* a, const char* b)
 CString LoadText(UINT id)
 {
     CString text;
-    LoadProductString(id, text);
+    LoadResourceString(id, text);
     return text;
 }
 

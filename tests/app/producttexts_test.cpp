@@ -1,6 +1,9 @@
 #include "app/core/producttexts.h"
 
 #include "services_fixture.h"
+#include "app/core/resourcestring.h"
+#include "platform/resources/rc.h"
+#include "platform/resources/resource.h"
 #include "platform/user/winuser.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +58,27 @@ TEST(ProductTexts, FormatDecimalRoundsAndCutsTrailingZeros)
 }
 
 class AddOnTest : public ServicesTest {};
+
+TEST_F(AddOnTest, ResourceStringsCarryTheProductTextsOnceTheyAreSet)
+{
+    auto compiled = orv::res::CompileScriptText("STRINGTABLE BEGIN\n 5000, \"Welcome to @@T!\"\nEND\n", dir.File("t.rc"));
+    std::string bundle = dir.File("t.res");
+    std::ofstream(bundle, std::ios::binary)
+        .write(reinterpret_cast<const char*>(compiled.bundle.data()), static_cast<std::streamsize>(compiled.bundle.size()));
+    HINSTANCE strings = LoadResourceBundleFile(bundle);
+    ASSERT_TRUE(strings) << LastResourceLibraryError();
+    SetResourceLibrary(strings);
+    CString text;
+    EXPECT_EQ(LoadResourceString(5000, text), "Welcome to @@T!");
+    CProductTexts texts;
+    texts.SetText('T', "Opal");
+    SetProductTexts(&texts);
+    EXPECT_EQ(LoadResourceString(5000, text), "Welcome to Opal!");
+    EXPECT_EQ(LoadResourceString(5001, text), "(Can't load resource string: 5001)");
+    SetProductTexts(nullptr);
+    SetResourceLibrary(module);
+    FreeResourceLibrary(strings);
+}
 
 TEST_F(AddOnTest, TheModeIsDecidedOnceFromTheAddOnFile)
 {
