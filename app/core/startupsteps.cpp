@@ -2,6 +2,8 @@
 
 #include "app/core/drivetable.h"
 #include "app/core/pathmanager.h"
+#include "app/core/workspacecache.h"
+#include "platform/framework/exceptions.h"
 #include "platform/kernel/dosfs.h"
 #include "storage/fileutil.h"
 #include "storage/pathutil.h"
@@ -48,6 +50,27 @@ BOOL InitFileSystem(const CAppProfile& profile, CDriveTable& drives, CPathManage
     drives.InitDriveTypes(profile);
     paths.ReadSettings(profile);
     return paths.CheckHomeVolume();
+}
+
+BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache)
+{
+    try {
+        CString file = profile.GetIniString("Workspace", "File", "[[U]]\\ORV.WRK");
+        if (cache.Open(file, profile.GetWorkspaceSize()) == ERRORCODE_None) {
+            SetProgramGraphicCache(&cache);
+            return TRUE;
+        }
+    } catch (CException* e) {
+        e->Delete();
+    }
+    return FALSE;
+}
+
+void CloseWorkspace(CGraphicCache& cache)
+{
+    if (GetProgramGraphicCache() == &cache)
+        SetProgramGraphicCache(nullptr);
+    cache.Close();
 }
 
 void CloseFileSystem(CDriveTable& drives, CPathManager& paths)

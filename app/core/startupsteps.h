@@ -10,6 +10,7 @@
 #include "platform/framework/cstring.h"
 
 class CDriveTable;
+class CGraphicCache;
 class CPathManager;
 
 // OpenFileSystem: the drive table's label buffer, then the path manager with its hook.
@@ -23,8 +24,13 @@ BOOL SetUpUser(CAppProfile& profile, CPathManager& paths, BOOL addOn, CUserIdent
                CString& message, CString* profileMessage);
 // InitFileSystem: the drive overrides and probes, the configured directories, the home volume.
 BOOL InitFileSystem(const CAppProfile& profile, CDriveTable& drives, CPathManager& paths);
+// InitializeWorkspace: the CD graphics cache on [Workspace] File and Size, installed as the
+// cache graphic records ask; FALSE (the program runs without a cache) when it cannot open.
+BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache);
 // ExitInstance's part: path manager and drive table closed (also when never opened).
 void CloseFileSystem(CDriveTable& drives, CPathManager& paths);
+// The cache flushed, closed and no longer installed.
+void CloseWorkspace(CGraphicCache& cache);
 
 // "[[U]]\TMP" resolved when it exists or can be made, else "[[U]]".
 CString GetTempDirectory(CPathManager& paths);

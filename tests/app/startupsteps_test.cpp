@@ -1,5 +1,7 @@
 #include "app/core/startupsteps.h"
 
+#include "app/core/workspacecache.h"
+
 #include "platform/kernel/system.h"
 #include "services_fixture.h"
 
@@ -42,6 +44,13 @@ TEST_F(StartupStepsTest, TheServicesComeUpInTheirOrderForANewUser)
     EXPECT_EQ(manager.GetArtDirectory(), "P:\\PEOPLE\\U01\\ART");
     EXPECT_EQ(GetTempDirectory(manager), "P:\\PEOPLE\\U01\\TMP");
     EXPECT_TRUE(std::filesystem::is_directory(DosPathToHost("P:\\PEOPLE\\U01\\TMP")));
+    CGraphicCache cache(&manager, &settings);
+    ASSERT_TRUE(InitializeWorkspace(settings, cache));
+    EXPECT_EQ(GetProgramGraphicCache(), &cache);
+    EXPECT_TRUE(std::filesystem::exists(DosPathToHost("P:\\PEOPLE\\U01\\ORV.WRK")));
+    CloseWorkspace(cache);
+    EXPECT_EQ(GetProgramGraphicCache(), nullptr);
+    EXPECT_FALSE(cache.IsOpen());
     CloseFileSystem(table, manager);
     CStorageFile::SetFileNameHook(nullptr, 0);
 }
