@@ -1,6 +1,7 @@
 #include "app/core/systemcolors.h"
 
 #include "app/core/appprofile.h"
+#include "app/core/basedialog.h"
 #include "platform/base/format.h"
 #include "storage/bufferedstoragefile.h"
 
@@ -102,4 +103,11 @@ int CCustomColorDialog::DoModal()
     if (result == IDOK)
         SaveCustomColors(Profile(), m_custom);
     return result;
+}
+
+BOOL CCustomColorDialog::OnInitDialog()
+{
+    CColorDialog::OnInitDialog();
+    DialogManager::DialogOpened(this, -1);
+    return TRUE;
 }

@@ -39,6 +39,8 @@ public:
                                 const CAppProfile* profile = nullptr);
     // The custom colours from the settings, the dialog, and on OK all sixteen written back.
     int DoModal() override;
+    // The framework's start, then the dialog manager's (centred, product texts).
+    BOOL OnInitDialog() override;
     const COLORREF* GetCustomColors() const { return m_custom; }
 
 private:

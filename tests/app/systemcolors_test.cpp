@@ -53,9 +53,16 @@ TEST_F(SystemColorsTest, CustomColoursPersistOnOkOnly)
     EXPECT_EQ(profile.User().ReadString("CustomColor", "Color0", "absent"), "absent");
 
     CCustomColorDialog accepted(RGB(1, 2, 3), 0, nullptr, &profile);
-    ScriptModalDialogs({[](HWND h) { PostMessage(h, WM_COMMAND, IDOK, 0); }});
+    RECT box{};
+    ScriptModalDialogs({[&](HWND h) {
+        ::GetWindowRect(h, &box);
+        PostMessage(h, WM_COMMAND, IDOK, 0);
+    }});
     EXPECT_EQ(accepted.DoModal(), IDOK);
     EXPECT_EQ(accepted.GetCustomColors()[3], 255u);
+    // Opened centred on the screen.
+    EXPECT_LE(std::abs((box.left + box.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2), 1);
+    EXPECT_LE(std::abs((box.top + box.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2), 1);
     for (int i = 0; i < 16; ++i)
         EXPECT_NE(profile.User().ReadString("CustomColor", ("Color" + std::to_string(i)).c_str(), "absent"), "absent")
             << i;
