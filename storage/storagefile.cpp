@@ -98,7 +98,7 @@ ERRORCODE CStorageFile::OpenFileObject(UINT mode)
     }
     return Guarded([&] {
         CFileException exception;
-        if (!m_file->Open(TranslateFileName(m_name, 1), mode, &exception))
+        if (!m_file->Open(TranslateFileName(m_name, 1, nullptr, this), mode, &exception))
             return MapFileExceptionCause(&exception);
         return ERRORCODE_None;
     });
@@ -749,10 +749,10 @@ void CStorageFile::SetCloseNotify(StorageCloseNotify notify, intptr_t argument)
     m_close_argument = argument;
 }
 
-const char* CStorageFile::TranslateFileName(const char* name, int16_t search, char* dest)
+const char* CStorageFile::TranslateFileName(const char* name, int16_t search, char* dest, CStorageFile* file)
 {
     if (s_name_hook != nullptr)
-        return s_name_hook(name, dest, search, 0, s_name_hook_argument);
+        return s_name_hook(name, dest, search, reinterpret_cast<intptr_t>(file), s_name_hook_argument);
     if (dest == nullptr)
         return name;
     size_t length = std::strlen(name);

@@ -30,7 +30,8 @@
 
 // The program-wide file-name hook, installed by the path manager: turns a name (path
 // macros, file reference) into a real path, in dest or in the hook's own buffer.
-// Arguments that may carry an object are pointer-sized.
+// Arguments that may carry an object are pointer-sized: passThrough is the storage file
+// being opened (0 when none), which the hook may restrict to a byte range.
 using StorageFileNameHook = const char* (*)(const char* name, char* dest, int16_t search, intptr_t passThrough,
                                             intptr_t hookArgument);
 
@@ -91,8 +92,10 @@ public:
     CStorageDevice* GetParent() const { return m_parent; }
 
     // The real path for a name through the file-name hook; without a hook the name
-    // itself (or a copy in dest, which holds MaxPath bytes).
-    static const char* TranslateFileName(const char* name, int16_t search, char* dest = nullptr);
+    // itself (or a copy in dest, which holds MaxPath bytes). file: the storage file being
+    // opened, handed to the hook.
+    static const char* TranslateFileName(const char* name, int16_t search, char* dest = nullptr,
+                                         CStorageFile* file = nullptr);
     static void SetFileNameHook(StorageFileNameHook hook, intptr_t argument);
     // The program's temporary directory for temporary storage files (no trailing separator).
     static void SetTempDirectory(const char* directory);

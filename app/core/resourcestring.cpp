@@ -1,5 +1,7 @@
 #include "app/core/resourcestring.h"
 
+#include "app/core/producttexts.h"
+
 #include "platform/base/format.h"
 #include "platform/framework/exceptions.h"
 #include "platform/resources/resource.h"
@@ -30,7 +32,7 @@ CStringCache& GetResourceStringCache()
     return cache;
 }
 
-CString& LoadResourceString(UINT id, CString& text)
+CString& LoadRawResourceString(UINT id, CString& text)
 {
     try {
         if (CStringCacheEntry* entry = GetResourceStringCache().Get(id)) {
@@ -43,4 +45,11 @@ CString& LoadResourceString(UINT id, CString& text)
     } catch (const std::bad_alloc&) {
     }
     return text;
+}
+
+CString& LoadResourceString(UINT id, CString& text)
+{
+    if (CProductTexts* texts = GetProductTexts())
+        return texts->LoadString(id, text);
+    return LoadRawResourceString(id, text);
 }

@@ -18,4 +18,7 @@ CStringCache& GetResourceStringCache();
 
 // The string `id` from the cache (loaded into it on first use); when the library has no
 // such string, or anything fails, "(Can't load resource string: <id>)". Never throws.
+// With the program's product texts set, their codes are replaced in it.
 CString& LoadResourceString(UINT id, CString& text);
+// The same without the product texts.
+CString& LoadRawResourceString(UINT id, CString& text);

@@ -35,3 +35,14 @@ constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
 UINT SetErrorMode(UINT mode);
 // Answers the count asked for; descriptors are not limited.
 UINT SetHandleCount(UINT count);
+
+// The network logon name: the login name of the account running the program. WN_SUCCESS
+// (0) with the name, WN_MORE_DATA (3) when it does not fit `*size` bytes (the size needed
+// is stored), WN_NOT_SUPPORTED (1) when the account has no name.
+constexpr UINT WN_SUCCESS = 0;
+constexpr UINT WN_NOT_SUPPORTED = 1;
+constexpr UINT WN_MORE_DATA = 3;
+UINT WNetGetUser(LPSTR buffer, UINT* size);
+// Test hook: a logon name to answer instead of the account's ("" = none); null goes back
+// to the account's name.
+void SetNetworkUserOverride(const char* name);

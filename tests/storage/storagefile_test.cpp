@@ -368,6 +368,7 @@ TEST_F(StorageFileTest, RemoveDeletesTheFile)
 struct HookLog {
     std::vector<int16_t> searches;
     std::string target;
+    std::vector<intptr_t> files;
 };
 HookLog s_hook;
 
@@ -375,7 +376,7 @@ const char* TestHook(const char* name, char* dest, int16_t search, intptr_t pass
 {
     static std::string resolved;
     s_hook.searches.push_back(search);
-    EXPECT_EQ(passThrough, 0);
+    s_hook.files.push_back(passThrough);
     EXPECT_EQ(argument, 4711);
     resolved = std::strcmp(name, "[[U]]\\DOC.DB") == 0 ? s_hook.target : name;
     if (dest != nullptr) {
@@ -392,10 +393,12 @@ TEST_F(StorageFileTest, FileNameHookResolvesOpensAndRemoves)
     EXPECT_EQ(CStorageFile::TranslateFileName("plain", 1, copy), copy);
     EXPECT_STREQ(copy, "plain");
 
-    s_hook = HookLog{{}, dir.File("resolved.db")};
+    s_hook = HookLog{{}, dir.File("resolved.db"), {}};
     CStorageFile::SetFileNameHook(TestHook, 4711);
+    intptr_t opened = 0;
     {
         CStorageFile file("[[U]]\\DOC.DB");
+        opened = reinterpret_cast<intptr_t>(&file);
         ASSERT_EQ(file.Create(), ERRORCODE_None);
         EXPECT_STREQ(file.GetName(), "[[U]]\\DOC.DB");
         file.Write("abc", 3);
@@ -405,6 +408,8 @@ TEST_F(StorageFileTest, FileNameHookResolvesOpensAndRemoves)
     }
     CStorageFile::SetFileNameHook(nullptr, 0);
     EXPECT_EQ(s_hook.searches, (std::vector<int16_t>{1, 0}));
+    // The open hands the hook the storage file (which it may restrict to a range).
+    EXPECT_EQ(s_hook.files, (std::vector<intptr_t>{opened, 0}));
     EXPECT_FALSE(std::filesystem::exists(dir.File("resolved.db")));
 }
 

@@ -1,0 +1,40 @@
+// The application's start-up steps that set up its services, as plain calls the
+// application object runs in its order: the file system (drive table and path manager),
+// the user, the user directory and profile, the configured file system and the home
+// volume. Each answers FALSE when start-up must end, with the text for the user.
+#pragma once
+
+#include "app/core/appprofile.h"
+#include "app/core/userlist.h"
+#include "platform/base/windef.h"
+#include "platform/framework/cstring.h"
+
+class CDriveTable;
+class CGraphicCache;
+class CPathManager;
+
+// OpenFileSystem: the drive table's label buffer, then the path manager with its hook.
+BOOL OpenFileSystem(CDriveTable& drives, CPathManager& paths);
+// The machine file: "ORV.INI" resolved through the path manager.
+void LocateMachineFile(CAppProfile& profile, CPathManager& paths);
+// The user (add-on mode: the default user), the four temporary-file prefixes numbered, the
+// user directory and the profile (a failed copy of the defaults is reported in
+// profileMessage and start-up goes on).
+BOOL SetUpUser(CAppProfile& profile, CPathManager& paths, BOOL addOn, CUserIdentity& identity, char prefixes[4][6],
+               CString& message, CString* profileMessage);
+// InitFileSystem: the drive overrides and probes, the configured directories, the home volume.
+BOOL InitFileSystem(const CAppProfile& profile, CDriveTable& drives, CPathManager& paths);
+// InitializeWorkspace: the CD graphics cache on [Workspace] File and Size, installed as the
+// cache graphic records ask; FALSE (the program runs without a cache) when it cannot open.
+BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache);
+// ExitInstance's part: path manager and drive table closed (also when never opened).
+void CloseFileSystem(CDriveTable& drives, CPathManager& paths);
+// The cache flushed, closed and no longer installed.
+void CloseWorkspace(CGraphicCache& cache);
+
+// "[[U]]\TMP" resolved when it exists or can be made, else "[[U]]".
+CString GetTempDirectory(CPathManager& paths);
+// Every file of the directory matching the pattern gets the new extension (everything after
+// its first dot); when a file of the new name exists the old one is deleted instead. FALSE
+// at the first failing rename or delete.
+BOOL RenameFilesWithExtension(LPCSTR directory, LPCSTR pattern, LPCSTR newExtension);

@@ -1,0 +1,77 @@
+#include "app/core/startupsteps.h"
+
+#include "app/core/workspacecache.h"
+
+#include "platform/kernel/system.h"
+#include "services_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupStepsTest : public ServicesTest {
+protected:
+    void TearDown() override
+    {
+        SetNetworkUserOverride(nullptr);
+        ServicesTest::TearDown();
+    }
+};
+
+TEST_F(StartupStepsTest, TheServicesComeUpInTheirOrderForANewUser)
+{
+    CDriveTable table;
+    CPathManager manager;
+    ASSERT_TRUE(OpenFileSystem(table, manager));
+    manager.m_prompt = FALSE;
+    CAppProfile settings;
+    LocateMachineFile(settings, manager);
+    EXPECT_EQ(settings.GetMachineFile(), "P:\\ORV.INI");
+    Put("P:\\ORV.INI", "[Users]\nDefaultDir=PEOPLE\\U%02d\n");
+    Put("P:\\ORVINI.DEF", "[Configuration]\nShowMovie=0\n");
+    SetNetworkUserOverride("ann");
+    CUserIdentity identity;
+    char prefixes[4][6];
+    CString message, profileMessage;
+    ASSERT_TRUE(SetUpUser(settings, manager, FALSE, identity, prefixes, message, &profileMessage)) << message;
+    EXPECT_EQ(identity.number, 1);
+    EXPECT_STREQ(prefixes[0], "~001D");
+    EXPECT_STREQ(prefixes[3], "~001U");
+    EXPECT_EQ(manager.GetUserDirectory(), "P:\\PEOPLE\\U01");
+    EXPECT_EQ(settings.GetIniInt("Configuration", "ShowMovie", 1), 0);
+    // No home volume here: start-up ends without asking.
+    EXPECT_FALSE(InitFileSystem(settings, table, manager));
+    EXPECT_EQ(manager.GetArtDirectory(), "P:\\PEOPLE\\U01\\ART");
+    EXPECT_EQ(GetTempDirectory(manager), "P:\\PEOPLE\\U01\\TMP");
+    EXPECT_TRUE(std::filesystem::is_directory(DosPathToHost("P:\\PEOPLE\\U01\\TMP")));
+    CGraphicCache cache(&manager, &settings);
+    ASSERT_TRUE(InitializeWorkspace(settings, cache));
+    EXPECT_EQ(GetProgramGraphicCache(), &cache);
+    EXPECT_TRUE(std::filesystem::exists(DosPathToHost("P:\\PEOPLE\\U01\\ORV.WRK")));
+    CloseWorkspace(cache);
+    EXPECT_EQ(GetProgramGraphicCache(), nullptr);
+    EXPECT_FALSE(cache.IsOpen());
+    CloseFileSystem(table, manager);
+    CStorageFile::SetFileNameHook(nullptr, 0);
+}
+
+TEST_F(StartupStepsTest, RenamingGivesTheNewExtensionOrDropsADuplicate)
+{
+    Put("C:\\ART\\DOG.CGN", "dog");
+    Put("C:\\ART\\CAT.X.CGN", "cat");
+    Put("C:\\ART\\OWL.CGN", "old owl");
+    Put("C:\\ART\\OWL.CGM", "new owl");
+    Put("C:\\ART\\KEEP.BMP", "bmp");
+    EXPECT_TRUE(RenameFilesWithExtension("C:\\ART", "*.CGN", "CGM"));
+    auto read = [&](const char* name) {
+        std::ifstream in(DosPathToHost(std::string("C:\\ART\\") + name));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read("DOG.CGM"), "dog");
+    EXPECT_EQ(read("CAT.CGM"), "cat");
+    EXPECT_EQ(read("OWL.CGM"), "new owl");
+    EXPECT_FALSE(std::filesystem::exists(DosPathToHost("C:\\ART\\OWL.CGN")));
+    EXPECT_EQ(read("KEEP.BMP"), "bmp");
+}
+
+}  // namespace
