@@ -27,7 +27,6 @@ namespace {
 
 constexpr WORD kFileDataType = 11;
 
-CGraphicCacheHook* g_cacheHook = nullptr;
 FileStampFunction g_stampFunction = nullptr;
 
 // The 17 extensions and their kinds, in the order they are compared.
@@ -36,11 +35,10 @@ struct ExtensionKind {
     int16_t kind;
 };
 constexpr ExtensionKind kExtensions[] = {
-    {"SHP", GRAPHIC_SHP}, {"TIF", GRAPHIC_TIFF}, {"PCX", GRAPHIC_PCX}, {"PCC", GRAPHIC_PCX},
-    {"POG", GRAPHIC_POG}, {"PNG", GRAPHIC_PNG},  {"CNG", GRAPHIC_CNG}, {"DAT", GRAPHIC_DAT},
-    {"GIF", GRAPHIC_GIF}, {"CUT", GRAPHIC_CUT},  {"BMP", GRAPHIC_BMP}, {"CGM", GRAPHIC_CGM},
-    {"WPG", GRAPHIC_WPG}, {"WMF", GRAPHIC_WMF},  {"PCD", GRAPHIC_PHOTOCD}, {"JPG", GRAPHIC_JPEG},
-    {"PSD", GRAPHIC_PSD},
+    {"SHP", GRAPHIC_SHP},  {"TIF", GRAPHIC_TIFF}, {"PCX", GRAPHIC_PCX}, {"PCC", GRAPHIC_PCX}, {"POG", GRAPHIC_POG},
+    {"PNG", GRAPHIC_PNG},  {"CNG", GRAPHIC_CNG},  {"DAT", GRAPHIC_DAT}, {"GIF", GRAPHIC_GIF}, {"CUT", GRAPHIC_CUT},
+    {"BMP", GRAPHIC_BMP},  {"CGM", GRAPHIC_CGM},  {"WPG", GRAPHIC_WPG}, {"WMF", GRAPHIC_WMF}, {"PCD", GRAPHIC_PHOTOCD},
+    {"JPG", GRAPHIC_JPEG}, {"PSD", GRAPHIC_PSD},
 };
 
 // The part of a file reference that names the file for its extension and display name: the
@@ -87,8 +85,6 @@ ERRORCODE NewFileData(CRecordDatabase* database, CStorageDevice* device, LONG* n
 
 }  // namespace
 
-void SetGraphicCacheHook(CGraphicCacheHook* hook) { g_cacheHook = hook; }
-CGraphicCacheHook* GetGraphicCacheHook() { return g_cacheHook; }
 void SetFileStampFunction(FileStampFunction function) { g_stampFunction = function; }
 
 int32_t GetGraphicFileStamp(const char* fileReference)
@@ -343,12 +339,12 @@ ERRORCODE CGraphicRecord::OpenFile(BOOL refresh, CStorageFile* file)
         }
         // A copy that cannot be opened leaves the file itself to try.
     }
-    if (g_cacheHook) {
+    if (GetProgramGraphicCache()) {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const ERRORCODE e = g_cacheHook->Lookup(m_file_reference, file);
+            const ERRORCODE e = GetProgramGraphicCache()->Lookup(m_file_reference, file);
             if (e == ERRORCODE_None)
                 return refresh && !m_refreshed ? RefreshInfo(TRUE) : ERRORCODE_None;
-            if (e != ERRORCODE_NotFound || g_cacheHook->Insert(m_file_reference) != ERRORCODE_None)
+            if (e != ERRORCODE_NotFound || GetProgramGraphicCache()->Insert(m_file_reference) != ERRORCODE_None)
                 break;
         }
     }
@@ -435,8 +431,8 @@ ERRORCODE CGraphicRecord::SetFromImportInfo(const CGraphicImportInfo* info)
         return BuildCompressedImage(info->m_device);
     if (info->m_embed)
         return EmbedFileCopy(info->m_device);
-    if (info->m_flags && g_cacheHook)
-        g_cacheHook->Insert(m_file_reference);
+    if (info->m_flags && GetProgramGraphicCache())
+        GetProgramGraphicCache()->Insert(m_file_reference);
     return ERRORCODE_None;
 }
 
@@ -516,8 +512,8 @@ CRenderResult* CGraphicRecord::LocateMissingGraphic(CDocumentObject*)
     while (document) {
         CGraphicImportInfo info;
         info.m_fileName = nullptr;
-        const LONG answer = document->HandleMissingGraphic(this, reinterpret_cast<LPARAM>(&info),
-                                                           reinterpret_cast<LPARAM>(&flags));
+        const LONG answer =
+            document->HandleMissingGraphic(this, reinterpret_cast<LPARAM>(&info), reinterpret_cast<LPARAM>(&flags));
         if (!answer)
             break;
         // The handler fills the two strings from the program's heap; they are ours to free.
@@ -571,7 +567,8 @@ ERRORCODE CGraphicRecord::CopyFrom(CDatabaseRecord* sourceRecord)
         if (!source->m_reader)
             return ERRORCODE_None;
         CByteBlockDevice block;
-        if ((e = source->m_reader->WriteStoredInfo(&block)) == ERRORCODE_None && (e = block.Seek(0, 0)) == ERRORCODE_None)
+        if ((e = source->m_reader->WriteStoredInfo(&block)) == ERRORCODE_None &&
+            (e = block.Seek(0, 0)) == ERRORCODE_None)
             e = m_reader->ReadStoredInfo(&block);
         return e;
     }
@@ -588,8 +585,8 @@ ERRORCODE CGraphicRecord::CopyFrom(CDatabaseRecord* sourceRecord)
     return e;
 }
 
-ERRORCODE CGraphicRecord::QueriedSource(BOOL useCompressed, CStorageDevice* device, std::unique_ptr<CImageSource>* source,
-                                        CImageInfo* info)
+ERRORCODE CGraphicRecord::QueriedSource(BOOL useCompressed, CStorageDevice* device,
+                                        std::unique_ptr<CImageSource>* source, CImageInfo* info)
 {
     source->reset(CreateImageSource(useCompressed, device));
     if (!*source)
@@ -648,7 +645,8 @@ ERRORCODE CGraphicRecord::BuildCompressedImage(CStorageDevice* device)
     for (uint32_t s = 0; s < strips && e == ERRORCODE_None; ++s) {
         const uint32_t first = s * rowsPerStrip;
         const uint32_t rows = std::min(rowsPerStrip, height - first);
-        if ((e = source->ReadRows(static_cast<int32_t>(first), buffer.data(), static_cast<int32_t>(rows))) != ERRORCODE_None)
+        if ((e = source->ReadRows(static_cast<int32_t>(first), buffer.data(), static_cast<int32_t>(rows))) !=
+            ERRORCODE_None)
             break;
         void* packed = nullptr;
         uint32_t packedSize = 0;

@@ -22,6 +22,8 @@
 //  block's start, the last the end of the last strip; then the strips.
 #pragma once
 
+#include "storage/graphiccachebase.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -60,8 +62,8 @@ enum GraphicKind : int16_t {
 
 // Graphic states (16-bit, stored).
 enum GraphicState : int16_t {
-    GRAPHIC_STATE_NEW = 0,        // not examined
-    GRAPHIC_STATE_MASKED = 1,     // examined, mask bits kept in the record
+    GRAPHIC_STATE_NEW = 0,     // not examined
+    GRAPHIC_STATE_MASKED = 1,  // examined, mask bits kept in the record
     GRAPHIC_STATE_EXAMINED = 2,
     GRAPHIC_STATE_LOCATING = 4,   // the file is missing and a replacement is sought (read as 2)
     GRAPHIC_STATE_OWNER = 5,      // as 2, with an owned record
@@ -72,19 +74,8 @@ enum GraphicState : int16_t {
 // that appears later counts as changed.
 constexpr int32_t kMissingFileStamp = static_cast<int32_t>(0x80000001u);
 
-// The CD graphics cache as graphic records see it. Until one is installed every file counts
-// as not cached.
-class CGraphicCacheHook {
-public:
-    virtual ~CGraphicCacheHook() = default;
-    // Opens the cached copy into file: 0, ERRORCODE_NotFound when the file is not cached,
-    // ERRORCODE_TypeOutOfRange when it may not be cached, or another error.
-    virtual ERRORCODE Lookup(const char* fileReference, CStorageFile* file) = 0;
-    // Adds the file to the cache.
-    virtual ERRORCODE Insert(const char* fileReference) = 0;
-};
-void SetGraphicCacheHook(CGraphicCacheHook* hook);
-CGraphicCacheHook* GetGraphicCacheHook();
+// The CD graphics cache is the storage layer's CGraphicCacheBase (storage/graphiccachebase.h):
+// until the program installs one every file counts as not cached.
 
 // A file's modification time (0 for a file name that is none), through the storage layer's
 // name translation; kMissingFileStamp when it does not exist.

@@ -118,8 +118,7 @@ Bytes AllRows(CImageSource* source, CImageInfo* infoOut = nullptr)
     Bytes rows(static_cast<size_t>(info.m_row_bytes) * static_cast<size_t>(info.m_height));
     for (int y = 0; y < info.m_height; ++y) {
         const int stored = info.m_bottom_up ? info.m_height - 1 - y : y;
-        EXPECT_EQ(source->ReadRows(stored, rows.data() + static_cast<size_t>(y * info.m_row_bytes), 1),
-                  ERRORCODE_None);
+        EXPECT_EQ(source->ReadRows(stored, rows.data() + static_cast<size_t>(y * info.m_row_bytes), 1), ERRORCODE_None);
     }
     source->EndRead();
     if (infoOut)
@@ -331,7 +330,7 @@ TEST(GraphicCopy, APictureWithACopyGoesToAnotherDocumentWithoutItsFile)
 namespace {
 
 // A cache that lists the calls it gets; Lookup answers from a script, Insert always works.
-struct ScriptedCache : CGraphicCacheHook {
+struct ScriptedCache : CGraphicCacheBase {
     std::vector<ERRORCODE> lookups;
     std::string cachedPath;
     std::vector<std::string> calls;
@@ -356,8 +355,8 @@ struct ScriptedCache : CGraphicCacheHook {
 };
 
 struct CacheInstalled {
-    explicit CacheInstalled(CGraphicCacheHook* hook) { SetGraphicCacheHook(hook); }
-    ~CacheInstalled() { SetGraphicCacheHook(nullptr); }
+    explicit CacheInstalled(CGraphicCacheBase* hook) { SetProgramGraphicCache(hook); }
+    ~CacheInstalled() { SetProgramGraphicCache(nullptr); }
 };
 
 }  // namespace
