@@ -1,0 +1,112 @@
+// The text service of one document: default style, a style's metrics and character advances
+// through font instances of the glyph rasteriser, kept in the global glyph bitmap cache.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/base/windef.h"
+#include "storage/hashtable.h"
+#include "storage/styles.h"
+#include "text/textserver.h"
+
+class CDocumentDatabase;
+class CTextStyle;
+class CTrueTypeEngine;
+struct GlyphRequest;
+
+// Packed 48 bytes: face word, size, width ratio, fill, outline, shadow (little-endian).
+struct FontKey {
+    int16_t m_face = 0;
+    LONG m_size = 0;
+    LONG m_widthRatio = 0x10000;
+    FillStyle m_fill;
+    OutlineStyle m_outline;
+    ShadowStyle m_shadow;
+
+    static constexpr int kPackedSize = 48;
+    void Pack(BYTE* out) const;
+};
+
+class CFontKeyHash : public CHashKey {
+public:
+    explicit CFontKeyHash(const FontKey& key) : m_key(key) {}
+    void ComputeHash() override;
+    BOOL Equals(const CHashKey& other) const override;
+    FontKey m_key;
+};
+
+class CFontInstance : public CHashEntry {
+public:
+    explicit CFontInstance(const FontKey& key) : m_key(key) {}
+    CHashKey* GetKey() override { return &m_key; }
+
+    CFontKeyHash m_key;
+    enum { Advance, UnderlinePosition, UnderlineThickness, BoxLeft, BoxTop, BoxRight, BoxBottom };
+    LONG m_metrics[7] = {};  // document units
+    std::unordered_map<WORD, LONG> m_advances;
+};
+
+// Where merge-field texts come from (the document's smart fields).
+class CFieldTextSource {
+public:
+    virtual ~CFieldTextSource() = default;
+    // The field's display text, zero-terminated, or none.
+    virtual const WORD* GetFieldText(WORD code) = 0;
+};
+
+class CFontServer : public CTextServer {
+public:
+    CFontServer() = default;
+    ~CFontServer() override = default;
+
+    void GetDefaultStyle(CTextStyle* style) override;
+    void ComputeMetrics(CTextStyle* style) override;
+    LONG GetCharacterAdvance(const CTextStyle* style, WORD code) override;
+
+    void SetDatabase(CDocumentDatabase* database) { m_database = database; }
+    CDocumentDatabase* GetDatabase() const { return m_database; }
+    void SetFieldTextSource(CFieldTextSource* source) { m_fields = source; }
+    void SetDefaultSize(WORD points) { m_defaultSize = points; }
+
+    // The document's face record of a font-list index (one use, kind 1), 0 when none.
+    LONG GetDocumentFontId(int fontIndex);
+    // The font-list index of a document face record, -1 when none.
+    int GetFontIndex(LONG documentFontId);
+    // The style's font key; FALSE when its face has no font-list index.
+    BOOL GetFontKey(const CTextStyle& style, FontKey* key);
+    // The font instance of the style, made and cached on first need; none when it cannot be had.
+    CFontInstance* GetFontInstance(const CTextStyle& style);
+
+    LONG GetDefaultStyleRecord() const { return m_defaultStyle; }
+
+private:
+    LONG FindDefaultStyleRecord();
+    LONG BaseAdvance(CFontInstance* instance, WORD code);
+
+    CDocumentDatabase* m_database = nullptr;
+    CFieldTextSource* m_fields = nullptr;
+    LONG m_defaultStyle = 0;
+    WORD m_defaultSize = 0;
+};
+
+// Shifts of a request's resolutions that keep size x ratio x dpi below 0x240000.
+struct SizeReduction {
+    int xShift = 0;
+    int yShift = 0;
+    void Reduce(GlyphRequest* request);
+    void Restore(GlyphRequest* request, LONG* xValues[], int xCount, LONG* yValues[], int yCount) const;
+};
+
+// Maps a character to the code asked of the font: code page 1252's 130..159 to Unicode for
+// text fonts, the symbol page 0xF000 for symbol fonts.
+struct CFontFamily;
+WORD MapCharacterToGlyphCode(WORD code, const CFontFamily* family);
+
+// The configured default face and size ([Fonts] DefaultFace and DefaultSize).
+extern std::string g_defaultFaceName;
+extern WORD g_defaultPointSize;
+
+// Empties every font instance and glyph bitmap and lets the rasteriser drop its font data.
+void FlushFontCaches();
