@@ -177,10 +177,29 @@ BOOL CFontServer::GetFontKey(const CTextStyle& style, FontKey* key)
     return TRUE;
 }
 
+CFontInstance::CFontInstance(const FontKey& key) : m_key(key) {}
+
+CFontInstance::~CFontInstance() = default;
+
+CGlyphTable* CFontInstance::GetGlyphTable(int16_t xDpi, int16_t yDpi, LONG rotation)
+{
+    auto& table = m_contexts[{xDpi, yDpi, rotation}];
+    if (!table)
+        table = std::make_unique<CGlyphTable>(g_bitmapCache);
+    return table.get();
+}
+
 CFontInstance* CFontServer::GetFontInstance(const CTextStyle& style)
 {
     FontKey key;
-    if (!g_bitmapCache || !g_trueTypeEngine || !GetFontKey(style, &key))
+    if (!GetFontKey(style, &key))
+        return nullptr;
+    return GetFontInstance(key);
+}
+
+CFontInstance* CFontServer::GetFontInstance(const FontKey& key)
+{
+    if (!g_bitmapCache || !g_trueTypeEngine)
         return nullptr;
     CFontKeyHash probe(key);
     if (auto* found = dynamic_cast<CFontInstance*>(g_bitmapCache->Find(&probe)))

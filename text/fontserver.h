@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/base/windef.h"
@@ -12,7 +15,11 @@
 #include "text/textserver.h"
 
 class CDocumentDatabase;
+class CGlyphTable;
+class CPageObject;
+class CRenderContext;
 class CTextStyle;
+struct CTextDrawList;
 class CTrueTypeEngine;
 struct GlyphRequest;
 
@@ -39,13 +46,17 @@ public:
 
 class CFontInstance : public CHashEntry {
 public:
-    explicit CFontInstance(const FontKey& key) : m_key(key) {}
+    explicit CFontInstance(const FontKey& key);
+    ~CFontInstance() override;
     CHashKey* GetKey() override { return &m_key; }
+    // The glyph table of a drawing context (resolution and rotation), made on first need.
+    CGlyphTable* GetGlyphTable(int16_t xDpi, int16_t yDpi, LONG rotation);
 
     CFontKeyHash m_key;
     enum { Advance, UnderlinePosition, UnderlineThickness, BoxLeft, BoxTop, BoxRight, BoxBottom };
     LONG m_metrics[7] = {};  // document units
     std::unordered_map<WORD, LONG> m_advances;
+    std::map<std::tuple<int16_t, int16_t, LONG>, std::unique_ptr<CGlyphTable>> m_contexts;
 };
 
 // Where merge-field texts come from (the document's smart fields).
@@ -78,6 +89,16 @@ public:
     BOOL GetFontKey(const CTextStyle& style, FontKey* key);
     // The font instance of the style, made and cached on first need; none when it cannot be had.
     CFontInstance* GetFontInstance(const CTextStyle& style);
+    static CFontInstance* GetFontInstance(const FontKey& key);
+
+    // Appends a run of the codes at (x, y) to the list; the count, or -1 without a font.
+    // The x after the last glyph goes to *endX.
+    LONG MeasureCharacters(CTextDrawList* list, const WORD* codes, LONG count, const CTextStyle* style, LONG x,
+                           LONG y, CRenderContext* context, const RECT* bounds, LONG* endX);
+    // Draws the list; 1 when it is done, 0 when interrupted (pass the same list again).
+    int DrawRuns(CPageObject* object, CRenderContext* context, CTextDrawList* list);
+    // Appends a box filled in the style's fill colour.
+    void AddBoxRun(CTextDrawList* list, const CTextStyle* style, const RECT& rect);
 
     LONG GetDefaultStyleRecord() const { return m_defaultStyle; }
 

@@ -15,11 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "pageobjects/rendercontext.h"
+#include "pageobjects/shapeobject.h"
+#include "platform/gdi/wingdi.h"
+#include "tests/pageobjects/dibtarget.h"
+#include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/text_document.h"
 #include "text/bitmapcache.h"
 #include "text/fontlist.h"
 #include "text/fontserver.h"
+#include "text/textdraw.h"
 #include "text/truetypeengine.h"
 
 namespace fs = std::filesystem;
@@ -456,3 +462,184 @@ TEST(GlyphCache, ABudgetOfZeroKeepsEverything)
 }
 
 }  // namespace
+
+namespace {
+
+// Draws "Ag" in 24-point Liberation Sans with the style's effects into a 24-bit DIB at
+// 96 dpi, through a draw list and a rectangle object that carries mirroring and rotation.
+struct DrawnText {
+    TextDocument doc;
+    CFontServer server;
+    CTextStyle style{doc.db.get()};
+    std::unique_ptr<CRectangleObject> frame;
+    CTextDrawList list;
+
+    DrawnText()
+    {
+        server.SetDatabase(doc.db.get());
+        style.SetFont(doc.Face("Liberation Sans"));
+        style.m_size = 24 << 16;
+        style.m_widthRatio = 1 << 16;
+        style.m_fill = FillStyle{0, LONG(0xFF000000)};
+        style.m_outline = OutlineStyle{0, 0, 0, 0, -2};
+        style.m_shadow = ShadowStyle{0, 0, 0, 0, 0, -2};
+        frame = std::make_unique<CRectangleObject>(doc.db.get());
+        frame->SetRect(0, 0, 2400, 1400);
+    }
+    ~DrawnText() { style.ReleaseFace(); }
+
+    void Measure(CRenderContext& rc)
+    {
+        server.ComputeMetrics(&style);
+        const WORD codes[] = {'A', 'g'};
+        const RECT bounds = frame->GetBounds();
+        LONG end = 0;
+        ASSERT_EQ(server.MeasureCharacters(&list, codes, 2, &style, 500, 900, &rc, &bounds, &end), 2);
+        EXPECT_GT(end, 500);
+    }
+};
+
+struct DibRender {
+    DibTarget target{128, 76, 24};
+    CRenderContext rc;
+    DibRender()
+    {
+        rc.m_hDC = target.Hdc();
+        rc.m_resolutionX = rc.m_resolutionY = 96;
+        rc.UpdateScaleFactors();
+        rc.m_rasterType = RASTER_24BIT;
+        target.Fill(WHITENESS);
+    }
+    std::vector<COLORREF> Pixels() const
+    {
+        std::vector<COLORREF> all;
+        for (int y = 0; y < 76; ++y)
+            for (int x = 0; x < 128; ++x)
+                all.push_back(target.Pixel(x, y));
+        return all;
+    }
+};
+
+}  // namespace
+
+TEST_F(Fonts, EffectsDrawAsTheirFixtures)
+{
+    Start();
+    // Ink values: black in the top byte, then cyan, magenta and yellow.
+    const LONG red = 0x0000FFFF, blue = 0x00FFFF00, grey = LONG(0x80000000), yellow = 0x000000FF;
+    struct Case {
+        const char* name;
+        void (*setUp)(DrawnText&, LONG, LONG, LONG, LONG);
+        DWORD background = WHITENESS;
+    } cases[] = {
+        {"plain", [](DrawnText&, LONG, LONG, LONG, LONG) {}},
+        {"coloured_fill", [](DrawnText& d, LONG r, LONG, LONG, LONG) { d.style.m_fill.m_color = r; }},
+        {"shadow",
+         [](DrawnText& d, LONG, LONG, LONG g, LONG) { d.style.m_shadow = ShadowStyle{2, 0, 2 << 16, 2 << 16, 1, g}; }},
+        {"outline",
+         [](DrawnText& d, LONG, LONG b, LONG, LONG y) {
+             d.style.m_fill.m_color = y;
+             d.style.m_outline = OutlineStyle{1, 0, 1 << 16, 1, b};
+         }},
+        {"halo",
+         [](DrawnText& d, LONG r, LONG, LONG g, LONG) {
+             d.style.m_halo = 1;
+             d.style.m_fill.m_color = r;
+             d.style.m_shadow = ShadowStyle{2, 0, 3 << 16, 3 << 16, 1, g};
+         },
+         BLACKNESS},  // the white halo shows on a dark ground
+        {"widened_outline",
+         [](DrawnText& d, LONG, LONG b, LONG, LONG y) {
+             d.style.m_fill.m_color = y;
+             d.style.m_outline = OutlineStyle{-1, 0, 3 << 15, 1, b};
+         }},
+        {"mirrored", [](DrawnText& d, LONG, LONG, LONG, LONG) { d.frame->m_common.m_objectFlags |= OBJECT_FLIP_H; }},
+        {"upside_down", [](DrawnText& d, LONG, LONG, LONG, LONG) { d.frame->m_common.m_objectFlags |= OBJECT_FLIP_V; }},
+        {"rotated",
+         [](DrawnText& d, LONG, LONG, LONG, LONG) {
+             d.frame->m_common.m_angle = 20.0 * M_PI / 180.0;
+             d.frame->m_common.m_centreX = 1200;
+             d.frame->m_common.m_centreY = 700;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {  // the second round draws from the cache
+            DrawnText text;
+            c.setUp(text, red, blue, grey, yellow);
+            DibRender dib;
+            dib.target.Fill(c.background);
+            text.Measure(dib.rc);
+            ASSERT_EQ(text.server.DrawRuns(text.frame.get(), &dib.rc, &text.list), 1);
+            const std::string shot = (dir.path() / (std::string(c.name) + ".png")).string();
+            ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
+            orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/text/fixtures/" + c.name + ".png");
+        }
+    }
+}
+
+TEST_F(Fonts, AnInterruptedDrawListResumesToTheSamePixels)
+{
+    Start();
+    auto styled = [](DrawnText& d) {
+        d.style.m_fill.m_color = 0x00FFFF00;
+        d.style.m_outline = OutlineStyle{1, 0, 1 << 16, 1, LONG(0xFF000000)};
+        d.style.m_shadow = ShadowStyle{2, 0, 2 << 16, 2 << 16, 1, LONG(0x40000000)};
+        d.style.m_halo = 1;
+    };
+    DrawnText whole;
+    styled(whole);
+    DibRender one;
+    whole.Measure(one.rc);
+    ASSERT_EQ(whole.server.DrawRuns(whole.frame.get(), &one.rc, &whole.list), 1);
+
+    DrawnText parts;
+    styled(parts);
+    DibRender other;
+    parts.Measure(other.rc);
+    // A second run so that interruptions fall between runs as well as inside them.
+    const WORD more[] = {'x'};
+    LONG end = 0;
+    const RECT bounds = parts.frame->GetBounds();
+    ASSERT_EQ(whole.server.MeasureCharacters(&whole.list, more, 1, &whole.style, 1400, 900, &one.rc, &bounds, &end), 1);
+    ASSERT_EQ(parts.server.MeasureCharacters(&parts.list, more, 1, &parts.style, 1400, 900, &other.rc, &bounds, &end), 1);
+    one.target.Fill(WHITENESS);
+    whole.list.m_interrupted = FALSE;
+    ASSERT_EQ(whole.server.DrawRuns(whole.frame.get(), &one.rc, &whole.list), 1);
+    int calls = 0;
+    other.rc.SetAbortCallback([](void* data) -> BOOL { return ++*static_cast<int*>(data) % 2 == 0; }, &calls);
+    int rounds = 0;
+    while (parts.server.DrawRuns(parts.frame.get(), &other.rc, &parts.list) == 0 && rounds < 100)
+        ++rounds;
+    EXPECT_GT(rounds, 3);
+    EXPECT_LT(rounds, 100);
+    EXPECT_EQ(other.Pixels(), one.Pixels());
+}
+
+TEST_F(Fonts, TinyTextIsGreekedAndSpacesAreNeverDrawn)
+{
+    Start();
+    DrawnText text;
+    text.style.m_size = 2 << 16;  // 6 pixels high at 96 dpi, below the font's smallest readable 8
+    DibRender dib;
+    text.Measure(dib.rc);
+    ASSERT_TRUE(text.list.m_runs.back()->m_greeked);
+    EXPECT_FALSE(PassApplies(5, *text.list.m_runs.back()));
+    EXPECT_TRUE(PassApplies(1000, *text.list.m_runs.back()));
+    ASSERT_EQ(text.server.DrawRuns(text.frame.get(), &dib.rc, &text.list), 1);
+    // The bars are drawn in the lightened fill (black halved: 50% grey).
+    bool grey = false;
+    for (COLORREF c : dib.Pixels())
+        grey |= c == RGB(128, 128, 128) || c == RGB(127, 127, 127);
+    EXPECT_TRUE(grey);
+
+    DrawnText space;
+    space.server.ComputeMetrics(&space.style);
+    DibRender blank;
+    const WORD codes[] = {' ', ' '};
+    LONG end = 0;
+    ASSERT_EQ(space.server.MeasureCharacters(&space.list, codes, 2, &space.style, 500, 900, &blank.rc, nullptr, &end), 2);
+    ASSERT_EQ(space.server.DrawRuns(space.frame.get(), &blank.rc, &space.list), 1);
+    for (COLORREF c : blank.Pixels())
+        ASSERT_EQ(c, RGB(255, 255, 255));
+}
