@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gdi/fontengine.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/debugtrace.h"
 #include "platform/kernel/memory.h"
@@ -42,41 +43,24 @@ std::string Join(const std::string& directory, const char* name)
     return directory + (last == '/' || last == '\\' ? "" : "/") + name;
 }
 
-struct EnumContext {
-    CFontList* list;
-    HDC dc;
-    std::vector<std::string>* names;
-    CFontFamily* family;
-};
-
-int CollectFamily(const LOGFONT* lf, const TEXTMETRIC*, int type, LPARAM data)
+// The face records of an installed family, from the platform's enumeration. The layer
+// answers as the older version, so installed faces are read from their files, whose paths
+// the enumeration already knows (what the GDI export would answer).
+void AddInstalledFaces(CFontFamily* family, const gdi::InstalledFamily& installed)
 {
-    if (type & TRUETYPE_FONTTYPE)
-        reinterpret_cast<EnumContext*>(data)->names->push_back(lf->lfFaceName);
-    return 1;
-}
-
-int CollectFace(const LOGFONT* lf, const TEXTMETRIC* tm, int type, LPARAM data)
-{
-    if (!(type & TRUETYPE_FONTTYPE))
-        return 1;
-    auto* ntm = static_cast<const NEWTEXTMETRIC*>(tm);
-    CFontFamily* family = reinterpret_cast<EnumContext*>(data)->family;
-    const int index = ((ntm->ntmFlags & NTM_BOLD) ? 1 : 0) | ((ntm->ntmFlags & NTM_ITALIC) ? 2 : 0);
-    CFontFace& face = family->m_faces[index];
-    if (face.m_kind != CFontFace::None)
-        return 1;
-    // The layer answers as the older version: an installed face is found through its file.
-    face.m_kind = CFontFace::InstalledFile;
-    face.m_bits = WORD((lf->lfItalic ? 1 : 0) | (lf->lfUnderline ? 2 : 0) | (lf->lfStrikeOut ? 4 : 0) |
-                       ((lf->lfQuality & 3) << 3) | ((lf->lfOutPrecision & 7) << 5));
-    face.m_charSet = lf->lfCharSet;
-    face.m_pitchAndFamily = lf->lfPitchAndFamily;
-    face.m_clipPrecision = lf->lfClipPrecision;
-    face.m_weight = lf->lfWeight;
-    face.m_width = lf->lfWidth;
-    face.m_height = lf->lfHeight;
-    return 1;
+    for (const gdi::InstalledFace& f : installed.faces) {
+        const int index = (f.location.weight >= FW_SEMIBOLD ? 1 : 0) | (f.location.italic ? 2 : 0);
+        CFontFace& face = family->m_faces[index];
+        if (face.m_kind != CFontFace::None || f.width != 100)
+            continue;
+        face.m_kind = CFontFace::InstalledFile;
+        face.m_bits = WORD((f.location.italic ? 1 : 0) | (OUT_STROKE_PRECIS << 5) | (DRAFT_QUALITY << 3));
+        face.m_charSet = ANSI_CHARSET;
+        face.m_pitchAndFamily = f.location.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
+        face.m_clipPrecision = CLIP_STROKE_PRECIS;
+        face.m_weight = f.location.weight;
+        face.m_path = f.location.file;
+    }
 }
 
 void FillLogFont(const CFontFamily& family, const CFontFace& face, LOGFONT* lf)
@@ -138,17 +122,8 @@ CFontFamily* CFontList::FindOrAdd(const std::string& name)
 int CFontList::Build()
 {
     Clear();
-    HDC dc = GetDC(HWND());
-    std::vector<std::string> names;
-    EnumContext context{this, dc, &names, nullptr};
-    EnumFontFamilies(dc, nullptr, &CollectFamily, reinterpret_cast<LPARAM>(&context));
-    for (const std::string& name : names)
-        FindOrAdd(name);
-    for (const auto& family : m_families) {
-        context.family = family.get();
-        EnumFontFamilies(dc, family->m_name.c_str(), &CollectFace, reinterpret_cast<LPARAM>(&context));
-    }
-    ReleaseDC(HWND(), dc);
+    for (const gdi::InstalledFamily& installed : gdi::InstalledFamilies())
+        AddInstalledFaces(FindOrAdd(installed.name), installed);
     ReadFontFileList();
     if (!m_previewPath.empty()) {
         CFontFamily* preview = FindOrAdd(kPreviewName);
