@@ -167,9 +167,16 @@ protected:
         for (const char* file : {kLiberation, kDejaVu, kSymbol, kDingbats})
             if (!fs::exists(file))
                 GTEST_SKIP() << file << " is not installed (scripts/setup.sh installs it)";
-        // The program's own symbol fonts are stood in for by free faces under their names.
-        fs::copy_file(kSymbol, dir.path() / "TRBSYM.TT");
-        fs::copy_file(kDingbats, dir.path() / "TRBZA.TT");
+        // The program's own symbol fonts are stood in for by free faces under their names;
+        // without the font reader the dingbat face keeps its own map and no symbol page.
+        const std::string command = std::string(fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3") +
+                                    " " ORV_SOURCE_DIR "/scripts/symbol_fonts.py " + dir.path().string() + " 2>/dev/null";
+        symbolPage = std::system(command.c_str()) == 0 && fs::exists(dir.path() / "TRBZA.TT");
+        if (!symbolPage) {
+            fs::remove(dir.path() / "TRBSYM.TT");
+            fs::copy_file(kSymbol, dir.path() / "TRBSYM.TT");
+            fs::copy_file(kDingbats, dir.path() / "TRBZA.TT", fs::copy_options::overwrite_existing);
+        }
         program = dir.path().string() + "/";
     }
     void Start(const char* defaultFace = "Liberation Sans")
@@ -191,6 +198,7 @@ protected:
 
     ScopedTempDir dir{"orv-fonts"};
     std::string program;
+    bool symbolPage = false;
 };
 
 TEST_F(Fonts, FactsAndMetricsMatchAnIndependentReader)
@@ -323,6 +331,23 @@ TEST_F(Fonts, MissingCharactersComeFromTheSymbolFont)
     EXPECT_EQ(request.m_advance, symbol.at("advance"));
     // A character no font has fails.
     EXPECT_EQ(g_trueTypeEngine->GetAdvanceWidth(0x4E00, &request), -17);
+    // Codes of the symbol page come from the dingbat face, drawn as the face's own byte code.
+    if (!symbolPage)
+        GTEST_SKIP() << "python3 with fontTools is missing: the dingbat face has no symbol page";
+    const auto dingbat = ReadWithFontTools(kDingbats, 300, 'A');
+    ASSERT_EQ(g_trueTypeEngine->GetAdvanceWidth(0xF041, &request), 0);
+    EXPECT_EQ(request.m_advance, dingbat.at("advance"));
+    CFontInfo info;
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(-3, &info), 0);
+    EXPECT_EQ(info.m_textFont, 0);
+    EXPECT_EQ(g_trueTypeEngine->GetMapPlatform(), 3);
+    EXPECT_EQ(g_trueTypeEngine->GetMapEncoding(), 0);
+    int bands = 0;
+    const Mask expected = FreeTypeMask(kDingbats, 'A', 20 << 16, 150, 150, 0);
+    const Mask got = EngineMask(-3, 0xF041, 20 << 16, 150, 150, 0, 1000, &bands);
+    ASSERT_FALSE(expected.rows.empty());
+    EXPECT_EQ(got.rows, expected.rows);
+    EXPECT_EQ(got.left, expected.left);
 }
 
 TEST_F(Fonts, AnUnchangedTransformationIsSentOnce)

@@ -7,6 +7,7 @@
 #include FT_GLYPH_H
 #include FT_OUTLINE_H
 #include FT_STROKER_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
@@ -319,6 +320,9 @@ int16_t fs_NewSfnt(ScalerInput* in, ScalerOutput* out)
     }
     for (int i = 0; i < s->face->num_charmaps; ++i) {
         FT_CharMap map = s->face->charmaps[i];
+        // Only the font's own maps count, not those FreeType makes up from glyph names.
+        if (FT_Get_CMap_Format(map) < 0)
+            continue;
         if (map->platform_id == platform && map->encoding_id == encoding) {
             FT_Set_Charmap(s->face, map);
             return 0;
