@@ -89,8 +89,12 @@ fs::path FontSet()
             sources.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         }
         for (int i = 0; i < 2000; ++i) {
-            const std::vector<uint8_t> font = Renamed(sources[size_t(i) % 3], "Bench Family " + std::to_string(i));
-            std::ofstream(dir / "fonts" / ("f" + std::to_string(i) + ".ttf"), std::ios::binary)
+            std::string family = "Bench Family ";
+            family += std::to_string(i);
+            const std::vector<uint8_t> font = Renamed(sources[size_t(i) % 3], family);
+            std::string file = std::to_string(i);
+            file += ".ttf";
+            std::ofstream(dir / "fonts" / file, std::ios::binary)
                 .write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
         }
         std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (dir / "fonts").string()
