@@ -181,9 +181,9 @@ CFontInstance::CFontInstance(const FontKey& key) : m_key(key) {}
 
 CFontInstance::~CFontInstance() = default;
 
-CGlyphTable* CFontInstance::GetGlyphTable(int16_t xDpi, int16_t yDpi, LONG rotation)
+CGlyphTable* CFontInstance::GetGlyphTable(const ContextKey& key)
 {
-    auto& table = m_contexts[{xDpi, yDpi, rotation}];
+    auto& table = m_contexts[key];
     if (!table)
         table = std::make_unique<CGlyphTable>(g_bitmapCache);
     return table.get();

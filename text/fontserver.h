@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <compare>
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 
 #include "platform/base/windef.h"
@@ -49,14 +49,23 @@ public:
     explicit CFontInstance(const FontKey& key);
     ~CFontInstance() override;
     CHashKey* GetKey() override { return &m_key; }
-    // The glyph table of a drawing context (resolution and rotation), made on first need.
-    CGlyphTable* GetGlyphTable(int16_t xDpi, int16_t yDpi, LONG rotation);
+    // The glyph table of a drawing context, made on first need: resolution and rotation, and
+    // for warped text the document, the warp record, the object's size and the character's
+    // place in it (all 0 otherwise).
+    struct ContextKey {
+        int16_t xDpi = 0, yDpi = 0;
+        LONG rotation = 0;
+        const void* database = nullptr;
+        LONG warpRecord = 0, width = 0, height = 0, dx = 0, dy = 0;
+        auto operator<=>(const ContextKey&) const = default;
+    };
+    CGlyphTable* GetGlyphTable(const ContextKey& key);
 
     CFontKeyHash m_key;
     enum { Advance, UnderlinePosition, UnderlineThickness, BoxLeft, BoxTop, BoxRight, BoxBottom };
     LONG m_metrics[7] = {};  // document units
     std::unordered_map<WORD, LONG> m_advances;
-    std::map<std::tuple<int16_t, int16_t, LONG>, std::unique_ptr<CGlyphTable>> m_contexts;
+    std::map<ContextKey, std::unique_ptr<CGlyphTable>> m_contexts;
 };
 
 // Where merge-field texts come from (the document's smart fields).

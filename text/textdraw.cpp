@@ -11,6 +11,7 @@
 #include "pageobjects/pathrender.h"
 #include "pageobjects/rendercontext.h"
 #include "pageobjects/transform.h"
+#include "pageobjects/warp.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/color.h"
 #include "storage/fixed.h"
@@ -245,7 +246,8 @@ BOOL GetCharacterOutlinePath(CRenderContext* context, WORD code, const FontKey& 
     return sink.EmitPath(path, 0, 0) != 0;
 }
 
-void DrawTextRectangle(CRenderContext* context, const RECT& rect, COLORREF color, CPageObject* object, BOOL hooks)
+void DrawTextRectangle(CRenderContext* context, const RECT& rect, COLORREF color, CPageObject* object, BOOL hooks,
+                       const TextWarp& warp)
 {
     RECT r = rect;
     context->MapRectToDevice(r, TRUE);
@@ -266,6 +268,12 @@ void DrawTextRectangle(CRenderContext* context, const RECT& rect, COLORREF color
     path.AddEnd();
     if (object) {
         const RECT device = ObjectDeviceRect(context, object);
+        if (warp.m_shape) {
+            warp.m_shape->SetSourceRect(device);
+            CPathObject warped;
+            if (CPathObject::Warp(*warp.m_shape, &warped, &path))
+                CPathObject::MoveFrom(&warped, &path);
+        }
         CTransform t;
         if (object->IsFlippedH())
             t.FlipHorizontal(LONG(device.left) << 16, LONG(device.right) << 16);
@@ -291,7 +299,7 @@ void DrawTextRectangle(CRenderContext* context, const RECT& rect, COLORREF color
 }
 
 void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFontInstance* instance, LONG x, LONG y,
-                   LONG effect, CPageObject* object)
+                   LONG effect, CPageObject* object, const TextWarp& warp)
 {
     if (code == 32 || !g_trueTypeEngine || !instance)
         return;
@@ -300,16 +308,31 @@ void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFon
     const LONG rotation = EffectiveRotation(object);
     const BOOL rotated = rotation != 0;
     const BOOL widen = (effect == 6 || effect == 7) && run.m_key.m_outline.m_kind == -1;
+    const BOOL warped = object && warp.m_shape;
     GlyphRequest request = RequestFor(run.m_key, context, rotation);
     const CFontFamily* family = g_fontList.GetAt(FaceWordIndex(run.m_key.m_face));
     const WORD mapped = MapCharacterToGlyphCode(code, family);
+    const RECT device = object ? ObjectDeviceRect(context, object) : RECT{};
+    CFontInstance::ContextKey contextKey;
+    contextKey.xDpi = request.m_xDpi;
+    contextKey.yDpi = request.m_yDpi;
+    contextKey.rotation = rotation;
+    if (warped) {
+        const RECT b = object->GetBounds();
+        contextKey.database = object->GetDatabase();
+        contextKey.warpRecord = warp.m_record;
+        contextKey.width = b.right - b.left;
+        contextKey.height = b.bottom - b.top;
+        contextKey.dx = x - b.left;
+        contextKey.dy = y - b.top;
+    }
     CGlyphTable* table = nullptr;
     try {
-        table = instance->GetGlyphTable(request.m_xDpi, request.m_yDpi, rotation);
+        table = instance->GetGlyphTable(contextKey);
     } catch (const std::bad_alloc&) {
         return;
     }
-    const RECT device = object ? ObjectDeviceRect(context, object) : RECT{};
+    LONG originOffset[2] = {0, 0};
     // Cached under the drawing pass, also when a widened outline is rendered as a fill.
     const LONG pass = effect;
     CGlyphBitmapKey key(mapped, pass);
@@ -323,15 +346,20 @@ void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFon
     int originX = context->DocToDeviceX(x), originY = context->DocToDeviceY(y);
     if (cached) {
         std::copy(cached->m_bitmap.m_bounds, cached->m_bitmap.m_bounds + 4, bounds);
-        if (rotated) {
+        if (warped || rotated) {
             Point16 p = DevicePoint(context, x, y);
-            RotationAbout(DeviceCentre(device), rotation).MapPoint(p.x, p.y);
+            if (warped) {
+                p.x += cached->m_bitmap.m_originX;
+                p.y += cached->m_bitmap.m_originY;
+            } else {
+                RotationAbout(DeviceCentre(device), rotation).MapPoint(p.x, p.y);
+            }
             originX = (p.x + 0x8000) >> 16;
             originY = (p.y + 0x8000) >> 16;
             x = context->DeviceToDocX(SHORT(originX));
             y = context->DeviceToDocY(SHORT(originY));
         }
-    } else if (!rotated && !widen) {
+    } else if (!warped && !rotated && !widen) {
         state.m_code = mapped;
         if (g_trueTypeEngine->RenderGlyph(&state) < 0)
             return;
@@ -341,10 +369,48 @@ void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFon
         LONG box[4];
         if (!GetCharacterOutlinePath(context, mapped, run.m_key, box, &path))
             return;
-        Point16 o = DevicePoint(context, x, y);
+        const Point16 unwarped = DevicePoint(context, x, y);
+        Point16 o = unwarped;
+        if (warped) {
+            // The glyph bends about its horizontal centre.
+            const LONG m = (box[0] + box[2]) / 2;
+            CTransform shift;
+            shift.Translate(-m, 0);
+            path.Transform(shift);
+            o.x += m;
+        }
         CTransform move;
         move.Translate(o.x, o.y);
         path.Transform(move);
+        if (warped) {
+            warp.m_shape->SetSourceRect(device);
+            CPathObject bent;
+            if (!CPathObject::Warp(*warp.m_shape, &bent, &path))
+                return;
+            CPathObject::MoveFrom(&bent, &path);
+            // The warped extents about o: the mapped origin and the ends of the font box.
+            const LONG* fm = instance->m_metrics;
+            const LONG sx = MulDiv64(request.m_xDpi, 65536, 1800), sy = MulDiv64(request.m_yDpi, 65536, 1800);
+            auto mapped = [&](LONG dx, LONG dy) {
+                Fixed px = o.x + dx, py = o.y + dy;
+                warp.m_shape->MapPoint(px, py);
+                return Point16{px, py};
+            };
+            const Point16 at = mapped(0, 0), left = mapped(fm[CFontInstance::BoxLeft] * sx, 0),
+                          right = mapped(fm[CFontInstance::BoxRight] * sx, 0),
+                          top = mapped(0, fm[CFontInstance::BoxTop] * sy),
+                          bottom = mapped(0, fm[CFontInstance::BoxBottom] * sy);
+            RECT pb;
+            path.GetBounds(pb);
+            sink.m_warped = 1;
+            sink.m_warpValues[0] = (right.x - left.x) >> 16;
+            sink.m_warpValues[1] = (at.y - top.y) >> 16;
+            sink.m_warpValues[2] = (bottom.y - at.y) >> 16;
+            sink.m_warpValues[3] = pb.left - (o.x >> 16);
+            sink.m_warpValues[4] = pb.top - (o.y >> 16);
+            sink.m_warpValues[5] = pb.right - (o.x >> 16);
+            sink.m_warpValues[6] = pb.bottom - (o.y >> 16);
+        }
         if (rotated) {
             const CTransform turn = RotationAbout(DeviceCentre(device), rotation);
             path.Transform(turn);
@@ -376,7 +442,16 @@ void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFon
         // rotated glyph lands on the same pixels drawn and cached.
         o.x = (o.x + 0x8000) & ~0xFFFF;
         o.y = (o.y + 0x8000) & ~0xFFFF;
+        if (warped) {
+            originOffset[0] = o.x - unwarped.x;
+            originOffset[1] = o.y - unwarped.y;
+        }
+        const int16_t warpedFlag = sink.m_warped;
+        int32_t warpValues[7];
+        std::copy(sink.m_warpValues, sink.m_warpValues + 7, warpValues);
         sink.SetFromPath(path, -o.x, -o.y);
+        sink.m_warped = warpedFlag;
+        std::copy(warpValues, warpValues + 7, sink.m_warpValues);
         state.m_code = 0;
         state.m_sink = &sink;
         if (g_trueTypeEngine->RenderGlyph(&state) < 0)
@@ -489,6 +564,8 @@ void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFon
         header.m_height = WORD(rows);
         header.m_bits = buffer;
         std::copy(bounds, bounds + 4, header.m_bounds);
+        header.m_originX = originOffset[0];
+        header.m_originY = originOffset[1];
         auto* bitmap = new (std::nothrow) CGlyphBitmap(mapped, pass, header);
         if (bitmap && table->Add(bitmap))
             return;
@@ -610,7 +687,8 @@ int CFontServer::DrawRuns(CPageObject* object, CRenderContext* context, CTextDra
                     oldBrush = SelectObject(context->m_hDC, brush);
                 }
                 if (run.m_box) {
-                    DrawTextRectangle(context, run.m_bounds, ColorToRgb(DWORD(run.m_key.m_fill.m_color)), object, TRUE);
+                    DrawTextRectangle(context, run.m_bounds, ColorToRgb(DWORD(run.m_key.m_fill.m_color)), object, TRUE,
+                                      list->m_warp);
                 } else {
                     RECT area = run.m_bounds;
                     context->MapRectToDevice(area, TRUE);
@@ -625,9 +703,10 @@ int CFontServer::DrawRuns(CPageObject* object, CRenderContext* context, CTextDra
                                      std::max(glyph.m_x, glyph.m_x + glyph.m_advance),
                                      glyph.m_y + instance->m_metrics[CFontInstance::BoxBottom]};
                             DrawTextRectangle(context, bar, ColorToRgb(Lightened(DWORD(run.m_key.m_fill.m_color))),
-                                              object, FALSE);
+                                              object, FALSE, list->m_warp);
                         } else {
-                            DrawCharacter(context, glyph.m_code, run, instance, glyph.m_x, glyph.m_y, effect, object);
+                            DrawCharacter(context, glyph.m_code, run, instance, glyph.m_x, glyph.m_y, effect, object,
+                                          list->m_warp);
                         }
                         if (context->CheckAbort()) {
                             list->m_interrupted = TRUE;

@@ -11,6 +11,7 @@
 
 class CFontInstance;
 class CPageObject;
+class CWarpShape;
 class CPathObject;
 class CRenderContext;
 
@@ -31,8 +32,15 @@ struct CTextRun {
     RECT m_bounds{};
 };
 
+// The envelope of warped text: its shape and the frame record's warp record number.
+struct TextWarp {
+    CWarpShape* m_shape = nullptr;
+    LONG m_record = 0;
+};
+
 struct CTextDrawList {
     std::list<std::unique_ptr<CTextRun>> m_runs;
+    TextWarp m_warp;  // set by the text frame of warped text
     int m_pass = -1;
     int m_run = -1;
     LONG m_glyph = -1;
@@ -46,9 +54,10 @@ BOOL PassApplies(LONG pass, const CTextRun& run);
 
 // Draws one character at (x, y) in document units with the pass as effect.
 void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFontInstance* instance, LONG x, LONG y,
-                   LONG effect, CPageObject* object);
+                   LONG effect, CPageObject* object, const TextWarp& warp = TextWarp());
 // Fills a document rectangle in the object's geometry with the RGB colour.
-void DrawTextRectangle(CRenderContext* context, const RECT& rect, COLORREF color, CPageObject* object, BOOL hooks);
+void DrawTextRectangle(CRenderContext* context, const RECT& rect, COLORREF color, CPageObject* object, BOOL hooks,
+                       const TextWarp& warp = TextWarp());
 // The character's outline in 16.16 device units relative to its origin (y down); the box
 // (left, top, right, bottom) in whole pixels as 16.16 when asked.
 BOOL GetCharacterOutlinePath(CRenderContext* context, WORD code, const FontKey& key, LONG* box, CPathObject* path);

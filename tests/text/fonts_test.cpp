@@ -17,6 +17,7 @@
 
 #include "pageobjects/rendercontext.h"
 #include "pageobjects/shapeobject.h"
+#include "pageobjects/warp.h"
 #include "platform/gdi/wingdi.h"
 #include "tests/pageobjects/dibtarget.h"
 #include "tests/support/png_fixture.h"
@@ -498,6 +499,20 @@ struct DrawnText {
     CTextStyle style{doc.db.get()};
     std::unique_ptr<CRectangleObject> frame;
     CTextDrawList list;
+    CWarpShape arch;
+
+    // An envelope whose top is an arch and whose other sides are the frame's.
+    void Warp()
+    {
+        auto at = [](LONG x, LONG y) { return POINT{x << 16, y << 16}; };
+        arch.m_envelope.m_direction = WARP_VERTICAL;
+        arch.m_envelope.m_sides[0].SetQuadratic(at(0, 300), at(500, -300), at(1000, 300));
+        arch.m_envelope.m_sides[1].SetLine(at(1000, 300), at(1000, 1000));
+        arch.m_envelope.m_sides[2].SetLine(at(1000, 1000), at(0, 1000));
+        arch.m_envelope.m_sides[3].SetLine(at(0, 1000), at(0, 300));
+        list.m_warp.m_shape = &arch;
+        list.m_warp.m_record = 77;
+    }
 
     DrawnText()
     {
@@ -580,6 +595,13 @@ TEST_F(Fonts, EffectsDrawAsTheirFixtures)
          }},
         {"mirrored", [](DrawnText& d, LONG, LONG, LONG, LONG) { d.frame->m_common.m_objectFlags |= OBJECT_FLIP_H; }},
         {"upside_down", [](DrawnText& d, LONG, LONG, LONG, LONG) { d.frame->m_common.m_objectFlags |= OBJECT_FLIP_V; }},
+        {"warped", [](DrawnText& d, LONG, LONG, LONG, LONG) { d.Warp(); }},
+        {"warped_outline",
+         [](DrawnText& d, LONG, LONG b, LONG, LONG y) {
+             d.Warp();
+             d.style.m_fill.m_color = y;
+             d.style.m_outline = OutlineStyle{1, 0, 1 << 16, 1, b};
+         }},
         {"rotated",
          [](DrawnText& d, LONG, LONG, LONG, LONG) {
              d.frame->m_common.m_angle = 20.0 * M_PI / 180.0;
