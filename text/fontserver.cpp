@@ -1,6 +1,9 @@
 #include "text/fontserver.h"
 
 #include <cstring>
+#include <new>
+
+#include "platform/kernel/profile.h"
 
 #include "platform/base/byteorder.h"
 #include "storage/directoryrecord.h"
@@ -128,6 +131,38 @@ void FlushFontCaches()
         g_bitmapCache->RemoveAll();
     if (g_trueTypeEngine)
         g_trueTypeEngine->FlushFontData();
+}
+
+int InitializeFonts(const char* profile, const char* programDirectory)
+{
+    const DWORD kilobytes = GetPrivateProfileInt("Fonts", "CacheKSize", 512, profile);
+    char face[LF_FACESIZE] = {};
+    GetPrivateProfileString("Fonts", "DefaultFace", "Tiempo", face, sizeof face, profile);
+    g_defaultFaceName = face;
+    g_defaultPointSize = WORD(GetPrivateProfileInt("Fonts", "DefaultSize", 36, profile));
+    delete g_bitmapCache;
+    g_bitmapCache = new (std::nothrow) CBitmapCache(kilobytes * 1024, 64000);
+    if (!g_bitmapCache)
+        return 0;
+    const std::string directory = programDirectory ? programDirectory : "";
+    const std::string settings = directory + "ORV.INI";
+    char preview[261] = {};
+    GetPrivateProfileString("Configuration", "FontPreviewFile", "ORFONTS.FPV", preview, sizeof preview,
+                            settings.c_str());
+    g_fontList.SetProgramDirectory(directory.c_str());
+    g_fontList.SetPreviewFile(preview[0] == '/' ? preview : (directory + preview).c_str());
+    if (!g_fontList.Open(g_defaultFaceName.c_str())) {
+        ShutdownFonts();
+        return 0;
+    }
+    return 1;
+}
+
+void ShutdownFonts()
+{
+    delete g_bitmapCache;
+    g_bitmapCache = nullptr;
+    g_fontList.Clear();
 }
 
 LONG CFontServer::GetDocumentFontId(int fontIndex)

@@ -140,3 +140,13 @@ extern WORD g_defaultPointSize;
 
 // Empties every font instance and glyph bitmap and lets the rasteriser drop its font data.
 void FlushFontCaches();
+
+// Start-up of the fonts: reads [Fonts] CacheKSize (512), DefaultFace ("Tiempo") and
+// DefaultSize (36) from the profile, makes the glyph bitmap cache of CacheKSize kilobytes
+// (largest bitmap 64000 bytes), takes the preview font named by [Configuration]
+// FontPreviewFile of "ORV.INI" in the program directory ("ORFONTS.FPV") and opens the font
+// list. 1 on success; 0 when the cache cannot be made or the list has no default family
+// (the cache is then freed again).
+int InitializeFonts(const char* profile, const char* programDirectory);
+// Frees the glyph bitmap cache and empties the font list.
+void ShutdownFonts();

@@ -690,3 +690,35 @@ TEST_F(Fonts, TinyTextIsGreekedAndSpacesAreNeverDrawn)
     for (COLORREF c : blank.Pixels())
         ASSERT_EQ(c, RGB(255, 255, 255));
 }
+
+TEST_F(Fonts, StartUpReadsItsSettingsAndThePreviewFont)
+{
+    ASSERT_EQ(CreateTrueTypeEngine(&CFontList::OpenFontSourceCallback, program.c_str()), 1);
+    const std::string profile = (dir.path() / "USER.INI").string();
+    std::ofstream(profile) << "[Fonts]\nCacheKSize=3\nDefaultFace=DejaVu Sans\nDefaultSize=20\n";
+    fs::copy_file(kDejaVu, dir.path() / "mine.fpv");
+    std::ofstream(dir.path() / "ORV.INI") << "[Configuration]\nFontPreviewFile=mine.fpv\n";
+    ASSERT_EQ(InitializeFonts(profile.c_str(), program.c_str()), 1);
+    ASSERT_NE(g_bitmapCache, nullptr);
+    EXPECT_EQ(g_bitmapCache->m_budget, 3u * 1024u);
+    EXPECT_EQ(g_bitmapCache->m_largest, 64000u);
+    EXPECT_EQ(g_defaultPointSize, 20);
+    EXPECT_EQ(g_fontList.GetDefaultIndex(), g_fontList.FindFontByName("DejaVu Sans", FALSE));
+    // The preview family: its name starts with 0x01, its faces open the preview file, and
+    // pickers do not offer it.
+    ASSERT_NE(g_fontList.GetPreviewFamilyName(), nullptr);
+    const int preview = g_fontList.FindFontByName(g_fontList.GetPreviewFamilyName(), FALSE);
+    ASSERT_GE(preview, 0);
+    EXPECT_FALSE(CFontList::FontFamilyIsUsable(g_fontList.GetAt(preview)));
+    EXPECT_EQ(g_fontList.GetFirstFaceKind(0, g_fontList.GetAt(preview)), CFontFace::Preview);
+    CFontInfo info;
+    EXPECT_EQ(g_trueTypeEngine->GetFontInfo(MakeFaceWord(preview, 0, 0), &info), 0);
+    // Defaults when nothing is set.
+    std::ofstream(profile) << "";
+    ASSERT_EQ(InitializeFonts(profile.c_str(), program.c_str()), 1);
+    EXPECT_EQ(g_bitmapCache->m_budget, 512u * 1024u);
+    EXPECT_EQ(g_defaultPointSize, 36);
+    EXPECT_EQ(g_defaultFaceName, "Tiempo");
+    g_defaultFaceName = "Tiempo";
+    ShutdownFonts();
+}
