@@ -3,7 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "pageobjects/patternbrush.h"
+#include "pageobjects/rendercontext.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/kernel/profile.h"
+#include "storage/color.h"
 
 #include "platform/base/byteorder.h"
 #include "storage/directoryrecord.h"
@@ -131,6 +135,42 @@ void FlushFontCaches()
         g_bitmapCache->RemoveAll();
     if (g_trueTypeEngine)
         g_trueTypeEngine->FlushFontData();
+}
+
+CFontServer::~CFontServer()
+{
+    if (m_brush != HBRUSH())
+        DeleteObject(m_brush);
+}
+
+HBRUSH CFontServer::InkBrush(CRenderContext* context, DWORD color, BOOL* keep)
+{
+    *keep = FALSE;
+    const COLORREF rgb = ColorToRgb(color);
+    if (context->m_rasterType == RASTER_PALETTE) {
+        if (m_brush == HBRUSH() || m_brushColor != color) {
+            if (m_brush != HBRUSH())
+                DeleteObject(m_brush);
+            m_brush = HBRUSH();
+            if (m_brushDib.empty()) {
+                m_brushDib.assign(PATTERN_DIB_SIZE, 0);
+                BITMAPINFOHEADER header;
+                header.biSize = 40, header.biWidth = 8, header.biHeight = 8, header.biPlanes = 1, header.biBitCount = 8;
+                std::memcpy(m_brushDib.data(), &header, 40);
+                for (int i = 0; i < 256; ++i)
+                    PutLE16(m_brushDib.data() + 40 + 2 * i, WORD(i));
+            }
+            BuildDitheredBrushPattern(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb),
+                                      m_brushDib.data() + PATTERN_PIXELS_OFFSET);
+            m_brush = CreateDIBPatternBrushPt(m_brushDib.data(), DIB_PAL_COLORS);
+            m_brushColor = color;
+        }
+        if (m_brush != HBRUSH()) {
+            *keep = TRUE;
+            return m_brush;
+        }
+    }
+    return CreateSolidBrush(rgb);
 }
 
 int InitializeFonts(const char* profile, const char* programDirectory)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/windef.h"
 #include "storage/hashtable.h"
@@ -79,7 +80,9 @@ public:
 class CFontServer : public CTextServer {
 public:
     CFontServer() = default;
-    ~CFontServer() override = default;
+    ~CFontServer() override;
+    CFontServer(const CFontServer&) = delete;
+    CFontServer& operator=(const CFontServer&) = delete;
 
     void GetDefaultStyle(CTextStyle* style) override;
     void ComputeMetrics(CTextStyle* style) override;
@@ -111,6 +114,10 @@ public:
 
     LONG GetDefaultStyleRecord() const { return m_defaultStyle; }
 
+    // The brush of a colour for the glyph blits: on palette devices the server's dithered
+    // pattern brush (kept; rebuilt when the colour changes), else a solid one to delete.
+    HBRUSH InkBrush(CRenderContext* context, DWORD color, BOOL* keep);
+
 private:
     LONG FindDefaultStyleRecord();
     LONG BaseAdvance(CFontInstance* instance, WORD code);
@@ -119,6 +126,9 @@ private:
     CFieldTextSource* m_fields = nullptr;
     LONG m_defaultStyle = 0;
     WORD m_defaultSize = 0;
+    std::vector<BYTE> m_brushDib;  // the 8 x 8 pattern, a packed DIB of palette indexes
+    DWORD m_brushColor = 0;
+    HBRUSH m_brush{};
 };
 
 // Shifts of a request's resolutions that keep size x ratio x dpi below 0x240000.

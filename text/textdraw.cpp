@@ -175,6 +175,19 @@ void BlitGlyphMask(CRenderContext* context, const BYTE* bits, int width, int row
         DeleteDC(memory);
 }
 
+// The internal colour of a pass.
+DWORD PassInk(const CTextRun& run, LONG pass)
+{
+    switch (pass) {
+    case 3: return DWORD(run.m_key.m_shadow.m_color);
+    case 5: return DWORD(run.m_key.m_fill.m_color);
+    case 7: return DWORD(run.m_key.m_outline.m_color);
+    case 1000:
+    case 1001: return 0xFF000000;
+    default: return 0;
+    }
+}
+
 COLORREF PassColor(const CTextRun& run, LONG pass)
 {
     switch (pass) {
@@ -675,15 +688,16 @@ int CFontServer::DrawRuns(CPageObject* object, CRenderContext* context, CTextDra
                     list->m_glyph = 0;
                     continue;
                 }
-                COLORREF color = PassColor(run, effect);
+                const COLORREF color = PassColor(run, effect);
                 HBRUSH brush{};
                 HGDIOBJ oldBrush{};
+                BOOL keepBrush = FALSE;
                 const COLORREF oldText = SetTextColor(context->m_hDC, RGB(0, 0, 0));
                 const COLORREF oldBack = SetBkColor(context->m_hDC, RGB(255, 255, 255));
                 if (context->m_postscriptType) {
                     SetTextColor(context->m_hDC, color);
                 } else if (color != RGB(0, 0, 0)) {
-                    brush = CreateSolidBrush(color);
+                    brush = InkBrush(context, PassInk(run, effect), &keepBrush);
                     oldBrush = SelectObject(context->m_hDC, brush);
                 }
                 if (run.m_box) {
@@ -721,7 +735,8 @@ int CFontServer::DrawRuns(CPageObject* object, CRenderContext* context, CTextDra
                 SetBkColor(context->m_hDC, oldBack);
                 if (brush != HBRUSH()) {
                     SelectObject(context->m_hDC, oldBrush);
-                    DeleteObject(brush);
+                    if (!keepBrush)
+                        DeleteObject(brush);
                 }
                 if (list->m_interrupted) {
                     // A run whose last glyph was drawn goes on with the next run.

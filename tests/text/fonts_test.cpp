@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pageobjects/patternbrush.h"
 #include "pageobjects/rendercontext.h"
 #include "pageobjects/shapeobject.h"
 #include "pageobjects/warp.h"
@@ -721,4 +723,40 @@ TEST_F(Fonts, StartUpReadsItsSettingsAndThePreviewFont)
     EXPECT_EQ(g_defaultFaceName, "Tiempo");
     g_defaultFaceName = "Tiempo";
     ShutdownFonts();
+}
+
+TEST_F(Fonts, PaletteDevicesInkWithTheDitheredPattern)
+{
+    Start();
+    // An ink between the palette's cube colours: cyan 0x40, magenta 0x80.
+    const LONG ink = 0x00408000;
+    auto drawn = [&](SHORT rasterType) {
+        DrawnText text;
+        text.style.m_size = 48 << 16;
+        text.style.m_fill.m_color = ink;
+        DibTarget target(128, 76, 24);
+        CRenderContext rc;
+        rc.m_hDC = target.Hdc();
+        rc.m_resolutionX = rc.m_resolutionY = 96;
+        rc.UpdateScaleFactors();
+        rc.m_rasterType = rasterType;
+        // A palette display shows the program's palette.
+        HPALETTE palette = CreateAppPalette();
+        HPALETTE old = SelectPalette(target.Hdc(), palette, FALSE);
+        RealizePalette(target.Hdc());
+        target.Fill(WHITENESS);
+        text.Measure(rc);
+        EXPECT_EQ(text.server.DrawRuns(text.frame.get(), &rc, &text.list), 1);
+        SelectPalette(target.Hdc(), old, FALSE);
+        DeleteObject(palette);
+        std::set<COLORREF> inked;
+        for (int y = 0; y < 76; ++y)
+            for (int x = 0; x < 128; ++x)
+                if (target.Pixel(x, y) != RGB(255, 255, 255))
+                    inked.insert(target.Pixel(x, y));
+        return inked;
+    };
+    // The pattern's palette indexes come out as several colours where a solid brush gives one.
+    EXPECT_GT(drawn(RASTER_PALETTE).size(), 1u);
+    EXPECT_EQ(drawn(RASTER_24BIT).size(), 1u);
 }
