@@ -760,3 +760,72 @@ TEST_F(Fonts, PaletteDevicesInkWithTheDitheredPattern)
     EXPECT_GT(drawn(RASTER_PALETTE).size(), 1u);
     EXPECT_EQ(drawn(RASTER_24BIT).size(), 1u);
 }
+
+TEST_F(Fonts, MergeFieldsMeasureAsTheirText)
+{
+    Start();
+    struct Fields : CFieldTextSource {
+        std::vector<WORD> name{'A', 'n', 'n', 0xE001, 'a', 0};  // a field inside is not followed
+        std::vector<WORD> empty{0};
+        const WORD* GetFieldText(WORD code) override
+        {
+            return code == 0xE001 ? name.data() : code == 0xE002 ? empty.data() : nullptr;
+        }
+    } fields;
+    DrawnText text;
+    text.server.SetFieldTextSource(&fields);
+    text.server.ComputeMetrics(&text.style);
+    LONG sum = 0;
+    for (WORD c : {WORD('A'), WORD('n'), WORD('n'), WORD('a')})
+        sum += text.server.GetCharacterAdvance(&text.style, c);
+    EXPECT_EQ(text.server.GetCharacterAdvance(&text.style, 0xE001), sum);
+    EXPECT_EQ(text.server.GetCharacterAdvance(&text.style, 0xE003), 0);
+    DibRender dib;
+    const WORD field[] = {0xE001}, none[] = {0xE002};
+    LONG end = 0;
+    ASSERT_EQ(text.server.MeasureCharacters(&text.list, field, 1, &text.style, 100, 900, &dib.rc, nullptr, &end), 1);
+    EXPECT_EQ(end, 100 + sum);
+    ASSERT_EQ(text.list.m_runs.size(), 1u);
+    EXPECT_EQ(text.list.m_runs.back()->m_glyphs.size(), 4u);
+    end = -1;
+    EXPECT_EQ(text.server.MeasureCharacters(&text.list, none, 1, &text.style, 100, 900, &dib.rc, nullptr, &end), 1);
+    EXPECT_EQ(text.list.m_runs.size(), 1u);
+    EXPECT_EQ(end, -1);
+    // A face the list does not have measures nothing.
+    CTextStyle unknown(text.doc.db.get());
+    unknown.SetFont(text.doc.Face("No Such Family At All"));
+    g_fontList.Clear();  // no default family to fall back to
+    const WORD a[] = {'a'};
+    EXPECT_EQ(text.server.MeasureCharacters(&text.list, a, 1, &unknown, 0, 0, &dib.rc, nullptr, &end), -1);
+    EXPECT_EQ(text.server.GetCharacterAdvance(&unknown, 'a'), 0);
+    unknown.ReleaseFace();
+}
+
+TEST_F(Fonts, DocumentFaceIdsAndInstalledFontsReadThroughGdi)
+{
+    Start();
+    TextDocument doc;
+    CFontServer server;
+    server.SetDatabase(doc.db.get());
+    const int dejavu = g_fontList.FindFontByName("DejaVu Sans", FALSE);
+    const LONG id = server.GetDocumentFontId(dejavu);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(server.GetFontIndex(id), dejavu);
+    EXPECT_EQ(server.GetDocumentFontId(-1), 0);
+    EXPECT_EQ(server.GetFontIndex(0), -1);
+    doc.db->ReleaseFontFace(id, 1);
+    // A face read through the drawing library's font-data call gives the same facts.
+    CFontInfo fromFile, fromGdi;
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(MakeFaceWord(dejavu, 0, 0), &fromFile), 0);
+    g_trueTypeEngine->FlushFontData();
+    g_fontList.GetAt(dejavu)->m_faces[0].m_kind = CFontFace::InstalledGdi;
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(MakeFaceWord(dejavu, 0, 0), &fromGdi), 0);
+    EXPECT_EQ(fromGdi.m_smallestSize, fromFile.m_smallestSize);
+    EXPECT_EQ(fromGdi.m_unitsPerEm, fromFile.m_unitsPerEm);
+    EXPECT_EQ(fromGdi.m_underlinePosition, fromFile.m_underlinePosition);
+    GlyphRequest request;
+    request.m_face = MakeFaceWord(dejavu, 0, 0);
+    request.m_size = 12 << 16;
+    EXPECT_EQ(g_trueTypeEngine->GetAdvanceWidth('W', &request), 0);
+    EXPECT_GT(request.m_advance, 0);
+}
