@@ -32,7 +32,9 @@ const WORD kCodePage1252[30] = {0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 
                                 0x0152, 0x008D, 0x008E, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178};
 
-GlyphRequest RequestOf(const FontKey& key, int16_t xDpi, int16_t yDpi)
+}  // namespace
+
+GlyphRequest MakeGlyphRequest(const FontKey& key, int16_t xDpi, int16_t yDpi, LONG rotation)
 {
     GlyphRequest r;
     r.m_face = key.m_face;
@@ -51,12 +53,11 @@ GlyphRequest RequestOf(const FontKey& key, int16_t xDpi, int16_t yDpi)
     r.m_shadowColor = key.m_shadow.m_color;
     r.m_size = key.m_size;
     r.m_widthRatio = key.m_widthRatio;
+    r.m_rotation = rotation;
     r.m_xDpi = xDpi;
     r.m_yDpi = yDpi;
     return r;
 }
-
-}  // namespace
 
 void FontKey::Pack(BYTE* out) const
 {
@@ -290,7 +291,7 @@ CFontInstance* CFontServer::GetFontInstance(const FontKey& key)
             family->m_textFont = info.m_textFont;
         }
     }
-    GlyphRequest request = RequestOf(key, 72, 72);
+    GlyphRequest request = MakeGlyphRequest(key, 72, 72, 0);
     SizeReduction reduction;
     reduction.Reduce(&request);
     if (g_trueTypeEngine->SetTransformation(&request) != 0)
@@ -333,7 +334,7 @@ LONG CFontServer::BaseAdvance(CFontInstance* instance, WORD code)
     const WORD mapped = MapCharacterToGlyphCode(code, g_fontList.GetAt(FaceWordIndex(key.m_face)));
     if (auto at = instance->m_advances.find(mapped); at != instance->m_advances.end())
         return at->second;
-    GlyphRequest request = RequestOf(key, 1800, 1800);
+    GlyphRequest request = MakeGlyphRequest(key, 1800, 1800, 0);
     SizeReduction reduction;
     reduction.Reduce(&request);
     LONG advance = instance->m_metrics[CFontInstance::Advance];

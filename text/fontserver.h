@@ -131,6 +131,9 @@ private:
     HBRUSH m_brush{};
 };
 
+// A rasteriser request of the key's values at a resolution and rotation (16.16 degrees).
+GlyphRequest MakeGlyphRequest(const FontKey& key, int16_t xDpi, int16_t yDpi, LONG rotation);
+
 // Shifts of a request's resolutions that keep size x ratio x dpi below 0x240000.
 struct SizeReduction {
     int xShift = 0;

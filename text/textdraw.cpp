@@ -66,27 +66,8 @@ CTransform RotationAbout(Point16 centre, LONG rotation)
 
 GlyphRequest RequestFor(const FontKey& key, const CRenderContext* context, LONG rotation)
 {
-    GlyphRequest r;
-    r.m_face = key.m_face;
-    r.m_fillKind = key.m_fill.m_kind;
-    r.m_fillColor = key.m_fill.m_color;
-    r.m_outlineKind = key.m_outline.m_kind;
-    r.m_outlineRelative = key.m_outline.m_relative;
-    r.m_outlineWidth = key.m_outline.m_width;
-    r.m_outlineStyle = key.m_outline.m_style;
-    r.m_outlineColor = key.m_outline.m_color;
-    r.m_shadowKind = key.m_shadow.m_kind;
-    r.m_shadowRelative = key.m_shadow.m_relative;
-    r.m_shadowX = key.m_shadow.m_xOffset;
-    r.m_shadowY = key.m_shadow.m_yOffset;
-    r.m_shadowStyle = key.m_shadow.m_style;
-    r.m_shadowColor = key.m_shadow.m_color;
-    r.m_size = key.m_size;
-    r.m_widthRatio = key.m_widthRatio;
-    r.m_rotation = rotation;
-    r.m_xDpi = int16_t(std::min(context->GetEffectiveDpiX(), 0x7FFF));
-    r.m_yDpi = int16_t(std::min(context->GetEffectiveDpiY(), 0x7FFF));
-    return r;
+    return MakeGlyphRequest(key, int16_t(std::min(context->GetEffectiveDpiX(), 0x7FFF)),
+                            int16_t(std::min(context->GetEffectiveDpiY(), 0x7FFF)), rotation);
 }
 
 // Mirrors rows of a mask in place: each row left to right, or the order of the rows.
