@@ -1,7 +1,6 @@
 // What the text model asks of the font server: the document's default style, a style's derived
-// metrics and the advance of one character. The font server (with its instances, measuring and
-// drawing) derives from this base; until it exists, a document without a server gives styles
-// no metrics, advances of 0 and an empty default style.
+// metrics and the advance of one character. The font server derives from this base; a
+// document without a server gives styles no metrics, advances of 0 and an empty default style.
 #pragma once
 
 #include "platform/base/windef.h"
@@ -20,7 +19,7 @@ public:
     virtual LONG GetCharacterAdvance(const CTextStyle* style, WORD code) = 0;
 };
 
-// The server a document database holds (none when the database has none).
-class CFontServer : public CTextServer {};
+// The server a document database holds (none when the database has none); fontserver.h.
+class CFontServer;
 
 CTextServer* GetTextServer(CDocumentDatabase* database);

@@ -8,6 +8,7 @@
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/storagedevice.h"
+#include "text/fontserver.h"
 #include "text/styledescriptors.h"
 #include "text/textentries.h"
 #include "text/textserver.h"

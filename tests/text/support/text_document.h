@@ -16,7 +16,7 @@
 #include "text/framerecord.h"
 #include "text/stylerecord.h"
 #include "text/textrecord.h"
-#include "text/textserver.h"
+#include "text/fontserver.h"
 #include "text/textstyle.h"
 
 class CTestFontServer : public CFontServer {
