@@ -63,6 +63,8 @@ struct ParseCase {
     int code;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Nested(int depth)
 {
     return "{\\rtf1 " + std::string(static_cast<size_t>(depth), '{') + "x" + std::string(static_cast<size_t>(depth), '}') +
