@@ -57,6 +57,20 @@ public:
         return m_messageAnswer;
     }
     void TextsChanged() override { ++m_textsChanged; }
+    // The record's own editing calls, with the ranges asked to be laid out again written down.
+    std::unique_ptr<CTextSink> AttachSink(CTextRecord* text) override
+    {
+        struct Sink : CTextRecordSink {
+            Sink(CTextRecord* t, CScriptedHost* h) : CTextRecordSink(t), host(h) {}
+            ERRORCODE Reflow(LONG start, LONG end) override
+            {
+                host->m_reflowed.push_back({start, end});
+                return CTextRecordSink::Reflow(start, end);
+            }
+            CScriptedHost* host;
+        };
+        return std::make_unique<Sink>(text, this);
+    }
 
     CDocumentDatabase* m_db;
     LONG m_edited = 0, m_selectionStart = 0, m_caret = 0;
@@ -64,6 +78,7 @@ public:
     std::vector<std::string> m_asked;
     std::vector<std::vector<std::string>> m_suggestions;
     std::vector<std::pair<LONG, LONG>> m_shown;
+    std::vector<std::pair<LONG, LONG>> m_reflowed;
     std::vector<UINT> m_messages;
     int m_messageAnswer = IDYES;
     int m_restored = 0, m_textsChanged = 0;
@@ -143,6 +158,8 @@ TEST_F(SpellFixture, AChangedWordIsCheckedAgainButAnAutomaticReplacementIsNot)
     // The second "qqzzx" came from the change-all list and is not asked about.
     EXPECT_EQ(host.m_asked, (std::vector<std::string>{"teh", "thw", "xyzzq", "qqzzx"}));
     EXPECT_EQ(TextOfNumber(text), "the qqzzx and qqzzx");
+    // One layout at the end, over everything changed.
+    EXPECT_EQ(host.m_reflowed, (std::vector<std::pair<LONG, LONG>>{{0, 19}}));
 }
 
 TEST_F(SpellFixture, TheEditedTextGoesFirstFromTheWordAtTheCaret)
