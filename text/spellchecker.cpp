@@ -176,13 +176,15 @@ void CSpellChecker::WriteOptions()
 
 BOOL CSpellChecker::LoadSpellEngine()
 {
-    // The stand-in registers itself the first time; a test may take it away again.
-    static const bool registered = [] {
-        RegisterSpellingEngine();
-        return true;
-    }();
-    (void)registered;
     HINSTANCE library = LoadLibrary(kEngineLibrary);
+    // The stand-in is offered once, when no engine is registered yet; one taken away
+    // afterwards stays away.
+    static bool offered = false;
+    if (library.value < 32 && !offered) {
+        offered = true;
+        RegisterSpellingEngine();
+        library = LoadLibrary(kEngineLibrary);
+    }
     if (library.value < 32)
         return FALSE;
     Engine e;
