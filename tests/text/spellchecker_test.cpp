@@ -230,16 +230,11 @@ struct RecordingEngine : SpellFixture {
     {
         g_checked.clear();
         g_options.clear();
-        RegisterBuiltinModule("SSCE4116.DLL",
-                              {{"SSCE_OpenSession", 0, reinterpret_cast<FARPROC>(&SSCE_OpenSession)},
-                               {"SSCE_CloseSession", 0, reinterpret_cast<FARPROC>(&SSCE_CloseSession)},
-                               {"SSCE_OpenLex", 0, reinterpret_cast<FARPROC>(&SSCE_OpenLex)},
-                               {"SSCE_CreateLex", 0, reinterpret_cast<FARPROC>(&SSCE_CreateLex)},
-                               {"SSCE_CloseLex", 0, reinterpret_cast<FARPROC>(&SSCE_CloseLex)},
-                               {"SSCE_AddToLex", 0, reinterpret_cast<FARPROC>(&SSCE_AddToLex)},
-                               {"SSCE_GetLexInfo", 0, reinterpret_cast<FARPROC>(&SSCE_GetLexInfo)},
-                               {"SSCE_CheckWord", 0, reinterpret_cast<FARPROC>(&RecordCheck)},
-                               {"SSCE_Suggest", 0, reinterpret_cast<FARPROC>(&SSCE_Suggest)}});
+        std::vector<BuiltinProc> procs = SpellingEngineEntryPoints();
+        for (BuiltinProc& proc : procs)
+            if (std::string(proc.name) == "SSCE_CheckWord")
+                proc.proc = reinterpret_cast<FARPROC>(&RecordCheck);
+        RegisterBuiltinModule("SSCE4116.DLL", procs);
     }
     void TearDown() override { RegisterSpellingEngine(); }
 };

@@ -24,9 +24,7 @@ protected:
     void SetUp() override
     {
         FrameworkDialogFixture::SetUp();
-        HINSTANCE res = LoadResourceLibrary("orvres.dll");
-        ASSERT_TRUE(res) << LastResourceLibraryError();
-        UseResources(res);
+        UseProgramResources();
     }
     void ClickItem(HWND dlg, int id)
     {
@@ -48,23 +46,6 @@ protected:
         else
             driver.Click(at);
         driver.RunUntilIdle();
-    }
-    void Retype(HWND dlg, int id, const std::string& text)
-    {
-        HWND edit = GetDlgItem(dlg, id);
-        SetFocus(edit);
-        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
-        driver.Key(VK_DELETE);
-        driver.RunUntilIdle();
-        for (char ch : text) {
-            if (ch >= 'a' && ch <= 'z')
-                driver.Key(static_cast<UINT>(ch - 'a' + 'A'));
-            else if (ch >= '0' && ch <= '9')
-                driver.Key(static_cast<UINT>(ch));
-            else
-                PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
-            driver.RunUntilIdle();
-        }
     }
     static std::string ItemText(HWND dlg, int id)
     {

@@ -381,17 +381,19 @@ int16_t SSCE_Suggest(int16_t session, const char* word, int16_t, char* buffer, i
 
 }  // extern "C"
 
-void RegisterSpellingEngine()
+std::vector<BuiltinProc> SpellingEngineEntryPoints()
 {
-    RegisterBuiltinModule("SSCE4116.DLL", {
-                                              {"SSCE_OpenSession", 0, reinterpret_cast<FARPROC>(&SSCE_OpenSession)},
-                                              {"SSCE_CloseSession", 0, reinterpret_cast<FARPROC>(&SSCE_CloseSession)},
-                                              {"SSCE_OpenLex", 0, reinterpret_cast<FARPROC>(&SSCE_OpenLex)},
-                                              {"SSCE_CreateLex", 0, reinterpret_cast<FARPROC>(&SSCE_CreateLex)},
-                                              {"SSCE_CloseLex", 0, reinterpret_cast<FARPROC>(&SSCE_CloseLex)},
-                                              {"SSCE_AddToLex", 0, reinterpret_cast<FARPROC>(&SSCE_AddToLex)},
-                                              {"SSCE_GetLexInfo", 0, reinterpret_cast<FARPROC>(&SSCE_GetLexInfo)},
-                                              {"SSCE_CheckWord", 0, reinterpret_cast<FARPROC>(&SSCE_CheckWord)},
-                                              {"SSCE_Suggest", 0, reinterpret_cast<FARPROC>(&SSCE_Suggest)},
-                                          });
+    return {
+        {"SSCE_OpenSession", 0, reinterpret_cast<FARPROC>(&SSCE_OpenSession)},
+        {"SSCE_CloseSession", 0, reinterpret_cast<FARPROC>(&SSCE_CloseSession)},
+        {"SSCE_OpenLex", 0, reinterpret_cast<FARPROC>(&SSCE_OpenLex)},
+        {"SSCE_CreateLex", 0, reinterpret_cast<FARPROC>(&SSCE_CreateLex)},
+        {"SSCE_CloseLex", 0, reinterpret_cast<FARPROC>(&SSCE_CloseLex)},
+        {"SSCE_AddToLex", 0, reinterpret_cast<FARPROC>(&SSCE_AddToLex)},
+        {"SSCE_GetLexInfo", 0, reinterpret_cast<FARPROC>(&SSCE_GetLexInfo)},
+        {"SSCE_CheckWord", 0, reinterpret_cast<FARPROC>(&SSCE_CheckWord)},
+        {"SSCE_Suggest", 0, reinterpret_cast<FARPROC>(&SSCE_Suggest)},
+    };
 }
+
+void RegisterSpellingEngine() { RegisterBuiltinModule("SSCE4116.DLL", SpellingEngineEntryPoints()); }

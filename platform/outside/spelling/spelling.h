@@ -15,6 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/kernel/module.h"
 
 constexpr int16_t SSCE_BAD_SESSION = -1;
 constexpr int16_t SSCE_BAD_LEXICON = -2;
@@ -62,6 +65,8 @@ int16_t SSCE_Suggest(int16_t session, const char* word, int16_t depth, char* buf
                      int16_t scoreCount);
 }
 
+// The nine entry points by name, as RegisterSpellingEngine offers them.
+std::vector<BuiltinProc> SpellingEngineEntryPoints();
 // Registers the entry points as the built-in module "SSCE4116.DLL" (again after an
 // UnregisterBuiltinModule).
 void RegisterSpellingEngine();
