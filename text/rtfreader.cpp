@@ -302,8 +302,10 @@ int CRTFFileSource::GetByte()
             m_buffer[0] = m_buffer[m_count - 1];
         const uint16_t base = keep ? 1 : 0;
         uint16_t read = 0;
-        if (m_file->Read(m_buffer + base, static_cast<uint16_t>(sizeof m_buffer - base), &read) != ERRORCODE_None ||
-            read == 0) {
+        // The bytes a failing read still gave come before the end.
+        if (m_file->Read(m_buffer + base, static_cast<uint16_t>(sizeof m_buffer - base), &read) != ERRORCODE_None)
+            m_ended = true;
+        if (read == 0) {
             m_ended = true;
             m_count = m_next = base;
             return -1;

@@ -251,6 +251,24 @@ TEST_F(FileFixture, IsRtfTextLooksAtTheFirstFiveBytes)
     }
 }
 
+TEST_F(FileFixture, AReadErrorEndsTheInput)
+{
+    const std::string rtf = "{\\rtf1 " + std::string(1000, 'a') + "\\par " + std::string(1000, 'b') + "}";
+    CByteVectorDevice bytes(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+    CFailingDevice failing(&bytes);
+    failing.FailReadsAfter(2);
+    EXPECT_EQ(IsRtfText(&failing), -1);
+
+    // The parse ends where the reading did (after the first 1200 bytes, the five of the test
+    // aside), with the group still open.
+    failing.FailReadsAfter(5 + 1200);
+    CTextRecordSink sink(text, 0);
+    int code = 0;
+    EXPECT_EQ(InsertTextFile(&failing, &sink, &code, Installed), 0);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(TextOf(text), std::string(1000, 'a') + "\n" + std::string(1200 - 1012, 'b'));
+}
+
 TEST_F(FileFixture, PlainTextDropsCarriageReturns)
 {
     std::string lines;
