@@ -882,8 +882,7 @@ ERRORCODE InsertTextFile(CStorageDevice* file, CTextSink* sink, int* rtfError, C
     BYTE bytes[4096];
     for (;;) {
         uint16_t read = 0;
-        if (file->Read(bytes, sizeof bytes, &read) != ERRORCODE_None || read == 0)
-            break;
+        const bool failed = file->Read(bytes, sizeof bytes, &read) != ERRORCODE_None;
         for (uint16_t i = 0; i < read; ++i)
             if (bytes[i] != '\r')
                 chunk.push_back(bytes[i]);
@@ -891,7 +890,7 @@ ERRORCODE InsertTextFile(CStorageDevice* file, CTextSink* sink, int* rtfError, C
             if ((result = sink->InsertText(chunk.data(), static_cast<LONG>(chunk.size()))))
                 return result;
         chunk.clear();
-        if (read < sizeof bytes)
+        if (failed || read < sizeof bytes)
             break;
     }
     return result;

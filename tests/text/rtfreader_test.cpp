@@ -267,6 +267,18 @@ TEST_F(FileFixture, AReadErrorEndsTheInput)
     EXPECT_EQ(InsertTextFile(&failing, &sink, &code, Installed), 0);
     EXPECT_EQ(code, 3);
     EXPECT_EQ(TextOf(text), std::string(1000, 'a') + "\n" + std::string(1200 - 1012, 'b'));
+
+    // Plain text too ends with the bytes the failing read gave.
+    const std::string lines = std::string(5000, 'x');
+    CByteVectorDevice plainBytes(std::vector<uint8_t>(lines.begin(), lines.end()));
+    CFailingDevice plain(&plainBytes);
+    plain.FailReadsAfter(5 + 4500);
+    ReleaseRecord(text, TRUE);
+    text = doc.NewText();
+    CTextRecordSink plainSink(text, 0);
+    EXPECT_EQ(InsertTextFile(&plain, &plainSink, &code, Installed), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(TextOf(text), std::string(4500, 'x'));
 }
 
 TEST_F(FileFixture, PlainTextDropsCarriageReturns)
