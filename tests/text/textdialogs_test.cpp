@@ -119,16 +119,29 @@ TEST_F(TextDialogTest, SpellDialogButtonsFollowTheReplacementAndThePositionIsKep
     EXPECT_TRUE(q.m_ignoreNumbers);
     EXPECT_FALSE(q.m_ignoreUpperCase);
 
-    // Opened again, where it was closed; stopping answers the stop button.
+    // Opened again, where it was closed; a click that activates it over the word is eaten;
+    // stopping answers the stop button.
+    LRESULT overWord = 0, overEdit = 0;
+    auto activation = [&](HWND dlg, int id) {
+        RECT box{};
+        GetWindowRect(GetDlgItem(dlg, id), &box);
+        driver.MoveMouse(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+        driver.RunUntilIdle();
+        return SendMessage(dlg, WM_MOUSEACTIVATE, static_cast<WPARAM>(dlg.value), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    };
     Script({[&](HWND dlg) {
         RECT box{};
         GetWindowRect(dlg, &box);
         reopenedAt = {box.left, box.top};
+        overWord = activation(dlg, CSpellDialog::kWord);
+        overEdit = activation(dlg, CSpellDialog::kReplacement);
         ClickItem(dlg, SpellStop);
     }});
     EXPECT_EQ(AskWithSpellDialog(q, nullptr), SpellStop);
     EXPECT_EQ(reopenedAt.x, 40);
     EXPECT_EQ(reopenedAt.y, 30);
+    EXPECT_EQ(overWord, MA_ACTIVATEANDEAT);
+    EXPECT_EQ(overEdit, MA_ACTIVATE);
 }
 
 TEST_F(TextDialogTest, SpellingADocumentThroughTheDialog)
