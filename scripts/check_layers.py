@@ -8,7 +8,7 @@ layer may include, and the test support of those layers (tests/support for all).
 
 Two more rules keep the outside world in its place: a header named *_internal.h is for the
 platform and its tests only, and outside libraries' headers (SDL2, FreeType, fontconfig,
-libpng, zlib, libjpeg) are included only under platform/ (tests may use them to check
+libpng, zlib, libjpeg, hunspell) are included only under platform/ (tests may use them to check
 results independently).
 
 Usage: check_layers.py [tree]   (default: the tree this script belongs to)
@@ -28,6 +28,7 @@ LAYERS = [
     ("platform/outside/dcl", ["platform/base"]),
     ("platform/outside/archive", ["platform/kernel"]),
     ("platform/outside/scaler", ["platform/kernel"]),
+    ("platform/outside/spelling", ["platform/kernel"]),
     ("platform/gdi", ["platform/kernel"]),
     ("platform/display", ["platform/gdi"]),
     ("platform/user", ["platform/display", "platform/resources"]),
@@ -39,7 +40,7 @@ LAYERS = [
     ("storage", ["platform/framework", "platform/ole", "platform/resources", "platform/outside/archive", "platform/outside/dcl"]),
     ("winkit", ["storage", "platform/winframework"]),
     ("pageobjects", ["winkit"]),
-    ("text", ["pageobjects", "platform/outside/scaler"]),
+    ("text", ["pageobjects", "platform/outside/scaler", "platform/outside/spelling"]),
     ("graphics", ["text"]),
     ("app", ["graphics"]),
     ("view", ["app"]),
@@ -53,7 +54,7 @@ LAYERS = [
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 SKIPPED_TOP = {"build", "bench", "cmake", "docs", "resources", "scripts"}
-OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$)")
+OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$|hunspell/)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 

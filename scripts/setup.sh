@@ -13,6 +13,7 @@ PACKAGES=(
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     fonts-liberation fonts-dejavu-core ncal
     fonts-urw-base35 python3-fonttools
+    libhunspell-dev hunspell-en-us pandoc
 )
 
 missing=()

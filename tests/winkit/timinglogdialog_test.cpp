@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         FrameworkDialogFixture::SetUp();
-        HINSTANCE res = LoadResourceLibrary("orvres.dll");
-        ASSERT_TRUE(res) << LastResourceLibraryError();
-        UseResources(res);
+        UseProgramResources();
     }
     static std::vector<std::string> ListLines(HWND dlg)
     {

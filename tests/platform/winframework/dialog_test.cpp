@@ -91,25 +91,6 @@ protected:
         GetDlgItemText(dlg, id, buffer, sizeof buffer);
         return buffer;
     }
-    // Replaces an edit's text as a person would: select all, delete, type (letters and
-    // digits as keys, other characters as the characters they make).
-    void Retype(HWND dlg, int id, const std::string& text)
-    {
-        HWND edit = GetDlgItem(dlg, id);
-        SetFocus(edit);
-        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
-        driver.Key(VK_DELETE);
-        driver.RunUntilIdle();
-        for (char ch : text) {
-            if (ch >= 'a' && ch <= 'z')
-                driver.Key(static_cast<UINT>(ch - 'a' + 'A'));
-            else if (ch >= '0' && ch <= '9')
-                driver.Key(static_cast<UINT>(ch));
-            else
-                PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
-            driver.RunUntilIdle();
-        }
-    }
 };
 
 }  // namespace
