@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -37,26 +38,32 @@ std::string PrintCase(const ::testing::TestParamInfo<StressCase>& info)
 constexpr int kOperations = 2000;
 
 // Ends a writable or read-only lock, trying again while another program keeps it busy.
-bool Release(CDatabaseRecord* record, BOOL readOnly, BOOL mark)
-{
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if ((readOnly ? ReleaseRecordReadOnly(record) : ReleaseRecord(record, mark)) == 0)
-            return true;
-        mark = FALSE;  // marked once is enough
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
-}
+// Another program may hold what we need for as long as the machine keeps it from running,
+// so waiting is bounded by time, generously, not by a number of tries.
+constexpr auto kBusyWait = std::chrono::seconds(30);
 
 template <class Fn>
 bool Retry(Fn fn)
 {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (fn() == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    const auto deadline = std::chrono::steady_clock::now() + kBusyWait;
+    auto pause = std::chrono::microseconds(200);
+    while (fn() != 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
-    return false;
+    return true;
+}
+
+// Ends a writable or read-only lock, trying again while another program keeps it busy.
+bool Release(CDatabaseRecord* record, BOOL readOnly, BOOL mark)
+{
+    return Retry([&] {
+        ERRORCODE e = readOnly ? ReleaseRecordReadOnly(record) : ReleaseRecord(record, mark);
+        mark = FALSE;  // marked once is enough
+        return e;
+    });
 }
 
 void SaveRecords(const std::string& path, const Records& records)
