@@ -2,6 +2,8 @@
 // idle updates, the layout of bars and the pane, and the modal state.
 #include "platform/winframework/afxwin.h"
 
+#include "platform/winframework/afxdoc.h"
+
 #include "platform/resources/resource.h"
 
 #include <cstring>
@@ -9,6 +11,8 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_SETFOCUS()
 ON_WM_INITMENUPOPUP()
 ON_WM_SIZE()
 ON_WM_CLOSE()
@@ -41,6 +45,7 @@ BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& 
             return FALSE;
     }
     m_strTitle = title;
+    m_bAddToTitle = (style & FWS_ADDTOTITLE) != 0;
     int x = rect.left == -32768 ? CW_USEDEFAULT : rect.left;
     int y = rect.left == -32768 ? CW_USEDEFAULT : rect.top;
     int cx = rect.left == -32768 ? CW_USEDEFAULT : rect.right - rect.left;
@@ -148,13 +153,43 @@ void CFrameWnd::OnSize(UINT type, int, int)
         RecalcLayout();
 }
 
+BOOL CFrameWnd::IsBlockedByModal() const
+{
+    // A modal dialog or message box disables the windows under it; closing a frame
+    // below it would pull the document out from under the dialog.
+    CWnd* top = GetTopLevelParent();
+    HWND topHwnd = top ? top->m_hWnd : m_hWnd;
+    return !::IsWindowEnabled(topHwnd) || m_nModalCount > 0;
+}
+
 void CFrameWnd::OnClose()
 {
+    if (IsBlockedByModal()) {
+        ::MessageBeep(0);
+        return;
+    }
     CWinApp* app = AfxGetApp();
     bool main = app && app->m_pMainWnd == this;
-    DestroyWindow();
-    if (main)
+    CDocument* doc = GetActiveDocument();
+    if (main) {
+        if (!app->SaveAllModified())
+            return;
+        app->CloseAllDocuments(FALSE);
+        if (!::IsWindow(m_hWnd))
+            return;
+        DestroyWindow();
         ::PostQuitMessage(0);
+        return;
+    }
+    if (doc && !doc->CanCloseFrame(this))
+        return;
+    if (doc && AfxIsLastFrameOfDocument(doc, this)) {
+        // The document goes with its last frame, and takes the frame with it.
+        doc->PreCloseFrame(this);
+        doc->OnCloseDocument();
+        return;
+    }
+    DestroyWindow();
 }
 
 void CFrameWnd::OnDestroy()

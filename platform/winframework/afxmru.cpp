@@ -1,16 +1,56 @@
-#include "winkit/recentfilelist.h"
+#include "platform/winframework/afxmru.h"
 
 #include "platform/base/cp1252.h"
 #include "platform/base/format.h"
 #include "platform/winframework/afxwin.h"
 #include "platform/kernel/dosfs.h"
-#include "storage/pathutil.h"
 
 #include <cstring>
 
 #include <string>
 
 namespace {
+
+// The name after the last backslash or drive colon.
+const char* FindFileName(const char* path)
+{
+    const char* cut = std::strrchr(path, '\\');
+    if (!cut)
+        cut = std::strrchr(path, ':');
+    return cut ? cut + 1 : path;
+}
+
+// The length of the root: "\\server\share" of a network path, "C:" of a drive path.
+int PathRootLength(const char* path)
+{
+    if (path[0] == '\\' && path[1] == '\\') {
+        const char* server = path + 2;
+        const char* serverEnd = std::strchr(server, '\\');
+        if (!serverEnd || serverEnd == server)
+            return 0;
+        const char* share = serverEnd + 1;
+        const char* shareEnd = std::strchr(share, '\\');
+        size_t shareLength = shareEnd ? static_cast<size_t>(shareEnd - share) : std::strlen(share);
+        if (shareLength == 0)
+            return 0;
+        return static_cast<int>(share + shareLength - path);
+    }
+    return path[0] && path[1] == ':' ? 2 : 0;
+}
+
+bool IsNetworkPath(const char* path) { return path[0] == '\\' && PathRootLength(path) > 2; }
+
+void AddTrailingSeparator(char* path, size_t size)
+{
+    size_t length = std::strlen(path);
+    if (length == 0 || length + 2 > size)
+        return;
+    char last = path[length - 1];
+    if (last == '\\' || last == '/' || last == ':')
+        return;
+    path[length] = '\\';
+    path[length + 1] = '\0';
+}
 
 // The file name as the list shows it (the name with its extension).
 CString FileTitle(const char* path) { return CString(FindFileName(path)); }
@@ -165,7 +205,7 @@ void CRecentFileList::UpdateMenu(CCmdUI* cmdUI)
     char currentDir[260] = "";
     if (!_getcwd(currentDir, sizeof currentDir - 1))
         currentDir[0] = 0;
-    AddTrailingSeparator(currentDir);
+    AddTrailingSeparator(currentDir, sizeof currentDir);
     int currentLength = static_cast<int>(std::strlen(currentDir));
     for (int i = 0; i < GetSize(); ++i) {
         CString name;
