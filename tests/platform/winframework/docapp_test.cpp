@@ -5,11 +5,14 @@
 #include "tests/platform/commdlg/commdlg_fixture.h"
 #include "platform/framework/cfile.h"
 #include "platform/kernel/profile.h"
+#include "platform/winframework/afxbars.h"
 #include "platform/winframework/afxmdi.h"
 #include "platform/winframework/afxmru.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +21,13 @@ namespace {
 
 using cdtest::CommDlgTest;
 
-constexpr UINT IDR_MAIN = 1, IDR_NOTE = 10, IDR_SKETCH = 11, ID_NOTE_ADD = 300, ID_SKETCH_ONLY = 301;
+constexpr UINT ID_INDICATOR_LINES = 400, IDR_MAIN = 1, IDR_NOTE = 10, IDR_SKETCH = 11, ID_NOTE_ADD = 300, ID_SKETCH_ONLY = 301;
 
 constexpr const char kScript[] = R"(
 STRINGTABLE
 BEGIN
     1, "Docs"
+    400, "LINES 000"
     10, "\nNote\nNote\nNote Files (*.not)\n.NOT\nDocs.Note\nDocs Note"
     11, "\nSketch\nSketch\nSketch Files (*.skt)\n.SKT\nDocs.Sketch\nDocs Sketch"
 END
@@ -108,6 +112,12 @@ public:
     void DeleteContents() override { text.clear(); }
 
 protected:
+    void OnUpdateLines(CCmdUI* ui)
+    {
+        char t[32];
+        std::snprintf(t, sizeof t, "LINES %03d", static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+        ui->SetText(t);
+    }
     void OnAddLine()
     {
         text += "line\n";
@@ -121,6 +131,7 @@ int CNoteDoc::alive = 0;
 
 BEGIN_MESSAGE_MAP(CNoteDoc, CDocument)
 ON_COMMAND(ID_NOTE_ADD, OnAddLine)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_LINES, OnUpdateLines)
 END_MESSAGE_MAP()
 
 class CNoteView : public CView {
@@ -645,6 +656,91 @@ TEST_F(DocAppTest, AScrollViewMovesByItsBarsKeysAndOnScrollByWithinItsSize)
     dc.LPtoDP(&logical);
     EXPECT_EQ(logical.x, 0);
     EXPECT_EQ(logical.y, 0);
+}
+
+// A strip of four 16x15 images: red, green, blue, and a black cross on yellow.
+HBITMAP MakeStrip()
+{
+    HDC screen = ::GetDC(HWND());
+    HBITMAP strip = ::CreateCompatibleBitmap(screen, 64, 15);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HGDIOBJ old = ::SelectObject(dc, strip);
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 200), RGB(255, 255, 0)};
+    for (int i = 0; i < 4; ++i) {
+        HBRUSH b = ::CreateSolidBrush(colours[i]);
+        RECT r{i * 16 + 2, 2, i * 16 + 14, 13};
+        ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_BTNFACE));
+        ::FillRect(dc, &r, b);
+        ::DeleteObject(b);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::ReleaseDC(HWND(), screen);
+    return strip;
+}
+
+TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
+{
+    auto* tools = new CToolBar;
+    tools->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(tools->Create(main));
+    tools->SetBitmap(MakeStrip());
+    const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_SEPARATOR, ID_FILE_SAVE, ID_NOTE_ADD};
+    tools->SetButtons(buttons, 5);
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(main));
+    const UINT panes[] = {ID_SEPARATOR, ID_INDICATOR_LINES};
+    ASSERT_TRUE(status->SetIndicators(panes, 2));
+    main->RecalcLayout();
+    Idle();
+
+    // The tool bar takes the top, the status bar the bottom, the client what is between.
+    RECT client, t, sb, mdi;
+    main->GetClientRect(&client);
+    auto inFrame = [&](HWND h) {
+        RECT r;
+        ::GetWindowRect(h, &r);
+        main->ScreenToClient(&r);
+        return r;
+    };
+    t = inFrame(tools->m_hWnd);
+    sb = inFrame(status->m_hWnd);
+    mdi = inFrame(main->m_hWndMDIClient);
+    EXPECT_EQ(t.top, 0);
+    EXPECT_EQ(sb.bottom, client.bottom);
+    EXPECT_EQ(mdi.top, t.bottom);
+    EXPECT_EQ(mdi.bottom, sb.top);
+    EXPECT_EQ(mdi.right - mdi.left, client.right);
+
+    // No document: Save and the note's command have no handler and are disabled.
+    EXPECT_FALSE(tools->GetButtonStyle(tools->CommandToIndex(ID_FILE_NEW)) & TBBS_DISABLED);
+    EXPECT_TRUE(tools->GetButtonStyle(tools->CommandToIndex(ID_FILE_SAVE)) & TBBS_DISABLED);
+    EXPECT_TRUE(tools->GetButtonStyle(tools->CommandToIndex(ID_NOTE_ADD)) & TBBS_DISABLED);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
+
+    // The New button makes a note; the idle pass then enables what its document handles.
+    RECT newButton;
+    tools->GetItemRect(tools->CommandToIndex(ID_FILE_NEW), &newButton);
+    driver.Click(TestDriver::At(tools->m_hWnd, newButton.left + 5, newButton.top + 5));
+    Idle();
+    ASSERT_EQ(OpenDocs(), 1);
+    EXPECT_FALSE(tools->GetButtonStyle(tools->CommandToIndex(ID_NOTE_ADD)) & TBBS_DISABLED);
+    EXPECT_FALSE(tools->GetButtonStyle(tools->CommandToIndex(ID_FILE_SAVE)) & TBBS_DISABLED);
+    RECT add;
+    tools->GetItemRect(tools->CommandToIndex(ID_NOTE_ADD), &add);
+    driver.Click(TestDriver::At(tools->m_hWnd, add.left + 5, add.top + 5));
+    driver.Click(TestDriver::At(tools->m_hWnd, add.left + 5, add.top + 5));
+    Idle();
+    EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 002");
+    // A pressed button let go outside sends nothing.
+    driver.Press(TestDriver::At(tools->m_hWnd, add.left + 5, add.top + 5));
+    driver.Release(TestDriver::At(main->m_hWndMDIClient, 300, 300));
+    Idle();
+    EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 002");
+    EXPECT_EQ(tools->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(add.left + 3, add.top + 3)),
+              static_cast<LRESULT>(ID_NOTE_ADD));
+    ExpectScreen(main->m_hWnd, "docapp_bars");
 }
 
 }  // namespace
