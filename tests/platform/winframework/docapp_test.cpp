@@ -147,10 +147,18 @@ public:
         std::string shown = doc ? doc->text : "";
         dc->TextOut(4, 4, shown.c_str(), static_cast<int>(shown.size()));
     }
+    // On hint 8 a view closes the frame of the document's last view (not its own).
     void OnUpdate(CView* sender, LPARAM hint, CObject* pHint) override
     {
         if (IsGoingAway() || !m_hWnd)
             ++updatesWhileGoingAway;
+        if (hint == 8) {
+            CView* last = nullptr;
+            for (POSITION pos = GetDocument()->GetFirstViewPosition(); pos;)
+                last = GetDocument()->GetNextView(pos);
+            if (last && last != this)
+                last->GetParentFrame()->DestroyWindow();
+        }
         hints.push_back(hint);
         CView::OnUpdate(sender, hint, pHint);
     }
@@ -158,9 +166,10 @@ public:
 protected:
     void OnDestroy()
     {
-        if (updateOnDestroy && GetDocument())
-            GetDocument()->UpdateAllViews(this, 9);
+        CDocument* doc = GetDocument();
         CView::OnDestroy();
+        if (updateOnDestroy && doc)
+            doc->UpdateAllViews(nullptr, 9);
     }
     DECLARE_MESSAGE_MAP()
 };
@@ -522,8 +531,21 @@ TEST_F(DocAppTest, ViewsThatUpdateWhileTheDocumentClosesReachOnlyLiveViews)
     main->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
     main->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
     Idle();
-    CNoteView::updateOnDestroy = true;
     CNoteView::updatesWhileGoingAway = 0;
+    // An update that closes another view's frame on the way: the closed view hears no more.
+    std::vector<CNoteView*> views;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+        views.push_back(static_cast<CNoteView*>(doc->GetNextView(pos)));
+    ASSERT_EQ(views.size(), 3u);
+    doc->UpdateAllViews(nullptr, 8);
+    Idle();
+    int left = 0;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos; doc->GetNextView(pos))
+        ++left;
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(CNoteView::updatesWhileGoingAway, 0);
+    // Views that update the others while the document closes them reach only live ones.
+    CNoteView::updateOnDestroy = true;
     doc->OnCloseDocument();
     Idle();
     EXPECT_EQ(CNoteView::updatesWhileGoingAway, 0);
