@@ -130,6 +130,19 @@ public:
     virtual BOOL IsSelected(const CObject*) const { return FALSE; }
     virtual BOOL OnScrollBy(CSize, BOOL = TRUE) { return FALSE; }
 
+    // Printing (afxprint.cpp). OnPreparePrinting sets the pages and calls
+    // DoPreparePrinting, which shows the print dialog (the default printer when direct,
+    // nothing for a preview) and answers FALSE on Cancel.
+    virtual BOOL OnPreparePrinting(CPrintInfo* info);
+    virtual void OnBeginPrinting(CDC*, CPrintInfo*) {}
+    // Draws the page; the default draws the view as on the screen.
+    virtual void OnPrint(CDC* dc, CPrintInfo* info);
+    virtual void OnEndPrinting(CDC*, CPrintInfo*) {}
+    BOOL DoPreparePrinting(CPrintInfo* info);
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void PostNcDestroy() override;

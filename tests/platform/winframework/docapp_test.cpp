@@ -7,12 +7,16 @@
 #include "platform/kernel/profile.h"
 #include "platform/winframework/afxbars.h"
 #include "platform/winframework/afxmdi.h"
+#include "platform/winframework/afxprint.h"
+#include "platform/base/muldiv.h"
+#include "platform/gdi/printers.h"
 #include "platform/winframework/afxmru.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +167,24 @@ public:
         CView::OnUpdate(sender, hint, pHint);
     }
 
+    // Two pages: a black bar at (100,100)-(600,300) in printer pixels and the page's name.
+    static std::string printFile;
+    BOOL OnPreparePrinting(CPrintInfo* info) override
+    {
+        info->SetMaxPage(2);
+        info->m_strOutputFile = printFile.c_str();
+        return DoPreparePrinting(info);
+    }
+    void OnPrint(CDC* dc, CPrintInfo* info) override
+    {
+        RECT bar{100, 100, 600, 300};
+        CBrush black(RGB(0, 0, 0));
+        dc->FillRect(&bar, &black);
+        char text[32];
+        std::snprintf(text, sizeof text, "Note page %u", info->m_nCurPage);
+        dc->TextOut(100, 400, text, static_cast<int>(std::strlen(text)));
+    }
+
 protected:
     void OnDestroy()
     {
@@ -175,6 +197,7 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CNoteView, CView)
 bool CNoteView::updateOnDestroy = false;
+std::string CNoteView::printFile;
 int CNoteView::updatesWhileGoingAway = 0;
 
 BEGIN_MESSAGE_MAP(CNoteView, CView)
@@ -678,6 +701,106 @@ TEST_F(DocAppTest, AScrollViewMovesByItsBarsKeysAndOnScrollByWithinItsSize)
     dc.LPtoDP(&logical);
     EXPECT_EQ(logical.x, 0);
     EXPECT_EQ(logical.y, 0);
+}
+
+// What an outside program prints.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(("timeout 30 " + command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(DocAppTest, PrintingRunsThePagesIntoThePrinterAndReportsAPrinterThatCannotStart)
+{
+    auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
+    ASSERT_TRUE(doc);
+    std::string pdf = (root / "printed.pdf").string();
+    CNoteView::printFile = pdf;
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    // An independent reader finds both pages, each with the bar where the view put it.
+    EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
+    HDC printer = ::CreateIC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
+    ASSERT_TRUE(printer);
+    int dpi = ::GetDeviceCaps(printer, LOGPIXELSX);
+    ::DeleteDC(printer);
+    for (int pageNo : {1, 2}) {
+        std::string prefix = (root / ("page" + std::to_string(pageNo))).string();
+        Output("pdftoppm -r 72 -f " + std::to_string(pageNo) + " -l " + std::to_string(pageNo) + " -singlefile '" +
+               pdf + "' '" + prefix + "'");
+        std::ifstream ppm(prefix + ".ppm", std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        ppm >> magic >> w >> h >> max;
+        ppm.get();
+        ASSERT_EQ(magic, "P6") << pageNo;
+        std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+        ppm.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        auto at = [&](int px, int py) {
+            int x = px * 72 / dpi, y = py * 72 / dpi;
+            return static_cast<int>(rgb[(static_cast<size_t>(y) * w + x) * 3]);
+        };
+        EXPECT_LT(at(350, 200), 64) << pageNo;    // inside the bar: black
+        EXPECT_GT(at(350, 350), 192) << pageNo;   // below it: paper
+    }
+
+    // A place the document cannot go: the framework's message, and no file.
+    CNoteView::printFile = (root / "no-such-folder" / "x.pdf").string();
+    ScriptedMessageBoxes boxes;
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Printing could not start.");
+    EXPECT_FALSE(std::filesystem::exists(root / "no-such-folder"));
+    CNoteView::printFile.clear();
+}
+
+TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
+{
+    auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
+    ASSERT_TRUE(doc);
+    CMDIChildWnd* child = main->MDIGetActive();
+    CWnd* view = child->GetActiveView();
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    CWnd* active = child->GetActiveView();
+    ASSERT_TRUE(active && active->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+    auto* preview = static_cast<CPreviewView*>(active);
+    EXPECT_FALSE(view->IsWindowVisible());
+    EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    // The bar lands where the printer would put it, at the preview's scale.
+    RECT page = preview->GetPageRect();
+    HDC printer = ::CreateIC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
+    ASSERT_TRUE(printer);
+    int width = ::GetDeviceCaps(printer, HORZRES);
+    ::DeleteDC(printer);
+    int w = page.right - page.left;
+    int inside = page.left + MulDiv(350, w, width), outside = page.left + MulDiv(700, w, width);
+    int y = page.top + MulDiv(200, w, width);
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, inside, y), RGB(0, 0, 0));
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, outside, y), RGB(255, 255, 255));
+    ExpectScreen(main->m_hWnd, "docapp_preview");
+
+    // Page Down and Up move through the pages; the commands follow the ends.
+    driver.Key(VK_NEXT);
+    Idle();
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    driver.Key(VK_NEXT);
+    Idle();
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PREV);
+    EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    // Escape gives the view its place back.
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_EQ(child->GetActiveView(), view);
+    EXPECT_TRUE(view->IsWindowVisible());
+    EXPECT_EQ(::GetDlgItem(child->m_hWnd, AFX_IDW_PANE_FIRST + 1), HWND());
 }
 
 // A strip of four 16x15 images: red, green, blue, and a black cross on yellow.
