@@ -2,6 +2,7 @@
 
 #include "platform/gdi/text.h"
 #include "platform/resources/resource.h"
+#include "platform/user/dialog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -562,4 +563,58 @@ void CStatusBar::OnLButtonDown(UINT, CPoint point)
                 owner->PostMessage(WM_COMMAND, p.id, 0);
             return;
         }
+}
+
+// ---- CDialogBar ----
+
+IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
+
+BEGIN_MESSAGE_MAP(CDialogBar, CControlBar)
+END_MESSAGE_MAP()
+
+namespace {
+BOOL NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+}  // namespace
+
+BOOL CDialogBar::Create(CWnd* parent, UINT templateId, DWORD style, UINT id)
+{
+    orv::res::DialogTemplate t;
+    if (!::LoadDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<WORD>(templateId)), t))
+        return FALSE;
+    m_dwStyle = style & 0xFF00;
+    // A child of the frame without a frame of its own, shown when the style says so.
+    t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE)) |
+              WS_CHILD | WS_CLIPSIBLINGS | (style & WS_VISIBLE);
+    AfxHookWindowCreate(this);
+    HWND h = ::CreateDialogIndirectParam(AfxGetResourceHandle(), &t, parent ? parent->m_hWnd : HWND(), NoDialogProc, 0);
+    AfxUnhookWindowCreate();
+    if (!h || h != m_hWnd)
+        return FALSE;
+    ::SetWindowWord(m_hWnd, GWW_ID, static_cast<WORD>(id));
+    RECT r;
+    GetWindowRect(&r);
+    m_sizeDefault = SIZE{r.right - r.left, r.bottom - r.top};
+    return TRUE;
+}
+
+CSize CDialogBar::CalcFixedLayout(BOOL, BOOL horz)
+{
+    return horz ? CSize(32767, m_sizeDefault.cy) : CSize(m_sizeDefault.cx, 32767);
+}
+
+void CDialogBar::OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler)
+{
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        int id = ::GetDlgCtrlID(c);
+        if (id <= 0 || id == 0xFFFF)
+            continue;
+        CBarCmdUI state;
+        state.m_nID = static_cast<UINT>(id);
+        state.m_pOther = FromHandle(c);
+        state.DoUpdate(target, bDisableIfNoHndler);
+        if (static_cast<bool>(::IsWindowEnabled(c)) != static_cast<bool>(state.enabled))
+            ::EnableWindow(c, state.enabled);
+        if (state.textSet)
+            ::SetWindowText(c, state.text);
+    }
 }

@@ -137,3 +137,19 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// A bar made from a dialog template: its controls are updated at idle through CCmdUI
+// (enabled exactly when the frame's command chain handles their ids) and their commands
+// go to the frame.
+class CDialogBar : public CControlBar {
+    DECLARE_DYNAMIC(CDialogBar)
+public:
+    BOOL Create(CWnd* parent, UINT templateId, DWORD style, UINT id);
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) override;
+
+protected:
+    SIZE m_sizeDefault{0, 0};
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -18,7 +18,32 @@ ON_WM_SIZE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 END_MESSAGE_MAP()
+
+CWnd* CFrameWnd::GetMessageBar() { return FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR)); }
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
+{
+    CWnd* bar = GetMessageBar();
+    if (!bar)
+        return 0;
+    CString text;
+    if (wParam) {
+        char buffer[256] = "";
+        if (::LoadString(AfxGetResourceHandle(), static_cast<UINT>(wParam), buffer, sizeof buffer) > 0)
+            text = buffer;
+        else
+            text = AfxLoadFrameworkString(static_cast<UINT>(wParam));
+        // A command's prompt ends at its line break (the tip follows it).
+        if (int nl = text.Find('\n'); nl >= 0)
+            text = text.Left(nl);
+    } else if (lParam) {
+        text = reinterpret_cast<LPCSTR>(lParam);
+    }
+    bar->SetWindowText(text);
+    return 0;
+}
 
 CFrameWnd::~CFrameWnd()
 {

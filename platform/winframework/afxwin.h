@@ -321,6 +321,8 @@ public:
     // A view of the context's class in this frame, with id nID; null when it fails.
     CWnd* CreateView(CCreateContext* context, UINT nID = AFX_IDW_PANE_FIRST);
     virtual BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context);
+    // The status bar (the child AFX_IDW_STATUS_BAR), where messages are shown; or null.
+    virtual CWnd* GetMessageBar();
     // The frame refuses to close while one of the program's modal windows is up.
     BOOL IsBlockedByModal() const;
     // Disables every other window of the program while a modal state lasts.
@@ -344,6 +346,8 @@ protected:
     void OnUpdateIdleMenu();
 
     int OnCreate(CREATESTRUCT* cs);
+    // wParam a string id (0: lParam is the text); the idle message is AFX_IDS_IDLEMESSAGE.
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
     void OnSetFocus(CWnd* old);
 

@@ -36,6 +36,14 @@ BEGIN
     11, "\nSketch\nSketch\nSketch Files (*.skt)\n.SKT\nDocs.Sketch\nDocs Sketch"
 END
 
+20 DIALOG 0, 0, 200, 16
+STYLE WS_CHILD
+FONT 8, "MS Sans Serif"
+BEGIN
+    PUSHBUTTON "&Add line", 300, 4, 2, 50, 12
+    EDITTEXT 999, 60, 2, 60, 12
+END
+
 1 MENU
 BEGIN
     POPUP "&File"
@@ -149,6 +157,7 @@ public:
     {
         auto* doc = static_cast<CNoteDoc*>(GetDocument());
         std::string shown = doc ? doc->text : "";
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
         dc->TextOut(4, 4, shown.c_str(), static_cast<int>(shown.size()));
     }
     // On hint 8 a view closes the frame of the document's last view (not its own).
@@ -837,10 +846,14 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     ASSERT_TRUE(status->Create(main));
     const UINT panes[] = {ID_SEPARATOR, ID_INDICATOR_LINES};
     ASSERT_TRUE(status->SetIndicators(panes, 2));
+    auto* dialogBar = new CDialogBar;
+    dialogBar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(dialogBar->Create(main, 20, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1));
     main->RecalcLayout();
     Idle();
 
-    // The tool bar takes the top, the status bar the bottom, the client what is between.
+    // The tool bar takes the top, the dialog bar the next strip (after what the first
+    // took), the status bar the bottom, the client what is between.
     RECT client, t, sb, mdi;
     main->GetClientRect(&client);
     auto inFrame = [&](HWND h) {
@@ -852,9 +865,11 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     t = inFrame(tools->m_hWnd);
     sb = inFrame(status->m_hWnd);
     mdi = inFrame(main->m_hWndMDIClient);
+    RECT db = inFrame(dialogBar->m_hWnd);
     EXPECT_EQ(t.top, 0);
+    EXPECT_EQ(db.top, t.bottom);
     EXPECT_EQ(sb.bottom, client.bottom);
-    EXPECT_EQ(mdi.top, t.bottom);
+    EXPECT_EQ(mdi.top, db.bottom);
     EXPECT_EQ(mdi.bottom, sb.top);
     EXPECT_EQ(mdi.right - mdi.left, client.right);
 
@@ -862,6 +877,14 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     EXPECT_FALSE(tools->GetButtonStyle(tools->CommandToIndex(ID_FILE_NEW)) & TBBS_DISABLED);
     EXPECT_TRUE(tools->GetButtonStyle(tools->CommandToIndex(ID_FILE_SAVE)) & TBBS_DISABLED);
     EXPECT_TRUE(tools->GetButtonStyle(tools->CommandToIndex(ID_NOTE_ADD)) & TBBS_DISABLED);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
+    HWND addButton = ::GetDlgItem(dialogBar->m_hWnd, ID_NOTE_ADD), orphan = ::GetDlgItem(dialogBar->m_hWnd, 999);
+    EXPECT_FALSE(::IsWindowEnabled(addButton));
+    EXPECT_FALSE(::IsWindowEnabled(orphan));
+    // Messages for the frame's message bar land in the status bar's first pane.
+    main->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>("Working"));
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Working");
+    main->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
     EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
 
     // The New button makes a note; the idle pass then enables what its document handles.
@@ -878,11 +901,17 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     driver.Click(TestDriver::At(tools->m_hWnd, add.left + 5, add.top + 5));
     Idle();
     EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 002");
+    // The dialog bar's button is enabled by the same chain and its command reaches it.
+    EXPECT_TRUE(::IsWindowEnabled(addButton));
+    EXPECT_FALSE(::IsWindowEnabled(orphan));
+    driver.Click(TestDriver::At(addButton, 5, 5));
+    Idle();
+    EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 003");
     // A pressed button let go outside sends nothing.
     driver.Press(TestDriver::At(tools->m_hWnd, add.left + 5, add.top + 5));
     driver.Release(TestDriver::At(main->m_hWndMDIClient, 300, 300));
     Idle();
-    EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 002");
+    EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 003");
     EXPECT_EQ(tools->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(add.left + 3, add.top + 3)),
               static_cast<LRESULT>(ID_NOTE_ADD));
     ExpectScreen(main->m_hWnd, "docapp_bars");
