@@ -20,23 +20,7 @@ const char* FindFileName(const char* path)
     return cut ? cut + 1 : path;
 }
 
-// The length of the root: "\\server\share" of a network path, "C:" of a drive path.
-int PathRootLength(const char* path)
-{
-    if (path[0] == '\\' && path[1] == '\\') {
-        const char* server = path + 2;
-        const char* serverEnd = std::strchr(server, '\\');
-        if (!serverEnd || serverEnd == server)
-            return 0;
-        const char* share = serverEnd + 1;
-        const char* shareEnd = std::strchr(share, '\\');
-        size_t shareLength = shareEnd ? static_cast<size_t>(shareEnd - share) : std::strlen(share);
-        if (shareLength == 0)
-            return 0;
-        return static_cast<int>(share + shareLength - path);
-    }
-    return path[0] && path[1] == ':' ? 2 : 0;
-}
+int PathRootLength(const char* path) { return DosPathRootLength(path); }
 
 bool IsNetworkPath(const char* path) { return path[0] == '\\' && PathRootLength(path) > 2; }
 
