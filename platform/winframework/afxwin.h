@@ -31,6 +31,7 @@ inline constexpr UINT ID_FILE_NEW = 0xE100, ID_FILE_OPEN = 0xE101, ID_FILE_CLOSE
                       ID_HELP_INDEX = 0xE142, ID_HELP_USING = 0xE143, ID_CONTEXT_HELP = 0xE144, ID_HELP = 0xE145,
                       ID_DEFAULT_HELP = 0xE146, ID_OLE_INSERT_NEW = 0xE200, ID_APPLY_NOW = 0xEA00, ID_WIZFINISH = 12325,
                       ID_SEPARATOR = 0;
+inline constexpr UINT ID_VIEW_TOOLBAR = 0xE800, ID_VIEW_STATUS_BAR = 0xE801;
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 struct AFX_SIZEPARENTPARAMS {
@@ -321,6 +322,10 @@ public:
     // A view of the context's class in this frame, with id nID; null when it fails.
     CWnd* CreateView(CCreateContext* context, UINT nID = AFX_IDW_PANE_FIRST);
     virtual BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context);
+    // Shows or hides the bar whose id is the command's (ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR);
+    // FALSE when the frame has no such bar, so the command goes on.
+    BOOL OnBarCheck(UINT nID);
+    void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     // The status bar (the child AFX_IDW_STATUS_BAR), where messages are shown; or null.
     virtual CWnd* GetMessageBar();
     // The frame refuses to close while one of the program's modal windows is up.

@@ -105,6 +105,7 @@ class CNoteDoc : public CDocument {
     DECLARE_DYNCREATE(CNoteDoc)
 public:
     std::string text;
+    int paneClicks = 0;
     static int alive;
     CNoteDoc() { ++alive; }
     ~CNoteDoc() override { --alive; }
@@ -130,6 +131,7 @@ protected:
         std::snprintf(t, sizeof t, "LINES %03d", static_cast<int>(std::count(text.begin(), text.end(), '\n')));
         ui->SetText(t);
     }
+    void OnLinesPane() { ++paneClicks; }
     void OnAddLine()
     {
         text += "line\n";
@@ -144,6 +146,7 @@ int CNoteDoc::alive = 0;
 BEGIN_MESSAGE_MAP(CNoteDoc, CDocument)
 ON_COMMAND(ID_NOTE_ADD, OnAddLine)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_LINES, OnUpdateLines)
+ON_COMMAND(ID_INDICATOR_LINES, OnLinesPane)
 END_MESSAGE_MAP()
 
 class CNoteView : public CView {
@@ -915,6 +918,23 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     EXPECT_EQ(tools->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(add.left + 3, add.top + 3)),
               static_cast<LRESULT>(ID_NOTE_ADD));
     ExpectScreen(main->m_hWnd, "docapp_bars");
+
+    // A click on a pane is the pane's command.
+    auto* doc = static_cast<CNoteDoc*>(main->MDIGetActive()->GetActiveDocument());
+    RECT pane;
+    status->GetItemRect(1, &pane);
+    driver.Click(TestDriver::At(status->m_hWnd, pane.left + 3, pane.top + 3));
+    Idle();
+    EXPECT_EQ(doc->paneClicks, 1);
+    // The bar commands hide a bar and the others take its room.
+    main->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    Idle();
+    EXPECT_FALSE(status->IsWindowVisible());
+    EXPECT_EQ(inFrame(main->m_hWndMDIClient).bottom, client.bottom);
+    main->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    Idle();
+    EXPECT_TRUE(status->IsWindowVisible());
+    EXPECT_EQ(inFrame(main->m_hWndMDIClient).bottom, sb.top);
 }
 
 }  // namespace
