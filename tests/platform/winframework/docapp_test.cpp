@@ -659,6 +659,47 @@ TEST_F(DocAppTest, CascadeAndTileLayTheWindowsOutInTheClient)
     EXPECT_EQ(main->MDIGetActive()->m_hWnd, kids[0]);
 }
 
+TEST_F(DocAppTest, MaximizedWindowsHandTheirStateOnAndTheKeysMoveAndCloseWindows)
+{
+    std::vector<CDocument*> docs;
+    for (int i = 0; i < 2; ++i)
+        docs.push_back(notes->OpenDocumentFile(nullptr));
+    Idle();
+    CMDIChildWnd* second = main->MDIGetActive();
+    main->MDIMaximize(second);
+    Idle();
+    BOOL maximized = FALSE;
+    EXPECT_EQ(main->MDIGetActive(&maximized), second);
+    EXPECT_TRUE(maximized);
+    // A new window comes maximized as the one before it was.
+    docs.push_back(notes->OpenDocumentFile(nullptr));
+    Idle();
+    CMDIChildWnd* third = main->MDIGetActive();
+    EXPECT_NE(third, second);
+    EXPECT_TRUE(third->IsZoomed());
+    EXPECT_FALSE(second->IsZoomed());
+
+    // Ctrl+F6 goes to the next window in order (wrapping), which takes the maximized state.
+    driver.KeyWith(VK_CONTROL, VK_F6);
+    Idle();
+    CMDIChildWnd* next = main->MDIGetActive(&maximized);
+    EXPECT_EQ(next->GetActiveDocument(), docs[0]);
+    EXPECT_TRUE(maximized);
+    EXPECT_FALSE(third->IsZoomed());
+
+    // Ctrl+F4 closes the active window; the Window menu is numbered again without a gap.
+    driver.KeyWith(VK_CONTROL, VK_F4);
+    Idle();
+    EXPECT_EQ(OpenDocs(), 2);
+    HMENU window = ::GetSubMenu(::GetMenu(main->m_hWnd), 2);
+    char item[64] = {};
+    ::GetMenuString(window, AFX_IDM_FIRST_MDICHILD, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&1 Note2");
+    ::GetMenuString(window, AFX_IDM_FIRST_MDICHILD + 1, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&2 Note3");
+    EXPECT_EQ(::GetMenuState(window, AFX_IDM_FIRST_MDICHILD + 2, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
 TEST_F(DocAppTest, AScrollViewMovesByItsBarsKeysAndOnScrollByWithinItsSize)
 {
     app->m_pNewTemplate = sketches;
