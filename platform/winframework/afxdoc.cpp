@@ -864,8 +864,10 @@ void CFrameWnd::SetActiveView(CWnd* view, BOOL notify)
 
 CDocument* CFrameWnd::GetActiveDocument()
 {
+    // A view without a document (the preview) leaves the question to the pane.
     if (CWnd* v = GetActiveView(); v && v->IsKindOf(RUNTIME_CLASS(CView)))
-        return static_cast<CView*>(v)->GetDocument();
+        if (CDocument* doc = static_cast<CView*>(v)->GetDocument())
+            return doc;
     if (HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))
         if (CWnd* v = FromHandlePermanent(pane); v && v->IsKindOf(RUNTIME_CLASS(CView)))
             return static_cast<CView*>(v)->GetDocument();

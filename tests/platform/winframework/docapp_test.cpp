@@ -657,6 +657,19 @@ TEST_F(DocAppTest, CascadeAndTileLayTheWindowsOutInTheClient)
     // The Window menu's entries activate their windows.
     main->SendMessage(WM_COMMAND, AFX_IDM_FIRST_MDICHILD);
     EXPECT_EQ(main->MDIGetActive()->m_hWnd, kids[0]);
+
+    // An icon goes to the client's bottom row and the layouts leave it there.
+    ::ShowWindow(kids[1], SW_MINIMIZE);
+    main->SendMessage(WM_COMMAND, ID_WINDOW_ARRANGE);
+    RECT r = RectInClient(kids[1]);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.bottom, area.bottom);
+    main->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE);
+    RECT after = RectInClient(kids[1]);
+    EXPECT_EQ(after.left, r.left);
+    EXPECT_EQ(after.top, r.top);
+    // The other two cascade above the icons' row.
+    EXPECT_LE(RectInClient(kids[0]).bottom, r.top);
 }
 
 TEST_F(DocAppTest, MaximizedWindowsHandTheirStateOnAndTheKeysMoveAndCloseWindows)
