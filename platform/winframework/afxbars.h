@@ -57,6 +57,7 @@ protected:
 class CToolBar : public CControlBar {
     DECLARE_DYNAMIC(CToolBar)
 public:
+    using CControlBar::Create;
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
     // The strip of button images, side by side at the image size (the bar owns it).
     void SetBitmap(HBITMAP strip);
@@ -103,6 +104,7 @@ protected:
 class CStatusBar : public CControlBar {
     DECLARE_DYNAMIC(CStatusBar)
 public:
+    using CControlBar::Create;
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // One pane for each id; ID_SEPARATOR is the stretching message pane. An indicator
     // pane is as wide as its string (the id's string in the resources).
@@ -144,6 +146,7 @@ protected:
 class CDialogBar : public CControlBar {
     DECLARE_DYNAMIC(CDialogBar)
 public:
+    using CControlBar::Create;
     BOOL Create(CWnd* parent, UINT templateId, DWORD style, UINT id);
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) override;

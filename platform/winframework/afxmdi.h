@@ -54,6 +54,7 @@ public:
     CMDIChildWnd() = default;
 
     // Made through the parent frame's client (WM_MDICREATE); the context rides along.
+    using CFrameWnd::Create;
     BOOL Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CMDIFrameWnd* parent,
                 CCreateContext* context);
     BOOL LoadFrame(UINT nIDResource, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
