@@ -164,13 +164,21 @@ int ArrangeIcons(HWND client, MdiClient& c)
     return rows * icon.cy;
 }
 
-void Cascade(HWND client, MdiClient& c, bool skipDisabled)
+// Before a layout: no window stays maximized, icons go to their row, and the windows
+// get the client above it.
+RECT LayoutArea(HWND client, MdiClient& c)
 {
     RestoreIfMaximized(c);
     int iconRows = ArrangeIcons(client, c);
     RECT area;
     GetClientRect(client, &area);
     area.bottom -= iconRows;
+    return area;
+}
+
+void Cascade(HWND client, MdiClient& c, bool skipDisabled)
+{
+    RECT area = LayoutArea(client, c);
     std::vector<HWND> list = Arrangeable(c, skipDisabled);
     // The active window ends on top, so it goes last; the others keep their order.
     if (auto it = std::find(list.begin(), list.end(), c.active); it != list.end()) {
@@ -187,11 +195,7 @@ void Cascade(HWND client, MdiClient& c, bool skipDisabled)
 
 void Tile(HWND client, MdiClient& c, WPARAM how)
 {
-    RestoreIfMaximized(c);
-    int iconRows = ArrangeIcons(client, c);
-    RECT area;
-    GetClientRect(client, &area);
-    area.bottom -= iconRows;
+    RECT area = LayoutArea(client, c);
     std::vector<HWND> list = Arrangeable(c, (how & MDITILE_SKIPDISABLED) != 0);
     int n = static_cast<int>(list.size());
     if (n == 0)

@@ -239,6 +239,8 @@ BOOL CPropertySheet::SetActivePage(int index)
     page->ShowWindow(SW_SHOW);
     // The tabs change; the buttons below must not be painted over.
     ::RedrawWindow(m_hWnd, nullptr, HRGN(), RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    // The new page's controls get their idle update before the user reaches them.
+    PostMessage(WM_KICKIDLE, 0, 0);
     return TRUE;
 }
 

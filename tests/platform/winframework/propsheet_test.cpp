@@ -47,9 +47,28 @@ END
 
 std::vector<std::string>* g_log = nullptr;
 
-class CNamePage : public CPropertyPage {
+// A page that logs its activation under its name and sets the wizard's buttons for its place.
+class CLoggedPage : public CPropertyPage {
 public:
-    CNamePage() : CPropertyPage(IDD_NAME) {}
+    CLoggedPage(UINT id, const char* name, DWORD buttons) : CPropertyPage(id), m_logName(name), m_buttons(buttons) {}
+    BOOL OnSetActive() override
+    {
+        BOOL ok = CPropertyPage::OnSetActive();
+        if (GetSheet())
+            GetSheet()->SetWizardButtons(m_buttons);
+        g_log->push_back(m_logName + " on");
+        return ok;
+    }
+    void OnOK() override { g_log->push_back(m_logName + " ok"); }
+
+private:
+    std::string m_logName;
+    DWORD m_buttons;
+};
+
+class CNamePage : public CLoggedPage {
+public:
+    CNamePage() : CLoggedPage(IDD_NAME, "name", PSWIZB_NEXT) {}
     CString m_name = "Ann";
     int m_agree = 0;
     bool wizardNeedsAgreement = false;
@@ -58,14 +77,6 @@ public:
         DDX_Text(dx, kName, m_name);
         DDX_Check(dx, kAgree, m_agree);
     }
-    BOOL OnSetActive() override
-    {
-        BOOL ok = CPropertyPage::OnSetActive();
-        if (GetSheet())
-            GetSheet()->SetWizardButtons(PSWIZB_NEXT);
-        g_log->push_back("name on");
-        return ok;
-    }
     LRESULT OnWizardNext() override
     {
         // Not without the box checked.
@@ -73,49 +84,30 @@ public:
             return -1;
         return 0;
     }
-    void OnOK() override { g_log->push_back("name ok"); }
 };
 
-class CCountPage : public CPropertyPage {
+class CCountPage : public CLoggedPage {
 public:
-    CCountPage() : CPropertyPage(IDD_COUNT) {}
+    CCountPage() : CLoggedPage(IDD_COUNT, "count", PSWIZB_BACK | PSWIZB_NEXT) {}
     int m_count = 3;
     void DoDataExchange(CDataExchange* dx) override
     {
         DDX_Text(dx, kCount, m_count);
         DDV_MinMaxInt(dx, m_count, 1, 9);
     }
-    BOOL OnSetActive() override
-    {
-        BOOL ok = CPropertyPage::OnSetActive();
-        if (GetSheet())
-            GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-        g_log->push_back("count on");
-        return ok;
-    }
-    void OnOK() override { g_log->push_back("count ok"); }
 };
 
-class CStylePage : public CPropertyPage {
+class CStylePage : public CLoggedPage {
 public:
-    CStylePage() : CPropertyPage(IDD_STYLE) {}
+    CStylePage() : CLoggedPage(IDD_STYLE, "style", PSWIZB_BACK | PSWIZB_FINISH) {}
     int m_bold = 0;
     bool finished = false;
     void DoDataExchange(CDataExchange* dx) override { DDX_Check(dx, kBold, m_bold); }
-    BOOL OnSetActive() override
-    {
-        BOOL ok = CPropertyPage::OnSetActive();
-        if (GetSheet())
-            GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
-        g_log->push_back("style on");
-        return ok;
-    }
     BOOL OnWizardFinish() override
     {
         finished = true;
         return TRUE;
     }
-    void OnOK() override { g_log->push_back("style ok"); }
 };
 
 class PropertySheetTest : public dlgtest::FrameworkDialogFixture {
