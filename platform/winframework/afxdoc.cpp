@@ -208,9 +208,14 @@ BOOL CDocument::OnOpenDocument(LPCSTR path)
 
 BOOL CDocument::OnSaveDocument(LPCSTR path)
 {
+    // The document goes to a file beside the old one that replaces it only when whole,
+    // so a failed save leaves the file on disk as it was.
+    CString temp = CString(path) + ".~sv";
     CFile file;
     CFileException fe;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe)) {
+    if (!file.Open(temp, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe)) {
+        // Report the file the user named, not the helper.
+        fe.m_strFileName = path;
         ReportSaveLoadException(path, &fe, TRUE, AFX_IDP_INVALID_FILENAME);
         return FALSE;
     }
@@ -219,12 +224,12 @@ BOOL CDocument::OnSaveDocument(LPCSTR path)
     {
         WriteFile(file);
         file.Close();
+        CFile::Rename(temp, path);
     }
     CATCH_ALL(e)
     {
         file.Abort();
-        // A half-written file is no document: it goes.
-        TRY { CFile::Remove(path); }
+        TRY { CFile::Remove(temp); }
         CATCH_ALL(e2) { e2->Delete(); }
         END_CATCH_ALL
         ReportSaveLoadException(path, e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);

@@ -117,9 +117,13 @@ public:
             AfxThrowFileException(CFileException::invalidFile, -1, file.GetFilePath());
         text.assign(buffer + 4, n - 4);
     }
+    // A disk that fills after the mark when failWrite is set.
+    bool failWrite = false;
     void WriteFile(CFile& file) override
     {
         file.Write("NOTE", 4);
+        if (failWrite)
+            AfxThrowFileException(CFileException::diskFull, -1, file.GetFilePath());
         file.Write(text.data(), static_cast<UINT>(text.size()));
     }
     void DeleteContents() override { text.clear(); }
@@ -557,6 +561,36 @@ TEST_F(DocAppTest, FilesThatCannotBeOpenedAreReportedAndLeaveNothingOpen)
     holder.Close();
     // Once free, the busy file opens.
     EXPECT_TRUE(app->OpenDocumentFile("C:\\ORV\\BUSY.NOT"));
+}
+
+TEST_F(DocAppTest, AFailedSaveLeavesTheFileOnDiskAsItWas)
+{
+    Write("c/ORV/KEPT.NOT", "NOTEold\n");
+    auto* doc = static_cast<CNoteDoc*>(app->OpenDocumentFile("C:\\ORV\\KEPT.NOT"));
+    ASSERT_TRUE(doc);
+    main->SendMessage(WM_COMMAND, ID_NOTE_ADD);
+    doc->failWrite = true;
+    {
+        ScriptedMessageBoxes boxes;
+        main->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "The disk is full: C:\\ORV\\KEPT.NOT could not be written.");
+    }
+    EXPECT_TRUE(doc->IsModified());
+    auto read = [&] {
+        std::ifstream in(root / "c/ORV/KEPT.NOT", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(), "NOTEold\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root / "c/ORV"))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("KEPT") == 0; }), 1);
+    // Once the disk has room, the save replaces the file.
+    doc->failWrite = false;
+    main->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(read(), "NOTEold\nline\n");
 }
 
 TEST_F(DocAppTest, ViewsThatUpdateWhileTheDocumentClosesReachOnlyLiveViews)
