@@ -460,6 +460,17 @@ TEST_F(DocAppTest, OpeningChoosesTheTemplateByExtensionActivatesOpenFilesAndFill
     EXPECT_EQ(app->OpenDocumentFile("c:\\orv\\letter.not"), letter);
     EXPECT_EQ(main->MDIGetActive()->GetActiveDocument(), letter);
     EXPECT_EQ(OpenDocs(), 2);
+    // A document opened without showing it has a frame nobody sees and takes no activation
+    // (its path still heads the recent files, as every opened path does).
+    Write("c/ORV/QUIET.NOT", "NOTEquiet");
+    CDocument* quiet = notes->OpenDocumentFile("C:\\ORV\\QUIET.NOT", FALSE);
+    ASSERT_TRUE(quiet);
+    EXPECT_FALSE(FirstView(quiet)->GetParentFrame()->IsWindowVisible());
+    EXPECT_EQ(main->MDIGetActive()->GetActiveDocument(), letter);
+    quiet->OnCloseDocument();
+    EXPECT_EQ(OpenDocs(), 2);
+    EXPECT_STREQ((*app->m_pRecentFileList)[0], "C:\\ORV\\QUIET.NOT");
+    app->m_pRecentFileList->Remove(0);
 
     ASSERT_TRUE(app->m_pRecentFileList);
     EXPECT_STREQ((*app->m_pRecentFileList)[0], "C:\\ORV\\HOUSE.SKT");
