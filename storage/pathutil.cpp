@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 // Copies at most _MAX_PATH - 1 bytes and a zero.
@@ -23,26 +21,7 @@ void CopyBounded(char* out, const std::string& text)
 
 }  // namespace
 
-int PathRootLength(const char* path)
-{
-    if (!path)
-        return 0;
-    if (path[0] == '\\' && path[1] == '\\') {
-        const char* server = path + 2;
-        const char* serverEnd = std::strchr(server, '\\');
-        if (!serverEnd || serverEnd == server)
-            return 0;
-        const char* share = serverEnd + 1;
-        const char* shareEnd = std::strchr(share, '\\');
-        size_t shareLength = shareEnd ? static_cast<size_t>(shareEnd - share) : std::strlen(share);
-        if (shareLength == 0)
-            return 0;
-        return static_cast<int>(share + shareLength - path);
-    }
-    if (IsDriveLetter(path[0]) && path[1] == ':')
-        return 2;
-    return 0;
-}
+int PathRootLength(const char* path) { return DosPathRootLength(path); }
 
 BOOL IsNetworkPath(const char* path) { return path && path[0] == '\\' && PathRootLength(path) > 2; }
 

@@ -748,6 +748,26 @@ std::string DosPathToHost(std::string_view path)
     return ToHost(*st, Parse(*st, path));
 }
 
+int DosPathRootLength(const char* path)
+{
+    if (!path)
+        return 0;
+    if (path[0] == '\\' && path[1] == '\\') {
+        const char* server = path + 2;
+        const char* serverEnd = std::strchr(server, '\\');
+        if (!serverEnd || serverEnd == server)
+            return 0;
+        const char* share = serverEnd + 1;
+        const char* shareEnd = std::strchr(share, '\\');
+        size_t shareLength = shareEnd ? static_cast<size_t>(shareEnd - share) : std::strlen(share);
+        if (shareLength == 0)
+            return 0;
+        return static_cast<int>(share + shareLength - path);
+    }
+    bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+    return letter && path[1] == ':' ? 2 : 0;
+}
+
 std::string HostPathToDos(std::string_view hostPath)
 {
     FsState* st;

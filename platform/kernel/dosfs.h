@@ -100,6 +100,9 @@ std::string DosPathToHost(std::string_view path);
 // A host path to the DOS path of the drive whose root holds it (the longest root wins),
 // UTF-8 converted to CP1252; a host path under no drive comes back with '/' as it is.
 std::string HostPathToDos(std::string_view hostPath);
+// The length of a DOS path's root: "\\\\server\\share" of a network path, 2 for "C:", else 0
+// (a network path without a server or share has none).
+int DosPathRootLength(const char* path);
 
 // ---- current drive and directories (the C run time's calls) --------------------------
 // _getdrive: 1 = A. _chdrive: 0 on success, -1 when the drive is not mapped.

@@ -2,6 +2,7 @@
 #include "platform/user/control_common.h"
 
 #include "platform/base/cp1252.h"
+#include "platform/user/dialog.h"
 #include "platform/user/wm.h"
 
 #include <map>
@@ -214,4 +215,5 @@ void RegisterStandardControls()
         wc.lpszClassName = e.name;
         user::RegisterSystemClass(wc);
     }
+    RegisterMdiClientClass();
 }

@@ -196,3 +196,5 @@ void ScriptModalDialogs(std::vector<ModalDialogHook> steps);
 // The standard control classes; registered on first use of the dialog manager and by
 // the window manager before it looks classes up.
 void RegisterStandardControls();
+// The document-window client class (mdi.cpp).
+void RegisterMdiClientClass();

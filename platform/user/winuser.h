@@ -13,6 +13,7 @@
 #include "platform/resources/resource.h"
 #include "platform/resources/symbols.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/mdi.h"
 #include "platform/user/messagebox.h"
 
 #include <cstdint>

@@ -75,7 +75,8 @@ protected:
     // The dialog procedure of every framework dialog: it hands WM_INITDIALOG to
     // OnInitDialog; everything else already went through the message map.
     static BOOL AfxDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    bool LoadTemplate(orv::res::DialogTemplate& t) const;
+    // The template the dialog is made from (a sheet builds its own).
+    virtual bool LoadTemplate(orv::res::DialogTemplate& t) const;
     BOOL m_bModal = FALSE;
     CFont* m_pFont = nullptr;
 

@@ -2,6 +2,8 @@
 // idle updates, the layout of bars and the pane, and the modal state.
 #include "platform/winframework/afxwin.h"
 
+#include "platform/winframework/afxdoc.h"
+
 #include "platform/resources/resource.h"
 
 #include <cstring>
@@ -9,12 +11,63 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_SETFOCUS()
 ON_WM_INITMENUPOPUP()
 ON_WM_SIZE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
+
+BOOL CFrameWnd::OnBarCheck(UINT nID)
+{
+    HWND bar = ::GetDlgItem(m_hWnd, static_cast<int>(nID));
+    if (!bar)
+        return FALSE;
+    ::ShowWindow(bar, ::IsWindowVisible(bar) ? SW_HIDE : SW_SHOWNA);
+    RecalcLayout();
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
+{
+    HWND bar = ::GetDlgItem(m_hWnd, static_cast<int>(pCmdUI->m_nID));
+    if (!bar) {
+        pCmdUI->ContinueRouting();
+        return;
+    }
+    pCmdUI->SetCheck(::IsWindowVisible(bar) ? 1 : 0);
+}
+
+CWnd* CFrameWnd::GetMessageBar() { return FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR)); }
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
+{
+    CWnd* bar = GetMessageBar();
+    if (!bar)
+        return 0;
+    CString text;
+    if (wParam) {
+        char buffer[256] = "";
+        if (::LoadString(AfxGetResourceHandle(), static_cast<UINT>(wParam), buffer, sizeof buffer) > 0)
+            text = buffer;
+        else
+            text = AfxLoadFrameworkString(static_cast<UINT>(wParam));
+        // A command's prompt ends at its line break (the tip follows it).
+        if (int nl = text.Find('\n'); nl >= 0)
+            text = text.Left(nl);
+    } else if (lParam) {
+        text = reinterpret_cast<LPCSTR>(lParam);
+    }
+    bar->SetWindowText(text);
+    return 0;
+}
 
 CFrameWnd::~CFrameWnd()
 {
@@ -41,6 +94,7 @@ BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& 
             return FALSE;
     }
     m_strTitle = title;
+    m_bAddToTitle = (style & FWS_ADDTOTITLE) != 0;
     int x = rect.left == -32768 ? CW_USEDEFAULT : rect.left;
     int y = rect.left == -32768 ? CW_USEDEFAULT : rect.top;
     int cx = rect.left == -32768 ? CW_USEDEFAULT : rect.right - rect.left;
@@ -148,13 +202,43 @@ void CFrameWnd::OnSize(UINT type, int, int)
         RecalcLayout();
 }
 
+BOOL CFrameWnd::IsBlockedByModal() const
+{
+    // A modal dialog or message box disables the windows under it; closing a frame
+    // below it would pull the document out from under the dialog.
+    CWnd* top = GetTopLevelParent();
+    HWND topHwnd = top ? top->m_hWnd : m_hWnd;
+    return !::IsWindowEnabled(topHwnd) || m_nModalCount > 0;
+}
+
 void CFrameWnd::OnClose()
 {
+    if (IsBlockedByModal()) {
+        ::MessageBeep(0);
+        return;
+    }
     CWinApp* app = AfxGetApp();
     bool main = app && app->m_pMainWnd == this;
-    DestroyWindow();
-    if (main)
+    CDocument* doc = GetActiveDocument();
+    if (main) {
+        if (!app->SaveAllModified())
+            return;
+        app->CloseAllDocuments(FALSE);
+        if (!::IsWindow(m_hWnd))
+            return;
+        DestroyWindow();
         ::PostQuitMessage(0);
+        return;
+    }
+    if (doc && !doc->CanCloseFrame(this))
+        return;
+    if (doc && AfxIsLastFrameOfDocument(doc, this)) {
+        // The document goes with its last frame, and takes the frame with it.
+        doc->PreCloseFrame(this);
+        doc->OnCloseDocument();
+        return;
+    }
+    DestroyWindow();
 }
 
 void CFrameWnd::OnDestroy()

@@ -5,6 +5,7 @@
 #include "platform/base/format.h"
 #include "platform/resources/resource.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -150,8 +151,13 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT)
 int AfxMessageBox(UINT idPrompt, UINT type, UINT helpId)
 {
     char text[256];
-    if (!::LoadString(AfxGetResourceHandle(), idPrompt, text, sizeof text))
-        wsprintf(text, "%u", static_cast<unsigned>(idPrompt));
+    if (!::LoadString(AfxGetResourceHandle(), idPrompt, text, sizeof text)) {
+        CString own = AfxLoadFrameworkString(idPrompt);
+        if (own.IsEmpty())
+            wsprintf(text, "%u", static_cast<unsigned>(idPrompt));
+        else
+            std::snprintf(text, sizeof text, "%s", static_cast<LPCSTR>(own));
+    }
     return AfxMessageBox(text, type, helpId == UINT(-1) ? idPrompt : helpId);
 }
 
@@ -223,6 +229,14 @@ void EnsureFrameworkClasses()
     ::RegisterClass(&wc);
 }
 }  // namespace
+
+void AfxHookWindowCreate(CWnd* wnd)
+{
+    EnsureHook();
+    M().creating = wnd;
+}
+
+void AfxUnhookWindowCreate() { M().creating = nullptr; }
 
 LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
 {
@@ -756,6 +770,8 @@ CPaintDC::~CPaintDC()
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, OnOpenRecentFile)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
 END_MESSAGE_MAP()
 
 void CWinApp::OnAppExit()

@@ -13,6 +13,9 @@
 
 class CWnd;
 class CFrameWnd;
+class CDocument;
+class CView;
+struct CCreateContext;
 
 // ---- framework ids and messages ----
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900, AFX_IDW_TOOLBAR = 0xE800, AFX_IDW_STATUS_BAR = 0xE801,
@@ -28,6 +31,7 @@ inline constexpr UINT ID_FILE_NEW = 0xE100, ID_FILE_OPEN = 0xE101, ID_FILE_CLOSE
                       ID_HELP_INDEX = 0xE142, ID_HELP_USING = 0xE143, ID_CONTEXT_HELP = 0xE144, ID_HELP = 0xE145,
                       ID_DEFAULT_HELP = 0xE146, ID_OLE_INSERT_NEW = 0xE200, ID_APPLY_NOW = 0xEA00, ID_WIZFINISH = 12325,
                       ID_SEPARATOR = 0;
+inline constexpr UINT ID_VIEW_TOOLBAR = 0xE800, ID_VIEW_STATUS_BAR = 0xE801;
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 struct AFX_SIZEPARENTPARAMS {
@@ -42,6 +46,10 @@ HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE instance);
 HINSTANCE AfxGetInstanceHandle();
 CWnd* AfxGetMainWnd();
+// The next window created attaches to this object (for windows made by someone else's
+// call, such as a document client's WM_MDICREATE); the unhook clears it.
+void AfxHookWindowCreate(CWnd* wnd);
+void AfxUnhookWindowCreate();
 // The framework's window procedure: every framework window's messages go through it.
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A registered class of the framework's procedure with these properties; the answer
@@ -51,6 +59,8 @@ LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = HCURSOR(), HBRUSH b
 // The framework's default window class (AfxWndProc, arrow cursor, window colour).
 inline constexpr const char* kAfxWndClass = "AfxWnd";
 inline constexpr const char* kAfxFrameClass = "AfxFrameOrView";
+// A framework string from the framework's resource bundle; empty when missing.
+CString AfxLoadFrameworkString(UINT id);
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = UINT(-1));
 
@@ -298,7 +308,28 @@ public:
     void RepositionBars(UINT idFirst, UINT idLast, UINT idLeftOver, RECT* clientOut = nullptr);
     virtual void OnUpdateFrameTitle(BOOL addToTitle);
     virtual CWnd* GetActiveView() const { return m_pViewActive; }
-    void SetActiveView(CWnd* view) { m_pViewActive = view; }
+    // A view that is a CView hears that it lost or took the activation.
+    void SetActiveView(CWnd* view, BOOL notify = TRUE);
+    // The frame whose view gets commands first: a document frame, or the active child
+    // of a frame of document windows.
+    virtual CFrameWnd* GetActiveFrame() { return this; }
+    // The active view's document, or the one the frame was made for.
+    virtual CDocument* GetActiveDocument();
+    // Shows the frame (nCmdShow -1: the usual way) and brings it to the front.
+    virtual void ActivateFrame(int nCmdShow = -1);
+    // The first view becomes active and every view hears WM_INITIALUPDATE.
+    virtual void InitialUpdateFrame(CDocument* doc, BOOL bMakeVisible);
+    // A view of the context's class in this frame, with id nID; null when it fails.
+    CWnd* CreateView(CCreateContext* context, UINT nID = AFX_IDW_PANE_FIRST);
+    virtual BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context);
+    // Shows or hides the bar whose id is the command's (ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR);
+    // FALSE when the frame has no such bar, so the command goes on.
+    BOOL OnBarCheck(UINT nID);
+    void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    // The status bar (the child AFX_IDW_STATUS_BAR), where messages are shown; or null.
+    virtual CWnd* GetMessageBar();
+    // The frame refuses to close while one of the program's modal windows is up.
+    BOOL IsBlockedByModal() const;
     // Disables every other window of the program while a modal state lasts.
     void BeginModalState();
     void EndModalState();
@@ -319,7 +350,15 @@ protected:
     LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     void OnUpdateIdleMenu();
 
+    int OnCreate(CREATESTRUCT* cs);
+    // wParam a string id (0: lParam is the text); the idle message is AFX_IDS_IDLEMESSAGE.
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    void OnSetFocus(CWnd* old);
+
     CWnd* m_pViewActive = nullptr;
+    CDocument* m_pDocumentCreating = nullptr;  // the document a new frame is made for
+    BOOL m_bAddToTitle = FALSE;
     int m_nModalCount = 0;
     std::vector<HWND> m_disabledByModal;
 

@@ -114,6 +114,12 @@ public:                                           \
             AFX_MSG_THUNK(afx_this->memberFxn(afx_call.nID); return 1;), false \
     }                                                                          \
     ,
+#define ON_COMMAND_EX_RANGE(idFirst, idLast, memberFxn)                                                     \
+    {                                                                                                      \
+        WM_COMMAND, CN_COMMAND, (idFirst), (idLast), nullptr,                                              \
+            AFX_MSG_THUNK(return afx_this->memberFxn(afx_call.nID) ? 1 : 0;), true                         \
+    }                                                                                                      \
+    ,
 #define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                             \
     {                                                                                                   \
         WM_COMMAND, CN_UPDATE_COMMAND_UI, (id), (id), nullptr,                                          \

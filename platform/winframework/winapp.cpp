@@ -18,6 +18,7 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
+    DeleteDocumentState();
     if (g_pApp == this)
         g_pApp = nullptr;
 }

@@ -10,10 +10,15 @@
 
 #include "platform/base/windef.h"
 #include "platform/winframework/cmdtarget.h"
+#include "platform/framework/collections.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/object.h"
 
 class CWnd;
+class CDocument;
+class CDocTemplate;
+class CRecentFileList;
+class CCmdUI;
 
 struct MSG;
 
@@ -25,7 +30,8 @@ public:
     ~CWinApp() override;
 
     virtual BOOL InitInstance() { return TRUE; }
-    virtual int ExitInstance() { return 0; }
+    // Writes the standard profile settings (the recent file list).
+    virtual int ExitInstance();
 
     // The message loop and idle work (afxwin.cpp): Run pumps messages until WM_QUIT,
     // calling OnIdle with 0, 1, ... while it answers non-zero and no message waits,
@@ -41,6 +47,36 @@ public:
     HICON LoadIcon(LPCSTR lpszResourceName) const;
     HICON LoadIcon(UINT nIDResource) const;
     HICON LoadStandardIcon(LPCSTR lpszIconName) const;
+
+    // Documents (afxdoc.cpp). The application owns the templates it is given.
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    // The file through the template that matches it best (the first of the best; an
+    // open document is only activated). Null when it fails, after the message.
+    virtual CDocument* OpenDocumentFile(LPCSTR lpszFileName);
+    virtual void AddToRecentFileList(LPCSTR lpszPathName);
+    // Asks every document to save its changes; FALSE when one refuses.
+    BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL bEndSession);
+    // The open or save-as dialog over the templates' filters; FALSE on Cancel.
+    BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                          CDocTemplate* pTemplate);
+    // The recent file list of nMaxMRU entries (0: none), read from the profile.
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    void SaveStdProfileSettings();
+    int GetOpenDocumentCount();
+
+    // The document and window commands of the framework.
+    void OnFileNew();
+    void OnFileOpen();
+    BOOL OnOpenRecentFile(UINT nID);
+    void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+
+    CRecentFileList* m_pRecentFileList = nullptr;
+    // The template a new document comes from when several exist and none is chosen
+    // (null: the first). The File New dialog of the framework is not built.
+    CDocTemplate* m_pNewTemplate = nullptr;
 
     // Values longer than 259 characters are cut, as the framework's buffer cut them.
     CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
@@ -71,6 +107,8 @@ protected:
 
 private:
     int m_nExitCode = 0;
+    CPtrList* m_pTemplates = nullptr;
+    void DeleteDocumentState();
     CString m_strAppName;
     CString m_strProfileName;
 };

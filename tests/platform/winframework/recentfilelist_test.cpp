@@ -1,8 +1,7 @@
-#include "winkit/recentfilelist.h"
+#include "platform/winframework/afxmru.h"
 
 #include "platform/winframework/afxwin.h"
 #include "platform/kernel/dosfs.h"
-#include "storage/storagefile.h"
 #include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>

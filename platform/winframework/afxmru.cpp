@@ -1,16 +1,40 @@
-#include "winkit/recentfilelist.h"
+#include "platform/winframework/afxmru.h"
 
 #include "platform/base/cp1252.h"
 #include "platform/base/format.h"
 #include "platform/winframework/afxwin.h"
 #include "platform/kernel/dosfs.h"
-#include "storage/pathutil.h"
 
 #include <cstring>
 
 #include <string>
 
 namespace {
+
+// The name after the last backslash or drive colon.
+const char* FindFileName(const char* path)
+{
+    const char* cut = std::strrchr(path, '\\');
+    if (!cut)
+        cut = std::strrchr(path, ':');
+    return cut ? cut + 1 : path;
+}
+
+int PathRootLength(const char* path) { return DosPathRootLength(path); }
+
+bool IsNetworkPath(const char* path) { return path[0] == '\\' && PathRootLength(path) > 2; }
+
+void AddTrailingSeparator(char* path, size_t size)
+{
+    size_t length = std::strlen(path);
+    if (length == 0 || length + 2 > size)
+        return;
+    char last = path[length - 1];
+    if (last == '\\' || last == '/' || last == ':')
+        return;
+    path[length] = '\\';
+    path[length + 1] = '\0';
+}
 
 // The file name as the list shows it (the name with its extension).
 CString FileTitle(const char* path) { return CString(FindFileName(path)); }
@@ -165,7 +189,7 @@ void CRecentFileList::UpdateMenu(CCmdUI* cmdUI)
     char currentDir[260] = "";
     if (!_getcwd(currentDir, sizeof currentDir - 1))
         currentDir[0] = 0;
-    AddTrailingSeparator(currentDir);
+    AddTrailingSeparator(currentDir, sizeof currentDir);
     int currentLength = static_cast<int>(std::strlen(currentDir));
     for (int i = 0; i < GetSize(); ++i) {
         CString name;

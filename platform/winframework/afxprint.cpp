@@ -1,0 +1,381 @@
+#include "platform/winframework/afxprint.h"
+
+#include "platform/base/muldiv.h"
+#include "platform/gdi/winprint.h"
+#include "platform/kernel/memory.h"
+
+#include <algorithm>
+#include <memory>
+
+// ---- CPrintInfo ----
+
+CPrintInfo::CPrintInfo() : m_pPD(new CPrintDialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION))
+{
+    SetMinPage(1);
+    SetMaxPage(0xFFFF);
+}
+
+CPrintInfo::~CPrintInfo()
+{
+    if (m_pPD->m_pd.hDC)
+        ::DeleteDC(m_pPD->m_pd.hDC);
+    // The printer blocks are the application's once it has them; otherwise ours.
+    CWinApp* app = AfxGetApp();
+    if (m_pPD->m_pd.hDevMode && !(app && app->m_hDevMode == m_pPD->m_pd.hDevMode))
+        ::GlobalFree(m_pPD->m_pd.hDevMode);
+    if (m_pPD->m_pd.hDevNames && !(app && app->m_hDevNames == m_pPD->m_pd.hDevNames))
+        ::GlobalFree(m_pPD->m_pd.hDevNames);
+    delete m_pPD;
+}
+
+UINT CPrintInfo::GetFromPage() const { return m_pPD->PrintRange() ? m_pPD->m_pd.nFromPage : GetMinPage(); }
+UINT CPrintInfo::GetToPage() const { return m_pPD->PrintRange() ? m_pPD->m_pd.nToPage : GetMaxPage(); }
+
+// ---- the view's printing ----
+
+BOOL CView::OnPreparePrinting(CPrintInfo* info) { return DoPreparePrinting(info); }
+
+void CView::OnPrint(CDC* dc, CPrintInfo*) { OnDraw(dc); }
+
+BOOL CView::DoPreparePrinting(CPrintInfo* info)
+{
+    CPrintDialog* pd = info->m_pPD;
+    // The application's printer, when it has chosen one.
+    if (CWinApp* app = AfxGetApp(); app && app->m_hDevNames) {
+        pd->m_pd.hDevMode = app->m_hDevMode;
+        pd->m_pd.hDevNames = app->m_hDevNames;
+    }
+    if (info->m_bDirect || info->m_bPreview) {
+        if (!pd->m_pd.hDevNames && !pd->GetDefaults())
+            return FALSE;
+    } else {
+        pd->m_pd.nFromPage = static_cast<WORD>(info->GetMinPage());
+        pd->m_pd.nToPage = static_cast<WORD>(info->GetMaxPage());
+        if (pd->DoModal() != IDOK)
+            return FALSE;
+    }
+    // A printer chosen here becomes the application's.
+    if (CWinApp* app = AfxGetApp()) {
+        if (app->m_hDevMode && app->m_hDevMode != pd->m_pd.hDevMode)
+            ::GlobalFree(app->m_hDevMode);
+        if (app->m_hDevNames && app->m_hDevNames != pd->m_pd.hDevNames)
+            ::GlobalFree(app->m_hDevNames);
+        app->m_hDevMode = pd->m_pd.hDevMode;
+        app->m_hDevNames = pd->m_pd.hDevNames;
+    }
+    if (!pd->m_pd.hDC)
+        pd->CreatePrinterDC();
+    return pd->m_pd.hDC ? TRUE : FALSE;
+}
+
+BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC)
+{
+    CDC dc;
+    dc.Attach(printerDC);
+    dc.m_bPrinting = TRUE;
+    view->OnBeginPrinting(&dc, &info);
+    CDocument* doc = view->GetDocument();
+    CString title = doc ? doc->GetTitle() : CString();
+    DOCINFO di;
+    di.lpszDocName = title;
+    if (!info.m_strOutputFile.IsEmpty())
+        di.lpszOutput = info.m_strOutputFile;
+    BOOL ok = TRUE;
+    if (::StartDoc(printerDC, &di) < 0) {
+        AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT);
+        ok = FALSE;
+    } else {
+        UINT to = info.GetToPage();
+        for (info.m_nCurPage = info.GetFromPage(); info.m_nCurPage <= to && ok; ++info.m_nCurPage) {
+            view->OnPrepareDC(&dc, &info);
+            if (!info.m_bContinuePrinting)
+                break;
+            if (::StartPage(printerDC) < 0) {
+                ok = FALSE;
+                break;
+            }
+            info.m_rectDraw = RECT{0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
+            dc.DPtoLP(&info.m_rectDraw);
+            view->OnPrint(&dc, &info);
+            if (::EndPage(printerDC) < 0)
+                ok = FALSE;
+        }
+        if (ok) {
+            if (::EndDoc(printerDC) < 0)
+                ok = FALSE;
+        } else {
+            ::AbortDoc(printerDC);
+        }
+        if (!ok)
+            AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT);
+    }
+    view->OnEndPrinting(&dc, &info);
+    dc.Detach();
+    return ok;
+}
+
+void CView::OnFilePrint()
+{
+    CPrintInfo info;
+    if (!OnPreparePrinting(&info))
+        return;
+    HDC printer = info.m_pPD->m_pd.hDC;
+    AfxPrintView(this, info, printer);
+}
+
+void CView::OnFilePrintDirect()
+{
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    if (!OnPreparePrinting(&info))
+        return;
+    AfxPrintView(this, info, info.m_pPD->m_pd.hDC);
+}
+
+void CView::OnFilePrintPreview()
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return;
+    auto* preview = new CPreviewView;
+    RECT r;
+    GetWindowRect(&r);
+    ::ScreenToClient(::GetParent(m_hWnd), reinterpret_cast<POINT*>(&r.left));
+    ::ScreenToClient(::GetParent(m_hWnd), reinterpret_cast<POINT*>(&r.right));
+    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, r, FromHandle(::GetParent(m_hWnd)),
+                         AFX_IDW_PANE_FIRST + 1)) {
+        AfxMessageBox(AFX_IDP_COMMAND_FAILURE);
+        return;
+    }
+    if (!preview->SetPrintView(this)) {
+        preview->DestroyWindow();  // deletes it
+        AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT);
+    }
+}
+
+// ---- CPreviewDC ----
+
+void CPreviewDC::SetScale(int num, int den, POINT origin)
+{
+    m_nScaleNum = num;
+    m_nScaleDen = den > 0 ? den : 1;
+    m_ptOrigin = origin;
+    MirrorMapping();
+}
+
+void CPreviewDC::SetAttribDC(HDC hdc)
+{
+    CDC::SetAttribDC(hdc);
+    MirrorMapping();
+}
+
+void CPreviewDC::SetOutputDC(HDC hdc)
+{
+    CDC::SetOutputDC(hdc);
+    MirrorMapping();
+}
+
+void CPreviewDC::MirrorMapping()
+{
+    if (!m_hDC || !m_hAttribDC)
+        return;
+    // The output maps logical units as the printer does, then shrinks the result.
+    CSize wExt(::GetWindowExt(m_hAttribDC)), vExt(::GetViewportExt(m_hAttribDC));
+    CPoint wOrg(::GetWindowOrg(m_hAttribDC)), vOrg(::GetViewportOrg(m_hAttribDC));
+    if (::GetMapMode(m_hAttribDC) == MM_TEXT) {
+        wExt = CSize(1, 1);
+        vExt = CSize(1, 1);
+    }
+    ::SetMapMode(m_hDC, MM_ANISOTROPIC);
+    ::SetWindowExt(m_hDC, wExt.cx * m_nScaleDen, wExt.cy * m_nScaleDen);
+    ::SetViewportExt(m_hDC, vExt.cx * m_nScaleNum, vExt.cy * m_nScaleNum);
+    ::SetWindowOrg(m_hDC, wOrg.x, wOrg.y);
+    ::SetViewportOrg(m_hDC, m_ptOrigin.x + MulDiv(vOrg.x, m_nScaleNum, m_nScaleDen),
+                     m_ptOrigin.y + MulDiv(vOrg.y, m_nScaleNum, m_nScaleDen));
+}
+
+#define ORV_PREVIEW_MAP(call)  \
+    DWORD r = call;            \
+    MirrorMapping();           \
+    return r;
+
+int CPreviewDC::SetMapMode(int mode)
+{
+    int r = ::SetMapMode(m_hAttribDC, mode);
+    MirrorMapping();
+    return r;
+}
+DWORD CPreviewDC::SetViewportOrg(int x, int y) { ORV_PREVIEW_MAP(::SetViewportOrg(m_hAttribDC, x, y)) }
+DWORD CPreviewDC::OffsetViewportOrg(int dx, int dy) { ORV_PREVIEW_MAP(::OffsetViewportOrg(m_hAttribDC, dx, dy)) }
+DWORD CPreviewDC::SetViewportExt(int x, int y) { ORV_PREVIEW_MAP(::SetViewportExt(m_hAttribDC, x, y)) }
+DWORD CPreviewDC::ScaleViewportExt(int xn, int xd, int yn, int yd)
+{
+    ORV_PREVIEW_MAP(::ScaleViewportExt(m_hAttribDC, xn, xd, yn, yd))
+}
+DWORD CPreviewDC::SetWindowOrg(int x, int y) { ORV_PREVIEW_MAP(::SetWindowOrg(m_hAttribDC, x, y)) }
+DWORD CPreviewDC::OffsetWindowOrg(int dx, int dy) { ORV_PREVIEW_MAP(::OffsetWindowOrg(m_hAttribDC, dx, dy)) }
+DWORD CPreviewDC::SetWindowExt(int x, int y) { ORV_PREVIEW_MAP(::SetWindowExt(m_hAttribDC, x, y)) }
+DWORD CPreviewDC::ScaleWindowExt(int xn, int xd, int yn, int yd)
+{
+    ORV_PREVIEW_MAP(::ScaleWindowExt(m_hAttribDC, xn, xd, yn, yd))
+}
+
+// ---- CPreviewView ----
+
+IMPLEMENT_DYNCREATE(CPreviewView, CView)
+
+BEGIN_MESSAGE_MAP(CPreviewView, CView)
+ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnPreviewClose)
+ON_COMMAND(AFX_ID_PREVIEW_NEXT, OnNextPage)
+ON_COMMAND(AFX_ID_PREVIEW_PREV, OnPrevPage)
+ON_COMMAND(AFX_ID_PREVIEW_PRINT, OnPreviewPrint)
+ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_NEXT, OnUpdateNextPage)
+ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_PREV, OnUpdatePrevPage)
+ON_WM_KEYDOWN()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+CPreviewView::~CPreviewView()
+{
+    if (CView* view = PrintView(); view && m_pPreviewInfo) {
+        CDC attrib;
+        attrib.Attach(m_hPrinterDC);
+        attrib.m_bPrinting = TRUE;
+        view->OnEndPrinting(&attrib, m_pPreviewInfo);
+        attrib.Detach();
+    }
+    delete m_pPreviewInfo;
+}
+
+CView* CPreviewView::PrintView() const
+{
+    // The printing view may have gone first (its frame closing takes both).
+    return m_pPrintView && FromHandlePermanent(m_hPrintView) == m_pPrintView ? m_pPrintView : nullptr;
+}
+
+BOOL CPreviewView::SetPrintView(CView* printView)
+{
+    auto info = std::make_unique<CPrintInfo>();
+    info->m_bPreview = TRUE;
+    if (!printView->OnPreparePrinting(info.get()) || !info->m_pPD->m_pd.hDC)
+        return FALSE;
+    m_hPrinterDC = info->m_pPD->m_pd.hDC;
+    m_pPrintView = printView;
+    m_hPrintView = printView->m_hWnd;
+    m_pPreviewInfo = info.release();
+    m_pPreviewInfo->m_nCurPage = m_pPreviewInfo->GetMinPage();
+    CDC attrib;
+    attrib.Attach(m_hPrinterDC);
+    attrib.m_bPrinting = TRUE;
+    printView->OnBeginPrinting(&attrib, m_pPreviewInfo);
+    attrib.Detach();
+    // The preview takes the view's place: shown, active, and the commands' first stop.
+    CFrameWnd* frame = printView->GetParentFrame();
+    m_pOldActive = frame ? frame->GetActiveView() : nullptr;
+    printView->ShowWindow(SW_HIDE);
+    ShowWindow(SW_SHOW);
+    if (frame)
+        frame->SetActiveView(this, FALSE);
+    SetFocus();
+    Invalidate();
+    return TRUE;
+}
+
+RECT CPreviewView::GetPageRect() const
+{
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
+    int room = 8;
+    int aw = std::max(1, static_cast<int>(client.right) - 2 * room),
+        ah = std::max(1, static_cast<int>(client.bottom) - 2 * room);
+    // The whole page fits: the tighter of the two directions decides.
+    int w = aw, h = MulDiv(aw, ph, std::max(pw, 1));
+    if (h > ah) {
+        h = ah;
+        w = MulDiv(ah, pw, std::max(ph, 1));
+    }
+    int x = (client.right - w) / 2, y = (client.bottom - h) / 2;
+    return RECT{x, y, x + w, y + h};
+}
+
+void CPreviewView::OnDraw(CDC* dc)
+{
+    RECT client;
+    GetClientRect(&client);
+    ::FillRect(dc->m_hDC, &client, ::GetSysColorBrush(COLOR_APPWORKSPACE));
+    if (!PrintView() || !m_pPreviewInfo)
+        return;
+    RECT page = GetPageRect();
+    ::FillRect(dc->m_hDC, &page, HBRUSH(::GetStockObject(WHITE_BRUSH)));
+    RECT outline{page.left - 1, page.top - 1, page.right + 1, page.bottom + 1};
+    ::FrameRect(dc->m_hDC, &outline, HBRUSH(::GetStockObject(BLACK_BRUSH)));
+    // The page as the printer would have it, drawn at the preview's scale.
+    int saved = ::SaveDC(dc->m_hDC);
+    ::IntersectClipRect(dc->m_hDC, page.left, page.top, page.right, page.bottom);
+    CPreviewDC preview;
+    preview.m_bPrinting = TRUE;
+    preview.SetAttribDC(m_hPrinterDC);
+    preview.SetOutputDC(dc->m_hDC);
+    preview.SetScale(page.right - page.left, std::max(1, ::GetDeviceCaps(m_hPrinterDC, HORZRES)),
+                     POINT{page.left, page.top});
+    int savedAttrib = ::SaveDC(m_hPrinterDC);
+    m_pPrintView->OnPrepareDC(&preview, m_pPreviewInfo);
+    m_pPreviewInfo->m_rectDraw =
+        RECT{0, 0, ::GetDeviceCaps(m_hPrinterDC, HORZRES), ::GetDeviceCaps(m_hPrinterDC, VERTRES)};
+    ::DPtoLP(m_hPrinterDC, reinterpret_cast<POINT*>(&m_pPreviewInfo->m_rectDraw), 2);
+    m_pPrintView->OnPrint(&preview, m_pPreviewInfo);
+    ::RestoreDC(m_hPrinterDC, savedAttrib);
+    preview.ReleaseAttribDC();
+    preview.ReleaseOutputDC();
+    ::RestoreDC(dc->m_hDC, saved);
+}
+
+void CPreviewView::SetCurrentPage(UINT page)
+{
+    if (!m_pPreviewInfo || page < m_pPreviewInfo->GetMinPage() || page > m_pPreviewInfo->GetMaxPage())
+        return;
+    m_pPreviewInfo->m_nCurPage = page;
+    Invalidate();
+}
+
+void CPreviewView::OnUpdateNextPage(CCmdUI* ui)
+{
+    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage());
+}
+
+void CPreviewView::OnUpdatePrevPage(CCmdUI* ui)
+{
+    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->m_nCurPage > m_pPreviewInfo->GetMinPage());
+}
+
+void CPreviewView::OnKeyDown(UINT key, UINT, UINT)
+{
+    switch (key) {
+    case VK_NEXT: OnNextPage(); break;
+    case VK_PRIOR: OnPrevPage(); break;
+    case VK_ESCAPE: ClosePreview(); break;
+    default: Default(); break;
+    }
+}
+
+void CPreviewView::OnPreviewPrint()
+{
+    CView* view = PrintView();
+    ClosePreview();
+    if (view)
+        view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+}
+
+void CPreviewView::ClosePreview()
+{
+    CView* view = PrintView();
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    if (view) {
+        view->ShowWindow(SW_SHOW);
+        if (frame)
+            frame->SetActiveView(m_pOldActive ? m_pOldActive : view, FALSE);
+        view->SetFocus();
+    }
+    DestroyWindow();  // deletes this
+}

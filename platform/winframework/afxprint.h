@@ -1,0 +1,105 @@
+// Printing a view and previewing it. The print loop asks the view for its pages
+// (OnPreparePrinting, normally through the print dialog), then for each page prepares
+// the printer context, starts the page and lets the view print it. The preview draws the
+// same pages into a preview context: the printer's context answers the measurements,
+// the screen takes the output, scaled so a whole page fits the preview window.
+#pragma once
+
+#include "platform/winframework/afxdlgs.h"
+#include "platform/winframework/afxdoc.h"
+
+inline constexpr UINT AFX_ID_PREVIEW_CLOSE = 0xE300, AFX_ID_PREVIEW_NUMPAGE = 0xE301,
+                      AFX_ID_PREVIEW_NEXT = 0xE302, AFX_ID_PREVIEW_PREV = 0xE303, AFX_ID_PREVIEW_PRINT = 0xE304;
+
+class CPrintInfo {
+public:
+    CPrintInfo();
+    ~CPrintInfo();
+    CPrintInfo(const CPrintInfo&) = delete;
+    CPrintInfo& operator=(const CPrintInfo&) = delete;
+
+    void SetMinPage(UINT n) { m_pPD->m_pd.nMinPage = static_cast<WORD>(n); }
+    void SetMaxPage(UINT n) { m_pPD->m_pd.nMaxPage = static_cast<WORD>(n); }
+    UINT GetMinPage() const { return m_pPD->m_pd.nMinPage; }
+    UINT GetMaxPage() const { return m_pPD->m_pd.nMaxPage; }
+    // The pages chosen in the dialog (all pages when no range was chosen).
+    UINT GetFromPage() const;
+    UINT GetToPage() const;
+
+    CPrintDialog* m_pPD;
+    BOOL m_bDirect = FALSE;   // no dialog: the default printer
+    BOOL m_bPreview = FALSE;  // the pages go to the preview
+    BOOL m_bContinuePrinting = TRUE;
+    UINT m_nCurPage = 1;
+    UINT m_nNumPreviewPages = 1;
+    CString m_strPageDesc;
+    RECT m_rectDraw{0, 0, 0, 0};  // the page's printable area, logical units
+    // A file the document goes to instead of the printer (empty: the printer's way).
+    CString m_strOutputFile;
+};
+
+// Measures with the attribute context (the printer) and draws into the output context
+// (the screen) at scale: the output's mapping follows the attribute's, shrunk by
+// m_nScaleNum / m_nScaleDen and shifted to m_ptOrigin.
+class CPreviewDC : public CDC {
+public:
+    void SetScale(int num, int den, POINT origin);
+    void SetAttribDC(HDC hdc) override;
+    void SetOutputDC(HDC hdc) override;
+    int SetMapMode(int mode) override;
+    DWORD SetViewportOrg(int x, int y) override;
+    DWORD OffsetViewportOrg(int dx, int dy) override;
+    DWORD SetViewportExt(int x, int y) override;
+    DWORD ScaleViewportExt(int xn, int xd, int yn, int yd) override;
+    DWORD SetWindowOrg(int x, int y) override;
+    DWORD OffsetWindowOrg(int dx, int dy) override;
+    DWORD SetWindowExt(int x, int y) override;
+    DWORD ScaleWindowExt(int xn, int xd, int yn, int yd) override;
+
+    int m_nScaleNum = 1, m_nScaleDen = 1;
+    POINT m_ptOrigin{0, 0};
+
+private:
+    void MirrorMapping();
+};
+
+// The view that shows the pages of another view in its frame while the preview lasts.
+class CPreviewView : public CView {
+    DECLARE_DYNCREATE(CPreviewView)
+public:
+    ~CPreviewView() override;
+    // Takes the view's place in its frame; FALSE (nothing changed) when no printer
+    // context can be made or the view has no pages.
+    BOOL SetPrintView(CView* printView);
+    void OnDraw(CDC* dc) override;
+    void SetCurrentPage(UINT page);
+    UINT GetCurrentPage() const { return m_pPreviewInfo ? m_pPreviewInfo->m_nCurPage : 0; }
+    // The page's rectangle in the preview window.
+    RECT GetPageRect() const;
+    // Ends the preview: the printing view comes back.
+    void ClosePreview();
+
+protected:
+    void OnPreviewClose() { ClosePreview(); }
+    void OnNextPage() { SetCurrentPage(GetCurrentPage() + 1); }
+    void OnPrevPage() { SetCurrentPage(GetCurrentPage() - 1); }
+    void OnPreviewPrint();
+    void OnUpdateNextPage(CCmdUI* ui);
+    void OnUpdatePrevPage(CCmdUI* ui);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+
+    CView* PrintView() const;
+
+    CView* m_pPrintView = nullptr;
+    HWND m_hPrintView;
+    CPrintInfo* m_pPreviewInfo = nullptr;
+    HDC m_hPrinterDC;
+    CWnd* m_pOldActive = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The print loop over a view's pages into a printer context; FALSE when printing could
+// not start or a page failed (the message was shown).
+BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC);

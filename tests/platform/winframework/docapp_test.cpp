@@ -1,0 +1,1039 @@
+// A small application with two kinds of document (notes and sketches) in document
+// windows of one main frame, driven under the headless screen: new, open, save, the
+// prompts on close, views of one document, the Window menu's layouts, the recent files,
+// a scroll view, and the failures a template must survive.
+#include "tests/platform/commdlg/commdlg_fixture.h"
+#include "platform/framework/cfile.h"
+#include "platform/kernel/profile.h"
+#include "platform/winframework/afxbars.h"
+#include "platform/winframework/afxmdi.h"
+#include "platform/winframework/afxprint.h"
+#include "platform/base/muldiv.h"
+#include "platform/gdi/printers.h"
+#include "platform/winframework/afxmru.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cdtest::CommDlgTest;
+
+constexpr UINT ID_INDICATOR_LINES = 400, IDR_MAIN = 1, IDR_NOTE = 10, IDR_SKETCH = 11, ID_NOTE_ADD = 300, ID_SKETCH_ONLY = 301;
+
+constexpr const char kScript[] = R"(
+STRINGTABLE
+BEGIN
+    1, "Docs"
+    400, "LINES 000"
+    10, "\nNote\nNote\nNote Files (*.not)\n.NOT\nDocs.Note\nDocs Note"
+    11, "\nSketch\nSketch\nSketch Files (*.skt)\n.SKT\nDocs.Sketch\nDocs Sketch"
+END
+
+20 DIALOG 0, 0, 200, 16
+STYLE WS_CHILD
+FONT 8, "MS Sans Serif"
+BEGIN
+    PUSHBUTTON "&Add line", 300, 4, 2, 50, 12
+    EDITTEXT 999, 60, 2, 60, 12
+END
+
+1 MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&New", 0xE100
+        MENUITEM "&Open...", 0xE101
+        MENUITEM SEPARATOR
+        MENUITEM "Recent File", 0xE110
+        MENUITEM SEPARATOR
+        MENUITEM "E&xit", 0xE141
+    END
+END
+
+10 MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&New", 0xE100
+        MENUITEM "&Open...", 0xE101
+        MENUITEM "&Close", 0xE102
+        MENUITEM "&Save", 0xE103
+        MENUITEM "Save &As...", 0xE104
+        MENUITEM SEPARATOR
+        MENUITEM "Recent File", 0xE110
+    END
+    POPUP "&Note"
+    BEGIN
+        MENUITEM "&Add line", 300
+        MENUITEM "Sketch only", 301
+    END
+    POPUP "&Window"
+    BEGIN
+        MENUITEM "&New Window", 0xE130
+        MENUITEM "&Cascade", 0xE132
+        MENUITEM "&Tile", 0xE133
+        MENUITEM "&Arrange Icons", 0xE131
+    END
+END
+
+11 MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&New", 0xE100
+        MENUITEM "&Close", 0xE102
+        MENUITEM "&Save", 0xE103
+    END
+    POPUP "&Window"
+    BEGIN
+        MENUITEM "&Cascade", 0xE132
+        MENUITEM "&Tile", 0xE133
+    END
+END
+)";
+
+// ---- notes: lines of text behind a "NOTE" mark ----
+
+class CNoteDoc : public CDocument {
+    DECLARE_DYNCREATE(CNoteDoc)
+public:
+    std::string text;
+    int paneClicks = 0;
+    static int alive;
+    CNoteDoc() { ++alive; }
+    ~CNoteDoc() override { --alive; }
+    void ReadFile(CFile& file) override
+    {
+        char buffer[512] = {};
+        UINT n = file.Read(buffer, sizeof buffer - 1);
+        if (n < 4 || std::string(buffer, 4) != "NOTE")
+            AfxThrowFileException(CFileException::invalidFile, -1, file.GetFilePath());
+        text.assign(buffer + 4, n - 4);
+    }
+    // A disk that fills after the mark when failWrite is set.
+    bool failWrite = false;
+    void WriteFile(CFile& file) override
+    {
+        file.Write("NOTE", 4);
+        if (failWrite)
+            AfxThrowFileException(CFileException::diskFull, -1, file.GetFilePath());
+        file.Write(text.data(), static_cast<UINT>(text.size()));
+    }
+    void DeleteContents() override { text.clear(); }
+
+protected:
+    void OnUpdateLines(CCmdUI* ui)
+    {
+        char t[32];
+        std::snprintf(t, sizeof t, "LINES %03d", static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+        ui->SetText(t);
+    }
+    void OnLinesPane() { ++paneClicks; }
+    void OnAddLine()
+    {
+        text += "line\n";
+        SetModifiedFlag();
+        UpdateAllViews(nullptr, 1);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CNoteDoc, CDocument)
+int CNoteDoc::alive = 0;
+
+BEGIN_MESSAGE_MAP(CNoteDoc, CDocument)
+ON_COMMAND(ID_NOTE_ADD, OnAddLine)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_LINES, OnUpdateLines)
+ON_COMMAND(ID_INDICATOR_LINES, OnLinesPane)
+END_MESSAGE_MAP()
+
+class CNoteView : public CView {
+    DECLARE_DYNCREATE(CNoteView)
+public:
+    std::vector<LPARAM> hints;
+    // What a view does while its window goes: asks the document to update the others.
+    static bool updateOnDestroy;
+    static int updatesWhileGoingAway;
+    void OnDraw(CDC* dc) override
+    {
+        auto* doc = static_cast<CNoteDoc*>(GetDocument());
+        std::string shown = doc ? doc->text : "";
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
+        dc->TextOut(4, 4, shown.c_str(), static_cast<int>(shown.size()));
+    }
+    // On hint 8 a view closes the frame of the document's last view (not its own).
+    void OnUpdate(CView* sender, LPARAM hint, CObject* pHint) override
+    {
+        if (IsGoingAway() || !m_hWnd)
+            ++updatesWhileGoingAway;
+        if (hint == 8) {
+            CView* last = nullptr;
+            for (POSITION pos = GetDocument()->GetFirstViewPosition(); pos;)
+                last = GetDocument()->GetNextView(pos);
+            if (last && last != this)
+                last->GetParentFrame()->DestroyWindow();
+        }
+        hints.push_back(hint);
+        CView::OnUpdate(sender, hint, pHint);
+    }
+
+    // Two pages: a black bar at (100,100)-(600,300) in printer pixels and the page's name.
+    static std::string printFile;
+    BOOL OnPreparePrinting(CPrintInfo* info) override
+    {
+        info->SetMaxPage(2);
+        info->m_strOutputFile = printFile.c_str();
+        return DoPreparePrinting(info);
+    }
+    void OnPrint(CDC* dc, CPrintInfo* info) override
+    {
+        RECT bar{100, 100, 600, 300};
+        CBrush black(RGB(0, 0, 0));
+        dc->FillRect(&bar, &black);
+        char text[32];
+        std::snprintf(text, sizeof text, "Note page %u", info->m_nCurPage);
+        dc->TextOut(100, 400, text, static_cast<int>(std::strlen(text)));
+    }
+
+protected:
+    void OnDestroy()
+    {
+        CDocument* doc = GetDocument();
+        CView::OnDestroy();
+        if (updateOnDestroy && doc)
+            doc->UpdateAllViews(nullptr, 9);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CNoteView, CView)
+bool CNoteView::updateOnDestroy = false;
+std::string CNoteView::printFile;
+int CNoteView::updatesWhileGoingAway = 0;
+
+BEGIN_MESSAGE_MAP(CNoteView, CView)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+// ---- sketches: a "SKCH" mark; shown in a scroll view larger than its window ----
+
+class CSketchDoc : public CDocument {
+    DECLARE_DYNCREATE(CSketchDoc)
+public:
+    void ReadFile(CFile& file) override
+    {
+        char mark[4] = {};
+        if (file.Read(mark, 4) != 4 || std::string(mark, 4) != "SKCH")
+            AfxThrowFileException(CFileException::invalidFile, -1, file.GetFilePath());
+    }
+    void WriteFile(CFile& file) override { file.Write("SKCH", 4); }
+
+protected:
+    void OnSketchOnly() {}
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CSketchDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CSketchDoc, CDocument)
+ON_COMMAND(ID_SKETCH_ONLY, OnSketchOnly)
+END_MESSAGE_MAP()
+
+class CSketchView : public CScrollView {
+    DECLARE_DYNCREATE(CSketchView)
+public:
+    void OnInitialUpdate() override
+    {
+        SetScrollSizes(MM_TEXT, SIZE{1200, 900}, SIZE{200, 150}, SIZE{10, 10});
+        CScrollView::OnInitialUpdate();
+    }
+    void OnDraw(CDC* dc) override
+    {
+        // A grid of 100-unit squares, every square a different grey, so scrolling shows.
+        for (int y = 0; y < 900; y += 100)
+            for (int x = 0; x < 1200; x += 100) {
+                int grey = 255 - ((x / 100 + y / 100 * 12) % 16) * 12;
+                CBrush brush(RGB(grey, grey, 255));
+                RECT r{x, y, x + 100, y + 100};
+                dc->FillRect(&r, &brush);
+            }
+    }
+};
+IMPLEMENT_DYNCREATE(CSketchView, CScrollView)
+
+class CDocsApp : public CWinApp {
+public:
+    CDocsApp() : CWinApp("Docs") {}
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDocsApp, CWinApp)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+END_MESSAGE_MAP()
+
+class DocAppTest : public CommDlgTest {
+protected:
+    void SetUp() override
+    {
+        CommDlgTest::SetUp();
+        previous = AfxGetResourceHandle();
+        AfxSetResourceHandle(LoadScript(kScript));
+        app = std::make_unique<CDocsApp>();
+        app->SetProfileName("C:\\ORV\\USER001\\USER.INI");
+        notes = new CMultiDocTemplate(IDR_NOTE, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                      RUNTIME_CLASS(CNoteView));
+        sketches = new CMultiDocTemplate(IDR_SKETCH, RUNTIME_CLASS(CSketchDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                         RUNTIME_CLASS(CSketchView));
+        app->AddDocTemplate(notes);
+        app->AddDocTemplate(sketches);
+        app->LoadStdProfileSettings(4);
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->LoadFrame(IDR_MAIN, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        main->MoveWindow(0, 0, 800, 600);
+        app->m_pMainWnd = main;
+        main->ShowWindow(SW_SHOW);
+        driver.SetPreTranslate([this](MSG* m) { return app->PreTranslateMessage(m) != 0; });
+        Idle();
+    }
+    void TearDown() override
+    {
+        CNoteView::updateOnDestroy = false;
+        if (app->m_pMainWnd)
+            app->CloseAllDocuments(FALSE);
+        if (CWnd* m = app->m_pMainWnd)
+            m->DestroyWindow();
+        app.reset();
+        AfxSetResourceHandle(previous);
+        CommDlgTest::TearDown();
+    }
+    // The queue, then the application's idle work.
+    void Idle()
+    {
+        driver.RunUntilIdle();
+        for (LONG n = 0; app->OnIdle(n); ++n) {
+        }
+        driver.RunUntilIdle();
+    }
+    void Write(const std::string& rel, const std::string& bytes)
+    {
+        std::ofstream(root / rel, std::ios::binary) << bytes;
+    }
+    std::vector<HWND> Children() const
+    {
+        std::vector<HWND> out;
+        for (HWND c = ::GetWindow(main->m_hWndMDIClient, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+            out.push_back(c);
+        return out;
+    }
+    static std::string TextOf(HWND h)
+    {
+        char t[128] = {};
+        ::GetWindowText(h, t, sizeof t);
+        return t;
+    }
+    RECT RectInClient(HWND child) const
+    {
+        RECT r;
+        ::GetWindowRect(child, &r);
+        POINT a{r.left, r.top}, b{r.right, r.bottom};
+        ::ScreenToClient(main->m_hWndMDIClient, &a);
+        ::ScreenToClient(main->m_hWndMDIClient, &b);
+        return RECT{a.x, a.y, b.x, b.y};
+    }
+    CView* FirstView(CDocument* doc) const
+    {
+        POSITION pos = doc->GetFirstViewPosition();
+        return pos ? doc->GetNextView(pos) : nullptr;
+    }
+    int OpenDocs() const { return app->GetOpenDocumentCount(); }
+    // The window's picture against the expected one kept beside these tests.
+    void ExpectScreen(HWND hwnd, const std::string& name)
+    {
+        std::string path = (root / (name + ".png")).string();
+        ASSERT_TRUE(TestDriver::Screenshot(hwnd, path));
+        orvtest::ExpectPngMatchesFixture(
+            path, std::string(ORV_SOURCE_DIR) + "/tests/platform/winframework/fixtures/" + name + ".png");
+    }
+
+    HINSTANCE previous;
+    std::unique_ptr<CDocsApp> app;
+    CMultiDocTemplate* notes = nullptr;
+    CMultiDocTemplate* sketches = nullptr;
+    CMDIFrameWnd* main = nullptr;
+};
+
+TEST_F(DocAppTest, NewDocumentsGetTheirTemplatesMenuTitlesAndRouteCommandsThroughViewAndDocument)
+{
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    Idle();
+    ASSERT_EQ(OpenDocs(), 1);
+    CMDIChildWnd* child = main->MDIGetActive();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(TextOf(child->m_hWnd), "Note1");
+    EXPECT_EQ(TextOf(main->m_hWnd), "Docs - Note1");
+    // The note template's menu is in place, with the window listed on its Window menu.
+    HMENU bar = ::GetMenu(main->m_hWnd);
+    EXPECT_EQ(bar, notes->m_hMenuShared);
+    HMENU window = ::GetSubMenu(bar, 2);
+    char item[64] = {};
+    ::GetMenuString(window, AFX_IDM_FIRST_MDICHILD, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&1 Note1");
+    EXPECT_TRUE(::GetMenuState(window, AFX_IDM_FIRST_MDICHILD, MF_BYCOMMAND) & MF_CHECKED);
+
+    // A command of the document's map reaches it from the frame; the views hear of it.
+    auto* doc = static_cast<CNoteDoc*>(child->GetActiveDocument());
+    main->SendMessage(WM_COMMAND, ID_NOTE_ADD);
+    EXPECT_EQ(doc->text, "line\n");
+    EXPECT_TRUE(doc->IsModified());
+    // A command no one in the chain handles is disabled when its menu opens.
+    main->SendMessage(WM_INITMENUPOPUP, ::GetSubMenu(bar, 1).value, 1);
+    EXPECT_FALSE(::GetMenuState(::GetSubMenu(bar, 1), ID_NOTE_ADD, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(::GetMenuState(::GetSubMenu(bar, 1), ID_SKETCH_ONLY, MF_BYCOMMAND) & MF_GRAYED);
+
+    // A second kind of document: its own menu while it is active, the other's back after.
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);  // first template again
+    app->m_pNewTemplate = sketches;
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    Idle();
+    EXPECT_EQ(OpenDocs(), 3);
+    EXPECT_EQ(::GetMenu(main->m_hWnd), sketches->m_hMenuShared);
+    EXPECT_EQ(TextOf(main->MDIGetActive()->m_hWnd), "Sketch1");
+    main->MDIActivate(child);
+    Idle();
+    EXPECT_EQ(::GetMenu(main->m_hWnd), notes->m_hMenuShared);
+    EXPECT_EQ(TextOf(main->m_hWnd), "Docs - Note1");
+}
+
+TEST_F(DocAppTest, TwoViewsOfOneDocumentHearEachOthersUpdatesAndNumberTheirFrames)
+{
+    CDocument* doc = notes->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(doc);
+    main->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    Idle();
+    std::vector<CNoteView*> views;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+        views.push_back(static_cast<CNoteView*>(doc->GetNextView(pos)));
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(TextOf(views[0]->GetParentFrame()->m_hWnd), "Note1:1");
+    EXPECT_EQ(TextOf(views[1]->GetParentFrame()->m_hWnd), "Note1:2");
+    views[0]->hints.clear();
+    views[1]->hints.clear();
+    doc->UpdateAllViews(views[0], 5);
+    EXPECT_TRUE(views[0]->hints.empty());
+    EXPECT_EQ(views[1]->hints, (std::vector<LPARAM>{5}));
+
+    // Closing one frame keeps the document; closing the last takes it along.
+    views[1]->GetParentFrame()->SendMessage(WM_CLOSE);
+    Idle();
+    EXPECT_EQ(OpenDocs(), 1);
+    EXPECT_EQ(TextOf(views[0]->GetParentFrame()->m_hWnd), "Note1");
+    views[0]->GetParentFrame()->SendMessage(WM_CLOSE);
+    Idle();
+    EXPECT_EQ(OpenDocs(), 0);
+    EXPECT_EQ(CNoteDoc::alive, 0);
+    EXPECT_TRUE(Children().empty());
+    EXPECT_EQ(::GetMenu(main->m_hWnd), main->m_hMenuDefault);  // the frame's own menu is back
+    EXPECT_EQ(TextOf(main->m_hWnd), "Docs");
+}
+
+TEST_F(DocAppTest, OpeningChoosesTheTemplateByExtensionActivatesOpenFilesAndFillsTheRecentList)
+{
+    Write("c/ORV/LETTER.NOT", "NOTEhello");
+    Write("c/ORV/HOUSE.SKT", "SKCH");
+    CDocument* letter = app->OpenDocumentFile("C:\\ORV\\LETTER.NOT");
+    ASSERT_TRUE(letter);
+    EXPECT_TRUE(letter->IsKindOf(RUNTIME_CLASS(CNoteDoc)));
+    EXPECT_EQ(static_cast<CNoteDoc*>(letter)->text, "hello");
+    EXPECT_FALSE(letter->IsModified());
+    EXPECT_EQ(letter->GetTitle(), "LETTER.NOT");
+    CDocument* house = app->OpenDocumentFile("C:\\ORV\\HOUSE.SKT");
+    ASSERT_TRUE(house);
+    EXPECT_TRUE(house->IsKindOf(RUNTIME_CLASS(CSketchDoc)));
+    // The same file again (in other case): the open document, no second one.
+    EXPECT_EQ(app->OpenDocumentFile("c:\\orv\\letter.not"), letter);
+    EXPECT_EQ(main->MDIGetActive()->GetActiveDocument(), letter);
+    EXPECT_EQ(OpenDocs(), 2);
+    // A document opened without showing it has a frame nobody sees and takes no activation
+    // (its path still heads the recent files, as every opened path does).
+    Write("c/ORV/QUIET.NOT", "NOTEquiet");
+    CDocument* quiet = notes->OpenDocumentFile("C:\\ORV\\QUIET.NOT", FALSE);
+    ASSERT_TRUE(quiet);
+    EXPECT_FALSE(FirstView(quiet)->GetParentFrame()->IsWindowVisible());
+    EXPECT_EQ(main->MDIGetActive()->GetActiveDocument(), letter);
+    quiet->OnCloseDocument();
+    EXPECT_EQ(OpenDocs(), 2);
+    EXPECT_STREQ((*app->m_pRecentFileList)[0], "C:\\ORV\\QUIET.NOT");
+    app->m_pRecentFileList->Remove(0);
+
+    ASSERT_TRUE(app->m_pRecentFileList);
+    EXPECT_STREQ((*app->m_pRecentFileList)[0], "C:\\ORV\\HOUSE.SKT");
+    EXPECT_STREQ((*app->m_pRecentFileList)[1], "C:\\ORV\\LETTER.NOT");
+    // The File menu lists them when it opens.
+    HMENU file = ::GetSubMenu(::GetMenu(main->m_hWnd), 0);
+    main->SendMessage(WM_INITMENUPOPUP, file.value, 0);
+    char item[64] = {};
+    ::GetMenuString(file, ID_FILE_MRU_FILE1, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&1 HOUSE.SKT");
+    ::GetMenuString(file, ID_FILE_MRU_FILE2, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&2 LETTER.NOT");
+
+    // Choosing a recent file that went away says so and drops it from the list.
+    app->CloseAllDocuments(FALSE);
+    std::filesystem::remove(root / "c/ORV/HOUSE.SKT");
+    ScriptedMessageBoxes boxes({IDOK});
+    main->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("C:\\ORV\\HOUSE.SKT could not be found"), std::string::npos);
+    EXPECT_EQ(OpenDocs(), 0);
+    EXPECT_STREQ((*app->m_pRecentFileList)[0], "C:\\ORV\\LETTER.NOT");
+    main->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
+    EXPECT_EQ(OpenDocs(), 1);
+
+    // The list is written to the profile at exit and read back by the next start.
+    app->ExitInstance();
+    char value[128] = {};
+    ::GetPrivateProfileString("Recent File List", "File1", "", value, sizeof value, "C:\\ORV\\USER001\\USER.INI");
+    EXPECT_STREQ(value, "C:\\ORV\\LETTER.NOT");
+}
+
+TEST_F(DocAppTest, ClosingAModifiedUntitledDocumentAsksAndSavesUnderTheNameGiven)
+{
+    auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
+    ASSERT_TRUE(doc);
+    main->SendMessage(WM_COMMAND, ID_NOTE_ADD);
+    CFrameWnd* frame = FirstView(doc)->GetParentFrame();
+
+    {
+        // Cancel keeps everything as it is.
+        ScriptedMessageBoxes boxes({IDCANCEL});
+        frame->SendMessage(WM_CLOSE);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "Save the changes to Note1?");
+        EXPECT_EQ(boxes.Shown()[0].type & 0x0F, static_cast<UINT>(MB_YESNOCANCEL));
+        EXPECT_EQ(OpenDocs(), 1);
+    }
+    {
+        // Yes asks for a name (the type's extension offered); the file holds the document.
+        ScriptedMessageBoxes boxes({IDYES});
+        std::string offered;
+        Script({[&](HWND h) {
+                    offered = Text(h, CDC_EDT1);
+                    Type(h, CDC_EDT1, "KEPT");
+                },
+                [&](HWND) { driver.Key(VK_RETURN); }});
+        frame->SendMessage(WM_CLOSE);
+        SetModalDialogHook(nullptr);
+        EXPECT_EQ(offered, "Note1.NOT");
+        EXPECT_EQ(OpenDocs(), 0);
+    }
+    std::ifstream in(root / "c/ORV/KEPT.NOT", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "NOTEline\n");
+    EXPECT_STREQ((*app->m_pRecentFileList)[0], "C:\\ORV\\KEPT.NOT");
+}
+
+TEST_F(DocAppTest, FilesThatCannotBeOpenedAreReportedAndLeaveNothingOpen)
+{
+    Write("c/ORV/WRONG.NOT", "not a note at all");
+    Write("c/ORV/BUSY.NOT", "NOTEbusy");
+    CFile holder;
+    ASSERT_TRUE(holder.Open("C:\\ORV\\BUSY.NOT", CFile::modeReadWrite | CFile::shareExclusive));
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", "C:\\ORV\\GONE.NOT", "C:\\ORV\\GONE.NOT could not be found"},
+        {"wrong_kind", "C:\\ORV\\WRONG.NOT", "C:\\ORV\\WRONG.NOT is not a file of the kind"},
+        {"in_use", "C:\\ORV\\BUSY.NOT", "C:\\ORV\\BUSY.NOT could not be read"},
+        {"bad_folder", "C:\\NOWHERE\\X.NOT", "could not be found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessageBoxes boxes;
+        EXPECT_EQ(app->OpenDocumentFile(c.path), nullptr);
+        Idle();
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown()[0].text.find(c.says), std::string::npos) << boxes.Shown()[0].text;
+        EXPECT_EQ(OpenDocs(), 0);
+        EXPECT_EQ(CNoteDoc::alive, 0);
+        EXPECT_TRUE(Children().empty());
+        EXPECT_EQ(::GetMenu(main->m_hWnd), main->m_hMenuDefault);
+        EXPECT_EQ(app->m_pRecentFileList->GetSize() > 0 ? std::string((*app->m_pRecentFileList)[0]) : "", "");
+    }
+    holder.Close();
+    // Once free, the busy file opens.
+    EXPECT_TRUE(app->OpenDocumentFile("C:\\ORV\\BUSY.NOT"));
+}
+
+TEST_F(DocAppTest, AFailedSaveLeavesTheFileOnDiskAsItWas)
+{
+    Write("c/ORV/KEPT.NOT", "NOTEold\n");
+    auto* doc = static_cast<CNoteDoc*>(app->OpenDocumentFile("C:\\ORV\\KEPT.NOT"));
+    ASSERT_TRUE(doc);
+    main->SendMessage(WM_COMMAND, ID_NOTE_ADD);
+    doc->failWrite = true;
+    {
+        ScriptedMessageBoxes boxes;
+        main->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "The disk is full: C:\\ORV\\KEPT.NOT could not be written.");
+    }
+    EXPECT_TRUE(doc->IsModified());
+    auto read = [&] {
+        std::ifstream in(root / "c/ORV/KEPT.NOT", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(), "NOTEold\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root / "c/ORV"))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("KEPT") == 0; }), 1);
+    // Once the disk has room, the save replaces the file.
+    doc->failWrite = false;
+    main->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(read(), "NOTEold\nline\n");
+}
+
+TEST_F(DocAppTest, ViewsThatUpdateWhileTheDocumentClosesReachOnlyLiveViews)
+{
+    CDocument* doc = notes->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(doc);
+    main->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    main->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    Idle();
+    CNoteView::updatesWhileGoingAway = 0;
+    // An update that closes another view's frame on the way: the closed view hears no more.
+    std::vector<CNoteView*> views;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+        views.push_back(static_cast<CNoteView*>(doc->GetNextView(pos)));
+    ASSERT_EQ(views.size(), 3u);
+    doc->UpdateAllViews(nullptr, 8);
+    Idle();
+    int left = 0;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos; doc->GetNextView(pos))
+        ++left;
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(CNoteView::updatesWhileGoingAway, 0);
+    // Views that update the others while the document closes them reach only live ones.
+    CNoteView::updateOnDestroy = true;
+    doc->OnCloseDocument();
+    Idle();
+    EXPECT_EQ(CNoteView::updatesWhileGoingAway, 0);
+    EXPECT_EQ(CNoteDoc::alive, 0);
+    EXPECT_TRUE(Children().empty());
+}
+
+TEST_F(DocAppTest, TheLastWindowDoesNotCloseUnderAModalBox)
+{
+    auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
+    ASSERT_TRUE(doc);
+    HWND child = FirstView(doc)->GetParentFrame()->m_hWnd;
+    bool stillThere = false;
+    driver.Then([&] { ::PostMessage(child, WM_SYSCOMMAND, SC_CLOSE, 0); });
+    driver.Then([&] {
+        stillThere = ::IsWindow(child) && OpenDocs() == 1;
+        driver.ClickMessageBoxButton(IDOK);
+    });
+    AfxMessageBox("A box over the document.", MB_OK);
+    Idle();
+    EXPECT_TRUE(stillThere);
+    EXPECT_TRUE(::IsWindow(child));
+    EXPECT_EQ(OpenDocs(), 1);
+    // With the box gone, the same request closes it.
+    ::PostMessage(child, WM_SYSCOMMAND, SC_CLOSE, 0);
+    Idle();
+    EXPECT_FALSE(::IsWindow(child));
+    EXPECT_EQ(OpenDocs(), 0);
+}
+
+TEST_F(DocAppTest, CascadeAndTileLayTheWindowsOutInTheClient)
+{
+    std::vector<HWND> kids;  // in the order they were made
+    for (int i = 0; i < 3; ++i) {
+        CDocument* doc = notes->OpenDocumentFile(nullptr);
+        ASSERT_TRUE(doc);
+        kids.push_back(FirstView(doc)->GetParentFrame()->m_hWnd);
+    }
+    Idle();
+    ASSERT_EQ(Children().size(), 3u);
+    HWND active = main->MDIGetActive()->m_hWnd;
+    RECT area;
+    ::GetClientRect(main->m_hWndMDIClient, &area);
+
+    main->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE);
+    Idle();
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    // Each window one step further down and right; the active one last, on top.
+    std::vector<HWND> order = Children();  // top first
+    EXPECT_EQ(order.front(), active);
+    std::vector<RECT> rects;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        rects.push_back(RectInClient(*it));
+    for (size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_EQ(rects[i].left, static_cast<int>(i) * step);
+        EXPECT_EQ(rects[i].top, static_cast<int>(i) * step);
+        EXPECT_EQ(rects[i].right - rects[i].left, area.right - 2 * step);
+    }
+    ExpectScreen(main->m_hWnd, "docapp_cascade");
+
+    main->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
+    Idle();
+    // Three windows in rows tile the whole client without gaps or overlap.
+    long covered = 0;
+    for (HWND k : Children()) {
+        RECT r = RectInClient(k);
+        EXPECT_GE(r.left, area.left);
+        EXPECT_LE(r.right, area.right);
+        covered += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+    }
+    EXPECT_EQ(covered, static_cast<long>(area.right) * area.bottom);
+    ExpectScreen(main->m_hWnd, "docapp_tiled");
+
+    // The Window menu's entries activate their windows.
+    main->SendMessage(WM_COMMAND, AFX_IDM_FIRST_MDICHILD);
+    EXPECT_EQ(main->MDIGetActive()->m_hWnd, kids[0]);
+
+    // An icon goes to the client's bottom row and the layouts leave it there.
+    ::ShowWindow(kids[1], SW_MINIMIZE);
+    main->SendMessage(WM_COMMAND, ID_WINDOW_ARRANGE);
+    RECT r = RectInClient(kids[1]);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.bottom, area.bottom);
+    main->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE);
+    RECT after = RectInClient(kids[1]);
+    EXPECT_EQ(after.left, r.left);
+    EXPECT_EQ(after.top, r.top);
+    // The other two cascade above the icons' row.
+    EXPECT_LE(RectInClient(kids[0]).bottom, r.top);
+}
+
+TEST_F(DocAppTest, MaximizedWindowsHandTheirStateOnAndTheKeysMoveAndCloseWindows)
+{
+    std::vector<CDocument*> docs;
+    for (int i = 0; i < 2; ++i)
+        docs.push_back(notes->OpenDocumentFile(nullptr));
+    Idle();
+    CMDIChildWnd* second = main->MDIGetActive();
+    main->MDIMaximize(second);
+    Idle();
+    BOOL maximized = FALSE;
+    EXPECT_EQ(main->MDIGetActive(&maximized), second);
+    EXPECT_TRUE(maximized);
+    // A new window comes maximized as the one before it was.
+    docs.push_back(notes->OpenDocumentFile(nullptr));
+    Idle();
+    CMDIChildWnd* third = main->MDIGetActive();
+    EXPECT_NE(third, second);
+    EXPECT_TRUE(third->IsZoomed());
+    EXPECT_FALSE(second->IsZoomed());
+
+    // Ctrl+F6 goes to the next window in order (wrapping), which takes the maximized state.
+    driver.KeyWith(VK_CONTROL, VK_F6);
+    Idle();
+    CMDIChildWnd* next = main->MDIGetActive(&maximized);
+    EXPECT_EQ(next->GetActiveDocument(), docs[0]);
+    EXPECT_TRUE(maximized);
+    EXPECT_FALSE(third->IsZoomed());
+
+    // Ctrl+F4 closes the active window; the Window menu is numbered again without a gap.
+    driver.KeyWith(VK_CONTROL, VK_F4);
+    Idle();
+    EXPECT_EQ(OpenDocs(), 2);
+    HMENU window = ::GetSubMenu(::GetMenu(main->m_hWnd), 2);
+    char item[64] = {};
+    ::GetMenuString(window, AFX_IDM_FIRST_MDICHILD, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&1 Note2");
+    ::GetMenuString(window, AFX_IDM_FIRST_MDICHILD + 1, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&2 Note3");
+    EXPECT_EQ(::GetMenuState(window, AFX_IDM_FIRST_MDICHILD + 2, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
+TEST_F(DocAppTest, AScrollViewMovesByItsBarsKeysAndOnScrollByWithinItsSize)
+{
+    app->m_pNewTemplate = sketches;
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    Idle();
+    CMDIChildWnd* child = main->MDIGetActive();
+    ASSERT_TRUE(child);
+    child->MoveWindow(0, 0, 400, 300);
+    Idle();
+    auto* view = static_cast<CSketchView*>(child->GetActiveView());
+    ASSERT_TRUE(view);
+    RECT client;
+    view->GetClientRect(&client);
+    int maxY = 900 - client.bottom, maxX = 1200 - client.right;
+
+    view->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(view->GetScrollPosition().y, 10);
+    view->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(view->GetScrollPosition().y, 160);
+    view->SendMessage(WM_HSCROLL, SB_THUMBPOSITION, MAKELPARAM(250, 0));
+    EXPECT_EQ(view->GetScrollPosition().x, 250);
+    EXPECT_EQ(::GetScrollPos(view->m_hWnd, SB_HORZ), 250);
+    view->SetFocus();
+    driver.Key(VK_END);  // to the right end
+    driver.KeyWith(VK_CONTROL, VK_HOME);
+    Idle();
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+    driver.Key(VK_NEXT);
+    driver.Key(VK_RIGHT);
+    Idle();
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(10, 150));
+    // OnScrollBy stops at the ends and says whether it moved.
+    EXPECT_TRUE(view->OnScrollBy(CSize(5000, 5000)));
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(maxX, maxY));
+    EXPECT_FALSE(view->OnScrollBy(CSize(10, 10)));
+    // The drawing follows: the logical point at the window's corner is the scroll position.
+    view->ScrollToPosition(POINT{300, 200});
+    Idle();
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(300, 200));
+    COLORREF corner = TestDriver::PixelAt(view->m_hWnd, 1, 1);
+    int grey = 255 - ((3 + 2 * 12) % 16) * 12;
+    EXPECT_EQ(corner, RGB(grey, grey, 255));
+    ExpectScreen(main->m_hWnd, "docapp_scrolled");
+
+    // In a mapping mode with y upwards, positions are logical units of the mode.
+    view->SetScrollSizes(MM_LOENGLISH, SIZE{1000, 1000});
+    view->ScrollToPosition(POINT{100, -200});
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(100, -200));
+    CClientDC dc(view);
+    view->OnPrepareDC(&dc);
+    POINT logical{100, -200};
+    dc.LPtoDP(&logical);
+    EXPECT_EQ(logical.x, 0);
+    EXPECT_EQ(logical.y, 0);
+}
+
+// What an outside program prints.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(("timeout 30 " + command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(DocAppTest, PrintingRunsThePagesIntoThePrinterAndReportsAPrinterThatCannotStart)
+{
+    auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
+    ASSERT_TRUE(doc);
+    std::string pdf = (root / "printed.pdf").string();
+    CNoteView::printFile = pdf;
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    // An independent reader finds both pages, each with the bar where the view put it.
+    EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
+    HDC printer = ::CreateIC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
+    ASSERT_TRUE(printer);
+    int dpi = ::GetDeviceCaps(printer, LOGPIXELSX);
+    ::DeleteDC(printer);
+    for (int pageNo : {1, 2}) {
+        std::string prefix = (root / ("page" + std::to_string(pageNo))).string();
+        Output("pdftoppm -r 72 -f " + std::to_string(pageNo) + " -l " + std::to_string(pageNo) + " -singlefile '" +
+               pdf + "' '" + prefix + "'");
+        std::ifstream ppm(prefix + ".ppm", std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        ppm >> magic >> w >> h >> max;
+        ppm.get();
+        ASSERT_EQ(magic, "P6") << pageNo;
+        std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+        ppm.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        auto at = [&](int px, int py) {
+            int x = px * 72 / dpi, y = py * 72 / dpi;
+            return static_cast<int>(rgb[(static_cast<size_t>(y) * w + x) * 3]);
+        };
+        EXPECT_LT(at(350, 200), 64) << pageNo;    // inside the bar: black
+        EXPECT_GT(at(350, 350), 192) << pageNo;   // below it: paper
+    }
+
+    // A place the document cannot go: the framework's message, and no file.
+    CNoteView::printFile = (root / "no-such-folder" / "x.pdf").string();
+    ScriptedMessageBoxes boxes;
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Printing could not start.");
+    EXPECT_FALSE(std::filesystem::exists(root / "no-such-folder"));
+    CNoteView::printFile.clear();
+}
+
+TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
+{
+    auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
+    ASSERT_TRUE(doc);
+    CMDIChildWnd* child = main->MDIGetActive();
+    CWnd* view = child->GetActiveView();
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    CWnd* active = child->GetActiveView();
+    ASSERT_TRUE(active && active->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+    auto* preview = static_cast<CPreviewView*>(active);
+    EXPECT_FALSE(view->IsWindowVisible());
+    EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    // The bar lands where the printer would put it, at the preview's scale.
+    RECT page = preview->GetPageRect();
+    HDC printer = ::CreateIC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
+    ASSERT_TRUE(printer);
+    int width = ::GetDeviceCaps(printer, HORZRES);
+    ::DeleteDC(printer);
+    int w = page.right - page.left;
+    int inside = page.left + MulDiv(350, w, width), outside = page.left + MulDiv(700, w, width);
+    int y = page.top + MulDiv(200, w, width);
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, inside, y), RGB(0, 0, 0));
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, outside, y), RGB(255, 255, 255));
+    ExpectScreen(main->m_hWnd, "docapp_preview");
+
+    // Page Down and Up move through the pages; the commands follow the ends.
+    driver.Key(VK_NEXT);
+    Idle();
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    driver.Key(VK_NEXT);
+    Idle();
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PREV);
+    EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    // Escape gives the view its place back.
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_EQ(child->GetActiveView(), view);
+    EXPECT_TRUE(view->IsWindowVisible());
+    EXPECT_EQ(::GetDlgItem(child->m_hWnd, AFX_IDW_PANE_FIRST + 1), HWND());
+}
+
+// A strip of four 16x15 images: red, green, blue, and a black cross on yellow.
+HBITMAP MakeStrip()
+{
+    HDC screen = ::GetDC(HWND());
+    HBITMAP strip = ::CreateCompatibleBitmap(screen, 64, 15);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HGDIOBJ old = ::SelectObject(dc, strip);
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 200), RGB(255, 255, 0)};
+    for (int i = 0; i < 4; ++i) {
+        HBRUSH b = ::CreateSolidBrush(colours[i]);
+        RECT r{i * 16 + 2, 2, i * 16 + 14, 13};
+        ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_BTNFACE));
+        ::FillRect(dc, &r, b);
+        ::DeleteObject(b);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::ReleaseDC(HWND(), screen);
+    return strip;
+}
+
+TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
+{
+    auto* tools = new CToolBar;
+    tools->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(tools->Create(main));
+    tools->SetBitmap(MakeStrip());
+    const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_SEPARATOR, ID_FILE_SAVE, ID_NOTE_ADD};
+    tools->SetButtons(buttons, 5);
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(main));
+    const UINT panes[] = {ID_SEPARATOR, ID_INDICATOR_LINES};
+    ASSERT_TRUE(status->SetIndicators(panes, 2));
+    auto* dialogBar = new CDialogBar;
+    dialogBar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(dialogBar->Create(main, 20, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1));
+    main->RecalcLayout();
+    Idle();
+
+    // The tool bar takes the top, the dialog bar the next strip (after what the first
+    // took), the status bar the bottom, the client what is between.
+    RECT client, t, sb, mdi;
+    main->GetClientRect(&client);
+    auto inFrame = [&](HWND h) {
+        RECT r;
+        ::GetWindowRect(h, &r);
+        main->ScreenToClient(&r);
+        return r;
+    };
+    t = inFrame(tools->m_hWnd);
+    sb = inFrame(status->m_hWnd);
+    mdi = inFrame(main->m_hWndMDIClient);
+    RECT db = inFrame(dialogBar->m_hWnd);
+    EXPECT_EQ(t.top, 0);
+    EXPECT_EQ(db.top, t.bottom);
+    EXPECT_EQ(sb.bottom, client.bottom);
+    EXPECT_EQ(mdi.top, db.bottom);
+    EXPECT_EQ(mdi.bottom, sb.top);
+    EXPECT_EQ(mdi.right - mdi.left, client.right);
+
+    // No document: Save and the note's command have no handler and are disabled.
+    EXPECT_FALSE(tools->GetButtonStyle(tools->CommandToIndex(ID_FILE_NEW)) & TBBS_DISABLED);
+    EXPECT_TRUE(tools->GetButtonStyle(tools->CommandToIndex(ID_FILE_SAVE)) & TBBS_DISABLED);
+    EXPECT_TRUE(tools->GetButtonStyle(tools->CommandToIndex(ID_NOTE_ADD)) & TBBS_DISABLED);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
+    HWND addButton = ::GetDlgItem(dialogBar->m_hWnd, ID_NOTE_ADD), orphan = ::GetDlgItem(dialogBar->m_hWnd, 999);
+    EXPECT_FALSE(::IsWindowEnabled(addButton));
+    EXPECT_FALSE(::IsWindowEnabled(orphan));
+    // Messages for the frame's message bar land in the status bar's first pane.
+    main->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>("Working"));
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Working");
+    main->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
+
+    // The New button makes a note; the idle pass then enables what its document handles.
+    RECT newButton;
+    tools->GetItemRect(tools->CommandToIndex(ID_FILE_NEW), &newButton);
+    driver.Click(TestDriver::At(tools->m_hWnd, newButton.left + 5, newButton.top + 5));
+    Idle();
+    ASSERT_EQ(OpenDocs(), 1);
+    EXPECT_FALSE(tools->GetButtonStyle(tools->CommandToIndex(ID_NOTE_ADD)) & TBBS_DISABLED);
+    EXPECT_FALSE(tools->GetButtonStyle(tools->CommandToIndex(ID_FILE_SAVE)) & TBBS_DISABLED);
+    RECT add;
+    tools->GetItemRect(tools->CommandToIndex(ID_NOTE_ADD), &add);
+    driver.Click(TestDriver::At(tools->m_hWnd, add.left + 5, add.top + 5));
+    driver.Click(TestDriver::At(tools->m_hWnd, add.left + 5, add.top + 5));
+    Idle();
+    EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 002");
+    // The dialog bar's button is enabled by the same chain and its command reaches it.
+    EXPECT_TRUE(::IsWindowEnabled(addButton));
+    EXPECT_FALSE(::IsWindowEnabled(orphan));
+    driver.Click(TestDriver::At(addButton, 5, 5));
+    Idle();
+    EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 003");
+    // A pressed button let go outside sends nothing.
+    driver.Press(TestDriver::At(tools->m_hWnd, add.left + 5, add.top + 5));
+    driver.Release(TestDriver::At(main->m_hWndMDIClient, 300, 300));
+    Idle();
+    EXPECT_EQ(std::string(status->GetPaneText(1)), "LINES 003");
+    EXPECT_EQ(tools->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(add.left + 3, add.top + 3)),
+              static_cast<LRESULT>(ID_NOTE_ADD));
+    ExpectScreen(main->m_hWnd, "docapp_bars");
+
+    // A click on a pane is the pane's command.
+    auto* doc = static_cast<CNoteDoc*>(main->MDIGetActive()->GetActiveDocument());
+    RECT pane;
+    status->GetItemRect(1, &pane);
+    driver.Click(TestDriver::At(status->m_hWnd, pane.left + 3, pane.top + 3));
+    Idle();
+    EXPECT_EQ(doc->paneClicks, 1);
+    // The bar commands hide a bar and the others take its room.
+    main->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    Idle();
+    EXPECT_FALSE(status->IsWindowVisible());
+    EXPECT_EQ(inFrame(main->m_hWndMDIClient).bottom, client.bottom);
+    main->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR);
+    Idle();
+    EXPECT_TRUE(status->IsWindowVisible());
+    EXPECT_EQ(inFrame(main->m_hWndMDIClient).bottom, sb.top);
+}
+
+}  // namespace
