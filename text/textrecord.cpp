@@ -10,6 +10,7 @@
 #include "text/framerecord.h"
 #include "text/stylerecord.h"
 #include "text/textarrays.h"
+#include "text/textflow.h"
 #include "text/textguard.h"
 #include "text/textstyle.h"
 #include "text/textblockrecord.h"
@@ -711,4 +712,5 @@ void RegisterTextRecordTypes()
     RegisterFrameRecordTypes();
     RegisterWordArrayRecordType();
     RegisterTextBlockRecordType();
+    InstallTextFlow();
 }
