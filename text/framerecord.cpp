@@ -360,6 +360,32 @@ void CFrameRecord::RemoveLines(LONG index, LONG count) { Lines()->RemoveElements
 
 LineEntry CFrameRecord::GetLine(LONG index) { return LoadEntry<LineEntry>(Lines(), index); }
 
+namespace {
+
+template <class Entry>
+void ReadEntries(CArrayRecord* array, std::vector<Entry>& entries)
+{
+    entries.clear();
+    const LONG count = array ? array->GetCount() : 0;
+    entries.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (LONG index = 0; index < count;) {
+        LONG span = 0;
+        const BYTE* p = array->GetElementSpan(index, &span);
+        span = std::clamp(span, 1, count - index);
+        for (LONG k = 0; k < span; ++k, p += Entry::kSize)
+            entries.push_back(Entry()), entries.back().Load(p);
+        index += span;
+    }
+}
+
+}  // namespace
+
+void CFrameRecord::ReadLayout(std::vector<LineEntry>& lines, std::vector<WordEntry>& words)
+{
+    ReadEntries(Lines(FALSE), lines);
+    ReadEntries(Words(FALSE), words);
+}
+
 LONG CFrameRecord::GetWordCount()
 {
     CArrayRecord* array = Words(FALSE);

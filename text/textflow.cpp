@@ -86,14 +86,9 @@ struct StoredLayout {
     void Load(CFrameRecord* frame)
     {
         *this = StoredLayout();
-        const LONG lines = frame->GetLineCount();
-        const LONG words = frame->GetWordCount();
-        m_lines.reserve(static_cast<size_t>(std::max(lines, LONG{0})));
-        for (LONG i = 0; i < lines; ++i)
-            m_lines.push_back(frame->GetLine(i));
-        m_words.reserve(static_cast<size_t>(std::max(words, LONG{0})));
-        for (LONG i = 0; i < words; ++i)
-            m_words.push_back(frame->GetWord(i));
+        frame->ReadLayout(m_lines, m_words);
+        const LONG lines = static_cast<LONG>(m_lines.size());
+        const LONG words = static_cast<LONG>(m_words.size());
         // Counts that run past the arrays, negative ones or a layout of a frame that shows
         // nothing come from a damaged file: such a layout is not used, only replaced.
         m_valid = frame->m_firstChar.m_position >= 0 || lines == 0;
@@ -253,11 +248,12 @@ void CTextFlow::LoadFrame(LONG number, BOOL setFirst, const TextPosition* first)
         m_iterator = std::make_unique<CStyleIterator>(m_text);
         m_buffer.clear();
     }
+    // The stored lines keep the characters they started at: the frame's old first character.
+    work.m_old.Load(frame);
     if (setFirst) {
         frame->m_firstChar = *first;
         MarkRecordChanged(frame);
     }
-    work.m_old.Load(frame);
     m_leadingSpace = 0;
     const TextPosition& f = frame->m_firstChar;
     if (f.m_position >= 0 && f.m_position <= m_length) {
@@ -275,6 +271,34 @@ void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition
     // deleted from the end of the line before) changes the words of the line before.
     if (first > 0)
         --first;
+    // The frame that holds it, by the frames' first characters alone.
+    {
+        std::vector<LONG> skipped;
+        LONG number = m_work->m_number;
+        for (;;) {
+            if (std::find(skipped.begin(), skipped.end(), number) != skipped.end())
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            skipped.push_back(number);
+            CFrameRecord* frame = LockFrameRecord(m_database, number);
+            const LONG fc = frame->m_firstChar.m_position;
+            const LONG previous = frame->m_previousFrame;
+            const LONG next = frame->m_nextFrame;
+            ReleaseRecord(frame);
+            if (fc != -1 && first < fc && previous != 0) {
+                number = previous;
+                continue;
+            }
+            if (fc == -1 || next == 0)
+                break;
+            frame = LockFrameRecord(m_database, next);
+            const LONG nextFirst = frame->m_firstChar.m_position;
+            ReleaseRecord(frame);
+            if (nextFirst == -1 || first < nextFirst)
+                break;
+            number = next;
+        }
+        LoadFrame(number, FALSE, nullptr);
+    }
     std::vector<LONG> met;
     LONG line = 0;
     LONG at = 0;
@@ -1099,11 +1123,8 @@ void CTextFlow::FinishFrame(LONG keepFrom)
     }
     frame->ComputeTextExtent();
     MarkRecordChanged(frame);
-    // The frame's new layout is now its stored one.
-    work.m_old.Load(frame);
     work.m_lines.clear();
     work.m_words.clear();
-    work.m_keep = work.m_old.Count();
 }
 
 void CTextFlow::EmptyFrame(LONG number)
