@@ -367,7 +367,8 @@ void ReadEntries(CArrayRecord* array, std::vector<Entry>& entries)
 {
     entries.clear();
     const LONG count = array ? array->GetCount() : 0;
-    entries.reserve(static_cast<size_t>(std::max(count, 0)));
+    // A damaged head may claim far more elements than its blocks hold: those throw when read.
+    entries.reserve(static_cast<size_t>(std::clamp(count, 0, 4096)));
     for (LONG index = 0; index < count;) {
         LONG span = 0;
         const BYTE* p = array->GetElementSpan(index, &span);

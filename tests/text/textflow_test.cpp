@@ -405,3 +405,26 @@ TEST(TextFlow, WholeTextFlowIsInstalledWithTheTextRecordTypes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextFlow, StoredLayoutReloadsAndFlowsAgainUnchanged)
+{
+    Story story;
+    story.AddFrame(RECT{0, 0, 3000, 900}, 2, 0);
+    story.AddFrame(RECT{0, 0, 1500, 900});
+    Insert(story.text, 0, "one two three four five six\nseven\teight nine ten eleven twelve");
+    ASSERT_EQ(story.Flow(), 0);
+    const std::string laid = story.Dump();
+    const LONG text = story.text->GetNumber();
+    ReleaseRecord(story.text, TRUE);
+    story.doc.Reopen();
+    story.text = story.doc.Lock<CTextRecord>(text);
+    ASSERT_NE(story.text, nullptr);
+    EXPECT_EQ(story.Dump(), laid);
+    ASSERT_EQ(story.Flow(0, -1), 0);
+    EXPECT_EQ(story.Dump(), laid);
+    EXPECT_TRUE(story.changes.empty());
+}
+
+}  // namespace
