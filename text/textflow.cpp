@@ -23,6 +23,8 @@ constexpr int16_t kContinued = 0x20;
 constexpr int16_t kMergeField = 0x40;
 // A chain or layout that would take more steps than this is damaged.
 constexpr int64_t kStepLimit = 20000000;
+// Empty lines stepped down past a wrap outline in one flow before the frame counts as full.
+constexpr LONG kEmptyStepLimit = 100000;
 
 enum RunKind : int16_t { Text = 0, Spaces = 1, Tab = 2, ParagraphEnd = 3, EndOfText = 4 };
 
@@ -553,7 +555,9 @@ void CTextFlow::RestartLine()
     }
     m_spans.swap(cut);
     if (m_spans.empty()) {
-        if (anyway)
+        // Stepping down helps only while the wrap outline lies beside the line; a column with
+        // no room of its own (or a damaged frame that would take endless steps) has none.
+        if (anyway || !outline || m_top >= WrapBottom() || ++m_emptySteps > kEmptyStepLimit)
             m_noRoom = TRUE;
         return;
     }
@@ -564,6 +568,17 @@ void CTextFlow::RestartLine()
             m_budget = m_work->m_old.m_lines[static_cast<size_t>(index)].m_words;
     }
     m_span = 0;
+}
+
+LONG CTextFlow::WrapBottom()
+{
+    CFrameRecord* frame = m_work->m_record;
+    RECT bounds{};
+    frame->m_wrap.GetBounds(bounds);
+    const int64_t height = int64_t(frame->m_rect.bottom) - frame->m_rect.top;
+    const int64_t top = int64_t(FixedMul(bounds.top, 1800)) - frame->m_rect.top;
+    const int64_t bottom = int64_t(FixedMul(bounds.bottom, 1800)) - frame->m_rect.top;
+    return Clamp32(frame->m_mirror & 8 ? height - top : bottom);
 }
 
 BOOL CTextFlow::NextFrameAvailable()

@@ -92,6 +92,7 @@ private:
     void EmptyFrame(LONG number);
     void Report(LONG frame, const RECT& box, int16_t code);
     BOOL NextFrameAvailable();
+    LONG WrapBottom();
 
     WORD CharAt(LONG position);
     void MoveStyle(LONG position);
@@ -164,6 +165,7 @@ private:
     BOOL m_textEnded = FALSE;
     BOOL m_endPlaced = FALSE;
     BOOL m_converged = FALSE;
+    LONG m_emptySteps = 0;
     LONG m_convergedAt = -1;
 
     // Characters read ahead.

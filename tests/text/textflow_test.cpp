@@ -428,3 +428,28 @@ TEST(TextFlow, StoredLayoutReloadsAndFlowsAgainUnchanged)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextFlow, TextStepsDownPastAnObjectOverTheWholeWidth)
+{
+    Story story;
+    story.AddFrame(RECT{0, 0, 3600, 6000});
+    CFrameRecord* frame = story.Frame(story.frames[0]);
+    // From left of the frame to right of it, 0.2 inch (360 units) down from its top.
+    frame->m_wrap.MoveTo(-0x10000, 0);
+    frame->m_wrap.LineTo(0x30000, 0);
+    frame->m_wrap.LineTo(0x30000, 0x3333);
+    frame->m_wrap.LineTo(-0x10000, 0x3333);
+    frame->m_wrap.AddClose();
+    frame->m_wrap.AddEnd();
+    ReleaseRecord(frame, TRUE);
+    Insert(story.text, 0, "ab");
+    ASSERT_EQ(story.Flow(), 0);
+    const std::vector<LineEntry> lines = story.Lines(story.frames[0]);
+    ASSERT_EQ(lines.size(), 1u);
+    // Tops of 0, 25, ... 350 meet the object; 375 is the first clear of it.
+    EXPECT_EQ(lines[0].m_baseline, 375 + 240);
+}
+
+}  // namespace
