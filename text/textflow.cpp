@@ -8,6 +8,7 @@
 #include "storage/errorcode.h"
 #include "storage/fixed.h"
 #include "text/stylerecord.h"
+#include "text/textfit.h"
 #include "text/textrecord.h"
 #include "text/textserver.h"
 #include "text/textguard.h"
@@ -178,6 +179,13 @@ void CTextFlow::Run()
 {
     m_server = GetTextServer(m_database);
     LoadFrame(m_frameNumber, FALSE, nullptr);
+    // A fit-text frame is not laid out here: fitting scales its text and lays it out itself.
+    if ((m_frameFlags & 0x01) && m_mode == Normal) {
+        if (const ERRORCODE error = FitFrameText(m_database, m_frameNumber, FALSE, 0, nullptr))
+            ThrowErrorcode(error);
+        m_state = Done;
+        return;
+    }
     LONG lineIndex = 0, start = 0;
     TextPosition position;
     FindStart(m_first, &lineIndex, &start, &position);
@@ -216,6 +224,13 @@ void CTextFlow::Run()
             next = after;
         }
     }
+    if ((m_work->m_record->m_flags & 0x22) && m_mode == Normal) {
+        const LONG frame = m_work->m_number;
+        Release();
+        if (const ERRORCODE error = AutoSizeFrame(m_database, frame, &m_changes))
+            ThrowErrorcode(error);
+    }
+    m_state = Done;
 }
 
 void CTextFlow::LoadFrame(LONG number, BOOL setFirst, const TextPosition* first)
