@@ -700,3 +700,148 @@ ERRORCODE txp_move_to_end(CTxp* txp, BOOL extend)
 {
     return txp_move(txp, 0x7FFFFFFF, extend ? TXP_EXTEND_CARET_END : TXP_COLLAPSE, TRUE);
 }
+
+ERRORCODE txp_refresh_range(CTxp* txp, const LONG* range)
+{
+    LONG first = range ? range[0] : txp->m_selectionStart;
+    LONG last = range ? range[1] : txp->m_selectionEnd;
+    if (first > last)
+        std::swap(first, last);
+    if (const ERRORCODE error = txp_reflow(txp, first, last))
+        return error;
+    return Guarded(txp, [&] {
+        TextLock text = LockText(txp);
+        first = std::clamp<LONG>(first, 0, text->GetLength());
+        last = std::clamp<LONG>(last, 0, text->GetLength());
+        const LONG startFrame = text->FindFrameOfPosition(first, txp->m_frame, FALSE);
+        const LONG endFrame = text->FindFrameOfPosition(last, txp->m_frame, TRUE);
+        std::vector<LONG> met;
+        for (LONG number = startFrame; number != 0;) {
+            if (std::find(met.begin(), met.end(), number) != met.end())
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            met.push_back(number);
+            FrameLock frame = LockFrame(txp, number);
+            if (frame->m_pageRecord == txp->m_database->m_currentPage && frame->m_firstChar.m_position >= 0) {
+                std::vector<LineEntry> lines;
+                std::vector<WordEntry> words;
+                frame->ReadLayout(lines, words);
+                RECT box{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000000), static_cast<LONG>(0x80000000)};
+                int64_t at = frame->m_firstChar.m_position;
+                for (const LineEntry& line : lines) {
+                    const int64_t end = at + std::max<LONG>(line.m_characters, 0);
+                    // The lines from the start's line (or the first) to the end's (or the last).
+                    const BOOL after = number != startFrame || end > first || (end == first && line.m_characters == 0);
+                    const BOOL before = number != endFrame || at <= last;
+                    if (after && before && line.m_inkLeft <= line.m_inkRight) {
+                        box.left = std::min(box.left, line.m_inkLeft);
+                        box.right = std::max(box.right, line.m_inkRight);
+                        box.top = std::min(box.top, Clamp32(int64_t(line.m_baseline) - line.m_ascent));
+                        box.bottom = std::max(box.bottom, Clamp32(int64_t(line.m_baseline) + line.m_descent));
+                    }
+                    at = end;
+                }
+                if (box.left < box.right && box.top < box.bottom) {
+                    const RECT& r = frame->m_rect;
+                    const LONG w = Clamp32(int64_t(r.right) - r.left), h = Clamp32(int64_t(r.bottom) - r.top);
+                    if (frame->m_mirror & 4)
+                        box = RECT{w - box.right, box.top, w - box.left, box.bottom};
+                    if (frame->m_mirror & 8)
+                        box = RECT{box.left, h - box.bottom, box.right, h - box.top};
+                    const RECT area{Clamp32(int64_t(box.left) + r.left), Clamp32(int64_t(box.top) + r.top),
+                                    Clamp32(int64_t(box.right) + r.left), Clamp32(int64_t(box.bottom) + r.top)};
+                    txp->m_database->NotifyChange(&area, 1, nullptr, number);
+                }
+            }
+            if (number == endFrame)
+                break;
+            number = frame->m_nextFrame;
+        }
+    });
+}
+
+namespace {
+
+// The caret of the position as a second context on the same frame finds it.
+struct CaretAt {
+    RECT m_rect{};
+    LONG m_frame = 0;
+    LONG m_column = 0;
+    WORD m_flags = 0;
+};
+
+CaretAt CaretOf(CTxp* txp, LONG position)
+{
+    CTxp other(txp->m_database);
+    if (const ERRORCODE error = txp_attach_record(&other, txp->m_frame, txp->m_database, position, nullptr, 0))
+        ThrowErrorcode(error);
+    if (const ERRORCODE error = txp_compute_caret(&other))
+        ThrowErrorcode(error);
+    return CaretAt{other.m_caretRect, other.m_caretFrame, other.m_caretColumn, other.m_caretFlags};
+}
+
+}  // namespace
+
+ERRORCODE txp_get_selection_rects(CTxp* txp)
+{
+    if (txp->m_rectsValid || txp->m_selectionStart == txp->m_selectionEnd) {
+        if (txp->m_selectionStart == txp->m_selectionEnd)
+            txp->m_selectionRects.clear();
+        return 0;
+    }
+    return Guarded(txp, [&] {
+        const CaretAt start = CaretOf(txp, txp->m_selectionStart);
+        const CaretAt end = CaretOf(txp, txp->m_selectionEnd);
+        std::vector<RECT> rects;
+        std::vector<LONG> met;
+        for (LONG number = start.m_frame; number != 0;) {
+            if (std::find(met.begin(), met.end(), number) != met.end())
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            met.push_back(number);
+            FrameLock frame = LockFrame(txp, number);
+            if (frame->m_pageRecord == txp->m_database->m_currentPage) {
+                LONG count = 0, gutter = 0, width = 0;
+                frame->GetColumns(nullptr, &count, &gutter, &width);
+                const LONG firstColumn = number == start.m_frame ? start.m_column : 0;
+                const LONG lastColumn = number == end.m_frame ? end.m_column : std::max(count - 1, LONG{0});
+                const RECT& r = frame->m_rect;
+                for (LONG column = firstColumn; column <= lastColumn; ++column) {
+                    const LONG left = Clamp32(int64_t(r.left) + int64_t(width) * column);
+                    const RECT box{left, r.top, Clamp32(int64_t(left) + width), r.bottom};
+                    const BOOL startHere = number == start.m_frame && column == start.m_column;
+                    const BOOL endHere = number == end.m_frame && column == end.m_column;
+                    // A start at the end of its column's last line, or an end at the start of its
+                    // column's first line, adds nothing there.
+                    if (startHere && (start.m_flags & 2) && !endHere)
+                        continue;
+                    if (endHere && (end.m_flags & 1) && !startHere)
+                        continue;
+                    const BOOL fromCorner = !startHere || (start.m_flags & 1);
+                    const BOOL toCorner = !endHere || (end.m_flags & 2);
+                    const POINT from = fromCorner ? POINT{box.left, box.top} : POINT{start.m_rect.left, start.m_rect.top};
+                    const LONG fromBottom = fromCorner ? box.top : start.m_rect.bottom;
+                    const POINT to = toCorner ? POINT{box.right, box.bottom} : POINT{end.m_rect.left, end.m_rect.bottom};
+                    const LONG toTop = toCorner ? box.bottom : end.m_rect.top;
+                    if (fromCorner && toCorner) {
+                        rects.push_back(box);
+                    } else if (!fromCorner && !toCorner && start.m_rect.top == end.m_rect.top) {
+                        rects.push_back(RECT{from.x, from.y, to.x, to.y});
+                    } else {
+                        if (from.x != box.left || fromBottom != box.top)
+                            rects.push_back(RECT{from.x, from.y, box.right, fromBottom});
+                        const LONG middleTop = fromCorner ? box.top : fromBottom;
+                        const LONG middleBottom = toCorner ? box.bottom : toTop;
+                        if (middleTop < middleBottom)
+                            rects.push_back(RECT{box.left, middleTop, box.right, middleBottom});
+                        if (!toCorner)
+                            rects.push_back(RECT{box.left, toTop, to.x, to.y});
+                    }
+                }
+            }
+            if (number == end.m_frame)
+                break;
+            number = frame->m_nextFrame;
+        }
+        txp->m_selectionRects = rects;
+        txp->m_rectsValid = TRUE;
+    });
+}

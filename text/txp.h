@@ -88,3 +88,10 @@ ERRORCODE txp_move_to_line_end(CTxp* txp, BOOL extend);
 ERRORCODE txp_move_to_start(CTxp* txp, BOOL extend);
 ERRORCODE txp_move_to_end(CTxp* txp, BOOL extend);
 ERRORCODE txp_reflow(CTxp* txp, LONG first, LONG last);
+// Reflows the range (none: the selection) and reports the area of its lines, frame by frame on
+// the current page, as changed (code 1).
+ERRORCODE txp_refresh_range(CTxp* txp, const LONG* range);
+// The selection's rectangles, rebuilt when out of date: per column of each frame on the
+// current page, the part of the start line from the start, the lines between whole and the
+// part of the end line up to the end.
+ERRORCODE txp_get_selection_rects(CTxp* txp);

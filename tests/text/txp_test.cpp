@@ -195,3 +195,59 @@ TEST_F(EditingContext, InactiveContextAnswersMinusOne)
 }
 
 }  // namespace
+
+namespace {
+
+LONG Collect(LPARAM argument, const RECT* area, int16_t code, CDocumentObject*, LPARAM)
+{
+    auto* areas = reinterpret_cast<std::vector<std::pair<RECT, int16_t>>*>(argument);
+    areas->emplace_back(*area, code);
+    return 0;
+}
+
+bool operator==(const RECT& x, const RECT& y)
+{
+    return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+}
+
+TEST_F(EditingContext, RefreshReportsTheLinesOfTheRange)
+{
+    std::vector<std::pair<RECT, int16_t>> areas;
+    story.doc.db->SetChangeHook(&Collect, reinterpret_cast<LPARAM>(&areas));
+    ASSERT_EQ(txp_select_range(&txp, 9, 11, FALSE), 0);
+    ASSERT_EQ(txp_refresh_range(&txp, nullptr), 0);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_TRUE(areas[0].first == (RECT{1000, 2300, 1000 + 600, 2600}));
+    EXPECT_EQ(areas[0].second, 1);
+    // A range over both frames reports each frame's part.
+    areas.clear();
+    const LONG range[2] = {12, 16};
+    ASSERT_EQ(txp_refresh_range(&txp, range), 0);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_TRUE(areas[0].first == (RECT{1000, 2300, 1600, 2600}));
+    EXPECT_TRUE(areas[1].first == (RECT{5000, 2000, 5000 + 1200, 2300}));
+    story.doc.db->SetChangeHook(nullptr, 0);
+}
+
+TEST_F(EditingContext, SelectionRectanglesFollowLinesColumnsAndFrames)
+{
+    ASSERT_EQ(txp_select_range(&txp, 1, 10, FALSE), 0);
+    ASSERT_EQ(txp_get_selection_rects(&txp), 0);
+    ASSERT_EQ(txp.m_selectionRects.size(), 2u);
+    EXPECT_TRUE(txp.m_selectionRects[0] == (RECT{1120, 2000, 2500, 2300}));
+    EXPECT_TRUE(txp.m_selectionRects[1] == (RECT{1000, 2300, 1240, 2600}));
+    // One line: from the start to the end.
+    ASSERT_EQ(txp_select_range(&txp, 1, 3, FALSE), 0);
+    ASSERT_EQ(txp_get_selection_rects(&txp), 0);
+    ASSERT_EQ(txp.m_selectionRects.size(), 1u);
+    EXPECT_TRUE(txp.m_selectionRects[0] == (RECT{1120, 2000, 1360, 2300}));
+    // Into the next frame: the rest of the first frame, then the second frame's first line up to the end.
+    ASSERT_EQ(txp_select_range(&txp, 1, 16, FALSE), 0);
+    ASSERT_EQ(txp_get_selection_rects(&txp), 0);
+    ASSERT_EQ(txp.m_selectionRects.size(), 3u);
+    EXPECT_TRUE(txp.m_selectionRects[0] == (RECT{1120, 2000, 2500, 2300}));
+    EXPECT_TRUE(txp.m_selectionRects[1] == (RECT{1000, 2300, 2500, 2600}));
+    EXPECT_TRUE(txp.m_selectionRects[2] == (RECT{5000, 2000, 5240, 2300}));
+}
+
+}  // namespace
