@@ -17,39 +17,21 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/text/support/fixed_text_server.h"
 #include "text/framerecord.h"
 #include "text/styledescriptors.h"
 #include "text/textflow.h"
 #include "text/textrecord.h"
-#include "text/textserver.h"
 #include "text/textstyle.h"
 
 namespace {
-
-// Advances of 10 units per point, ascent 20 and descent 5 per point.
-class FixedServer : public CFontServer {
-public:
-    void GetDefaultStyle(CTextStyle* style) override
-    {
-        style->m_size = style->m_nominalSize = 12 << 16;
-        style->m_widthRatio = 1 << 16;
-        style->m_lineSpacing = 1 << 16;
-        ComputeMetrics(style);
-    }
-    void ComputeMetrics(CTextStyle* style) override
-    {
-        style->m_metrics[CTextStyle::Ascent] = (style->m_size >> 16) * 20;
-        style->m_metrics[CTextStyle::Descent] = (style->m_size >> 16) * 5;
-    }
-    LONG GetCharacterAdvance(const CTextStyle* style, WORD) override { return (style->m_size >> 16) * 10; }
-};
 
 constexpr int kFrames = 100;
 constexpr LONG kLength = 300000;
 
 struct LinkedStory {
     CByteVectorDevice device;
-    FixedServer server;
+    CFixedTextServer server;
     std::unique_ptr<CDocumentDatabase> db;
     CTextRecord* text = nullptr;
     std::vector<LONG> frames;

@@ -11,6 +11,7 @@
 #include "storage/fixed.h"
 #include "storage/storagedevice.h"
 #include "storage/geometry.h"
+#include "text/recordlock.h"
 #include "text/stylerecord.h"
 #include "text/textarrays.h"
 #include "text/textguard.h"
@@ -33,20 +34,9 @@ void PutRect(BYTE* p, const RECT& r)
 
 RECT GetRect(const BYTE* p) { return RECT{GetLong(p), GetLong(p + 4), GetLong(p + 8), GetLong(p + 12)}; }
 
-// Values read from a file are added in 64 bits and kept within 32.
-LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
 CFrameRecord* LockFrame(CDocumentDatabase* database, LONG number)
 {
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, CFrameRecordBase::kType, FALSE);
-    auto* frame = dynamic_cast<CFrameRecord*>(record);
-    if (!frame) {
-        if (record)
-            ReleaseRecord(record);
-        ThrowErrorcode(error ? error : ERRORCODE_WrongType);
-    }
-    return frame;
+    return LockRecordAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace {
 constexpr LONG kFarLeft = static_cast<LONG>(0xF8000001);
 constexpr LONG kFarRight = 0x07FFFFFF;
 
-LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // The x where the segment from (x0, y0) to (x1, y1) meets the horizontal line at y.
 LONG CrossingX(LONG x0, LONG y0, LONG x1, LONG y1, LONG y)

@@ -7,6 +7,7 @@
 #include "storage/errorcode.h"
 #include "storage/fixed.h"
 #include "text/framerecord.h"
+#include "text/recordlock.h"
 #include "text/stylerecord.h"
 #include "text/textguard.h"
 #include "text/textrecord.h"
@@ -16,21 +17,6 @@ namespace {
 constexpr LONG kMinWidthFactor = 327;
 constexpr LONG kMaxWidthFactor = 0xF0000;
 
-LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-template <class Record>
-Record* LockAs(CDocumentDatabase* database, LONG number, WORD type)
-{
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, type, FALSE);
-    auto* typed = dynamic_cast<Record*>(record);
-    if (!typed) {
-        if (record)
-            ReleaseRecord(record);
-        ThrowErrorcode(error ? error : ERRORCODE_WrongType);
-    }
-    return typed;
-}
 
 struct Extent {
     int64_t width = 0;      // the widest line, indents included
@@ -42,12 +28,12 @@ struct Extent {
 // Walks the frame's lines with the styles of their first characters.
 Extent MeasureLines(CDocumentDatabase* database, LONG number)
 {
-    CFrameRecord* frame = LockAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
+    CFrameRecord* frame = LockRecordAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
     Extent extent;
     const ERRORCODE error = CatchErrorcode([&] {
         if (frame->m_firstChar.m_position < 0)
             return;
-        CTextRecord* text = LockAs<CTextRecord>(database, frame->m_textRecord, CTextRecordBase::kType);
+        CTextRecord* text = LockRecordAs<CTextRecord>(database, frame->m_textRecord, CTextRecordBase::kType);
         const ERRORCODE inner = CatchErrorcode([&] {
             std::vector<LineEntry> lines;
             std::vector<WordEntry> words;
@@ -89,10 +75,10 @@ Extent MeasureLines(CDocumentDatabase* database, LONG number)
 
 LONG TextLength(CDocumentDatabase* database, LONG number)
 {
-    CFrameRecord* frame = LockAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
+    CFrameRecord* frame = LockRecordAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
     const LONG textNumber = frame->m_textRecord;
     ReleaseRecord(frame);
-    CTextRecord* text = LockAs<CTextRecord>(database, textNumber, CTextRecordBase::kType);
+    CTextRecord* text = LockRecordAs<CTextRecord>(database, textNumber, CTextRecordBase::kType);
     const LONG length = text->GetLength();
     ReleaseRecord(text);
     return length;
@@ -129,7 +115,7 @@ ERRORCODE MeasureFrameLayout(CDocumentDatabase* database, LONG frame, int16_t mo
 ERRORCODE FitFrameText(CDocumentDatabase* database, LONG frame, BOOL merge, LONG fieldCount, const WORD* fields)
 {
     return CatchErrorcode([&] {
-        CFrameRecord* record = LockAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
+        CFrameRecord* record = LockRecordAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
         const RECT r = record->m_rect;
         LONG insets[4];
         for (int i = 0; i < 4; ++i)
@@ -146,7 +132,7 @@ ERRORCODE FitFrameText(CDocumentDatabase* database, LONG frame, BOOL merge, LONG
         const LONG W = Clamp32(std::max<int64_t>(objectWidth - insets[0] - insets[2] - toleranceW, 1));
         const LONG H = Clamp32(std::max<int64_t>(objectHeight - insets[1] - insets[3] - toleranceH, 1));
 
-        CTextRecord* text = LockAs<CTextRecord>(database, textNumber, CTextRecordBase::kType);
+        CTextRecord* text = LockRecordAs<CTextRecord>(database, textNumber, CTextRecordBase::kType);
         LONG a = 0x10000, b = 0x10000, c = 0x10000;
         text->SetTextScale(a, b, c);
         ReleaseRecord(text, TRUE);
@@ -169,7 +155,7 @@ ERRORCODE FitFrameText(CDocumentDatabase* database, LONG frame, BOOL merge, LONG
                 c2 = std::clamp(MulDiv64(MulDiv64(MulDiv64(c, W, w), a, a2), b, b), kMinWidthFactor, kMaxWidthFactor);
             a = a2;
             c = c2;
-            text = LockAs<CTextRecord>(database, textNumber, CTextRecordBase::kType);
+            text = LockRecordAs<CTextRecord>(database, textNumber, CTextRecordBase::kType);
             text->SetTextScale(a, b, c);
             ReleaseRecord(text, TRUE);
         }
@@ -179,7 +165,7 @@ ERRORCODE FitFrameText(CDocumentDatabase* database, LONG frame, BOOL merge, LONG
 ERRORCODE AutoSizeFrame(CDocumentDatabase* database, LONG frame, std::vector<FlowChange>* changes)
 {
     return CatchErrorcode([&] {
-        CFrameRecord* record = LockAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
+        CFrameRecord* record = LockRecordAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
         const DWORD flags = record->m_flags;
         const RECT old = record->m_rect;
         ReleaseRecord(record);
@@ -200,13 +186,13 @@ ERRORCODE AutoSizeFrame(CDocumentDatabase* database, LONG frame, std::vector<Flo
             if (r.bottom < old.bottom)
                 changes->push_back(FlowChange{frame, RECT{0, r.bottom - old.top, old.right - old.left, old.bottom - old.top}, 1});
         }
-        record = LockAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
+        record = LockRecordAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
         record->m_rect = r;
         // Laid out again in the new rectangle without sizing once more.
         record->m_flags &= ~DWORD{0x22};
         ReleaseRecord(record, TRUE);
         const ERRORCODE error = CatchErrorcode([&] { FlowFrame(database, frame, CTextFlow::Normal, 0, FALSE, 0, nullptr); });
-        record = LockAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
+        record = LockRecordAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
         record->m_flags = flags;
         ReleaseRecord(record, TRUE);
         if (error)

@@ -7,6 +7,7 @@
 #include "storage/documentdatabase.h"
 #include "storage/errorcode.h"
 #include "storage/fixed.h"
+#include "text/recordlock.h"
 #include "text/stylerecord.h"
 #include "text/textfit.h"
 #include "text/textrecord.h"
@@ -29,7 +30,6 @@ constexpr LONG kEmptyStepLimit = 100000;
 
 enum RunKind : int16_t { Text = 0, Spaces = 1, Tab = 2, ParagraphEnd = 3, EndOfText = 4 };
 
-LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // The arrays refuse empty removals and insertions.
 void RemoveLines(CFrameRecord* frame, LONG index, LONG count)
@@ -67,15 +67,7 @@ RECT LineBox(const LineEntry& line)
 
 CFrameRecord* LockFrameRecord(CDocumentDatabase* database, LONG number)
 {
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, CFrameRecordBase::kType, FALSE);
-    auto* frame = dynamic_cast<CFrameRecord*>(record);
-    if (!frame) {
-        if (record)
-            ReleaseRecord(record);
-        ThrowErrorcode(error ? error : ERRORCODE_WrongType);
-    }
-    return frame;
+    return LockRecordAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
 }
 
 // The frame's stored layout, as the flow found it.

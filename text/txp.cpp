@@ -7,6 +7,7 @@
 #include "platform/kernel/debugtrace.h"
 #include "storage/documentdatabase.h"
 #include "storage/errorcode.h"
+#include "text/recordlock.h"
 #include "text/stylerecord.h"
 #include "text/textflow.h"
 #include "text/textguard.h"
@@ -19,7 +20,6 @@ constexpr int16_t kText = 0;
 constexpr int16_t kParagraphEnd = 3;
 constexpr int16_t kEndOfText = 4;
 
-LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // Runs the operation with the context's failure rules: -1 when inactive, the code of an
 // error-code exception, -9 for memory and -3 for anything else.
@@ -37,24 +37,10 @@ ERRORCODE Guarded(CTxp* txp, Operation&& operation)
     }
 }
 
-template <class Record>
-Record* Lock(CDocumentDatabase* database, LONG number, WORD type)
-{
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, type, FALSE);
-    auto* typed = dynamic_cast<Record*>(record);
-    if (!typed) {
-        if (record)
-            ReleaseRecord(record);
-        ThrowErrorcode(error ? error : ERRORCODE_WrongType);
-    }
-    return typed;
-}
-
 // Holds a record locked for one scope.
 template <class Record>
 struct Locked {
-    Locked(CDocumentDatabase* database, LONG number, WORD type) : m_record(Lock<Record>(database, number, type)) {}
+    Locked(CDocumentDatabase* database, LONG number, WORD type) : m_record(LockRecordAs<Record>(database, number, type)) {}
     ~Locked() { ReleaseRecord(m_record, m_changed); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;

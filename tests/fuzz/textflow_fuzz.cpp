@@ -5,34 +5,14 @@
 
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/text/support/fixed_text_server.h"
 #include "text/framerecord.h"
 #include "text/textflow.h"
 #include "text/textrecord.h"
-#include "text/textserver.h"
-#include "text/textstyle.h"
 
 namespace {
 
 constexpr LONG kRecords = 48;
-
-// Fixed advances and metrics, so that lines break as they would with a font.
-class FixedServer : public CFontServer {
-public:
-    void GetDefaultStyle(CTextStyle* style) override
-    {
-        style->m_size = style->m_nominalSize = 12 << 16;
-        style->m_widthRatio = 1 << 16;
-        style->m_lineSpacing = 1 << 16;
-        ComputeMetrics(style);
-    }
-    void ComputeMetrics(CTextStyle* style) override
-    {
-        const LONG points = (style->m_size >> 16) & 0x3FF;
-        style->m_metrics[CTextStyle::Ascent] = points * 20;
-        style->m_metrics[CTextStyle::Descent] = points * 5;
-    }
-    LONG GetCharacterAdvance(const CTextStyle* style, WORD) override { return ((style->m_size >> 16) & 0x3FF) * 10; }
-};
 
 }  // namespace
 
@@ -41,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = (RegisterTextRecordTypes(), true);
     (void)registered;
     CByteVectorDevice device(std::vector<uint8_t>(data, data + size));
-    FixedServer server;
+    CFixedTextServer server;
     CDocumentDatabase db(&device, &server);
     if (db.Open(TRUE, FALSE) != 0)
         return 0;
