@@ -1104,10 +1104,13 @@ void CTextFlow::FinishFrame(LONG keepFrom)
             } else {
                 RECT box{kEmptyInkLeft, LineBox(line).top, kEmptyInkRight, LineBox(line).bottom};
                 const size_t w = static_cast<size_t>(old.m_wordStart[static_cast<size_t>(o)]);
+                int64_t wordAt = at;
                 for (LONG i = 0; i < line.m_words; ++i) {
                     const WordEntry& now = work.m_words[word + static_cast<size_t>(i)];
                     const size_t s = w + static_cast<size_t>(i);
-                    if (s < old.m_words.size() && SameWord(old.m_words[s], now))
+                    const int64_t from = wordAt;
+                    wordAt += now.m_characters;
+                    if (s < old.m_words.size() && SameWord(old.m_words[s], now) && !FieldChanged(now, from))
                         continue;
                     box.left = std::min(box.left, Clamp32(int64_t(now.m_x) + now.m_inkLeft));
                     box.right = std::max(box.right, Clamp32(int64_t(now.m_x) + now.m_inkRight));
@@ -1149,6 +1152,22 @@ void CTextFlow::FinishFrame(LONG keepFrom)
     work.m_words.clear();
 }
 
+BOOL CTextFlow::FieldChanged(const WordEntry& word, int64_t position)
+{
+    // A merge field draws the data of the record merged: in merge mode it has changed unless
+    // the list of changed fields leaves it out.
+    if (!m_merge || !(word.m_flags & kMergeField))
+        return FALSE;
+    if (!m_fields)
+        return TRUE;
+    for (LONG k = 0; k < word.m_characters && position + k < m_length; ++k) {
+        const WORD c = CharAt(Clamp32(position + k));
+        if (c >= 0xE000 && std::find(m_fields, m_fields + std::max(m_fieldCount, LONG{0}), c) != m_fields + std::max(m_fieldCount, LONG{0}))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 void CTextFlow::EmptyFrame(LONG number)
 {
     CFrameRecord* frame = LockFrameRecord(m_database, number);
@@ -1182,6 +1201,24 @@ ERRORCODE FlowText(CTextRecord* text)
 }  // namespace
 
 void InstallTextFlow() { SetTextFlowFunction(&FlowText); }
+
+ERRORCODE CTextRecord::ReflowMergeFields(BOOL merge, LONG frame, LONG fieldCount, const WORD* fields)
+{
+    if (m_fieldCount == 0 || (frame == 0 && m_firstFrame == 0))
+        return 0;
+    try {
+        CTextFlow flow(frame ? frame : m_firstFrame, GetDocument(), 0, -1);
+        flow.m_merge = merge;
+        flow.m_fieldCount = fieldCount;
+        flow.m_fields = fields;
+        flow.Flow();
+        return flow.m_state == CTextFlow::Failed ? flow.m_error : 0;
+    } catch (const std::bad_alloc&) {
+        return ERRORCODE_OutOfMemory;
+    } catch (...) {
+        return ERRORCODE_Unexpected;
+    }
+}
 
 void AdjustLayoutForEdit(CDocumentDatabase* database, LONG firstFrame, LONG position, LONG count)
 {

@@ -90,6 +90,7 @@ private:
     void EndColumn();
     void FinishFrame(LONG keepFrom);
     void EmptyFrame(LONG number);
+    BOOL FieldChanged(const WordEntry& word, int64_t position);
     void Report(LONG frame, const RECT& box, int16_t code);
     BOOL NextFrameAvailable();
     LONG WrapBottom();

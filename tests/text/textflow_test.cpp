@@ -453,3 +453,49 @@ TEST(TextFlow, TextStepsDownPastAnObjectOverTheWholeWidth)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextFlow, MergeReflowReportsTheChangedFieldsOnly)
+{
+    Story story;
+    story.AddFrame(RECT{0, 0, 3000, 3000});
+    const std::vector<WORD> codes = {'a', ' ', 0xE001, ' ', 'b', 10, 0xE002};
+    ASSERT_EQ(story.text->InsertText(0, codes.data(), static_cast<LONG>(codes.size())), 0);
+    ASSERT_GT(story.text->m_fieldCount, 0);
+    ASSERT_EQ(story.Flow(), 0);
+    auto mergeFlow = [&](std::vector<WORD> fields) {
+        CTextFlow flow(story.frames[0], story.doc.db.get(), 0, -1);
+        flow.m_merge = TRUE;
+        flow.m_fieldCount = static_cast<LONG>(fields.size());
+        flow.m_fields = fields.data();
+        flow.Flow();
+        EXPECT_EQ(flow.m_state, CTextFlow::Done);
+        return flow.m_changes;
+    };
+    const std::vector<FlowChange> first = mergeFlow({0xE001});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].m_code, 3);
+    EXPECT_EQ(first[0].m_box.left, 240);
+    EXPECT_EQ(first[0].m_box.right, 360);
+    const std::vector<FlowChange> second = mergeFlow({0xE002});
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].m_box.top, 300);
+    EXPECT_TRUE(mergeFlow({0xE005}).empty());
+    EXPECT_EQ(story.text->ReflowMergeFields(TRUE), 0);
+}
+
+TEST(TextFlow, LinkedTextGivesItsFieldCharacters)
+{
+    Story story;
+    CTextRecord* linked = story.doc.NewText();
+    const WORD field = 0xE003;
+    ASSERT_EQ(linked->InsertText(0, &field, 1), 0);
+    story.text->SetLinkedText(linked);  // the text keeps the lock
+    std::vector<WORD> fields;
+    story.text->CollectFieldCharacters(fields);
+    EXPECT_EQ(fields, std::vector<WORD>{0xE003});
+    story.text->SetLinkedText(nullptr);
+}
+
+}  // namespace
