@@ -499,3 +499,52 @@ TEST(TextFlow, LinkedTextGivesItsFieldCharacters)
 }
 
 }  // namespace
+
+namespace {
+
+struct SpacingCase {
+    const char* name;
+    int16_t mode;
+    LONG spacing;  // mode 0: a multiplier (16.16); mode 1: points (16.16)
+    LONG spaceBefore, spaceAfter;  // 16.16 inches
+    std::vector<LONG> baselines;
+};
+
+class LineSpacing : public ::testing::TestWithParam<SpacingCase> {};
+
+TEST_P(LineSpacing, BaselinesOfThreeParagraphs)
+{
+    const SpacingCase& c = GetParam();
+    Story story;
+    story.AddFrame(RECT{0, 0, 3000, 9000});
+    Insert(story.text, 0, "a\nb\nc");
+    CTextStyle style(story.doc.db.get());
+    MakeAllMixed(style);
+    style.m_spacingMode = c.mode;
+    style.m_lineSpacing = c.spacing;
+    style.m_spaceBefore = c.spaceBefore;
+    style.m_spaceAfter = c.spaceAfter;
+    story.text->ApplyParagraphStyle(0, 2, style);
+    ASSERT_EQ(story.Flow(), 0);
+    std::vector<LONG> baselines;
+    for (const LineEntry& line : story.Lines(story.frames[0]))
+        baselines.push_back(line.m_baseline);
+    EXPECT_EQ(baselines, c.baselines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineSpacing,
+    ::testing::Values(
+        SpacingCase{"Single", 0, 0x10000, 0, 0, {240, 540, 840}},
+        // Twice 300 through 16.16 inches: FixedDiv(300, 1800) = 10922, doubled, back to 599.
+        SpacingCase{"Double", 0, 0x20000, 0, 0, {240, 839, 1438}},
+        // A multiplier of 0 still moves each line on by one point.
+        SpacingCase{"MultiplierZeroStepsAPoint", 0, 0, 0, 0, {240, 265, 290}},
+        // Exactly 18 points: 450 units, 112 below the baseline and 338 above.
+        SpacingCase{"Exact", 1, 18 << 16, 0, 0, {338, 788, 1238}},
+        // 0.05 inch before (89 units) and 0.1 after each paragraph: 269 more between them
+        // (the sum converted), and the first paragraph's space before at the frame's top.
+        SpacingCase{"SpaceBeforeAndAfter", 0, 0x10000, 0xCCC, 0x1999, {89 + 240, 89 + 540 + 269, 89 + 840 + 538}}),
+    [](const ::testing::TestParamInfo<SpacingCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
