@@ -405,12 +405,46 @@ ERRORCODE txp_insert(CTxp* txp, const WORD* characters, LONG count, BOOL repeat)
         if (it.m_position.m_offset != 0)
             it.MoveTo(at - 1);
         const CTextStyle before(it.m_style);
+        // The frame's content height, for the typing rule of full frames.
+        std::vector<LineEntry> lines;
+        std::vector<WordEntry> words;
+        frame->ReadLayout(lines, words);
+        int64_t top = 0, bottom = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int64_t t = int64_t(lines[i].m_baseline) - lines[i].m_ascent;
+            const int64_t b = int64_t(lines[i].m_baseline) + lines[i].m_descent;
+            top = i ? std::min(top, t) : t;
+            bottom = i ? std::max(bottom, b) : b;
+        }
+        const int64_t content = bottom - top;
+        const int64_t frameHeight = int64_t(frame->m_rect.bottom) - frame->m_rect.top;
+        const LONG length = text->GetLength();
         std::vector<WORD> codes;
+        LONG smaller = 0;  // the size of a new paragraph in a full frame
+        LONG smallerAt = -1;
         for (LONG i = 0; i < count; ++i) {
             const WORD c = characters[repeat ? 0 : i];
+            const LONG here = at + static_cast<LONG>(codes.size());
             // Frames with typing rule 0x10 take no paragraph end at the very start.
-            if (c == 10 && at + static_cast<LONG>(codes.size()) == 0 && (frame->m_flags & 0x10))
+            if (c == 10 && here == 0 && (frame->m_flags & 0x10))
                 continue;
+            // In a frame with typing rule 0x08 a paragraph end at the end of the text that
+            // would not fit starts a smaller paragraph, or none below 12 points.
+            if (c == 10 && at == length && (frame->m_flags & 0x08)) {
+                const int64_t line = int64_t(txp->m_caretStyle.m_metrics[CTextStyle::Ascent]) +
+                                     txp->m_caretStyle.m_metrics[CTextStyle::Descent];
+                if (content + line > frameHeight) {
+                    if (smallerAt >= 0)
+                        break;
+                    const LONG size = MulDiv32(txp->m_caretStyle.m_size >> 16, Clamp32(frameHeight - content),
+                                               Clamp32(std::max<int64_t>(line, 1))) -
+                                      4;
+                    if (size < 12)
+                        break;
+                    smaller = size;
+                    smallerAt = here;
+                }
+            }
             codes.push_back(c);
         }
         const LONG n = static_cast<LONG>(codes.size());
@@ -420,6 +454,13 @@ ERRORCODE txp_insert(CTxp* txp, const WORD* characters, LONG count, BOOL repeat)
             ThrowErrorcode(error);
         text.m_changed = TRUE;
         AdjustLayoutForEdit(txp->m_database, txp->m_frame, at, n);
+        if (smallerAt >= 0) {
+            txp->m_caretStyle.m_size = txp->m_caretStyle.m_nominalSize = smaller << 16;
+            txp->m_caretStyle.UpdateMetrics();
+            CStyleIterator paragraph(text.m_record);
+            paragraph.MoveTo(smallerAt + 1);
+            text->SetParagraphCharStyle(paragraph.m_position.m_paragraph, &txp->m_caretStyle);
+        }
         if (!txp->m_caretStyle.IsEqual(before))
             text->ApplyCharStyle(at, at + n, txp->m_caretStyle);
         if (const ERRORCODE error = txp_reflow(txp, at, at + n))

@@ -251,3 +251,50 @@ TEST_F(EditingContext, SelectionRectanglesFollowLinesColumnsAndFrames)
 }
 
 }  // namespace
+
+namespace {
+
+struct FullFrameCase {
+    const char* name;
+    LONG frameHeight;
+    LONG caretPoints;
+    std::string typed;
+    std::string text;    // afterwards
+    LONG newPoints;      // the caret style's size afterwards
+};
+
+class FullFrameTyping : public ::testing::TestWithParam<FullFrameCase> {};
+
+// A frame with typing rule 0x08 holding "a" (one 12-point line, 300 high).
+TEST_P(FullFrameTyping, ParagraphEndAtTheEnd)
+{
+    const FullFrameCase& c = GetParam();
+    Story story;
+    const LONG frame = story.AddFrame(RECT{0, 0, 3000, c.frameHeight});
+    CFrameRecord* record = story.Frame(frame);
+    record->m_flags = 0x08;
+    ReleaseRecord(record, TRUE);
+    Insert(story.text, 0, "a");
+    ASSERT_EQ(story.Flow(), 0);
+    CTxp txp(story.doc.db.get());
+    ASSERT_EQ(txp_attach_record(&txp, frame, story.doc.db.get(), 1, nullptr, 0), 0);
+    ASSERT_EQ(txp_update_styles(&txp), 0);
+    txp.m_caretStyle.m_size = txp.m_caretStyle.m_nominalSize = c.caretPoints << 16;
+    txp.m_caretStyle.UpdateMetrics();
+    ASSERT_EQ(txp_insert_string(&txp, c.typed.c_str()), 0);
+    EXPECT_EQ(TextOf(story.text), c.text);
+    EXPECT_EQ(txp.m_caretStyle.m_size >> 16, c.newPoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullFrameTyping,
+    ::testing::Values(
+        FullFrameCase{"RoomForTheLine", 3000, 12, "\nb", "a\nb", 12},
+        // 96 points need 2400: 96 x 1700 / 2400 - 4 = 64 points fit.
+        FullFrameCase{"SmallerParagraph", 2000, 96, "\nb", "a\nb", 64},
+        // 12 x 100 / 300 - 4 is below 12: nothing more goes in.
+        FullFrameCase{"RefusedBelowTwelvePoints", 400, 12, "\nb", "a", 12},
+        FullFrameCase{"SecondParagraphEndStops", 2000, 96, "\n\nb", "a\n", 64}),
+    [](const ::testing::TestParamInfo<FullFrameCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
