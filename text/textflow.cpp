@@ -439,7 +439,11 @@ void CTextFlow::BeginFrame()
         m_lineInColumn = std::max<LONG>(entry.m_lineInColumn, 0);
         m_columnFirst = std::max(m_lineIndex - m_lineInColumn, LONG{0});
         const CTextStyle& style = Style();
-        if (style.m_spacingMode == 1) {
+        if (frame->m_verticalAlign != 0) {
+            // Stored lines of centred and bottom-aligned columns were moved; laying out starts
+            // from the column's top and the column is aligned again at its end.
+            m_top = m_leadingSpace;
+        } else if (style.m_spacingMode == 1) {
             const LONG height = FixedMul(style.m_lineSpacing, 25);
             m_top = Clamp32(int64_t(entry.m_baseline) - (height - height / 4));
         } else {
@@ -1227,8 +1231,23 @@ void AdjustLayoutForEdit(CDocumentDatabase* database, LONG firstFrame, LONG posi
     // The range the edit covers: inserted characters join the line and word that hold the
     // position; deleted ones leave every line and word they were in.
     const int64_t end = count > 0 ? position : int64_t(position) - count;
+    // From the frame given back to the frame where the edit starts.
     std::vector<LONG> met;
-    for (LONG number = firstFrame; number != 0;) {
+    LONG number = firstFrame;
+    while (number != 0) {
+        CFrameRecord* frame = LockFrameRecord(database, number);
+        const LONG first = frame->m_firstChar.m_position;
+        const LONG previous = frame->m_previousFrame;
+        ReleaseRecord(frame);
+        if (previous == 0 || (first != -1 && first <= position))
+            break;
+        if (std::find(met.begin(), met.end(), previous) != met.end())
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        met.push_back(previous);
+        number = previous;
+    }
+    met.clear();
+    for (; number != 0;) {
         if (std::find(met.begin(), met.end(), number) != met.end())
             ThrowErrorcode(ERRORCODE_Unexpected);
         met.push_back(number);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "pageobjects/path.h"
@@ -51,6 +52,8 @@ struct RunaroundCase {
     LONG bandTop, bandBottom;  // document units
     std::vector<std::pair<LONG, LONG>> spans;
 };
+
+void PrintTo(const RunaroundCase& c, std::ostream* os) { *os << c.name; }
 
 class Runaround : public ::testing::TestWithParam<RunaroundCase> {};
 

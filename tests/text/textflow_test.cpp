@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ struct LineCase {
     std::string shape;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineLayout : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineLayout, WordsOfEachLine)
@@ -101,6 +104,8 @@ struct TabCase {
     LONG interval;
     std::string shape;
 };
+
+void PrintTo(const TabCase& c, std::ostream* os) { *os << c.name; }
 
 class TabLayout : public ::testing::TestWithParam<TabCase> {};
 
@@ -510,6 +515,8 @@ struct SpacingCase {
     std::vector<LONG> baselines;
 };
 
+void PrintTo(const SpacingCase& c, std::ostream* os) { *os << c.name; }
+
 class LineSpacing : public ::testing::TestWithParam<SpacingCase> {};
 
 TEST_P(LineSpacing, BaselinesOfThreeParagraphs)
@@ -546,5 +553,30 @@ INSTANTIATE_TEST_SUITE_P(
         // (the sum converted), and the first paragraph's space before at the frame's top.
         SpacingCase{"SpaceBeforeAndAfter", 0, 0x10000, 0xCCC, 0x1999, {89 + 240, 89 + 540 + 269, 89 + 840 + 538}}),
     [](const ::testing::TestParamInfo<SpacingCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Stored lines of a centred column lie lower than the column's top: a flow that starts in the
+// second column lays out from the column's top all the same.
+TEST(TextFlow, EditInTheSecondColumnOfACentredFrameEqualsAFullLayout)
+{
+    Story story;
+    const LONG first = story.AddFrame(RECT{0, 0, 3000, 1600}, 2, 0);
+    const LONG second = story.AddFrame(RECT{0, 3000, 1500, 4500});
+    CFrameRecord* frame = story.Frame(first);
+    frame->m_verticalAlign = 1;
+    ReleaseRecord(frame, TRUE);
+    // Five lines in the first column, one centred in the second.
+    Insert(story.text, 0, "l1\nl2\nl3\nl4\nl5\nl6");
+    ASSERT_EQ(story.Flow(), 0);
+    ASSERT_EQ(story.Lines(first)[5].m_baseline, (1600 - 300) / 2 + 240);
+    ASSERT_EQ(story.Type(17, "\nl7\nl8\nl9\nl10\nl11"), 0);
+    const std::string incremental = story.Dump();
+    EXPECT_EQ(incremental, story.FullLayout());
+    EXPECT_EQ(story.Lines(first).size(), 10u);
+    EXPECT_EQ(story.Shape(second), "0:3@0+360 4:0@360+0");
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/text/support/story.h"
@@ -262,6 +263,8 @@ struct FullFrameCase {
     std::string text;    // afterwards
     LONG newPoints;      // the caret style's size afterwards
 };
+
+void PrintTo(const FullFrameCase& c, std::ostream* os) { *os << c.name; }
 
 class FullFrameTyping : public ::testing::TestWithParam<FullFrameCase> {};
 
