@@ -122,7 +122,8 @@ ERRORCODE FitFrameText(CDocumentDatabase* database, LONG frame, BOOL merge, LONG
             insets[i] = FixedMul(record->m_insets[i], 1800);
         const LONG textNumber = record->m_textRecord;
         // The fit box a new frame has not been given is the frame itself.
-        LONG boxWidth = record->m_fitWidth > 0 && !(record->m_flags & 0x02) ? record->m_fitWidth : r.right - r.left;
+        LONG boxWidth = record->m_fitWidth > 0 && !(record->m_flags & 0x02) ? record->m_fitWidth
+                                                                              : Clamp32(int64_t(r.right) - r.left);
         boxWidth = Clamp32(int64_t(boxWidth) - insets[0] - insets[2]);
         ReleaseRecord(record);
         const int64_t objectWidth = int64_t(r.right) - r.left;
@@ -181,10 +182,12 @@ ERRORCODE AutoSizeFrame(CDocumentDatabase* database, LONG frame, std::vector<Flo
             return;
         // The area given back is drawn again.
         if (changes) {
+            const LONG width = Clamp32(int64_t(old.right) - old.left);
+            const LONG height = Clamp32(int64_t(old.bottom) - old.top);
             if (r.right < old.right)
-                changes->push_back(FlowChange{frame, RECT{r.right - old.left, 0, old.right - old.left, old.bottom - old.top}, 1});
+                changes->push_back(FlowChange{frame, RECT{Clamp32(int64_t(r.right) - old.left), 0, width, height}, 1});
             if (r.bottom < old.bottom)
-                changes->push_back(FlowChange{frame, RECT{0, r.bottom - old.top, old.right - old.left, old.bottom - old.top}, 1});
+                changes->push_back(FlowChange{frame, RECT{0, Clamp32(int64_t(r.bottom) - old.top), width, height}, 1});
         }
         record = LockRecordAs<CFrameRecord>(database, frame, CFrameRecordBase::kType);
         record->m_rect = r;

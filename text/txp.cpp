@@ -771,9 +771,9 @@ ERRORCODE txp_refresh_range(CTxp* txp, const LONG* range)
                     const RECT& r = frame->m_rect;
                     const LONG w = Clamp32(int64_t(r.right) - r.left), h = Clamp32(int64_t(r.bottom) - r.top);
                     if (frame->m_mirror & 4)
-                        box = RECT{w - box.right, box.top, w - box.left, box.bottom};
+                        box = RECT{Clamp32(int64_t(w) - box.right), box.top, Clamp32(int64_t(w) - box.left), box.bottom};
                     if (frame->m_mirror & 8)
-                        box = RECT{box.left, h - box.bottom, box.right, h - box.top};
+                        box = RECT{box.left, Clamp32(int64_t(h) - box.bottom), box.right, Clamp32(int64_t(h) - box.top)};
                     const RECT area{Clamp32(int64_t(box.left) + r.left), Clamp32(int64_t(box.top) + r.top),
                                     Clamp32(int64_t(box.right) + r.left), Clamp32(int64_t(box.bottom) + r.top)};
                     txp->m_database->NotifyChange(&area, 1, nullptr, number);
