@@ -1,6 +1,7 @@
 #include "text/txp.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
@@ -208,6 +209,19 @@ ERRORCODE txp_update_styles(CTxp* txp)
             range.MergeRangeStyle(txp->m_selectionStart, txp->m_selectionEnd, txp->m_selectionStyle);
             txp->m_startFrame = text->FindFrameOfPosition(txp->m_selectionStart, txp->m_frame, FALSE);
             txp->m_endFrame = text->FindFrameOfPosition(txp->m_selectionEnd, txp->m_frame, TRUE);
+        }
+        // The frame settings of every frame from the selection's first to its last.
+        txp->m_frameAttributes = FrameAttributes();
+        std::vector<LONG> met;
+        for (LONG number = txp->m_startFrame; number != 0;) {
+            if (std::find(met.begin(), met.end(), number) != met.end())
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            met.push_back(number);
+            FrameLock frame = LockFrame(txp, number);
+            frame->CollectFrameAttributes(txp->m_frameAttributes);
+            if (number == txp->m_endFrame)
+                break;
+            number = frame->m_nextFrame;
         }
         txp->m_stylesStale = FALSE;
     });
@@ -871,4 +885,66 @@ ERRORCODE txp_get_selection_rects(CTxp* txp)
         txp->m_selectionRects = rects;
         txp->m_rectsValid = TRUE;
     });
+}
+
+CTextRecord* txp_get_text_record(CTxp* txp)
+{
+    if (!txp_is_active(txp))
+        ThrowErrorcode(ERRORCODE_NotOpen);
+    return LockRecordAs<CTextRecord>(txp->m_database, txp->m_text, CTextRecordBase::kType);
+}
+
+CFrameRecord* txp_lock_frame(CTxp* txp, LONG frame)
+{
+    if (!txp_is_active(txp))
+        ThrowErrorcode(ERRORCODE_NotOpen);
+    return LockRecordAs<CFrameRecord>(txp->m_database, frame == -1 ? txp->m_frame : frame, CFrameRecordBase::kType);
+}
+
+void txp_get_selection_frames(CTxp* txp, LONG* first, LONG* last)
+{
+    if (txp->m_selectionStart == txp->m_selectionEnd) {
+        *first = *last = txp->m_frame;
+        return;
+    }
+    *first = txp->m_startFrame;
+    *last = txp->m_endFrame;
+}
+
+ERRORCODE txp_get_selected_paragraphs(CTxp* txp, LONG* first, LONG* last)
+{
+    return Guarded(txp, [&] {
+        TextLock text = LockText(txp);
+        LONG start = 0, end = 0;
+        txp_get_selection(txp, &start, &end);
+        TextPosition at;
+        text->GetParagraphPosition(at, start, TRUE);
+        *first = at.m_paragraph;
+        text->GetParagraphPosition(at, end, FALSE);
+        *last = at.m_paragraph;
+    });
+}
+
+LONG txp_set_alignment(CTxp* txp, int16_t alignment)
+{
+    LONG first = 0, last = 0;
+    if (txp_get_selected_paragraphs(txp, &first, &last))
+        return 0;
+    LONG start = 0, end = 0;
+    const ERRORCODE error = Guarded(txp, [&] {
+        TextLock text = LockText(txp);
+        CTextStyle style(txp->m_database);
+        text->GetParagraphStyle(first, style, TRUE);
+        style.m_alignment = alignment;
+        text->SetParagraphAttribute(first, last, style, 4096);
+        text.m_changed = TRUE;
+        TextPosition at;
+        text->GetParagraphPosition(at, txp->m_selectionStart, TRUE);
+        start = at.m_position - at.m_offset;
+        end = std::max(txp->m_selectionEnd, txp->m_caret);
+    });
+    if (error || txp_refresh_range(txp, std::array<LONG, 2>{start, end}.data()))
+        return 0;
+    txp->m_stylesStale = TRUE;
+    return 1;
 }

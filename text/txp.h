@@ -45,6 +45,7 @@ public:
     LONG m_caretColumn = 0;
     LONG m_caretFrame = 0;
     WORD m_caretFlags = 0;
+    FrameAttributes m_frameAttributes;  // merged over the selection's frames
     std::vector<RECT> m_selectionRects;
     BOOL m_rectsValid = FALSE;
     BOOL m_stylesStale = TRUE;
@@ -61,6 +62,14 @@ ERRORCODE txp_attach_record(CTxp* txp, LONG frame, CDocumentDatabase* database, 
 void txp_show(CTxp* txp, WORD bits);
 void txp_hide(CTxp* txp, WORD bits);
 ERRORCODE txp_update_styles(CTxp* txp);
+// The text record locked (the caller releases it); throws -1 when inactive, the lock's error.
+CTextRecord* txp_get_text_record(CTxp* txp);
+// A frame record of the chain (-1: the current one) locked, with the same errors.
+CFrameRecord* txp_lock_frame(CTxp* txp, LONG frame);
+void txp_get_selection_frames(CTxp* txp, LONG* first, LONG* last);
+ERRORCODE txp_get_selected_paragraphs(CTxp* txp, LONG* first, LONG* last);
+// Gives the selection's paragraphs the alignment and lays them out again: 1 on success, 0 not.
+LONG txp_set_alignment(CTxp* txp, int16_t alignment);
 ERRORCODE txp_find_caret_frame(CTxp* txp);
 ERRORCODE txp_compute_caret(CTxp* txp);
 ERRORCODE txp_update_caret(CTxp* txp);

@@ -301,3 +301,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FullFrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingContext, AlignmentGoesToTheSelectedParagraphsAndTheirLines)
+{
+    ASSERT_EQ(txp_select_range(&txp, 20, 30, FALSE), 0);
+    LONG first = -1, last = -1;
+    ASSERT_EQ(txp_get_selected_paragraphs(&txp, &first, &last), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(txp_set_alignment(&txp, 2), 1);
+    // "four five " ends its line of 1500 with its trailing space past the edge.
+    const std::vector<WordEntry> words = story.Words(b);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0].m_x, 1500 - 9 * 120);
+    EXPECT_EQ(story.Words(a)[0].m_x, 0);  // the first paragraph keeps its alignment
+    ExpectLaidOut();
+}
+
+TEST_F(EditingContext, SelectionFramesAndTheirSettings)
+{
+    CFrameRecord* frame = story.Frame(b);
+    frame->m_insets[0] = 0x1000;
+    ReleaseRecord(frame, TRUE);
+    ASSERT_EQ(txp_select_range(&txp, 2, 20, FALSE), 0);
+    ASSERT_EQ(txp_update_styles(&txp), 0);
+    LONG first = 0, last = 0;
+    txp_get_selection_frames(&txp, &first, &last);
+    EXPECT_EQ(first, a);
+    EXPECT_EQ(last, b);
+    // The frames' left insets differ: mixed.
+    EXPECT_EQ(txp.m_frameAttributes.m_insets[0], static_cast<LONG>(0x80000000));
+    EXPECT_EQ(txp.m_frameAttributes.m_insets[1], 0);
+    txp_collapse_selection(&txp);
+    txp_get_selection_frames(&txp, &first, &last);
+    EXPECT_EQ(first, a);
+    EXPECT_EQ(last, a);
+    CTextRecord* text = txp_get_text_record(&txp);
+    EXPECT_EQ(text, story.text);
+    ReleaseRecord(text);
+    CFrameRecord* current = txp_lock_frame(&txp, -1);
+    EXPECT_EQ(current->GetNumber(), a);
+    ReleaseRecord(current);
+}
+
+}  // namespace
