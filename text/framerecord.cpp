@@ -11,6 +11,7 @@
 #include "storage/fixed.h"
 #include "storage/storagedevice.h"
 #include "storage/geometry.h"
+#include "text/recordlock.h"
 #include "text/stylerecord.h"
 #include "text/textarrays.h"
 #include "text/textguard.h"
@@ -33,20 +34,9 @@ void PutRect(BYTE* p, const RECT& r)
 
 RECT GetRect(const BYTE* p) { return RECT{GetLong(p), GetLong(p + 4), GetLong(p + 8), GetLong(p + 12)}; }
 
-// Values read from a file are added in 64 bits and kept within 32.
-LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
 CFrameRecord* LockFrame(CDocumentDatabase* database, LONG number)
 {
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, CFrameRecordBase::kType, FALSE);
-    auto* frame = dynamic_cast<CFrameRecord*>(record);
-    if (!frame) {
-        if (record)
-            ReleaseRecord(record);
-        ThrowErrorcode(error ? error : ERRORCODE_WrongType);
-    }
-    return frame;
+    return LockRecordAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
 }
 
 }  // namespace
@@ -359,6 +349,33 @@ void CFrameRecord::InsertLines(LONG index, const LineEntry* entries, LONG count)
 void CFrameRecord::RemoveLines(LONG index, LONG count) { Lines()->RemoveElements(index, count); }
 
 LineEntry CFrameRecord::GetLine(LONG index) { return LoadEntry<LineEntry>(Lines(), index); }
+
+namespace {
+
+template <class Entry>
+void ReadEntries(CArrayRecord* array, std::vector<Entry>& entries)
+{
+    entries.clear();
+    const LONG count = array ? array->GetCount() : 0;
+    // A damaged head may claim far more elements than its blocks hold: those throw when read.
+    entries.reserve(static_cast<size_t>(std::clamp(count, 0, 4096)));
+    for (LONG index = 0; index < count;) {
+        LONG span = 0;
+        const BYTE* p = array->GetElementSpan(index, &span);
+        span = std::clamp(span, 1, count - index);
+        for (LONG k = 0; k < span; ++k, p += Entry::kSize)
+            entries.push_back(Entry()), entries.back().Load(p);
+        index += span;
+    }
+}
+
+}  // namespace
+
+void CFrameRecord::ReadLayout(std::vector<LineEntry>& lines, std::vector<WordEntry>& words)
+{
+    ReadEntries(Lines(FALSE), lines);
+    ReadEntries(Words(FALSE), words);
+}
 
 LONG CFrameRecord::GetWordCount()
 {

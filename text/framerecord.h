@@ -21,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "pageobjects/path.h"
 #include "pageobjects/warprecord.h"
@@ -129,6 +130,8 @@ public:
     void RemoveWords(LONG index, LONG count);
     WordEntry GetWord(LONG index);
     LONG GetCharCount();
+    // Every line and word entry, read a block at a time.
+    void ReadLayout(std::vector<LineEntry>& lines, std::vector<WordEntry>& words);
 
     void GetColumns(const RECT* rectangle, LONG* count, LONG* gutter, LONG* columnWidth);
     // Throws ERRORCODE_NotFound for a frame without layout or a position before it.

@@ -15,6 +15,9 @@
 //   28 i32 first own change (1-based, 0 = none)
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/base/windef.h"
 
 constexpr WORD kChangeAllocated = 0xFFFF;
@@ -24,6 +27,9 @@ constexpr WORD kOpcodeMask = 0x3FFF;
 // Stored lengths and positions beyond this come only from damaged files; keeping below it lets
 // any two be added without overflow.
 constexpr LONG kMaxTextLength = 0x3FFFFFFF;
+
+// Values read from a file are added in 64 bits and kept within 32.
+inline LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 struct StyleChange {
     static constexpr int kSize = 20;

@@ -10,6 +10,7 @@
 #include "text/framerecord.h"
 #include "text/stylerecord.h"
 #include "text/textarrays.h"
+#include "text/textflow.h"
 #include "text/textguard.h"
 #include "text/textstyle.h"
 #include "text/textblockrecord.h"
@@ -110,7 +111,18 @@ CTextRecord::CTextRecord(LONG number, CRecordDatabase* database, WORD type, LONG
     : CTextRecordBase(number, database, type, slot)
 {}
 
-CTextRecord::~CTextRecord() { ReleaseChildRecords(); }
+CTextRecord::~CTextRecord()
+{
+    SetLinkedText(nullptr);
+    ReleaseChildRecords();
+}
+
+void CTextRecord::SetLinkedText(CTextRecord* text)
+{
+    if (m_linkedText && m_linkedText != text)
+        ReleaseRecord(m_linkedText);
+    m_linkedText = text;
+}
 
 CDocumentDatabase* CTextRecord::GetDocument() const { return dynamic_cast<CDocumentDatabase*>(m_database); }
 
@@ -622,6 +634,10 @@ void CTextRecord::RemapFieldCharacters(CDocumentDatabase* source, LONG first, LO
 
 void CTextRecord::CollectFieldCharacters(std::vector<WORD>& codes)
 {
+    if (m_linkedText && m_linkedText != this) {
+        m_linkedText->CollectFieldCharacters(codes);
+        return;
+    }
     if (m_fieldCount <= 0)
         return;
     const LONG length = GetLength();
@@ -711,4 +727,5 @@ void RegisterTextRecordTypes()
     RegisterFrameRecordTypes();
     RegisterWordArrayRecordType();
     RegisterTextBlockRecordType();
+    InstallTextFlow();
 }

@@ -131,7 +131,14 @@ public:
     // a paragraph end, 0x8009 a tab) and its 8-byte style holders in position order.
     ERRORCODE BuildFromOlderText(const CTextStyle::TextAttributes& attributes, const WORD* codes, LONG count,
                                  const OldStyleHolder* holders, LONG holderCount);
+    // With a linked text, the linked text's field characters.
     void CollectFieldCharacters(std::vector<WORD>& codes);
+    // Keeps a locked text record (none: no linked text), releasing the one kept before.
+    void SetLinkedText(CTextRecord* text);
+    CTextRecord* GetLinkedText() const { return m_linkedText; }
+    // Lays the whole text out again in merge mode from its first frame (or the frame given);
+    // 0 without merge fields or frames (textflow.cpp).
+    ERRORCODE ReflowMergeFields(BOOL merge, LONG frame = 0, LONG fieldCount = 0, const WORD* fields = nullptr);
 
     // The number of steps a list walk may take before it is known to loop.
     LONG ListLimit() { return GetChangeCount() + 1; }
@@ -155,6 +162,7 @@ private:
     BOOL m_converting = FALSE;
     LONG TakeFace(LONG face, CTextRecord* source);
 
+    CTextRecord* m_linkedText = nullptr;
     CDatabaseRecord* m_cachedCharacters = nullptr;
     CDatabaseRecord* m_cachedChanges = nullptr;
     CDatabaseRecord* m_cachedParagraphs = nullptr;

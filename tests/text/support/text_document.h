@@ -1,6 +1,7 @@
 // A document database in memory with the text engine's record types and a font server that
 // makes a default style record ("Normal", face "Serif", 12 points) and measures every
-// character as its size in points times 10 document units.
+// character as its size in points times 10 document units, times the width ratio; its ascent
+// is 20 units a point and its descent 5.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,11 +51,14 @@ public:
     }
     void ComputeMetrics(CTextStyle* style) override
     {
-        const LONG points = style->m_size >> 16;
-        style->m_metrics[CTextStyle::Ascent] = points * 20;
-        style->m_metrics[CTextStyle::Descent] = points * 5;
+        style->m_metrics[CTextStyle::Ascent] = static_cast<LONG>(int64_t(style->m_size) * 20 >> 16);
+        style->m_metrics[CTextStyle::Descent] = static_cast<LONG>(int64_t(style->m_size) * 5 >> 16);
     }
-    LONG GetCharacterAdvance(const CTextStyle* style, WORD) override { return (style->m_size >> 16) * 10; }
+    LONG GetCharacterAdvance(const CTextStyle* style, WORD) override
+    {
+        const int64_t ratio = style->m_widthRatio > 0 ? style->m_widthRatio : 0x10000;
+        return static_cast<LONG>(int64_t(style->m_size) * 10 * ratio >> 32);
+    }
 
     CDocumentDatabase* m_database = nullptr;
     LONG m_default = 0;

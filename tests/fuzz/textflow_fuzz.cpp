@@ -1,0 +1,45 @@
+// The text flow over a document database made from the bytes: every frame record that opens
+// is flowed whole, then again from its first character to a few characters on, as after an
+// edit; damaged chains, arrays and positions must answer a code, never loop or crash.
+#include <vector>
+
+#include "storage/documentdatabase.h"
+#include "tests/storage/support/failing_device.h"
+#include "tests/text/support/fixed_text_server.h"
+#include "text/framerecord.h"
+#include "text/textflow.h"
+#include "text/textrecord.h"
+
+namespace {
+
+constexpr LONG kRecords = 48;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = (RegisterTextRecordTypes(), true);
+    (void)registered;
+    CByteVectorDevice device(std::vector<uint8_t>(data, data + size));
+    CFixedTextServer server;
+    CDocumentDatabase db(&device, &server);
+    if (db.Open(TRUE, FALSE) != 0)
+        return 0;
+    for (LONG number = 1; number <= kRecords; ++number) {
+        ERRORCODE error = 0;
+        CDatabaseRecord* record = db.LockRecord(number, &error, -1, FALSE);
+        if (!record)
+            continue;
+        const bool frame = dynamic_cast<CFrameRecord*>(record) != nullptr;
+        const LONG first = frame ? static_cast<CFrameRecord*>(record)->m_firstChar.m_position : 0;
+        ReleaseRecord(record);
+        if (!frame)
+            continue;
+        CTextFlow whole(number, &db, 0, -1);
+        whole.Flow();
+        CTextFlow edit(number, &db, first, first + 3);
+        edit.Flow();
+    }
+    db.Close();
+    return 0;
+}
