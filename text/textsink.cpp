@@ -19,19 +19,13 @@ CDocumentDatabase* CTextRecordSink::GetDocument() { return m_text->GetDocument()
 
 void CTextRecordSink::SetDefaultStyle() { m_style.SetDefault(); }
 
-namespace {
-
-// The style's simple character attributes only: the composite opcodes stand for several
-// attributes at once and would restate what the simple ones already carry.
 void KeepSimpleCharacterAttributes(CTextStyle& style)
 {
-    static const WORD kComposite[] = {OpBoldItalic, OpFillFromKind, OpOutlineFromIndex, 5, OpShadowFromIndex,
-                                      OpOneColor, 11, OpRestoreNamed};
+    static const WORD kComposite[] = {
+        OpBoldItalic, OpFillFromKind, OpOutlineFromIndex, 5, OpShadowFromIndex, OpOneColor, 11, OpRestoreNamed};
     for (WORD opcode : kComposite)
         SetStyleAttributeMixed(opcode, style);
 }
-
-}  // namespace
 
 ERRORCODE CTextRecordSink::InsertText(const WORD* codes, LONG count)
 {

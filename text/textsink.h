@@ -1,7 +1,8 @@
 // The editing calls through which the Rich Text reader and the spelling checker change a text:
 // insert at the caret in a style, format the paragraphs of the selection, replace a range,
 // select and reflow. The text editing context implements them for the text being edited;
-// CTextRecordSink implements them over a text record directly.
+// CTextRecordSink implements them over a text record directly, CTxpSink (text/txpsink.h) over
+// the editing context.
 #pragma once
 
 #include "platform/base/windef.h"
@@ -10,6 +11,11 @@
 
 class CDocumentDatabase;
 class CTextRecord;
+
+// Leaves only the style's simple character attributes set: the composite opcodes stand for
+// several attributes at once and would restate what the simple ones already carry, so a
+// style whose simple attributes were changed one by one is applied through them alone.
+void KeepSimpleCharacterAttributes(CTextStyle& style);
 
 class CTextSink {
 public:
