@@ -12,6 +12,7 @@
 #include "storage/storagefile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -190,12 +191,11 @@ void FormatDecimal(double value, int decimals, CString& text)
         text = "0";
         return;
     }
-    std::string digits;
-    while (units >= 1 && digits.size() < 400) {
-        long double next = std::floor(units / 10);
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(units - next * 10)));
-        units = next;
-    }
+    // The units are a whole number; printing it gives its digits exactly, however large (a
+    // double times 10^15 has at most 325 of them).
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.0Lf", units);
+    std::string digits = buffer;
     if (digits.size() <= static_cast<size_t>(places))
         digits.insert(0, static_cast<size_t>(places) + 1 - digits.size(), '0');
     std::string whole = digits.substr(0, digits.size() - static_cast<size_t>(places));
