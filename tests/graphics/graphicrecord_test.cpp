@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,8 +134,11 @@ TEST_P(GraphicKinds, ToldByContentBeforeTheExtension)
 
 Bytes Wpg(uint8_t byte9)
 {
-    Bytes b = {0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, byte9};
-    b.resize(32, 0);
+    // Made at its full size first: growing a short initialiser list trips a false bounds
+    // warning of g++ at -O3.
+    Bytes b(32, 0);
+    const uint8_t head[] = {0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, byte9};
+    std::copy(std::begin(head), std::end(head), b.begin());
     return b;
 }
 
