@@ -12,6 +12,7 @@ PACKAGES=(
     xdg-utils shared-mime-info libglib2.0-bin
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     fonts-liberation fonts-dejavu-core
+    imagemagick giflib-tools libtiff-tools libjpeg-turbo-progs libgif-dev libtiff-dev libmagickcore-dev
 )
 
 missing=()

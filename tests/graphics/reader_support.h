@@ -118,7 +118,7 @@ inline Pixmap ReadPnm(const std::string& path)
 }
 
 // Runs a shell command line of the distribution's tools; true when it succeeded.
-inline bool Run(const std::string& command)
+inline bool RunTool(const std::string& command)
 {
     return std::system((command + " 2>/dev/null").c_str()) == 0;
 }
