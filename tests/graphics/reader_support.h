@@ -20,6 +20,7 @@ struct Pixmap {
     int height = 0;
     int channels = 3;
     std::vector<uint8_t> bytes;
+    int maxval = 255;
     uint8_t* Row(int y) { return bytes.data() + static_cast<size_t>(y) * width * channels; }
     const uint8_t* Row(int y) const { return bytes.data() + static_cast<size_t>(y) * width * channels; }
 };
@@ -97,7 +98,9 @@ inline Pixmap ReadPnm(const std::string& path)
     p.width = std::atoi(token().c_str());
     p.height = std::atoi(token().c_str());
     if (magic != "P4")
-        token();
+        p.maxval = std::atoi(token().c_str());
+    else
+        p.maxval = 255;
     ++pos;
     p.channels = magic == "P6" ? 3 : 1;
     size_t n = static_cast<size_t>(p.width) * p.height * p.channels;
