@@ -19,6 +19,11 @@ bool CByteFeed::Refill()
     }
     m_pos = 0;
     m_length = 0;
+    // Several feeds may share one device: each reads from its own position.
+    if (ERRORCODE error = m_device->Seek(m_base, 0); error != ERRORCODE_None) {
+        m_error = error;
+        return false;
+    }
     uint16_t got = 0;
     if (ERRORCODE error = m_device->Read(m_buffer, kBufferSize, &got); error != ERRORCODE_None) {
         m_error = error;
@@ -53,10 +58,8 @@ ERRORCODE CByteFeed::Seek(int32_t position)
         m_pos = static_cast<uint16_t>(position - m_base);
         return ERRORCODE_None;
     }
-    if (ERRORCODE error = m_device->Seek(position, 0); error != ERRORCODE_None) {
-        m_error = error;
-        return error;
-    }
+    if (position < 0)
+        return m_error = ERRORCODE_OutOfRange;
     m_base = position;
     m_placed = true;
     m_pos = m_length = 0;

@@ -1,6 +1,7 @@
 // A byte-at-a-time reader over a storage device for the run-length decoders: bytes come from
 // its own buffer, so each one costs no call through the device, and it knows the file
-// position of the next byte.
+// position of the next byte. Each refill seeks the device first, so several feeds can read
+// one device at different places.
 #pragma once
 
 #include <cstdint>
