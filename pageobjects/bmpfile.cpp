@@ -126,7 +126,7 @@ ERRORCODE CBmpRowReader::Validate() const
     return ERRORCODE_None;
 }
 
-ERRORCODE CBmpRowReader::GetInfo(CImageDescription* info)
+ERRORCODE CBmpRowReader::GetInfo(CImageInfo* info)
 {
     if (!m_have_header)
         return m_header_error;
@@ -134,15 +134,15 @@ ERRORCODE CBmpRowReader::GetInfo(CImageDescription* info)
     if (e != ERRORCODE_None)
         return e;
     info->m_kind = m_bits == 1 ? 0 : m_bits == 24 ? 2 : 1;
-    info->m_bits_per_sample = m_bits == 24 ? 8 : m_bits;
-    info->m_samples_per_pixel = m_bits == 24 ? 3 : 1;
+    info->m_bits = static_cast<uint8_t>(m_bits == 24 ? 8 : m_bits);
+    info->m_planes = static_cast<uint8_t>(m_bits == 24 ? 3 : 1);
+    info->m_red_offset = m_bits == 24 ? 2 : 0;  // stored blue, green, red
+    info->m_bottom_up = 1;
     info->m_width = static_cast<int16_t>(m_width);
     info->m_height = static_cast<int16_t>(m_height);
-    info->m_value1 = 2;
-    info->m_value2 = 1;
-    m_kind = info->m_kind;
-    m_bits_per_sample = info->m_bits_per_sample;
-    m_samples_per_pixel = info->m_samples_per_pixel;
+    info->m_has_mask = 0;
+    info->m_mask_bits = 0;
+    info->m_mask_polarity = 0;
     return ERRORCODE_None;
 }
 
@@ -153,15 +153,21 @@ ERRORCODE CBmpRowReader::BeginRows(CImagePalette* palette)
     ERRORCODE e = Validate();
     if (e != ERRORCODE_None)
         return e;
-    if (m_bits <= 8 && palette) {
-        int32_t entries = std::clamp<int32_t>(palette->m_count, 0, 256);
+    if (m_bits <= 8 && palette && palette->m_entries) {
+        // The table may hold fewer entries than asked for; the rest of the buffer stays.
+        int32_t entries = std::clamp<int32_t>(palette->m_count, 0, 1 << m_bits);
         int32_t entrySize = m_header_size == 12 ? 3 : 4;
         std::vector<uint8_t> table(static_cast<size_t>(entries * entrySize));
         if (entries > 0 && (e = ReadColorTable(table.data(), entries, entrySize)) != ERRORCODE_None)
             return e;
-        for (int32_t i = 0; i < entries; ++i)
-            std::memcpy(palette->m_entries[i], &table[static_cast<size_t>(i * entrySize)], 3);
-        palette->m_present = 1;
+        for (int32_t i = 0; i < entries; ++i) {
+            const uint8_t* bgr = &table[static_cast<size_t>(i * entrySize)];
+            uint8_t* rgb = palette->m_entries + i * 3;
+            rgb[0] = bgr[2];
+            rgb[1] = bgr[1];
+            rgb[2] = bgr[0];
+        }
+        palette->m_filled = 1;
     }
     m_row_bytes = (m_width * m_bits + 7) / 8;
     m_stride = (m_row_bytes + 3) & ~3;
@@ -216,7 +222,7 @@ ERRORCODE CBmpRowReader::DecodeRow(uint8_t* row)
     }
 }
 
-ERRORCODE CBmpRowReader::ReadRow(int32_t first, uint8_t* dest, int32_t count)
+ERRORCODE CBmpRowReader::ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t*)
 {
     if (!m_begun || !dest || count < 0)
         return ERRORCODE_Unexpected;

@@ -60,9 +60,10 @@ ERRORCODE ReadBmpHeader(CStorageDevice* device, int32_t* width, int32_t* height,
 // Rows of a BMP picture, uncompressed or run-length encoded, in stored order.
 class CBmpRowReader : public CImageSource {
 public:
-    ERRORCODE GetInfo(CImageDescription* info) override;
+    ERRORCODE GetInfo(CImageInfo* info) override;
     ERRORCODE BeginRows(CImagePalette* palette) override;
-    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count) override;
+    // Packed rows as stored (bottom row first), without the 4-byte padding.
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
 
     int32_t RowBytes() const { return m_row_bytes; }
     int32_t Stride() const { return m_stride; }

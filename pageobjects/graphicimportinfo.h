@@ -10,11 +10,14 @@
 
 class CStorageDevice;
 
-// The graphic is found by its file name (the base's); a graphic without a file of its own
-// comes with an open device (an in-memory file) or an in-memory bitmap instead.
+// The graphic is found by its file name (the base's: a file reference or a path); a graphic
+// without a file of its own comes with an open device (an in-memory file) or an in-memory
+// bitmap instead.
 struct CGraphicImportInfo : GraphicDescription {
-    const char* m_virtual_name = nullptr;
-    WORD m_flags = 1;
+    const char* m_virtual_name = nullptr;  // the display name; none or empty: the file's name
+    WORD m_flags = 1;                      // add the file to the CD graphics cache when examined
+    WORD m_embed = 0;                      // keep a copy of the file in the document
+    WORD m_compress = 0;                   // keep a compressed copy of the decoded image
     CStorageDevice* m_device = nullptr;
     BITMAPINFOHEADER* m_dib = nullptr;
 };

@@ -8,21 +8,22 @@
 #include "pageobjects/bmpfile.h"
 #include "platform/gdi/dib.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/pageobjects/testpalette.h"
 
 namespace {
 
 void ReadRows(CBmpRowReader& source)
 {
-    CImageDescription info;
+    CImageInfo info;
     if (source.GetInfo(&info) != ERRORCODE_None)
         return;
-    CImagePalette palette;
-    palette.m_count = static_cast<int16_t>(info.m_kind == 0 ? 2 : info.m_kind == 1 ? 1 << info.m_bits_per_sample : 0);
+    TestPalette palette;
+    palette.m_count = static_cast<int16_t>(info.m_kind == 0 ? 2 : info.m_kind == 1 ? 1 << info.m_bits : 0);
     if (source.BeginRows(&palette) != ERRORCODE_None)
         return;
     std::vector<uint8_t> row(static_cast<size_t>(source.RowBytes()));
     for (int32_t y = 0; y < info.m_height; ++y)
-        if (source.ReadRow(y, row.data(), 1) != ERRORCODE_None)
+        if (source.ReadRow(y, row.data(), 1, nullptr) != ERRORCODE_None)
             break;
 }
 

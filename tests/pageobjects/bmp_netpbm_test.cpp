@@ -18,6 +18,7 @@
 #include "platform/kernel/memory.h"
 #include "storage/storagefile.h"
 #include "tests/storage/support/temp_directory.h"
+#include "tests/pageobjects/testpalette.h"
 
 extern char** environ;
 
@@ -181,18 +182,18 @@ void ReadOurs(const std::string& path, Read* out)
 {
     CStorageFile file(path.c_str());
     CBmpFileSource source(&file);
-    CImageDescription info;
+    CImageInfo info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     int32_t w, h, headerSize, offset;
     int16_t bits, compression;
     ASSERT_EQ(ReadBmpHeader(&file, &w, &h, &bits, &compression, &headerSize, &offset), ERRORCODE_None);
     ASSERT_EQ(compression, 0);
-    CImagePalette palette;
+    TestPalette palette;
     palette.m_count = static_cast<int16_t>(bits <= 8 ? 1 << bits : 0);
     ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     int32_t rowBytes = source.RowBytes();
     Bytes rows(static_cast<size_t>(rowBytes * h));
-    ASSERT_EQ(source.ReadRow(0, rows.data(), h), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(0, rows.data(), h, nullptr), ERRORCODE_None);
     source.EndRows();
 
     out->bits = bits;
@@ -205,10 +206,10 @@ void ReadOurs(const std::string& path, Read* out)
         for (int32_t x = 0; x < w; ++x) {
             uint32_t v = StoredPixel(row, bits, x);
             uint8_t* px = &out->rgb.pixels[static_cast<size_t>((y * w + x) * 3)];
-            const uint8_t* bgr = bits <= 8 ? palette.m_entries[v] : nullptr;
-            px[0] = bgr ? bgr[2] : static_cast<uint8_t>(v >> 16);
-            px[1] = bgr ? bgr[1] : static_cast<uint8_t>(v >> 8);
-            px[2] = bgr ? bgr[0] : static_cast<uint8_t>(v);
+            const uint8_t* entry = bits <= 8 ? palette.rgb[v] : nullptr;
+            px[0] = entry ? entry[0] : static_cast<uint8_t>(v >> 16);
+            px[1] = entry ? entry[1] : static_cast<uint8_t>(v >> 8);
+            px[2] = entry ? entry[2] : static_cast<uint8_t>(v);
         }
     }
 
@@ -218,7 +219,8 @@ void ReadOurs(const std::string& path, Read* out)
     out->dib.assign(40 + static_cast<size_t>(4 * colors) + image, 0);
     std::memcpy(out->dib.data(), &hd, 40);
     for (int i = 0; i < colors; ++i)
-        std::memcpy(&out->dib[static_cast<size_t>(40 + 4 * i)], palette.m_entries[i], 3);
+        for (int c = 0; c < 3; ++c)
+            out->dib[static_cast<size_t>(40 + 4 * i + c)] = palette.rgb[i][2 - c];  // stored blue first
     uint8_t* bitsStart = DibBits(reinterpret_cast<BITMAPINFOHEADER*>(out->dib.data()));
     int32_t stride = static_cast<int32_t>(image) / h;
     for (int32_t r = 0; r < h; ++r)

@@ -15,6 +15,7 @@
 #include "storage/byteorder.h"
 #include "storage/storagefile.h"
 #include "tests/storage/support/temp_directory.h"
+#include "tests/pageobjects/testpalette.h"
 
 namespace {
 
@@ -184,40 +185,43 @@ TEST_P(BmpRoundTrip, WrittenFileReadsBackByteForByteAndRowByRow)
     EXPECT_EQ(offset, static_cast<int32_t>(14 + 40 + DibColorTableSize(hd)));
 
     CBmpFileSource source(&file);
-    CImageDescription info;
+    CImageInfo info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     EXPECT_EQ(info.m_kind, bits == 1 ? 0 : bits == 24 ? 2 : 1);
-    EXPECT_EQ(info.m_samples_per_pixel, bits == 24 ? 3 : 1);
-    EXPECT_EQ(info.m_bits_per_sample, bits == 24 ? 8 : bits);
-    CImagePalette palette;
+    EXPECT_EQ(info.m_planes, bits == 24 ? 3 : 1);
+    EXPECT_EQ(info.m_bits, bits == 24 ? 8 : bits);
+    TestPalette palette;
     palette.m_count = static_cast<int16_t>(DibColorCount(hd));
     ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     if (bits <= 8) {
-        EXPECT_EQ(palette.m_present, 1);
-        EXPECT_EQ(0, std::memcmp(palette.m_entries[1], dib.data() + 44, 3));
+        EXPECT_EQ(palette.m_filled, 1);
+        // Entries come red first from the table's blue-first entries.
+        EXPECT_EQ(palette.rgb[1][0], dib[44 + 2]);
+        EXPECT_EQ(palette.rgb[1][1], dib[44 + 1]);
+        EXPECT_EQ(palette.rgb[1][2], dib[44]);
     }
     int32_t rowBytes = (13 * bits + 7) / 8, stride = (rowBytes + 3) & ~3;
     EXPECT_EQ(source.RowBytes(), rowBytes);
     Bytes rows(static_cast<size_t>(rowBytes * 5));
-    ASSERT_EQ(source.ReadRow(0, rows.data(), 5), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(0, rows.data(), 5, nullptr), ERRORCODE_None);
     const uint8_t* bitsStart = DibBits(hd);
     for (int r = 0; r < 5; ++r)
         EXPECT_EQ(0, std::memcmp(rows.data() + r * rowBytes, bitsStart + r * stride, static_cast<size_t>(rowBytes)))
             << "row " << r;
     // Backwards and forwards again.
     Bytes one(static_cast<size_t>(rowBytes));
-    ASSERT_EQ(source.ReadRow(1, one.data(), 1), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(1, one.data(), 1, nullptr), ERRORCODE_None);
     EXPECT_EQ(0, std::memcmp(one.data(), bitsStart + stride, static_cast<size_t>(rowBytes)));
-    ASSERT_EQ(source.ReadRow(4, one.data(), 1), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(4, one.data(), 1, nullptr), ERRORCODE_None);
     EXPECT_EQ(0, std::memcmp(one.data(), bitsStart + 4 * stride, static_cast<size_t>(rowBytes)));
-    EXPECT_EQ(source.ReadRow(4, one.data(), 2), ERRORCODE_OutOfRange);
+    EXPECT_EQ(source.ReadRow(4, one.data(), 2, nullptr), ERRORCODE_OutOfRange);
 
     // The same rows from the DIB in memory.
     CDibSource memory(hd);
     ASSERT_EQ(memory.GetInfo(&info), ERRORCODE_None);
     ASSERT_EQ(memory.BeginRows(&palette), ERRORCODE_None);
     Bytes rows2(rows.size());
-    ASSERT_EQ(memory.ReadRow(0, rows2.data(), 5), ERRORCODE_None);
+    ASSERT_EQ(memory.ReadRow(0, rows2.data(), 5, nullptr), ERRORCODE_None);
     EXPECT_EQ(rows2, rows);
 }
 
@@ -235,14 +239,14 @@ TEST(BmpMemoryFile, ADibReadsAsABmpFileWithoutCopies)
     EXPECT_EQ(length, static_cast<int32_t>(14 + dib.size()));
     EXPECT_EQ(GetLong(header + 2), length);
     CBmpFileSource source(&file);
-    CImageDescription info;
+    CImageInfo info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     EXPECT_EQ(info.m_width, 9);
-    CImagePalette palette;
+    TestPalette palette;
     palette.m_count = 256;
     ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     Bytes row(9);
-    ASSERT_EQ(source.ReadRow(3, row.data(), 1), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(3, row.data(), 1, nullptr), ERRORCODE_None);
     EXPECT_EQ(0, std::memcmp(row.data(), DibBits(hd) + 3 * 12, 9));
 }
 
@@ -268,16 +272,16 @@ TEST(BmpHeader, OlderHeaderHasNoCompressionAndThreeByteColours)
     b.insert(b.end(), {0x40, 0, 0, 0});           // pixels 0 and 1
     CBytesDevice device(b);
     CBmpFileSource source(&device);
-    CImageDescription info;
+    CImageInfo info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
     EXPECT_EQ(info.m_kind, 0);
-    CImagePalette palette;
+    TestPalette palette;
     palette.m_count = 2;
     ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
-    EXPECT_EQ(palette.m_entries[1][0], 40);
-    EXPECT_EQ(palette.m_entries[1][2], 60);
+    EXPECT_EQ(palette.rgb[1][2], 40);  // stored blue first
+    EXPECT_EQ(palette.rgb[1][0], 60);
     uint8_t row = 0;
-    ASSERT_EQ(source.ReadRow(0, &row, 1), ERRORCODE_None);
+    ASSERT_EQ(source.ReadRow(0, &row, 1, nullptr), ERRORCODE_None);
     EXPECT_EQ(row, 0x40);
 }
 
@@ -331,15 +335,15 @@ TEST(BmpHeader, DamagedFilesGiveErrorCodes)
         if (h != 0)
             continue;
         CBmpFileSource source(&device);
-        CImageDescription info;
-        CImagePalette palette;
+        CImageInfo info;
+        TestPalette palette;
         palette.m_count = 256;
         ERRORCODE e = source.GetInfo(&info);
         if (e == 0)
             e = source.BeginRows(&palette);
         Bytes rows(8);
         if (e == 0)
-            e = source.ReadRow(0, rows.data(), 2);
+            e = source.ReadRow(0, rows.data(), 2, nullptr);
         EXPECT_EQ(e, k.rows) << k.name;
     }
 }
@@ -366,11 +370,11 @@ TEST_P(RleRows, DecodeAsStored)
     int32_t height = 6;
     CBytesDevice device(BmpFile(8, height, k.bits, k.compression, k.data));
     CBmpFileSource source(&device);
-    CImagePalette palette;
+    TestPalette palette;
     palette.m_count = static_cast<int16_t>(1 << k.bits);
     ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     Bytes rows(static_cast<size_t>(source.RowBytes() * k.count), 0xEE);
-    EXPECT_EQ(source.ReadRow(k.first, rows.data(), k.count), k.result);
+    EXPECT_EQ(source.ReadRow(k.first, rows.data(), k.count, nullptr), k.result);
     if (k.result == 0) {
         EXPECT_EQ(rows, k.rows);
     }
@@ -439,17 +443,17 @@ TEST(BmpHeader, RandomDamageGivesCodesOnly)
                 b.resize(random() % b.size());
             CBytesDevice device(b);
             CBmpFileSource source(&device);
-            CImageDescription info;
-            CImagePalette palette;
+            CImageInfo info;
+            TestPalette palette;
             palette.m_count = 256;
             ERRORCODE e = source.GetInfo(&info);
             if (e == 0)
                 e = source.BeginRows(&palette);
             if (e == 0 && static_cast<int64_t>(source.RowBytes()) * info.m_height < (16 << 20)) {
                 Bytes rows(static_cast<size_t>(source.RowBytes()) * static_cast<size_t>(info.m_height));
-                e = source.ReadRow(0, rows.data(), info.m_height);
+                e = source.ReadRow(0, rows.data(), info.m_height, nullptr);
                 if (e == 0 && info.m_height > 2)
-                    e = source.ReadRow(1, rows.data(), 1);
+                    e = source.ReadRow(1, rows.data(), 1, nullptr);
             }
             EXPECT_LE(e, 0);
         }
@@ -493,9 +497,9 @@ TEST(DibHelpers, DamagedCountsAndSizesAreBounded)
         InitBitmapInfoHeader(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), 2, 2, 4);
         reinterpret_cast<BITMAPINFOHEADER*>(dib.data())->biSize = c.headerSize;
         CDibSource source(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), static_cast<uint32_t>(dib.size()));
-        CImageDescription info;
+        CImageInfo info;
         EXPECT_EQ(source.GetInfo(&info), ERRORCODE_TypeOutOfRange) << c.what;
-        CImagePalette palette;
+        TestPalette palette;
         palette.m_count = 16;
         EXPECT_NE(source.BeginRows(&palette), ERRORCODE_None) << c.what;
     }
@@ -515,13 +519,13 @@ TEST(DibHelpers, RunLengthDibsWithoutASizeHaveABound)
         dib.insert(dib.end(), {1, 7});  // runs that never end the line
     const Bytes exact(dib);             // no spare capacity behind the runs
     CDibSource source(reinterpret_cast<const BITMAPINFOHEADER*>(exact.data()));
-    CImageDescription info;
+    CImageInfo info;
     ASSERT_EQ(source.GetInfo(&info), ERRORCODE_None);
-    CImagePalette palette;
+    TestPalette palette;
     palette.m_count = 256;
     ASSERT_EQ(source.BeginRows(&palette), ERRORCODE_None);
     Bytes row(kWidth);
-    EXPECT_EQ(source.ReadRow(0, row.data(), 1), ERRORCODE_ShortRead);
+    EXPECT_EQ(source.ReadRow(0, row.data(), 1, nullptr), ERRORCODE_ShortRead);
 }
 
 TEST(DibHelpers, StoredBmpInformationIsATenByteSizedBlock)
@@ -584,7 +588,7 @@ TEST(DibFromBitmap, BitsThatCannotBeReadAreAFailureWithoutABlock)
 TEST(DibSource, NoDibIsUnexpected)
 {
     CDibSource source(nullptr);
-    CImageDescription info;
+    CImageInfo info;
     EXPECT_EQ(source.GetInfo(&info), ERRORCODE_Unexpected);
 }
 

@@ -17,6 +17,7 @@
 #include "storage/storagefile.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/storage/support/temp_directory.h"
+#include "tests/pageobjects/testpalette.h"
 
 namespace {
 
@@ -84,11 +85,11 @@ ERRORCODE RecordingPictureCreator(int16_t, CObjectTypeRegistry* registry, LPARAM
     if (import->m_device) {
         g_seen.file = ReadAll(import->m_device);
         CBmpFileSource source(import->m_device);
-        CImageDescription info;
-        CImagePalette palette;
+        CImageInfo info;
+        TestPalette palette;
         palette.m_count = 2;
         uint8_t row[16] = {};
-        if (source.GetInfo(&info) == 0 && source.BeginRows(&palette) == 0 && source.ReadRow(1, row, 1) == 0) {
+        if (source.GetInfo(&info) == 0 && source.BeginRows(&palette) == 0 && source.ReadRow(1, row, 1, nullptr) == 0) {
             g_seen.width = info.m_width;
             g_seen.secondRowFirstByte = row[0];
         }
@@ -238,17 +239,17 @@ TEST(BmpGraphicRecord, HeaderAndRowsOfTheRecordsFile)
 
     {
         CBmpFileSource source(&graphic);
-        CImageDescription description;
+        CImageInfo description;
         ASSERT_EQ(source.GetInfo(&description), 0);
         EXPECT_EQ(description.m_kind, 1);
         EXPECT_EQ(description.m_width, 5);
-        CImagePalette palette;
+        TestPalette palette;
         palette.m_count = 4;
         ASSERT_EQ(source.BeginRows(&palette), 0);
-        EXPECT_EQ(palette.m_present, 1);
-        EXPECT_EQ(palette.m_entries[3][0], 3);
+        EXPECT_EQ(palette.m_filled, 1);
+        EXPECT_EQ(palette.rgb[3][2], 3);  // the stored entry's first byte is its blue
         uint8_t row[5];
-        ASSERT_EQ(source.ReadRow(2, row, 1), 0);
+        ASSERT_EQ(source.ReadRow(2, row, 1, nullptr), 0);
         EXPECT_EQ(row[0], 20);
         EXPECT_EQ(row[4], 24);
         source.EndRows();
@@ -259,7 +260,7 @@ TEST(BmpGraphicRecord, HeaderAndRowsOfTheRecordsFile)
     graphic.m_openError = ERRORCODE_NotFound;
     EXPECT_EQ(GetBmpInfo(&graphic, &info, &common), ERRORCODE_NotFound);
     CBmpFileSource missing(&graphic);
-    CImageDescription description;
+    CImageInfo description;
     EXPECT_EQ(missing.GetInfo(&description), ERRORCODE_NotFound);
     graphic.m_openError = 0;
     std::ofstream(graphic.m_path, std::ios::binary) << "GIF89a and more bytes than a header";
@@ -274,10 +275,10 @@ TEST(BmpGraphicRecord, AnOpenDeviceIsUsedInPlaceOfTheRecordsFile)
     ASSERT_EQ(MakeBmpMemoryFile(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), fileHeader, &file), 0);
     CBmpTestGraphic graphic;
     CBmpFileSource source(&graphic, &file);
-    CImageDescription description;
+    CImageInfo description;
     ASSERT_EQ(source.GetInfo(&description), 0);
     EXPECT_EQ(description.m_kind, 2);
-    EXPECT_EQ(description.m_samples_per_pixel, 3);
+    EXPECT_EQ(description.m_planes, 3);
     EXPECT_EQ(graphic.m_opens, 0);
 }
 
