@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "pageobjects/graphicimportinfo.h"
 #include "platform/base/byteorder.h"
+#include "storage/fileutil.h"
 
 void CCutInfo::Store(uint8_t* block) const
 {
@@ -187,3 +190,94 @@ ERRORCODE CCutDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t cou
         m_row = INT32_MAX;
     return error;
 }
+
+namespace {
+
+// Whether the palette file is there, under its name as the storage layer resolves it.
+BOOL CutPaletteExists(const CString& name)
+{
+    char real[CStorageFile::MaxPath];
+    const char* path = CStorageFile::TranslateFileName(name, 0, real);
+    return path && FileExists(path);
+}
+
+}  // namespace
+
+ERRORCODE CCutReader::Examine(const CGraphicImportInfo* info)
+{
+    CBufferedStorageFile file;
+    CStorageDevice* device = nullptr;
+    ERRORCODE e = OpenExamineDevice(info, &file, &device);
+    CCutInfo cut;
+    uint16_t width = 0, height = 0;
+    if (e == ERRORCODE_None)
+        e = ReadCutHeader(device, &width, &height, &cut);
+    file.Close();
+    if (e != ERRORCODE_None)
+        return e;
+    const char* reference = m_record->GetFileReference();
+    cut.m_paletteFound = reference && CutPaletteExists(CutPaletteName(reference)) ? 1 : 0;
+    cut.Store(m_block);
+    m_record->SetExamined(static_cast<int16_t>(width), static_cast<int16_t>(height), g_defaultImageResolution.m_x,
+                          g_defaultImageResolution.m_y);
+    return ERRORCODE_None;
+}
+
+CCutInfo CCutReader::Info() const
+{
+    CCutInfo info;
+    info.Load(m_block);
+    return info;
+}
+
+CCutImageSource::CCutImageSource(CGraphicRecord* record, CStorageDevice* device)
+    : CFormatImageSource(record, device),
+      m_info(Reader<CCutReader>() ? Reader<CCutReader>()->Info() : CCutInfo{}),
+      m_decoder(&m_file, &m_info, Width(), Height())
+{}
+
+ERRORCODE CCutImageSource::GetInfo(CImageInfo* info)
+{
+    info->m_kind = 1;
+    info->m_bits = 8;
+    info->m_planes = 1;
+    info->m_width = static_cast<int16_t>(Width());
+    info->m_height = static_cast<int16_t>(Height());
+    return ERRORCODE_None;
+}
+
+ERRORCODE CCutImageSource::BeginRows(CImagePalette* palette)
+{
+    if (m_open_error != ERRORCODE_None)
+        return ERRORCODE_NoName;
+    if (m_info.m_paletteFound && Triples(palette) && m_record->GetFileReference()) {
+        CBufferedStorageFile pal;
+        pal.SetOpenMode(0);
+        if (pal.SetName(CutPaletteName(m_record->GetFileReference())) == ERRORCODE_None &&
+            ReadCutPalette(&pal, Triples(palette), Entries(palette)))
+            palette->m_filled = 1;
+        pal.Close();
+    }
+    m_file.SetBuffer(2048);
+    return m_decoder.Begin();
+}
+
+ERRORCODE CCutImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t*)
+{
+    ERRORCODE error = m_decoder.ReadRows(first, dest, count);
+    if (CCutReader* reader = Reader<CCutReader>())
+        reader->SetInfo(m_info);
+    return error;
+}
+
+namespace {
+
+CGraphicReader* MakeCutReader(CGraphicRecord* record) { return new (std::nothrow) CCutReader(record); }
+CImageSource* MakeCutSource(CGraphicRecord* record, CStorageDevice* device)
+{
+    return new (std::nothrow) CCutImageSource(record, device);
+}
+
+}  // namespace
+
+void RegisterCutGraphics() { RegisterGraphicKind(GRAPHIC_CUT, &MakeCutReader, &MakeCutSource); }

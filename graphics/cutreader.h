@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "graphics/bytefeed.h"
+#include "graphics/formatsource.h"
+#include "graphics/graphicreader.h"
 #include "graphics/pcxreader.h"
 #include "platform/framework/cstring.h"
 #include "storage/errorcode.h"
@@ -46,3 +48,26 @@ private:
     int32_t m_row = 0;
     int m_point = 0;
 };
+
+// The reader of CUT graphics (kind 10).
+class CCutReader : public CBlockGraphicReader<CCutInfo::kStoredSize> {
+public:
+    using CBlockGraphicReader::CBlockGraphicReader;
+    ERRORCODE Examine(const CGraphicImportInfo* info) override;
+    CCutInfo Info() const;
+    void SetInfo(const CCutInfo& info) { info.Store(m_block); }
+};
+
+class CCutImageSource : public CFormatImageSource {
+public:
+    CCutImageSource(CGraphicRecord* record, CStorageDevice* device);
+    ERRORCODE GetInfo(CImageInfo* info) override;
+    ERRORCODE BeginRows(CImagePalette* palette) override;
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
+
+private:
+    CCutInfo m_info;
+    CCutDecoder m_decoder;
+};
+
+void RegisterCutGraphics();

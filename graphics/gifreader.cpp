@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "pageobjects/graphicimportinfo.h"
 #include "platform/base/byteorder.h"
 
 void CGifInfo::Store(uint8_t* block) const
@@ -494,3 +495,74 @@ void WriteGifFromDib(const BITMAPINFO* info, const uint8_t* bits, CGifOutput& ou
     uint8_t trailer = ';';
     output.Write(&trailer, 1);
 }
+
+ERRORCODE CGifReader::Examine(const CGraphicImportInfo* info)
+{
+    CBufferedStorageFile file;
+    CStorageDevice* device = nullptr;
+    ERRORCODE e = OpenExamineDevice(info, &file, &device);
+    CGifHeader header;
+    if (e == ERRORCODE_None)
+        e = ReadGifHeader(device, &header);
+    file.Close();
+    if (e != ERRORCODE_None)
+        return e;
+    header.m_info.Store(m_block);
+    m_record->SetExamined(header.m_width, header.m_height, g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
+    return ERRORCODE_None;
+}
+
+CGifInfo CGifReader::Info() const
+{
+    CGifInfo info;
+    info.Load(m_block);
+    return info;
+}
+
+CGifImageSource::CGifImageSource(CGraphicRecord* record, CStorageDevice* device)
+    : CFormatImageSource(record, device), m_decoder(&m_file)
+{}
+
+ERRORCODE CGifImageSource::GetInfo(CImageInfo* info)
+{
+    info->m_kind = 1;
+    info->m_bits = 8;
+    info->m_planes = 1;
+    info->m_width = static_cast<int16_t>(Width());
+    info->m_height = static_cast<int16_t>(Height());
+    return ERRORCODE_None;
+}
+
+ERRORCODE CGifImageSource::BeginRows(CImagePalette* palette)
+{
+    if (m_open_error != ERRORCODE_None)
+        return ERRORCODE_NoName;
+    CGifHeader header;
+    if (ERRORCODE error = m_decoder.Examine(&header); error != ERRORCODE_None)
+        return error == ERRORCODE_ShortRead ? ERRORCODE_BadChain : error;
+    // A file changed since it was examined must not write rows of another size.
+    if (static_cast<uint16_t>(header.m_width) != Width() || static_cast<uint16_t>(header.m_height) != Height())
+        return ERRORCODE_BadChain;
+    BOOL filled = FALSE;
+    ERRORCODE error = m_decoder.Begin(Triples(palette), Entries(palette), &filled);
+    if (palette && filled)
+        palette->m_filled = 1;
+    return error;
+}
+
+ERRORCODE CGifImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t*)
+{
+    return m_decoder.ReadRows(first, dest, count);
+}
+
+namespace {
+
+CGraphicReader* MakeGifReader(CGraphicRecord* record) { return new (std::nothrow) CGifReader(record); }
+CImageSource* MakeGifSource(CGraphicRecord* record, CStorageDevice* device)
+{
+    return new (std::nothrow) CGifImageSource(record, device);
+}
+
+}  // namespace
+
+void RegisterGifGraphics() { RegisterGraphicKind(GRAPHIC_GIF, &MakeGifReader, &MakeGifSource); }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/formatsource.h"
+#include "graphics/graphicreader.h"
 #include "graphics/lzwdecoder.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/bufferedstoragefile.h"
@@ -113,3 +115,25 @@ private:
 // Writes an 8-bit bottom-up DIB (with its 256-entry colour table) as GIF87a. Errors arrive
 // as exceptions (the output's, memory).
 void WriteGifFromDib(const BITMAPINFO* info, const uint8_t* bits, CGifOutput& output);
+
+// The reader of GIF graphics (kind 9).
+class CGifReader : public CBlockGraphicReader<CGifInfo::kStoredSize> {
+public:
+    using CBlockGraphicReader::CBlockGraphicReader;
+    ERRORCODE Examine(const CGraphicImportInfo* info) override;
+    CGifInfo Info() const;
+};
+
+class CGifImageSource : public CFormatImageSource {
+public:
+    CGifImageSource(CGraphicRecord* record, CStorageDevice* device);
+    ERRORCODE GetInfo(CImageInfo* info) override;
+    ERRORCODE BeginRows(CImagePalette* palette) override;
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
+    void EndRows() override { m_decoder.End(); }
+
+private:
+    CGifDecoder m_decoder;
+};
+
+void RegisterGifGraphics();

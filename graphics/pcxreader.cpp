@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "pageobjects/graphicimportinfo.h"
 #include "platform/base/byteorder.h"
 
 void CResumePoints::Reset(uint16_t height, uint32_t firstOffset)
@@ -205,3 +207,82 @@ ERRORCODE CPcxDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t cou
         m_row = INT32_MAX;  // stopped inside a row: the next read starts again
     return error;
 }
+
+ERRORCODE CPcxReader::Examine(const CGraphicImportInfo* info)
+{
+    CBufferedStorageFile file;
+    CStorageDevice* device = nullptr;
+    ERRORCODE e = OpenExamineDevice(info, &file, &device);
+    CPcxInfo pcx;
+    uint16_t width = 0, height = 0;
+    if (e == ERRORCODE_None)
+        e = ReadPcxHeader(device, &width, &height, &pcx);
+    file.Close();
+    if (e != ERRORCODE_None)
+        return e;
+    pcx.Store(m_block);
+    m_record->SetExamined(static_cast<int16_t>(width), static_cast<int16_t>(height), g_defaultImageResolution.m_x,
+                          g_defaultImageResolution.m_y);
+    return ERRORCODE_None;
+}
+
+CPcxInfo CPcxReader::Info() const
+{
+    CPcxInfo info;
+    info.Load(m_block);
+    return info;
+}
+
+CPcxImageSource::CPcxImageSource(CGraphicRecord* record, CStorageDevice* device)
+    : CFormatImageSource(record, device),
+      m_info(Reader<CPcxReader>() ? Reader<CPcxReader>()->Info() : CPcxInfo{}),
+      m_decoder(&m_file, &m_info, Width(), Height())
+{}
+
+ERRORCODE CPcxImageSource::GetInfo(CImageInfo* info)
+{
+    int kind = m_decoder.Kind();
+    if (kind < 0)
+        return ERRORCODE_TypeOutOfRange;
+    info->m_kind = static_cast<int16_t>(kind);
+    info->m_bits = static_cast<uint8_t>(m_decoder.Bits());
+    info->m_planes = static_cast<uint8_t>(m_decoder.Planes());
+    info->m_width = static_cast<int16_t>(Width());
+    info->m_height = static_cast<int16_t>(Height());
+    return ERRORCODE_None;
+}
+
+ERRORCODE CPcxImageSource::BeginRows(CImagePalette* palette)
+{
+    if (m_open_error != ERRORCODE_None)
+        return ERRORCODE_NoName;
+    if (m_decoder.RowBytes() != static_cast<uint32_t>(PackedRowBytes()))
+        return ERRORCODE_TypeOutOfRange;
+    BOOL filled = FALSE;
+    m_file.SetBuffer(2048);
+    ERRORCODE error = m_decoder.Begin(Triples(palette), Entries(palette), &filled);
+    if (palette && filled)
+        palette->m_filled = 1;
+    return error;
+}
+
+ERRORCODE CPcxImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t*)
+{
+    ERRORCODE error = m_decoder.ReadRows(first, dest, count);
+    // The points learnt go back to the record's block, stored with it.
+    if (CPcxReader* reader = Reader<CPcxReader>())
+        reader->SetInfo(m_info);
+    return error;
+}
+
+namespace {
+
+CGraphicReader* MakePcxReader(CGraphicRecord* record) { return new (std::nothrow) CPcxReader(record); }
+CImageSource* MakePcxSource(CGraphicRecord* record, CStorageDevice* device)
+{
+    return new (std::nothrow) CPcxImageSource(record, device);
+}
+
+}  // namespace
+
+void RegisterPcxGraphics() { RegisterGraphicKind(GRAPHIC_PCX, &MakePcxReader, &MakePcxSource); }

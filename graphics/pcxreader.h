@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "graphics/bytefeed.h"
+#include "graphics/formatsource.h"
+#include "graphics/graphicreader.h"
 #include "storage/errorcode.h"
 
 // A row whose data starts at a known file offset (0: not learnt yet).
@@ -64,3 +66,26 @@ private:
     int32_t m_row = 0;
     int m_point = 0;
 };
+
+// The reader of PCX graphics (kind 3).
+class CPcxReader : public CBlockGraphicReader<CPcxInfo::kStoredSize> {
+public:
+    using CBlockGraphicReader::CBlockGraphicReader;
+    ERRORCODE Examine(const CGraphicImportInfo* info) override;
+    CPcxInfo Info() const;
+    void SetInfo(const CPcxInfo& info) { info.Store(m_block); }
+};
+
+class CPcxImageSource : public CFormatImageSource {
+public:
+    CPcxImageSource(CGraphicRecord* record, CStorageDevice* device);
+    ERRORCODE GetInfo(CImageInfo* info) override;
+    ERRORCODE BeginRows(CImagePalette* palette) override;
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
+
+private:
+    CPcxInfo m_info;
+    CPcxDecoder m_decoder;
+};
+
+void RegisterPcxGraphics();

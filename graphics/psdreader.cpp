@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "pageobjects/graphicimportinfo.h"
 #include "platform/base/byteorder.h"
 
 namespace {
@@ -340,3 +341,88 @@ ERRORCODE CPsdDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t cou
         m_row = INT32_MAX;  // the channels stopped in different rows: the next read starts again
     return error;
 }
+
+ERRORCODE CPsdReader::Examine(const CGraphicImportInfo* info)
+{
+    CBufferedStorageFile file;
+    CStorageDevice* device = nullptr;
+    ERRORCODE e = OpenExamineDevice(info, &file, &device);
+    CPsdHeader header;
+    CPsdInfo psd;
+    header.m_xResolution = g_defaultImageResolution.m_x;
+    header.m_yResolution = g_defaultImageResolution.m_y;
+    if (e == ERRORCODE_None) {
+        if (device == &file)
+            file.SetBuffer(4096);
+        e = ReadPsdHeader(device, &header, &psd);
+    }
+    file.Close();
+    if (e != ERRORCODE_None)
+        return e;
+    psd.Store(m_block);
+    m_record->SetExamined(static_cast<int16_t>(header.m_width), static_cast<int16_t>(header.m_height),
+                          header.m_xResolution > 0 ? header.m_xResolution : g_defaultImageResolution.m_x,
+                          header.m_yResolution > 0 ? header.m_yResolution : g_defaultImageResolution.m_y);
+    return ERRORCODE_None;
+}
+
+CPsdInfo CPsdReader::Info() const
+{
+    CPsdInfo info;
+    info.Load(m_block);
+    return info;
+}
+
+CPsdImageSource::CPsdImageSource(CGraphicRecord* record, CStorageDevice* device)
+    : CFormatImageSource(record, device),
+      m_info(Reader<CPsdReader>() ? Reader<CPsdReader>()->Info() : CPsdInfo{}),
+      m_decoder(&m_file, &m_info, Width(), Height())
+{}
+
+ERRORCODE CPsdImageSource::GetInfo(CImageInfo* info)
+{
+    int kind = m_info.Kind();
+    if (kind < 0)
+        return ERRORCODE_TypeOutOfRange;
+    info->m_kind = static_cast<int16_t>(kind);
+    info->m_planes = static_cast<uint8_t>(kind == 2 ? 3 : 1);
+    info->m_bits = static_cast<uint8_t>(m_info.m_mode == 0 ? 1 : 8);
+    info->m_width = static_cast<int16_t>(Width());
+    info->m_height = static_cast<int16_t>(Height());
+    if (m_info.HasAlphaChannel()) {
+        info->m_has_mask = 1;
+        info->m_mask_polarity = 1;
+        info->m_mask_bits = static_cast<int16_t>(m_info.m_mode == 0 ? 1 : 8);
+    }
+    return ERRORCODE_None;
+}
+
+ERRORCODE CPsdImageSource::BeginRows(CImagePalette* palette)
+{
+    if (m_open_error != ERRORCODE_None)
+        return ERRORCODE_NoName;
+    BOOL filled = FALSE;
+    ERRORCODE error = m_decoder.Begin(Triples(palette), Entries(palette), &filled);
+    if (error == ERRORCODE_None && m_decoder.RowBytes() != static_cast<uint32_t>(PackedRowBytes()))
+        return ERRORCODE_TypeOutOfRange;
+    if (palette && filled)
+        palette->m_filled = 1;
+    return error;
+}
+
+ERRORCODE CPsdImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* maskDest)
+{
+    return m_decoder.ReadRows(first, dest, count, maskDest);
+}
+
+namespace {
+
+CGraphicReader* MakePsdReader(CGraphicRecord* record) { return new (std::nothrow) CPsdReader(record); }
+CImageSource* MakePsdSource(CGraphicRecord* record, CStorageDevice* device)
+{
+    return new (std::nothrow) CPsdImageSource(record, device);
+}
+
+}  // namespace
+
+void RegisterPsdGraphics() { RegisterGraphicKind(GRAPHIC_PSD, &MakePsdReader, &MakePsdSource); }

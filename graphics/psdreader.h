@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "graphics/bytefeed.h"
+#include "graphics/formatsource.h"
+#include "graphics/graphicreader.h"
 #include "storage/errorcode.h"
 
 // The reader's stored block (56 bytes).
@@ -71,3 +73,26 @@ private:
     uint32_t m_channelStart[CPsdInfo::kMaxChannels] = {};
     uint32_t m_offsets[CPsdInfo::kMaxChannels] = {};
 };
+
+// The reader of Photoshop graphics (kind 18).
+class CPsdReader : public CBlockGraphicReader<CPsdInfo::kStoredSize> {
+public:
+    using CBlockGraphicReader::CBlockGraphicReader;
+    ERRORCODE Examine(const CGraphicImportInfo* info) override;
+    BOOL HasAlphaChannel() override { return Info().HasAlphaChannel(); }
+    CPsdInfo Info() const;
+};
+
+class CPsdImageSource : public CFormatImageSource {
+public:
+    CPsdImageSource(CGraphicRecord* record, CStorageDevice* device);
+    ERRORCODE GetInfo(CImageInfo* info) override;
+    ERRORCODE BeginRows(CImagePalette* palette) override;
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
+
+private:
+    CPsdInfo m_info;
+    CPsdDecoder m_decoder;
+};
+
+void RegisterPsdGraphics();

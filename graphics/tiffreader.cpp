@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "pageobjects/graphicimportinfo.h"
 #include "platform/base/byteorder.h"
 #include "platform/base/muldiv.h"
 #include "storage/blockdecoders.h"
@@ -497,4 +498,112 @@ ERRORCODE CTiffDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t co
     m_summary->m_lastStrip = m_currentStrip;
     m_file.Tell(&m_summary->m_lastPosition);
     return ERRORCODE_None;
+}
+
+ERRORCODE CTiffReader::ReadStoredInfo(CStorageDevice* device)
+{
+    uint8_t block[CTiffSummary::kStoredSize];
+    if (ERRORCODE error = device->Read(block, sizeof block); error != ERRORCODE_None)
+        return error;
+    m_summary.Load(block);
+    return ERRORCODE_None;
+}
+
+ERRORCODE CTiffReader::WriteStoredInfo(CStorageDevice* device)
+{
+    uint8_t block[CTiffSummary::kStoredSize];
+    m_summary.Store(block);
+    return device->Write(block, sizeof block);
+}
+
+ERRORCODE CTiffReader::Examine(const CGraphicImportInfo* info)
+{
+    CBufferedStorageFile file;
+    CStorageDevice* device = nullptr;
+    ERRORCODE e = OpenExamineDevice(info, &file, &device);
+    CTiffSummary summary;
+    int32_t x = 0, y = 0;
+    if (e == ERRORCODE_None)
+        e = ExamineTiff(device, &summary, &x, &y);
+    file.Close();
+    if (e != ERRORCODE_None)
+        return e;
+    m_summary = summary;
+    m_record->SetExamined(static_cast<int16_t>(summary.m_width), static_cast<int16_t>(summary.m_height),
+                          static_cast<int16_t>(std::clamp(x, 1, 32767)), static_cast<int16_t>(std::clamp(y, 1, 32767)));
+    return ERRORCODE_None;
+}
+
+CTiffImageSource::CTiffImageSource(CGraphicRecord* record, CStorageDevice* device) : CFormatImageSource(record, device)
+{
+    if (CTiffReader* reader = Reader<CTiffReader>())
+        m_summary = reader->Summary();
+}
+
+ERRORCODE CTiffImageSource::GetInfo(CImageInfo* info)
+{
+    CTiffDecoder probe(&m_file, &m_summary);
+    int kind = probe.Kind();
+    if (kind < 0)
+        return ERRORCODE_TypeOutOfRange;
+    info->m_kind = static_cast<int16_t>(kind);
+    info->m_bits = static_cast<uint8_t>(std::min<uint16_t>(m_summary.m_bits, 255));
+    info->m_planes = static_cast<uint8_t>(std::min<uint16_t>(m_summary.m_samples, 255));
+    info->m_width = static_cast<int16_t>(m_summary.m_width);
+    info->m_height = static_cast<int16_t>(m_summary.m_height);
+    return ERRORCODE_None;
+}
+
+ERRORCODE CTiffImageSource::BeginRows(CImagePalette* palette)
+{
+    if (m_open_error != ERRORCODE_None)
+        return ERRORCODE_NoName;
+    if (!m_summary.m_loaded)
+        return ERRORCODE_Unexpected;
+    // Rows are as long as the pipeline reserves for them.
+    if (m_summary.m_rowBytes != static_cast<uint32_t>(PackedRowBytes()))
+        return ERRORCODE_TypeOutOfRange;
+    m_decoder.reset(new (std::nothrow) CTiffDecoder(&m_file, &m_summary));
+    if (!m_decoder)
+        return ERRORCODE_OutOfMemory;
+    BOOL filled = FALSE;
+    ERRORCODE error = m_decoder->Begin(Triples(palette), Entries(palette), &filled);
+    if (palette && filled)
+        palette->m_filled = 1;
+    return error;
+}
+
+ERRORCODE CTiffImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t*)
+{
+    if (!m_decoder)
+        return ERRORCODE_Unexpected;
+    ERRORCODE error = m_decoder->ReadRows(first, dest, count);
+    if (CTiffReader* reader = Reader<CTiffReader>()) {
+        reader->Summary().m_lastRowsRead = m_summary.m_lastRowsRead;
+        reader->Summary().m_lastStrip = m_summary.m_lastStrip;
+        reader->Summary().m_lastPosition = m_summary.m_lastPosition;
+    }
+    return error;
+}
+
+void CTiffImageSource::EndRows()
+{
+    if (m_decoder)
+        m_decoder->End();
+}
+
+namespace {
+
+CGraphicReader* MakeTiffReader(CGraphicRecord* record) { return new (std::nothrow) CTiffReader(record); }
+CImageSource* MakeTiffSource(CGraphicRecord* record, CStorageDevice* device)
+{
+    return new (std::nothrow) CTiffImageSource(record, device);
+}
+
+}  // namespace
+
+void RegisterTiffGraphics()
+{
+    RegisterGraphicKind(GRAPHIC_TIFF, &MakeTiffReader, &MakeTiffSource);
+    RegisterGraphicKind(GRAPHIC_TIFF_OLD, &MakeTiffReader, &MakeTiffSource);
 }

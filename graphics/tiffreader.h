@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/formatsource.h"
+#include "graphics/graphicreader.h"
 #include "graphics/lzwdecoder.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/errorcode.h"
@@ -110,3 +112,32 @@ private:
     int32_t m_currentStrip = -1;
     int32_t m_rowsConsumed = 0;
 };
+
+// The reader of TIFF graphics (kinds 2 and 11): its block is the 50-byte summary, stored raw.
+class CTiffReader : public CGraphicReader {
+public:
+    using CGraphicReader::CGraphicReader;
+    ERRORCODE ReadStoredInfo(CStorageDevice* device) override;
+    ERRORCODE WriteStoredInfo(CStorageDevice* device) override;
+    LONG GetStoredInfoSize() override { return CTiffSummary::kStoredSize; }
+    ERRORCODE Examine(const CGraphicImportInfo* info) override;
+    CTiffSummary& Summary() { return m_summary; }
+
+private:
+    CTiffSummary m_summary;
+};
+
+class CTiffImageSource : public CFormatImageSource {
+public:
+    CTiffImageSource(CGraphicRecord* record, CStorageDevice* device);
+    ERRORCODE GetInfo(CImageInfo* info) override;
+    ERRORCODE BeginRows(CImagePalette* palette) override;
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
+    void EndRows() override;
+
+private:
+    CTiffSummary m_summary;
+    std::unique_ptr<CTiffDecoder> m_decoder;
+};
+
+void RegisterTiffGraphics();
