@@ -3,6 +3,7 @@
 #include "graphics/cutreader.h"
 #include "graphics/gifreader.h"
 #include "graphics/graphicreader.h"
+#include "graphics/jpegreader.h"
 #include "graphics/pcxreader.h"
 #include "graphics/psdreader.h"
 #include "graphics/tiffreader.h"
@@ -15,4 +16,5 @@ void RegisterGraphicReaders()
     RegisterPcxGraphics();
     RegisterCutGraphics();
     RegisterPsdGraphics();
+    RegisterJpegGraphics();
 }

@@ -27,6 +27,7 @@ LAYERS = [
     ("platform/resources", ["platform/kernel"]),
     ("platform/outside/dcl", ["platform/base"]),
     ("platform/outside/archive", ["platform/kernel"]),
+    ("platform/outside/jpeg", ["platform/base"]),
     ("platform/gdi", ["platform/kernel"]),
     ("platform/display", ["platform/gdi"]),
     ("platform/user", ["platform/display", "platform/resources"]),
@@ -39,7 +40,7 @@ LAYERS = [
     ("winkit", ["storage", "platform/winframework"]),
     ("pageobjects", ["winkit"]),
     ("text", ["pageobjects"]),
-    ("graphics", ["text"]),
+    ("graphics", ["text", "platform/outside/jpeg"]),
     ("app", ["graphics"]),
     ("view", ["app"]),
     ("controls", ["view"]),
@@ -52,7 +53,7 @@ LAYERS = [
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 SKIPPED_TOP = {"build", "bench", "cmake", "docs", "resources", "scripts"}
-OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$)")
+OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$|jerror\.h$)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
