@@ -147,6 +147,8 @@ Status Decoder::ReadHeader(Source* source, Header* header)
     }
     jpeg_create_decompress(&s.info);
     s.created = true;
+    // Progressive images keep every coefficient: a damaged size must not take the machine.
+    s.info.mem->max_memory_to_use = 256L << 20;
     s.source.pub.init_source = InitSource;
     s.source.pub.fill_input_buffer = FillInput;
     s.source.pub.skip_input_data = SkipInput;
