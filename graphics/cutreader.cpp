@@ -87,15 +87,6 @@ ERRORCODE CCutDecoder::Begin()
     return m_feed.Seek(static_cast<int32_t>(m_info->m_resume.m_points[0].m_offset));
 }
 
-void CCutDecoder::Learn()
-{
-    CResumePoints& r = m_info->m_resume;
-    while (m_point < 8 && m_row == r.m_points[m_point + 1].m_row) {
-        ++m_point;
-        r.m_points[m_point].m_offset = static_cast<uint32_t>(m_feed.Position());
-    }
-}
-
 ERRORCODE CCutDecoder::SkipRow()
 {
     uint8_t count[2];
@@ -104,7 +95,7 @@ ERRORCODE CCutDecoder::SkipRow()
     if (ERRORCODE error = m_feed.Skip(GetLE16(count)); error != ERRORCODE_None)
         return error;
     ++m_row;
-    Learn();
+    m_info->m_resume.Learn(m_feed, m_row, m_point);
     return ERRORCODE_None;
 }
 
@@ -146,30 +137,14 @@ ERRORCODE CCutDecoder::DecodeRow(uint8_t* destination)
     if (c < 0)
         return ERRORCODE_BadChain;
     ++m_row;
-    Learn();
+    m_info->m_resume.Learn(m_feed, m_row, m_point);
     return ERRORCODE_None;
 }
 
 ERRORCODE CCutDecoder::GoTo(int32_t row)
 {
-    CResumePoints& r = m_info->m_resume;
-    if (row < m_row) {
-        m_point = 0;
-        m_row = 0;
-        if (ERRORCODE error = m_feed.Seek(static_cast<int32_t>(r.m_points[0].m_offset)); error != ERRORCODE_None)
-            return error;
-    }
-    if (row > m_row) {
-        int p = m_point;
-        while (p < 8 && r.m_points[p + 1].m_row <= row && r.m_points[p + 1].m_offset != 0)
-            ++p;
-        if (r.m_points[p].m_row > m_row) {
-            if (ERRORCODE error = m_feed.Seek(static_cast<int32_t>(r.m_points[p].m_offset)); error != ERRORCODE_None)
-                return error;
-            m_row = r.m_points[p].m_row;
-            m_point = p;
-        }
-    }
+    if (ERRORCODE error = m_info->m_resume.MoveTowards(m_feed, m_row, m_point, row); error != ERRORCODE_None)
+        return error;
     while (m_row < row)
         if (ERRORCODE error = SkipRow(); error != ERRORCODE_None)
             return error;

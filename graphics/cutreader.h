@@ -39,7 +39,6 @@ public:
 private:
     ERRORCODE DecodeRow(uint8_t* destination);
     ERRORCODE SkipRow();
-    void Learn();
     ERRORCODE GoTo(int32_t row);
 
     CByteFeed m_feed;

@@ -283,6 +283,8 @@ ERRORCODE CGifDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t cou
     const int32_t screenHeight = static_cast<uint16_t>(m_header.m_height);
     if (first < 0 || count < 0 || first + count > screenHeight)
         return ERRORCODE_OutOfRange;
+    if (screenWidth == 0)
+        return ERRORCODE_None;
     const int32_t left = m_header.m_left, top = m_header.m_top;
     const int32_t w = m_header.m_imageWidth, h = m_header.m_imageHeight;
     const int32_t copyWidth = std::max(0, std::min(w, screenWidth - left));

@@ -15,6 +15,37 @@ void CResumePoints::Reset(uint16_t height, uint32_t firstOffset)
     }
 }
 
+ERRORCODE CResumePoints::MoveTowards(CByteFeed& feed, int32_t& row, int& point, int32_t target) const
+{
+    if (target < row) {
+        point = 0;
+        row = 0;
+        if (ERRORCODE error = feed.Seek(static_cast<int32_t>(m_points[0].m_offset)); error != ERRORCODE_None)
+            return error;
+    }
+    if (target > row) {
+        int p = point;
+        while (p < 8 && m_points[p + 1].m_row <= target && m_points[p + 1].m_offset != 0)
+            ++p;
+        if (m_points[p].m_row > row) {
+            if (ERRORCODE error = feed.Seek(static_cast<int32_t>(m_points[p].m_offset)); error != ERRORCODE_None)
+                return error;
+            row = m_points[p].m_row;
+            point = p;
+        }
+    }
+    return ERRORCODE_None;
+}
+
+void CResumePoints::Learn(const CByteFeed& feed, int32_t row, int& point)
+{
+    // Several points share a row in short images: each learns the position.
+    while (point < 8 && row == m_points[point + 1].m_row) {
+        ++point;
+        m_points[point].m_offset = static_cast<uint32_t>(feed.Position());
+    }
+}
+
 void CResumePoints::Store(uint8_t* block) const
 {
     for (int i = 0; i < 9; ++i) {
@@ -66,7 +97,7 @@ ERRORCODE ReadPcxHeader(CStorageDevice* stream, uint16_t* width, uint16_t* heigh
 }
 
 CPcxDecoder::CPcxDecoder(CStorageDevice* device, CPcxInfo* info, uint16_t width, uint16_t height)
-    : m_device(device), m_feed(device), m_info(info), m_width(width), m_height(height)
+    : m_device(device), m_feed(device), m_info(info), m_height(height)
 {
     m_planeRowBytes = (uint32_t(Bits()) * width + 7) / 8;
 }
@@ -113,16 +144,6 @@ ERRORCODE CPcxDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
     return m_feed.Seek(static_cast<int32_t>(m_info->m_resume.m_points[0].m_offset));
 }
 
-void CPcxDecoder::Learn()
-{
-    // Several points share a row in short images: each learns the position.
-    CResumePoints& r = m_info->m_resume;
-    while (m_point < 8 && m_row == r.m_points[m_point + 1].m_row) {
-        ++m_point;
-        r.m_points[m_point].m_offset = static_cast<uint32_t>(m_feed.Position());
-    }
-}
-
 ERRORCODE CPcxDecoder::DecodeRow(uint8_t* destination)
 {
     const uint32_t line = m_info->m_bytesPerLine;
@@ -161,30 +182,14 @@ ERRORCODE CPcxDecoder::DecodeRow(uint8_t* destination)
         }
     }
     ++m_row;
-    Learn();
+    m_info->m_resume.Learn(m_feed, m_row, m_point);
     return ERRORCODE_None;
 }
 
 ERRORCODE CPcxDecoder::GoTo(int32_t row)
 {
-    CResumePoints& r = m_info->m_resume;
-    if (row < m_row) {
-        m_point = 0;
-        m_row = 0;
-        if (ERRORCODE error = m_feed.Seek(static_cast<int32_t>(r.m_points[0].m_offset)); error != ERRORCODE_None)
-            return error;
-    }
-    if (row > m_row) {
-        int p = m_point;
-        while (p < 8 && r.m_points[p + 1].m_row <= row && r.m_points[p + 1].m_offset != 0)
-            ++p;
-        if (r.m_points[p].m_row > m_row) {
-            if (ERRORCODE error = m_feed.Seek(static_cast<int32_t>(r.m_points[p].m_offset)); error != ERRORCODE_None)
-                return error;
-            m_row = r.m_points[p].m_row;
-            m_point = p;
-        }
-    }
+    if (ERRORCODE error = m_info->m_resume.MoveTowards(m_feed, m_row, m_point, row); error != ERRORCODE_None)
+        return error;
     while (m_row < row)
         if (ERRORCODE error = DecodeRow(nullptr); error != ERRORCODE_None)
             return error;

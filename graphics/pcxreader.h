@@ -20,6 +20,12 @@ struct CResumePoint {
 struct CResumePoints {
     CResumePoint m_points[9];
     void Reset(uint16_t height, uint32_t firstOffset);
+    // For a decoder at row and point that wants target: back to point 0 when the target lies
+    // before it, then on to the last learnt point at or before the target; seeks the feed
+    // there. The rows left up to the target are the caller's to skip.
+    ERRORCODE MoveTowards(CByteFeed& feed, int32_t& row, int& point, int32_t target) const;
+    // Notes the feed's position in every point whose row the decoder has just reached.
+    void Learn(const CByteFeed& feed, int32_t row, int& point);
     void Store(uint8_t* block) const;  // 54 bytes
     void Load(const uint8_t* block);
 };
@@ -55,13 +61,12 @@ public:
 private:
     // Decodes one row into destination (null: discards it).
     ERRORCODE DecodeRow(uint8_t* destination);
-    void Learn();
     ERRORCODE GoTo(int32_t row);
 
     CStorageDevice* m_device;
     CByteFeed m_feed;
     CPcxInfo* m_info;
-    uint16_t m_width, m_height;
+    uint16_t m_height;
     uint32_t m_planeRowBytes;
     int32_t m_row = 0;
     int m_point = 0;

@@ -101,7 +101,7 @@ ERRORCODE ReadPsdResources(const CPsdInfo& info, uint16_t id, uint32_t* size, CS
             *size = blockSize;
             return ERRORCODE_None;
         }
-        at += 4 + 2 + nameBytes + 4 + blockSize + (blockSize & 1);
+        at += uint64_t(4 + 2 + 4) + nameBytes + blockSize + (blockSize & 1);
     }
     return ERRORCODE_NotFound;
 }
