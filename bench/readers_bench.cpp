@@ -9,10 +9,6 @@
 //   ratio <what> <peer time / our time>
 // (above 1: ours is faster).
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <magick/MagickCore.h>
-#include <tiffio.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,6 +25,12 @@
 #include "graphics/psdreader.h"
 #include "graphics/tiffreader.h"
 #include "storage/bufferedstoragefile.h"
+
+// The peers' headers come last: they define TRUE and FALSE their own way.
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <magick/MagickCore.h>
+#include <tiffio.h>
 
 namespace {
 

@@ -14,6 +14,8 @@ CLzwDecoder::CLzwDecoder(CStorageDevice* device, int16_t codeSize, BOOL gifOrder
     for (int i = 0; i < m_clearCode; ++i) {
         m_prefix[i] = 0;
         m_suffix[i] = static_cast<uint8_t>(i);
+        m_length[i] = 1;
+        m_first[i] = static_cast<uint8_t>(i);
     }
     StripDecompressorReset();
 }
@@ -40,6 +42,16 @@ void CLzwDecoder::StripDecompressorReset()
 
 int CLzwDecoder::ReadCode()
 {
+    if (m_bitCount < m_codeWidth && m_inputLength - m_inputPos >= 2) {
+        // Two bytes complete any code with what is pending (fewer bits than the code width).
+        uint32_t a = m_input[m_inputPos], b = m_input[m_inputPos + 1];
+        if (m_gifOrder)
+            m_bits |= (a | b << 8) << m_bitCount;
+        else
+            m_bits = (m_bits << 16) | a << 8 | b;
+        m_inputPos = static_cast<uint16_t>(m_inputPos + 2);
+        m_bitCount += 16;
+    }
     while (m_bitCount < m_codeWidth) {
         if (m_inputPos == m_inputLength) {
             uint16_t got = 0;
@@ -108,6 +120,40 @@ void CLzwDecoder::DeliverPending()
     }
 }
 
+void CLzwDecoder::Deliver(int code, int extra)
+{
+    const uint32_t length = m_length[code] + (extra >= 0 ? 1u : 0u);
+    if (m_skip >= length) {
+        m_skip -= length;
+        return;
+    }
+    if (m_skip == 0 && m_wanted >= length) {
+        // Locals: the bytes written could alias any member, which would be read again each time.
+        uint8_t* p = m_destination + length - 1;
+        const int clear = m_clearCode;
+        const uint16_t* prefix = m_prefix;
+        const uint8_t* suffix = m_suffix;
+        if (extra >= 0)
+            *p-- = static_cast<uint8_t>(extra);
+        while (code >= clear) {
+            *p-- = suffix[code];
+            code = prefix[code];
+        }
+        *p = static_cast<uint8_t>(code);
+        m_destination += length;
+        m_wanted -= length;
+        return;
+    }
+    if (extra >= 0) {
+        Expand(code, kMaxCodes);
+        m_stack[kMaxCodes] = static_cast<uint8_t>(extra);
+        ++m_pendingCount;
+    } else {
+        Expand(code, kMaxCodes + 1);
+    }
+    DeliverPending();
+}
+
 ERRORCODE CLzwDecoder::StripDecompressor(uint32_t skip, uint8_t* destination, uint32_t wanted)
 {
     if (!IsReady())
@@ -145,20 +191,19 @@ ERRORCODE CLzwDecoder::StripDecompressor(uint32_t skip, uint8_t* destination, ui
                 m_error = ERRORCODE_BadChain;
                 return m_error;
             }
-            m_previousFirst = Expand(code, kMaxCodes + 1);
+            m_previousFirst = static_cast<uint8_t>(code);
             m_previous = code;
-            DeliverPending();
+            Deliver(code, -1);
             continue;
         }
         uint8_t first;
         if (code < m_nextFree) {
-            first = Expand(code, kMaxCodes + 1);
+            first = m_first[code];
+            Deliver(code, -1);
         } else if (code == m_nextFree && m_nextFree < kMaxCodes) {
             // The string being defined: the previous string and its own first byte.
-            Expand(m_previous, kMaxCodes);
-            m_stack[kMaxCodes] = m_previousFirst;
-            ++m_pendingCount;
             first = m_previousFirst;
+            Deliver(m_previous, first);
         } else {
             m_error = ERRORCODE_BadChain;
             return m_error;
@@ -166,6 +211,8 @@ ERRORCODE CLzwDecoder::StripDecompressor(uint32_t skip, uint8_t* destination, ui
         if (m_nextFree < kMaxCodes) {
             m_prefix[m_nextFree] = static_cast<uint16_t>(m_previous);
             m_suffix[m_nextFree] = first;
+            m_length[m_nextFree] = static_cast<uint16_t>(m_length[m_previous] + 1);
+            m_first[m_nextFree] = m_first[m_previous];
             ++m_nextFree;
             int growAt = m_gifOrder ? m_widthLimit : m_widthLimit - 1;
             if (m_nextFree >= growAt && m_widthLimit < kMaxCodes) {
@@ -175,7 +222,6 @@ ERRORCODE CLzwDecoder::StripDecompressor(uint32_t skip, uint8_t* destination, ui
         }
         m_previous = code;
         m_previousFirst = first;
-        DeliverPending();
     }
     return ERRORCODE_None;
 }

@@ -38,6 +38,8 @@ private:
     // Spells out code onto the stack, ending before index end; answers its first byte.
     uint8_t Expand(int code, int end);
     void DeliverPending();
+    // Delivers the string of code (followed by extra when extra >= 0).
+    void Deliver(int code, int extra);
 
     CStorageDevice* m_device;
     BOOL m_gifOrder;
@@ -67,6 +69,10 @@ private:
 
     uint16_t m_prefix[kMaxCodes] = {};
     uint8_t m_suffix[kMaxCodes] = {};
+    // Each string's length and first byte: whole strings are skipped, or written straight
+    // into the destination, without the stack.
+    uint16_t m_length[kMaxCodes] = {};
+    uint8_t m_first[kMaxCodes] = {};
     uint8_t m_stack[kMaxCodes + 1] = {};
     uint8_t m_input[kInputChunk] = {};
 };

@@ -4,6 +4,7 @@
 #include "graphics/gifreader.h"
 #include "graphics/graphicreader.h"
 #include "graphics/jpegreader.h"
+#include "graphics/pcdreader.h"
 #include "graphics/pcxreader.h"
 #include "graphics/psdreader.h"
 #include "graphics/tiffreader.h"
@@ -17,4 +18,5 @@ void RegisterGraphicReaders()
     RegisterCutGraphics();
     RegisterPsdGraphics();
     RegisterJpegGraphics();
+    RegisterPcdGraphics();
 }
