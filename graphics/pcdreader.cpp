@@ -97,7 +97,7 @@ int16_t OpenPcdFile(int16_t* handle, CGraphicRecord* record, int16_t resolution)
         if (result != photocd::kBusy)
             break;
     }
-    if (result != 0)
+    if (result != 0 || resolution < 0)
         return result;
     result = g_photoCdLibrary.SetResolution(*handle, resolution);
     if (result != 0)
@@ -110,7 +110,8 @@ ERRORCODE CPcdReader::Examine(const CGraphicImportInfo* info)
     const bool forCopy = !info || info->m_compress;
     int16_t index = forCopy ? g_photoCdSettings.m_proof : g_photoCdSettings.m_draft;
     int16_t handle = 0;
-    int16_t result = OpenPcdFile(&handle, m_record, index);
+    // The resolution is chosen once the pack says which it holds.
+    int16_t result = OpenPcdFile(&handle, m_record, -1);
     if (result == 0) {
         uint8_t imageInfo[photocd::kImageInfoSize];
         g_photoCdLibrary.ReadImageInfo(handle, imageInfo);

@@ -62,8 +62,8 @@ public:
     int16_t Resolution() const;
 };
 
-// Opens the record's image at the reader's resolution: 0, -4 without a real path, -1 without
-// the library, or the library's error.
+// Opens the record's image at a resolution (none when below 0): 0, -4 without a real path,
+// -1 without the library, or the library's error.
 int16_t OpenPcdFile(int16_t* handle, CGraphicRecord* record, int16_t resolution);
 
 class CPcdImageSource : public CFormatImageSource {
