@@ -15,7 +15,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD=${ORV_FUZZ_BUILD:-build/fuzz}
-ALL=(metafile bmp dib database records labellayout bundle rcscript blocks ini compoundfile registry wave textrecords graphicrecord gif tiff pcx cut psd jpeg)
+ALL=(metafile bmp dib database records labellayout bundle rcscript blocks ini compoundfile registry wave textrecords graphicrecord gif tiff pcx cut psd jpeg pcd)
 export ORV_DISPLAY=headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
