@@ -40,7 +40,8 @@ void CLzwDecoder::StripDecompressorReset()
     m_error = 0;
 }
 
-int CLzwDecoder::ReadCode()
+// Both run once a code: kept inside the decoding loop.
+__attribute__((always_inline)) inline int CLzwDecoder::ReadCode()
 {
     if (m_bitCount < m_codeWidth && m_inputLength - m_inputPos >= 2) {
         // Two bytes complete any code with what is pending (fewer bits than the code width).
@@ -120,7 +121,7 @@ void CLzwDecoder::DeliverPending()
     }
 }
 
-void CLzwDecoder::Deliver(int code, int extra)
+__attribute__((always_inline)) inline void CLzwDecoder::Deliver(int code, int extra)
 {
     const uint32_t length = m_length[code] + (extra >= 0 ? 1u : 0u);
     if (m_skip >= length) {

@@ -378,6 +378,20 @@ ERRORCODE CTiffDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
     }
     int32_t length = 0;
     m_file.GetLength(&length);
+    m_offsets.clear();
+    if (s.m_stripCount > 1) {
+        const int size = s.m_stripType == kShort ? 2 : 4;
+        const uint64_t end = uint64_t(s.m_stripOffsets) + uint64_t(s.m_stripCount) * size;
+        // An array the file cannot hold is left to fail strip by strip.
+        if (end <= uint64_t(std::max(length, 0)) && m_file.Seek(static_cast<int32_t>(s.m_stripOffsets), 0) == ERRORCODE_None) {
+            std::vector<uint8_t> bytes(size_t(s.m_stripCount) * size);
+            if (m_file.ReadHuge(bytes.data(), static_cast<uint32_t>(bytes.size())) == ERRORCODE_None) {
+                m_offsets.resize(s.m_stripCount);
+                for (uint32_t i = 0; i < s.m_stripCount; ++i)
+                    m_offsets[i] = size == 2 ? Get16(bytes.data() + 2 * i, s.BigEndian()) : Get32(bytes.data() + 4 * i, s.BigEndian());
+            }
+        }
+    }
     m_file.SetBuffer(length > 0 && length <= 64999 ? static_cast<uint16_t>(length) : CBufferedStorageFile::MaxBufferSize);
     m_currentStrip = -1;
     m_summary->m_lastStrip = -1;
@@ -395,6 +409,10 @@ ERRORCODE CTiffDecoder::StripOffset(uint32_t strip, uint32_t* offset)
     }
     if (strip >= s.m_stripCount)
         return ERRORCODE_ShortRead;
+    if (!m_offsets.empty()) {
+        *offset = m_offsets[strip];
+        return ERRORCODE_None;
+    }
     int size = s.m_stripType == kShort ? 2 : 4;
     uint64_t at = uint64_t(s.m_stripOffsets) + uint64_t(strip) * size;
     if (at > INT32_MAX)

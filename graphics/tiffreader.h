@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/formatsource.h"
 #include "graphics/graphicreader.h"
@@ -106,6 +107,9 @@ private:
     CBufferedStorageFile m_file;
     CTiffSummary* m_summary;
     std::unique_ptr<CLzwDecoder> m_lzw;
+    // The strip offsets, read once: looking each one up would move the read buffer away from
+    // the strips every time.
+    std::vector<uint32_t> m_offsets;
     uint16_t m_rowBytes = 0;
     uint16_t m_rowsPerStrip = 1;
     uint8_t m_endBits = 0;
