@@ -245,14 +245,4 @@ ERRORCODE CCutImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, 
     return error;
 }
 
-namespace {
-
-CGraphicReader* MakeCutReader(CGraphicRecord* record) { return new (std::nothrow) CCutReader(record); }
-CImageSource* MakeCutSource(CGraphicRecord* record, CStorageDevice* device)
-{
-    return new (std::nothrow) CCutImageSource(record, device);
-}
-
-}  // namespace
-
-void RegisterCutGraphics() { RegisterGraphicKind(GRAPHIC_CUT, &MakeCutReader, &MakeCutSource); }
+void RegisterCutGraphics() { RegisterFormatKind<CCutReader, CCutImageSource>(GRAPHIC_CUT); }

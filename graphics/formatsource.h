@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
+#include "graphics/graphicreader.h"
 #include "graphics/graphicrecord.h"
 #include "pageobjects/imagesource.h"
 #include "storage/bufferedstoragefile.h"
@@ -35,3 +37,12 @@ protected:
     CBufferedStorageFile m_file;
     ERRORCODE m_open_error = ERRORCODE_None;  // the file could not be prepared (-4 for BeginRows)
 };
+
+// Registers kind with reader R and source S (made from the record and an optional device).
+template <typename R, typename S>
+void RegisterFormatKind(int16_t kind)
+{
+    RegisterGraphicKind(
+        kind, [](CGraphicRecord* record) -> CGraphicReader* { return new (std::nothrow) R(record); },
+        [](CGraphicRecord* record, CStorageDevice* device) -> CImageSource* { return new (std::nothrow) S(record, device); });
+}

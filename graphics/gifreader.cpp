@@ -557,14 +557,4 @@ ERRORCODE CGifImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, 
     return m_decoder.ReadRows(first, dest, count);
 }
 
-namespace {
-
-CGraphicReader* MakeGifReader(CGraphicRecord* record) { return new (std::nothrow) CGifReader(record); }
-CImageSource* MakeGifSource(CGraphicRecord* record, CStorageDevice* device)
-{
-    return new (std::nothrow) CGifImageSource(record, device);
-}
-
-}  // namespace
-
-void RegisterGifGraphics() { RegisterGraphicKind(GRAPHIC_GIF, &MakeGifReader, &MakeGifSource); }
+void RegisterGifGraphics() { RegisterFormatKind<CGifReader, CGifImageSource>(GRAPHIC_GIF); }

@@ -216,14 +216,4 @@ void CJpegImageSource::EndRows()
         m_decoder->End();
 }
 
-namespace {
-
-CGraphicReader* MakeJpegReader(CGraphicRecord* record) { return new (std::nothrow) CJpegReader(record); }
-CImageSource* MakeJpegSource(CGraphicRecord* record, CStorageDevice* device)
-{
-    return new (std::nothrow) CJpegImageSource(record, device);
-}
-
-}  // namespace
-
-void RegisterJpegGraphics() { RegisterGraphicKind(GRAPHIC_JPEG, &MakeJpegReader, &MakeJpegSource); }
+void RegisterJpegGraphics() { RegisterFormatKind<CJpegReader, CJpegImageSource>(GRAPHIC_JPEG); }

@@ -280,14 +280,4 @@ ERRORCODE CPcxImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, 
     return error;
 }
 
-namespace {
-
-CGraphicReader* MakePcxReader(CGraphicRecord* record) { return new (std::nothrow) CPcxReader(record); }
-CImageSource* MakePcxSource(CGraphicRecord* record, CStorageDevice* device)
-{
-    return new (std::nothrow) CPcxImageSource(record, device);
-}
-
-}  // namespace
-
-void RegisterPcxGraphics() { RegisterGraphicKind(GRAPHIC_PCX, &MakePcxReader, &MakePcxSource); }
+void RegisterPcxGraphics() { RegisterFormatKind<CPcxReader, CPcxImageSource>(GRAPHIC_PCX); }

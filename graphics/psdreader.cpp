@@ -415,14 +415,4 @@ ERRORCODE CPsdImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, 
     return m_decoder.ReadRows(first, dest, count, maskDest);
 }
 
-namespace {
-
-CGraphicReader* MakePsdReader(CGraphicRecord* record) { return new (std::nothrow) CPsdReader(record); }
-CImageSource* MakePsdSource(CGraphicRecord* record, CStorageDevice* device)
-{
-    return new (std::nothrow) CPsdImageSource(record, device);
-}
-
-}  // namespace
-
-void RegisterPsdGraphics() { RegisterGraphicKind(GRAPHIC_PSD, &MakePsdReader, &MakePsdSource); }
+void RegisterPsdGraphics() { RegisterFormatKind<CPsdReader, CPsdImageSource>(GRAPHIC_PSD); }

@@ -610,18 +610,8 @@ void CTiffImageSource::EndRows()
         m_decoder->End();
 }
 
-namespace {
-
-CGraphicReader* MakeTiffReader(CGraphicRecord* record) { return new (std::nothrow) CTiffReader(record); }
-CImageSource* MakeTiffSource(CGraphicRecord* record, CStorageDevice* device)
-{
-    return new (std::nothrow) CTiffImageSource(record, device);
-}
-
-}  // namespace
-
 void RegisterTiffGraphics()
 {
-    RegisterGraphicKind(GRAPHIC_TIFF, &MakeTiffReader, &MakeTiffSource);
-    RegisterGraphicKind(GRAPHIC_TIFF_OLD, &MakeTiffReader, &MakeTiffSource);
+    RegisterFormatKind<CTiffReader, CTiffImageSource>(GRAPHIC_TIFF);
+    RegisterFormatKind<CTiffReader, CTiffImageSource>(GRAPHIC_TIFF_OLD);
 }
