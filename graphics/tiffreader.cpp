@@ -366,6 +366,9 @@ ERRORCODE CTiffDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
             }
         }
     }
+    // Modified Huffman rows are one bit a pixel: other depths would not fit the rows it writes.
+    if (Kind() < 0 || (s.m_compression == 2 && (s.m_bits != 1 || s.m_samples != 1)))
+        return ERRORCODE_TypeOutOfRange;
     m_rowBytes = s.m_rowBytes;
     m_rowsPerStrip = s.m_rowsPerStrip ? s.m_rowsPerStrip : std::max<uint16_t>(s.m_height, 1);
     m_endBits = (s.m_width & 7) ? static_cast<uint8_t>(255 >> (s.m_width & 7)) : 0;

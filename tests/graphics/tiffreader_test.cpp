@@ -343,6 +343,14 @@ TEST(TiffReader, RefusedAndDamagedFiles)
                          b.Add(273, 4, 1, s);
                      }),
                      ERRORCODE_TypeOutOfRange});
+    cases.push_back({"modified Huffman of 8 bits", build([](TiffBuilder& b, uint32_t s) {
+                         b.Add(256, 3, 1, 2);
+                         b.Add(257, 3, 1, 2);
+                         b.Add(258, 3, 1, 8);
+                         b.Add(259, 3, 1, 2);
+                         b.Add(273, 4, 1, s);
+                     }),
+                     ERRORCODE_TypeOutOfRange});
     cases.push_back({"strip past the end", build([](TiffBuilder& b, uint32_t) {
                          b.Add(256, 3, 1, 200);
                          b.Add(257, 3, 1, 2);
