@@ -180,7 +180,9 @@ TEST(GifWriter, FilesReadBackByGiflibAndImageMagick)
 std::vector<uint8_t> Rework(std::vector<uint8_t> gif, int screenW, int screenH, int left, int top, bool local)
 {
     std::vector<uint8_t> table(gif.begin() + 13, gif.begin() + 13 + 768);
-    std::vector<uint8_t> out(gif.begin(), gif.begin() + 13);
+    std::vector<uint8_t> out;
+    out.reserve(gif.size() + 2 * table.size());
+    out.assign(gif.begin(), gif.begin() + 13);
     PutLE16(out.data() + 6, static_cast<uint16_t>(screenW));
     PutLE16(out.data() + 8, static_cast<uint16_t>(screenH));
     out[11] = 3;  // background index
