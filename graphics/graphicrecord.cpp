@@ -67,6 +67,24 @@ void FreeText(char*& text)
     text = nullptr;
 }
 
+// A new file-data record holding the whole device; nothing is left behind when that fails.
+ERRORCODE NewFileData(CRecordDatabase* database, CStorageDevice* device, LONG* number)
+{
+    CDatabaseRecord* record = nullptr;
+    ERRORCODE e = database->NewRecord(kFileDataType, 0, &record);
+    if (e != ERRORCODE_None || !record)
+        return e ? e : ERRORCODE_Unexpected;
+    auto* data = dynamic_cast<CFileDataRecord*>(record);
+    e = data ? data->ImportDevice(device) : ERRORCODE_WrongType;
+    if (e != ERRORCODE_None) {
+        DeleteLockedRecord(record);
+        return e;
+    }
+    *number = record->GetNumber();
+    ReleaseRecord(record, TRUE);
+    return ERRORCODE_None;
+}
+
 }  // namespace
 
 void SetGraphicCacheHook(CGraphicCacheHook* hook) { g_cacheHook = hook; }
@@ -469,25 +487,22 @@ ERRORCODE CGraphicRecord::EmbedFileCopy(CStorageDevice* device)
         m_embedded = 0;
         MarkRecordChanged(this);
     }
-    CDatabaseRecord* record = nullptr;
     ERRORCODE e;
     if (device) {
-        e = m_database->NewRecord(kFileDataType, 0, &record);
-        if (e == ERRORCODE_None) {
-            auto* data = dynamic_cast<CFileDataRecord*>(record);
-            e = data ? data->ImportDevice(device) : ERRORCODE_WrongType;
-            if (e != ERRORCODE_None) {
-                DeleteLockedRecord(record);
-                return e;
-            }
-        }
+        e = NewFileData(m_database, device, &m_embedded);
     } else {
+        // The record copies the named file itself.
+        CDatabaseRecord* record = nullptr;
         e = m_database->NewRecord(kFileDataType, reinterpret_cast<LPARAM>(m_file_reference), &record);
+        if (e == ERRORCODE_None && !record)
+            e = m_database->m_lastError ? m_database->m_lastError : ERRORCODE_Unexpected;
+        if (e == ERRORCODE_None) {
+            m_embedded = record->GetNumber();
+            ReleaseRecord(record, TRUE);
+        }
     }
-    if (e != ERRORCODE_None || !record)
-        return e ? e : (m_database->m_lastError ? m_database->m_lastError : ERRORCODE_Unexpected);
-    m_embedded = record->GetNumber();
-    ReleaseRecord(record, TRUE);
+    if (e != ERRORCODE_None)
+        return e;
     MarkRecordChanged(this);
     return ERRORCODE_None;
 }
@@ -573,6 +588,15 @@ ERRORCODE CGraphicRecord::CopyFrom(CDatabaseRecord* sourceRecord)
     return e;
 }
 
+ERRORCODE CGraphicRecord::QueriedSource(BOOL useCompressed, CStorageDevice* device, std::unique_ptr<CImageSource>* source,
+                                        CImageInfo* info)
+{
+    source->reset(CreateImageSource(useCompressed, device));
+    if (!*source)
+        return ERRORCODE_TypeOutOfRange;
+    return (*source)->QueryInfo(info);
+}
+
 CImageSource* CGraphicRecord::CreateImageSource(BOOL useCompressed, CStorageDevice* device)
 {
     if (useCompressed && m_compressed) {
@@ -587,11 +611,9 @@ ERRORCODE CGraphicRecord::BuildCompressedImage(CStorageDevice* device)
 {
     if (m_compressed)
         return ERRORCODE_None;
-    std::unique_ptr<CImageSource> source(CreateImageSource(FALSE, device));
-    if (!source)
-        return ERRORCODE_TypeOutOfRange;
+    std::unique_ptr<CImageSource> source;
     CImageInfo info;
-    ERRORCODE e = source->QueryInfo(&info);
+    ERRORCODE e = QueriedSource(FALSE, device, &source, &info);
     if (e != ERRORCODE_None)
         return e;
     if (info.m_kind != 2 || info.m_height <= 0 || info.m_row_bytes <= 0)
@@ -646,28 +668,17 @@ ERRORCODE CGraphicRecord::BuildCompressedImage(CStorageDevice* device)
         (e = block.WriteHuge(header.data(), static_cast<uint32_t>(header.size()))) != ERRORCODE_None ||
         (e = block.Seek(0, 0)) != ERRORCODE_None)
         return e;
-    CDatabaseRecord* record = nullptr;
-    if ((e = m_database->NewRecord(kFileDataType, 0, &record)) != ERRORCODE_None || !record)
-        return e ? e : ERRORCODE_Unexpected;
-    auto* data = dynamic_cast<CFileDataRecord*>(record);
-    e = data ? data->ImportDevice(&block) : ERRORCODE_WrongType;
-    if (e != ERRORCODE_None) {
-        DeleteLockedRecord(record);
+    if ((e = NewFileData(m_database, &block, &m_compressed)) != ERRORCODE_None)
         return e;
-    }
-    m_compressed = record->GetNumber();
-    ReleaseRecord(record, TRUE);
     MarkRecordChanged(this);
     return ERRORCODE_None;
 }
 
 ERRORCODE CGraphicRecord::ExportAsBmp(CStorageDevice* device)
 {
-    std::unique_ptr<CImageSource> source(CreateImageSource(TRUE, nullptr));
-    if (!source)
-        return ERRORCODE_TypeOutOfRange;
+    std::unique_ptr<CImageSource> source;
     CImageInfo info;
-    ERRORCODE e = source->QueryInfo(&info);
+    ERRORCODE e = QueriedSource(TRUE, nullptr, &source, &info);
     if (e != ERRORCODE_None)
         return e;
     const bool rgb = info.m_kind == 2;

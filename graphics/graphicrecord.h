@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "graphics/graphicreader.h"
 #include "pageobjects/graphicimportinfo.h"
@@ -157,6 +158,9 @@ public:
     BITMAPINFOHEADER* m_bitmap = nullptr;  // a kind-0 graphic's bitmap, not owned
 
 private:
+    // The image source of CreateImageSource with its description queried.
+    ERRORCODE QueriedSource(BOOL useCompressed, CStorageDevice* device, std::unique_ptr<CImageSource>* source,
+                            CImageInfo* info);
     void StoreInfo(uint8_t out[kInfoSize]) const;
     void LoadInfo(const uint8_t in[kInfoSize]);
     void FreeMask();

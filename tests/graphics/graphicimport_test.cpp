@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/bytedevice.h"
+#include "graphics/graphicfilesource.h"
 #include "graphics/graphicrecord.h"
 #include "graphics/storedimagesource.h"
 #include "pageobjects/bmpfile.h"
@@ -25,6 +26,7 @@
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/storage/support/temp_directory.h"
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -284,7 +286,7 @@ TEST_P(CompressedImage, StripsReadBackEqualToTheFileAndBadHeadersAreRefused)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CompressedImage,
                          ::testing::Values(StripCase{16, 1001, 2, 1000}, StripCase{160, 100, 1, 100},
-                                           StripCase{1000, 20, 2, 16}),
+                                           StripCase{1000, 20, 2, 16}, StripCase{16001, 2, 2, 1}),
                          [](const ::testing::TestParamInfo<StripCase>& p) {
                              return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
                          });
@@ -500,23 +502,6 @@ TEST(GraphicRefresh, AChangedStampReExaminesTheFile)
     EXPECT_EQ(GetGraphicFileStamp(path.c_str()), kMissingFileStamp);
 }
 
-TEST(GraphicExport, TheDecodedImageIsWrittenAsABmpFile)
-{
-    CTestDirectory dir;
-    for (int bits : {8, 24}) {
-        const std::string path = dir.File("source" + std::to_string(bits) + ".bmp");
-        WriteFile(path, BmpFile(7, 3, bits));
-        GraphicDocument doc;
-        const LONG number = doc.Import(path);
-        ASSERT_GT(number, 0);
-        CGraphicRecord* graphic = doc.Lock(number);
-        CByteBlockDevice out;
-        ASSERT_EQ(graphic->ExportAsBmp(&out), ERRORCODE_None);
-        ReleaseRecord(graphic);
-        EXPECT_EQ(out.Bytes(), BmpFile(7, 3, bits)) << bits;  // the same layout as the test's writer
-    }
-}
-
 TEST(GraphicEmbed, PhotoCdGraphicsAreNeverEmbedded)
 {
     CGraphicRecord record(0, nullptr, CGraphicRecord::kType, nullptr, 0);
@@ -547,4 +532,115 @@ TEST(StoredImage, ABlockFromAnotherWriterReads)
             const int stored = info.m_bottom_up ? 4 - y : y;
             EXPECT_EQ(rows[static_cast<size_t>(y * 12 + x)], (x * 7 + stored * 3) & 255) << y << "," << x;
         }
+}
+
+// The decoded image written as a BMP file: the layout of the test's own writer, and read by
+// ImageMagick with the pixels the picture has.
+TEST(GraphicExport, TheDecodedImageIsWrittenAsABmpFile)
+{
+    CTestDirectory dir;
+    for (int bits : {8, 24}) {
+        const std::string path = dir.File("picture" + std::to_string(bits) + ".bmp");
+        WriteFile(path, BmpFile(9, 4, bits));
+        GraphicDocument doc;
+        const LONG number = doc.Import(path);
+        ASSERT_GT(number, 0);
+        CGraphicRecord* graphic = doc.Lock(number);
+        CByteBlockDevice out;
+        ASSERT_EQ(graphic->ExportAsBmp(&out), ERRORCODE_None);
+        ReleaseRecord(graphic);
+        EXPECT_EQ(out.Bytes(), BmpFile(9, 4, bits)) << bits;
+        const std::string exported = dir.File("exported" + std::to_string(bits) + ".bmp");
+        WriteFile(exported, out.Bytes());
+        const std::string rgb = dir.File("exported" + std::to_string(bits) + ".rgb");
+        const int rc = RunTool({"convert", exported, "-depth", "8", "rgb:-"}, "", rgb);
+        if (rc == -1)
+            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        ASSERT_EQ(rc, 0);
+        std::ifstream in(rgb, std::ios::binary);
+        const Bytes pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(pixels.size(), 9u * 4 * 3);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const uint8_t* p = &pixels[static_cast<size_t>((y * 9 + x) * 3)];
+                const int v = PixelValue(x, y);
+                // 24 bits: channels v + 2, v + 1, v stored blue first; 8 bits: entry v of the table.
+                const int red = bits == 24 ? (v + 2) & 0xFF : v, green = bits == 24 ? (v + 1) & 0xFF : 255 - v,
+                          blue = bits == 24 ? v : v / 2;
+                ASSERT_EQ(p[0], red) << bits << " bits, " << x << "," << y;
+                ASSERT_EQ(p[1], green) << bits << " bits, " << x << "," << y;
+                ASSERT_EQ(p[2], blue) << bits << " bits, " << x << "," << y;
+            }
+    }
+}
+
+// A copy of more strips than the stored source reads is still kept, and the picture is then
+// read from its file.
+TEST(CompressedImageLimits, MoreThan256StripsFallBackToTheFile)
+{
+    CTestDirectory dir;
+    const std::string path = dir.File("tall.bmp");
+    WriteFile(path, BmpFile(8001, 257, 24));  // rows of 24003 bytes: one row a strip
+    GraphicDocument doc;
+    const LONG number = doc.Import(path, 0, 1);
+    ASSERT_GT(number, 0) << doc.db->m_lastError;
+    CGraphicRecord* graphic = doc.Lock(number);
+    ASSERT_NE(graphic->m_compressed, 0);
+    EXPECT_EQ(GetLE32(FileDataBytes(doc.db.get(), graphic->m_compressed).data()), 257u);
+    std::unique_ptr<CImageSource> source(graphic->CreateImageSource(TRUE, nullptr));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(dynamic_cast<CStoredImageSource*>(source.get()), nullptr);
+    CImageInfo info;
+    ASSERT_EQ(source->QueryInfo(&info), ERRORCODE_None);
+    EXPECT_EQ(info.m_height, 257);
+    source.reset();
+    ReleaseRecord(graphic);
+}
+
+namespace {
+
+// A source that reports the first byte of its file as its width.
+struct FirstByteSource : CGraphicFileSource {
+    using CGraphicFileSource::CGraphicFileSource;
+    ERRORCODE GetInfo(CImageInfo* info) override
+    {
+        if (OpenError() != ERRORCODE_None)
+            return OpenError();
+        uint8_t b = 0;
+        ERRORCODE e = File()->Seek(1, 0);
+        if (e == ERRORCODE_None)
+            e = File()->Read(&b, 1);
+        info->m_bits = 8;
+        info->m_planes = 1;
+        info->m_width = b;
+        info->m_height = 1;
+        return e;
+    }
+    ERRORCODE BeginRows(CImagePalette*) override { return ERRORCODE_None; }
+    ERRORCODE ReadRow(int32_t, uint8_t*, int32_t, uint8_t*) override { return ERRORCODE_None; }
+};
+
+}  // namespace
+
+TEST(GraphicFileSource, ReadsAViewOfTheDeviceOrTheRecordsFile)
+{
+    CTestDirectory dir;
+    const std::string path = dir.File("source.bmp");
+    WriteFile(path, BmpFile(4, 2, 8));
+    GraphicDocument doc;
+    const LONG number = doc.Import(path, 1);
+    ASSERT_GT(number, 0);
+    std::remove(path.c_str());
+    CGraphicRecord* graphic = doc.Lock(number);
+    CImageInfo info;
+    {
+        FirstByteSource fromRecord(graphic, nullptr);  // the embedded copy
+        ASSERT_EQ(fromRecord.QueryInfo(&info), ERRORCODE_None);
+        EXPECT_EQ(info.m_width, 'M');
+    }
+    CByteBlockDevice device(Bytes{'x', 42, 'z'});
+    FirstByteSource fromDevice(graphic, &device);
+    ASSERT_EQ(fromDevice.QueryInfo(&info), ERRORCODE_None);
+    EXPECT_EQ(info.m_width, 42);
+    ReleaseRecord(graphic);
 }
