@@ -1,22 +1,22 @@
-// What the image sources of the file formats share: the graphic's file, read through a view
-// of an open device when one is given, else prepared by the record (embedded copy, cached
-// copy or the file by name), and the palette buffer as RGB triples.
+// What the image sources of the file formats share beyond their file: the record's reader,
+// its size, the palette buffer as RGB triples, and the registration of a kind.
 #pragma once
 
 #include <cstdint>
 #include <new>
 
+#include "graphics/graphicfilesource.h"
 #include "graphics/graphicreader.h"
 #include "graphics/graphicrecord.h"
 #include "pageobjects/imagesource.h"
-#include "storage/bufferedstoragefile.h"
 
-class CFormatImageSource : public CImageSource {
+class CFormatImageSource : public CGraphicFileSource {
 public:
-    ~CFormatImageSource() override;
+    // Buffers go before the file closes.
+    ~CFormatImageSource() override { EndRead(); }
 
 protected:
-    CFormatImageSource(CGraphicRecord* record, CStorageDevice* device);
+    CFormatImageSource(CGraphicRecord* record, CStorageDevice* device) : CGraphicFileSource(record, device) {}
 
     // The record's reader when it is of type R.
     template <typename R>
@@ -32,10 +32,6 @@ protected:
     // The record's size, as the rows of the source have it.
     uint16_t Width() const { return m_record ? static_cast<uint16_t>(m_record->m_width) : 0; }
     uint16_t Height() const { return m_record ? static_cast<uint16_t>(m_record->m_height) : 0; }
-
-    CGraphicRecord* m_record;
-    CBufferedStorageFile m_file;
-    ERRORCODE m_open_error = ERRORCODE_None;  // the file could not be prepared (-4 for BeginRows)
 };
 
 // Registers kind with reader R and source S (made from the record and an optional device).
