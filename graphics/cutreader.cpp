@@ -213,12 +213,7 @@ CCutImageSource::CCutImageSource(CGraphicRecord* record, CStorageDevice* device)
 
 ERRORCODE CCutImageSource::GetInfo(CImageInfo* info)
 {
-    info->m_kind = 1;
-    info->m_bits = 8;
-    info->m_planes = 1;
-    info->m_width = static_cast<int16_t>(Width());
-    info->m_height = static_cast<int16_t>(Height());
-    return ERRORCODE_None;
+    return Describe(info, 1, 8, 1);
 }
 
 ERRORCODE CCutImageSource::BeginRows(CImagePalette* palette)

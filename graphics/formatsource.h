@@ -32,6 +32,16 @@ protected:
     // The record's size, as the rows of the source have it.
     uint16_t Width() const { return m_record ? static_cast<uint16_t>(m_record->m_width) : 0; }
     uint16_t Height() const { return m_record ? static_cast<uint16_t>(m_record->m_height) : 0; }
+    // The description's depth, with the record's size.
+    ERRORCODE Describe(CImageInfo* info, int kind, int bits, int planes) const
+    {
+        info->m_kind = static_cast<int16_t>(kind);
+        info->m_bits = static_cast<uint8_t>(bits);
+        info->m_planes = static_cast<uint8_t>(planes);
+        info->m_width = static_cast<int16_t>(Width());
+        info->m_height = static_cast<int16_t>(Height());
+        return ERRORCODE_None;
+    }
 };
 
 // Registers kind with reader R and source S (made from the record and an optional device).

@@ -174,13 +174,8 @@ ERRORCODE CJpegImageSource::GetInfo(CImageInfo* info)
 {
     CJpegReader* reader = Reader<CJpegReader>();
     int components = reader ? reader->Components() : 1;
-    info->m_kind = static_cast<int16_t>(components == 1 ? 1 : 2);
-    info->m_bits = 8;
-    info->m_planes = static_cast<uint8_t>(components);
     info->m_red_offset = 2;
-    info->m_width = static_cast<int16_t>(Width());
-    info->m_height = static_cast<int16_t>(Height());
-    return ERRORCODE_None;
+    return Describe(info, components == 1 ? 1 : 2, 8, components);
 }
 
 ERRORCODE CJpegImageSource::BeginRows(CImagePalette*)

@@ -149,13 +149,8 @@ CPcdImageSource::~CPcdImageSource() { EndRead(); }
 
 ERRORCODE CPcdImageSource::GetInfo(CImageInfo* info)
 {
-    info->m_kind = 2;
-    info->m_bits = 8;
-    info->m_planes = 3;
     info->m_red_offset = 2;
-    info->m_width = static_cast<int16_t>(Width());
-    info->m_height = static_cast<int16_t>(Height());
-    return ERRORCODE_None;
+    return Describe(info, 2, 8, 3);
 }
 
 ERRORCODE CPcdImageSource::BeginRows(CImagePalette*)

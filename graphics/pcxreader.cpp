@@ -249,12 +249,7 @@ ERRORCODE CPcxImageSource::GetInfo(CImageInfo* info)
     int kind = m_decoder.Kind();
     if (kind < 0)
         return ERRORCODE_TypeOutOfRange;
-    info->m_kind = static_cast<int16_t>(kind);
-    info->m_bits = static_cast<uint8_t>(m_decoder.Bits());
-    info->m_planes = static_cast<uint8_t>(m_decoder.Planes());
-    info->m_width = static_cast<int16_t>(Width());
-    info->m_height = static_cast<int16_t>(Height());
-    return ERRORCODE_None;
+    return Describe(info, kind, m_decoder.Bits(), m_decoder.Planes());
 }
 
 ERRORCODE CPcxImageSource::BeginRows(CImagePalette* palette)
