@@ -271,7 +271,8 @@ TEST(RotatedSource, RowsOutsideTheWindowAndFlipsTurnTheAngle)
 // Printing at source depth: a turned picture's bands are as wide as its box, not the image.
 TEST(RotatedSource, SourceDepthBandsOfATurnedPictureAreAsWideAsTheBox)
 {
-    CMemoryImageSource source(40, 8, 3, [](int x, int, int c) { return c == 0 ? x * 6 : 100; });
+    // Far wider than its box, so that bands of the image's width would stretch the box rows.
+    CMemoryImageSource source(200, 8, 3, [](int x, int, int c) { return c == 0 ? x * 255 / 199 : 100; });
     Device d(80, 80, 24);
     const double angle = 30 * M_PI / 180;
     PictureRenderSettings s = Placed(TurnedBox(40, 40, 40, 8, angle), 0, angle);
@@ -280,7 +281,8 @@ TEST(RotatedSource, SourceDepthBandsOfATurnedPictureAreAsWideAsTheBox)
     ASSERT_EQ(RenderImage(s, kAll, nullptr, &source, &d.rc, nullptr), nullptr);
     // The box's centre shows the picture's centre, its corners nothing of it.
     EXPECT_EQ(GetBValue(d.target.Pixel(40, 40)), 100);
-    EXPECT_NEAR(GetRValue(d.target.Pixel(40, 40)), 120, 12);
+    EXPECT_NEAR(GetRValue(d.target.Pixel(40, 40)), 128, 12);
+    EXPECT_EQ(d.target.Pixel(25, 25), RGB(255, 255, 255));  // a corner of the box
 }
 
 // Interrupting at every device row, or cancelling now and then, and resuming each time gives
