@@ -295,8 +295,14 @@ CRenderResult* RenderImage(const PictureRenderSettings& picture, const RECT& upd
         return SetRenderError(resume, RENDER_ERROR, static_cast<WORD>(ERRORCODE_OutOfMemory));
     }
     CImageInfo info;
-    if (const ERRORCODE e = adapter->GetInfo(&info))
+    if (const ERRORCODE e = adapter->GetInfo(&info)) {
+        // A file that is gone gets the record's missing-graphic handling, as when reading fails.
+        if ((e == ERRORCODE_NotFound || e == ERRORCODE_NoName) && record) {
+            DeleteRenderResult(resume);
+            return record->LocateMissingGraphic(picture.object);
+        }
         return SetRenderError(resume, RENDER_ERROR, static_cast<WORD>(e));
+    }
 
     int16_t rasterType = context->m_rasterType, bits = context->m_bitsPerPixel, planes = context->m_planes;
     int16_t dither = picture.dither;
