@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternate.h"
 #include "graphics/imagerenderer.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/gdi/wingdi.h"
@@ -73,46 +74,7 @@ CPictureSource& Source()
     return source;
 }
 
-struct Result {
-    std::string what;
-    double ours = 0, peer = 0;
-};
-std::vector<Result> s_results;
-
-double Seconds(const std::function<void()>& work)
-{
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Alternate(benchmark::State& state, const char* what, const std::function<void()>& ours,
-               const std::function<void()>& peer)
-{
-    Result r{what, 0, 0};
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double a, b;
-        if (oursFirst) {
-            a = Seconds(ours);
-            b = Seconds(peer);
-        } else {
-            b = Seconds(peer);
-            a = Seconds(ours);
-        }
-        oursFirst = !oursFirst;
-        r.ours += a;
-        r.peer += b;
-        state.SetIterationTime(a + b);
-    }
-    if (state.iterations() > 0) {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ours_ms"] = r.ours / n * 1000;
-        state.counters["peer_ms"] = r.peer / n * 1000;
-        std::erase_if(s_results, [&](const Result& old) { return old.what == r.what; });
-        s_results.push_back(r);
-    }
-}
+using orvbench::Alternate;
 
 // A page DIB context of the given depth (8 bits: the program's colour table).
 struct OurPage {
@@ -219,9 +181,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n");
-    for (const Result& r : s_results)
-        if (r.ours > 0)
-            std::printf("ratio %s %.2f\n", r.what.c_str(), r.peer / r.ours);
+    orvbench::PrintRatios();
     return 0;
 }
