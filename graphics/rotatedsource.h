@@ -50,5 +50,4 @@ private:
     int32_t m_rows_per_window = 1;
     // The upright rows the current window reaches.
     std::vector<uint8_t> m_upright;
-    int32_t m_upright_first = 0, m_upright_end = 0;
 };
