@@ -235,17 +235,13 @@ ERRORCODE CPictureObject::CopyFrom(CDocumentObject* sourceObject)
         return err;
     }
     // Another document: the graphic record comes along as a copy of its own there.
+    const LONG number = m_picture.m_graphic;
     m_picture.m_graphic = 0;
     ERRORCODE e = ERRORCODE_None;
-    CGraphicRecord* record = source->LockGraphicRecord(&e);
-    if (!record)
-        return e;
-    CDatabaseRecord* copy = record->Duplicate(m_database, &e);
-    ReleaseRecordReadOnly(record);
-    if (!copy)
+    const LONG copy = source->m_database->DuplicateRecord(number, m_database, &e);
+    if (copy <= 0)
         return e ? e : ERRORCODE_Unexpected;
-    SetGraphicRecord(copy->GetNumber());
-    ReleaseRecord(copy, TRUE);
+    SetGraphicRecord(copy);
     return err;
 }
 

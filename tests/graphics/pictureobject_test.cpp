@@ -232,4 +232,48 @@ TEST_F(PictureDocument, APastedDibBecomesARealPicture)
     picture->ReleaseReferences();
 }
 
+TEST_F(PictureDocument, CopiesShareTheRecordInTheirDocumentAndTakeACopyIntoAnother)
+{
+    const std::string path = WriteBmp("travel.bmp", 8, 4);
+    CGraphicImportInfo info;
+    info.m_fileName = path.c_str();
+    info.m_flags = 0;
+    info.m_embed = 1;
+    CDocumentObject* made = nullptr;
+    ASSERT_EQ(db->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &made), 0);
+    std::unique_ptr<CPictureObject> picture(dynamic_cast<CPictureObject*>(made));
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 50, 30);
+    auto uses = [](CPictureObject* p) {
+        CGraphicRecord* r = p->LockGraphicRecord();
+        const int n = r ? r->m_useCount : -1;
+        if (r)
+            ReleaseRecordReadOnly(r);
+        return n;
+    };
+    CPictureObject same(db.get());
+    ASSERT_EQ(same.CopyFrom(picture.get()), 0);
+    EXPECT_EQ(same.m_picture.m_graphic, picture->m_picture.m_graphic);
+    EXPECT_EQ(uses(picture.get()), 2);
+    same.ReleaseReferences();
+    EXPECT_EQ(uses(picture.get()), 1);
+
+    std::remove(path.c_str());  // the embedded copy travels without the file
+    CByteVectorDevice otherDevice;
+    CDocumentDatabase other(&otherDevice, nullptr);
+    other.RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+    ASSERT_EQ(other.CreateNew(0), 0);
+    ReleaseRecord(other.NewRecord(1, 0));
+    ReleaseRecord(other.NewRecord(2, 0), TRUE);
+    CPictureObject copy(&other);
+    ASSERT_EQ(copy.CopyFrom(picture.get()), 0);
+    EXPECT_GT(copy.m_picture.m_graphic, 0);
+    EXPECT_EQ(uses(&copy), 1);
+    ASSERT_EQ(copy.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(At(12, 20), kRed);
+    EXPECT_EQ(At(48, 20), kBlue);
+    copy.ReleaseReferences();
+    picture->ReleaseReferences();
+}
+
 }  // namespace
