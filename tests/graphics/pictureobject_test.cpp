@@ -276,4 +276,36 @@ TEST_F(PictureDocument, CopiesShareTheRecordInTheirDocumentAndTakeACopyIntoAnoth
     picture->ReleaseReferences();
 }
 
+// A graphic record holding a one-bit image of 9 x 2 pixels (rows of 2 bytes).
+TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
+{
+    const Bytes stored = {
+        32, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 96, 0, 96, 0, 9, 0, 2, 0, 1, 0,  // kind 1, 9 x 2, state 1
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        4, 0, 'o', 'n', 'e', 0,  // the name
+        0, 0,                    // no file
+        0x55, 0x80, 0xFF, 0x00,  // the bits
+    };
+    CDatabaseRecord* made = db->NewRecord(CGraphicRecord::kType, 0);
+    auto* record = dynamic_cast<CGraphicRecord*>(made);
+    ASSERT_NE(record, nullptr);
+    CByteVectorDevice in(stored);
+    ASSERT_EQ(record->Read(&in), 0);
+    ASSERT_EQ(record->m_state, GRAPHIC_STATE_MASKED);
+    const LONG number = record->GetNumber();
+    ReleaseRecord(record, TRUE);
+    CPictureObject picture(db.get());
+    picture.SetGraphicRecord(number);
+    picture.SetUnrotatedRect(0, 0, 18, 4);
+    picture.m_picture.m_color = static_cast<LONG>(0xFF000000);  // black ink
+    picture.m_picture.m_background = 0;                         // on white
+    ASSERT_EQ(picture.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    const COLORREF black = RGB(0, 0, 0);
+    // Bits of 0 show the ink: row 0 is 0101 0101 1, row 1 1111 1111 0.
+    for (int x = 0; x < 9; ++x) {
+        EXPECT_EQ(At(2 * x, 0), x % 2 == 0 && x < 8 ? black : kWhite) << x;
+        EXPECT_EQ(At(2 * x + 1, 3), x == 8 ? black : kWhite) << x;
+    }
+}
+
 }  // namespace
