@@ -1,6 +1,7 @@
 #include "graphics/bandrenderer.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,7 @@ struct TestRenderer : CBandRenderer {
     int32_t sourceWidth, sourceHeight;
     CRenderContext context;
 
-    TestRenderer(int32_t deviceWidth, int32_t deviceHeight, int32_t sw, int32_t sh)
-        : sourceWidth(sw), sourceHeight(sh)
+    TestRenderer(int32_t deviceWidth, int32_t deviceHeight, int32_t sw, int32_t sh) : sourceWidth(sw), sourceHeight(sh)
     {
         context.m_resolutionX = context.m_resolutionY = 1800;
         context.m_noOverlay = 1;
@@ -130,6 +130,12 @@ struct BandSizeCase {
     int rowsPerBand, bands, lastRows;
 };
 
+void PrintTo(const BandSizeCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height << (c.printing ? " printing" : " on the screen") << ", source kind "
+        << c.sourceKind;
+}
+
 class BandSizes : public ::testing::TestWithParam<BandSizeCase> {};
 
 TEST_P(BandSizes, RowsPerBandAndTheLastBand)
@@ -162,18 +168,17 @@ TEST_P(BandSizes, RowsPerBandAndTheLastBand)
     r.EndBands();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, BandSizes,
-    ::testing::Values(BandSizeCase{4000, 1000, 0, BAND_SOURCE_RGB, 15, 67, 10},
-                      BandSizeCase{100, 1000, 0, BAND_SOURCE_RGB, 80, 13, 40},
-                      BandSizeCase{100, 1000, 0, BAND_SOURCE_OTHER, 600, 2, 400},
-                      BandSizeCase{100, 1000, 1, BAND_SOURCE_RGB, 600, 2, 400},
-                      BandSizeCase{100, 600, 1, BAND_SOURCE_RGB, 600, 1, 600},
-                      BandSizeCase{100, 160, 0, BAND_SOURCE_RGB, 80, 2, 80}),
-    [](const ::testing::TestParamInfo<BandSizeCase>& p) {
-        return std::to_string(p.param.width) + "x" + std::to_string(p.param.height) + (p.param.printing ? "print" : "screen") +
-               std::to_string(p.param.sourceKind);
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, BandSizes,
+                         ::testing::Values(BandSizeCase{4000, 1000, 0, BAND_SOURCE_RGB, 15, 67, 10},
+                                           BandSizeCase{100, 1000, 0, BAND_SOURCE_RGB, 80, 13, 40},
+                                           BandSizeCase{100, 1000, 0, BAND_SOURCE_OTHER, 600, 2, 400},
+                                           BandSizeCase{100, 1000, 1, BAND_SOURCE_RGB, 600, 2, 400},
+                                           BandSizeCase{100, 600, 1, BAND_SOURCE_RGB, 600, 1, 600},
+                                           BandSizeCase{100, 160, 0, BAND_SOURCE_RGB, 80, 2, 80}),
+                         [](const ::testing::TestParamInfo<BandSizeCase>& p) {
+                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height) +
+                                    (p.param.printing ? "print" : "screen") + std::to_string(p.param.sourceKind);
+                         });
 
 TEST(BandMemory, ABandThatCannotBeHadIsTriedAtHalfTheRows)
 {

@@ -1,6 +1,7 @@
 // Graphic records in a document: import, the copies a document keeps, the order in which
 // the graphic's bytes are looked for, missing files and re-examination.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdio>
 #include <cstring>
@@ -230,6 +231,11 @@ struct StripCase {
     int width, height;
     uint32_t strips, rowsPerStrip;
 };
+
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height << ", " << c.strips << " strips of " << c.rowsPerStrip << " rows";
+}
 
 class CompressedImage : public ::testing::TestWithParam<StripCase> {};
 

@@ -1,6 +1,7 @@
 #include "graphics/graphicrecord.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 #include <fstream>
@@ -43,11 +44,9 @@ TEST(GraphicStoredForm, RoundTripsByteForByte)
     // kind 12 (BMP), reserved 0x5A5A kept, embedded 7, use count 3, 150 x 120 dpi, 5 x 3
     // pixels, state 2, owned 0, stamp 0x01020304, compressed 9; the names; the BMP block.
     const Bytes golden = {
-        32,   0,    12,   0,    0x5A, 0x5A, 7,    0, 0, 0, 3, 0, 150, 0, 120, 0, 5, 0, 3, 0, 2, 0,
-        0,    0,    0,    0,    4,    3,    2,    1, 9, 0, 0, 0,
-        5,    0,    'r',  'o',  's',  'e',  0,
-        12,   0,    'C',  ':',  '\\', 'r',  'o',  's', 'e', '.', 'b', 'm', 'p', 0,
-        10,   0,    40,   0,    0,    0,    8,    0, 0x36, 4, 0, 0,
+        32,  0,   12,  0,   0x5A, 0x5A, 7,   0,   0, 0,  3, 0,  150, 0,   120, 0,   5,   0,    3,  0, 2,   0,   0,
+        0,   0,   0,   4,   3,    2,    1,   9,   0, 0,  0, 5,  0,   'r', 'o', 's', 'e', 0,    12, 0, 'C', ':', '\\',
+        'r', 'o', 's', 'e', '.',  'b',  'm', 'p', 0, 10, 0, 40, 0,   0,   0,   8,   0,   0x36, 4,  0, 0,
     };
     CByteVectorDevice in(golden);
     LooseGraphic record;
@@ -114,6 +113,8 @@ struct KindCase {
     int16_t kind;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name << " (kind " << c.kind << ")"; }
+
 class GraphicKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(GraphicKinds, ToldByContentBeforeTheExtension)
@@ -142,27 +143,28 @@ Bytes Wpg(uint8_t byte9)
     return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, GraphicKinds,
-    ::testing::Values(KindCase{"tiff_named.gif", Padded("MM"), GRAPHIC_TIFF},
-                      KindCase{"intel.pcx", Padded("II*"), GRAPHIC_TIFF},
-                      KindCase{"gif_named.tif", Padded("GIF89a"), GRAPHIC_GIF},
-                      KindCase{"bmp_named.jpg", Padded("BM"), GRAPHIC_BMP},
-                      KindCase{"meta.pcx", Padded("\xD7\xCD\xC6\x9A"), GRAPHIC_WMF},
-                      KindCase{"layers.gif", Padded(std::string("8BPS\0\1", 6)), GRAPHIC_PSD},
-                      KindCase{"big.gif", Padded(std::string("8BPS\0\2", 6)), GRAPHIC_GIF},
-                      KindCase{"big.xyz", Padded(std::string("8BPS\0\2", 6)), 0},
-                      KindCase{"draw.bmp", Wpg(0x16), GRAPHIC_WPG}, KindCase{"other.wpg", Wpg(0x17), 0},
-                      KindCase{"photo.JpG", Padded("\xFF\xD8\xFF"), GRAPHIC_JPEG},
-                      KindCase{"file.jpeg", Padded("\xFF\xD8\xFF"), 0}, KindCase{"a.b", Padded("x"), 0},
-                      KindCase{"short.gif", Bytes{'G', 'I', 'F'}, ERRORCODE_ShortRead}),
-    [](const ::testing::TestParamInfo<KindCase>& p) {
-        std::string n = p.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, GraphicKinds,
+                         ::testing::Values(KindCase{"tiff_named.gif", Padded("MM"), GRAPHIC_TIFF},
+                                           KindCase{"intel.pcx", Padded("II*"), GRAPHIC_TIFF},
+                                           KindCase{"gif_named.tif", Padded("GIF89a"), GRAPHIC_GIF},
+                                           KindCase{"bmp_named.jpg", Padded("BM"), GRAPHIC_BMP},
+                                           KindCase{"meta.pcx", Padded("\xD7\xCD\xC6\x9A"), GRAPHIC_WMF},
+                                           KindCase{"layers.gif", Padded(std::string("8BPS\0\1", 6)), GRAPHIC_PSD},
+                                           KindCase{"big.gif", Padded(std::string("8BPS\0\2", 6)), GRAPHIC_GIF},
+                                           KindCase{"big.xyz", Padded(std::string("8BPS\0\2", 6)), 0},
+                                           KindCase{"draw.bmp", Wpg(0x16), GRAPHIC_WPG},
+                                           KindCase{"other.wpg", Wpg(0x17), 0},
+                                           KindCase{"photo.JpG", Padded("\xFF\xD8\xFF"), GRAPHIC_JPEG},
+                                           KindCase{"file.jpeg", Padded("\xFF\xD8\xFF"), 0},
+                                           KindCase{"a.b", Padded("x"), 0},
+                                           KindCase{"short.gif", Bytes{'G', 'I', 'F'}, ERRORCODE_ShortRead}),
+                         [](const ::testing::TestParamInfo<KindCase>& p) {
+                             std::string n = p.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
 TEST(GraphicKinds, ExtensionsComeFromTheReferencesSecondPart)
 {

@@ -1,6 +1,7 @@
 #include "pageobjects/imagesource.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
 #include <string>
@@ -101,6 +102,11 @@ struct LayoutCase {
     int rowBytes, entries, bytesPerPixel;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.bits << " bits x " << c.planes << " planes, " << c.width << " wide";
+}
+
 class ImageLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ImageLayout, QueryInfoDerivesTheRowLayout)
@@ -160,7 +166,8 @@ TEST(DefaultPalette, RampsAndCubeCornersForEachDepth)
     TestPalette four;
     four.m_count = 4;
     MakeDefaultPalette(Described(1, 1, 2, 1, 1), &four);
-    EXPECT_EQ(Bytes(&four.rgb[0][0], &four.rgb[0][0] + 12), (Bytes{255, 0, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255}));
+    EXPECT_EQ(Bytes(&four.rgb[0][0], &four.rgb[0][0] + 12),
+              (Bytes{255, 0, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255}));
 
     TestPalette two;
     two.m_count = 2;
