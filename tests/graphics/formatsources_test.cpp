@@ -2,6 +2,7 @@
 // into a document, examined and read through their image sources, row for row equal to the
 // tools' own decoding.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
 #include <memory>
@@ -57,7 +58,8 @@ std::vector<uint8_t> RgbRows(CImageSource* source, std::vector<uint8_t>* mask = 
     EXPECT_EQ(source->BeginRead(palette.m_count ? &palette : nullptr), ERRORCODE_None);
     if (palette.m_count && !palette.m_filled)
         MakeDefaultPalette(info, &palette);
-    std::vector<uint8_t> row(static_cast<size_t>(info.m_row_bytes)), maskRow(static_cast<size_t>(info.m_mask_row_width));
+    std::vector<uint8_t> row(static_cast<size_t>(info.m_row_bytes)),
+        maskRow(static_cast<size_t>(info.m_mask_row_width));
     std::vector<uint8_t> rgb;
     // Bottom row first: every source positions itself by row index.
     std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(info.m_height));
@@ -85,6 +87,8 @@ struct FormatCase {
     int colours;
     const char* encode;  // in.ppm to the file
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name << " (" << c.file << ")"; }
 
 class FormatSources : public ::testing::TestWithParam<FormatCase> {};
 
@@ -117,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"TiffRgbLzw", "out.tif", GRAPHIC_TIFF, 256,
                                  "pnmtotiff -truecolor -lzw -predictor 2 -rowsperstrip 4 in.ppm > out.tif"},
                       FormatCase{"TiffPalette", "out.tif", GRAPHIC_TIFF, 60, "pnmtotiff -packbits in.ppm > out.tif"},
-                      FormatCase{"TiffFourBitPalette", "out.tif", GRAPHIC_TIFF, 16, "pnmtotiff -none -indexbits 4 in.ppm > out.tif"},
+                      FormatCase{"TiffFourBitPalette", "out.tif", GRAPHIC_TIFF, 16,
+                                 "pnmtotiff -none -indexbits 4 in.ppm > out.tif"},
                       FormatCase{"Pcx256", "out.pcx", GRAPHIC_PCX, 200, "ppmtopcx -8bit in.ppm > out.pcx"},
                       FormatCase{"PcxFourPlanes", "out.pcx", GRAPHIC_PCX, 16, "ppmtopcx in.ppm > out.pcx"},
                       FormatCase{"Pcx24", "out.pcx", GRAPHIC_PCX, 256, "ppmtopcx -24bit in.ppm > out.pcx"},
@@ -129,7 +134,8 @@ TEST(FormatSources, PsdMaskAndResolution)
     CTestDirectory dir("orv-formats");
     WritePnm(dir.File("in.ppm"), MakePattern(20, 12, 3, 256));
     ASSERT_TRUE(RunTool("cd " + dir.Path() +
-                        " && convert in.ppm -depth 8 -alpha set -channel A -fx 'j/h' +channel -density 150 -units PixelsPerInch out.psd"));
+                        " && convert in.ppm -depth 8 -alpha set -channel A -fx 'j/h' +channel -density 150 -units "
+                        "PixelsPerInch out.psd"));
     ASSERT_TRUE(RunTool("cd " + dir.Path() + " && convert 'out.psd[0]' -depth 8 -alpha extract gray:alpha.raw"));
     Document doc;
     CGraphicRecord* graphic = doc.Import(dir.File("out.psd"));
@@ -186,7 +192,8 @@ TEST(FormatSources, StoredBlocksHaveTheirSizes)
 {
     CTestDirectory dir("orv-formats");
     WritePnm(dir.File("in.ppm"), MakePattern(8, 8, 3, 16));
-    ASSERT_TRUE(RunTool("cd " + dir.Path() + " && ppmtogif in.ppm > a.gif && ppmtopcx in.ppm > a.pcx && pnmtotiff in.ppm > a.tif"));
+    ASSERT_TRUE(RunTool("cd " + dir.Path() +
+                        " && ppmtogif in.ppm > a.gif && ppmtopcx in.ppm > a.pcx && pnmtotiff in.ppm > a.tif"));
     Document doc;
     const std::pair<const char*, LONG> sizes[] = {{"a.gif", 8}, {"a.pcx", 60}, {"a.tif", 50}};
     for (const auto& [file, size] : sizes) {
