@@ -34,7 +34,8 @@ std::vector<uint8_t> WriteCut(int width, int height, const std::vector<uint8_t>&
             }
             int literal = 0;
             while (x + literal < width && literal < 127 &&
-                   !(x + literal + 2 < width && p[x + literal] == p[x + literal + 1] && p[x + literal] == p[x + literal + 2]))
+                   !(x + literal + 2 < width && p[x + literal] == p[x + literal + 1] &&
+                     p[x + literal] == p[x + literal + 2]))
                 ++literal;
             row.push_back(static_cast<uint8_t>(literal));
             row.insert(row.end(), p + x, p + x + literal);

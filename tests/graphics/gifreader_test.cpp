@@ -1,6 +1,7 @@
 #include "graphics/gifreader.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
 
@@ -48,6 +49,8 @@ struct ToolCase {
     int width, height, colours;
     const char* encode;  // makes out.gif from in.ppm
 };
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 class GifFromTools : public ::testing::TestWithParam<ToolCase> {};
 
@@ -137,10 +140,10 @@ TEST(GifWriter, OnePixelBitmapGivesTheExpectedBytes)
     // Entry 5 is blue 35, green 250, red 5 in the DIB, red first in the file.
     EXPECT_EQ(gif[13 + 5 * 3], 5);
     EXPECT_EQ(gif[13 + 5 * 3 + 2], 35);
-    const uint8_t tail[] = {',', 0, 0, 0, 0, 1, 0, 1, 0, 0,
-                            8,  // code size
-                            4,    0x00, 0x0B, 0x04, 0x04,  // codes 256, 5, 257 of 9 bits, low bits first
-                            0,    ';'};
+    const uint8_t tail[] = {',', 0,    0,    0,    0,    1, 0, 1, 0, 0,
+                            8,                            // code size
+                            4,   0x00, 0x0B, 0x04, 0x04,  // codes 256, 5, 257 of 9 bits, low bits first
+                            0,   ';'};
     EXPECT_EQ(0, std::memcmp(gif.data() + 13 + 768, tail, sizeof tail));
 }
 
@@ -153,7 +156,8 @@ TEST(GifWriter, FilesReadBackByGiflibAndImageMagick)
     ASSERT_TRUE(RunTool("gif2rgb -o " + dir.File("giflib") + " " + dir.File("w.gif")));
     ASSERT_TRUE(RunTool("convert " + dir.File("w.gif") + " -depth 8 rgb:" + dir.File("magick.rgb")));
     std::vector<uint8_t> magick = ReadBytes(dir.File("magick.rgb"));
-    std::vector<uint8_t> r = ReadBytes(dir.File("giflib.R")), g = ReadBytes(dir.File("giflib.G")), b = ReadBytes(dir.File("giflib.B"));
+    std::vector<uint8_t> r = ReadBytes(dir.File("giflib.R")), g = ReadBytes(dir.File("giflib.G")),
+                         b = ReadBytes(dir.File("giflib.B"));
     ASSERT_EQ(magick.size(), 3u * 257 * 190);
     ASSERT_EQ(r.size(), 257u * 190);
     const RGBQUAD* colours = dib.Info()->bmiColors;

@@ -81,8 +81,7 @@ class CMaskedSource : public CMemoryImageSource {
 public:
     CMaskedSource(int w, int h)
         : CMemoryImageSource(w, h, 1, [](int x, int y, int) { return ((x / 3 + y / 3) % 2) ? 40 : 200; })
-    {
-    }
+    {}
     ERRORCODE GetInfo(CImageInfo* info) override
     {
         CMemoryImageSource::GetInfo(info);
@@ -159,8 +158,8 @@ const RECT kAll{0, 0, 32000, 32000};
 void DrawPage(Device& d)
 {
     BmpPicture rgb(32, 24, 24), indexed(32, 24, 8);
-    DrawAll(Placed(RECT{4, 4, 100, 76}), kAll, rgb.source.get(), &d.rc);                  // up 3 x
-    DrawAll(Placed(RECT{108, 4, 124, 16}), kAll, rgb.source.get(), &d.rc);                // down 2 x
+    DrawAll(Placed(RECT{4, 4, 100, 76}), kAll, rgb.source.get(), &d.rc);                           // up 3 x
+    DrawAll(Placed(RECT{108, 4, 124, 16}), kAll, rgb.source.get(), &d.rc);                         // down 2 x
     DrawAll(Placed(RECT{108, 20, 172, 68}), RECT{140, 36, 172, 68}, indexed.source.get(), &d.rc);  // cropped
     DrawAll(Placed(RECT{180, 4, 244, 52}, PICTURE_FLIP_H | PICTURE_FLIP_V), kAll, indexed.source.get(), &d.rc);
     const double angle = 30 * M_PI / 180;
@@ -296,9 +295,9 @@ TEST(ImageRendererResume, InterruptedEverywhereEqualsOnePass)
         int16_t dither;
         int answer;  // what the abort callback answers: 1 interrupt, -1 cancel
     };
-    const Case cases[] = {{"true colour", 24, 0, 0, 1},     {"cube flipped", 8, PICTURE_FLIP_V, 0, 1},
+    const Case cases[] = {{"true colour", 24, 0, 0, 1},         {"cube flipped", 8, PICTURE_FLIP_V, 0, 1},
                           {"one bit", 1, PICTURE_FLIP_H, 0, 1}, {"one bit diffused", 1, PICTURE_FLIP_V, 1, 1},
-                          {"cancelled", 24, 0, 0, -1},      {"cancelled flipped", 8, PICTURE_FLIP_V, 0, -1}};
+                          {"cancelled", 24, 0, 0, -1},          {"cancelled flipped", 8, PICTURE_FLIP_V, 0, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BmpPicture picture(32, 24, 24);
@@ -397,8 +396,8 @@ TEST(ImageRendererBadInput, FailingSourcesCropsAndAnglesAnswerErrorsOrDrawUprigh
     EXPECT_TRUE(IsRenderErrorRecord(r));
     EXPECT_EQ(d.target.Pixel(30, 30), RGB(255, 255, 255));
     // NaN, infinite, whole-turn and far angles (beyond what a turn can be told from) draw upright.
-    for (double angle : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 8 * M_PI,
-                         -1e300, 1e12}) {
+    for (double angle :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 8 * M_PI, -1e300, 1e12}) {
         Device e(64, 64, 24);
         EXPECT_EQ(RenderImage(Placed(RECT{20, 20, 40, 40}, 0, angle), kAll, nullptr, &good, &e.rc, nullptr), nullptr)
             << angle;

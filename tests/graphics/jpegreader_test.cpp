@@ -1,6 +1,7 @@
 #include "graphics/jpegreader.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,8 @@ struct ToolCase {
     const char* options;
 };
 
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
 class JpegFromTools : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(JpegFromTools, RowsEqualTheLibrarysOwnDecoding)
@@ -48,7 +51,8 @@ TEST_P(JpegFromTools, RowsEqualTheLibrarysOwnDecoding)
     const ToolCase& c = GetParam();
     CTestDirectory dir("orv-jpeg");
     WritePnm(dir.File("in.pnm"), MakePattern(c.width, 37, c.channels, 256));
-    ASSERT_TRUE(RunTool("cd " + dir.Path() + " && cjpeg " + c.options + " in.pnm > out.jpg && djpeg -pnm out.jpg > ref.pnm"));
+    ASSERT_TRUE(
+        RunTool("cd " + dir.Path() + " && cjpeg " + c.options + " in.pnm > out.jpg && djpeg -pnm out.jpg > ref.pnm"));
     ERRORCODE result;
     Pixmap ours = DecodeAll(ReadBytes(dir.File("out.jpg")), &result);
     ASSERT_EQ(result, ERRORCODE_None);

@@ -70,7 +70,8 @@ struct CodeWriter {
     }
 };
 
-std::vector<uint8_t> Decode(const std::vector<uint8_t>& data, int codeSize, bool gif, uint32_t wanted, ERRORCODE* result)
+std::vector<uint8_t> Decode(const std::vector<uint8_t>& data, int codeSize, bool gif, uint32_t wanted,
+                            ERRORCODE* result)
 {
     CByteVectorDevice device(data);
     CLzwDecoder decoder(&device, static_cast<int16_t>(codeSize), gif);
@@ -93,7 +94,9 @@ TEST_P(LzwBothOrders, RepeatedClearCodesAndTheStringBeingDefined)
     ERRORCODE result;
     std::vector<uint8_t> out = Decode(w.Finish(), 8, GetParam(), 7, &result);
     EXPECT_EQ(result, ERRORCODE_None);
-    EXPECT_EQ(std::string(out.begin(), out.end()), "ababab" "a");
+    EXPECT_EQ(std::string(out.begin(), out.end()),
+              "ababab"
+              "a");
 }
 
 TEST_P(LzwBothOrders, WidthGrowsWhereTheFormatSays)

@@ -1,6 +1,7 @@
 #include "graphics/pcxreader.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
 
@@ -60,6 +61,8 @@ struct ToolCase {
     int colours;
     const char* encode;
 };
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 class PcxFromTools : public ::testing::TestWithParam<ToolCase> {};
 

@@ -77,8 +77,8 @@ struct PictureDocument : testing::Test {
     {
         const std::string path = dir.File(name);
         const Bytes bytes = BmpFile(w, h);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     std::unique_ptr<CPictureObject> Import(const std::string& path)
@@ -221,7 +221,8 @@ TEST_F(PictureDocument, APastedDibBecomesARealPicture)
     Bytes file = BmpFile(6, 2);
     Bytes dib(file.begin() + 14, file.end());
     CDocumentObject* object = nullptr;
-    ASSERT_EQ(CreatePictureFromDib("PASTED.BMP", db.get(), reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), &object), 0);
+    ASSERT_EQ(CreatePictureFromDib("PASTED.BMP", db.get(), reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), &object),
+              0);
     std::unique_ptr<CPictureObject> picture(dynamic_cast<CPictureObject*>(object));
     ASSERT_NE(picture, nullptr);
     EXPECT_GT(picture->m_picture.m_graphic, 0);
@@ -280,11 +281,10 @@ TEST_F(PictureDocument, CopiesShareTheRecordInTheirDocumentAndTakeACopyIntoAnoth
 TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
 {
     const Bytes stored = {
-        32, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 96, 0, 96, 0, 9, 0, 2, 0, 1, 0,  // kind 1, 9 x 2, state 1
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        4, 0, 'o', 'n', 'e', 0,  // the name
-        0, 0,                    // no file
-        0x55, 0x80, 0xFF, 0x00,  // the bits
+        32,   0,    1,    0,    0, 0, 0, 0, 0, 0, 1, 0, 96, 0, 96,  0,   9,   0, 2, 0, 1, 0,  // kind 1, 9 x 2, state 1
+        0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 4,  0, 'o', 'n', 'e', 0,              // the name
+        0,    0,                                                                              // no file
+        0x55, 0x80, 0xFF, 0x00,                                                               // the bits
     };
     CDatabaseRecord* made = db->NewRecord(CGraphicRecord::kType, 0);
     auto* record = dynamic_cast<CGraphicRecord*>(made);

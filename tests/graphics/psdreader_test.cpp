@@ -1,6 +1,7 @@
 #include "graphics/psdreader.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
 
@@ -43,6 +44,8 @@ struct ToolCase {
     int channels;  // 3 RGB, 4 with alpha, 2 quantised first, 1 grey
     const char* options;
 };
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 class PsdFromTools : public ::testing::TestWithParam<ToolCase> {};
 
@@ -122,7 +125,8 @@ TEST(PsdReader, ResolutionResourceAndRowsOutOfOrder)
 }
 
 // A file from the format's description, with raw channels.
-std::vector<uint8_t> MakePsd(uint16_t channels, uint16_t mode, uint16_t depth, int w, int h, const std::vector<uint8_t>& data)
+std::vector<uint8_t> MakePsd(uint16_t channels, uint16_t mode, uint16_t depth, int w, int h,
+                             const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> f = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
     auto be16 = [&](uint32_t v) {

@@ -1,6 +1,7 @@
 #include "graphics/tiffreader.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
 
@@ -79,6 +80,8 @@ struct ToolCase {
     const char* encode;  // in.pnm to out.tif
 };
 
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
 class TiffFromTools : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(TiffFromTools, RowsEqualLibtiffsDecoding)
@@ -92,7 +95,8 @@ TEST_P(TiffFromTools, RowsEqualLibtiffsDecoding)
     }
     WritePnm(dir.File("in.pnm"), source);
     if (c.colours == 2) {
-        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && pamthreshold -simple in.pnm > t.pam && pamtopnm t.pam > bw.pbm && mv bw.pbm in.pnm"));
+        ASSERT_TRUE(RunTool("cd " + dir.Path() +
+                            " && pamthreshold -simple in.pnm > t.pam && pamtopnm t.pam > bw.pbm && mv bw.pbm in.pnm"));
     }
     ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.encode));
     ASSERT_TRUE(RunTool("tifftopnm " + dir.File("out.tif") + " > " + dir.File("ref.pnm")));
@@ -108,25 +112,28 @@ TEST_P(TiffFromTools, RowsEqualLibtiffsDecoding)
     std::vector<uint8_t> row(summary.m_rowBytes);
     for (int r = summary.m_height - 1; r >= 0; r -= 3) {
         ASSERT_EQ(decoder.ReadRows(r, row.data(), 1), ERRORCODE_None);
-        ASSERT_EQ(0, std::memcmp(row.data(), d.rows.data() + static_cast<size_t>(r) * summary.m_rowBytes, row.size())) << r;
+        ASSERT_EQ(0, std::memcmp(row.data(), d.rows.data() + static_cast<size_t>(r) * summary.m_rowBytes, row.size()))
+            << r;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, TiffFromTools,
-    ::testing::Values(ToolCase{"RgbNone", 3, 256, "pnmtotiff -truecolor -none in.pnm > out.tif"},
-                      ToolCase{"RgbLzw", 3, 256, "pnmtotiff -truecolor -lzw -rowsperstrip 8 in.pnm > out.tif"},
-                      ToolCase{"RgbLzwPredictor", 3, 256, "pnmtotiff -truecolor -lzw -predictor 2 -rowsperstrip 5 in.pnm > out.tif"},
-                      ToolCase{"RgbPackBits", 3, 256, "pnmtotiff -truecolor -packbits -rowsperstrip 9 in.pnm > out.tif"},
-                      ToolCase{"RgbBigEndian", 3, 256, "pnmtotiff -truecolor -lzw -rowsperstrip 4 in.pnm > le.tif && tiffcp -B le.tif out.tif"},
-                      ToolCase{"Palette", 3, 40, "pnmtotiff -lzw in.pnm > out.tif"},
-                      ToolCase{"PaletteBigEndian", 3, 12, "pnmtotiff -none in.pnm > le.tif && tiffcp -B -r 6 le.tif out.tif"},
-                      ToolCase{"Grey8", 1, 256, "pnmtotiff -packbits in.pnm > out.tif"},
-                      ToolCase{"Grey4", 1, 16, "convert in.pnm -depth 4 -compress none out.tif"},
-                      ToolCase{"Grey2Lzw", 1, 4, "convert in.pnm -depth 2 -compress lzw out.tif"},
-                      ToolCase{"BlackIsZero1Bit", 1, 2, "pnmtotiff -minisblack -none in.pnm > out.tif"},
-                      ToolCase{"WhiteIsZero1Bit", 1, 2, "pnmtotiff -miniswhite -lzw -rowsperstrip 3 in.pnm > out.tif"},
-                      ToolCase{"WhiteIsZeroPackBits", 1, 2, "pnmtotiff -miniswhite -packbits in.pnm > out.tif"}),
+    ::testing::Values(
+        ToolCase{"RgbNone", 3, 256, "pnmtotiff -truecolor -none in.pnm > out.tif"},
+        ToolCase{"RgbLzw", 3, 256, "pnmtotiff -truecolor -lzw -rowsperstrip 8 in.pnm > out.tif"},
+        ToolCase{"RgbLzwPredictor", 3, 256, "pnmtotiff -truecolor -lzw -predictor 2 -rowsperstrip 5 in.pnm > out.tif"},
+        ToolCase{"RgbPackBits", 3, 256, "pnmtotiff -truecolor -packbits -rowsperstrip 9 in.pnm > out.tif"},
+        ToolCase{"RgbBigEndian", 3, 256,
+                 "pnmtotiff -truecolor -lzw -rowsperstrip 4 in.pnm > le.tif && tiffcp -B le.tif out.tif"},
+        ToolCase{"Palette", 3, 40, "pnmtotiff -lzw in.pnm > out.tif"},
+        ToolCase{"PaletteBigEndian", 3, 12, "pnmtotiff -none in.pnm > le.tif && tiffcp -B -r 6 le.tif out.tif"},
+        ToolCase{"Grey8", 1, 256, "pnmtotiff -packbits in.pnm > out.tif"},
+        ToolCase{"Grey4", 1, 16, "convert in.pnm -depth 4 -compress none out.tif"},
+        ToolCase{"Grey2Lzw", 1, 4, "convert in.pnm -depth 2 -compress lzw out.tif"},
+        ToolCase{"BlackIsZero1Bit", 1, 2, "pnmtotiff -minisblack -none in.pnm > out.tif"},
+        ToolCase{"WhiteIsZero1Bit", 1, 2, "pnmtotiff -miniswhite -lzw -rowsperstrip 3 in.pnm > out.tif"},
+        ToolCase{"WhiteIsZeroPackBits", 1, 2, "pnmtotiff -miniswhite -packbits in.pnm > out.tif"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A small TIFF writer for what no tool writes: entries (tag, type, count, value or offset),
@@ -171,7 +178,10 @@ struct TiffBuilder {
             Put16(out.data() + 2 * i, values[i]);
         return out;
     }
-    void Add(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) { entries.push_back({tag, type, count, value}); }
+    void Add(uint16_t tag, uint16_t type, uint32_t count, uint32_t value)
+    {
+        entries.push_back({tag, type, count, value});
+    }
     std::vector<uint8_t> Finish()
     {
         if (bytes.empty())
