@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace vectortest {
@@ -185,22 +187,27 @@ inline Bytes SampleCgm()
 
 // The WPG records drawn: polygon, rectangle, polyline, line, a full ellipse, a rotated one
 // (drawn unrotated), an arc (not drawn), and a colour map entry past the default palette.
+// The turned ellipse covers x 125-175, y 12-62 and the arc x 87-113, y 21-46 of a 200 x 150
+// drawing.
 inline Bytes SampleWpg()
 {
     WpgWriter w;
     w.Start(2400, 1800);
     w.Record(0x0E, {20, 1}, {255, 140, 0});
+    // The default entries used, set explicitly: renderers disagree on the default palette.
+    w.Record(0x0E, {1, 2}, {0, 0, 170, 0, 170, 0});
+    w.Record(0x0E, {12, 3}, {255, 85, 85, 255, 85, 255, 255, 255, 85});
     w.Fill(1, 12).Line(1, 1, 24);
     w.Record(0x08, {3, 100, 100, 1100, 100, 600, 900});
     w.Fill(1, 20);
     w.Record(0x07, {1300, 900, 900, 700});
-    w.Line(1, 2, 36);
+    w.Line(1, 2, 36).Fill(0, 0);
     w.Record(0x06, {3, 100, 1700, 1200, 1100, 2300, 1700});
     w.Record(0x05, {100, 1000, 2300, 1000});
     w.Fill(1, 14).Line(0, 0, 1);
     w.Record(0x09, {600, 1400, 400, 250, 0, 0, 360, 0});
     w.Record(0x09, {1800, 1400, 300, 200, 45, 0, 360, 0});
-    w.Record(0x09, {1200, 400, 300, 300, 0, 90, 180, 0});
+    w.Record(0x09, {1200, 1400, 150, 150, 0, 90, 180, 0});
     w.End();
     return w.out;
 }
