@@ -14,6 +14,7 @@ PACKAGES=(
     fonts-liberation fonts-dejavu-core ncal
     fonts-urw-base35 python3-fonttools
     libhunspell-dev hunspell-en-us pandoc
+    libwpg-tools librsvg2-bin
 )
 
 missing=()
