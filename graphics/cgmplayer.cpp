@@ -288,6 +288,27 @@ void CCgmPlayer::Attribute(int id, int32_t length)
     }
 }
 
+BOOL CCgmPlayer::ReadEllipse(int16_t* cx, int16_t* cy, int16_t* rx, int16_t* ry)
+{
+    int16_t p1x, p1y, p2x, p2y;
+    ReadPoint(cx, cy);
+    ReadPoint(&p1x, &p1y);
+    ReadPoint(&p2x, &p2y);
+    *rx = *ry = 0;
+    // Only conjugate diameters on the axes make an ellipse that is drawn.
+    if (p1x == *cx && p2y == *cy) {
+        *rx = static_cast<int16_t>(std::min(std::abs(int32_t(p2x) - *cx), 0x7FFF));
+        *ry = static_cast<int16_t>(std::min(std::abs(int32_t(p1y) - *cy), 0x7FFF));
+        return TRUE;
+    }
+    if (p2x == *cx && p1y == *cy) {
+        *rx = static_cast<int16_t>(std::min(std::abs(int32_t(p1x) - *cx), 0x7FFF));
+        *ry = static_cast<int16_t>(std::min(std::abs(int32_t(p2y) - *cy), 0x7FFF));
+        return TRUE;
+    }
+    return FALSE;
+}
+
 void CCgmPlayer::Primitive(int id, int32_t length)
 {
     const int32_t n = length / (2 * m_vdc_precision);
@@ -313,14 +334,9 @@ void CCgmPlayer::Primitive(int id, int32_t length)
         DrawEllipse(a[0], a[1], a[2], a[2]);
         break;
     case 17: {
-        int16_t cx, cy, p1x, p1y, p2x, p2y;
-        ReadPoint(&cx, &cy);
-        ReadPoint(&p1x, &p1y);
-        ReadPoint(&p2x, &p2y);
-        if (p1x == cx && p2y == cy)
-            DrawEllipse(cx, cy, static_cast<int16_t>(std::abs(p2x - cx)), static_cast<int16_t>(std::abs(p1y - cy)));
-        else if (p2x == cx && p1y == cy)
-            DrawEllipse(cx, cy, static_cast<int16_t>(std::abs(p1x - cx)), static_cast<int16_t>(std::abs(p2y - cy)));
+        int16_t cx, cy, rx, ry;
+        if (ReadEllipse(&cx, &cy, &rx, &ry))
+            DrawEllipse(cx, cy, rx, ry);
         break;
     }
     default: IgnoreElement(); break;  // arcs, text, cell arrays and the rest
@@ -412,15 +428,8 @@ void CCgmPlayer::Bounds(int id, int32_t length)
     case 17:
     case 18:
     case 19: {
-        int16_t cx, cy, p1x, p1y, p2x, p2y;
-        ReadPoint(&cx, &cy);
-        ReadPoint(&p1x, &p1y);
-        ReadPoint(&p2x, &p2y);
-        int32_t rx = 0, ry = 0;
-        if (p1x == cx && p2y == cy)
-            rx = std::abs(p2x - cx), ry = std::abs(p1y - cy);
-        else if (p2x == cx && p1y == cy)
-            rx = std::abs(p1x - cx), ry = std::abs(p2y - cy);
+        int16_t cx, cy, rx, ry;
+        ReadEllipse(&cx, &cy, &rx, &ry);  // a turned one counts as its centre
         const int32_t w = id == 18 ? m_line_width : edge;
         AddBounds(cx - rx, cy - ry, w);
         AddBounds(cx + rx, cy + ry, w);

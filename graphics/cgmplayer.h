@@ -53,6 +53,8 @@ private:
     void Attribute(int id, int32_t length);
     void Primitive(int id, int32_t length);
     void Bounds(int id, int32_t length);
+    // Centre and radii; 0 for a turned ellipse (radii 0).
+    BOOL ReadEllipse(int16_t* cx, int16_t* cy, int16_t* rx, int16_t* ry);
     void AddBounds(int32_t x, int32_t y, int32_t w);
     static int32_t Precision(int32_t bits, int16_t current);
 

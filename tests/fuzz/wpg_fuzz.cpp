@@ -1,10 +1,8 @@
 // WPG files: the examine pass (header and start record), then the draw pass into a small DIB
 // through the off-screen pair, interrupted after every drawing record and resumed.
-#include <cstdlib>
-
 #include "graphics/wpgplayer.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/pageobjects/dibtarget.h"
+#include "tests/fuzz/vector_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,19 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CWpgPlayer draw(static_cast<const char*>(nullptr), CWpgPlayer::DRAW);
     draw.ReadFromDevice(&device);
-    DibTarget target(32, 24, 24);
-    VectorDrawRequest request;
-    request.dc = target.Hdc();
-    request.box = RECT{-8, -4, 40, 30};
-    request.visible = RECT{0, 0, 32, 24};
-    request.offscreen = TRUE;
-    int calls = 0;
-    request.checkAbort = [&calls] { return ++calls % 2 ? 2 : 1; };
-    VectorBandResult result = VectorBandResult::Interrupted;
-    for (int pass = 0; result == VectorBandResult::Interrupted; ++pass) {
-        if (pass > 100000)
-            std::abort();  // resuming must make progress
-        result = draw.RenderVectorBand(request, pass > 0);
-    }
+    fuzz::DrawInterrupted(&draw);
     return 0;
 }

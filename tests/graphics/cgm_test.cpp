@@ -36,6 +36,22 @@ CgmWriter Header(int vdcBits = 16)
     return w;
 }
 
+// The bytes drawn onto a white 100 x 100 DIB (cropped by stored facts when given).
+struct Drawn100 {
+    DibTarget target{100, 100, 24};
+    Drawn100(const Bytes& bytes, const CgmStoredInfo* stored = nullptr)
+    {
+        CTestDirectory dir;
+        const std::string path = dir.Make("d.cgm", bytes);
+        target.Fill(WHITENESS);
+        VectorDrawRequest r;
+        r.dc = target.Hdc();
+        r.box = r.visible = RECT{0, 0, 100, 100};
+        CCgmPlayer player(path.c_str(), CCgmPlayer::DRAW, TRUE, stored);
+        EXPECT_EQ(player.RenderVectorBand(r, FALSE), VectorBandResult::Complete);
+    }
+};
+
 }  // namespace
 
 TEST(CgmExamine, BoundsGrowByHalfThePenAndCropTheDeclaredExtent)
@@ -152,27 +168,17 @@ TEST(CgmDraw, ColoursPrecisionsAndCrop)
     w.Element(4, 11, w.P().Point(0, 0).Point(50, 100));
     w.Element(5, 23, w.P().Index(3));  // past the maximum: clamped to 2
     w.Element(4, 11, w.P().Point(50, 0).Point(100, 100));
-    CTestDirectory dir;
-    const std::string path = dir.Make("c.cgm", w.out);
-    DibTarget target(100, 100, 24);
-    target.Fill(WHITENESS);
-    VectorDrawRequest r;
-    r.dc = target.Hdc();
-    r.box = r.visible = RECT{0, 0, 100, 100};
-    CCgmPlayer player(path.c_str(), CCgmPlayer::DRAW, TRUE, nullptr);
-    ASSERT_EQ(player.RenderVectorBand(r, FALSE), VectorBandResult::Complete);
-    EXPECT_EQ(target.Pixel(20, 50), RGB(0x10, 0x20, 0x30));
-    EXPECT_EQ(target.Pixel(80, 50), RGB(1, 2, 3));
+    const Drawn100 plain(w.out);
+    EXPECT_EQ(plain.target.Pixel(20, 50), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(plain.target.Pixel(80, 50), RGB(1, 2, 3));
 
     // Cropped to the right half: the second rectangle fills the box.
     CgmStoredInfo crop;
     crop.tight[0] = 50, crop.tight[1] = 0, crop.tight[2] = 100, crop.tight[3] = 100;
     crop.colors = 3;
-    target.Fill(WHITENESS);
-    CCgmPlayer cropped(path.c_str(), CCgmPlayer::DRAW, TRUE, &crop);
-    ASSERT_EQ(cropped.RenderVectorBand(r, FALSE), VectorBandResult::Complete);
-    EXPECT_EQ(target.Pixel(5, 50), RGB(1, 2, 3));
-    EXPECT_EQ(target.Pixel(95, 50), RGB(1, 2, 3));
+    const Drawn100 cropped(w.out, &crop);
+    EXPECT_EQ(cropped.target.Pixel(5, 50), RGB(1, 2, 3));
+    EXPECT_EQ(cropped.target.Pixel(95, 50), RGB(1, 2, 3));
 }
 
 TEST(CgmDraw, DrwMetafilesFillWithTheWindingRule)
@@ -188,16 +194,8 @@ TEST(CgmDraw, DrwMetafilesFillWithTheWindingRule)
         // A square walked twice: the inside is crossed twice in the same direction.
         w.Element(4, 7, w.P().Point(10, 10).Point(90, 10).Point(90, 90).Point(10, 90).Point(10, 10)
                              .Point(90, 10).Point(90, 90).Point(10, 90));
-        CTestDirectory dir;
-        const std::string path = dir.Make("d.cgm", w.out);
-        DibTarget target(100, 100, 24);
-        target.Fill(WHITENESS);
-        VectorDrawRequest r;
-        r.dc = target.Hdc();
-        r.box = r.visible = RECT{0, 0, 100, 100};
-        CCgmPlayer player(path.c_str(), CCgmPlayer::DRAW, TRUE, nullptr);
-        ASSERT_EQ(player.RenderVectorBand(r, FALSE), VectorBandResult::Complete);
-        EXPECT_EQ(target.Pixel(50, 50), name[0] == 'd' ? RGB(0, 0, 255) : RGB(255, 255, 255));
+        const Drawn100 d(w.out);
+        EXPECT_EQ(d.target.Pixel(50, 50), name[0] == 'd' ? RGB(0, 0, 255) : RGB(255, 255, 255));
     }
 }
 
