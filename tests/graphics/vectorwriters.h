@@ -164,7 +164,7 @@ inline Bytes SampleCgm()
     w.Element(5, 28, w.P().Vdc(6));
     w.Element(4, 7, w.P().Point(20, 160).Point(180, 160).Point(100, 290));
     w.Element(5, 23, w.P().Index(2));
-    w.Element(5, 29, w.P().Index(0));  // white edge stays one pixel wide... of width 6
+    w.Element(5, 29, w.P().Index(0));  // table entry 0: white
     w.Element(4, 11, w.P().Point(220, 170).Point(380, 280));
     w.Element(5, 3, w.P().Vdc(4));
     w.Element(5, 4, w.P().Index(3));
