@@ -1,5 +1,6 @@
 // Every reader kind the program has, registered at start-up.
 #include "graphics/bmpreader.h"
+#include "graphics/cgmplayer.h"
 #include "graphics/cutreader.h"
 #include "graphics/gifreader.h"
 #include "graphics/graphicreader.h"
@@ -8,6 +9,7 @@
 #include "graphics/pcxreader.h"
 #include "graphics/psdreader.h"
 #include "graphics/tiffreader.h"
+#include "graphics/wpgplayer.h"
 
 void RegisterGraphicReaders()
 {
@@ -19,4 +21,6 @@ void RegisterGraphicReaders()
     RegisterPsdGraphics();
     RegisterJpegGraphics();
     RegisterPcdGraphics();
+    RegisterCgmGraphics();
+    RegisterWpgGraphics();
 }

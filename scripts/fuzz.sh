@@ -35,6 +35,7 @@ ALL=(
     services
     fontfile
     rtf
+ALL=(
     textflow
     gif
     tiff
@@ -43,6 +44,9 @@ ALL=(
     psd
     jpeg
     pcd
+    cgm
+    wpg
+)
 )
 export ORV_DISPLAY=headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
