@@ -1,5 +1,7 @@
 #include "graphics/pictureobject.h"
 
+#include "graphics/vectorpictures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -28,11 +30,16 @@ const uint16_t kQuestionMark[8] = {0x3C, 0x66, 0x66, 0x0C, 0x18, 0x00, 0x18, 0x0
 bool IsRasterKind(int16_t kind)
 {
     switch (kind) {
-    case GRAPHIC_TIFF: case GRAPHIC_PCX: case GRAPHIC_GIF: case GRAPHIC_CUT: case GRAPHIC_TIFF_OLD:
-    case GRAPHIC_BMP: case GRAPHIC_PHOTOCD: case GRAPHIC_JPEG: case GRAPHIC_PSD:
-        return true;
-    default:
-        return false;
+    case GRAPHIC_TIFF:
+    case GRAPHIC_PCX:
+    case GRAPHIC_GIF:
+    case GRAPHIC_CUT:
+    case GRAPHIC_TIFF_OLD:
+    case GRAPHIC_BMP:
+    case GRAPHIC_PHOTOCD:
+    case GRAPHIC_JPEG:
+    case GRAPHIC_PSD: return true;
+    default: return false;
     }
 }
 
@@ -44,8 +51,7 @@ class COneBitSource : public CImageSource {
 public:
     COneBitSource(const uint8_t* bits, int16_t width, int16_t height, COLORREF ink, COLORREF background)
         : m_bits(bits), m_width(width), m_height(height), m_ink(ink), m_background(background)
-    {
-    }
+    {}
     ERRORCODE GetInfo(CImageInfo* info) override
     {
         info->m_kind = 0;
@@ -98,8 +104,8 @@ struct MemoryBmp {
 ERRORCODE CreatePicture(int16_t type, CObjectTypeRegistry* registry, LPARAM data, CDocumentObject** object)
 {
     auto* database = static_cast<CDocumentDatabase*>(registry);
-    CPictureObject* picture = type == 4 ? new (std::nothrow) COldPictureObject(database)
-                                        : new (std::nothrow) CPictureObject(database);
+    CPictureObject* picture =
+        type == 4 ? new (std::nothrow) COldPictureObject(database) : new (std::nothrow) CPictureObject(database);
     *object = picture;
     if (!picture)
         return ERRORCODE_OutOfMemory;
@@ -155,6 +161,7 @@ void RegisterPictureObjectTypes()
     CDocumentDatabase::SetDefaultObjectCreator(OBJECT_PICTURE, &CreatePicture);
     CDocumentDatabase::SetDefaultObjectCreator(4, &CreatePicture);
     InstallImageCaches();
+    InstallVectorPictures();
 }
 
 CPictureObject::CPictureObject(CDocumentDatabase* database, int16_t type) : CPlacedObject(type, database)
@@ -260,8 +267,9 @@ void CPictureObject::RestoreState(CObjectState* state)
 {
     auto* s = static_cast<CPictureObjectState*>(state);
     const PictureData& p = s->m_picture;
-    if (p.m_graphic != m_picture.m_graphic || p.m_color != m_picture.m_color || p.m_background != m_picture.m_background ||
-        p.m_option1 != m_picture.m_option1 || p.m_option2 != m_picture.m_option2 || p.m_option3 != m_picture.m_option3)
+    if (p.m_graphic != m_picture.m_graphic || p.m_color != m_picture.m_color ||
+        p.m_background != m_picture.m_background || p.m_option1 != m_picture.m_option1 ||
+        p.m_option2 != m_picture.m_option2 || p.m_option3 != m_picture.m_option3)
         Invalidate();
     CPlacedObject::RestoreState(state);
     // The snapshot holds a use of its record: the uses change hands with the numbers.
@@ -477,8 +485,7 @@ CRenderResult* CPictureObject::DrawGraphic(CGraphicRecord* record, CRenderContex
         DrawPlaceholder(context, device, nullptr);
         return nullptr;
     }
-    default:
-        break;
+    default: break;
     }
     DeleteRenderResult(continuation);
     FreeImageCache();
@@ -497,7 +504,8 @@ CRenderResult* CPictureObject::Draw(CRenderContext* context, const RECT* area, c
     RECT mapped = wanted;
     context->MapRectToDevice(mapped, TRUE);
     RECT device;
-    if (!CRenderContext::ClipRectToDevice(mapped, device) || (clip && !CRenderContext::ClipRectToDevice(device, device, clip))) {
+    if (!CRenderContext::ClipRectToDevice(mapped, device) ||
+        (clip && !CRenderContext::ClipRectToDevice(device, device, clip))) {
         DeleteRenderResult(continuation);
         return nullptr;
     }
@@ -511,7 +519,8 @@ CRenderResult* CPictureObject::Draw(CRenderContext* context, const RECT* area, c
         context->ReportProgress(this, 0);
     CRenderResult* result = DrawGraphic(record, context, device, continuation);
     if (IsRenderErrorRecord(result) && result->m_kind == RENDER_ERROR &&
-        (static_cast<int16_t>(result->m_code) == ERRORCODE_NoName || static_cast<int16_t>(result->m_code) == ERRORCODE_NotFound))
+        (static_cast<int16_t>(result->m_code) == ERRORCODE_NoName ||
+         static_cast<int16_t>(result->m_code) == ERRORCODE_NotFound))
         result = DrawGraphic(record, context, device, nullptr);  // the record knows the file is gone now
     m_drawn_stamp = record->m_stamp;
     ReleaseRecordReadOnly(record);

@@ -74,6 +74,8 @@ public:
     // Locked for the caller, who releases it; none without a record.
     CGraphicRecord* LockGraphicRecord(ERRORCODE* error = nullptr);
     BOOL HasGraphicChanged();
+    // How the picture is to be drawn: its turn, flips, options and the boxes it fills.
+    PictureRenderSettings Settings() const;
 
     PictureData m_picture;
     int32_t m_drawn_stamp = 0;
@@ -88,7 +90,6 @@ private:
     CRenderResult* RenderSource(CImageSource* source, CGraphicRecord* record, CRenderContext* context,
                                 const RECT& device, CRenderResult* continuation);
     void DrawPlaceholder(CRenderContext* context, const RECT& device, const uint16_t* pattern);
-    PictureRenderSettings Settings() const;
 };
 
 // The older stored form (type 4): reads as a picture and becomes type 1.

@@ -35,7 +35,6 @@ ALL=(
     services
     fontfile
     rtf
-ALL=(
     textflow
     gif
     tiff
@@ -46,7 +45,6 @@ ALL=(
     pcd
     cgm
     wpg
-)
 )
 export ORV_DISPLAY=headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}

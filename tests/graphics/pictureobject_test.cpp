@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "graphics/graphicreader.h"
+#include "graphics/cgmplayer.h"
 #include "graphics/graphicrecord.h"
 #include "pageobjects/bmpfile.h"
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/rendercontext.h"
 #include "storage/documentdatabase.h"
 #include "tests/graphics/memorysource.h"
+#include "tests/graphics/vectorwriters.h"
 #include "tests/pageobjects/dibtarget.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
@@ -306,6 +308,69 @@ TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
         EXPECT_EQ(At(2 * x, 0), x % 2 == 0 && x < 8 ? black : kWhite) << x;
         EXPECT_EQ(At(2 * x + 1, 3), x == 8 ? black : kWhite) << x;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
+{
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(t.Pixel(x, y));
+    return pixels;
+}
+
+// A CGM picture on the page draws what its player draws on the same box, and a drawing
+// interrupted after every record and resumed from what it handed back draws the same.
+TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
+{
+    const std::string path = dir.File("sample.cgm");
+    const Bytes cgm = SampleCgm();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(cgm.data()), static_cast<std::streamsize>(cgm.size()));
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 110, 70);
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    const std::vector<COLORREF> whole = PixelsOf(target, 120, 80);
+    EXPECT_LT(std::count(whole.begin(), whole.end(), kWhite), static_cast<std::ptrdiff_t>(whole.size()) * 9 / 10);
+
+    // The player alone, on the picture's box of the same device.
+    DibTarget direct{120, 80, 24};
+    direct.Fill(WHITENESS);
+    {
+        CGraphicRecord* record = picture->LockGraphicRecord();
+        ASSERT_NE(record, nullptr);
+        auto* reader = dynamic_cast<CCgmGraphicReader*>(record->GetReader());
+        ASSERT_NE(reader, nullptr);
+        const CgmStoredInfo facts = reader->Info();
+        CCgmPlayer player(record, CCgmPlayer::DRAW, FALSE, &facts);
+        VectorDrawRequest request;
+        request.dc = direct.Hdc();
+        request.box = request.visible = RECT{10, 10, 110, 70};
+        request.offscreen = TRUE;
+        EXPECT_EQ(player.RenderVectorBand(request, FALSE), VectorBandResult::Complete);
+        ReleaseRecord(record);
+    }
+    EXPECT_EQ(whole, PixelsOf(direct, 120, 80));
+
+    // Input waiting at every record: each call hands back the drawing to go on with.
+    target.Fill(WHITENESS);
+    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
+    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
+    int passes = 1;
+    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
+        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
+        ++passes;
+    }
+    rc.SetAbortCallback(nullptr, nullptr);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_GT(passes, 5);
+    EXPECT_EQ(PixelsOf(target, 120, 80), whole);
+    picture->ReleaseReferences();
 }
 
 }  // namespace
