@@ -328,7 +328,7 @@ std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
 TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
 {
     const std::string path = dir.File("sample.cgm");
-    const Bytes cgm = SampleCgm();
+    const Bytes cgm = vectortest::SampleCgm();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(cgm.data()), static_cast<std::streamsize>(cgm.size()));
     std::unique_ptr<CPictureObject> picture = Import(path);
