@@ -32,9 +32,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternate.h"
 #include "platform/gdi/wingdi.h"
 
 namespace {
+
+using orvbench::Alternate;
 
 constexpr int kWidth = 2550, kHeight = 3300;
 constexpr int kPolygons = 10000;
@@ -76,52 +79,6 @@ void Check(bool ok, const char* what)
     if (!ok) {
         std::fprintf(stderr, "%s went wrong\n", what);
         std::exit(1);
-    }
-}
-
-// ---- Running two sides alternately ----
-
-struct Result {
-    std::string what;
-    double ours = 0, peer = 0;    // total seconds
-    double peerBytesPerOurs = 1;  // bytes the peer moves for each byte we move
-};
-std::vector<Result> s_results;
-
-double Seconds(const std::function<void()>& work)
-{
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Alternate(benchmark::State& state, const char* what, const std::function<void()>& ours,
-               const std::function<void()>& peer, double peerBytesPerOurs = 1)
-{
-    Result r{what, 0, 0, peerBytesPerOurs};
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double a, b;
-        if (oursFirst) {
-            a = Seconds(ours);
-            b = Seconds(peer);
-        } else {
-            b = Seconds(peer);
-            a = Seconds(ours);
-        }
-        oursFirst = !oursFirst;
-        r.ours += a;
-        r.peer += b;
-        state.SetIterationTime(a + b);
-    }
-    if (state.iterations() > 0) {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ours_ms"] = r.ours / n * 1000;
-        state.counters["peer_ms"] = r.peer / n * 1000;
-        // The library calls a benchmark more than once while it settles the iteration count:
-        // the last call's figures stand.
-        std::erase_if(s_results, [&](const Result& old) { return old.what == r.what; });
-        s_results.push_back(r);
     }
 }
 
@@ -352,17 +309,6 @@ BENCHMARK(BM_StretchUpVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchDownVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolygonsVsCairo)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
-void PrintRatios()
-{
-    std::printf("\n");
-    for (const Result& r : s_results) {
-        if (r.ours <= 0)
-            continue;
-        // Per byte moved: the peer's time per byte over ours.
-        std::printf("ratio %s %.2f\n", r.what.c_str(), r.peer / r.peerBytesPerOurs / r.ours);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -372,6 +318,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintRatios();
+    orvbench::PrintRatios();
     return 0;
 }

@@ -29,6 +29,8 @@ LAYERS = [
     ("platform/outside/archive", ["platform/kernel"]),
     ("platform/outside/scaler", ["platform/kernel"]),
     ("platform/outside/spelling", ["platform/kernel"]),
+    ("platform/outside/jpeg", ["platform/base"]),
+    ("platform/outside/photocd", ["platform/kernel"]),
     ("platform/gdi", ["platform/kernel"]),
     ("platform/display", ["platform/gdi"]),
     ("platform/user", ["platform/display", "platform/resources"]),
@@ -41,7 +43,7 @@ LAYERS = [
     ("winkit", ["storage", "platform/winframework"]),
     ("pageobjects", ["winkit"]),
     ("text", ["pageobjects", "platform/outside/scaler", "platform/outside/spelling"]),
-    ("graphics", ["text"]),
+    ("graphics", ["text", "platform/outside/jpeg", "platform/outside/photocd"]),
     ("app", ["graphics"]),
     ("view", ["app"]),
     ("controls", ["view"]),
@@ -54,7 +56,7 @@ LAYERS = [
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 SKIPPED_TOP = {"build", "bench", "cmake", "docs", "resources", "scripts"}
-OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$|hunspell/)")
+OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$|jerror\.h$|hunspell/)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 

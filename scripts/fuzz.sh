@@ -36,6 +36,15 @@ ALL=(
     fontfile
     rtf
     textflow
+    gif
+    tiff
+    pcx
+    cut
+    psd
+    jpeg
+    pcd
+    cgm
+    wpg
 )
 export ORV_DISPLAY=headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}

@@ -14,6 +14,8 @@ PACKAGES=(
     fonts-liberation fonts-dejavu-core ncal
     fonts-urw-base35 python3-fonttools
     libhunspell-dev hunspell-en-us pandoc
+    imagemagick giflib-tools libtiff-tools libjpeg-turbo-progs libgif-dev libtiff-dev libmagickcore-dev
+    libwpg-tools librsvg2-bin libpixman-1-dev
 )
 
 missing=()

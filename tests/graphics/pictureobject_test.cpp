@@ -1,0 +1,376 @@
+#include "graphics/pictureobject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/graphicreader.h"
+#include "graphics/cgmplayer.h"
+#include "graphics/graphicrecord.h"
+#include "pageobjects/bmpfile.h"
+#include "pageobjects/objecttypes.h"
+#include "pageobjects/rendercontext.h"
+#include "storage/documentdatabase.h"
+#include "tests/graphics/memorysource.h"
+#include "tests/graphics/vectorwriters.h"
+#include "tests/pageobjects/dibtarget.h"
+#include "tests/storage/support/blob_record.h"
+#include "tests/storage/support/failing_device.h"
+#include "tests/support/test_directory.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A 24-bit BMP file: left half red, right half blue, the top row green.
+Bytes BmpFile(int w, int h)
+{
+    const int stride = (w * 3 + 3) & ~3;
+    Bytes dib(40 + static_cast<size_t>(stride) * h, 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    InitBitmapInfoHeader(header, w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = dib.data() + 40 + static_cast<size_t>(h - 1 - y) * stride + 3 * x;
+            p[0] = x >= w / 2 && y > 0 ? 255 : 0;
+            p[1] = y == 0 ? 255 : 0;
+            p[2] = x < w / 2 && y > 0 ? 255 : 0;
+        }
+    uint8_t fileHeader[14];
+    MakeBmpFileHeader(header, fileHeader);
+    Bytes file(fileHeader, fileHeader + 14);
+    file.insert(file.end(), dib.begin(), dib.end());
+    return file;
+}
+
+struct PictureDocument : testing::Test {
+    CByteVectorDevice device;
+    std::unique_ptr<CDocumentDatabase> db;
+    CTestDirectory dir{"orv-pictureobject"};
+    DibTarget target{120, 80, 24};
+    CRenderContext rc;
+
+    void SetUp() override
+    {
+        RegisterGraphicRecordType();
+        RegisterGraphicReaders();
+        RegisterPageObjectTypes();
+        RegisterPictureObjectTypes();
+        db = std::make_unique<CDocumentDatabase>(&device, nullptr);
+        db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+        ASSERT_EQ(db->CreateNew(0), 0);
+        ReleaseRecord(db->NewRecord(1, 0));
+        CDatabaseRecord* directory = db->NewRecord(2, 0);
+        ASSERT_NE(directory, nullptr);
+        ReleaseRecord(directory, TRUE);
+        rc.m_hDC = target.Hdc();
+        rc.m_resolutionX = rc.m_resolutionY = 1800;  // one document unit a pixel
+        rc.DetectRasterType(target.Hdc(), 0);
+        target.Fill(WHITENESS);
+    }
+    void TearDown() override { SetImageCacheFactory(nullptr); }
+
+    std::string WriteBmp(const std::string& name, int w, int h)
+    {
+        const std::string path = dir.File(name);
+        const Bytes bytes = BmpFile(w, h);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::unique_ptr<CPictureObject> Import(const std::string& path)
+    {
+        CGraphicImportInfo info;
+        info.m_fileName = path.c_str();
+        info.m_flags = 0;
+        CDocumentObject* object = nullptr;
+        EXPECT_EQ(db->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &object), 0);
+        return std::unique_ptr<CPictureObject>(dynamic_cast<CPictureObject*>(object));
+    }
+    COLORREF At(int x, int y) const { return target.Pixel(x, y); }
+};
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0), kWhite = RGB(255, 255, 255);
+
+TEST_F(PictureDocument, AnImportedBmpDrawsScaledCroppedAndFlipped)
+{
+    std::unique_ptr<CPictureObject> picture = Import(WriteBmp("halves.bmp", 8, 4));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(picture->m_picture.m_graphic, 0);
+    SIZE natural;
+    ASSERT_TRUE(picture->GetNaturalSize(&natural));
+    char name[32];
+    ASSERT_TRUE(picture->GetDescription(name, sizeof name));
+    EXPECT_STREQ(name, "halves.bmp");
+    EXPECT_TRUE(picture->IsOpaque(&rc));
+
+    picture->SetUnrotatedRect(10, 10, 50, 30);  // 5 x enlarged
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(At(12, 20), kRed);
+    EXPECT_EQ(At(48, 20), kBlue);
+    EXPECT_EQ(At(30, 11), kGreen);
+    EXPECT_EQ(At(9, 20), kWhite);
+
+    // Cropped to its right half: the blue half fills the frame.
+    target.Fill(WHITENESS);
+    picture->m_common.m_cropLeft = 0.5;
+    picture->SetUnrotatedRect(60, 10, 100, 30);
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(At(62, 20), kBlue);
+    EXPECT_EQ(At(98, 20), kBlue);
+    EXPECT_EQ(At(58, 20), kWhite);
+
+    // Uncropped and flipped both ways: blue left, the green row at the bottom.
+    target.Fill(WHITENESS);
+    picture->m_common.m_cropLeft = 0;
+    picture->SetUnrotatedRect(10, 40, 50, 60);
+    picture->m_common.m_objectFlags |= OBJECT_FLIP_H | OBJECT_FLIP_V;
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(At(12, 45), kBlue);
+    EXPECT_EQ(At(48, 45), kRed);
+    EXPECT_EQ(At(30, 59), kGreen);
+    picture->ReleaseReferences();
+}
+
+TEST_F(PictureDocument, AMissingFileDrawsTheQuestionMarkAndTheRestOfThePageStillDraws)
+{
+    const std::string gone = WriteBmp("gone.bmp", 8, 4);
+    std::unique_ptr<CPictureObject> missing = Import(gone);
+    std::unique_ptr<CPictureObject> present = Import(WriteBmp("here.bmp", 8, 4));
+    ASSERT_NE(missing, nullptr);
+    ASSERT_NE(present, nullptr);
+    ASSERT_EQ(std::remove(gone.c_str()), 0);
+    missing->SetUnrotatedRect(0, 0, 64, 64);
+    present->SetUnrotatedRect(70, 10, 110, 30);
+    rc.m_noOverlay = 0;  // placeholders show on the screen
+    EXPECT_EQ(missing->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(present->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    // The question mark's set bits show the background (white), the rest the picture colour
+    // (black): its first row 0x3C, its sixth row blank.
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(At(x, 0), x % 8 >= 2 && x % 8 <= 5 ? kWhite : RGB(0, 0, 0)) << x;
+        EXPECT_EQ(At(x, 5), RGB(0, 0, 0)) << x;
+    }
+    EXPECT_EQ(At(72, 20), kRed);
+    CGraphicRecord* record = missing->LockGraphicRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->m_state, GRAPHIC_STATE_EXAMINED);
+    ReleaseRecordReadOnly(record);
+    missing->ReleaseReferences();
+    present->ReleaseReferences();
+}
+
+TEST_F(PictureDocument, StoredFormRoundTripsAndTheOlderTypeReadsAsAPicture)
+{
+    std::unique_ptr<CPictureObject> picture = Import(WriteBmp("stored.bmp", 8, 4));
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 50, 30);
+    picture->m_picture.m_color = 0x01020304;
+    picture->m_picture.m_option2 = 7;
+    CByteVectorDevice out;
+    ASSERT_EQ(picture->Write(&out), 0);
+    EXPECT_EQ(static_cast<LONG>(out.Bytes().size()), picture->GetStorageSize(&out));
+    for (int16_t type : {int16_t{1}, int16_t{4}}) {
+        CDocumentObject* object = nullptr;
+        ASSERT_EQ(db->CallObjectCreator(type, 0, &object), 0);
+        std::unique_ptr<CPictureObject> back(dynamic_cast<CPictureObject*>(object));
+        ASSERT_NE(back, nullptr);
+        CByteVectorDevice in(out.Bytes());
+        ASSERT_EQ(back->Read(&in), 0);
+        EXPECT_EQ(back->m_type, OBJECT_PICTURE) << type;
+        EXPECT_EQ(back->m_picture.m_graphic, picture->m_picture.m_graphic);
+        EXPECT_EQ(back->m_picture.m_color, 0x01020304);
+        EXPECT_EQ(back->m_picture.m_option2, 7);
+        EXPECT_EQ(back->m_common.m_handleFlags & HANDLE_ROTATE, 0);  // raster pictures have no rotate handle
+        CByteVectorDevice again;
+        ASSERT_EQ(back->Write(&again), 0);
+        ASSERT_EQ(again.Bytes().size(), out.Bytes().size());
+        EXPECT_TRUE(std::equal(out.Bytes().end() - 22, out.Bytes().end(), again.Bytes().end() - 22)) << type;
+    }
+    picture->ReleaseReferences();
+}
+
+TEST_F(PictureDocument, APictureDrawsThroughItsImageCacheOnceBuilt)
+{
+    std::unique_ptr<CPictureObject> picture = Import(WriteBmp("cached.bmp", 8, 4));
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 50, 30);
+    ASSERT_EQ(picture->BuildImageCache(nullptr, &rc), 0);
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_TRUE(picture->HasImageCache());
+    // The file goes; the cache still draws the picture.
+    CGraphicRecord* record = picture->LockGraphicRecord();
+    ASSERT_NE(record, nullptr);
+    const std::string path = record->GetFileReference();
+    ReleaseRecordReadOnly(record);
+    std::remove(dir.File("cached.bmp").c_str());
+    DibTarget second(120, 80, 24);
+    rc.m_hDC = second.Hdc();
+    second.Fill(WHITENESS);
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(second.Pixel(12, 20), kRed);
+    EXPECT_EQ(second.Pixel(48, 20), kBlue);
+    picture->ReleaseReferences();
+}
+
+TEST_F(PictureDocument, APastedDibBecomesARealPicture)
+{
+    Bytes file = BmpFile(6, 2);
+    Bytes dib(file.begin() + 14, file.end());
+    CDocumentObject* object = nullptr;
+    ASSERT_EQ(CreatePictureFromDib("PASTED.BMP", db.get(), reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), &object),
+              0);
+    std::unique_ptr<CPictureObject> picture(dynamic_cast<CPictureObject*>(object));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(picture->m_picture.m_graphic, 0);
+    picture->SetUnrotatedRect(0, 0, 60, 20);
+    EXPECT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(At(2, 10), kRed);
+    EXPECT_EQ(At(58, 10), kBlue);
+    picture->ReleaseReferences();
+}
+
+TEST_F(PictureDocument, CopiesShareTheRecordInTheirDocumentAndTakeACopyIntoAnother)
+{
+    const std::string path = WriteBmp("travel.bmp", 8, 4);
+    CGraphicImportInfo info;
+    info.m_fileName = path.c_str();
+    info.m_flags = 0;
+    info.m_embed = 1;
+    CDocumentObject* made = nullptr;
+    ASSERT_EQ(db->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &made), 0);
+    std::unique_ptr<CPictureObject> picture(dynamic_cast<CPictureObject*>(made));
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 50, 30);
+    auto uses = [](CPictureObject* p) {
+        CGraphicRecord* r = p->LockGraphicRecord();
+        const int n = r ? r->m_useCount : -1;
+        if (r)
+            ReleaseRecordReadOnly(r);
+        return n;
+    };
+    CPictureObject same(db.get());
+    ASSERT_EQ(same.CopyFrom(picture.get()), 0);
+    EXPECT_EQ(same.m_picture.m_graphic, picture->m_picture.m_graphic);
+    EXPECT_EQ(uses(picture.get()), 2);
+    same.ReleaseReferences();
+    EXPECT_EQ(uses(picture.get()), 1);
+
+    std::remove(path.c_str());  // the embedded copy travels without the file
+    CByteVectorDevice otherDevice;
+    CDocumentDatabase other(&otherDevice, nullptr);
+    other.RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+    ASSERT_EQ(other.CreateNew(0), 0);
+    ReleaseRecord(other.NewRecord(1, 0));
+    ReleaseRecord(other.NewRecord(2, 0), TRUE);
+    CPictureObject copy(&other);
+    ASSERT_EQ(copy.CopyFrom(picture.get()), 0);
+    EXPECT_GT(copy.m_picture.m_graphic, 0);
+    EXPECT_EQ(uses(&copy), 1);
+    ASSERT_EQ(copy.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(At(12, 20), kRed);
+    EXPECT_EQ(At(48, 20), kBlue);
+    copy.ReleaseReferences();
+    picture->ReleaseReferences();
+}
+
+// A graphic record holding a one-bit image of 9 x 2 pixels (rows of 2 bytes).
+TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
+{
+    const Bytes stored = {
+        32,   0,    1,    0,    0, 0, 0, 0, 0, 0, 1, 0, 96, 0, 96,  0,   9,   0, 2, 0, 1, 0,  // kind 1, 9 x 2, state 1
+        0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 4,  0, 'o', 'n', 'e', 0,              // the name
+        0,    0,                                                                              // no file
+        0x55, 0x80, 0xFF, 0x00,                                                               // the bits
+    };
+    CDatabaseRecord* made = db->NewRecord(CGraphicRecord::kType, 0);
+    auto* record = dynamic_cast<CGraphicRecord*>(made);
+    ASSERT_NE(record, nullptr);
+    CByteVectorDevice in(stored);
+    ASSERT_EQ(record->Read(&in), 0);
+    ASSERT_EQ(record->m_state, GRAPHIC_STATE_MASKED);
+    const LONG number = record->GetNumber();
+    ReleaseRecord(record, TRUE);
+    CPictureObject picture(db.get());
+    picture.SetGraphicRecord(number);
+    picture.SetUnrotatedRect(0, 0, 18, 4);
+    picture.m_picture.m_color = static_cast<LONG>(0xFF000000);  // black ink
+    picture.m_picture.m_background = 0;                         // on white
+    ASSERT_EQ(picture.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    const COLORREF black = RGB(0, 0, 0);
+    // Bits of 0 show the ink: row 0 is 0101 0101 1, row 1 1111 1111 0.
+    for (int x = 0; x < 9; ++x) {
+        EXPECT_EQ(At(2 * x, 0), x % 2 == 0 && x < 8 ? black : kWhite) << x;
+        EXPECT_EQ(At(2 * x + 1, 3), x == 8 ? black : kWhite) << x;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
+{
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(t.Pixel(x, y));
+    return pixels;
+}
+
+// A CGM picture on the page draws what its player draws on the same box, and a drawing
+// interrupted after every record and resumed from what it handed back draws the same.
+TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
+{
+    const std::string path = dir.File("sample.cgm");
+    const Bytes cgm = vectortest::SampleCgm();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(cgm.data()), static_cast<std::streamsize>(cgm.size()));
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 110, 70);
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    const std::vector<COLORREF> whole = PixelsOf(target, 120, 80);
+    EXPECT_LT(std::count(whole.begin(), whole.end(), kWhite), static_cast<std::ptrdiff_t>(whole.size()) * 9 / 10);
+
+    // The player alone, on the picture's box of the same device.
+    DibTarget direct{120, 80, 24};
+    direct.Fill(WHITENESS);
+    {
+        CGraphicRecord* record = picture->LockGraphicRecord();
+        ASSERT_NE(record, nullptr);
+        auto* reader = dynamic_cast<CCgmGraphicReader*>(record->GetReader());
+        ASSERT_NE(reader, nullptr);
+        const CgmStoredInfo facts = reader->Info();
+        CCgmPlayer player(record, CCgmPlayer::DRAW, FALSE, &facts);
+        VectorDrawRequest request;
+        request.dc = direct.Hdc();
+        request.box = request.visible = RECT{10, 10, 110, 70};
+        request.offscreen = TRUE;
+        EXPECT_EQ(player.RenderVectorBand(request, FALSE), VectorBandResult::Complete);
+        ReleaseRecord(record);
+    }
+    EXPECT_EQ(whole, PixelsOf(direct, 120, 80));
+
+    // Input waiting at every record: each call hands back the drawing to go on with.
+    target.Fill(WHITENESS);
+    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
+    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
+    int passes = 1;
+    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
+        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
+        ++passes;
+    }
+    rc.SetAbortCallback(nullptr, nullptr);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_GT(passes, 5);
+    EXPECT_EQ(PixelsOf(target, 120, 80), whole);
+    picture->ReleaseReferences();
+}
+
+}  // namespace
