@@ -1,5 +1,6 @@
 #include "text/textrecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "storage/byteorder.h"
@@ -298,9 +299,10 @@ void CTextRecord::InsertParagraphs(LONG index, const ParagraphEntry* entries, LO
     CArrayRecord* array = Paragraphs();
     if (index < 0 || index > array->GetCount())
         ThrowErrorcode(ERRORCODE_OutOfRange);
-    if (entries[0].m_style != 0)
-        if (CDocumentDatabase* document = GetDocument())
-            document->AddRefStyleRecord(entries[0].m_style);
+    if (CDocumentDatabase* document = GetDocument())
+        for (LONG i = 0; i < count; ++i)
+            if (entries[i].m_style != 0)
+                document->AddRefStyleRecord(entries[i].m_style);
     std::vector<BYTE> bytes(static_cast<size_t>(count) * ParagraphEntry::kSize);
     for (LONG i = 0; i < count; ++i)
         entries[i].Store(&bytes[static_cast<size_t>(i) * ParagraphEntry::kSize]);
@@ -311,11 +313,17 @@ void CTextRecord::RemoveParagraphs(LONG index, LONG count)
 {
     if (count <= 0)
         return;
-    const LONG style = GetParagraph(index).m_style;
-    if (style != 0)
-        if (CDocumentDatabase* document = GetDocument())
-            document->ReleaseStyleRecord(style);
-    Paragraphs()->RemoveElements(index, count);
+    CArrayRecord* array = Paragraphs();
+    if (index < 0 || index >= array->GetCount())
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    count = std::min(count, array->GetCount() - index);
+    if (CDocumentDatabase* document = GetDocument())
+        for (LONG i = index; i < index + count; ++i) {
+            const LONG style = GetParagraph(i).m_style;
+            if (style != 0)
+                document->ReleaseStyleRecord(style);
+        }
+    array->RemoveElements(index, count);
 }
 
 // ---- style changes -----------------------------------------------------------------------------------

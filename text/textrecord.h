@@ -80,9 +80,9 @@ public:
     LONG GetParagraphCount();
     ParagraphEntry GetParagraph(LONG index);
     void PutParagraph(LONG index, const ParagraphEntry& entry);
-    // Adds a use of the first entry's style record, then inserts.
+    // Adds a use of each entry's style record, then inserts.
     void InsertParagraphs(LONG index, const ParagraphEntry* entries, LONG count);
-    // Releases the use of the style record of the entry at the index, then removes.
+    // Releases the use of each removed entry's style record, then removes.
     void RemoveParagraphs(LONG index, LONG count);
 
     // Style changes (1-based indices).
@@ -152,6 +152,8 @@ private:
     CArrayRecord* Paragraphs(BOOL create = TRUE);
     CArrayRecord* Child(CDatabaseRecord** cached, LONG* number, int16_t type, LONG elementSize, BOOL create);
     void ConvertVersion0();
+    // Joins the n paragraphs after p to p, as n joins of the next paragraph would.
+    void MergeFollowingParagraphs(LONG p, LONG n);
     BOOL m_converting = FALSE;
     LONG TakeFace(LONG face, CTextRecord* source);
 
