@@ -20,6 +20,7 @@
 // the paragraph lengths or that loop.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/base/windef.h"
@@ -34,6 +35,7 @@ class CDocumentDatabase;
 class CTabStopList;
 class CTextStyle;
 class CStyleIterator;
+class CParagraphStarts;
 
 // The style-change array head (type 24) with its first-free hint.
 class CStyleChangeArray : public CTextArrayHead<StyleChange::kSize, 600, 8> {
@@ -160,6 +162,9 @@ private:
     CDatabaseRecord* m_cachedCharacters = nullptr;
     CDatabaseRecord* m_cachedChanges = nullptr;
     CDatabaseRecord* m_cachedParagraphs = nullptr;
+    // Where the paragraphs start, so that a position's paragraph is found without a walk from
+    // the first one; kept right by the paragraph operations above.
+    std::unique_ptr<CParagraphStarts> m_starts;
 };
 
 // Registers the creators of the text, style and frame records and their array heads with every

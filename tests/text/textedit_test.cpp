@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "storage/memorymanager.h"
@@ -292,6 +293,14 @@ TEST_P(DeletingAcrossEmptyParagraphs, TakesThemInOnePass)
     empty.SetStyle(heading);
     text->InsertParagraphs(1, std::vector<ParagraphEntry>(kEmpty, empty).data(), kEmpty);
     ASSERT_EQ(text->GetParagraphCount(), 3 + kEmpty);
+    // A position is found where the walk from the first paragraph finds it: where paragraphs
+    // meet, at the start of the first that starts there.
+    for (const auto& [position, paragraph, offset] : {std::tuple{0, 0, 0}, {2, 0, 2}, {3, 1, 0}, {5, 1 + kEmpty, 2},
+                                                      {6, 2 + kEmpty, 0}, {8, 2 + kEmpty, 2}, {9, 2 + kEmpty, 2}}) {
+        TextPosition at;
+        text->GetParagraphPosition(at, position, TRUE);
+        EXPECT_EQ(at, (TextPosition{position, paragraph, offset})) << position;
+    }
 
     ASSERT_EQ(text->DeleteText(GetParam().position, GetParam().count), 0);
     EXPECT_EQ(TextOf(text), GetParam().expected);
