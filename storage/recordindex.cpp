@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "platform/kernel/debugtrace.h"
 #include "storage/byteorder.h"
@@ -20,6 +21,31 @@ ERRORCODE EndExclusive(CStoredObject* object)
         err = object->UnlockExclusive();
     return err;
 }
+
+// A shared hold of a page or an entry block (as GetPage, GetEntryBlock and Lookup take them),
+// ended when the holder goes; Release ends it sooner, Keep hands it on to the caller.
+class CSharedHold {
+public:
+    explicit CSharedHold(CStoredObject* object = nullptr) : m_object(object) {}
+    ~CSharedHold() { Release(); }
+    CSharedHold(const CSharedHold&) = delete;
+    CSharedHold& operator=(const CSharedHold&) = delete;
+
+    void Hold(CStoredObject* object)
+    {
+        Release();
+        m_object = object;
+    }
+    void Release()
+    {
+        if (CStoredObject* object = std::exchange(m_object, nullptr))
+            object->UnlockShared();
+    }
+    void Keep() { m_object = nullptr; }
+
+private:
+    CStoredObject* m_object;
+};
 
 void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* slot)
 {
@@ -347,6 +373,7 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
     if (err)
         return err;
     LONG position = m_firstPage;
+    CSharedHold held;
     for (LONG p = 0;; ++p) {
         CIndexPage* current;
         if (p < static_cast<LONG>(m_pages.size())) {
@@ -371,12 +398,14 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
         }
         if (err)
             break;
+        held.Hold(current);
         if (current->m_pageNumber == pageNumber) {
+            held.Keep();
             *page = current;
             break;
         }
         position = current->m_nextPosition;
-        current->UnlockShared();
+        held.Release();
         if (p + 1 >= kMaxPages) {
             err = ERRORCODE_NotFound;
             break;
@@ -589,16 +618,15 @@ ERRORCODE CRecordIndex::Lookup(LONG number, CIndexPage** page, CEntryBlock** blo
     ERRORCODE err = GetPage(p, page);
     if (err)
         return err;
+    CSharedHold pageHold(*page);
     err = GetEntryBlock(*page, s, block);
-    if (err) {
-        (*page)->UnlockShared();
+    if (err)
         return err;
-    }
-    if ((*block)->m_entries[*entry].m_type == 0) {
-        (*block)->UnlockShared();
-        (*page)->UnlockShared();
+    CSharedHold blockHold(*block);
+    if ((*block)->m_entries[*entry].m_type == 0)
         return ERRORCODE_AlreadyFree;
-    }
+    blockHold.Keep();
+    pageHold.Keep();
     return 0;
 }
 
@@ -622,7 +650,7 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
         if (err)
             return err;
         err = page->LockExclusive();
-        page->UnlockShared();
+        CSharedHold(page).Release();
         if (err)
             return err;
         const int16_t first = p == open / CIndexPage::kSlots ? static_cast<int16_t>(open % CIndexPage::kSlots) : 0;
@@ -633,8 +661,9 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
                 err = NewEntryBlock(page, &block);
             if (err == 0) {
                 int16_t e = 0;
+                CSharedHold blockHold(block);
                 err = AllocEntry(block, type, &e, locked != nullptr);
-                block->UnlockShared();
+                blockHold.Release();
                 if (err == 0) {
                     m_openBlock = block->m_number;
                     err = EndExclusive(page);
@@ -677,6 +706,7 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
     ERRORCODE err = Lookup(number, &page, &block, &e);
     if (err)
         return err;
+    const CSharedHold pageHold(page), blockHold(block);
     CLoadedEntries* loaded = block->Loaded();
     if (!loaded)
         err = ERRORCODE_OutOfMemory;
@@ -692,8 +722,6 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
         slot->m_block = block;
         slot->m_entry = e;
     }
-    block->UnlockShared();
-    page->UnlockShared();
     return err;
 }
 
@@ -711,6 +739,7 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
     ERRORCODE err = Lookup(number, &page, &block, &e);
     if (err)
         return err;
+    const CSharedHold pageHold(page), blockHold(block);
     CDatabaseRecord* object = block->ObjectAt(e);
     if (block->LockCountAt(e) == 0) {
         s_trace("Lock underflow on record %ld (type:%d).\r\n", number, object ? static_cast<int>(object->m_type) : -1);
@@ -745,8 +774,6 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
                 err = EndExclusive(block);
         }
     }
-    block->UnlockShared();
-    page->UnlockShared();
     return err;
 }
 
@@ -763,19 +790,18 @@ ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL releas
     ERRORCODE err = GetPage(p, &page);
     if (err)
         return err;
+    const CSharedHold pageHold(page);
     CEntryBlock* block;
     err = GetEntryBlock(page, s, &block);
-    if (err) {
-        page->UnlockShared();
+    if (err)
         return err;
-    }
+    CSharedHold blockHold(block);
     err = FreeEntryInBlock(block, e, expectedType);
     if (err == 0)
         m_openBlock = std::min(m_openBlock, k);
-    block->UnlockShared();
+    blockHold.Release();
     if (err == 0 && release)
         err = EndExclusive(block);
-    page->UnlockShared();
     return err;
 }
 
@@ -1052,12 +1078,12 @@ ERRORCODE CRecordIndex::FreeIndexBlocks()
     // Load the whole index first: a block freed unloaded would lose its records.
     CIndexPage* page = nullptr;
     for (LONG p = 0; GetPage(p, &page) == 0; ++p) {
+        const CSharedHold pageHold(page);
         for (int16_t s = 0; s < page->m_count; ++s) {
             CEntryBlock* block = nullptr;
             if (GetEntryBlock(page, s, &block) == 0)
-                block->UnlockShared();
+                CSharedHold(block).Release();
         }
-        page->UnlockShared();
     }
     ERRORCODE err = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
@@ -1115,6 +1141,7 @@ ERRORCODE CRecordIndex::ForEachEntry(const std::function<void(LONG number, WORD 
         if (err)
             return err == ERRORCODE_NotFound ? result : err;
         std::vector<std::pair<LONG, WORD>> used;
+        CSharedHold pageHold(page);
         for (int16_t s = 0; s < page->m_count; ++s) {
             CEntryBlock* block = nullptr;
             err = GetEntryBlock(page, s, &block);
@@ -1122,12 +1149,12 @@ ERRORCODE CRecordIndex::ForEachEntry(const std::function<void(LONG number, WORD 
                 result = result ? result : err;
                 continue;
             }
+            const CSharedHold blockHold(block);
             for (int e = 0; e < CEntryBlock::kEntries; ++e)
                 if (block->m_entries[e].m_type != 0)
                     used.emplace_back(block->m_number * 64 + e + 1, block->m_entries[e].m_type);
-            block->UnlockShared();
         }
-        page->UnlockShared();
+        pageHold.Release();
         for (const auto& [number, type] : used)
             visit(number, type);
     }
