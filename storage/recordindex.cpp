@@ -49,10 +49,10 @@ private:
 
 void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* slot)
 {
-    *block = (number - 1) / 64;
-    *entry = static_cast<int16_t>((number - 1) % 64);
-    *page = *block / 16;
-    *slot = static_cast<int16_t>(*block % 16);
+    *block = (number - 1) / CEntryBlock::kEntries;
+    *entry = static_cast<int16_t>((number - 1) % CEntryBlock::kEntries);
+    *page = *block / CIndexPage::kSlots;
+    *slot = static_cast<int16_t>(*block % CIndexPage::kSlots);
 }
 
 }  // namespace
@@ -112,8 +112,8 @@ ERRORCODE CEntryBlock::Read(CStorageDevice* device)
     m_used = 0;
     m_firstFree = kEntries;
     for (int e = 0; e < kEntries; ++e) {
-        const WORD type = GetWord(bytes + e * 6);
-        const LONG position = GetLong(bytes + e * 6 + 2);
+        const WORD type = GetWord(bytes + e * kEntrySize + kTypeOffset);
+        const LONG position = GetLong(bytes + e * kEntrySize + kPositionOffset);
         CIndexEntry& entry = m_entries[e];
         if (ObjectAt(e) && LockCountAt(e) == 0 && (entry.m_type != type || entry.m_position != position))
             DeleteObject(e);
@@ -131,8 +131,8 @@ ERRORCODE CEntryBlock::Write(CStorageDevice* device)
 {
     BYTE bytes[kStoredSize];
     for (int e = 0; e < kEntries; ++e) {
-        PutWord(bytes + e * 6, m_entries[e].m_type);
-        PutLong(bytes + e * 6 + 2, m_entries[e].m_position);
+        PutWord(bytes + e * kEntrySize + kTypeOffset, m_entries[e].m_type);
+        PutLong(bytes + e * kEntrySize + kPositionOffset, m_entries[e].m_position);
     }
     return device->Write(bytes, sizeof bytes);
 }
@@ -152,11 +152,11 @@ ERRORCODE CIndexPage::Read(CStorageDevice* device)
     ERRORCODE err = device->Read(bytes, sizeof bytes);
     if (err)
         return err;
-    m_nextPosition = GetLong(bytes);
+    m_nextPosition = GetLong(bytes + kNextOffset);
     m_count = 0;
     BOOL counting = TRUE;
     for (int s = 0; s < kSlots; ++s) {
-        m_positions[s] = GetLong(bytes + 4 + s * 4);
+        m_positions[s] = GetLong(bytes + kSlotsOffset + s * kSlotSize);
         if (counting && m_positions[s] != 0)
             ++m_count;
         else
@@ -175,9 +175,9 @@ ERRORCODE CIndexPage::Read(CStorageDevice* device)
 ERRORCODE CIndexPage::Write(CStorageDevice* device)
 {
     BYTE bytes[kStoredSize];
-    PutLong(bytes, m_nextPosition);
+    PutLong(bytes + kNextOffset, m_nextPosition);
     for (int s = 0; s < kSlots; ++s)
-        PutLong(bytes + 4 + s * 4, m_positions[s]);
+        PutLong(bytes + kSlotsOffset + s * kSlotSize, m_positions[s]);
     return device->Write(bytes, sizeof bytes);
 }
 
@@ -210,22 +210,25 @@ void CRecordIndex::DropPages()
     m_unlocked.clear();
 }
 
-LONG CRecordIndex::HeaderAreaSize() const { return m_file->IsShared() ? 10 : 6; }
+LONG CRecordIndex::HeaderAreaSize() const
+{
+    return m_file->IsShared() ? kHeaderSize + CDatabaseFile::kLockRecordSize : kHeaderSize;
+}
 
 ERRORCODE CRecordIndex::ReadHeader()
 {
-    BYTE bytes[4] = {};
+    BYTE bytes[kHeaderFields] = {};
     uint16_t stored = 0;
-    ERRORCODE err = m_file->LockBytes(m_headerPosition, 6, FALSE);
+    ERRORCODE err = m_file->LockBytes(m_headerPosition, kHeaderSize, FALSE);
     if (err)
         return err;
     err = m_device->Seek(m_headerPosition, 0);
     if (err == 0)
-        err = m_device->ReadSized(bytes, 4, &stored);
-    m_file->LockBytes(m_headerPosition, 6, TRUE);
+        err = m_device->ReadSized(bytes, kHeaderFields, &stored);
+    m_file->LockBytes(m_headerPosition, kHeaderSize, TRUE);
     if (err)
         return err;
-    if (stored != 4)
+    if (stored != kHeaderFields)
         return ERRORCODE_ShortRead;
     const LONG first = GetLong(bytes);
     if (first != m_firstPage) {
@@ -240,16 +243,16 @@ ERRORCODE CRecordIndex::ReadHeader()
 
 ERRORCODE CRecordIndex::WriteHeader()
 {
-    BYTE bytes[6];
-    PutWord(bytes, 4);
+    BYTE bytes[kHeaderSize];
+    PutWord(bytes, kHeaderFields);
     PutLong(bytes + 2, m_firstPage);
-    ERRORCODE err = m_file->LockBytes(m_headerPosition, 6, FALSE);
+    ERRORCODE err = m_file->LockBytes(m_headerPosition, kHeaderSize, FALSE);
     if (err)
         return err;
     err = m_device->Seek(m_headerPosition, 0);
     if (err == 0)
         err = m_device->Write(bytes, sizeof bytes);
-    m_file->LockBytes(m_headerPosition, 6, TRUE);
+    m_file->LockBytes(m_headerPosition, kHeaderSize, TRUE);
     return err;
 }
 
@@ -292,7 +295,7 @@ ERRORCODE CRecordIndex::Create(LONG position)
 {
     DropPages();
     m_headerPosition = position;
-    m_lockPosition = position + 6;
+    m_lockPosition = position + kHeaderSize;
     m_firstPage = 0;
     m_lock = CLockState();
     if (m_file->IsShared()) {
@@ -311,7 +314,7 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
     ERRORCODE err = m_device->Tell(&m_headerPosition);
     if (err)
         return err;
-    m_lockPosition = m_headerPosition + 6;
+    m_lockPosition = m_headerPosition + kHeaderSize;
     m_lock = CLockState();
     m_openBlock = 0;
     err = ReadHeader();
@@ -321,12 +324,12 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
         if (check && reset) {
             err = m_file->InitLockRecord(m_lockPosition, m_lock);
         } else {
-            BYTE bytes[4];
+            BYTE bytes[CDatabaseFile::kLockRecordSize];
             err = m_device->Seek(m_lockPosition, 0);
             if (err == 0)
-                err = m_device->Read(bytes, 4);
+                err = m_device->Read(bytes, sizeof bytes);
             if (err == 0)
-                m_lock.m_stamp = GetWord(bytes);
+                m_lock.m_stamp = GetWord(bytes + CDatabaseFile::kLockStampOffset);
         }
         if (err)
             return err;
@@ -471,7 +474,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
         if (page->m_positions[slot] == 0)
             return ERRORCODE_Unexpected;
         std::unique_ptr<CEntryBlock> loaded(new (std::nothrow)
-                                                CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
+                                                CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_loadedCount));
         if (!loaded)
             return ERRORCODE_OutOfMemory;
         ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
@@ -507,7 +510,7 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
         return ERRORCODE_Full;
     const int16_t slot = page->m_count;
     std::unique_ptr<CEntryBlock> created(new (std::nothrow)
-                                             CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
+                                             CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_loadedCount));
     if (!created)
         return ERRORCODE_OutOfMemory;
     created->m_changed = TRUE;
@@ -674,7 +677,7 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
                             block->UnlockExclusive();
                         return err;
                     }
-                    *number = block->m_number * 64 + e + 1;
+                    *number = block->m_number * CEntryBlock::kEntries + e + 1;
                     if (locked) {
                         locked->m_block = block;
                         locked->m_entry = e;
@@ -696,7 +699,7 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
 {
     if (number == 0)
         return ERRORCODE_RecordZero;
-    if (number < 0 || number > kMaxPages * 1024)
+    if (number < 0 || number > kMaxPages * CIndexPage::kSlots * CEntryBlock::kEntries)
         return ERRORCODE_NotFound;
     if (!m_open)
         return ERRORCODE_NotOpen;
@@ -729,7 +732,7 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
 {
     if (number == 0)
         return ERRORCODE_RecordZero;
-    if (number < 0 || number > kMaxPages * 1024)
+    if (number < 0 || number > kMaxPages * CIndexPage::kSlots * CEntryBlock::kEntries)
         return ERRORCODE_NotFound;
     if (!m_open)
         return ERRORCODE_NotOpen;
@@ -1152,7 +1155,7 @@ ERRORCODE CRecordIndex::ForEachEntry(const std::function<void(LONG number, WORD 
             const CSharedHold blockHold(block);
             for (int e = 0; e < CEntryBlock::kEntries; ++e)
                 if (block->m_entries[e].m_type != 0)
-                    used.emplace_back(block->m_number * 64 + e + 1, block->m_entries[e].m_type);
+                    used.emplace_back(block->m_number * CEntryBlock::kEntries + e + 1, block->m_entries[e].m_type);
         }
         pageHold.Release();
         for (const auto& [number, type] : used)
