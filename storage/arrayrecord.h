@@ -77,7 +77,7 @@ public:
 
     ERRORCODE Read(CStorageDevice* device) override;
     ERRORCODE Write(CStorageDevice* device) override;
-    LONG GetStoredSize(CStorageDevice*) override { return 22; }
+    LONG GetStoredSize(CStorageDevice*) override { return 2 + ArrayLayout::kHeadSize; }
     ERRORCODE CopyFrom(CDatabaseRecord* source) override;
     void OnDelete() override;
     void OnLastUnlock() override;
