@@ -177,6 +177,7 @@ private:
     bool FillOrFrameRegion(WORD function, const Params& p);
     bool InvertOrPaintRegion(WORD function, const Params& p);
     bool OldestObject();
+    bool DibBlt(BOOL stretch, const Params& p);
 
     bool AddObject(HGDIOBJ obj);
     HGDIOBJ Object(int16_t index) const;
@@ -431,6 +432,27 @@ bool Player::InvertOrPaintRegion(WORD function, const Params& p)
     return true;
 }
 
+// A packed DIB drawn into a destination rectangle, from a source rectangle of its own size
+// (bit blit) or of any size (stretch blit); without a bitmap, a pattern operation over the
+// destination (a reserved word follows the source fields).
+bool Player::DibBlt(BOOL stretch, const Params& p)
+{
+    const size_t n = stretch ? 10 : 8;  // the parameters before the bitmap
+    if (!p.Has(n))
+        return false;
+    DibCopy dib;
+    if (CopyDib(p.Bytes(n), p.BytesFrom(n), DIB_RGB_COLORS, dib)) {
+        const int16_t width = p[n - 3], height = p[n - 4];
+        StretchDIBits(m_hdc, p[n - 1], p[n - 2], width, height, p[n - 5], p[n - 6], stretch ? p[3] : width,
+                      stretch ? p[2] : height, dib.bits, dib.info, DIB_RGB_COLORS, p.Dword(0));
+        return true;
+    }
+    if (p.Count() != n + 1)
+        return false;
+    PatBlt(m_hdc, p[n], p[n - 1], p[n - 2], p[n - 3], p.Dword(0));
+    return true;
+}
+
 bool Player::OldestObject()
 {
     // Objects of the oldest layouts nothing draws with: the slot is
@@ -668,38 +690,8 @@ std::vector<Player::Handler> Player::Handlers()
                            p.Dword(0));
              return true;
          }},
-        {META_DIBSTRETCHBLT,
-         [](Player& d, const Params& p) {
-             if (!p.Has(10))
-                 return false;
-             DibCopy dib;
-             if (CopyDib(p.Bytes(10), p.BytesFrom(10), DIB_RGB_COLORS, dib)) {
-                 StretchDIBits(d.m_hdc, p[9], p[8], p[7], p[6], p[5], p[4], p[3], p[2], dib.bits, dib.info,
-                               DIB_RGB_COLORS, p.Dword(0));
-                 return true;
-             }
-             // Without a bitmap: a pattern operation over the destination
-             // (a reserved word follows the source fields).
-             if (p.Count() != 11)
-                 return false;
-             PatBlt(d.m_hdc, p[10], p[9], p[8], p[7], p.Dword(0));
-             return true;
-         }},
-        {META_DIBBITBLT,
-         [](Player& d, const Params& p) {
-             if (!p.Has(8))
-                 return false;
-             DibCopy dib;
-             if (CopyDib(p.Bytes(8), p.BytesFrom(8), DIB_RGB_COLORS, dib)) {
-                 StretchDIBits(d.m_hdc, p[7], p[6], p[5], p[4], p[3], p[2], p[5], p[4], dib.bits, dib.info,
-                               DIB_RGB_COLORS, p.Dword(0));
-                 return true;
-             }
-             if (p.Count() != 9)
-                 return false;
-             PatBlt(d.m_hdc, p[8], p[7], p[6], p[5], p.Dword(0));
-             return true;
-         }},
+        {META_DIBSTRETCHBLT, [](Player& d, const Params& p) { return d.DibBlt(TRUE, p); }},
+        {META_DIBBITBLT, [](Player& d, const Params& p) { return d.DibBlt(FALSE, p); }},
         {META_SETDIBTODEV,
          [](Player& d, const Params& p) {
              if (!p.Has(9))
