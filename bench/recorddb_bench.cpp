@@ -212,6 +212,26 @@ public:
     }
 };
 
+// A new database of count records numbered 1 on, closed and flushed.
+ERRORCODE FillDatabase(CFixedDatabase& db, LONG count)
+{
+    ERRORCODE err = db.CreateNew(0);
+    for (LONG n = 1; n <= count && err == 0; ++n) {
+        const Payload bytes = PayloadOf(n, 0);
+        CDatabaseRecord* record = nullptr;
+        err = db.NewRecord(kRecordType, reinterpret_cast<LPARAM>(&bytes), &record);
+        if (err == 0 && record->GetNumber() != n)
+            err = ERRORCODE_Unexpected;
+        if (err == 0)
+            err = ReleaseRecord(record, TRUE);
+    }
+    if (err == 0)
+        err = db.Close();
+    if (err == 0)
+        err = db.Flush(FALSE);
+    return err;
+}
+
 // Where the database lives while it is used: the file itself, or an image of the file in memory
 // that is read whole when the database opens and written whole when it is finished. The second
 // shows what the database's own work costs without a system call for every small read and write.
@@ -259,20 +279,7 @@ void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, 
         err = backing.Create();
         CFixedDatabase db(backing.Device());
         if (err == 0)
-            err = db.CreateNew(0);
-        for (LONG n = 1; n <= count && err == 0; ++n) {
-            const Payload bytes = PayloadOf(n, 0);
-            CDatabaseRecord* record = nullptr;
-            err = db.NewRecord(kRecordType, reinterpret_cast<LPARAM>(&bytes), &record);
-            if (err == 0 && record->GetNumber() != n)
-                err = ERRORCODE_Unexpected;
-            if (err == 0)
-                err = ReleaseRecord(record, TRUE);
-        }
-        if (err == 0)
-            err = db.Close();
-        if (err == 0)
-            err = db.Flush(FALSE);
+            err = FillDatabase(db, count);
         ERRORCODE finished = backing.Finish();
         if (err == 0)
             err = finished;
@@ -556,18 +563,7 @@ void BM_RandomLookups(benchmark::State& state)
         CFixedDatabase db(&file);
         err = file.Create();
         if (err == 0)
-            err = db.CreateNew(0);
-        for (LONG n = 1; n <= count && err == 0; ++n) {
-            const Payload bytes = PayloadOf(n, 0);
-            CDatabaseRecord* record = nullptr;
-            err = db.NewRecord(kRecordType, reinterpret_cast<LPARAM>(&bytes), &record);
-            if (err == 0)
-                err = ReleaseRecord(record, TRUE);
-        }
-        if (err == 0)
-            err = db.Close();
-        if (err == 0)
-            err = db.Flush(FALSE);
+            err = FillDatabase(db, count);
         if (ERRORCODE closed = file.Close(); err == 0)
             err = closed;
     }
