@@ -261,7 +261,7 @@ private:
 // ---- text record -------------------------------------------------------------------------------------
 
 CTextRecord::CTextRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
-    : CTextRecordBase(number, database, type, slot), m_starts(std::make_unique<CParagraphStarts>())
+    : CTextRecordBase(number, database, type, slot)
 {}
 
 CTextRecord::~CTextRecord() { ReleaseChildRecords(); }
@@ -285,7 +285,8 @@ ERRORCODE CTextRecord::Read(CStorageDevice* device)
     if (m_fieldCount < 0)
         m_fieldCount = 0;
     m_version = GetWord(block + 34);
-    m_starts->Drop();
+    if (m_starts)
+        m_starts->Drop();
     return 0;
 }
 
@@ -317,7 +318,8 @@ void CTextRecord::ReleaseChildRecords()
 
 void CTextRecord::OnDelete()
 {
-    m_starts->Drop();
+    if (m_starts)
+        m_starts->Drop();
     ReleaseChildRecords();
     DeleteChildRecord(&m_characters, kCharacterArray);
     DeleteChildRecord(&m_changes, kChangeArray);
@@ -445,7 +447,8 @@ ParagraphEntry CTextRecord::GetParagraph(LONG index)
 void CTextRecord::PutParagraph(LONG index, const ParagraphEntry& entry)
 {
     entry.Store(Paragraphs()->GetElementForWrite(index));
-    m_starts->SetLength(index, entry.m_length);
+    if (m_starts)
+        m_starts->SetLength(index, entry.m_length);
 }
 
 void CTextRecord::InsertParagraphs(LONG index, const ParagraphEntry* entries, LONG count)
@@ -465,10 +468,12 @@ void CTextRecord::InsertParagraphs(LONG index, const ParagraphEntry* entries, LO
     try {
         array->InsertElements(index, bytes.data(), count);
     } catch (...) {
-        m_starts->Drop();
+        if (m_starts)
+            m_starts->Drop();
         throw;
     }
-    m_starts->Insert(index, entries, count);
+    if (m_starts)
+        m_starts->Insert(index, entries, count);
 }
 
 void CTextRecord::RemoveParagraphs(LONG index, LONG count)
@@ -488,10 +493,12 @@ void CTextRecord::RemoveParagraphs(LONG index, LONG count)
     try {
         array->RemoveElements(index, count);
     } catch (...) {
-        m_starts->Drop();
+        if (m_starts)
+            m_starts->Drop();
         throw;
     }
-    m_starts->Remove(index, count);
+    if (m_starts)
+        m_starts->Remove(index, count);
 }
 
 // ---- style changes -----------------------------------------------------------------------------------
@@ -601,7 +608,9 @@ void CTextRecord::GetParagraphPosition(TextPosition& state, LONG target, BOOL re
         state = TextPosition();
         if (target > 0) {
             CArrayRecord* array = Paragraphs(FALSE);
-            if (array && (m_starts->Valid() || m_starts->Build(array)) && m_starts->Find(target, state))
+            if (array && !m_starts)
+                m_starts.reset(new (std::nothrow) CParagraphStarts());  // without it, the walk answers
+            if (array && m_starts && (m_starts->Valid() || m_starts->Build(array)) && m_starts->Find(target, state))
                 return;
             state = TextPosition();
         }
@@ -829,7 +838,8 @@ ERRORCODE CTextRecord::CopyFrom(CDatabaseRecord* record)
         return ERRORCODE_WrongType;
     CDocumentDatabase* target = GetDocument();
     CDocumentDatabase* from = source->GetDocument();
-    m_starts->Drop();
+    if (m_starts)
+        m_starts->Drop();
     ReleaseChildRecords();
     DeleteChildRecord(&m_characters, kCharacterArray);
     DeleteChildRecord(&m_changes, kChangeArray);
