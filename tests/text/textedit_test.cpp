@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -278,6 +279,8 @@ struct EmptyParagraphsCase {
     const char* expected;
     LONG paragraphs;
 };
+
+void PrintTo(const EmptyParagraphsCase& c, std::ostream* os) { *os << c.name; }
 
 class DeletingAcrossEmptyParagraphs : public ::testing::TestWithParam<EmptyParagraphsCase> {};
 
