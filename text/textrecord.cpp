@@ -117,6 +117,7 @@ public:
     void Drop()
     {
         m_valid = false;
+        m_dirty = false;
         m_lengths = std::vector<LONG>();
         m_tree = std::vector<int64_t>();
     }
@@ -124,27 +125,23 @@ public:
     bool Build(CArrayRecord* array)
     {
         Drop();
-        try {
-            const LONG count = array->GetCount();
-            m_lengths.reserve(static_cast<size_t>(count));
-            for (LONG i = 0; i < count;) {
-                LONG span = 0;
-                const BYTE* element = array->GetElementSpan(i, &span);
-                for (LONG j = 0; j < span && i < count; ++j, ++i, element += ParagraphEntry::kSize) {
-                    const LONG length = GetLong(element);
-                    if (length < 0 || length > kMaxTextLength) {
-                        Drop();
-                        return false;  // a damaged entry: the walk meets it as before
-                    }
-                    m_lengths.push_back(length);
-                }
+        // A damaged array (a count its blocks do not hold, lengths out of range) is left to the
+        // walk, which meets the damage where it lies, as before. The lengths grow with what is
+        // read, not with what the count claims.
+        bool read = false;
+        const ERRORCODE error = CatchErrorcode([&] {
+            try {
+                read = ReadLengths(array);
+            } catch (const std::bad_alloc&) {
+                read = false;
             }
-            m_valid = true;
-            return Rebuild();
-        } catch (const std::bad_alloc&) {
+        });
+        if (error || !read) {
             Drop();
             return false;
         }
+        m_valid = true;
+        return Rebuild();
     }
 
     void SetLength(LONG index, LONG length)
@@ -234,6 +231,24 @@ public:
     }
 
 private:
+    bool ReadLengths(CArrayRecord* array)
+    {
+        const LONG count = array->GetCount();
+        for (LONG i = 0; i < count;) {
+            LONG span = 0;
+            const BYTE* element = array->GetElementSpan(i, &span);
+            if (span <= 0)
+                return false;
+            for (LONG j = 0; j < span && i < count; ++j, ++i, element += ParagraphEntry::kSize) {
+                const LONG length = GetLong(element);
+                if (length < 0 || length > kMaxTextLength)
+                    return false;
+                m_lengths.push_back(length);
+            }
+        }
+        return true;
+    }
+
     bool Rebuild()
     {
         try {
