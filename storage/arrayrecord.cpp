@@ -467,6 +467,14 @@ void CArrayRecord::InsertElements(LONG index, const void* elements, LONG count)
         block->m_cachedNext = fresh;
         block->m_next = fresh->GetNumber();
         const LONG half = block->m_count / 2;
+        if (half == 0 && offset >= block->m_count) {
+            // A block of one element (a damaged limit of one a block): moving its upper half
+            // would move all of it and follow it for ever. The new elements start the new block.
+            previous = block;
+            block = fresh;
+            offset = 0;
+            continue;
+        }
         const LONG moving = block->m_count - half;
         fresh->SetCapacity(std::min(moving + m_growth, maximum));
         fresh->Insert(0, block->ElementAt(half), moving);
