@@ -212,6 +212,26 @@ public:
     }
 };
 
+// A new database of count records numbered 1 on, closed and flushed.
+ERRORCODE FillDatabase(CFixedDatabase& db, LONG count)
+{
+    ERRORCODE err = db.CreateNew(0);
+    for (LONG n = 1; n <= count && err == 0; ++n) {
+        const Payload bytes = PayloadOf(n, 0);
+        CDatabaseRecord* record = nullptr;
+        err = db.NewRecord(kRecordType, reinterpret_cast<LPARAM>(&bytes), &record);
+        if (err == 0 && record->GetNumber() != n)
+            err = ERRORCODE_Unexpected;
+        if (err == 0)
+            err = ReleaseRecord(record, TRUE);
+    }
+    if (err == 0)
+        err = db.Close();
+    if (err == 0)
+        err = db.Flush(FALSE);
+    return err;
+}
+
 // Where the database lives while it is used: the file itself, or an image of the file in memory
 // that is read whole when the database opens and written whole when it is finished. The second
 // shows what the database's own work costs without a system call for every small read and write.
@@ -259,20 +279,7 @@ void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, 
         err = backing.Create();
         CFixedDatabase db(backing.Device());
         if (err == 0)
-            err = db.CreateNew(0);
-        for (LONG n = 1; n <= count && err == 0; ++n) {
-            const Payload bytes = PayloadOf(n, 0);
-            CDatabaseRecord* record = nullptr;
-            err = db.NewRecord(kRecordType, reinterpret_cast<LPARAM>(&bytes), &record);
-            if (err == 0 && record->GetNumber() != n)
-                err = ERRORCODE_Unexpected;
-            if (err == 0)
-                err = ReleaseRecord(record, TRUE);
-        }
-        if (err == 0)
-            err = db.Close();
-        if (err == 0)
-            err = db.Flush(FALSE);
+            err = FillDatabase(db, count);
         ERRORCODE finished = backing.Finish();
         if (err == 0)
             err = finished;
@@ -539,6 +546,59 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK(BM_RecordDatabaseAgainstSqlite)->Apply(Sizes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Looking records up at random in a database file: each lookup reads a block far from the one
+// before, the small reads the storage file hands straight to the caller instead of filling its
+// window around them.
+void BM_RandomLookups(benchmark::State& state)
+{
+    const LONG count = static_cast<LONG>(state.range(0));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("orv-recorddb-lookups-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "records.db").string();
+    ERRORCODE err = 0;
+    {
+        CStorageFile file(path.c_str());
+        CFixedDatabase db(&file);
+        err = file.Create();
+        if (err == 0)
+            err = FillDatabase(db, count);
+        if (ERRORCODE closed = file.Close(); err == 0)
+            err = closed;
+    }
+    constexpr int kLookups = 20000;
+    for (auto _ : state) {
+        if (err)
+            break;
+        CStorageFile file(path.c_str());
+        CFixedDatabase db(&file);
+        err = file.Seek(0, 0);
+        if (err == 0)
+            err = db.Open(FALSE, FALSE);
+        uint64_t state64 = 7;
+        uint64_t sum = 0;
+        for (int i = 0; i < kLookups && err == 0; ++i) {
+            state64 = state64 * 6364136223846793005u + 1442695040888963407u;
+            const LONG n = 1 + static_cast<LONG>((state64 >> 33) % static_cast<uint64_t>(count));
+            auto* record = static_cast<CFixedRecord*>(db.LockRecord(n, &err, kRecordType, TRUE));
+            if (record) {
+                sum += Checksum(record->m_bytes.data(), record->m_bytes.size());
+                err = ReleaseRecordReadOnly(record);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        if (err == 0)
+            err = db.Close();
+    }
+    std::filesystem::remove_all(dir);
+    if (err)
+        state.SkipWithError(("random lookups: error " + std::to_string(err)).c_str());
+    state.counters["lookup_us"] = benchmark::Counter(static_cast<double>(kLookups) * state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_RandomLookups)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 double MeanMs(const SideTotals& side, int phase) { return side.phaseSeconds[phase] * 1000 / side.runs; }
 

@@ -90,19 +90,20 @@ void CArrayBlockRecord::Changed() { ::MarkRecordChanged(this); }
 
 ERRORCODE CArrayBlockRecord::Read(CStorageDevice* device)
 {
-    BYTE bytes[12] = {};
+    using L = ArrayLayout;
+    BYTE bytes[L::kBlockSize] = {};
     ERRORCODE err = device->ReadSized(bytes, sizeof bytes);
     if (err)
         return err;
-    const LONG elementSize = GetLong(bytes);
-    const LONG count = GetLong(bytes + 4);
-    // The elements must lie inside the block (14 bytes of it are the sized block).
+    const LONG elementSize = GetLong(bytes + L::kBlockElementSize);
+    const LONG count = GetLong(bytes + L::kBlockCount);
+    // The elements must lie inside the block, after its sized block.
     const LONG used = ElementBytes(elementSize, count);
-    if (used < 0 || (m_size >= 0 && 14 + used > m_size) || (count > 0 && elementSize == 0))
+    if (used < 0 || (m_size >= 0 && L::kBlockElements + used > m_size) || (count > 0 && elementSize == 0))
         return ERRORCODE_WrongType;
     m_elementSize = elementSize;
     m_count = count;
-    m_next = GetLong(bytes + 8);
+    m_next = GetLong(bytes + L::kBlockNext);
     err = device->Tell(&m_elementsPosition);
     if (err)
         return err;
@@ -111,17 +112,18 @@ ERRORCODE CArrayBlockRecord::Read(CStorageDevice* device)
     m_data = nullptr;
     m_loaded = FALSE;
     m_capacity = m_count;
-    if (m_file->IsShared() && m_elementSize > 0 && m_size >= 14)
-        m_capacity = std::max(m_count, (m_size - 14) / m_elementSize);
+    if (m_file->IsShared() && m_elementSize > 0 && m_size >= L::kBlockElements)
+        m_capacity = std::max(m_count, (m_size - L::kBlockElements) / m_elementSize);
     return 0;
 }
 
 ERRORCODE CArrayBlockRecord::Write(CStorageDevice* device)
 {
-    BYTE bytes[12];
-    PutLong(bytes, m_elementSize);
-    PutLong(bytes + 4, m_count);
-    PutLong(bytes + 8, m_next);
+    using L = ArrayLayout;
+    BYTE bytes[L::kBlockSize];
+    PutLong(bytes + L::kBlockElementSize, m_elementSize);
+    PutLong(bytes + L::kBlockCount, m_count);
+    PutLong(bytes + L::kBlockNext, m_next);
     ERRORCODE err = device->WriteSized(bytes, sizeof bytes);
     if (err == 0)
         err = device->Tell(&m_elementsPosition);
@@ -134,7 +136,7 @@ ERRORCODE CArrayBlockRecord::Write(CStorageDevice* device)
 
 LONG CArrayBlockRecord::GetStoredSize(CStorageDevice*)
 {
-    return 14 + m_elementSize * (m_file->IsShared() ? m_capacity : m_count);
+    return ArrayLayout::kBlockElements + m_elementSize * (m_file->IsShared() ? m_capacity : m_count);
 }
 
 void CArrayBlockRecord::Load()
@@ -315,18 +317,19 @@ CArrayRecord::CArrayRecord(LONG number, CRecordDatabase* database, WORD type, LO
 
 ERRORCODE CArrayRecord::Read(CStorageDevice* device)
 {
-    BYTE bytes[20] = {};
+    using L = ArrayLayout;
+    BYTE bytes[L::kHeadSize] = {};
     ERRORCODE err = device->ReadSized(bytes, sizeof bytes);
     if (err)
         return err;
-    const LONG elementSize = GetLong(bytes), count = GetLong(bytes + 4), growth = GetLong(bytes + 8);
-    const LONG maxPerBlock = GetLong(bytes + 16);
+    const LONG elementSize = GetLong(bytes + L::kHeadElementSize), count = GetLong(bytes + L::kHeadCount);
+    const LONG growth = GetLong(bytes + L::kHeadGrowth), maxPerBlock = GetLong(bytes + L::kHeadMaxPerBlock);
     if (elementSize < 0 || elementSize > kMaxBlockBytes || count < 0 || growth < 0 || maxPerBlock < 0)
         return ERRORCODE_WrongType;
     m_elementSize = elementSize;
     m_count = count;
     m_growth = growth;
-    m_firstBlock = GetLong(bytes + 12);
+    m_firstBlock = GetLong(bytes + L::kHeadFirstBlock);
     m_maxPerBlock = maxPerBlock;
     ResetFindCache();
     return 0;
@@ -334,12 +337,13 @@ ERRORCODE CArrayRecord::Read(CStorageDevice* device)
 
 ERRORCODE CArrayRecord::Write(CStorageDevice* device)
 {
-    BYTE bytes[20];
-    PutLong(bytes, m_elementSize);
-    PutLong(bytes + 4, m_count);
-    PutLong(bytes + 8, m_growth);
-    PutLong(bytes + 12, m_firstBlock);
-    PutLong(bytes + 16, m_maxPerBlock);
+    using L = ArrayLayout;
+    BYTE bytes[L::kHeadSize];
+    PutLong(bytes + L::kHeadElementSize, m_elementSize);
+    PutLong(bytes + L::kHeadCount, m_count);
+    PutLong(bytes + L::kHeadGrowth, m_growth);
+    PutLong(bytes + L::kHeadFirstBlock, m_firstBlock);
+    PutLong(bytes + L::kHeadMaxPerBlock, m_maxPerBlock);
     return device->WriteSized(bytes, sizeof bytes);
 }
 
@@ -463,6 +467,14 @@ void CArrayRecord::InsertElements(LONG index, const void* elements, LONG count)
         block->m_cachedNext = fresh;
         block->m_next = fresh->GetNumber();
         const LONG half = block->m_count / 2;
+        if (half == 0 && offset >= block->m_count) {
+            // A block of one element (a damaged limit of one a block): moving its upper half
+            // would move all of it and follow it for ever. The new elements start the new block.
+            previous = block;
+            block = fresh;
+            offset = 0;
+            continue;
+        }
         const LONG moving = block->m_count - half;
         fresh->SetCapacity(std::min(moving + m_growth, maximum));
         fresh->Insert(0, block->ElementAt(half), moving);

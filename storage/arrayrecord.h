@@ -14,6 +14,22 @@
 #include "platform/base/windef.h"
 #include "storage/databaserecord.h"
 
+// The stored layouts above, in bytes: field offsets within each sized block, its length, and
+// where a block's elements start (after the block's length word and fields).
+struct ArrayLayout {
+    static constexpr int kHeadElementSize = 0;
+    static constexpr int kHeadCount = 4;
+    static constexpr int kHeadGrowth = 8;
+    static constexpr int kHeadFirstBlock = 12;
+    static constexpr int kHeadMaxPerBlock = 16;
+    static constexpr int kHeadSize = 20;
+    static constexpr int kBlockElementSize = 0;
+    static constexpr int kBlockCount = 4;
+    static constexpr int kBlockNext = 8;
+    static constexpr int kBlockSize = 12;
+    static constexpr LONG kBlockElements = 2 + kBlockSize;
+};
+
 class CArrayBlockRecord : public CDatabaseRecord {
 public:
     CArrayBlockRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
@@ -61,7 +77,7 @@ public:
 
     ERRORCODE Read(CStorageDevice* device) override;
     ERRORCODE Write(CStorageDevice* device) override;
-    LONG GetStoredSize(CStorageDevice*) override { return 22; }
+    LONG GetStoredSize(CStorageDevice*) override { return 2 + ArrayLayout::kHeadSize; }
     ERRORCODE CopyFrom(CDatabaseRecord* source) override;
     void OnDelete() override;
     void OnLastUnlock() override;

@@ -45,20 +45,22 @@ LONG CBitmapDataRecord::GetRawSize() const
 
 void CBitmapDataRecord::PackHeader(BYTE* header) const
 {
-    const int16_t fields[7] = {m_hasData, m_width, m_height, m_reserved1, m_reserved2, m_pixelKind, m_method};
-    for (int i = 0; i < 7; ++i)
+    const int16_t fields[kFieldWords] = {m_hasData,    m_width,     m_height,  m_reserved1,
+                                         m_reserved2, m_pixelKind, m_method};
+    for (int i = 0; i < kFieldWords; ++i)
         PutWord(header + 2 * i, static_cast<uint16_t>(fields[i]));
-    PutLong(header + 14, m_storedSize);
-    PutWord(header + 18, m_flags);
+    PutLong(header + kStoredSizeOffset, m_storedSize);
+    PutWord(header + kFlagsOffset, m_flags);
 }
 
 void CBitmapDataRecord::UnpackHeader(const BYTE* header)
 {
-    int16_t* fields[7] = {&m_hasData, &m_width, &m_height, &m_reserved1, &m_reserved2, &m_pixelKind, &m_method};
-    for (int i = 0; i < 7; ++i)
+    int16_t* fields[kFieldWords] = {&m_hasData,    &m_width,     &m_height, &m_reserved1,
+                                    &m_reserved2, &m_pixelKind, &m_method};
+    for (int i = 0; i < kFieldWords; ++i)
         *fields[i] = static_cast<int16_t>(GetWord(header + 2 * i));
-    m_storedSize = GetLong(header + 14);
-    m_flags = GetWord(header + 18);
+    m_storedSize = GetLong(header + kStoredSizeOffset);
+    m_flags = GetWord(header + kFlagsOffset);
 }
 
 LONG CBitmapDataRecord::GetStoredBitsSize()

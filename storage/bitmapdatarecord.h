@@ -31,6 +31,10 @@ public:
         methodImploded = 2,
         methodDeflated = 3
     };
+    // The stored header: seven 16-bit fields from has data to method, then these.
+    static constexpr int kFieldWords = 7;
+    static constexpr int kStoredSizeOffset = 14;
+    static constexpr int kFlagsOffset = 18;
     static constexpr uint16_t kHeaderSize = 20;
     static constexpr WORD kSecondTextFlag = 0x0001;
 

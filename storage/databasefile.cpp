@@ -10,7 +10,7 @@ int16_t CDatabaseFile::s_releaseSharedAttempts = 10;
 DWORD (*CDatabaseFile::s_tickSource)() = &GetTickCount;
 
 CDatabaseFile::CDatabaseFile(CStorageDevice* device, BOOL shared)
-    : m_device(device), m_shared(shared ? TRUE : FALSE), m_hs(shared ? 12 : 8)
+    : m_device(device), m_shared(shared ? TRUE : FALSE), m_hs(shared ? kBlockHeaderShared : kBlockHeaderPlain)
 {}
 
 CDatabaseFile::~CDatabaseFile()
@@ -32,7 +32,7 @@ ERRORCODE CDatabaseFile::SetShared(BOOL shared)
     if (m_open)
         return ERRORCODE_Busy;
     m_shared = shared ? TRUE : FALSE;
-    m_hs = m_shared ? 12 : 8;
+    m_hs = m_shared ? kBlockHeaderShared : kBlockHeaderPlain;
     return 0;
 }
 
@@ -88,10 +88,16 @@ BOOL CDatabaseFile::NextFreeInOrder(LONG position, LONG next) const
 
 // ---- header ----------------------------------------------------------------------------------
 
+const CDatabaseFile::HeaderField CDatabaseFile::kHeaderFields[5] = {
+    {kDataStartField, &CDatabaseFile::m_dataStart},     {kDataEndField, &CDatabaseFile::m_dataEnd},
+    {kFreeHeadField, &CDatabaseFile::m_freeHead},       {kLargestFreeField, &CDatabaseFile::m_largestFree},
+    {kUserCountField, &CDatabaseFile::m_userCount},
+};
+
 ERRORCODE CDatabaseFile::ReadHeaderFields()
 {
-    const WORD expected = m_shared ? 20 : 16;
-    BYTE fields[20] = {};
+    const WORD expected = HeaderFieldsLength();
+    BYTE fields[kHeaderFieldsShared] = {};
     WORD stored = 0;
     ERRORCODE err = LockBytes(m_base, 2 + expected, FALSE);
     if (err)
@@ -104,26 +110,20 @@ ERRORCODE CDatabaseFile::ReadHeaderFields()
         return err;
     if (stored != expected)
         return ERRORCODE_ShortRead;
-    m_dataStart = GetLong(fields + 0);
-    m_dataEnd = GetLong(fields + 4);
-    m_freeHead = GetLong(fields + 8);
-    m_largestFree = GetLong(fields + 12);
-    if (m_shared)
-        m_userCount = GetLong(fields + 16);
+    for (const auto& [offset, field] : kHeaderFields)
+        if (offset < expected)
+            this->*field = GetLong(fields + offset);
     return 0;
 }
 
 ERRORCODE CDatabaseFile::WriteHeaderFields()
 {
     // One write of the whole sized block, so that the header is never half new.
-    const WORD length = m_shared ? 20 : 16;
-    BYTE bytes[22];
+    const WORD length = HeaderFieldsLength();
+    BYTE bytes[2 + kHeaderFieldsShared];
     PutWord(bytes, length);
-    PutLong(bytes + 2, m_dataStart);
-    PutLong(bytes + 6, m_dataEnd);
-    PutLong(bytes + 10, m_freeHead);
-    PutLong(bytes + 14, m_largestFree);
-    PutLong(bytes + 18, m_userCount);
+    for (const auto& [offset, field] : kHeaderFields)
+        PutLong(bytes + 2 + offset, this->*field);
     ERRORCODE err = LockBytes(m_base, 2 + length, FALSE);
     if (err)
         return err;
@@ -132,25 +132,34 @@ ERRORCODE CDatabaseFile::WriteHeaderFields()
     return err;
 }
 
-ERRORCODE CDatabaseFile::Create(LONG base, LONG dataStart)
+void CDatabaseFile::BeginUse(LONG base)
 {
     m_base = base;
-    m_dataStart = m_dataEnd = dataStart;
-    m_freeHead = 0;
-    m_largestFree = kHintUnset;
-    m_userCount = 0;
     m_lockCount = 0;
     m_exclusiveUse = FALSE;
     m_userRegistered = FALSE;
     m_headerLock = CLockState();
-    m_headerLockPosition = base + 22;
-    if (m_shared) {
-        ERRORCODE err = InitLockRecord(m_headerLockPosition, m_headerLock);
-        if (err == 0)
-            err = WriteHeaderFields();
-        if (err)
+    m_headerLockPosition = base + kHeaderLockOffset;
+}
+
+ERRORCODE CDatabaseFile::StartHeaderLock()
+{
+    ERRORCODE err = InitLockRecord(m_headerLockPosition, m_headerLock);
+    if (err == 0)
+        err = WriteHeaderFields();
+    return err;
+}
+
+ERRORCODE CDatabaseFile::Create(LONG base, LONG dataStart)
+{
+    BeginUse(base);
+    m_dataStart = m_dataEnd = dataStart;
+    m_freeHead = 0;
+    m_largestFree = kHintUnset;
+    m_userCount = 0;
+    if (m_shared)
+        if (ERRORCODE err = StartHeaderLock())
             return err;
-    }
     m_open = TRUE;
     return 0;
 }
@@ -161,11 +170,7 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
     ERRORCODE err = m_device->Tell(&base);
     if (err)
         return err;
-    m_base = base;
-    m_lockCount = 0;
-    m_exclusiveUse = FALSE;
-    m_userRegistered = FALSE;
-    m_headerLock = CLockState();
+    BeginUse(base);
     err = ReadHeaderFields();
     if (err)
         return err;
@@ -173,13 +178,9 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
     if (m_dataStart < m_base + HeaderAreaSize() || m_dataEnd < m_dataStart)
         return ERRORCODE_BadChain;
     if (m_shared) {
-        m_headerLockPosition = m_base + 22;
         if (check && reset) {
-            err = InitLockRecord(m_headerLockPosition, m_headerLock);
             m_userCount = 0;
-            if (err == 0)
-                err = WriteHeaderFields();
-            if (err)
+            if ((err = StartHeaderLock()) != 0)
                 return err;
         } else {
             // Remember the stamp now, so that the first hold re-reads only after a change.
@@ -250,37 +251,39 @@ private:
 
 ERRORCODE CDatabaseFile::ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header)
 {
-    BYTE bytes[8];
+    BYTE bytes[kBlockHeaderPlain];
     const BOOL locked = lock && m_shared;
     if (locked) {
-        ERRORCODE err = LockBytes(headerPosition, 8, FALSE);
+        ERRORCODE err = LockBytes(headerPosition, kBlockHeaderPlain, FALSE);
         if (err)
             return err;
     }
-    ERRORCODE err = ReadAt(headerPosition, bytes, 8);
+    ERRORCODE err = ReadAt(headerPosition, bytes, kBlockHeaderPlain);
     if (locked)
-        LockBytes(headerPosition, 8, TRUE);
+        LockBytes(headerPosition, kBlockHeaderPlain, TRUE);
     if (err)
         return err;
-    header->m_kind = bytes[0];
-    header->m_size = static_cast<LONG>(bytes[1] | (bytes[2] << 8) | (bytes[3] << 16));
-    header->m_link = GetLong(bytes + 4);
+    const BYTE* size = bytes + kBlockSizeOffset;
+    header->m_kind = bytes[kBlockKindOffset];
+    header->m_size = static_cast<LONG>(size[0] | (size[1] << 8) | (size[2] << 16));
+    header->m_link = GetLong(bytes + kBlockLinkOffset);
     return 0;
 }
 
 ERRORCODE CDatabaseFile::WriteBlockHeader(LONG headerPosition, const CBlockHeader& header)
 {
-    BYTE bytes[8];
-    bytes[0] = static_cast<BYTE>(header.m_kind);
-    bytes[1] = static_cast<BYTE>(header.m_size & 0xFF);
-    bytes[2] = static_cast<BYTE>((header.m_size >> 8) & 0xFF);
-    bytes[3] = static_cast<BYTE>((header.m_size >> 16) & 0xFF);
-    PutLong(bytes + 4, header.m_link);
-    ERRORCODE err = LockBytes(headerPosition, 8, FALSE);
+    BYTE bytes[kBlockHeaderPlain];
+    BYTE* size = bytes + kBlockSizeOffset;
+    bytes[kBlockKindOffset] = static_cast<BYTE>(header.m_kind);
+    size[0] = static_cast<BYTE>(header.m_size & 0xFF);
+    size[1] = static_cast<BYTE>((header.m_size >> 8) & 0xFF);
+    size[2] = static_cast<BYTE>((header.m_size >> 16) & 0xFF);
+    PutLong(bytes + kBlockLinkOffset, header.m_link);
+    ERRORCODE err = LockBytes(headerPosition, kBlockHeaderPlain, FALSE);
     if (err)
         return err;
-    err = WriteAt(headerPosition, bytes, 8);
-    LockBytes(headerPosition, 8, TRUE);
+    err = WriteAt(headerPosition, bytes, kBlockHeaderPlain);
+    LockBytes(headerPosition, kBlockHeaderPlain, TRUE);
     return err;
 }
 
@@ -366,7 +369,7 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
     }
     if (m_shared) {
         CLockState fresh;
-        err = InitLockRecord(headerPosition + 8, fresh);
+        err = InitLockRecord(headerPosition + kBlockLockOffset, fresh);
         if (err)
             return err;
     }
@@ -662,7 +665,7 @@ ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
         }
         if (m_shared && reset) {
             CLockState fresh;
-            ERRORCODE err = InitLockRecord(position + 8, fresh);
+            ERRORCODE err = InitLockRecord(position + kBlockLockOffset, fresh);
             if (err)
                 return err;
         }
@@ -714,7 +717,7 @@ ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
                 break;
             if (h.m_kind != kindFree) {
                 WORD stamp = 0, holders = 0;
-                err = ReadLockRecord(position + 8, &stamp, &holders);
+                err = ReadLockRecord(position + kBlockLockOffset, &stamp, &holders);
                 if (err == 0 && holders != 0)
                     err = ERRORCODE_Busy;
             }
@@ -786,21 +789,21 @@ ERRORCODE CDatabaseFile::SetExclusive(BOOL on)
 
 ERRORCODE CDatabaseFile::ReadLockRecord(LONG position, WORD* stamp, WORD* holders)
 {
-    BYTE bytes[4];
-    ERRORCODE err = ReadAt(position, bytes, 4);
+    BYTE bytes[kLockRecordSize];
+    ERRORCODE err = ReadAt(position, bytes, kLockRecordSize);
     if (err == 0) {
-        *stamp = GetWord(bytes);
-        *holders = GetWord(bytes + 2);
+        *stamp = GetWord(bytes + kLockStampOffset);
+        *holders = GetWord(bytes + kLockHoldersOffset);
     }
     return err;
 }
 
 ERRORCODE CDatabaseFile::WriteLockRecord(LONG position, WORD stamp, WORD holders)
 {
-    BYTE bytes[4];
-    PutWord(bytes, stamp);
-    PutWord(bytes + 2, holders);
-    return WriteAt(position, bytes, 4);
+    BYTE bytes[kLockRecordSize];
+    PutWord(bytes + kLockStampOffset, stamp);
+    PutWord(bytes + kLockHoldersOffset, holders);
+    return WriteAt(position, bytes, kLockRecordSize);
 }
 
 // In exclusive use no other program has the file open and none can join (the header stays held),
@@ -809,7 +812,7 @@ ERRORCODE CDatabaseFile::WriteLockRecord(LONG position, WORD stamp, WORD holders
 
 ERRORCODE CDatabaseFile::LockRecordBytes(LONG position, BOOL unlock)
 {
-    return m_exclusiveUse ? 0 : LockBytes(position, 4, unlock);
+    return m_exclusiveUse ? 0 : LockBytes(position, kLockRecordSize, unlock);
 }
 
 ERRORCODE CDatabaseFile::AcquireExclusive(LONG position, CLockState& state)

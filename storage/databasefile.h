@@ -64,6 +64,31 @@ public:
     static constexpr LONG kHintUnset = 0x7FFFFF;
     enum : WORD { kindFree = 1, kindRecord = 2, kindEntryBlock = 3, kindIndexPage = 4 };
 
+    // The stored layouts described above, in bytes.
+    // File header: the sized block's field lengths, then each field's offset within the fields.
+    static constexpr WORD kHeaderFieldsPlain = 16;
+    static constexpr WORD kHeaderFieldsShared = 20;
+    static constexpr int kDataStartField = 0;
+    static constexpr int kDataEndField = 4;
+    static constexpr int kFreeHeadField = 8;
+    static constexpr int kLargestFreeField = 12;
+    static constexpr int kUserCountField = 16;
+    // From B: the header's lock record (shared), and the whole file header in each mode.
+    static constexpr LONG kHeaderLockOffset = 22;
+    static constexpr LONG kHeaderAreaPlain = 18;
+    static constexpr LONG kHeaderAreaShared = 26;
+    // Block header.
+    static constexpr int kBlockKindOffset = 0;
+    static constexpr int kBlockSizeOffset = 1;
+    static constexpr int kBlockLinkOffset = 4;
+    static constexpr WORD kBlockHeaderPlain = 8;
+    static constexpr LONG kBlockLockOffset = 8;
+    static constexpr WORD kBlockHeaderShared = 12;
+    // Lock record.
+    static constexpr WORD kLockRecordSize = 4;
+    static constexpr int kLockStampOffset = 0;
+    static constexpr int kLockHoldersOffset = 2;
+
     CDatabaseFile(CStorageDevice* device, BOOL shared);
     // Gives back the shared holds still owed (see OweSharedRelease).
     ~CDatabaseFile();
@@ -76,7 +101,7 @@ public:
     ERRORCODE Create(LONG base, LONG dataStart);
     ERRORCODE Open(BOOL check, BOOL reset);
     ERRORCODE FlushHeader();
-    LONG HeaderAreaSize() const { return m_shared ? 26 : 18; }
+    LONG HeaderAreaSize() const { return m_shared ? kHeaderAreaShared : kHeaderAreaPlain; }
     ERRORCODE CloseDevice();
 
     // blockSize, when given, receives the size the block's header holds (a free block taken
@@ -144,8 +169,20 @@ public:
     static DWORD (*s_tickSource)();
 
 private:
+    // The file header's fields in their stored order (the last in shared mode only): read and
+    // written through this one table.
+    struct HeaderField {
+        int offset;
+        LONG CDatabaseFile::*field;
+    };
+    static const HeaderField kHeaderFields[5];
+    WORD HeaderFieldsLength() const { return m_shared ? kHeaderFieldsShared : kHeaderFieldsPlain; }
     ERRORCODE ReadHeaderFields();
     ERRORCODE WriteHeaderFields();
+    // What creating and opening the file both start with: the base and no holds.
+    void BeginUse(LONG base);
+    // A fresh header lock record and the header written with it.
+    ERRORCODE StartHeaderLock();
     ERRORCODE ReadLockRecord(LONG position, WORD* stamp, WORD* holders);
     ERRORCODE WriteLockRecord(LONG position, WORD stamp, WORD holders);
     // The byte-range lock of a lock record; skipped in exclusive use.

@@ -62,40 +62,40 @@ CDocumentDatabase* CDocumentDirectory::Documents() const { return dynamic_cast<C
 
 void CDocumentDirectory::PackBlock(BYTE* b) const
 {
-    PutWord(b + 0, static_cast<WORD>(m_kind));
-    PutWord(b + 2, static_cast<WORD>(m_orientation));
-    PutWord(b + 4, static_cast<WORD>(m_reserved1));
-    PutWord(b + 6, static_cast<WORD>(m_reserved2));
-    PutLong(b + 8, m_pageWidth);
-    PutLong(b + 12, m_pageHeight);
-    PutLong(b + 16, m_currentPage);
-    PutLong(b + 20, m_extraRecord);
-    PutLong(b + 24, m_fieldList);
-    PutLong(b + 28, m_countedList);
-    b[32] = m_flags;
-    b[33] = m_reservedByte;
-    PutWord(b + 34, static_cast<WORD>(m_variant));
+    PutWord(b + kKindOffset, static_cast<WORD>(m_kind));
+    PutWord(b + kOrientationOffset, static_cast<WORD>(m_orientation));
+    PutWord(b + kReserved1Offset, static_cast<WORD>(m_reserved1));
+    PutWord(b + kReserved2Offset, static_cast<WORD>(m_reserved2));
+    PutLong(b + kPageWidthOffset, m_pageWidth);
+    PutLong(b + kPageHeightOffset, m_pageHeight);
+    PutLong(b + kCurrentPageOffset, m_currentPage);
+    PutLong(b + kExtraRecordOffset, m_extraRecord);
+    PutLong(b + kFieldListOffset, m_fieldList);
+    PutLong(b + kCountedListOffset, m_countedList);
+    b[kFlagsOffset] = m_flags;
+    b[kReservedByteOffset] = m_reservedByte;
+    PutWord(b + kVariantOffset, static_cast<WORD>(m_variant));
     for (int i = 0; i < kLists; ++i)
-        PutLong(b + 36 + 4 * i, m_listNumbers[i]);
+        PutLong(b + kListsOffset + kListNumberSize * i, m_listNumbers[i]);
 }
 
 void CDocumentDirectory::UnpackBlock(const BYTE* b)
 {
-    m_kind = static_cast<int16_t>(GetWord(b + 0));
-    m_orientation = static_cast<int16_t>(GetWord(b + 2));
-    m_reserved1 = static_cast<int16_t>(GetWord(b + 4));
-    m_reserved2 = static_cast<int16_t>(GetWord(b + 6));
-    m_pageWidth = GetLong(b + 8);
-    m_pageHeight = GetLong(b + 12);
-    m_currentPage = GetLong(b + 16);
-    m_extraRecord = GetLong(b + 20);
-    m_fieldList = GetLong(b + 24);
-    m_countedList = GetLong(b + 28);
-    m_flags = b[32];
-    m_reservedByte = b[33];
-    m_variant = static_cast<int16_t>(GetWord(b + 34));
+    m_kind = static_cast<int16_t>(GetWord(b + kKindOffset));
+    m_orientation = static_cast<int16_t>(GetWord(b + kOrientationOffset));
+    m_reserved1 = static_cast<int16_t>(GetWord(b + kReserved1Offset));
+    m_reserved2 = static_cast<int16_t>(GetWord(b + kReserved2Offset));
+    m_pageWidth = GetLong(b + kPageWidthOffset);
+    m_pageHeight = GetLong(b + kPageHeightOffset);
+    m_currentPage = GetLong(b + kCurrentPageOffset);
+    m_extraRecord = GetLong(b + kExtraRecordOffset);
+    m_fieldList = GetLong(b + kFieldListOffset);
+    m_countedList = GetLong(b + kCountedListOffset);
+    m_flags = b[kFlagsOffset];
+    m_reservedByte = b[kReservedByteOffset];
+    m_variant = static_cast<int16_t>(GetWord(b + kVariantOffset));
     for (int i = 0; i < kLists; ++i)
-        m_listNumbers[i] = GetLong(b + 36 + 4 * i);
+        m_listNumbers[i] = GetLong(b + kListsOffset + kListNumberSize * i);
 }
 
 ERRORCODE CDocumentDirectory::Read(CStorageDevice* device)

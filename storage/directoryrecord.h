@@ -39,6 +39,22 @@ struct DirectoryCreationBlock {
 class CDocumentDirectory : public CDatabaseRecord {
 public:
     static constexpr uint16_t kBlockSize = 68;
+    // The block's fields (see above).
+    static constexpr int kKindOffset = 0;
+    static constexpr int kOrientationOffset = 2;
+    static constexpr int kReserved1Offset = 4;
+    static constexpr int kReserved2Offset = 6;
+    static constexpr int kPageWidthOffset = 8;
+    static constexpr int kPageHeightOffset = 12;
+    static constexpr int kCurrentPageOffset = 16;
+    static constexpr int kExtraRecordOffset = 20;
+    static constexpr int kFieldListOffset = 24;
+    static constexpr int kCountedListOffset = 28;
+    static constexpr int kFlagsOffset = 32;
+    static constexpr int kReservedByteOffset = 33;
+    static constexpr int kVariantOffset = 34;
+    static constexpr int kListsOffset = 36;
+    static constexpr int kListNumberSize = 4;
     static constexpr WORD kListType = 18;
     static constexpr WORD kPageType = 4;
 

@@ -20,18 +20,18 @@ ERRORCODE CFaceRecord::Read(CStorageDevice* device)
     BYTE block[kBlockSize];
     if (ERRORCODE error = ReadBlockAndName(device, block, kBlockSize))
         return error;
-    m_firstUses = GetLong(block);
-    m_secondUses = GetLong(block + 4);
-    m_fontIndex = static_cast<int16_t>(GetWord(block + 8));
+    m_firstUses = GetLong(block + kFirstUsesOffset);
+    m_secondUses = GetLong(block + kSecondUsesOffset);
+    m_fontIndex = static_cast<int16_t>(GetWord(block + kFontIndexOffset));
     return 0;
 }
 
 ERRORCODE CFaceRecord::Write(CStorageDevice* device)
 {
     BYTE block[kBlockSize];
-    PutLong(block, m_firstUses);
-    PutLong(block + 4, m_secondUses);
-    PutWord(block + 8, static_cast<WORD>(m_fontIndex));
+    PutLong(block + kFirstUsesOffset, m_firstUses);
+    PutLong(block + kSecondUsesOffset, m_secondUses);
+    PutWord(block + kFontIndexOffset, static_cast<WORD>(m_fontIndex));
     return WriteBlockAndName(device, block, kBlockSize);
 }
 

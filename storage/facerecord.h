@@ -10,6 +10,10 @@
 
 class CFaceRecord : public CNamedRecord {
 public:
+    // The stored block's fields and length.
+    static constexpr int kFirstUsesOffset = 0;
+    static constexpr int kSecondUsesOffset = 4;
+    static constexpr int kFontIndexOffset = 8;
     static constexpr uint16_t kBlockSize = 10;
 
     using CNamedRecord::CNamedRecord;

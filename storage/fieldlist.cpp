@@ -26,10 +26,10 @@ ERRORCODE CSmartField::Read(CStorageDevice* device)
     BYTE block[kBlockSize];
     if (ERRORCODE error = device->ReadSized(block, kBlockSize))
         return error;
-    m_flag = static_cast<int16_t>(GetWord(block));
-    m_id = static_cast<int16_t>(GetWord(block + 2));
-    m_reserved = static_cast<int16_t>(GetWord(block + 4));
-    m_version = static_cast<int16_t>(GetWord(block + 6));
+    m_flag = static_cast<int16_t>(GetWord(block + kFlagOffset));
+    m_id = static_cast<int16_t>(GetWord(block + kIdOffset));
+    m_reserved = static_cast<int16_t>(GetWord(block + kReservedOffset));
+    m_version = static_cast<int16_t>(GetWord(block + kVersionOffset));
     if (ERRORCODE error = m_name.Read(device))
         return error;
     if (ERRORCODE error = m_secondText.Read(device))
@@ -47,10 +47,10 @@ ERRORCODE CSmartField::Read(CStorageDevice* device)
 ERRORCODE CSmartField::Write(CStorageDevice* device) const
 {
     BYTE block[kBlockSize];
-    PutWord(block, static_cast<WORD>(m_flag));
-    PutWord(block + 2, static_cast<WORD>(m_id));
-    PutWord(block + 4, static_cast<WORD>(m_reserved));
-    PutWord(block + 6, static_cast<WORD>(m_version));
+    PutWord(block + kFlagOffset, static_cast<WORD>(m_flag));
+    PutWord(block + kIdOffset, static_cast<WORD>(m_id));
+    PutWord(block + kReservedOffset, static_cast<WORD>(m_reserved));
+    PutWord(block + kVersionOffset, static_cast<WORD>(m_version));
     if (ERRORCODE error = device->WriteSized(block, kBlockSize))
         return error;
     if (ERRORCODE error = m_name.Write(device))
@@ -198,9 +198,9 @@ ERRORCODE CSmartFieldListRecord::Read(CStorageDevice* device)
     BYTE block[kBlockSize];
     if (ERRORCODE error = device->ReadSized(block, kBlockSize))
         return error;
-    const int16_t count = static_cast<int16_t>(GetWord(block));
-    m_reserved = static_cast<int16_t>(GetWord(block + 2));
-    m_version = static_cast<int16_t>(GetWord(block + 4));
+    const int16_t count = static_cast<int16_t>(GetWord(block + kCountOffset));
+    m_reserved = static_cast<int16_t>(GetWord(block + kReservedOffset));
+    m_version = static_cast<int16_t>(GetWord(block + kVersionOffset));
     if (count < 0)
         return ERRORCODE_OutOfRange;
     m_list.RemoveAll();
@@ -230,9 +230,9 @@ ERRORCODE CSmartFieldListRecord::Write(CStorageDevice* device)
 {
     m_version = 3;
     BYTE block[kBlockSize];
-    PutWord(block, static_cast<WORD>(m_list.GetCount()));
-    PutWord(block + 2, static_cast<WORD>(m_reserved));
-    PutWord(block + 4, static_cast<WORD>(m_version));
+    PutWord(block + kCountOffset, static_cast<WORD>(m_list.GetCount()));
+    PutWord(block + kReservedOffset, static_cast<WORD>(m_reserved));
+    PutWord(block + kVersionOffset, static_cast<WORD>(m_version));
     if (ERRORCODE error = device->WriteSized(block, kBlockSize))
         return error;
     for (int i = 0; i < m_list.GetCount(); ++i) {
@@ -276,12 +276,12 @@ ERRORCODE CCountedListRecord::Read(CStorageDevice* device)
     BYTE block[kBlockSize];
     if (ERRORCODE error = device->ReadSized(block, kBlockSize))
         return error;
-    const int16_t n = static_cast<int16_t>(GetWord(block));
+    const int16_t n = static_cast<int16_t>(GetWord(block + kCountOffset));
     if (n < 0)
         return ERRORCODE_OutOfRange;
     if (n > kMaxNumbers)
         return ERRORCODE_Full;
-    const uint16_t bytes = static_cast<uint16_t>((n + 1) * 4);
+    const uint16_t bytes = static_cast<uint16_t>((n + 1) * kNumberSize);
     std::vector<BYTE> data(bytes);
     if (ERRORCODE error = device->Read(data.data(), bytes))
         return error;
@@ -289,12 +289,12 @@ ERRORCODE CCountedListRecord::Read(CStorageDevice* device)
         return error;
     if (ERRORCODE error = m_fieldName.Read(device))
         return error;
-    m_reserved[0] = static_cast<int16_t>(GetWord(block + 2));
-    m_reserved[1] = static_cast<int16_t>(GetWord(block + 4));
-    m_version = static_cast<int16_t>(GetWord(block + 6));
+    m_reserved[0] = static_cast<int16_t>(GetWord(block + kReservedOffset));
+    m_reserved[1] = static_cast<int16_t>(GetWord(block + kReservedOffset + 2));
+    m_version = static_cast<int16_t>(GetWord(block + kVersionOffset));
     m_elements.assign(static_cast<size_t>(n) + 1, 0);
     for (LONG i = 1; i <= n; ++i)
-        m_elements[static_cast<size_t>(i)] = GetLong(data.data() + 4 * i);
+        m_elements[static_cast<size_t>(i)] = GetLong(data.data() + kNumberSize * i);
     m_elements[0] = n;  // the count the block gives, whatever a damaged element 0 says
     return 0;
 }
@@ -307,15 +307,15 @@ ERRORCODE CCountedListRecord::Write(CStorageDevice* device)
     m_elements[0] = n;
     m_version = 3;
     BYTE block[kBlockSize];
-    PutWord(block, static_cast<WORD>(n));
-    PutWord(block + 2, static_cast<WORD>(m_reserved[0]));
-    PutWord(block + 4, static_cast<WORD>(m_reserved[1]));
-    PutWord(block + 6, static_cast<WORD>(m_version));
+    PutWord(block + kCountOffset, static_cast<WORD>(n));
+    PutWord(block + kReservedOffset, static_cast<WORD>(m_reserved[0]));
+    PutWord(block + kReservedOffset + 2, static_cast<WORD>(m_reserved[1]));
+    PutWord(block + kVersionOffset, static_cast<WORD>(m_version));
     if (ERRORCODE error = device->WriteSized(block, kBlockSize))
         return error;
-    std::vector<BYTE> data(m_elements.size() * 4);
+    std::vector<BYTE> data(m_elements.size() * kNumberSize);
     for (size_t i = 0; i < m_elements.size(); ++i)
-        PutLong(data.data() + 4 * i, m_elements[i]);
+        PutLong(data.data() + kNumberSize * i, m_elements[i]);
     if (ERRORCODE error = device->Write(data.data(), static_cast<uint16_t>(data.size())))
         return error;
     if (ERRORCODE error = m_path.Write(device))

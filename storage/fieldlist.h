@@ -25,6 +25,11 @@
 class CSmartField {
 public:
     static constexpr uint16_t kBlockSize = 8;
+    // The block's fields (see above).
+    static constexpr int kFlagOffset = 0;
+    static constexpr int kIdOffset = 2;
+    static constexpr int kReservedOffset = 4;
+    static constexpr int kVersionOffset = 6;
 
     virtual ~CSmartField() = default;
     // Flag, reserved word and the three texts; the id and version stay.
@@ -78,6 +83,10 @@ class CSmartFieldListRecord : public CDatabaseRecord {
 public:
     static constexpr int16_t kType = 12;
     static constexpr uint16_t kBlockSize = 6;
+    // The block's fields (see above).
+    static constexpr int kCountOffset = 0;
+    static constexpr int kReservedOffset = 2;
+    static constexpr int kVersionOffset = 4;
 
     CSmartFieldListRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument);
 
@@ -100,6 +109,11 @@ class CCountedListRecord : public CDatabaseRecord {
 public:
     static constexpr int16_t kType = 13;
     static constexpr uint16_t kBlockSize = 8;
+    // The block's fields (see above).
+    static constexpr int kCountOffset = 0;
+    static constexpr int kReservedOffset = 2;  // two words
+    static constexpr int kVersionOffset = 6;
+    static constexpr int kNumberSize = 4;
     // (n + 1) x 4 bytes go in one 16-bit transfer.
     static constexpr LONG kMaxNumbers = 0xFFFF / 4 - 1;
 

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The stored header: has data, then the content's length.
+constexpr int kHasDataOffset = 0;
+constexpr int kLengthOffset = 2;
 constexpr uint16_t kHeaderSize = 6;
 constexpr uint16_t kCopyBufferSize = 32000;
 
@@ -62,8 +65,8 @@ ERRORCODE CFileDataRecord::Read(CStorageDevice* device)
         err = device->ReadStringAlloc(&m_name);
     if (err)
         return err;
-    m_hasData = static_cast<int16_t>(GetWord(header));
-    m_length = GetLong(header + 2);
+    m_hasData = static_cast<int16_t>(GetWord(header + kHasDataOffset));
+    m_length = GetLong(header + kLengthOffset);
     // The content lies in the record's own block: no longer than a block can be.
     if (m_length < 0 || m_length > CDatabaseFile::kMaxBlockSize)
         return ERRORCODE_OutOfRange;
@@ -84,8 +87,8 @@ ERRORCODE CFileDataRecord::Write(CStorageDevice* device)
     }
     m_dataStart = start;
     uint8_t header[kHeaderSize];
-    PutWord(header, static_cast<uint16_t>(m_hasData));
-    PutLong(header + 2, m_length);
+    PutWord(header + kHasDataOffset, static_cast<uint16_t>(m_hasData));
+    PutLong(header + kLengthOffset, m_length);
     ERRORCODE err = device->WriteSized(header, kHeaderSize);
     if (err == 0)
         err = device->WriteString(m_name);

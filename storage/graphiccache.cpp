@@ -39,19 +39,19 @@ uint16_t HashName(const char* text)
 LONG CCacheNameRecord::GetFileNumber(int index) const
 {
     const BYTE* entry = static_cast<const BYTE*>(m_elements.GetAt(index));
-    return entry ? GetLong(entry) : 0;
+    return entry ? GetLong(entry + kFileOffset) : 0;
 }
 
 uint16_t CCacheNameRecord::GetHash(int index) const
 {
     const BYTE* entry = static_cast<const BYTE*>(m_elements.GetAt(index));
-    return entry ? GetWord(entry + 4) : 0;
+    return entry ? GetWord(entry + kHashOffset) : 0;
 }
 
 LONG CCacheNameRecord::GetLastUse(int index) const
 {
     const BYTE* entry = static_cast<const BYTE*>(m_elements.GetAt(index));
-    return entry ? GetLong(entry + 6) : 0;
+    return entry ? GetLong(entry + kLastUseOffset) : 0;
 }
 
 void CCacheNameRecord::OnDelete()
@@ -95,7 +95,7 @@ ERRORCODE CCacheNameRecord::Lookup(const char* name, LONG* number)
         m_lastSign = sign;
         if (sign == 0) {
             // The last use is kept in memory only: nothing reads it back.
-            PutLong(static_cast<BYTE*>(m_elements.GetAt(middle)) + 6, Now());
+            PutLong(static_cast<BYTE*>(m_elements.GetAt(middle)) + kLastUseOffset, Now());
             *number = GetFileNumber(middle);
             return ERRORCODE_None;
         }
@@ -124,9 +124,9 @@ ERRORCODE CCacheNameRecord::AddFile(const char* name, LONG* number)
 
     BYTE entry[kEntrySize];
     const LONG fileNumber = file->GetNumber();
-    PutLong(entry, fileNumber);
-    PutWord(entry + 4, HashName(name));
-    PutLong(entry + 6, Now());
+    PutLong(entry + kFileOffset, fileNumber);
+    PutWord(entry + kHashOffset, HashName(name));
+    PutLong(entry + kLastUseOffset, Now());
     ReleaseRecord(file, TRUE);
     err = m_elements.InsertAt(entry, index);
     if (err) {
@@ -143,7 +143,7 @@ ERRORCODE CCacheNameRecord::AddFile(const char* name, LONG* number)
 void CCacheDirectoryRecord::OnDelete()
 {
     for (int i = 0; i < m_elements.GetCount(); ++i)
-        m_database->DeleteRecordByNumber(GetLong(static_cast<const BYTE*>(m_elements.GetAt(i)) + 2),
+        m_database->DeleteRecordByNumber(GetLong(static_cast<const BYTE*>(m_elements.GetAt(i)) + kNamesOffset),
                                          CCacheNameRecord::kType);
 }
 
@@ -151,8 +151,8 @@ LONG CCacheDirectoryRecord::FindKey(int16_t key) const
 {
     for (int i = 0; i < m_elements.GetCount(); ++i) {
         const BYTE* slot = static_cast<const BYTE*>(m_elements.GetAt(i));
-        if (static_cast<int16_t>(GetWord(slot)) == key)
-            return GetLong(slot + 2);
+        if (static_cast<int16_t>(GetWord(slot + kKeyOffset)) == key)
+            return GetLong(slot + kNamesOffset);
     }
     return 0;
 }
@@ -169,8 +169,8 @@ ERRORCODE CCacheDirectoryRecord::FindOrCreateKey(int16_t key, LONG* number)
     const LONG created = names->GetNumber();
     ReleaseRecord(names, TRUE);
     BYTE slot[kSlotSize];
-    PutWord(slot, static_cast<uint16_t>(key));
-    PutLong(slot + 2, created);
+    PutWord(slot + kKeyOffset, static_cast<uint16_t>(key));
+    PutLong(slot + kNamesOffset, created);
     err = m_elements.InsertAt(slot, m_elements.GetCount());
     if (err) {
         m_database->DeleteRecordByNumber(created, CCacheNameRecord::kType);

@@ -42,6 +42,10 @@ class CCacheNameRecord : public CElementArrayRecord {
 public:
     static constexpr WORD kType = 1;
     static constexpr WORD kEntrySize = 10;
+    // An entry: the file data record, the name hash, the last use.
+    static constexpr int kFileOffset = 0;
+    static constexpr int kHashOffset = 4;
+    static constexpr int kLastUseOffset = 6;
 
     CCacheNameRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
         : CElementArrayRecord(number, database, type, slot, kEntrySize)
@@ -70,6 +74,9 @@ class CCacheDirectoryRecord : public CElementArrayRecord {
 public:
     static constexpr WORD kType = 2;
     static constexpr WORD kSlotSize = 6;
+    // A slot: the key, then the name record.
+    static constexpr int kKeyOffset = 0;
+    static constexpr int kNamesOffset = 2;
 
     CCacheDirectoryRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM argument)
         : CElementArrayRecord(number, database, type, slot, kSlotSize)

@@ -108,62 +108,22 @@ void CLabelSheetLayout::RecomputeMargins()
 
 void CLabelSheetLayout::PackBlock(BYTE* b) const
 {
-    PutWord(b + 0, m_word0);
-    PutWord(b + 2, m_sheetKind);
-    PutWord(b + 4, m_word4);
-    PutWord(b + 6, m_word6);
-    PutWord(b + 8, m_marginMode);
-    PutLong(b + 10, m_sheetWidth);
-    PutLong(b + 14, m_sheetHeight);
-    PutLong(b + 18, m_secondWidth);
-    PutLong(b + 22, m_secondHeight);
-    PutWord(b + 26, m_shape);
-    PutWord(b + 28, m_columns);
-    PutWord(b + 30, m_rows);
-    PutLong(b + 32, m_originX);
-    PutLong(b + 36, m_originY);
-    PutLong(b + 40, m_cellWidth);
-    PutLong(b + 44, m_cellHeight);
-    PutLong(b + 48, m_pitchX);
-    PutLong(b + 52, m_pitchY);
-    PutLong(b + 56, m_cornerRadius);
-    PutLong(b + 60, m_extraGap);
-    PutWord(b + 64, m_gapRow);
-    for (int i = 0; i < 4; ++i) {
-        PutLong(b + 66 + 4 * i, m_requested[i]);
-        PutLong(b + 82 + 4 * i, m_minimum[i]);
-        PutLong(b + 98 + 4 * i, m_effective[i]);
-    }
+    VisitFields(*this, [b](int offset, auto value) {
+        if constexpr (sizeof value == 2)
+            PutWord(b + offset, value);
+        else
+            PutLong(b + offset, value);
+    });
 }
 
 void CLabelSheetLayout::UnpackBlock(const BYTE* b)
 {
-    m_word0 = GetWord(b + 0);
-    m_sheetKind = GetWord(b + 2);
-    m_word4 = GetWord(b + 4);
-    m_word6 = GetWord(b + 6);
-    m_marginMode = GetWord(b + 8);
-    m_sheetWidth = GetLong(b + 10);
-    m_sheetHeight = GetLong(b + 14);
-    m_secondWidth = GetLong(b + 18);
-    m_secondHeight = GetLong(b + 22);
-    m_shape = GetWord(b + 26);
-    m_columns = GetWord(b + 28);
-    m_rows = GetWord(b + 30);
-    m_originX = GetLong(b + 32);
-    m_originY = GetLong(b + 36);
-    m_cellWidth = GetLong(b + 40);
-    m_cellHeight = GetLong(b + 44);
-    m_pitchX = GetLong(b + 48);
-    m_pitchY = GetLong(b + 52);
-    m_cornerRadius = GetLong(b + 56);
-    m_extraGap = GetLong(b + 60);
-    m_gapRow = GetWord(b + 64);
-    for (int i = 0; i < 4; ++i) {
-        m_requested[i] = GetLong(b + 66 + 4 * i);
-        m_minimum[i] = GetLong(b + 82 + 4 * i);
-        m_effective[i] = GetLong(b + 98 + 4 * i);
-    }
+    VisitFields(*this, [b](int offset, auto& field) {
+        if constexpr (sizeof field == 2)
+            field = GetWord(b + offset);
+        else
+            field = GetLong(b + offset);
+    });
 }
 
 ERRORCODE CLabelSheetLayout::Read(CStorageDevice* device)

@@ -93,4 +93,18 @@ private:
     void Clear();
     void PackBlock(BYTE* block) const;
     void UnpackBlock(const BYTE* block);
+    // Calls visit(offset, field) for every field of the stored block (WORD or LONG), in order:
+    // the one list of the block's offsets, for packing and unpacking alike.
+    template <class Layout, class Visit>
+    static void VisitFields(Layout& l, Visit visit)
+    {
+        visit(0, l.m_word0), visit(2, l.m_sheetKind), visit(4, l.m_word4), visit(6, l.m_word6);
+        visit(8, l.m_marginMode), visit(10, l.m_sheetWidth), visit(14, l.m_sheetHeight);
+        visit(18, l.m_secondWidth), visit(22, l.m_secondHeight), visit(26, l.m_shape), visit(28, l.m_columns);
+        visit(30, l.m_rows), visit(32, l.m_originX), visit(36, l.m_originY), visit(40, l.m_cellWidth);
+        visit(44, l.m_cellHeight), visit(48, l.m_pitchX), visit(52, l.m_pitchY), visit(56, l.m_cornerRadius);
+        visit(60, l.m_extraGap), visit(64, l.m_gapRow);
+        for (int i = 0; i < 4; ++i)
+            visit(66 + 4 * i, l.m_requested[i]), visit(82 + 4 * i, l.m_minimum[i]), visit(98 + 4 * i, l.m_effective[i]);
+    }
 };

@@ -1,6 +1,7 @@
 #include "storage/namedrecord.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "storage/byteorder.h"
 #include "storage/countedkind.h"
@@ -93,29 +94,29 @@ void CopyNameTo(const char* text, char* buffer, size_t size)
 
 namespace {
 
+// An inset area: its flags, then six 16-bit values from left on; the record's head: the use
+// count, then the kind.
 constexpr uint16_t kAreaSize = 14;
+constexpr int kAreaValuesOffset = 2;
+constexpr int kUseCountOffset = 0;
+constexpr int kKindOffset = 2;
+constexpr uint16_t kHeadSize = 4;
 
 void PackArea(BYTE* b, const InsetArea& a)
 {
+    const int16_t values[] = {a.m_left, a.m_top, a.m_right, a.m_bottom, a.m_reserved[0], a.m_reserved[1]};
     PutWord(b, a.m_flags);
-    PutWord(b + 2, static_cast<WORD>(a.m_left));
-    PutWord(b + 4, static_cast<WORD>(a.m_top));
-    PutWord(b + 6, static_cast<WORD>(a.m_right));
-    PutWord(b + 8, static_cast<WORD>(a.m_bottom));
-    PutWord(b + 10, static_cast<WORD>(a.m_reserved[0]));
-    PutWord(b + 12, static_cast<WORD>(a.m_reserved[1]));
+    for (size_t i = 0; i < std::size(values); ++i)
+        PutWord(b + kAreaValuesOffset + 2 * i, static_cast<WORD>(values[i]));
 }
 
 InsetArea UnpackArea(const BYTE* b)
 {
     InsetArea a;
+    int16_t* values[] = {&a.m_left, &a.m_top, &a.m_right, &a.m_bottom, &a.m_reserved[0], &a.m_reserved[1]};
     a.m_flags = GetWord(b);
-    a.m_left = static_cast<int16_t>(GetWord(b + 2));
-    a.m_top = static_cast<int16_t>(GetWord(b + 4));
-    a.m_right = static_cast<int16_t>(GetWord(b + 6));
-    a.m_bottom = static_cast<int16_t>(GetWord(b + 8));
-    a.m_reserved[0] = static_cast<int16_t>(GetWord(b + 10));
-    a.m_reserved[1] = static_cast<int16_t>(GetWord(b + 12));
+    for (size_t i = 0; i < std::size(values); ++i)
+        *values[i] = static_cast<int16_t>(GetWord(b + kAreaValuesOffset + 2 * i));
     return a;
 }
 
@@ -139,8 +140,8 @@ ERRORCODE CInsetLayoutRecord::AppendArea(const InsetArea& area)
 
 ERRORCODE CInsetLayoutRecord::Read(CStorageDevice* device)
 {
-    BYTE head[4];
-    if (ERRORCODE error = device->Read(head, 4))
+    BYTE head[kHeadSize];
+    if (ERRORCODE error = device->Read(head, kHeadSize))
         return error;
     CStoredText name;
     if (ERRORCODE error = name.Read(device))
@@ -164,8 +165,8 @@ ERRORCODE CInsetLayoutRecord::Read(CStorageDevice* device)
     }
     if (error)
         return error;
-    m_useCount = static_cast<int16_t>(GetWord(head));
-    m_kind = static_cast<int16_t>(GetWord(head + 2));
+    m_useCount = static_cast<int16_t>(GetWord(head + kUseCountOffset));
+    m_kind = static_cast<int16_t>(GetWord(head + kKindOffset));
     m_name.Swap(name);
     m_areas.RemoveAll();
     while (CListNode* node = areas.GetHead()) {
@@ -180,10 +181,10 @@ ERRORCODE CInsetLayoutRecord::Write(CStorageDevice* device)
     // The count is 16-bit; it is checked before anything is written.
     if (m_areas.GetCount() > 0xFFFF)
         return ERRORCODE_Full;
-    BYTE head[4];
-    PutWord(head, static_cast<WORD>(m_useCount));
-    PutWord(head + 2, static_cast<WORD>(m_kind));
-    if (ERRORCODE error = device->Write(head, 4))
+    BYTE head[kHeadSize];
+    PutWord(head + kUseCountOffset, static_cast<WORD>(m_useCount));
+    PutWord(head + kKindOffset, static_cast<WORD>(m_kind));
+    if (ERRORCODE error = device->Write(head, kHeadSize))
         return error;
     if (ERRORCODE error = m_name.Write(device))
         return error;
@@ -200,7 +201,7 @@ ERRORCODE CInsetLayoutRecord::Write(CStorageDevice* device)
 
 LONG CInsetLayoutRecord::GetStoredSize(CStorageDevice* device)
 {
-    return kAreaSize * m_areas.GetCount() + m_name.GetStoredSize(device) + 4 + 2;
+    return kAreaSize * m_areas.GetCount() + m_name.GetStoredSize(device) + kHeadSize + 2;  // and the count
 }
 
 // ---- placement ---------------------------------------------------------------------------------------

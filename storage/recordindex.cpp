@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "platform/kernel/debugtrace.h"
 #include "storage/byteorder.h"
@@ -21,12 +22,37 @@ ERRORCODE EndExclusive(CStoredObject* object)
     return err;
 }
 
+// A shared hold of a page or an entry block (as GetPage, GetEntryBlock and Lookup take them),
+// ended when the holder goes; Release ends it sooner, Keep hands it on to the caller.
+class CSharedHold {
+public:
+    explicit CSharedHold(CStoredObject* object = nullptr) : m_object(object) {}
+    ~CSharedHold() { Release(); }
+    CSharedHold(const CSharedHold&) = delete;
+    CSharedHold& operator=(const CSharedHold&) = delete;
+
+    void Hold(CStoredObject* object)
+    {
+        Release();
+        m_object = object;
+    }
+    void Release()
+    {
+        if (CStoredObject* object = std::exchange(m_object, nullptr))
+            object->UnlockShared();
+    }
+    void Keep() { m_object = nullptr; }
+
+private:
+    CStoredObject* m_object;
+};
+
 void SplitNumber(LONG number, LONG* block, int16_t* entry, LONG* page, int16_t* slot)
 {
-    *block = (number - 1) / 64;
-    *entry = static_cast<int16_t>((number - 1) % 64);
-    *page = *block / 16;
-    *slot = static_cast<int16_t>(*block % 16);
+    *block = (number - 1) / CEntryBlock::kEntries;
+    *entry = static_cast<int16_t>((number - 1) % CEntryBlock::kEntries);
+    *page = *block / CIndexPage::kSlots;
+    *slot = static_cast<int16_t>(*block % CIndexPage::kSlots);
 }
 
 }  // namespace
@@ -86,8 +112,8 @@ ERRORCODE CEntryBlock::Read(CStorageDevice* device)
     m_used = 0;
     m_firstFree = kEntries;
     for (int e = 0; e < kEntries; ++e) {
-        const WORD type = GetWord(bytes + e * 6);
-        const LONG position = GetLong(bytes + e * 6 + 2);
+        const WORD type = GetWord(bytes + e * kEntrySize + kTypeOffset);
+        const LONG position = GetLong(bytes + e * kEntrySize + kPositionOffset);
         CIndexEntry& entry = m_entries[e];
         if (ObjectAt(e) && LockCountAt(e) == 0 && (entry.m_type != type || entry.m_position != position))
             DeleteObject(e);
@@ -105,8 +131,8 @@ ERRORCODE CEntryBlock::Write(CStorageDevice* device)
 {
     BYTE bytes[kStoredSize];
     for (int e = 0; e < kEntries; ++e) {
-        PutWord(bytes + e * 6, m_entries[e].m_type);
-        PutLong(bytes + e * 6 + 2, m_entries[e].m_position);
+        PutWord(bytes + e * kEntrySize + kTypeOffset, m_entries[e].m_type);
+        PutLong(bytes + e * kEntrySize + kPositionOffset, m_entries[e].m_position);
     }
     return device->Write(bytes, sizeof bytes);
 }
@@ -126,11 +152,11 @@ ERRORCODE CIndexPage::Read(CStorageDevice* device)
     ERRORCODE err = device->Read(bytes, sizeof bytes);
     if (err)
         return err;
-    m_nextPosition = GetLong(bytes);
+    m_nextPosition = GetLong(bytes + kNextOffset);
     m_count = 0;
     BOOL counting = TRUE;
     for (int s = 0; s < kSlots; ++s) {
-        m_positions[s] = GetLong(bytes + 4 + s * 4);
+        m_positions[s] = GetLong(bytes + kSlotsOffset + s * kSlotSize);
         if (counting && m_positions[s] != 0)
             ++m_count;
         else
@@ -149,9 +175,9 @@ ERRORCODE CIndexPage::Read(CStorageDevice* device)
 ERRORCODE CIndexPage::Write(CStorageDevice* device)
 {
     BYTE bytes[kStoredSize];
-    PutLong(bytes, m_nextPosition);
+    PutLong(bytes + kNextOffset, m_nextPosition);
     for (int s = 0; s < kSlots; ++s)
-        PutLong(bytes + 4 + s * 4, m_positions[s]);
+        PutLong(bytes + kSlotsOffset + s * kSlotSize, m_positions[s]);
     return device->Write(bytes, sizeof bytes);
 }
 
@@ -184,22 +210,25 @@ void CRecordIndex::DropPages()
     m_unlocked.clear();
 }
 
-LONG CRecordIndex::HeaderAreaSize() const { return m_file->IsShared() ? 10 : 6; }
+LONG CRecordIndex::HeaderAreaSize() const
+{
+    return m_file->IsShared() ? kHeaderSize + CDatabaseFile::kLockRecordSize : kHeaderSize;
+}
 
 ERRORCODE CRecordIndex::ReadHeader()
 {
-    BYTE bytes[4] = {};
+    BYTE bytes[kHeaderFields] = {};
     uint16_t stored = 0;
-    ERRORCODE err = m_file->LockBytes(m_headerPosition, 6, FALSE);
+    ERRORCODE err = m_file->LockBytes(m_headerPosition, kHeaderSize, FALSE);
     if (err)
         return err;
     err = m_device->Seek(m_headerPosition, 0);
     if (err == 0)
-        err = m_device->ReadSized(bytes, 4, &stored);
-    m_file->LockBytes(m_headerPosition, 6, TRUE);
+        err = m_device->ReadSized(bytes, kHeaderFields, &stored);
+    m_file->LockBytes(m_headerPosition, kHeaderSize, TRUE);
     if (err)
         return err;
-    if (stored != 4)
+    if (stored != kHeaderFields)
         return ERRORCODE_ShortRead;
     const LONG first = GetLong(bytes);
     if (first != m_firstPage) {
@@ -214,16 +243,16 @@ ERRORCODE CRecordIndex::ReadHeader()
 
 ERRORCODE CRecordIndex::WriteHeader()
 {
-    BYTE bytes[6];
-    PutWord(bytes, 4);
+    BYTE bytes[kHeaderSize];
+    PutWord(bytes, kHeaderFields);
     PutLong(bytes + 2, m_firstPage);
-    ERRORCODE err = m_file->LockBytes(m_headerPosition, 6, FALSE);
+    ERRORCODE err = m_file->LockBytes(m_headerPosition, kHeaderSize, FALSE);
     if (err)
         return err;
     err = m_device->Seek(m_headerPosition, 0);
     if (err == 0)
         err = m_device->Write(bytes, sizeof bytes);
-    m_file->LockBytes(m_headerPosition, 6, TRUE);
+    m_file->LockBytes(m_headerPosition, kHeaderSize, TRUE);
     return err;
 }
 
@@ -266,7 +295,7 @@ ERRORCODE CRecordIndex::Create(LONG position)
 {
     DropPages();
     m_headerPosition = position;
-    m_lockPosition = position + 6;
+    m_lockPosition = position + kHeaderSize;
     m_firstPage = 0;
     m_lock = CLockState();
     if (m_file->IsShared()) {
@@ -285,7 +314,7 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
     ERRORCODE err = m_device->Tell(&m_headerPosition);
     if (err)
         return err;
-    m_lockPosition = m_headerPosition + 6;
+    m_lockPosition = m_headerPosition + kHeaderSize;
     m_lock = CLockState();
     m_openBlock = 0;
     err = ReadHeader();
@@ -295,12 +324,12 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
         if (check && reset) {
             err = m_file->InitLockRecord(m_lockPosition, m_lock);
         } else {
-            BYTE bytes[4];
+            BYTE bytes[CDatabaseFile::kLockRecordSize];
             err = m_device->Seek(m_lockPosition, 0);
             if (err == 0)
-                err = m_device->Read(bytes, 4);
+                err = m_device->Read(bytes, sizeof bytes);
             if (err == 0)
-                m_lock.m_stamp = GetWord(bytes);
+                m_lock.m_stamp = GetWord(bytes + CDatabaseFile::kLockStampOffset);
         }
         if (err)
             return err;
@@ -347,6 +376,7 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
     if (err)
         return err;
     LONG position = m_firstPage;
+    CSharedHold held;
     for (LONG p = 0;; ++p) {
         CIndexPage* current;
         if (p < static_cast<LONG>(m_pages.size())) {
@@ -371,12 +401,14 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
         }
         if (err)
             break;
+        held.Hold(current);
         if (current->m_pageNumber == pageNumber) {
+            held.Keep();
             *page = current;
             break;
         }
         position = current->m_nextPosition;
-        current->UnlockShared();
+        held.Release();
         if (p + 1 >= kMaxPages) {
             err = ERRORCODE_NotFound;
             break;
@@ -442,7 +474,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
         if (page->m_positions[slot] == 0)
             return ERRORCODE_Unexpected;
         std::unique_ptr<CEntryBlock> loaded(new (std::nothrow)
-                                                CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
+                                                CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_loadedCount));
         if (!loaded)
             return ERRORCODE_OutOfMemory;
         ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
@@ -478,7 +510,7 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
         return ERRORCODE_Full;
     const int16_t slot = page->m_count;
     std::unique_ptr<CEntryBlock> created(new (std::nothrow)
-                                             CEntryBlock(page->m_pageNumber * 16 + slot, m_file, &m_loadedCount));
+                                             CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_loadedCount));
     if (!created)
         return ERRORCODE_OutOfMemory;
     created->m_changed = TRUE;
@@ -589,16 +621,15 @@ ERRORCODE CRecordIndex::Lookup(LONG number, CIndexPage** page, CEntryBlock** blo
     ERRORCODE err = GetPage(p, page);
     if (err)
         return err;
+    CSharedHold pageHold(*page);
     err = GetEntryBlock(*page, s, block);
-    if (err) {
-        (*page)->UnlockShared();
+    if (err)
         return err;
-    }
-    if ((*block)->m_entries[*entry].m_type == 0) {
-        (*block)->UnlockShared();
-        (*page)->UnlockShared();
+    CSharedHold blockHold(*block);
+    if ((*block)->m_entries[*entry].m_type == 0)
         return ERRORCODE_AlreadyFree;
-    }
+    blockHold.Keep();
+    pageHold.Keep();
     return 0;
 }
 
@@ -622,7 +653,7 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
         if (err)
             return err;
         err = page->LockExclusive();
-        page->UnlockShared();
+        CSharedHold(page).Release();
         if (err)
             return err;
         const int16_t first = p == open / CIndexPage::kSlots ? static_cast<int16_t>(open % CIndexPage::kSlots) : 0;
@@ -633,8 +664,9 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
                 err = NewEntryBlock(page, &block);
             if (err == 0) {
                 int16_t e = 0;
+                CSharedHold blockHold(block);
                 err = AllocEntry(block, type, &e, locked != nullptr);
-                block->UnlockShared();
+                blockHold.Release();
                 if (err == 0) {
                     m_openBlock = block->m_number;
                     err = EndExclusive(page);
@@ -645,7 +677,7 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
                             block->UnlockExclusive();
                         return err;
                     }
-                    *number = block->m_number * 64 + e + 1;
+                    *number = block->m_number * CEntryBlock::kEntries + e + 1;
                     if (locked) {
                         locked->m_block = block;
                         locked->m_entry = e;
@@ -667,7 +699,7 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
 {
     if (number == 0)
         return ERRORCODE_RecordZero;
-    if (number < 0 || number > kMaxPages * 1024)
+    if (number < 0 || number > kMaxPages * CIndexPage::kSlots * CEntryBlock::kEntries)
         return ERRORCODE_NotFound;
     if (!m_open)
         return ERRORCODE_NotOpen;
@@ -677,6 +709,7 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
     ERRORCODE err = Lookup(number, &page, &block, &e);
     if (err)
         return err;
+    const CSharedHold pageHold(page), blockHold(block);
     CLoadedEntries* loaded = block->Loaded();
     if (!loaded)
         err = ERRORCODE_OutOfMemory;
@@ -692,8 +725,6 @@ ERRORCODE CRecordIndex::LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly)
         slot->m_block = block;
         slot->m_entry = e;
     }
-    block->UnlockShared();
-    page->UnlockShared();
     return err;
 }
 
@@ -701,7 +732,7 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
 {
     if (number == 0)
         return ERRORCODE_RecordZero;
-    if (number < 0 || number > kMaxPages * 1024)
+    if (number < 0 || number > kMaxPages * CIndexPage::kSlots * CEntryBlock::kEntries)
         return ERRORCODE_NotFound;
     if (!m_open)
         return ERRORCODE_NotOpen;
@@ -711,6 +742,7 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
     ERRORCODE err = Lookup(number, &page, &block, &e);
     if (err)
         return err;
+    const CSharedHold pageHold(page), blockHold(block);
     CDatabaseRecord* object = block->ObjectAt(e);
     if (block->LockCountAt(e) == 0) {
         s_trace("Lock underflow on record %ld (type:%d).\r\n", number, object ? static_cast<int>(object->m_type) : -1);
@@ -745,8 +777,6 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
                 err = EndExclusive(block);
         }
     }
-    block->UnlockShared();
-    page->UnlockShared();
     return err;
 }
 
@@ -763,19 +793,18 @@ ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL releas
     ERRORCODE err = GetPage(p, &page);
     if (err)
         return err;
+    const CSharedHold pageHold(page);
     CEntryBlock* block;
     err = GetEntryBlock(page, s, &block);
-    if (err) {
-        page->UnlockShared();
+    if (err)
         return err;
-    }
+    CSharedHold blockHold(block);
     err = FreeEntryInBlock(block, e, expectedType);
     if (err == 0)
         m_openBlock = std::min(m_openBlock, k);
-    block->UnlockShared();
+    blockHold.Release();
     if (err == 0 && release)
         err = EndExclusive(block);
-    page->UnlockShared();
     return err;
 }
 
@@ -1052,12 +1081,12 @@ ERRORCODE CRecordIndex::FreeIndexBlocks()
     // Load the whole index first: a block freed unloaded would lose its records.
     CIndexPage* page = nullptr;
     for (LONG p = 0; GetPage(p, &page) == 0; ++p) {
+        const CSharedHold pageHold(page);
         for (int16_t s = 0; s < page->m_count; ++s) {
             CEntryBlock* block = nullptr;
             if (GetEntryBlock(page, s, &block) == 0)
-                block->UnlockShared();
+                CSharedHold(block).Release();
         }
-        page->UnlockShared();
     }
     ERRORCODE err = 0;
     for (size_t i = 0; i < m_pages.size() && err == 0; ++i) {
@@ -1115,6 +1144,7 @@ ERRORCODE CRecordIndex::ForEachEntry(const std::function<void(LONG number, WORD 
         if (err)
             return err == ERRORCODE_NotFound ? result : err;
         std::vector<std::pair<LONG, WORD>> used;
+        CSharedHold pageHold(page);
         for (int16_t s = 0; s < page->m_count; ++s) {
             CEntryBlock* block = nullptr;
             err = GetEntryBlock(page, s, &block);
@@ -1122,12 +1152,12 @@ ERRORCODE CRecordIndex::ForEachEntry(const std::function<void(LONG number, WORD 
                 result = result ? result : err;
                 continue;
             }
+            const CSharedHold blockHold(block);
             for (int e = 0; e < CEntryBlock::kEntries; ++e)
                 if (block->m_entries[e].m_type != 0)
-                    used.emplace_back(block->m_number * 64 + e + 1, block->m_entries[e].m_type);
-            block->UnlockShared();
+                    used.emplace_back(block->m_number * CEntryBlock::kEntries + e + 1, block->m_entries[e].m_type);
         }
-        page->UnlockShared();
+        pageHold.Release();
         for (const auto& [number, type] : used)
             visit(number, type);
     }

@@ -24,6 +24,8 @@
 #include "storage/databaserecord.h"
 #include "storage/errorcode.h"
 
+constexpr int kIndexEntriesPerBlock = 64;
+
 struct CIndexEntry {
     WORD m_type = 0;
     LONG m_position = 0;
@@ -32,15 +34,19 @@ struct CIndexEntry {
 // What an entry block keeps for its records while any of them is loaded or locked; a block
 // of records nobody uses keeps only its stored entries.
 struct CLoadedEntries {
-    CDatabaseRecord* m_objects[64] = {};
-    WORD m_lockCounts[64] = {};
+    CDatabaseRecord* m_objects[kIndexEntriesPerBlock] = {};
+    WORD m_lockCounts[kIndexEntriesPerBlock] = {};
     int16_t m_objectCount = 0;
 };
 
 class CEntryBlock : public CStoredObject {
 public:
-    static constexpr int kEntries = 64;
-    static constexpr LONG kStoredSize = 384;
+    static constexpr int kEntries = kIndexEntriesPerBlock;
+    // One stored entry: its type, then its block's position.
+    static constexpr int kEntrySize = 6;
+    static constexpr int kTypeOffset = 0;
+    static constexpr int kPositionOffset = 2;
+    static constexpr LONG kStoredSize = kEntries * kEntrySize;
 
     // loadedCount: the index's count of loaded record objects, kept by the block's changes.
     CEntryBlock(LONG blockNumber, CDatabaseFile* file, size_t* loadedCount);
@@ -74,7 +80,11 @@ public:
 class CIndexPage : public CStoredObject {
 public:
     static constexpr int kSlots = 16;
-    static constexpr LONG kStoredSize = 68;
+    // The next page's position, then the slots' entry-block positions.
+    static constexpr int kNextOffset = 0;
+    static constexpr int kSlotsOffset = 4;
+    static constexpr int kSlotSize = 4;
+    static constexpr LONG kStoredSize = kSlotsOffset + kSlots * kSlotSize;
 
     CIndexPage(LONG pageNumber, CDatabaseFile* file);
     ~CIndexPage() override;
@@ -103,6 +113,9 @@ struct CIndexSlot {
 class CRecordIndex {
 public:
     static constexpr LONG kMaxPages = 32767;
+    // The index header: a sized block of kHeaderFields bytes (the first page's position).
+    static constexpr WORD kHeaderFields = 4;
+    static constexpr LONG kHeaderSize = 2 + kHeaderFields;
     // Records nobody holds that stay loaded, by default.
     static constexpr size_t kDefaultCacheBudget = 4096;
 

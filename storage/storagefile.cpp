@@ -23,6 +23,11 @@ constexpr int32_t kDirectCount = 4096;
 // A window read for a miss starts at this alignment below the asked position, so that
 // reads just before it hit too.
 constexpr int32_t kWindowAlign = 4096;
+// Small accesses that jump far from the window and from the access before them, as lookups in a
+// large file do, go straight between the file and the caller's buffer, and so does the next
+// one that continues such an access; accesses near the window, steps forward or back near the
+// last one, and the third access of a run (each starting where the last ended) fill the window.
+constexpr int16_t kRunForWindow = 2;
 
 // Runs a framework operation and turns what it throws into a code.
 template <class Operation>
@@ -551,9 +556,30 @@ ERRORCODE CStorageFile::FileLength(int32_t* length)
     return ERRORCODE_None;
 }
 
+void CStorageFile::NoteAccess(int32_t position, int32_t count)
+{
+    const bool continues = position == m_run_end;
+    m_stepped = !continues && m_run_end != -1 && std::abs(int64_t(position) - m_run_end) < BufferSize;
+    m_run = continues ? static_cast<int16_t>(std::min<int>(m_run + 1, kRunForWindow)) : 0;
+    m_run_end = position + count;
+}
+
+bool CStorageFile::GoesDirect(int32_t position, int32_t count) const
+{
+    if (m_run >= kRunForWindow || m_stepped)
+        return false;
+    if (m_window_valid == 0)
+        return true;
+    // Bytes the window holds (written or not) are served by it, and bytes near it fill it.
+    const int64_t from = int64_t(m_window_start) - BufferSize;
+    const int64_t to = int64_t(WindowEnd()) + BufferSize;
+    return position + int64_t(count) <= from || position >= to;
+}
+
 ERRORCODE CStorageFile::ReadBuffered(BYTE* buffer, int32_t count, int32_t* got)
 {
     *got = 0;
+    NoteAccess(m_current_position, count);
     while (*got < count) {
         const int32_t position = m_current_position + *got;
         const int32_t wanted = count - *got;
@@ -562,6 +588,15 @@ ERRORCODE CStorageFile::ReadBuffered(BYTE* buffer, int32_t count, int32_t* got)
             std::memcpy(buffer + *got, m_window + (position - m_window_start), static_cast<size_t>(n));
             *got += n;
             continue;
+        }
+        if (wanted < kDirectCount && GoesDirect(position, wanted)) {
+            // Written back all the same, as on any read outside the window; its bytes stay.
+            if (ERRORCODE error = WriteBack())
+                return error;
+            uint32_t read = 0;
+            ERRORCODE error = FileRead(position, buffer + *got, static_cast<uint32_t>(wanted), &read);
+            *got += static_cast<int32_t>(read);
+            return error;
         }
         // A miss: what the window holds unwritten must reach the file before the file is read.
         if (ERRORCODE error = WriteBack())
@@ -590,6 +625,19 @@ ERRORCODE CStorageFile::ReadBuffered(BYTE* buffer, int32_t count, int32_t* got)
 ERRORCODE CStorageFile::WriteBuffered(const BYTE* buffer, int32_t count)
 {
     const int32_t position = m_current_position;
+    NoteAccess(position, count);
+    const bool fits = position >= m_window_start && position <= WindowEnd() &&
+                      static_cast<int64_t>(position) + count <= static_cast<int64_t>(m_window_start) + BufferSize;
+    if (!fits && count < kDirectCount && GoesDirect(position, count)) {
+        if (ERRORCODE error = WriteBack())
+            return error;
+        if (ERRORCODE error = FileWrite(position, buffer, static_cast<uint32_t>(count))) {
+            if (m_file_position != -1)
+                m_current_position = m_file_position;
+            return error;
+        }
+        return ERRORCODE_None;
+    }
     if (m_window == nullptr && count < kDirectCount)
         m_window = new (std::nothrow) BYTE[BufferSize];
     if (count >= kDirectCount || m_window == nullptr) {
@@ -610,8 +658,6 @@ ERRORCODE CStorageFile::WriteBuffered(const BYTE* buffer, int32_t count)
         return ERRORCODE_None;
     }
     // The write must continue what the window holds, without a gap, and fit into it.
-    const bool fits = position >= m_window_start && position <= WindowEnd() &&
-                      static_cast<int64_t>(position) + count <= static_cast<int64_t>(m_window_start) + BufferSize;
     if (!fits) {
         if (ERRORCODE error = WriteBack())
             return error;

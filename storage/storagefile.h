@@ -11,8 +11,11 @@
 // A file opened read-write or read-only with exclusive sharing (no other writer can
 // exist) is buffered: reads are served from a window of up to BufferSize bytes read
 // around the asked position, and small writes land in that window and reach the file
-// later, as one write. Reads always see earlier writes, and Tell, Seek and GetLength
-// answer as for an unbuffered file. The window is written back when a write does not
+// later, as one write. A small read or write that jumps far from the window and from the
+// access before it (or continues such a jump) goes straight between the file and the
+// caller's buffer, the window written back first and kept; accesses near the window or
+// near the last one, and runs through the file, fill the window. Reads always
+// see earlier writes, and Tell, Seek and GetLength answer as for an unbuffered file. The window is written back when a write does not
 // fit it, when a read needs bytes outside it, and on Truncate, LockRange (lock and
 // unlock), Flush and Close. A failure of that deferred write (a full disk) is answered
 // by the operation that wrote the window back and once more by the next Flush or Close,
@@ -147,6 +150,10 @@ private:
     ERRORCODE ReadBuffered(BYTE* buffer, int32_t count, int32_t* got);
     ERRORCODE WriteBuffered(const BYTE* buffer, int32_t count);
     void DropWindow();
+    // Counts runs of accesses, each starting where the last ended.
+    void NoteAccess(int32_t position, int32_t count);
+    // A small access the window need not serve: far from it and not part of a run.
+    bool GoesDirect(int32_t position, int32_t count) const;
     ERRORCODE TakeDeferredError();
     int32_t WindowEnd() const { return m_window_start + m_window_valid; }
 
@@ -157,5 +164,8 @@ private:
     int32_t m_dirty_start = 0;   // window offsets not yet written; none when equal
     int32_t m_dirty_end = 0;
     int32_t m_file_position = 0;  // where the framework file stands; -1 unknown
+    int32_t m_run_end = -1;       // where the last buffered access ended
+    int16_t m_run = 0;            // accesses before it that each started where the last ended
+    bool m_stepped = false;       // the last access started near the end of the one before
     ERRORCODE m_deferred_error = ERRORCODE_None;
 };

@@ -103,36 +103,38 @@ void SetShadowColor(ShadowStyle* shadow, int16_t style, LONG color)
     shadow->m_color = color;
 }
 
+namespace {
+
+// Calls visit(offset, field) for every stored field of the three (int16_t or LONG), in order:
+// the one list of the offsets above, for packing and unpacking alike.
+template <class Fill, class Outline, class Shadow, class Visit>
+void VisitStyleFields(Fill& fill, Outline& outline, Shadow& shadow, Visit visit)
+{
+    visit(0, fill.m_kind), visit(2, fill.m_color);
+    visit(6, outline.m_kind), visit(8, outline.m_relative), visit(10, outline.m_width);
+    visit(14, outline.m_style), visit(16, outline.m_color);
+    visit(20, shadow.m_kind), visit(22, shadow.m_relative), visit(24, shadow.m_xOffset);
+    visit(28, shadow.m_yOffset), visit(32, shadow.m_style), visit(34, shadow.m_color);
+}
+
+}  // namespace
+
 void PackStyles(BYTE* p, const FillStyle& fill, const OutlineStyle& outline, const ShadowStyle& shadow)
 {
-    PutWord(p + 0, static_cast<uint16_t>(fill.m_kind));
-    PutLong(p + 2, fill.m_color);
-    PutWord(p + 6, static_cast<uint16_t>(outline.m_kind));
-    PutWord(p + 8, static_cast<uint16_t>(outline.m_relative));
-    PutLong(p + 10, outline.m_width);
-    PutWord(p + 14, static_cast<uint16_t>(outline.m_style));
-    PutLong(p + 16, outline.m_color);
-    PutWord(p + 20, static_cast<uint16_t>(shadow.m_kind));
-    PutWord(p + 22, static_cast<uint16_t>(shadow.m_relative));
-    PutLong(p + 24, shadow.m_xOffset);
-    PutLong(p + 28, shadow.m_yOffset);
-    PutWord(p + 32, static_cast<uint16_t>(shadow.m_style));
-    PutLong(p + 34, shadow.m_color);
+    VisitStyleFields(fill, outline, shadow, [p](int offset, auto value) {
+        if constexpr (sizeof value == 2)
+            PutWord(p + offset, static_cast<uint16_t>(value));
+        else
+            PutLong(p + offset, value);
+    });
 }
 
 void UnpackStyles(const BYTE* p, FillStyle& fill, OutlineStyle& outline, ShadowStyle& shadow)
 {
-    fill.m_kind = static_cast<int16_t>(GetWord(p + 0));
-    fill.m_color = GetLong(p + 2);
-    outline.m_kind = static_cast<int16_t>(GetWord(p + 6));
-    outline.m_relative = static_cast<int16_t>(GetWord(p + 8));
-    outline.m_width = GetLong(p + 10);
-    outline.m_style = static_cast<int16_t>(GetWord(p + 14));
-    outline.m_color = GetLong(p + 16);
-    shadow.m_kind = static_cast<int16_t>(GetWord(p + 20));
-    shadow.m_relative = static_cast<int16_t>(GetWord(p + 22));
-    shadow.m_xOffset = GetLong(p + 24);
-    shadow.m_yOffset = GetLong(p + 28);
-    shadow.m_style = static_cast<int16_t>(GetWord(p + 32));
-    shadow.m_color = GetLong(p + 34);
+    VisitStyleFields(fill, outline, shadow, [p](int offset, auto& field) {
+        if constexpr (sizeof field == 2)
+            field = static_cast<int16_t>(GetWord(p + offset));
+        else
+            field = GetLong(p + offset);
+    });
 }

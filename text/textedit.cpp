@@ -1,5 +1,6 @@
 // Inserting and deleting text: the characters, the paragraph entries, the run lists and the
 // frames' first characters change together.
+#include <algorithm>
 #include <vector>
 
 #include "storage/documentdatabase.h"
@@ -155,23 +156,32 @@ ERRORCODE CTextRecord::DeleteText(LONG position, LONG count, LONG frame)
         const LONG p = at.m_paragraph;
         const LONG k = at.m_offset;
         LONG c = count;
-        while (c > 0) {
+        // The paragraphs the range swallows are found first and then joined or removed together,
+        // so that a range over many paragraphs costs what it touches once.
+        const LONG paragraphs = GetParagraphCount();
+        LONG next = p + 1;
+        int64_t a = GetParagraph(p).m_length - int64_t(k);
+        if (k == 0) {
+            // Whole paragraphs from p on go while a following one remains.
+            LONG first = p;
+            while (a <= c && first < paragraphs - 1) {
+                c -= static_cast<LONG>(a);
+                ++first;
+                a = GetParagraph(first).m_length;
+            }
+            RemoveParagraphs(p, first - p);
+        } else {
+            // The code 10 ending p lies in the range: p takes in the following paragraphs.
+            while (a <= c && next < paragraphs)
+                a += GetParagraph(next++).m_length;
+            MergeFollowingParagraphs(p, next - p - 1);
+        }
+        if (c > 0) {
+            const LONG cut = a < c ? static_cast<LONG>(a) : c;
             ParagraphEntry entry = GetParagraph(p);
-            const LONG a = entry.m_length - k;
-            const BOOL last = p == GetParagraphCount() - 1;
-            if (a > c || (a == c && last) || (last && a < c)) {
-                const LONG cut = a < c ? a : c;
-                entry.m_length -= cut;
-                PutParagraph(p, entry);
-                CutRuns(p, k, cut);
-                break;
-            }
-            if (k == 0) {
-                RemoveParagraphs(p, 1);
-                c -= a;
-            } else {
-                MergeWithNextParagraph(p);
-            }
+            entry.m_length -= cut;
+            PutParagraph(p, entry);
+            CutRuns(p, k, cut);
         }
         UpdateFrameStarts(at, -count, GetParagraphCount() - oldParagraphs, frame);
     });
@@ -240,60 +250,72 @@ void CTextRecord::CutRuns(LONG paragraph, LONG k, LONG c)
             it.AddChange(MakeStyleChange(opcode, it.m_style, before));
 }
 
-void CTextRecord::MergeWithNextParagraph(LONG p)
+void CTextRecord::MergeWithNextParagraph(LONG p) { MergeFollowingParagraphs(p, 1); }
+
+void CTextRecord::MergeFollowingParagraphs(LONG p, LONG n)
 {
-    const LONG q = p + 1;
-    if (q >= GetParagraphCount())
+    if (n > GetParagraphCount() - 1 - p)
+        n = GetParagraphCount() - 1 - p;
+    if (n <= 0)
         return;
+    // One budget for every list walk of the join: each node is passed once unless the lists
+    // are damaged into sharing or looping, which then ends the walk.
+    int64_t budget = int64_t(ListLimit()) + n;
     LONG last = -1;
     StyleChange lastNode = GetParagraph(p).m_head;
-    LONG guard = ListLimit();
-    while (lastNode.m_next != 0) {
-        if (--guard < 0)
-            ThrowErrorcode(ERRORCODE_Unexpected);
-        last = lastNode.m_next;
-        lastNode = GetStyleChange(last);
-    }
-    ParagraphEntry next = GetParagraph(q);
-    StyleChange restore = next.m_head;
-    restore.m_kind = OpRestoreNamed;
-    restore.m_value = next.m_style;
-    const LONG restoreIndex = NewStyleChange(&restore);
-    next.m_head.m_runLength = 0;
-    next.m_head.m_next = 0;
-    const LONG ownList = next.m_firstOwn;
-    next.m_firstOwn = 0;
-    PutParagraph(q, next);
-    lastNode.m_next = restoreIndex;
-    PutChangeNode(p, last, lastNode);
-
-    // The next paragraph's own character changes apply where its text now starts.
-    LONG after = restoreIndex;
-    guard = ListLimit();
-    for (LONG i = ownList; i != 0; --guard) {
-        if (guard < 0)
-            ThrowErrorcode(ERRORCODE_Unexpected);
-        StyleChange own = GetStyleChange(i);
-        const LONG nextOwn = own.m_next;
-        if (own.Opcode() >= kFirstParagraphOpcode) {
-            FreeStyleChange(i, TRUE);
-        } else {
-            StyleChange before = GetStyleChange(after);
-            own.m_runLength = before.m_runLength;
-            own.m_next = before.m_next;
-            before.m_runLength = 0;
-            before.m_next = i;
-            PutStyleChange(after, before);
-            PutStyleChange(i, own);
-            after = i;
+    const auto walkToEnd = [&] {
+        while (lastNode.m_next != 0) {
+            if (--budget < 0)
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            last = lastNode.m_next;
+            lastNode = GetStyleChange(last);
         }
-        i = nextOwn;
+    };
+    walkToEnd();
+    int64_t length = GetParagraph(p).m_length;
+    for (LONG q = p + 1; q <= p + n; ++q) {
+        ParagraphEntry next = GetParagraph(q);
+        StyleChange restore = next.m_head;
+        restore.m_kind = OpRestoreNamed;
+        restore.m_value = next.m_style;
+        const LONG restoreIndex = NewStyleChange(&restore);
+        next.m_head.m_runLength = 0;
+        next.m_head.m_next = 0;
+        const LONG ownList = next.m_firstOwn;
+        next.m_firstOwn = 0;
+        length += next.m_length;
+        next.m_length = 0;
+        PutParagraph(q, next);
+        lastNode.m_next = restoreIndex;
+        PutChangeNode(p, last, lastNode);
+
+        // The joined paragraph's own character changes apply where its text now starts.
+        LONG after = restoreIndex;
+        for (LONG i = ownList; i != 0;) {
+            if (--budget < 0)
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            StyleChange own = GetStyleChange(i);
+            const LONG nextOwn = own.m_next;
+            if (own.Opcode() >= kFirstParagraphOpcode) {
+                FreeStyleChange(i, TRUE);
+            } else {
+                StyleChange before = GetStyleChange(after);
+                own.m_runLength = before.m_runLength;
+                own.m_next = before.m_next;
+                before.m_runLength = 0;
+                before.m_next = i;
+                PutStyleChange(after, before);
+                PutStyleChange(i, own);
+                after = i;
+            }
+            i = nextOwn;
+        }
+        last = after;
+        lastNode = GetStyleChange(after);
+        walkToEnd();
     }
     ParagraphEntry merged = GetParagraph(p);
-    merged.m_length += next.m_length;
+    merged.m_length = static_cast<LONG>(std::min<int64_t>(length, kMaxTextLength));
     PutParagraph(p, merged);
-    next = GetParagraph(q);
-    next.m_length = 0;
-    PutParagraph(q, next);
-    RemoveParagraphs(q, 1);
+    RemoveParagraphs(p + 1, n);
 }

@@ -1,6 +1,8 @@
 #include "text/textrecord.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "storage/byteorder.h"
 #include "storage/documentdatabase.h"
@@ -105,6 +107,173 @@ ERRORCODE CStyleChangeArray::CopyFrom(CDatabaseRecord* source)
     return 0;
 }
 
+// The paragraph lengths and a binary indexed tree of them: the paragraph of a position is found
+// in log n steps and a length changes in log n. Inserting or removing entries moves the lengths
+// and leaves the tree to be rebuilt when next asked; a second such change before that drops
+// everything, so that splitting a paragraph many times over does not move the lengths each time.
+// Out of memory, the starts are dropped and the walk answers instead.
+class CParagraphStarts {
+public:
+    bool Valid() const { return m_valid; }
+    void Drop()
+    {
+        m_valid = false;
+        m_dirty = false;
+        m_lengths = std::vector<LONG>();
+        m_tree = std::vector<int64_t>();
+    }
+
+    bool Build(CArrayRecord* array)
+    {
+        Drop();
+        // A damaged array (a count its blocks do not hold, lengths out of range) is left to the
+        // walk, which meets the damage where it lies, as before. The lengths grow with what is
+        // read, not with what the count claims.
+        bool read = false;
+        const ERRORCODE error = CatchErrorcode([&] {
+            try {
+                read = ReadLengths(array);
+            } catch (const std::bad_alloc&) {
+                read = false;
+            }
+        });
+        if (error || !read) {
+            Drop();
+            return false;
+        }
+        m_valid = true;
+        return Rebuild();
+    }
+
+    void SetLength(LONG index, LONG length)
+    {
+        if (!m_valid)
+            return;
+        if (index < 0 || index >= static_cast<LONG>(m_lengths.size()) || length < 0 || length > kMaxTextLength) {
+            Drop();
+            return;
+        }
+        const int64_t delta = int64_t(length) - m_lengths[static_cast<size_t>(index)];
+        m_lengths[static_cast<size_t>(index)] = length;
+        if (!m_dirty)
+            for (size_t i = static_cast<size_t>(index) + 1; i < m_tree.size(); i += i & (~i + 1))
+                m_tree[i] += delta;
+    }
+
+    void Insert(LONG index, const ParagraphEntry* entries, LONG count)
+    {
+        if (!m_valid)
+            return;
+        if (m_dirty || index < 0 || index > static_cast<LONG>(m_lengths.size())) {
+            Drop();
+            return;
+        }
+        try {
+            std::vector<LONG> lengths(static_cast<size_t>(count));
+            for (LONG i = 0; i < count; ++i) {
+                if (entries[i].m_length < 0 || entries[i].m_length > kMaxTextLength) {
+                    Drop();
+                    return;
+                }
+                lengths[static_cast<size_t>(i)] = entries[i].m_length;
+            }
+            m_lengths.insert(m_lengths.begin() + index, lengths.begin(), lengths.end());
+            m_dirty = true;
+        } catch (const std::bad_alloc&) {
+            Drop();
+        }
+    }
+
+    void Remove(LONG index, LONG count)
+    {
+        if (!m_valid)
+            return;
+        if (m_dirty || index < 0 || count > static_cast<LONG>(m_lengths.size()) - index) {
+            Drop();
+            return;
+        }
+        m_lengths.erase(m_lengths.begin() + index, m_lengths.begin() + index + count);
+        m_dirty = true;
+    }
+
+    // The paragraph and offset a walk from the first paragraph gives the target (at least 1): a
+    // position where paragraphs meet lies at the start of the first one starting there, and a
+    // position past the end at the end of the last.
+    bool Find(LONG target, TextPosition& state)
+    {
+        if (m_dirty && !Rebuild())
+            return false;
+        const size_t n = m_lengths.size();
+        if (n == 0)
+            return false;
+        size_t below = 0;  // the last paragraph that starts before the target (the first does)
+        int64_t rest = target;
+        size_t step = 1;
+        while (step * 2 <= n)
+            step *= 2;
+        for (; step != 0; step /= 2)
+            if (below + step <= n && m_tree[below + step] < rest) {
+                below += step;
+                rest -= m_tree[below];
+            }
+        size_t p = below;
+        int64_t start = target - rest;
+        if (p == n) {  // past the end
+            --p;
+            start -= m_lengths[p];
+        }
+        if (p == n - 1 || start + m_lengths[p] > target) {
+            const int64_t offset = std::min<int64_t>(target - start, m_lengths[p]);
+            state = TextPosition{target, static_cast<LONG>(p), static_cast<LONG>(offset)};
+        } else {
+            state = TextPosition{target, static_cast<LONG>(p + 1), 0};
+        }
+        return true;
+    }
+
+private:
+    bool ReadLengths(CArrayRecord* array)
+    {
+        const LONG count = array->GetCount();
+        for (LONG i = 0; i < count;) {
+            LONG span = 0;
+            const BYTE* element = array->GetElementSpan(i, &span);
+            if (span <= 0)
+                return false;
+            for (LONG j = 0; j < span && i < count; ++j, ++i, element += ParagraphEntry::kSize) {
+                const LONG length = GetLong(element);
+                if (length < 0 || length > kMaxTextLength)
+                    return false;
+                m_lengths.push_back(length);
+            }
+        }
+        return true;
+    }
+
+    bool Rebuild()
+    {
+        try {
+            m_tree.assign(m_lengths.size() + 1, 0);
+        } catch (const std::bad_alloc&) {
+            Drop();
+            return false;
+        }
+        for (size_t i = 1; i < m_tree.size(); ++i) {
+            m_tree[i] += m_lengths[i - 1];
+            const size_t up = i + (i & (~i + 1));
+            if (up < m_tree.size())
+                m_tree[up] += m_tree[i];
+        }
+        m_dirty = false;
+        return true;
+    }
+
+    std::vector<LONG> m_lengths;
+    std::vector<int64_t> m_tree;
+    bool m_valid = false;
+    bool m_dirty = false;
+};
+
 // ---- text record -------------------------------------------------------------------------------------
 
 CTextRecord::CTextRecord(LONG number, CRecordDatabase* database, WORD type, LONG* slot, LPARAM)
@@ -143,6 +312,8 @@ ERRORCODE CTextRecord::Read(CStorageDevice* device)
     if (m_fieldCount < 0)
         m_fieldCount = 0;
     m_version = GetWord(block + 34);
+    if (m_starts)
+        m_starts->Drop();
     return 0;
 }
 
@@ -174,6 +345,8 @@ void CTextRecord::ReleaseChildRecords()
 
 void CTextRecord::OnDelete()
 {
+    if (m_starts)
+        m_starts->Drop();
     ReleaseChildRecords();
     DeleteChildRecord(&m_characters, kCharacterArray);
     DeleteChildRecord(&m_changes, kChangeArray);
@@ -301,6 +474,8 @@ ParagraphEntry CTextRecord::GetParagraph(LONG index)
 void CTextRecord::PutParagraph(LONG index, const ParagraphEntry& entry)
 {
     entry.Store(Paragraphs()->GetElementForWrite(index));
+    if (m_starts)
+        m_starts->SetLength(index, entry.m_length);
 }
 
 void CTextRecord::InsertParagraphs(LONG index, const ParagraphEntry* entries, LONG count)
@@ -310,24 +485,47 @@ void CTextRecord::InsertParagraphs(LONG index, const ParagraphEntry* entries, LO
     CArrayRecord* array = Paragraphs();
     if (index < 0 || index > array->GetCount())
         ThrowErrorcode(ERRORCODE_OutOfRange);
-    if (entries[0].m_style != 0)
-        if (CDocumentDatabase* document = GetDocument())
-            document->AddRefStyleRecord(entries[0].m_style);
+    if (CDocumentDatabase* document = GetDocument())
+        for (LONG i = 0; i < count; ++i)
+            if (entries[i].m_style != 0)
+                document->AddRefStyleRecord(entries[i].m_style);
     std::vector<BYTE> bytes(static_cast<size_t>(count) * ParagraphEntry::kSize);
     for (LONG i = 0; i < count; ++i)
         entries[i].Store(&bytes[static_cast<size_t>(i) * ParagraphEntry::kSize]);
-    array->InsertElements(index, bytes.data(), count);
+    try {
+        array->InsertElements(index, bytes.data(), count);
+    } catch (...) {
+        if (m_starts)
+            m_starts->Drop();
+        throw;
+    }
+    if (m_starts)
+        m_starts->Insert(index, entries, count);
 }
 
 void CTextRecord::RemoveParagraphs(LONG index, LONG count)
 {
     if (count <= 0)
         return;
-    const LONG style = GetParagraph(index).m_style;
-    if (style != 0)
-        if (CDocumentDatabase* document = GetDocument())
-            document->ReleaseStyleRecord(style);
-    Paragraphs()->RemoveElements(index, count);
+    CArrayRecord* array = Paragraphs();
+    if (index < 0 || index >= array->GetCount())
+        ThrowErrorcode(ERRORCODE_OutOfRange);
+    count = std::min(count, array->GetCount() - index);
+    if (CDocumentDatabase* document = GetDocument())
+        for (LONG i = index; i < index + count; ++i) {
+            const LONG style = GetParagraph(i).m_style;
+            if (style != 0)
+                document->ReleaseStyleRecord(style);
+        }
+    try {
+        array->RemoveElements(index, count);
+    } catch (...) {
+        if (m_starts)
+            m_starts->Drop();
+        throw;
+    }
+    if (m_starts)
+        m_starts->Remove(index, count);
 }
 
 // ---- style changes -----------------------------------------------------------------------------------
@@ -433,8 +631,17 @@ void CTextRecord::GetParagraphPosition(TextPosition& state, LONG target, BOOL re
 {
     if (target < 0)
         target = 0;  // no text lies before its start
-    if (restart || target < state.m_position)
+    if (restart || target < state.m_position) {
         state = TextPosition();
+        if (target > 0) {
+            CArrayRecord* array = Paragraphs(FALSE);
+            if (array && !m_starts)
+                m_starts.reset(new (std::nothrow) CParagraphStarts());  // without it, the walk answers
+            if (array && m_starts && (m_starts->Valid() || m_starts->Build(array)) && m_starts->Find(target, state))
+                return;
+            state = TextPosition();
+        }
+    }
     const LONG count = GetParagraphCount();
     // In 64 bits: a damaged paragraph length may be anywhere in 32.
     int64_t r = int64_t(target) - state.m_position;
@@ -662,6 +869,8 @@ ERRORCODE CTextRecord::CopyFrom(CDatabaseRecord* record)
         return ERRORCODE_WrongType;
     CDocumentDatabase* target = GetDocument();
     CDocumentDatabase* from = source->GetDocument();
+    if (m_starts)
+        m_starts->Drop();
     ReleaseChildRecords();
     DeleteChildRecord(&m_characters, kCharacterArray);
     DeleteChildRecord(&m_changes, kChangeArray);

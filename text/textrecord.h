@@ -20,6 +20,7 @@
 // the paragraph lengths or that loop.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/base/windef.h"
@@ -34,6 +35,7 @@ class CDocumentDatabase;
 class CTabStopList;
 class CTextStyle;
 class CStyleIterator;
+class CParagraphStarts;
 
 // The style-change array head (type 24) with its first-free hint.
 class CStyleChangeArray : public CTextArrayHead<StyleChange::kSize, 600, 8> {
@@ -80,9 +82,9 @@ public:
     LONG GetParagraphCount();
     ParagraphEntry GetParagraph(LONG index);
     void PutParagraph(LONG index, const ParagraphEntry& entry);
-    // Adds a use of the first entry's style record, then inserts.
+    // Adds a use of each entry's style record, then inserts.
     void InsertParagraphs(LONG index, const ParagraphEntry* entries, LONG count);
-    // Releases the use of the style record of the entry at the index, then removes.
+    // Releases the use of each removed entry's style record, then removes.
     void RemoveParagraphs(LONG index, LONG count);
 
     // Style changes (1-based indices).
@@ -159,6 +161,8 @@ private:
     CArrayRecord* Paragraphs(BOOL create = TRUE);
     CArrayRecord* Child(CDatabaseRecord** cached, LONG* number, int16_t type, LONG elementSize, BOOL create);
     void ConvertVersion0();
+    // Joins the n paragraphs after p to p, as n joins of the next paragraph would.
+    void MergeFollowingParagraphs(LONG p, LONG n);
     BOOL m_converting = FALSE;
     LONG TakeFace(LONG face, CTextRecord* source);
 
@@ -166,6 +170,9 @@ private:
     CDatabaseRecord* m_cachedCharacters = nullptr;
     CDatabaseRecord* m_cachedChanges = nullptr;
     CDatabaseRecord* m_cachedParagraphs = nullptr;
+    // Where the paragraphs start, so that a position's paragraph is found without a walk from
+    // the first one; kept right by the paragraph operations above.
+    std::unique_ptr<CParagraphStarts> m_starts;
 };
 
 // Registers the creators of the text, style and frame records and their array heads with every

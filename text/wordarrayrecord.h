@@ -1,6 +1,7 @@
 // The word array record (type 7) of older texts: the characters, a base character format, the
 // formatting changes and the laid-out words of one text block. The program reads, copies and
-// writes these records and converts them into text records; it no longer edits them.
+// writes these records and converts them into text records; the older editing operations are
+// kept with the record (wordarrayediting.cpp).
 //
 // Stored form, in order (little-endian):
 //   a sized block of 4 bytes: u16 flags (bit 0: the words carry their extension parts),
@@ -13,6 +14,8 @@
 // OldWordEntry, 32 bytes: u8 kind, u8 flags, i16 first character, 4 bytes kept, i32 width,
 //   i32 ascent, i32 descent, 8 bytes kept, i32 line height (ascent + descent when derived).
 #pragma once
+
+#include <vector>
 
 #include "platform/base/windef.h"
 #include "storage/elementarray.h"
@@ -50,6 +53,24 @@ public:
     // -1 past the text or when the words do not reach it.
     int WordOfCharacter(LONG offset, BYTE* word = nullptr) const;
 
+    // Older editing (wordarrayediting.cpp). After count characters were inserted (count > 0) or
+    // removed (count < 0) at the position, the changes move with their characters (those at the
+    // text's start stay), the changes of a removed range come to the position, and the changes
+    // that then meet there are folded into the fewest that keep the following text's format.
+    ERRORCODE ShiftOldChanges(LONG position, LONG count);
+    // Characters first to last - 1 take every attribute the format sets (its mixed ones are left
+    // as they are); the text from last on keeps its format.
+    ERRORCODE ApplyOldFormat(LONG first, LONG last, const CCharacterFormat& format);
+    // Replaces the changes at the position by the fewest that give the same format there; at
+    // the text's start, unless one of them was kept as a change (kind bit 15), the base format
+    // takes them.
+    ERRORCODE FoldOldChanges(LONG position);
+    // Breaks the words into lines of the width: tab stops every width / 16 (at least 1); a line
+    // ends after a paragraph-end word or before a word that would pass the width, which is then
+    // marked as starting a line (flags 8; the others 4). The first line is as high as its
+    // largest ascent, each further one as its largest line height less its largest descent.
+    void LayOutOldWords(LONG width, LONG* widest, LONG* height);
+
     WORD m_flags = 1;
     WORD m_mergeFlag = 0;
     CCharacterFormat m_format;
@@ -59,6 +80,25 @@ public:
 
 private:
     void DeriveLineHeights();
+};
+
+// The format in force at the positions of a word array's text: its base format with its changes
+// applied in position order (a change applies from its position on).
+class COldFormatIterator {
+public:
+    explicit COldFormatIterator(CWordArrayRecord* record);
+    // The format of the character at the position: every change at or before it applied.
+    const CCharacterFormat& At(LONG position) { return Through(position, TRUE); }
+    // The format just before the position: every change before it applied.
+    const CCharacterFormat& Before(LONG position) { return Through(position, FALSE); }
+
+private:
+    const CCharacterFormat& Through(LONG position, BOOL inclusive);
+
+    CWordArrayRecord* m_record;
+    std::vector<int> m_order;  // change indices in position order
+    size_t m_applied = 0;
+    CCharacterFormat m_format;
 };
 
 void RegisterWordArrayRecordType();

@@ -167,6 +167,18 @@ public:
     bool Play(WORD function, const Params& p);
 
 private:
+    struct Handler {
+        WORD function;
+        bool (*play)(Player& d, const Params& p);
+    };
+    static std::vector<Handler> Handlers();
+    bool ArcPieChord(WORD function, const Params& p);
+    bool PaletteEntries(const Params& p);
+    bool FillOrFrameRegion(WORD function, const Params& p);
+    bool InvertOrPaintRegion(WORD function, const Params& p);
+    bool OldestObject();
+    bool DibBlt(BOOL stretch, const Params& p);
+
     bool AddObject(HGDIOBJ obj);
     HGDIOBJ Object(int16_t index) const;
     bool Text(const Params& p);
@@ -355,280 +367,350 @@ bool Player::OldBitmapBlt(WORD function, const Params& p)
 
 bool Player::Play(WORD function, const Params& p)
 {
-    auto need = [&](size_t n) { return p.Has(n); };
-    switch (function) {
-    case 0: return true;
-    case META_SETBKCOLOR: return need(2) && (SetBkColor(m_hdc, p.Dword(0)), true);
-    case META_SETTEXTCOLOR: return need(2) && (SetTextColor(m_hdc, p.Dword(0)), true);
-    case META_SETBKMODE: return need(1) && (SetBkMode(m_hdc, p[0]), true);
-    case META_SETMAPMODE: return need(1) && (SetMapMode(m_hdc, p[0]), true);
-    case META_SETROP2: return need(1) && (SetROP2(m_hdc, p[0]), true);
-    case META_SETPOLYFILLMODE: return need(1) && (SetPolyFillMode(m_hdc, p[0]), true);
-    case META_SETSTRETCHBLTMODE: return need(1) && (SetStretchBltMode(m_hdc, p[0]), true);
-    case META_SETTEXTALIGN: return need(1) && (SetTextAlign(m_hdc, static_cast<UINT>(p[0])), true);
-    case META_SETTEXTCHAREXTRA: return need(1) && (SetTextCharacterExtra(m_hdc, p[0]), true);
-    case META_SETTEXTJUSTIFICATION: return need(2) && (SetTextJustification(m_hdc, p[1], p[0]), true);
-    case META_SETRELABS:
-    case META_SETMAPPERFLAGS:
-    case META_ESCAPE:
-    case META_RESIZEPALETTE: return true;  // nothing a raster context keeps
-    case META_SETWINDOWORG: return need(2) && (SetWindowOrg(m_hdc, p[1], p[0]), true);
-    case META_SETWINDOWEXT: return need(2) && (SetWindowExt(m_hdc, p[1], p[0]), true);
-    case META_SETVIEWPORTORG: return need(2) && (SetViewportOrg(m_hdc, p[1], p[0]), true);
-    case META_SETVIEWPORTEXT: return need(2) && (SetViewportExt(m_hdc, p[1], p[0]), true);
-    case META_OFFSETWINDOWORG: return need(2) && (OffsetWindowOrg(m_hdc, p[1], p[0]), true);
-    case META_OFFSETVIEWPORTORG: return need(2) && (OffsetViewportOrg(m_hdc, p[1], p[0]), true);
-    case META_SCALEWINDOWEXT: return need(4) && (ScaleWindowExt(m_hdc, p[3], p[2], p[1], p[0]), true);
-    case META_SCALEVIEWPORTEXT: return need(4) && (ScaleViewportExt(m_hdc, p[3], p[2], p[1], p[0]), true);
-    case META_LINETO: return need(2) && (LineTo(m_hdc, p[1], p[0]), true);
-    case META_MOVETO: return need(2) && (MoveTo(m_hdc, p[1], p[0]), true);
-    case META_EXCLUDECLIPRECT: return need(4) && (ExcludeClipRect(m_hdc, p[3], p[2], p[1], p[0]), true);
-    case META_INTERSECTCLIPRECT: return need(4) && (IntersectClipRect(m_hdc, p[3], p[2], p[1], p[0]), true);
-    case META_OFFSETCLIPRGN: return need(2) && (OffsetClipRgn(m_hdc, p[1], p[0]), true);
-    case META_ELLIPSE: return need(4) && (Ellipse(m_hdc, p[3], p[2], p[1], p[0]), true);
-    case META_RECTANGLE: return need(4) && (Rectangle(m_hdc, p[3], p[2], p[1], p[0]), true);
-    case META_ROUNDRECT: return need(6) && (RoundRect(m_hdc, p[5], p[4], p[3], p[2], p[1], p[0]), true);
-    case META_ARC:
-    case META_PIE:
-    case META_CHORD: {
-        if (!need(8))
-            return false;
-        auto call = function == META_ARC ? Arc : function == META_PIE ? Pie : Chord;
-        call(m_hdc, p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]);
-        return true;
-    }
-    case META_PATBLT: return need(6) && (PatBlt(m_hdc, p[5], p[4], p[3], p[2], p.Dword(0)), true);
-    case META_SAVEDC: SaveDC(m_hdc); return true;
-    case META_RESTOREDC: return need(1) && (RestoreDC(m_hdc, p[0]), true);
-    case META_SETPIXEL: return need(4) && (SetPixel(m_hdc, p[3], p[2], p.Dword(0)), true);
-    case META_FLOODFILL: return need(4) && (FloodFill(m_hdc, p[3], p[2], p.Dword(0)), true);
-    case META_EXTFLOODFILL:
-        return need(5) && (ExtFloodFill(m_hdc, p[4], p[3], p.Dword(1), static_cast<UINT>(p[0])), true);
-    case META_TEXTOUT: return Text(p);
-    case META_EXTTEXTOUT: return ExtText(p);
-    case META_POLYGON:
-    case META_POLYLINE:
-    case META_POLYPOLYGON: return Poly(function, p);
+    static const std::vector<Handler> handlers = Handlers();
+    const auto found = std::lower_bound(handlers.begin(), handlers.end(), function,
+                                        [](const Handler& h, WORD f) { return h.function < f; });
+    if (found == handlers.end() || found->function != function)
+        return true;  // records this layer does not know change nothing
+    return found->play(*this, p);
+}
 
-    case META_SELECTOBJECT: {
-        HGDIOBJ obj = need(1) ? Object(p[0]) : HGDIOBJ();
-        return obj && (SelectObject(m_hdc, obj), true);
-    }
-    case META_SELECTPALETTE: {
-        HGDIOBJ obj = need(1) ? Object(p[0]) : HGDIOBJ();
-        return obj && (SelectPalette(m_hdc, HPALETTE(obj.value), FALSE), true);
-    }
-    case META_SELECTCLIPREGION: {
-        HGDIOBJ obj = need(1) ? Object(p[0]) : HGDIOBJ();
-        return obj && (SelectClipRgn(m_hdc, HRGN(obj.value)), true);
-    }
-    case META_REALIZEPALETTE: RealizePalette(m_hdc); return true;
-    case META_SETPALENTRIES:
-    case META_ANIMATEPALETTE: {
-        if (!need(2))
-            return false;
-        int start = static_cast<WORD>(p[0]), count = static_cast<WORD>(p[1]);
-        if (p.BytesFrom(2) < static_cast<size_t>(count) * 4)
-            return false;
-        std::vector<PALETTEENTRY> entries(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const uint8_t* e = p.Bytes(2) + 4 * i;
-            entries[i] = PALETTEENTRY{e[0], e[1], e[2], e[3]};
-        }
-        // The palette selected into the context.
-        HPALETTE current = SelectPalette(m_hdc, HPALETTE(StockObject(DEFAULT_PALETTE).value), FALSE);
-        if (current) {
-            SetPaletteEntries(current, static_cast<UINT>(start), static_cast<UINT>(count), entries.data());
-            SelectPalette(m_hdc, current, FALSE);
-        }
-        return true;
-    }
-    case META_FILLREGION:
-    case META_FRAMEREGION: {
-        bool frame = function == META_FRAMEREGION;
-        if (!need(frame ? 4 : 2))
-            return false;
-        HGDIOBJ rgn = Object(p[0]), brush = Object(p[1]);
-        if (!rgn || !brush)
-            return false;
-        if (frame)
-            FrameRgn(m_hdc, HRGN(rgn.value), HBRUSH(brush.value), p[3], p[2]);
-        else
-            FillRgn(m_hdc, HRGN(rgn.value), HBRUSH(brush.value));
-        return true;
-    }
-    case META_INVERTREGION:
-    case META_PAINTREGION: {
-        HGDIOBJ rgn = need(1) ? Object(p[0]) : HGDIOBJ();
-        if (!rgn)
-            return false;
-        if (function == META_INVERTREGION)
-            InvertRgn(m_hdc, HRGN(rgn.value));
-        else
-            PaintRgn(m_hdc, HRGN(rgn.value));
-        return true;
-    }
-    case META_DELETEOBJECT: {
-        HGDIOBJ obj = need(1) ? Object(p[0]) : HGDIOBJ();
-        if (!obj)
-            return false;
-        DeleteObject(obj);
-        m_slots[p[0]] = HGDIOBJ();
-        return true;
-    }
+bool Player::ArcPieChord(WORD function, const Params& p)
+{
+    if (!p.Has(8))
+        return false;
+    auto call = function == META_ARC ? Arc : function == META_PIE ? Pie : Chord;
+    call(m_hdc, p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]);
+    return true;
+}
 
-    case META_CREATEPENINDIRECT: return need(5) && AddObject(CreatePen(p[0], p[1], p.Dword(3)));
-    case META_CREATEBRUSHINDIRECT: {
-        if (!need(4))
-            return false;
-        LOGBRUSH lb;
-        lb.lbStyle = static_cast<UINT>(p[0]);
-        lb.lbColor = p.Dword(1);
-        lb.lbHatch = p[3];
-        HBRUSH brush;
-        if (lb.lbStyle == BS_SOLID || lb.lbStyle == BS_NULL || lb.lbStyle == BS_HATCHED)
-            brush = CreateBrushIndirect(&lb);
-        else
-            brush = CreateSolidBrush(lb.lbColor);  // a pattern cannot be stored in this record
-        return AddObject(brush);
+bool Player::PaletteEntries(const Params& p)
+{
+    if (!p.Has(2))
+        return false;
+    int start = static_cast<WORD>(p[0]), count = static_cast<WORD>(p[1]);
+    if (p.BytesFrom(2) < static_cast<size_t>(count) * 4)
+        return false;
+    std::vector<PALETTEENTRY> entries(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = p.Bytes(2) + 4 * i;
+        entries[i] = PALETTEENTRY{e[0], e[1], e[2], e[3]};
     }
-    case META_CREATEFONTINDIRECT: {
-        if (!need(9))
-            return false;
-        LOGFONT lf = ReadLogFont(p.Bytes(0), p.BytesFrom(0));
-        return AddObject(CreateFontIndirect(&lf));
+    // The palette selected into the context.
+    HPALETTE current = SelectPalette(m_hdc, HPALETTE(StockObject(DEFAULT_PALETTE).value), FALSE);
+    if (current) {
+        SetPaletteEntries(current, static_cast<UINT>(start), static_cast<UINT>(count), entries.data());
+        SelectPalette(m_hdc, current, FALSE);
     }
-    case META_CREATEPALETTE: {
-        if (!need(2))
-            return false;
-        int count = static_cast<WORD>(p[1]);
-        if (count == 0 || p.BytesFrom(2) < static_cast<size_t>(count) * 4)
-            return false;
-        std::vector<uint32_t> storage(1 + static_cast<size_t>(count));
-        auto* lp = reinterpret_cast<LOGPALETTE*>(storage.data());
-        lp->palVersion = 0x300;
-        lp->palNumEntries = static_cast<WORD>(count);
-        PALETTEENTRY* entries = lp->palPalEntry;
-        for (int i = 0; i < count; ++i) {
-            const uint8_t* e = p.Bytes(2) + 4 * i;
-            entries[i] = PALETTEENTRY{e[0], e[1], e[2], e[3]};
-        }
-        return AddObject(CreatePalette(lp));
-    }
-    case META_CREATEPATTERNBRUSH: {
-        // Device bitmap description (14 bytes), 18 unused bytes, rows.
-        if (!need(16))
-            return false;
-        const uint8_t* bm = p.Bytes(0);
-        int width = static_cast<int16_t>(GetLE16(bm + 2));
-        int height = static_cast<int16_t>(GetLE16(bm + 4));
-        int rowBytes = static_cast<int16_t>(GetLE16(bm + 6));
-        int bpp = bm[9];
-        if (bm[8] != 1)
-            return false;
-        HBITMAP bitmap = BitmapFromRows(width, height, bpp, rowBytes, p.Bytes(16), p.BytesFrom(16));
-        if (!bitmap)
-            return false;
-        HBRUSH brush = CreatePatternBrush(bitmap);
-        DeleteObject(bitmap);
-        return AddObject(brush);
-    }
-    case META_DIBCREATEPATTERNBRUSH: {
-        if (!need(2))
-            return false;
-        UINT style = static_cast<UINT>(p[0]);
-        UINT usage = static_cast<UINT>(p[1]);
-        if (style == BS_PATTERN) {
-            HBITMAP bitmap = MonoBitmapFromDib(p.Bytes(2), p.BytesFrom(2));
-            if (!bitmap)
-                return false;
-            HBRUSH brush = CreatePatternBrush(bitmap);
-            DeleteObject(bitmap);
-            return AddObject(brush);
-        }
-        DibCopy dib;
-        if (!CopyDib(p.Bytes(2), p.BytesFrom(2), usage, dib))
-            return false;
-        return AddObject(CreateDIBPatternBrushPt(dib.info, usage));
-    }
-    case META_CREATEREGION: return CreateRegion(p);
-    case kMetaCreateBrush:
-    case kMetaCreateBitmapIndirect:
-    case kMetaCreateBitmap: {
-        // Objects of the oldest layouts nothing draws with: the slot is
-        // taken all the same, so the indexes of later records stay right.
-        LOGBRUSH hollow;
-        hollow.lbStyle = BS_NULL;
-        return AddObject(CreateBrushIndirect(&hollow));
-    }
-    case kMetaDrawText: {
-        // Format, count, rectangle (left, top, right, bottom), string.
-        if (!need(6))
-            return false;
-        int16_t count = p[1];
-        if (count < 0 || p.BytesFrom(6) < static_cast<size_t>(count))
-            return false;
-        RECT rect{p[2], p[3], p[4], p[5]};
-        DrawText(m_hdc, reinterpret_cast<const char*>(p.Bytes(6)), count, &rect, static_cast<UINT>(p[0]));
-        return true;
-    }
+    return true;
+}
 
-    case META_STRETCHDIB: {
-        if (!need(11))
-            return false;
-        UINT usage = static_cast<UINT>(p[2]);
-        DibCopy dib;
-        if (!CopyDib(p.Bytes(11), p.BytesFrom(11), usage, dib))
-            return false;
-        StretchDIBits(m_hdc, p[10], p[9], p[8], p[7], p[6], p[5], p[4], p[3], dib.bits, dib.info, usage, p.Dword(0));
+bool Player::FillOrFrameRegion(WORD function, const Params& p)
+{
+    bool frame = function == META_FRAMEREGION;
+    if (!p.Has(frame ? 4 : 2))
+        return false;
+    HGDIOBJ rgn = Object(p[0]), brush = Object(p[1]);
+    if (!rgn || !brush)
+        return false;
+    if (frame)
+        FrameRgn(m_hdc, HRGN(rgn.value), HBRUSH(brush.value), p[3], p[2]);
+    else
+        FillRgn(m_hdc, HRGN(rgn.value), HBRUSH(brush.value));
+    return true;
+}
+
+bool Player::InvertOrPaintRegion(WORD function, const Params& p)
+{
+    HGDIOBJ rgn = p.Has(1) ? Object(p[0]) : HGDIOBJ();
+    if (!rgn)
+        return false;
+    if (function == META_INVERTREGION)
+        InvertRgn(m_hdc, HRGN(rgn.value));
+    else
+        PaintRgn(m_hdc, HRGN(rgn.value));
+    return true;
+}
+
+// A packed DIB drawn into a destination rectangle, from a source rectangle of its own size
+// (bit blit) or of any size (stretch blit); without a bitmap, a pattern operation over the
+// destination (a reserved word follows the source fields).
+bool Player::DibBlt(BOOL stretch, const Params& p)
+{
+    const size_t n = stretch ? 10 : 8;  // the parameters before the bitmap
+    if (!p.Has(n))
+        return false;
+    DibCopy dib;
+    if (CopyDib(p.Bytes(n), p.BytesFrom(n), DIB_RGB_COLORS, dib)) {
+        const int16_t width = p[n - 3], height = p[n - 4];
+        StretchDIBits(m_hdc, p[n - 1], p[n - 2], width, height, p[n - 5], p[n - 6], stretch ? p[3] : width,
+                      stretch ? p[2] : height, dib.bits, dib.info, DIB_RGB_COLORS, p.Dword(0));
         return true;
     }
-    case META_DIBSTRETCHBLT: {
-        if (!need(10))
-            return false;
-        DibCopy dib;
-        if (CopyDib(p.Bytes(10), p.BytesFrom(10), DIB_RGB_COLORS, dib)) {
-            StretchDIBits(m_hdc, p[9], p[8], p[7], p[6], p[5], p[4], p[3], p[2], dib.bits, dib.info, DIB_RGB_COLORS,
-                          p.Dword(0));
-            return true;
-        }
-        // Without a bitmap: a pattern operation over the destination
-        // (a reserved word follows the source fields).
-        if (p.Count() != 11)
-            return false;
-        PatBlt(m_hdc, p[10], p[9], p[8], p[7], p.Dword(0));
-        return true;
-    }
-    case META_DIBBITBLT: {
-        if (!need(8))
-            return false;
-        DibCopy dib;
-        if (CopyDib(p.Bytes(8), p.BytesFrom(8), DIB_RGB_COLORS, dib)) {
-            StretchDIBits(m_hdc, p[7], p[6], p[5], p[4], p[3], p[2], p[5], p[4], dib.bits, dib.info, DIB_RGB_COLORS,
-                          p.Dword(0));
-            return true;
-        }
-        if (p.Count() != 9)
-            return false;
-        PatBlt(m_hdc, p[8], p[7], p[6], p[5], p.Dword(0));
-        return true;
-    }
-    case META_SETDIBTODEV: {
-        if (!need(9))
-            return false;
-        UINT usage = static_cast<UINT>(p[0]);
-        DibCopy dib;
-        // The record holds only the scan lines it draws.
-        if (!CopyDib(p.Bytes(9), p.BytesFrom(9), usage, dib, static_cast<WORD>(p[1])))
-            return false;
-        SetDIBitsToDevice(m_hdc, p[8], p[7], p[6], p[5], p[4], p[3], static_cast<UINT>(p[2]), static_cast<UINT>(p[1]),
-                          dib.bits, dib.info, usage);
-        return true;
-    }
-    case META_BITBLT:
-    case META_STRETCHBLT: return OldBitmapBlt(function, p);
-    default: return true;  // records this layer does not know change nothing
-    }
+    if (p.Count() != n + 1)
+        return false;
+    PatBlt(m_hdc, p[n], p[n - 1], p[n - 2], p[n - 3], p.Dword(0));
+    return true;
+}
+
+bool Player::OldestObject()
+{
+    // Objects of the oldest layouts nothing draws with: the slot is
+    // taken all the same, so the indexes of later records stay right.
+    LOGBRUSH hollow;
+    hollow.lbStyle = BS_NULL;
+    return AddObject(CreateBrushIndirect(&hollow));
+}
+
+// One handler a record kind, sorted by function for the lookup.
+std::vector<Player::Handler> Player::Handlers()
+{
+    std::vector<Handler> handlers = {
+        {0, [](Player&, const Params&) { return true; }},
+        {META_SETBKCOLOR,
+         [](Player& d, const Params& p) { return p.Has(2) && (SetBkColor(d.m_hdc, p.Dword(0)), true); }},
+        {META_SETTEXTCOLOR,
+         [](Player& d, const Params& p) { return p.Has(2) && (SetTextColor(d.m_hdc, p.Dword(0)), true); }},
+        {META_SETBKMODE, [](Player& d, const Params& p) { return p.Has(1) && (SetBkMode(d.m_hdc, p[0]), true); }},
+        {META_SETMAPMODE, [](Player& d, const Params& p) { return p.Has(1) && (SetMapMode(d.m_hdc, p[0]), true); }},
+        {META_SETROP2, [](Player& d, const Params& p) { return p.Has(1) && (SetROP2(d.m_hdc, p[0]), true); }},
+        {META_SETPOLYFILLMODE,
+         [](Player& d, const Params& p) { return p.Has(1) && (SetPolyFillMode(d.m_hdc, p[0]), true); }},
+        {META_SETSTRETCHBLTMODE,
+         [](Player& d, const Params& p) { return p.Has(1) && (SetStretchBltMode(d.m_hdc, p[0]), true); }},
+        {META_SETTEXTALIGN,
+         [](Player& d, const Params& p) { return p.Has(1) && (SetTextAlign(d.m_hdc, static_cast<UINT>(p[0])), true); }},
+        {META_SETTEXTCHAREXTRA,
+         [](Player& d, const Params& p) { return p.Has(1) && (SetTextCharacterExtra(d.m_hdc, p[0]), true); }},
+        {META_SETTEXTJUSTIFICATION,
+         [](Player& d, const Params& p) { return p.Has(2) && (SetTextJustification(d.m_hdc, p[1], p[0]), true); }},
+        // Nothing a raster context keeps.
+        {META_SETRELABS, [](Player&, const Params&) { return true; }},
+        {META_SETMAPPERFLAGS, [](Player&, const Params&) { return true; }},
+        {META_ESCAPE, [](Player&, const Params&) { return true; }},
+        {META_RESIZEPALETTE, [](Player&, const Params&) { return true; }},
+        {META_SETWINDOWORG,
+         [](Player& d, const Params& p) { return p.Has(2) && (SetWindowOrg(d.m_hdc, p[1], p[0]), true); }},
+        {META_SETWINDOWEXT,
+         [](Player& d, const Params& p) { return p.Has(2) && (SetWindowExt(d.m_hdc, p[1], p[0]), true); }},
+        {META_SETVIEWPORTORG,
+         [](Player& d, const Params& p) { return p.Has(2) && (SetViewportOrg(d.m_hdc, p[1], p[0]), true); }},
+        {META_SETVIEWPORTEXT,
+         [](Player& d, const Params& p) { return p.Has(2) && (SetViewportExt(d.m_hdc, p[1], p[0]), true); }},
+        {META_OFFSETWINDOWORG,
+         [](Player& d, const Params& p) { return p.Has(2) && (OffsetWindowOrg(d.m_hdc, p[1], p[0]), true); }},
+        {META_OFFSETVIEWPORTORG,
+         [](Player& d, const Params& p) { return p.Has(2) && (OffsetViewportOrg(d.m_hdc, p[1], p[0]), true); }},
+        {META_SCALEWINDOWEXT,
+         [](Player& d, const Params& p) {
+             return p.Has(4) && (ScaleWindowExt(d.m_hdc, p[3], p[2], p[1], p[0]), true);
+         }},
+        {META_SCALEVIEWPORTEXT,
+         [](Player& d, const Params& p) {
+             return p.Has(4) && (ScaleViewportExt(d.m_hdc, p[3], p[2], p[1], p[0]), true);
+         }},
+        {META_LINETO, [](Player& d, const Params& p) { return p.Has(2) && (LineTo(d.m_hdc, p[1], p[0]), true); }},
+        {META_MOVETO, [](Player& d, const Params& p) { return p.Has(2) && (MoveTo(d.m_hdc, p[1], p[0]), true); }},
+        {META_EXCLUDECLIPRECT,
+         [](Player& d, const Params& p) {
+             return p.Has(4) && (ExcludeClipRect(d.m_hdc, p[3], p[2], p[1], p[0]), true);
+         }},
+        {META_INTERSECTCLIPRECT,
+         [](Player& d, const Params& p) {
+             return p.Has(4) && (IntersectClipRect(d.m_hdc, p[3], p[2], p[1], p[0]), true);
+         }},
+        {META_OFFSETCLIPRGN,
+         [](Player& d, const Params& p) { return p.Has(2) && (OffsetClipRgn(d.m_hdc, p[1], p[0]), true); }},
+        {META_ELLIPSE,
+         [](Player& d, const Params& p) { return p.Has(4) && (Ellipse(d.m_hdc, p[3], p[2], p[1], p[0]), true); }},
+        {META_RECTANGLE,
+         [](Player& d, const Params& p) { return p.Has(4) && (Rectangle(d.m_hdc, p[3], p[2], p[1], p[0]), true); }},
+        {META_ROUNDRECT,
+         [](Player& d, const Params& p) {
+             return p.Has(6) && (RoundRect(d.m_hdc, p[5], p[4], p[3], p[2], p[1], p[0]), true);
+         }},
+        {META_ARC, [](Player& d, const Params& p) { return d.ArcPieChord(META_ARC, p); }},
+        {META_PIE, [](Player& d, const Params& p) { return d.ArcPieChord(META_PIE, p); }},
+        {META_CHORD, [](Player& d, const Params& p) { return d.ArcPieChord(META_CHORD, p); }},
+        {META_PATBLT,
+         [](Player& d, const Params& p) {
+             return p.Has(6) && (PatBlt(d.m_hdc, p[5], p[4], p[3], p[2], p.Dword(0)), true);
+         }},
+        {META_SAVEDC, [](Player& d, const Params&) { SaveDC(d.m_hdc); return true; }},
+        {META_RESTOREDC, [](Player& d, const Params& p) { return p.Has(1) && (RestoreDC(d.m_hdc, p[0]), true); }},
+        {META_SETPIXEL,
+         [](Player& d, const Params& p) { return p.Has(4) && (SetPixel(d.m_hdc, p[3], p[2], p.Dword(0)), true); }},
+        {META_FLOODFILL,
+         [](Player& d, const Params& p) { return p.Has(4) && (FloodFill(d.m_hdc, p[3], p[2], p.Dword(0)), true); }},
+        {META_EXTFLOODFILL,
+         [](Player& d, const Params& p) {
+             return p.Has(5) && (ExtFloodFill(d.m_hdc, p[4], p[3], p.Dword(1), static_cast<UINT>(p[0])), true);
+         }},
+        {META_TEXTOUT, [](Player& d, const Params& p) { return d.Text(p); }},
+        {META_EXTTEXTOUT, [](Player& d, const Params& p) { return d.ExtText(p); }},
+        {META_POLYGON, [](Player& d, const Params& p) { return d.Poly(META_POLYGON, p); }},
+        {META_POLYLINE, [](Player& d, const Params& p) { return d.Poly(META_POLYLINE, p); }},
+        {META_POLYPOLYGON, [](Player& d, const Params& p) { return d.Poly(META_POLYPOLYGON, p); }},
+        {META_SELECTOBJECT,
+         [](Player& d, const Params& p) {
+             HGDIOBJ obj = p.Has(1) ? d.Object(p[0]) : HGDIOBJ();
+             return obj && (SelectObject(d.m_hdc, obj), true);
+         }},
+        {META_SELECTPALETTE,
+         [](Player& d, const Params& p) {
+             HGDIOBJ obj = p.Has(1) ? d.Object(p[0]) : HGDIOBJ();
+             return obj && (SelectPalette(d.m_hdc, HPALETTE(obj.value), FALSE), true);
+         }},
+        {META_SELECTCLIPREGION,
+         [](Player& d, const Params& p) {
+             HGDIOBJ obj = p.Has(1) ? d.Object(p[0]) : HGDIOBJ();
+             return obj && (SelectClipRgn(d.m_hdc, HRGN(obj.value)), true);
+         }},
+        {META_REALIZEPALETTE, [](Player& d, const Params&) { RealizePalette(d.m_hdc); return true; }},
+        {META_SETPALENTRIES, [](Player& d, const Params& p) { return d.PaletteEntries(p); }},
+        {META_ANIMATEPALETTE, [](Player& d, const Params& p) { return d.PaletteEntries(p); }},
+        {META_FILLREGION, [](Player& d, const Params& p) { return d.FillOrFrameRegion(META_FILLREGION, p); }},
+        {META_FRAMEREGION, [](Player& d, const Params& p) { return d.FillOrFrameRegion(META_FRAMEREGION, p); }},
+        {META_INVERTREGION, [](Player& d, const Params& p) { return d.InvertOrPaintRegion(META_INVERTREGION, p); }},
+        {META_PAINTREGION, [](Player& d, const Params& p) { return d.InvertOrPaintRegion(META_PAINTREGION, p); }},
+        {META_DELETEOBJECT,
+         [](Player& d, const Params& p) {
+             HGDIOBJ obj = p.Has(1) ? d.Object(p[0]) : HGDIOBJ();
+             if (!obj)
+                 return false;
+             DeleteObject(obj);
+             d.m_slots[p[0]] = HGDIOBJ();
+             return true;
+         }},
+        {META_CREATEPENINDIRECT,
+         [](Player& d, const Params& p) { return p.Has(5) && d.AddObject(CreatePen(p[0], p[1], p.Dword(3))); }},
+        {META_CREATEBRUSHINDIRECT,
+         [](Player& d, const Params& p) {
+             if (!p.Has(4))
+                 return false;
+             LOGBRUSH lb;
+             lb.lbStyle = static_cast<UINT>(p[0]);
+             lb.lbColor = p.Dword(1);
+             lb.lbHatch = p[3];
+             HBRUSH brush;
+             if (lb.lbStyle == BS_SOLID || lb.lbStyle == BS_NULL || lb.lbStyle == BS_HATCHED)
+                 brush = CreateBrushIndirect(&lb);
+             else
+                 brush = CreateSolidBrush(lb.lbColor);  // a pattern cannot be stored in this record
+             return d.AddObject(brush);
+         }},
+        {META_CREATEFONTINDIRECT,
+         [](Player& d, const Params& p) {
+             if (!p.Has(9))
+                 return false;
+             LOGFONT lf = ReadLogFont(p.Bytes(0), p.BytesFrom(0));
+             return d.AddObject(CreateFontIndirect(&lf));
+         }},
+        {META_CREATEPALETTE,
+         [](Player& d, const Params& p) {
+             if (!p.Has(2))
+                 return false;
+             int count = static_cast<WORD>(p[1]);
+             if (count == 0 || p.BytesFrom(2) < static_cast<size_t>(count) * 4)
+                 return false;
+             std::vector<uint32_t> storage(1 + static_cast<size_t>(count));
+             auto* lp = reinterpret_cast<LOGPALETTE*>(storage.data());
+             lp->palVersion = 0x300;
+             lp->palNumEntries = static_cast<WORD>(count);
+             PALETTEENTRY* entries = lp->palPalEntry;
+             for (int i = 0; i < count; ++i) {
+                 const uint8_t* e = p.Bytes(2) + 4 * i;
+                 entries[i] = PALETTEENTRY{e[0], e[1], e[2], e[3]};
+             }
+             return d.AddObject(CreatePalette(lp));
+         }},
+        {META_CREATEPATTERNBRUSH,
+         [](Player& d, const Params& p) {
+             // Device bitmap description (14 bytes), 18 unused bytes, rows.
+             if (!p.Has(16))
+                 return false;
+             const uint8_t* bm = p.Bytes(0);
+             int width = static_cast<int16_t>(GetLE16(bm + 2));
+             int height = static_cast<int16_t>(GetLE16(bm + 4));
+             int rowBytes = static_cast<int16_t>(GetLE16(bm + 6));
+             int bpp = bm[9];
+             if (bm[8] != 1)
+                 return false;
+             HBITMAP bitmap = BitmapFromRows(width, height, bpp, rowBytes, p.Bytes(16), p.BytesFrom(16));
+             if (!bitmap)
+                 return false;
+             HBRUSH brush = CreatePatternBrush(bitmap);
+             DeleteObject(bitmap);
+             return d.AddObject(brush);
+         }},
+        {META_DIBCREATEPATTERNBRUSH,
+         [](Player& d, const Params& p) {
+             if (!p.Has(2))
+                 return false;
+             UINT style = static_cast<UINT>(p[0]);
+             UINT usage = static_cast<UINT>(p[1]);
+             if (style == BS_PATTERN) {
+                 HBITMAP bitmap = MonoBitmapFromDib(p.Bytes(2), p.BytesFrom(2));
+                 if (!bitmap)
+                     return false;
+                 HBRUSH brush = CreatePatternBrush(bitmap);
+                 DeleteObject(bitmap);
+                 return d.AddObject(brush);
+             }
+             DibCopy dib;
+             if (!CopyDib(p.Bytes(2), p.BytesFrom(2), usage, dib))
+                 return false;
+             return d.AddObject(CreateDIBPatternBrushPt(dib.info, usage));
+         }},
+        {META_CREATEREGION, [](Player& d, const Params& p) { return d.CreateRegion(p); }},
+        {kMetaCreateBrush, [](Player& d, const Params&) { return d.OldestObject(); }},
+        {kMetaCreateBitmapIndirect, [](Player& d, const Params&) { return d.OldestObject(); }},
+        {kMetaCreateBitmap, [](Player& d, const Params&) { return d.OldestObject(); }},
+        {kMetaDrawText,
+         [](Player& d, const Params& p) {
+             // Format, count, rectangle (left, top, right, bottom), string.
+             if (!p.Has(6))
+                 return false;
+             int16_t count = p[1];
+             if (count < 0 || p.BytesFrom(6) < static_cast<size_t>(count))
+                 return false;
+             RECT rect{p[2], p[3], p[4], p[5]};
+             DrawText(d.m_hdc, reinterpret_cast<const char*>(p.Bytes(6)), count, &rect, static_cast<UINT>(p[0]));
+             return true;
+         }},
+        {META_STRETCHDIB,
+         [](Player& d, const Params& p) {
+             if (!p.Has(11))
+                 return false;
+             UINT usage = static_cast<UINT>(p[2]);
+             DibCopy dib;
+             if (!CopyDib(p.Bytes(11), p.BytesFrom(11), usage, dib))
+                 return false;
+             StretchDIBits(d.m_hdc, p[10], p[9], p[8], p[7], p[6], p[5], p[4], p[3], dib.bits, dib.info, usage,
+                           p.Dword(0));
+             return true;
+         }},
+        {META_DIBSTRETCHBLT, [](Player& d, const Params& p) { return d.DibBlt(TRUE, p); }},
+        {META_DIBBITBLT, [](Player& d, const Params& p) { return d.DibBlt(FALSE, p); }},
+        {META_SETDIBTODEV,
+         [](Player& d, const Params& p) {
+             if (!p.Has(9))
+                 return false;
+             UINT usage = static_cast<UINT>(p[0]);
+             DibCopy dib;
+             // The record holds only the scan lines it draws.
+             if (!CopyDib(p.Bytes(9), p.BytesFrom(9), usage, dib, static_cast<WORD>(p[1])))
+                 return false;
+             SetDIBitsToDevice(d.m_hdc, p[8], p[7], p[6], p[5], p[4], p[3], static_cast<UINT>(p[2]),
+                               static_cast<UINT>(p[1]), dib.bits, dib.info, usage);
+             return true;
+         }},
+        {META_BITBLT, [](Player& d, const Params& p) { return d.OldBitmapBlt(META_BITBLT, p); }},
+        {META_STRETCHBLT, [](Player& d, const Params& p) { return d.OldBitmapBlt(META_STRETCHBLT, p); }},
+    };
+    std::sort(handlers.begin(), handlers.end(),
+              [](const Handler& a, const Handler& b) { return a.function < b.function; });
+    return handlers;
 }
 
 // What a playback has to put back: the objects selected before it started,

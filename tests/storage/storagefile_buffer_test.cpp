@@ -191,6 +191,37 @@ INSTANTIATE_TEST_SUITE_P(Sequences, BufferModel,
                              return "Seed" + std::to_string(info.param.seed);
                          });
 
+// A small write that jumps far from the window and from the access before it goes to the file at
+// once (the window written back first); the window stays and keeps what it holds, and a write
+// into it waits for the next write-back again.
+TEST(StorageFileBuffer, SmallAccessesThatJumpFarGoStraightToTheFile)
+{
+    CTestDirectory dir;
+    const std::string path = dir.Make("j.db", Pattern(400000));
+    Bytes expected = dir.Contents(path);
+    CStorageFile file(path.c_str());
+    uint8_t buffer[16];
+    ASSERT_EQ(file.Seek(0, 0), ERRORCODE_None);
+    for (int i = 0; i < 3; ++i)  // a run: the window takes the file's start
+        ASSERT_EQ(file.Read(buffer, sizeof buffer), ERRORCODE_None);
+    const auto put = [&](int32_t at, const char* text) {
+        ASSERT_EQ(file.Seek(at, 0), ERRORCODE_None);
+        ASSERT_EQ(file.Write(text, static_cast<uint16_t>(std::strlen(text))), ERRORCODE_None);
+        std::memcpy(expected.data() + at, text, std::strlen(text));
+    };
+    put(100, "ours");
+    EXPECT_NE(FileBytes(path), expected);  // still in the window
+    put(300000, "far");
+    EXPECT_EQ(FileBytes(path), expected);
+    ASSERT_EQ(file.Seek(100, 0), ERRORCODE_None);
+    ASSERT_EQ(file.Read(buffer, 4), ERRORCODE_None);
+    EXPECT_EQ(std::memcmp(buffer, "ours", 4), 0);
+    put(200, "more");
+    EXPECT_NE(FileBytes(path), expected);
+    ASSERT_EQ(file.Close(), ERRORCODE_None);
+    EXPECT_EQ(FileBytes(path), expected);
+}
+
 TEST(StorageFileBuffer, OnlyFilesNoOneElseCanWriteAreBuffered)
 {
     CTestDirectory dir;

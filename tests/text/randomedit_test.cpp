@@ -3,6 +3,7 @@
 // after the document is stored and opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,6 +196,18 @@ std::string Describe(const CharAttrs& a)
         if (AttrsOf(start) != model.paragraphs[p].start)
             return ::testing::AssertionFailure() << "paragraph " << p << " start style: " << Describe(AttrsOf(start))
                                                  << "; model " << Describe(model.paragraphs[p].start);
+    }
+    // Each position's paragraph, found from the record's paragraph starts, as the model counts it.
+    for (LONG position = 0, p = 0, offset = 0; position <= length + 1; ++position, ++offset) {
+        while (p + 1 < static_cast<LONG>(lengths.size()) && offset >= lengths[p])
+            offset -= lengths[p++];
+        TextPosition at;
+        text->GetParagraphPosition(at, position, TRUE);
+        const TextPosition expected{position, p, std::min(offset, lengths[p])};
+        if (!(at == expected))
+            return ::testing::AssertionFailure() << "position " << position << " in paragraph " << at.m_paragraph
+                                                 << " at " << at.m_offset << ", model " << p << " at "
+                                                 << expected.m_offset;
     }
     const std::vector<CharAttrs> attrs = AttrsOfText(text);
     for (LONG i = 0; i < length; ++i)

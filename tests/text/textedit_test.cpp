@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "storage/memorymanager.h"
 #include "tests/text/support/text_document.h"
@@ -266,6 +269,58 @@ TEST_F(Editing, DeletingAWholeParagraphFromItsStartRemovesItsEntry)
     EXPECT_EQ(text->GetParagraphCount(), 1);
     EXPECT_EQ(text->DeleteText(4, 1), ERRORCODE_OutOfRange);
 }
+
+// Damaged files can hold paragraphs of no length; a deletion across thousands of them joins or
+// removes them together (joining them one by one walked the growing run list each time).
+struct EmptyParagraphsCase {
+    const char* name;
+    LONG position;
+    LONG count;
+    const char* expected;
+    LONG paragraphs;
+};
+
+void PrintTo(const EmptyParagraphsCase& c, std::ostream* os) { *os << c.name; }
+
+class DeletingAcrossEmptyParagraphs : public ::testing::TestWithParam<EmptyParagraphsCase> {};
+
+TEST_P(DeletingAcrossEmptyParagraphs, TakesThemInOnePass)
+{
+    TextDocument doc;
+    const LONG heading = doc.NamedStyle("Heading", 1, 0);
+    CTextRecord* text = doc.NewText();
+    Insert(text, 0, "ab\ncd\nef");
+    text->ApplyCharStyle(4, 5, Bold(doc.db.get()));  // the d
+    constexpr LONG kEmpty = 40000;
+    ParagraphEntry empty = ParagraphEntry::Init();
+    empty.SetStyle(heading);
+    text->InsertParagraphs(1, std::vector<ParagraphEntry>(kEmpty, empty).data(), kEmpty);
+    ASSERT_EQ(text->GetParagraphCount(), 3 + kEmpty);
+    // A position is found where the walk from the first paragraph finds it: where paragraphs
+    // meet, at the start of the first that starts there.
+    for (const auto& [position, paragraph, offset] : {std::tuple{0, 0, 0}, {2, 0, 2}, {3, 1, 0}, {5, 1 + kEmpty, 2},
+                                                      {6, 2 + kEmpty, 0}, {8, 2 + kEmpty, 2}, {9, 2 + kEmpty, 2}}) {
+        TextPosition at;
+        text->GetParagraphPosition(at, position, TRUE);
+        EXPECT_EQ(at, (TextPosition{position, paragraph, offset})) << position;
+    }
+
+    ASSERT_EQ(text->DeleteText(GetParam().position, GetParam().count), 0);
+    EXPECT_EQ(TextOf(text), GetParam().expected);
+    EXPECT_EQ(text->GetParagraphCount(), GetParam().paragraphs);
+    EXPECT_EQ(BoldMapOf(text), std::string(GetParam().expected).find('d') == 1 ? ".B..." : "...B...");
+    const WORD typed = 'x';
+    EXPECT_EQ(text->InsertText(1, &typed, 1), 0);
+    EXPECT_EQ(std::get<0>(AttrsAt(text, 1)), 0);
+    ReleaseRecord(text, TRUE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, DeletingAcrossEmptyParagraphs,
+                         ::testing::Values(EmptyParagraphsCase{"JoinedFromInsideAParagraph", 1, 3, "ad\nef", 2},
+                                           EmptyParagraphsCase{"RemovedFromTheirStart", 3, 1, "ab\nd\nef", 3}),
+                         [](const ::testing::TestParamInfo<EmptyParagraphsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The character array cannot grow for the second chunk of "ab\ncd": the first chunk stays,
 // whole and consistent, and the failure is answered.

@@ -147,6 +147,12 @@ const Damage kDamages[] = {
          second->m_firstChar.m_position = 0x7FFFFFF0;
          ReleaseRecord(second, TRUE);
      }},
+    {"thousands_of_empty_paragraphs",
+     [](TextDocument&, CTextRecord* text, Story&) {
+         // Typing "a", a newline and "b" at the start and deleting across the newline joins them all.
+         const std::vector<ParagraphEntry> empty(12000, ParagraphEntry::Init());
+         text->InsertParagraphs(0, empty.data(), static_cast<LONG>(empty.size()));
+     }},
     {"frame_lines_past_any_text",
      [](TextDocument& doc, CTextRecord*, Story& story) {
          auto* frame = doc.Lock<CFrameRecord>(story.frames[0]);
