@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternate.h"
 #include "graphics/gifreader.h"
 #include "graphics/jpegreader.h"
 #include "graphics/pcxreader.h"
@@ -36,47 +37,9 @@ namespace {
 
 constexpr int kWidth = 2550, kHeight = 3300;
 
-struct Result {
-    std::string what;
-    double ours = 0, peer = 0;
-};
-std::vector<Result> s_results;
 std::string s_dir;
 
-double Seconds(const std::function<void()>& work)
-{
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Alternate(benchmark::State& state, const char* what, const std::function<void()>& ours,
-               const std::function<void()>& peer)
-{
-    Result r{what};
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double a, b;
-        if (oursFirst) {
-            a = Seconds(ours);
-            b = Seconds(peer);
-        } else {
-            b = Seconds(peer);
-            a = Seconds(ours);
-        }
-        oursFirst = !oursFirst;
-        r.ours += a;
-        r.peer += b;
-        state.SetIterationTime(a + b);
-    }
-    if (state.iterations() > 0) {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ours_ms"] = r.ours / n * 1000;
-        state.counters["peer_ms"] = r.peer / n * 1000;
-        std::erase_if(s_results, [&](const Result& old) { return old.what == r.what; });
-        s_results.push_back(r);
-    }
-}
+using orvbench::Alternate;
 
 std::string File(const char* name) { return s_dir + "/" + name; }
 
@@ -105,10 +68,11 @@ bool MakeFiles()
     std::fwrite(head.data(), 1, head.size(), f);
     std::fwrite(pixels.data(), 1, pixels.size(), f);
     std::fclose(f);
-    std::string make = "cd " + s_dir +
-                       " && ppmtogif page.ppm > page.gif 2>/dev/null && pnmtotiff -lzw -truecolor page.ppm > page.tif 2>/dev/null"
-                       " && ppmtopcx -8bit page.ppm > page.pcx 2>/dev/null && convert page.ppm -depth 8 page.psd"
-                       " && cjpeg -quality 90 page.ppm > page.jpg";
+    std::string make =
+        "cd " + s_dir +
+        " && ppmtogif page.ppm > page.gif 2>/dev/null && pnmtotiff -lzw -truecolor page.ppm > page.tif 2>/dev/null"
+        " && ppmtopcx -8bit page.ppm > page.pcx 2>/dev/null && convert page.ppm -depth 8 page.psd"
+        " && cjpeg -quality 90 page.ppm > page.jpg";
     return std::system(make.c_str()) == 0;
 }
 
@@ -277,8 +241,14 @@ void Libjpeg()
 
 void BM_Gif(benchmark::State& state) { Alternate(state, "gif_giflib", OurGif, Giflib); }
 void BM_Tiff(benchmark::State& state) { Alternate(state, "tiff_lzw_libtiff", OurTiff, Libtiff); }
-void BM_Pcx(benchmark::State& state) { Alternate(state, "pcx_imagemagick", OurPcx, [] { Magick("page.pcx"); }); }
-void BM_Psd(benchmark::State& state) { Alternate(state, "psd_imagemagick", OurPsd, [] { Magick("page.psd"); }); }
+void BM_Pcx(benchmark::State& state)
+{
+    Alternate(state, "pcx_imagemagick", OurPcx, [] { Magick("page.pcx"); });
+}
+void BM_Psd(benchmark::State& state)
+{
+    Alternate(state, "psd_imagemagick", OurPsd, [] { Magick("page.psd"); });
+}
 void BM_Jpeg(benchmark::State& state) { Alternate(state, "jpeg_libjpeg", OurJpeg, Libjpeg); }
 
 BENCHMARK(BM_Gif)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -302,8 +272,7 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const Result& r : s_results)
-        std::printf("ratio %s %.2f\n", r.what.c_str(), r.ours > 0 ? r.peer / r.ours : 0.0);
+    orvbench::PrintRatios();
     std::error_code ec;
     std::filesystem::remove_all(s_dir, ec);
     MagickCoreTerminus();
