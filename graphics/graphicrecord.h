@@ -20,6 +20,7 @@
 //  12 u8 flags (bit 0: strips are raw deflate blocks; clear: the older implode form)
 //  13 u8 0   14 the image description (26 bytes)   40 u32 x (n + 1) strip offsets from the
 //  block's start, the last the end of the last strip; then the strips.
+// Threads: one thread only; graphic records live in a document database of the storage layer.
 #pragma once
 
 #include "storage/graphiccachebase.h"

@@ -18,6 +18,7 @@
 // Operations that meet an inconsistent or damaged text throw CErrorcodeException:
 // ERRORCODE_AlreadyFree for a bad change index, ERRORCODE_Unexpected for lists that do not fit
 // the paragraph lengths or that loop.
+// Threads: one thread only; texts live in a document database of the storage layer.
 #pragma once
 
 #include <memory>

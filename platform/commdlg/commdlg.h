@@ -9,6 +9,7 @@
 // resource library), OFN_ENABLETEMPLATEHANDLE takes hInstance as a global block that
 // holds an encoded dialog template. A custom template must keep the controls the
 // dialog drives (file list, directory list, name edit, type combo, label).
+// Threads: one thread only (the window manager's).
 #pragma once
 
 #include "platform/base/windef.h"

@@ -5,6 +5,7 @@
 // test's manual clock decides when it comes. With an interactive screen the samples go
 // to SDL2 audio; headless (every test) or without a sound device they go nowhere, and
 // the notifications come all the same.
+// Threads: one thread only (the window manager's).
 #pragma once
 
 #include "platform/base/windef.h"

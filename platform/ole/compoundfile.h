@@ -6,6 +6,7 @@
 // larger than their chains, nesting of storages at most MaxDepth deep. A file that fails
 // a check answers STG_E_DOCFILECORRUPT (STG_E_INVALIDHEADER when it is not a compound
 // file at all); nothing past the image is ever read.
+// Threads: one thread only; files, storages and streams are not locked.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 // per key its full path (16-bit length, CP1252 bytes, names joined by '\'), a flag byte
 // (1 = has a value) and, with the flag, the value (32-bit length, bytes); last the
 // CRC-32 of everything before it.
+// Threads: one thread only; the database is not locked.
 #pragma once
 
 #include "platform/base/windef.h"

@@ -4,6 +4,7 @@
 // Programs start from an argument vector, never through a shell. Documents and web
 // addresses open with xdg-open (the desktop's default handlers); the database's own
 // document types (platform/registry) open with their registered command first.
+// Threads: one thread only (the window manager's).
 #pragma once
 
 #include "platform/base/windef.h"

@@ -2,6 +2,7 @@
 // decoded row by row from bytes a source supplies, and rows are encoded into bytes a sink
 // takes. Grey images have one byte a pixel; colour images three, blue, green, red. A
 // decoder or encoder serves one image; errors end it and are answered, never thrown.
+// Threads: any, one codec per thread at a time.
 #pragma once
 
 #include <cstddef>

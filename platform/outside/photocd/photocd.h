@@ -2,6 +2,7 @@
 // pack's base resolutions (Base/16 192 x 128, Base/4 384 x 256, Base 768 x 512, indexes 0 to
 // 2), offering the library's seven entry points by name. Blocks come as blue, green, red
 // triples, the block's last row first; rectangles are right- and bottom-exclusive.
+// Threads: one thread only.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 // the shadow (the fill moved by the shadow offsets), 4 and 5 the fill, 6 and 7 the outline
 // stroked along the contours. The bounds that fs_FindBitmapSize gives cover every effect of
 // the current transformation, so one sizing serves all passes.
+// Threads: one thread only; the scaler keeps its state in the caller's memory areas.
 #pragma once
 
 #include <cstdint>
