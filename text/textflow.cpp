@@ -30,7 +30,6 @@ constexpr LONG kEmptyStepLimit = 100000;
 
 enum RunKind : int16_t { Text = 0, Spaces = 1, Tab = 2, ParagraphEnd = 3, EndOfText = 4 };
 
-
 // The arrays refuse empty removals and insertions.
 void RemoveLines(CFrameRecord* frame, LONG index, LONG count)
 {
@@ -551,8 +550,8 @@ void CTextFlow::RestartLine()
     CFrameRecord* frame = m_work->m_record;
     const BOOL outline = frame->m_verticalAlign == 0 && !(m_frameFlags & 0x03) && m_mode == Normal &&
                          frame->m_warp == 0 && frame->m_wrap.GetWordCount() > 0;
-    ComputeRunaroundSpans(*frame, m_columnLeft, Clamp32(int64_t(m_baseline) - m_ascent), m_columnRight,
-                          Clamp32(bottom), outline, m_spans);
+    ComputeRunaroundSpans(*frame, m_columnLeft, Clamp32(int64_t(m_baseline) - m_ascent), m_columnRight, Clamp32(bottom),
+                          outline, m_spans);
     const int64_t left = int64_t(m_columnLeft) + m_leftIndent + m_firstIndent;
     const int64_t right = int64_t(m_columnRight) - m_rightIndent;
     std::vector<Span> cut;
@@ -592,10 +591,7 @@ LONG CTextFlow::WrapBottom()
     return Clamp32(frame->m_mirror & 8 ? height - top : bottom);
 }
 
-BOOL CTextFlow::NextFrameAvailable()
-{
-    return m_work->m_record && m_work->m_record->m_nextFrame != 0;
-}
+BOOL CTextFlow::NextFrameAvailable() { return m_work->m_record && m_work->m_record->m_nextFrame != 0; }
 
 BOOL CTextFlow::MeasureRun(WordEntry& run, LONG count)
 {
@@ -889,11 +885,14 @@ void CTextFlow::AlignLine()
         if (span.m_runs <= 0 || span.m_firstRun < 0)
             continue;
         const size_t first = static_cast<size_t>(span.m_firstRun);
+        if (first >= m_runs.size())
+            continue;
         const size_t end = std::min(first + static_cast<size_t>(span.m_runs), m_runs.size());
         int16_t alignment = m_alignment;
         if (alignment == 3 && (end - first < 3 || endsParagraph))
             alignment = 0;
-        if (alignment == 0 || alignment > 3)
+        // A damaged alignment (below 0 or above 3) lays the line out as left aligned.
+        if (alignment < 1 || alignment > 3)
             continue;
         size_t firstInk = end, lastInk = end;
         for (size_t i = first; i < end; ++i) {
@@ -914,7 +913,8 @@ void CTextFlow::AlignLine()
         }
         const int64_t remaining = span.m_remaining;
         if (alignment == 1 || alignment == 2) {
-            const int64_t shift = alignment == 1 ? (remaining + trailing + leading) / 2 - leading : remaining + trailing;
+            const int64_t shift =
+                alignment == 1 ? (remaining + trailing + leading) / 2 - leading : remaining + trailing;
             for (size_t i = first; i < end; ++i)
                 m_runs[i].m_x = Clamp32(m_runs[i].m_x + shift);
             continue;
@@ -1166,7 +1166,8 @@ BOOL CTextFlow::FieldChanged(const WordEntry& word, int64_t position)
         return TRUE;
     for (LONG k = 0; k < word.m_characters && position + k < m_length; ++k) {
         const WORD c = CharAt(Clamp32(position + k));
-        if (c >= 0xE000 && std::find(m_fields, m_fields + std::max(m_fieldCount, LONG{0}), c) != m_fields + std::max(m_fieldCount, LONG{0}))
+        if (c >= 0xE000 && std::find(m_fields, m_fields + std::max(m_fieldCount, LONG{0}), c) !=
+                               m_fields + std::max(m_fieldCount, LONG{0}))
             return TRUE;
     }
     return FALSE;

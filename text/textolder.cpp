@@ -47,12 +47,14 @@ LONG FindOwn(CTextRecord* text, LONG first, WORD opcode, LONG except, BOOL* befo
 
 // Walks one list of paragraph p (own changes when own is set, else the run list), applying
 // each change to the style and expanding the composite ones in place.
-static void ExpandList(CTextRecord* text, LONG p, BOOL own, CTextStyle& style)
+// The guard counts the steps of every list of the text: each change belongs to one list, so
+// damaged paragraphs that share a long list stop the conversion instead of walking it again
+// and again.
+static void ExpandList(CTextRecord* text, LONG p, BOOL own, CTextStyle& style, int64_t& guard)
 {
     const ParagraphEntry entry = text->GetParagraph(p);
     LONG previous = own ? 0 : -1;
     LONG i = own ? entry.m_firstOwn : entry.m_head.m_next;
-    int64_t guard = int64_t(text->ListLimit()) * 8;
     while (i != 0) {
         if (--guard < 0)
             ThrowErrorcode(ERRORCODE_Unexpected);
@@ -126,11 +128,12 @@ static void ExpandList(CTextRecord* text, LONG p, BOOL own, CTextStyle& style)
 void CTextRecord::ConvertVersion0()
 {
     const LONG paragraphs = GetParagraphCount();
+    int64_t guard = int64_t(ListLimit()) * 8 + int64_t(paragraphs) * 2;
     for (LONG p = 0; p < paragraphs; ++p) {
         CTextStyle style(GetDocument());
         style.SetDefault();
-        ExpandList(this, p, TRUE, style);
-        ExpandList(this, p, FALSE, style);
+        ExpandList(this, p, TRUE, style, guard);
+        ExpandList(this, p, FALSE, style, guard);
     }
 }
 
