@@ -743,6 +743,23 @@ Region ConvexShape(int32_t l, int32_t t, int32_t r, int32_t b, const Inside& in,
     return Region::FromRows(first, rows);
 }
 
+// The pixel test of the ellipse that touches the box's edges (a pixel belongs when its centre
+// lies inside), in 64 bits: for boxes of sides up to 2^15.
+struct EllipseTest64 {
+    EllipseTest64(int32_t l, int32_t t, int32_t r, int32_t b)
+        : ww((int64_t(r) - l) * (int64_t(r) - l)),
+          hh((int64_t(b) - t) * (int64_t(b) - t)),
+          sum(int64_t(l) + r),
+          sumY(int64_t(t) + b)
+    {}
+    bool operator()(int32_t x, int32_t y) const
+    {
+        const int64_t ex = 2 * int64_t(x) + 1 - sum, ey = 2 * int64_t(y) + 1 - sumY;
+        return uint64_t(ex * ex) * uint64_t(hh) + uint64_t(ey * ey) * uint64_t(ww) <= uint64_t(ww) * uint64_t(hh);
+    }
+    int64_t ww, hh, sum, sumY;
+};
+
 // Pixels whose centres lie inside the ellipse that touches the box's edges.
 Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit = kNoLimit)
 {
@@ -750,18 +767,8 @@ Region EllipseArea(int32_t l, int32_t t, int32_t r, int32_t b, const RECT& limit
         return Region();
     // Sides reach 2^17 with the pen's spread, so the squared terms may need more than 64
     // bits; boxes of sides up to 2^15 (all that pages hold) stay in 64 and go faster.
-    if (int64_t(r) - l <= (1 << 15) && int64_t(b) - t <= (1 << 15)) {
-        const int64_t w = int64_t(r) - l, h = int64_t(b) - t, ww = w * w, hh = h * h, sum = int64_t(l) + r,
-                      sumY = int64_t(t) + b;
-        return ConvexShape(
-            l, t, r, b,
-            [=](int32_t x, int32_t y) {
-                const int64_t ex = 2 * int64_t(x) + 1 - sum, ey = 2 * int64_t(y) + 1 - sumY;
-                return uint64_t(ex * ex) * uint64_t(hh) + uint64_t(ey * ey) * uint64_t(ww) <=
-                       uint64_t(ww) * uint64_t(hh);
-            },
-            limit);
-    }
+    if (int64_t(r) - l <= (1 << 15) && int64_t(b) - t <= (1 << 15))
+        return ConvexShape(l, t, r, b, EllipseTest64(l, t, r, b), limit);
     __extension__ typedef __int128 Wide;
     const Wide w = Wide(r) - l, h = Wide(b) - t;
     return ConvexShape(
@@ -865,14 +872,8 @@ private:
     {
         if (r <= l || b <= t || y < t || y >= b)
             return;
-        const int64_t w = int64_t(r) - l, h = int64_t(b) - t, ww = w * w, hh = h * h, sum = int64_t(l) + r,
-                      sumY = int64_t(t) + b;
-        auto in = [=](int32_t x, int32_t yy) {
-            const int64_t ex = 2 * int64_t(x) + 1 - sum, ey = 2 * int64_t(yy) + 1 - sumY;
-            return uint64_t(ex * ex) * uint64_t(hh) + uint64_t(ey * ey) * uint64_t(ww) <= uint64_t(ww) * uint64_t(hh);
-        };
         int32_t x0, x1;
-        if (ConvexRow(l, r, y, in, x0, x1))
+        if (ConvexRow(l, r, y, EllipseTest64(l, t, r, b), x0, x1))
             out.push_back(Span{x0, x1});
     }
 
