@@ -18,3 +18,16 @@ Record* LockRecordAs(CDocumentDatabase* database, LONG number, WORD type)
     }
     return typed;
 }
+
+// Holds a record locked as its type for one scope; released marked changed when m_changed is set.
+template <class Record>
+struct Locked {
+    Locked(CDocumentDatabase* database, LONG number, WORD type) : m_record(LockRecordAs<Record>(database, number, type))
+    {}
+    ~Locked() { ReleaseRecord(m_record, m_changed); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    Record* operator->() const { return m_record; }
+    Record* m_record;
+    BOOL m_changed = FALSE;
+};

@@ -21,7 +21,6 @@ constexpr int16_t kText = 0;
 constexpr int16_t kParagraphEnd = 3;
 constexpr int16_t kEndOfText = 4;
 
-
 // Runs the operation with the context's failure rules: -1 when inactive, the code of an
 // error-code exception, -9 for memory and -3 for anything else.
 template <class Operation>
@@ -37,18 +36,6 @@ ERRORCODE Guarded(CTxp* txp, Operation&& operation)
         return ERRORCODE_Unexpected;
     }
 }
-
-// Holds a record locked for one scope.
-template <class Record>
-struct Locked {
-    Locked(CDocumentDatabase* database, LONG number, WORD type) : m_record(LockRecordAs<Record>(database, number, type)) {}
-    ~Locked() { ReleaseRecord(m_record, m_changed); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    Record* operator->() const { return m_record; }
-    Record* m_record;
-    BOOL m_changed = FALSE;
-};
 
 using TextLock = Locked<CTextRecord>;
 using FrameLock = Locked<CFrameRecord>;
@@ -119,8 +106,7 @@ void Notify(CTxp* txp, WORD bits)
 
 }  // namespace
 
-CTxp::CTxp(CDocumentDatabase* database)
-    : m_database(database), m_caretStyle(database), m_selectionStyle(database)
+CTxp::CTxp(CDocumentDatabase* database) : m_database(database), m_caretStyle(database), m_selectionStyle(database)
 {
     txp_reset(this, FALSE);
 }
@@ -674,8 +660,9 @@ ERRORCODE txp_move_lines(CTxp* txp, LONG count, BOOL extend)
             return;
         FrameLock frame = LockFrame(txp, number);
         const LineEntry entry = frame->GetLine(line);
-        const POINT point{Clamp32(int64_t(frame->m_rect.left) + ColumnLeft(frame.m_record, entry.m_column) + txp->m_goalX),
-                          Clamp32(int64_t(frame->m_rect.top) + entry.m_baseline - 1)};
+        const POINT point{
+            Clamp32(int64_t(frame->m_rect.left) + ColumnLeft(frame.m_record, entry.m_column) + txp->m_goalX),
+            Clamp32(int64_t(frame->m_rect.top) + entry.m_baseline - 1)};
         FrameLocator at;
         target = frame->HitTest(TRUE, 0.0, nullptr, at, point);
     });
@@ -785,9 +772,11 @@ ERRORCODE txp_refresh_range(CTxp* txp, const LONG* range)
                     const RECT& r = frame->m_rect;
                     const LONG w = Clamp32(int64_t(r.right) - r.left), h = Clamp32(int64_t(r.bottom) - r.top);
                     if (frame->m_mirror & 4)
-                        box = RECT{Clamp32(int64_t(w) - box.right), box.top, Clamp32(int64_t(w) - box.left), box.bottom};
+                        box =
+                            RECT{Clamp32(int64_t(w) - box.right), box.top, Clamp32(int64_t(w) - box.left), box.bottom};
                     if (frame->m_mirror & 8)
-                        box = RECT{box.left, Clamp32(int64_t(h) - box.bottom), box.right, Clamp32(int64_t(h) - box.top)};
+                        box =
+                            RECT{box.left, Clamp32(int64_t(h) - box.bottom), box.right, Clamp32(int64_t(h) - box.top)};
                     const RECT area{Clamp32(int64_t(box.left) + r.left), Clamp32(int64_t(box.top) + r.top),
                                     Clamp32(int64_t(box.right) + r.left), Clamp32(int64_t(box.bottom) + r.top)};
                     txp->m_database->NotifyChange(&area, 1, nullptr, number);
@@ -858,9 +847,11 @@ ERRORCODE txp_get_selection_rects(CTxp* txp)
                         continue;
                     const BOOL fromCorner = !startHere || (start.m_flags & 1);
                     const BOOL toCorner = !endHere || (end.m_flags & 2);
-                    const POINT from = fromCorner ? POINT{box.left, box.top} : POINT{start.m_rect.left, start.m_rect.top};
+                    const POINT from =
+                        fromCorner ? POINT{box.left, box.top} : POINT{start.m_rect.left, start.m_rect.top};
                     const LONG fromBottom = fromCorner ? box.top : start.m_rect.bottom;
-                    const POINT to = toCorner ? POINT{box.right, box.bottom} : POINT{end.m_rect.left, end.m_rect.bottom};
+                    const POINT to =
+                        toCorner ? POINT{box.right, box.bottom} : POINT{end.m_rect.left, end.m_rect.bottom};
                     const LONG toTop = toCorner ? box.bottom : end.m_rect.top;
                     if (fromCorner && toCorner) {
                         rects.push_back(box);

@@ -11,15 +11,8 @@
 namespace {
 
 // The context's text, locked for one scope.
-struct LockedText {
-    explicit LockedText(CTxp* txp)
-        : m_text(LockRecordAs<CTextRecord>(txp->m_database, txp->m_text, CTextRecordBase::kType))
-    {}
-    ~LockedText() { ReleaseRecord(m_text, m_changed); }
-    LockedText(const LockedText&) = delete;
-    LockedText& operator=(const LockedText&) = delete;
-    CTextRecord* m_text;
-    BOOL m_changed = FALSE;
+struct LockedText : Locked<CTextRecord> {
+    explicit LockedText(CTxp* txp) : Locked(txp->m_database, txp->m_text, CTextRecordBase::kType) {}
 };
 
 }  // namespace
@@ -59,10 +52,10 @@ ERRORCODE CTxpSink::FormatParagraphs(Operation&& operation)
     LONG from = start;
     ERRORCODE result = CatchErrorcode([&] {
         LockedText text(m_txp);
-        CTextRecordSink sink(text.m_text, start);
+        CTextRecordSink sink(text.m_record, start);
         sink.Select(start, end);
         TextPosition position;
-        text.m_text->GetParagraphPosition(position, start, TRUE);
+        text.m_record->GetParagraphPosition(position, start, TRUE);
         from = position.m_position - position.m_offset;
         const ERRORCODE error = operation(sink);
         text.m_changed = error == ERRORCODE_None;
@@ -99,9 +92,9 @@ ERRORCODE CTxpSink::ReplaceRange(LONG start, LONG end, const WORD* codes, LONG c
     CTextStyle kept(m_txp->m_database);
     if (ERRORCODE error = CatchErrorcode([&] {
             LockedText text(m_txp);
-            start = std::clamp<LONG>(start, 0, text.m_text->GetLength());
-            end = std::clamp<LONG>(end, start, text.m_text->GetLength());
-            CStyleIterator it(text.m_text);
+            start = std::clamp<LONG>(start, 0, text.m_record->GetLength());
+            end = std::clamp<LONG>(end, start, text.m_record->GetLength());
+            CStyleIterator it(text.m_record);
             it.MoveTo(start);
             kept.Assign(it.m_style);
             KeepSimpleCharacterAttributes(kept);
