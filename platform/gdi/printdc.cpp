@@ -265,20 +265,43 @@ public:
     // The one-pixel pictures of the document's areas of one colour, by colour.
     std::unordered_map<uint32_t, std::shared_ptr<cairo_surface_t>> solids;
 
-    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length)
+    // cairo hands over its output in many small pieces (about 20,000 a page): they are
+    // gathered and written in large blocks. Only the writer's thread fills the buffer;
+    // the rest is written once that thread has ended.
+    static constexpr size_t kWriteBlock = 1 << 18;
+    std::vector<unsigned char> pending;
+
+    bool WriteOut(const unsigned char* data, size_t length)
     {
-        auto* self = static_cast<PrinterContext*>(closure);
         while (length > 0) {
-            ssize_t n = ::write(self->fd, data, length);
+            ssize_t n = ::write(fd, data, length);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                self->writeErrno = n < 0 ? errno : ENOSPC;
-                return CAIRO_STATUS_WRITE_ERROR;
+                writeErrno = n < 0 ? errno : ENOSPC;
+                return false;
             }
             data += n;
-            length -= static_cast<unsigned int>(n);
+            length -= static_cast<size_t>(n);
         }
+        return true;
+    }
+
+    bool FlushPending()
+    {
+        bool ok = WriteOut(pending.data(), pending.size());
+        pending.clear();
+        return ok;
+    }
+
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length)
+    {
+        auto* self = static_cast<PrinterContext*>(closure);
+        if (self->pending.size() + length > kWriteBlock && !self->FlushPending())
+            return CAIRO_STATUS_WRITE_ERROR;
+        if (length >= kWriteBlock)
+            return self->WriteOut(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+        self->pending.insert(self->pending.end(), data, data + length);
         return CAIRO_STATUS_SUCCESS;
     }
 
@@ -305,6 +328,7 @@ public:
     {
         writer.Close();
         solids.clear();
+        pending.clear();
         if (fd >= 0)
             ::close(fd);
         fd = -1;
@@ -384,6 +408,8 @@ public:
         }
         temp = pattern.data();
         writeErrno = 0;
+        pending.clear();
+        pending.reserve(kWriteBlock);
         if (!writer.Open(&Write, this, geo.paperW * 72.0 / geo.dpiX, geo.paperH * 72.0 / geo.dpiY, title))
             return WriteFailure();
         state = DocState::Started;
@@ -639,7 +665,7 @@ public:
             return SP_APPABORT;
         cairo_status_t finished = writer.Finish();
         solids.clear();
-        if (finished != CAIRO_STATUS_SUCCESS || writeErrno)
+        if (finished != CAIRO_STATUS_SUCCESS || writeErrno || !FlushPending())
             return WriteFailure();
         if (::fsync(fd) != 0 || ::close(fd) != 0) {
             fd = -1;
