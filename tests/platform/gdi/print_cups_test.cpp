@@ -205,6 +205,10 @@ TEST_F(Scheduler, TwoPageJobReachesTheQueueAsOnePdf)
     int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
     int bpp = GetDeviceCaps(dc, BITSPIXEL);
     EXPECT_EQ(bpp, gdi::FindPrinter(kQueue)->color ? 24 : 1);
+    // The queue gets pictures of the pages as PDF, whatever it takes itself: it does
+    // not claim EPS, so callers stay on the road that draws every page.
+    int16_t eps = EPSPRINTING;
+    EXPECT_EQ(Escape(dc, QUERYESCSUPPORT, 2, reinterpret_cast<LPCSTR>(&eps), nullptr), 0);
     DOCINFO doc;
     doc.lpszDocName = "Two pages";
     ASSERT_EQ(StartDoc(dc, &doc), 1) << gdi::LastPrintError();

@@ -591,6 +591,10 @@ TEST(PrinterEscapes, OldDocumentEscapesPrintPages)
     ASSERT_TRUE(dc);
     const char title[] = "Old";
     ASSERT_EQ(Escape(dc, STARTDOC, 3, title, nullptr), 1);
+    // Pages are pictures, so EPS data is not taken: the escape answers "not done" and
+    // leaves the document as it was.
+    int16_t eps = 1;
+    EXPECT_EQ(Escape(dc, EPSPRINTING, 2, reinterpret_cast<LPCSTR>(&eps), nullptr), 0);
     DrawTestPage(dc, 850, 1100);
     ASSERT_EQ(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 1);
     DrawTestPage(dc, 850, 1100, 1);
