@@ -10,6 +10,7 @@
 #include "storage/fieldlist.h"
 #include "storage/streamstoragefile.h"
 #include "storage/tempstoragefile.h"
+#include "text/fontserver.h"
 
 #include <cstring>
 #include <new>
@@ -124,10 +125,17 @@ ERRORCODE CDocumentStorage::CreateParts(LPCSTR path, BOOL readOnly)
         if (!m_storageFile)
             return ERRORCODE_OutOfMemory;
     }
+    if (!m_fontServer) {
+        m_fontServer = new (std::nothrow) CFontServer;
+        if (!m_fontServer)
+            return ERRORCODE_OutOfMemory;
+    }
     if (!m_database) {
         m_database = new (std::nothrow) CDocumentDatabase(m_storageFile, m_fontServer);
         if (!m_database)
             return ERRORCODE_OutOfMemory;
+        // The server finds the document's faces and default style through its database.
+        m_fontServer->SetDatabase(m_database);
     }
     return ERRORCODE_None;
 }
@@ -192,6 +200,8 @@ void CDocumentStorage::Close()
 {
     delete m_database;
     m_database = nullptr;
+    delete m_fontServer;
+    m_fontServer = nullptr;
     if (m_storageFile) {
         m_storageFile->Close();
         delete m_storageFile;

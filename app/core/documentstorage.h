@@ -96,6 +96,7 @@ public:
     const CString& GetFileName() const { return m_fileName; }
     CStorageFile* GetStorageFile() const { return m_storageFile; }
     CDocumentDatabase* GetDatabase() const { return m_database; }
+    CFontServer* GetFontServer() const { return m_fontServer; }
     BOOL HasRootStorage() const { return m_rootStorage != nullptr; }
 
 private:
@@ -105,7 +106,7 @@ private:
 
     CString m_fileName;
     CStorageFile* m_storageFile = nullptr;
-    // The font engine's server (not owned here yet: the engine is built later).
+    // The document's font server, made with the database and told of it.
     CFontServer* m_fontServer = nullptr;
     CDocumentDatabase* m_database = nullptr;
     LPSTORAGE m_rootStorage = nullptr;

@@ -5,6 +5,7 @@
 #include "services_fixture.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
+#include "text/fontserver.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,11 @@ TEST_F(DocumentStorageTest, AProjectIsCreatedFlushedReopenedAndRecognised)
     EXPECT_EQ(kind, 256);
     EXPECT_EQ(reserved, 0);
     EXPECT_EQ(storage.GetDatabase()->GetBase(), 35);
+    // The document's text is measured through its own font server, which finds the document's
+    // faces and styles in this database.
+    ASSERT_NE(storage.GetFontServer(), nullptr);
+    EXPECT_EQ(storage.GetDatabase()->GetFontServer(), storage.GetFontServer());
+    EXPECT_EQ(storage.GetFontServer()->GetDatabase(), storage.GetDatabase());
     ERRORCODE error = 0;
     auto* directory = static_cast<CDocumentDirectory*>(storage.GetDatabase()->LockRecord(2, &error, 2));
     ASSERT_NE(directory, nullptr) << error;
