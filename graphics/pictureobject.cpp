@@ -383,7 +383,7 @@ PictureRenderSettings CPictureObject::Settings() const
     s.dither = static_cast<int16_t>(m_picture.m_option2 ? 1 : 0);
     s.errorSlot = const_cast<std::unique_ptr<DiffusionState>*>(&m_error_state);
     s.cache = dynamic_cast<CImageCache*>(m_pImageCache);
-    s.fillCache = s.cache && s.cache->IsOpen();
+    s.fillCache = FALSE;  // the drawing's context decides
     // The whole image, uncropped; turned, the box it turns into about the object's centre.
     s.upright = GetContentRect();
     s.bounds = s.upright;
@@ -410,6 +410,7 @@ CRenderResult* CPictureObject::RenderSource(CImageSource* source, CGraphicRecord
 {
     PictureRenderSettings s = Settings();
     s.fastBitmaps = IsFastBitmapPrinting(context);
+    s.fillCache = s.cache && s.cache->IsOpen() && context->m_fillImageCaches;
     return RenderImage(s, device, record, source, context, continuation);
 }
 
@@ -509,12 +510,22 @@ CRenderResult* CPictureObject::Draw(CRenderContext* context, const RECT* area, c
         DeleteRenderResult(continuation);
         return nullptr;
     }
-    if (!continuation && HasImageCache() && DrawFromCache(wanted, context) == nullptr)
-        return nullptr;
+    const BOOL caching = context->m_useImageCaches != 0;
+    if (!continuation && caching && HasImageCache()) {
+        CRenderResult* cached = DrawFromCache(wanted, context);
+        if (!cached)
+            return nullptr;
+        DeleteRenderResult(cached);  // it cannot serve this drawing: the picture draws itself
+    }
     ERRORCODE e = ERRORCODE_None;
     CGraphicRecord* record = LockGraphicRecord(&e);
     if (!record)
         return SetRenderError(continuation, RENDER_ERROR, static_cast<WORD>(e));
+    // A fresh drawing fills a new cache; a resumed one goes on filling the cache it began.
+    // Only the raster kinds' renderer stores rows.
+    if (!continuation && caching && (m_stateFlags & STATE_WANTS_CACHE) &&
+        (IsRasterKind(record->m_graphic_kind) || record->m_bitmap))
+        BuildImageCache(&wanted, context);
     if (context->m_progressEnabled)
         context->ReportProgress(this, 0);
     CRenderResult* result = DrawGraphic(record, context, device, continuation);

@@ -48,6 +48,15 @@ Bytes BmpFile(int w, int h)
     return file;
 }
 
+std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
+{
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(t.Pixel(x, y));
+    return pixels;
+}
+
 struct PictureDocument : testing::Test {
     CByteVectorDevice device;
     std::unique_ptr<CDocumentDatabase> db;
@@ -195,26 +204,99 @@ TEST_F(PictureDocument, StoredFormRoundTripsAndTheOlderTypeReadsAsAPicture)
     picture->ReleaseReferences();
 }
 
-TEST_F(PictureDocument, APictureDrawsThroughItsImageCacheOnceBuilt)
+// The cache's temporary file goes under the test's own directory.
+class ScopedTempDirectory {
+public:
+    explicit ScopedTempDirectory(const std::string& path)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            m_old = old, m_had = true;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~ScopedTempDirectory()
+    {
+        if (m_had)
+            setenv("TMPDIR", m_old.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST_F(PictureDocument, DrawingBuildsTheImageCacheOnlyWhereTheContextAsksAndDrawsFromIt)
 {
+    ScopedTempDirectory temp(dir.Path());
     std::unique_ptr<CPictureObject> picture = Import(WriteBmp("cached.bmp", 8, 4));
     ASSERT_NE(picture, nullptr);
     picture->SetUnrotatedRect(10, 10, 50, 30);
-    ASSERT_EQ(picture->BuildImageCache(nullptr, &rc), 0);
+    // Printing and off-screen contexts build no cache.
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(picture->m_pImageCache, nullptr);
+    const std::vector<COLORREF> drawn = PixelsOf(target, 120, 80);
+
+    rc.m_useImageCaches = rc.m_fillImageCaches = 1;
     ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
     EXPECT_TRUE(picture->HasImageCache());
-    // The file goes; the cache still draws the picture.
-    CGraphicRecord* record = picture->LockGraphicRecord();
-    ASSERT_NE(record, nullptr);
-    const std::string path = record->GetFileReference();
-    ReleaseRecordReadOnly(record);
+    EXPECT_EQ(PixelsOf(target, 120, 80), drawn);
+    // The file goes; the cache still draws the picture, twice.
     std::remove(dir.File("cached.bmp").c_str());
-    DibTarget second(120, 80, 24);
-    rc.m_hDC = second.Hdc();
-    second.Fill(WHITENESS);
+    for (int pass = 0; pass < 2; ++pass) {
+        DibTarget second(120, 80, 24);
+        rc.m_hDC = second.Hdc();
+        second.Fill(WHITENESS);
+        ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr) << pass;
+        EXPECT_EQ(PixelsOf(second, 120, 80), drawn) << pass;
+    }
+    // Three times the size is beyond what the cache may be stretched: the picture draws
+    // itself, finds its file gone and shows the placeholder; the cache goes.
+    DibTarget zoomed(200, 120, 24);
+    zoomed.Fill(WHITENESS);
+    rc.m_hDC = zoomed.Hdc();
+    rc.m_resolutionX = rc.m_resolutionY = 5400;
+    rc.m_noOverlay = 0;
     ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(second.Pixel(12, 20), kRed);
-    EXPECT_EQ(second.Pixel(48, 20), kBlue);
+    // The question mark's pattern (aligned to the device): row 6 (0x18) has two white bits.
+    EXPECT_EQ(zoomed.Pixel(34, 30), RGB(0, 0, 0));
+    EXPECT_EQ(zoomed.Pixel(35, 30), kWhite);
+    EXPECT_EQ(zoomed.Pixel(36, 30), kWhite);
+    EXPECT_EQ(picture->m_pImageCache, nullptr);
+    picture->ReleaseReferences();
+}
+
+TEST_F(PictureDocument, AnInterruptedDrawingGoesOnFillingItsCache)
+{
+    ScopedTempDirectory temp(dir.Path());
+    std::unique_ptr<CPictureObject> picture = Import(WriteBmp("resumed.bmp", 8, 4));
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 50, 30);
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    const std::vector<COLORREF> whole = PixelsOf(target, 120, 80);
+
+    target.Fill(WHITENESS);
+    rc.m_useImageCaches = rc.m_fillImageCaches = 1;
+    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);  // input waiting at every row
+    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
+    int passes = 1;
+    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
+        EXPECT_FALSE(picture->HasImageCache());
+        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
+        ++passes;
+    }
+    rc.SetAbortCallback(nullptr, nullptr);
+    ASSERT_EQ(result, nullptr);
+    EXPECT_GT(passes, 10);
+    EXPECT_EQ(PixelsOf(target, 120, 80), whole);
+    ASSERT_TRUE(picture->HasImageCache());
+
+    std::remove(dir.File("resumed.bmp").c_str());
+    DibTarget second(120, 80, 24);
+    second.Fill(WHITENESS);
+    rc.m_hDC = second.Hdc();
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(PixelsOf(second, 120, 80), whole);
     picture->ReleaseReferences();
 }
 
@@ -313,15 +395,6 @@ TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
 }  // namespace
 
 namespace {
-
-std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
-{
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(t.Pixel(x, y));
-    return pixels;
-}
 
 // A CGM picture on the page draws what its player draws on the same box, and a drawing
 // interrupted after every record and resumed from what it handed back draws the same.
