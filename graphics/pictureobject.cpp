@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/cgmplayer.h"
 #include "graphics/graphicrecord.h"
 #include "graphics/imagecache.h"
 #include "pageobjects/bmpfile.h"
@@ -15,6 +16,7 @@
 #include "storage/byteorder.h"
 #include "storage/color.h"
 #include "storage/documentdatabase.h"
+#include "storage/fixed.h"
 #include "storage/geometry.h"
 #include "storage/memorystoragefile.h"
 #include "storage/storagedevice.h"
@@ -545,6 +547,35 @@ CRenderResult* CPictureObject::Draw(CRenderContext* context, const RECT* area, c
     return result;
 }
 
+// The older form framed a CGM picture by the bounds widened for its widest pens (the loose
+// bounds); pictures now show the drawing's own bounds (the tight ones). The frame keeps its
+// scale and shrinks to them.
+void COldPictureObject::FitToCgmBounds()
+{
+    CGraphicRecord* record = LockGraphicRecord();
+    if (!record)
+        return;
+    const auto* reader = record->m_graphic_kind == GRAPHIC_CGM ? dynamic_cast<CCgmGraphicReader*>(record->GetReader())
+                                                               : nullptr;
+    const CgmStoredInfo info = reader ? reader->Info() : CgmStoredInfo{};
+    ReleaseRecordReadOnly(record);
+    if (!reader)
+        return;
+    // The loose bounds relative to the tight minimum; the tight span from 0.
+    const LONG x1 = info.loose[0], y1 = info.loose[1], x2 = info.loose[2], y2 = info.loose[3];
+    if (x2 == x1 || y2 == y1)
+        return;
+    const LONG spanX = static_cast<LONG>(info.tight[2]) - info.tight[0];
+    const LONG spanY = static_cast<LONG>(info.tight[3]) - info.tight[1];
+    const RECT old = m_geometry.m_rect;
+    const LONG width = old.right - old.left, height = old.bottom - old.top;
+    const LONG left = old.left + MulDivSaturate(-x1, width, x2 - x1);
+    const LONG right = old.left + MulDivSaturate(spanX - x1, width, x2 - x1);
+    const LONG top = old.top + MulDivSaturate(-y1, height, y2 - y1);
+    const LONG bottom = old.top + MulDivSaturate(spanY - y1, height, y2 - y1);
+    SetRect(left, top, right, bottom);  // a turned picture stays turned
+}
+
 ERRORCODE COldPictureObject::ReadData(CStorageDevice* device)
 {
     if (ERRORCODE err = CPictureObject::ReadData(device))
@@ -552,7 +583,11 @@ ERRORCODE COldPictureObject::ReadData(CStorageDevice* device)
     m_common.m_handleFlags = 0x0017;
     m_common.m_objectFlags &= static_cast<WORD>(~(0x0002 | 0x0200));
     m_stateFlags &= static_cast<WORD>(~0x0008);
+    int32_t position = 0;
+    device->Tell(&position);
     ApplyRotateHandleRule();
+    FitToCgmBounds();
+    device->Seek(position, 0);
     m_type = OBJECT_PICTURE;
     return ERRORCODE_None;
 }

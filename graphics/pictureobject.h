@@ -92,11 +92,15 @@ private:
     void DrawPlaceholder(CRenderContext* context, const RECT& device, const uint16_t* pattern);
 };
 
-// The older stored form (type 4): reads as a picture and becomes type 1.
+// The older stored form (type 4): reads as a picture and becomes type 1; a CGM picture's
+// frame is fitted to the drawing's bounds.
 class COldPictureObject : public CPictureObject {
 public:
     explicit COldPictureObject(CDocumentDatabase* database) : CPictureObject(database, 4) {}
     ERRORCODE ReadData(CStorageDevice* device) override;
+
+private:
+    void FitToCgmBounds();
 };
 
 // Makes new document databases create pictures (types 1 and 4); run once at start-up.

@@ -226,6 +226,78 @@ private:
     bool m_had = false;
 };
 
+// A CGM whose one drawn line, 10 units wide, runs from (100, 200) to (500, 400) of a
+// 1000 x 1000 extent: drawn bounds x 95-505, y 195-405; widened for the pen (four widths)
+// x 60-540, y 160-440. Without the line only the descriptors.
+Bytes LineCgm(bool withLine)
+{
+    vectortest::CgmWriter w;
+    w.Element(0, 1, w.P().Text("line"));
+    w.Element(0, 3, w.P().Text("p"));
+    w.Element(2, 6, w.P().Point(0, 0).Point(1000, 1000));
+    w.Element(0, 4);
+    if (withLine) {
+        w.Element(5, 3, w.P().Vdc(10));
+        w.Element(4, 1, w.P().Point(100, 200).Point(500, 400));
+    }
+    w.Element(0, 5);
+    w.Element(0, 2);
+    return w.out;
+}
+
+TEST_F(PictureDocument, TheOlderFormFitsACgmPictureToItsDrawing)
+{
+    struct Case {
+        const char* name;
+        bool cgm, line;
+        int16_t storedType;
+        double angle;
+        RECT expected;
+    };
+    // The older frame showed the widened bounds at 10 document units a CGM unit; the fitted
+    // frame shows the drawn bounds at the same scale.
+    const RECT old{1000, 2000, 5800, 4800};
+    const Case cases[] = {
+        {"older CGM", true, true, 4, 0.0, RECT{1350, 2350, 5450, 4450}},
+        {"older CGM turned", true, true, 4, 0.5, RECT{1350, 2350, 5450, 4450}},
+        {"older CGM without drawing", true, false, 4, 0.0, old},
+        {"CGM picture", true, true, 1, 0.0, old},
+        {"older BMP", false, false, 4, 0.0, old},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + (c.cgm ? ".cgm" : ".bmp"));
+        if (c.cgm) {
+            const Bytes cgm = LineCgm(c.line);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(cgm.data()), static_cast<std::streamsize>(cgm.size()));
+        } else {
+            WriteBmp(std::string(c.name) + ".bmp", 8, 4);
+        }
+        std::unique_ptr<CPictureObject> picture = Import(path);
+        ASSERT_NE(picture, nullptr);
+        picture->SetUnrotatedRect(old.left, old.top, old.right, old.bottom);
+        picture->m_common.m_angle = c.angle;
+        CByteVectorDevice out;
+        ASSERT_EQ(picture->Write(&out), 0);
+        CDocumentObject* object = nullptr;
+        ASSERT_EQ(db->CallObjectCreator(c.storedType, 0, &object), 0);
+        std::unique_ptr<CPictureObject> back(dynamic_cast<CPictureObject*>(object));
+        ASSERT_NE(back, nullptr);
+        CByteVectorDevice in(out.Bytes());
+        ASSERT_EQ(back->Read(&in), 0);
+        const RECT r = back->GetRect();
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        EXPECT_EQ(back->m_common.m_angle, c.angle);
+        EXPECT_EQ(back->m_type, OBJECT_PICTURE);
+        back->ReleaseReferences();
+        picture->ReleaseReferences();
+    }
+}
+
 TEST_F(PictureDocument, DrawingBuildsTheImageCacheOnlyWhereTheContextAsksAndDrawsFromIt)
 {
     ScopedTempDirectory temp(dir.Path());
