@@ -15,6 +15,7 @@
 #include "pageobjects/fillobject.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/failure.h"
 #include "storage/memorystoragefile.h"
 #include "tests/graphics/memorysource.h"
 #include "tests/pageobjects/dibtarget.h"
@@ -428,8 +429,9 @@ struct CacheFixture : testing::Test {
         SetImageCacheFactory(nullptr);
         unsetenv("TMPDIR");
     }
-    // Builds the cache by one drawing of the picture with caching asked for.
-    void Build()
+    // Builds the cache by one drawing of the picture with caching asked for; with no memory
+    // to spare while it draws, the mask goes to the cache's file.
+    void Build(bool memoryShort = false)
     {
         ASSERT_EQ(object->BuildImageCache(nullptr, &d.rc), 0);
         cache = dynamic_cast<CImageCache*>(object->m_pImageCache);
@@ -438,7 +440,10 @@ struct CacheFixture : testing::Test {
         PictureRenderSettings s = Placed(object->GetBounds());
         s.cache = cache;
         s.fillCache = TRUE;
-        ASSERT_EQ(RenderImage(s, kAll, nullptr, &masked, &d.rc, nullptr), nullptr);
+        {
+            std::unique_ptr<ScopedFailure> noMemory(memoryShort ? new ScopedFailure("globalalloc") : nullptr);
+            ASSERT_EQ(RenderImage(s, kAll, nullptr, &masked, &d.rc, nullptr), nullptr);
+        }
         // Still being built: every click hits.
         EXPECT_EQ(cache->HitTest(object.get(), POINT{11, 11}, &d.rc), TRUE);
         ASSERT_EQ(object->UpdateImageCache(), 0);
@@ -475,6 +480,25 @@ TEST_F(CacheFixture, BuiltClosedDrawnTwiceAndHitTested)
     CRenderResult* r = object->DrawFromCache(RECT{0, 0, 200, 200}, &moved.rc);
     ASSERT_TRUE(IsRenderErrorRecord(r));
     EXPECT_EQ(static_cast<int16_t>(r->m_code), ERRORCODE_OutOfRange);
+}
+
+TEST_F(CacheFixture, AMaskThatFindsNoMemoryIsKeptInTheFile)
+{
+    Build(true);
+    Device again(120, 100, 24);
+    again.target.DC().PatBlt(0, 10, 120, 8, BLACKNESS);
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_EQ(object->DrawFromCache(RECT{0, 0, 200, 200}, &again.rc), nullptr) << pass;
+    for (int y = 18; y < 58; ++y)
+        for (int x = 10; x < 58; ++x)
+            ASSERT_EQ(again.target.Pixel(x, y), d.target.Pixel(x, y)) << x << "," << y;
+    // The transparent corner keeps the bar; the disc covers it.
+    EXPECT_EQ(again.target.Pixel(11, 12), RGB(0, 0, 0));
+    EXPECT_EQ(again.target.Pixel(34, 14), d.target.Pixel(34, 14));
+    EXPECT_NE(again.target.Pixel(34, 14), RGB(0, 0, 0));
+    // Without the mask in memory a click anywhere on the object hits.
+    EXPECT_TRUE(object->HitTestContent(POINT{34, 34}, &d.rc));
+    EXPECT_TRUE(object->HitTestContent(POINT{11, 11}, &d.rc));
 }
 
 TEST_F(CacheFixture, ScaleLimitsAndADiskTooShort)
