@@ -24,6 +24,7 @@
 namespace {
 
 VectorPictureDrawer g_vector_drawer = nullptr;
+PageBeneathDrawer g_page_beneath = nullptr;
 BOOL g_fast_bitmaps = FALSE;
 
 // The question mark of pictures whose graphic cannot be read.
@@ -155,6 +156,7 @@ void PictureData::Unpack(const uint8_t* b)
 }
 
 void SetVectorPictureDrawer(VectorPictureDrawer drawer) { g_vector_drawer = drawer; }
+void SetPageBeneathDrawer(PageBeneathDrawer drawer) { g_page_beneath = drawer; }
 void SetFastBitmapPrinting(BOOL on) { g_fast_bitmaps = on; }
 BOOL IsFastBitmapPrinting(const CRenderContext* context) { return g_fast_bitmaps && context && context->m_noOverlay; }
 
@@ -410,10 +412,75 @@ PictureRenderSettings CPictureObject::Settings() const
 CRenderResult* CPictureObject::RenderSource(CImageSource* source, CGraphicRecord* record, CRenderContext* context,
                                             const RECT& device, CRenderResult* continuation)
 {
+    // PostScript printers cannot leave the page showing through a picture's transparent
+    // parts: the picture is laid over the page beneath it off screen and copied whole.
+    if (!continuation && g_page_beneath && m_database && m_database->m_ownerDocument && context->m_postscriptType &&
+        context->m_noOverlay && source->NeedsBackground()) {
+        CRenderResult* result = nullptr;
+        if (ComposeOffscreen(source, record, context, device, &result))
+            return result;
+    }
     PictureRenderSettings s = Settings();
     s.fastBitmaps = IsFastBitmapPrinting(context);
     s.fillCache = s.cache && s.cache->IsOpen() && context->m_fillImageCaches;
     return RenderImage(s, device, record, source, context, continuation);
+}
+
+BOOL CPictureObject::ComposeOffscreen(CImageSource* source, CGraphicRecord* record, CRenderContext* context,
+                                      const RECT& device, CRenderResult** result)
+{
+    const int width = device.right - device.left, height = device.bottom - device.top;
+    HDC reference = context->m_hAttribDC ? context->m_hAttribDC : context->m_hDC;
+    HBITMAP bitmap = CreateCompatibleBitmap(reference, width, height);
+    HDC memory = bitmap ? CreateCompatibleDC(reference) : HDC{};
+    if (!memory) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        return FALSE;
+    }
+    const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    PatBlt(memory, 0, 0, width, height, WHITENESS);
+
+    // The same mapping with the device rectangle at (0, 0); drawn whole, never interrupted,
+    // and filling no cache.
+    CRenderContext off;
+    off.m_hDC = memory;
+    off.DetectRasterType(memory, FALSE);
+    off.SetZoom(context->m_zoomNumerator, context->m_zoomDenominator);
+    off.m_resolutionX = context->m_resolutionX;
+    off.m_resolutionY = context->m_resolutionY;
+    off.m_originX = context->m_originX;
+    off.m_originY = context->m_originY;
+    off.m_deviceOffsetX = static_cast<SHORT>(context->m_deviceOffsetX - device.left);
+    off.m_deviceOffsetY = static_cast<SHORT>(context->m_deviceOffsetY - device.top);
+    off.m_noOverlay = 1;
+    off.m_imageMode1 = context->m_imageMode1;
+    off.m_imageMode2 = context->m_imageMode2;
+    off.m_outlineGamma = context->m_outlineGamma;
+    off.m_pOutlineGammaTable = context->m_pOutlineGammaTable;
+    off.m_bitmapGamma = context->m_bitmapGamma;
+    off.m_pBitmapGammaTable = context->m_pBitmapGammaTable;
+    off.m_pStopObject = this;
+    off.UpdateScaleFactors();
+    const RECT local{0, 0, width, height};
+    RECT area;
+    off.MapRectFromDevice(local, area);
+    g_page_beneath(m_database, &off, area);
+
+    PictureRenderSettings s = Settings();
+    s.cache = nullptr;
+    *result = RenderImage(s, local, record, source, &off, nullptr);
+    if (!*result || !IsRenderErrorRecord(*result)) {
+        DeleteRenderResult(*result);
+        *result = nullptr;
+        context->CallDrawHooks(0, &device);
+        StretchBlt(context->m_hDC, device.left, device.top, width, height, memory, 0, 0, width, height, SRCCOPY);
+        context->CallDrawHooks(1, &device);
+    }
+    SelectObject(memory, oldBitmap);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    return TRUE;
 }
 
 void CPictureObject::DrawPlaceholder(CRenderContext* context, const RECT& device, const uint16_t* pattern)

@@ -14,11 +14,14 @@
 #include "graphics/graphicrecord.h"
 #include "pageobjects/bmpfile.h"
 #include "pageobjects/objecttypes.h"
+#include "pageobjects/pageobjectlist.h"
 #include "pageobjects/rendercontext.h"
 #include "storage/documentdatabase.h"
 #include "tests/graphics/memorysource.h"
+#include "tests/graphics/reader_support.h"
 #include "tests/graphics/vectorwriters.h"
 #include "tests/pageobjects/dibtarget.h"
+#include "tests/platform/gdi/print_support.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/support/test_directory.h"
@@ -295,6 +298,115 @@ TEST_F(PictureDocument, TheOlderFormFitsACgmPictureToItsDrawing)
         EXPECT_EQ(back->m_type, OBJECT_PICTURE);
         back->ReleaseReferences();
         picture->ReleaseReferences();
+    }
+}
+
+// The page beneath a picture composed off screen: the objects of one list, up to the stop object.
+CPageObjectList* g_page_beneath = nullptr;
+
+void DrawPageBeneath(CDocumentDatabase*, CRenderContext* context, const RECT& area)
+{
+    DeleteRenderResult(DrawObjectList(g_page_beneath, context, &area, nullptr, nullptr, 0));
+}
+
+bool Near(COLORREF a, COLORREF b)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+}
+
+// An 8 x 8 green picture whose transparency leaves only a disc of radius 4.
+Bytes DiscPsd()
+{
+    Bytes planes(4 * 64, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            planes[64 + 8 * y + x] = 200;
+            const double dx = x + 0.5 - 4, dy = y + 0.5 - 4;
+            planes[192 + 8 * y + x] = dx * dx + dy * dy < 16 ? 255 : 0;
+        }
+    return readers::MakePsd(4, 3, 8, 8, 8, planes);
+}
+
+// A PostScript printer cannot let the page show through a picture's transparent parts: the
+// picture is laid over the page beneath it (and nothing above) off screen and copied whole.
+// Other printers draw it straight, as do PostScript printers when no page drawing is
+// installed; the transparent parts then leave what the printer already has (here nothing).
+TEST_F(PictureDocument, AMaskedPictureOnAPostScriptPrinterIsComposedOverThePageBeneath)
+{
+    struct Case {
+        const char* name;
+        WORD postscript;
+        bool pageDrawing;
+        COLORREF outside;  // a transparent part of the picture over the red half beneath
+    };
+    const Case cases[] = {
+        {"PostScript", 1, true, kRed},
+        {"not PostScript", 0, true, kWhite},
+        {"no page drawing", 1, false, kWhite},
+    };
+    const std::string disc = dir.File("disc.psd");
+    readers::WriteBytes(disc, DiscPsd());
+    const std::string halves = WriteBmp("beneath.bmp", 8, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPageObjectList page(db.get());
+        // At 100 dots an inch, 18 document units a pixel: beneath over device (0, 0)-(60, 60)
+        // (red left, blue right, green top quarter), the picture over (10, 10)-(50, 50), and
+        // above it the beneath picture cropped to its blue half.
+        std::unique_ptr<CPictureObject> beneath = Import(halves), picture = Import(disc), above = Import(halves);
+        ASSERT_TRUE(beneath && picture && above);
+        beneath->SetUnrotatedRect(0, 0, 1080, 1080);
+        picture->SetUnrotatedRect(180, 180, 900, 900);
+        above->SetUnrotatedRect(180, 180, 900, 900);
+        above->m_common.m_cropLeft = 0.5;
+        above->m_common.m_cropTop = 0.5;
+        CPictureObject* drawn = picture.get();
+        page.AddTail(beneath.release());
+        page.AddTail(picture.release());
+        page.AddTail(above.release());
+        g_page_beneath = &page;
+        SetPageBeneathDrawer(c.pageDrawing ? &DrawPageBeneath : nullptr);
+        db->m_ownerDocument = &page;
+        SetPostscriptType(c.postscript);
+        // Whatever happens, the next case and test start from plain printing.
+        struct Restore {
+            CPageObjectList& page;
+            CDocumentDatabase* db;
+            ~Restore()
+            {
+                SetPostscriptType(0);
+                SetPageBeneathDrawer(nullptr);
+                db->m_ownerDocument = nullptr;
+                page.DeleteAll();
+            }
+        } restore{page, db.get()};
+
+        printtest::TempDir out;
+        HDC dc = printtest::PdfPrinterDC(out / "page.pdf", printtest::PdfMode(100));
+        ASSERT_TRUE(dc);
+        CRenderContext printing;
+        printing.m_hDC = dc;
+        printing.m_resolutionX = printing.m_resolutionY = 100;
+        printing.DetectRasterType(dc, TRUE);
+        printing.m_noOverlay = 1;
+        EXPECT_EQ(printing.m_postscriptType, c.postscript);
+        DOCINFO doc;
+        doc.lpszDocName = "Composed";
+        ASSERT_EQ(StartDoc(dc, &doc), 1);
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_EQ(drawn->Draw(&printing, nullptr, nullptr, nullptr, 0), nullptr);
+        ASSERT_EQ(EndPage(dc), 1);
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+
+        const printtest::Picture printed = printtest::RenderPdf(out / "page.pdf", 1, 100, out / "render");
+        ASSERT_GT(printed.width, 60) << "pdftoppm failed";
+        EXPECT_PRED2(Near, printed.at(30, 30), RGB(0, 200, 0));  // the disc
+        EXPECT_PRED2(Near, printed.at(11, 40), c.outside);
+        EXPECT_PRED2(Near, printed.at(48, 40), c.outside == kRed ? kBlue : kWhite);
+        EXPECT_PRED2(Near, printed.at(12, 11), c.outside == kRed ? kGreen : kWhite);
+        EXPECT_PRED2(Near, printed.at(55, 40), kWhite);  // beyond the picture nothing is printed
     }
 }
 
