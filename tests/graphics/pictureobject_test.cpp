@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,43 @@ struct PictureDocument : testing::Test {
         return std::unique_ptr<CPictureObject>(dynamic_cast<CPictureObject*>(object));
     }
     COLORREF At(int x, int y) const { return target.Pixel(x, y); }
+    // A BMP picture placed at (10, 10)-(50, 30) and drawn once; the page's pixels in *drawn.
+    std::unique_ptr<CPictureObject> DrawnBmp(const std::string& name, std::vector<COLORREF>* drawn)
+    {
+        std::unique_ptr<CPictureObject> picture = Import(WriteBmp(name, 8, 4));
+        if (picture) {
+            picture->SetUnrotatedRect(10, 10, 50, 30);
+            EXPECT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+            *drawn = PixelsOf(target, 120, 80);
+        }
+        return picture;
+    }
+    // Draws with input waiting at every step, each call going on with what the one before
+    // handed back, and calls between for each handed back; the last answer, the calls in *passes.
+    CRenderResult* DrawWithInputWaiting(CPictureObject* picture, int* passes, const std::function<void()>& between = {})
+    {
+        rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
+        CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
+        *passes = 1;
+        while (result && !IsRenderErrorRecord(result) && *passes < 1000) {
+            if (between)
+                between();
+            result = picture->Draw(&rc, nullptr, nullptr, result, 0);
+            ++*passes;
+        }
+        rc.SetAbortCallback(nullptr, nullptr);
+        return result;
+    }
+    // The pixels of a drawing that completes into a fresh white page.
+    std::vector<COLORREF> DrawnAfresh(CPictureObject* picture)
+    {
+        DibTarget page(120, 80, 24);
+        page.Fill(WHITENESS);
+        rc.m_hDC = page.Hdc();
+        EXPECT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        rc.m_hDC = target.Hdc();
+        return PixelsOf(page, 120, 80);
+    }
 };
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0), kWhite = RGB(255, 255, 255);
@@ -413,27 +451,19 @@ TEST_F(PictureDocument, AMaskedPictureOnAPostScriptPrinterIsComposedOverThePageB
 TEST_F(PictureDocument, DrawingBuildsTheImageCacheOnlyWhereTheContextAsksAndDrawsFromIt)
 {
     ScopedTempDirectory temp(dir.Path());
-    std::unique_ptr<CPictureObject> picture = Import(WriteBmp("cached.bmp", 8, 4));
+    std::vector<COLORREF> drawn;
+    std::unique_ptr<CPictureObject> picture = DrawnBmp("cached.bmp", &drawn);
     ASSERT_NE(picture, nullptr);
-    picture->SetUnrotatedRect(10, 10, 50, 30);
     // Printing and off-screen contexts build no cache.
-    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(picture->m_pImageCache, nullptr);
-    const std::vector<COLORREF> drawn = PixelsOf(target, 120, 80);
 
     rc.m_useImageCaches = rc.m_fillImageCaches = 1;
-    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(DrawnAfresh(picture.get()), drawn);
     EXPECT_TRUE(picture->HasImageCache());
-    EXPECT_EQ(PixelsOf(target, 120, 80), drawn);
     // The file goes; the cache still draws the picture, twice.
     std::remove(dir.File("cached.bmp").c_str());
-    for (int pass = 0; pass < 2; ++pass) {
-        DibTarget second(120, 80, 24);
-        rc.m_hDC = second.Hdc();
-        second.Fill(WHITENESS);
-        ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr) << pass;
-        EXPECT_EQ(PixelsOf(second, 120, 80), drawn) << pass;
-    }
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(DrawnAfresh(picture.get()), drawn) << pass;
     // Three times the size is beyond what the cache may be stretched: the picture draws
     // itself, finds its file gone and shows the placeholder; the cache goes.
     DibTarget zoomed(200, 120, 24);
@@ -453,34 +483,22 @@ TEST_F(PictureDocument, DrawingBuildsTheImageCacheOnlyWhereTheContextAsksAndDraw
 TEST_F(PictureDocument, AnInterruptedDrawingGoesOnFillingItsCache)
 {
     ScopedTempDirectory temp(dir.Path());
-    std::unique_ptr<CPictureObject> picture = Import(WriteBmp("resumed.bmp", 8, 4));
+    std::vector<COLORREF> whole;
+    std::unique_ptr<CPictureObject> picture = DrawnBmp("resumed.bmp", &whole);
     ASSERT_NE(picture, nullptr);
-    picture->SetUnrotatedRect(10, 10, 50, 30);
-    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
-    const std::vector<COLORREF> whole = PixelsOf(target, 120, 80);
 
     target.Fill(WHITENESS);
     rc.m_useImageCaches = rc.m_fillImageCaches = 1;
-    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);  // input waiting at every row
-    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
-    int passes = 1;
-    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
-        EXPECT_FALSE(picture->HasImageCache());
-        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
-        ++passes;
-    }
-    rc.SetAbortCallback(nullptr, nullptr);
+    int passes = 0;
+    CRenderResult* result =
+        DrawWithInputWaiting(picture.get(), &passes, [&] { EXPECT_FALSE(picture->HasImageCache()); });
     ASSERT_EQ(result, nullptr);
     EXPECT_GT(passes, 10);
     EXPECT_EQ(PixelsOf(target, 120, 80), whole);
     ASSERT_TRUE(picture->HasImageCache());
 
     std::remove(dir.File("resumed.bmp").c_str());
-    DibTarget second(120, 80, 24);
-    second.Fill(WHITENESS);
-    rc.m_hDC = second.Hdc();
-    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(PixelsOf(second, 120, 80), whole);
+    EXPECT_EQ(DrawnAfresh(picture.get()), whole);
     picture->ReleaseReferences();
 }
 
@@ -616,15 +634,8 @@ TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
 
     // Input waiting at every record: each call hands back the drawing to go on with.
     target.Fill(WHITENESS);
-    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
-    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
-    int passes = 1;
-    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
-        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
-        ++passes;
-    }
-    rc.SetAbortCallback(nullptr, nullptr);
-    EXPECT_EQ(result, nullptr);
+    int passes = 0;
+    EXPECT_EQ(DrawWithInputWaiting(picture.get(), &passes), nullptr);
     EXPECT_GT(passes, 5);
     EXPECT_EQ(PixelsOf(target, 120, 80), whole);
     picture->ReleaseReferences();
