@@ -605,7 +605,9 @@ CRenderResult* CPictureObject::Draw(CRenderContext* context, const RECT* area, c
     m_drawn_stamp = record->m_stamp;
     ReleaseRecordReadOnly(record);
     auto* cache = dynamic_cast<CImageCache*>(m_pImageCache);
-    if (cache && cache->IsOpen()) {
+    // Only a drawing that fills the cache closes it: another context's drawing (a print in
+    // between) leaves a cache being filled alone.
+    if (cache && cache->IsOpen() && context->m_fillImageCaches) {
         if (!result)
             UpdateImageCache();
         else if (IsRenderErrorRecord(result) && result->m_kind == RENDER_ERROR)

@@ -480,7 +480,7 @@ TEST_F(PictureDocument, DrawingBuildsTheImageCacheOnlyWhereTheContextAsksAndDraw
     picture->ReleaseReferences();
 }
 
-TEST_F(PictureDocument, AnInterruptedDrawingGoesOnFillingItsCache)
+TEST_F(PictureDocument, AnInterruptedDrawingGoesOnFillingItsCacheWhateverIsDrawnBetween)
 {
     ScopedTempDirectory temp(dir.Path());
     std::vector<COLORREF> whole;
@@ -489,10 +489,22 @@ TEST_F(PictureDocument, AnInterruptedDrawingGoesOnFillingItsCache)
 
     target.Fill(WHITENESS);
     rc.m_useImageCaches = rc.m_fillImageCaches = 1;
-    int passes = 0;
-    CRenderResult* result =
-        DrawWithInputWaiting(picture.get(), &passes, [&] { EXPECT_FALSE(picture->HasImageCache()); });
+    // Half way, the picture is printed whole on a context that keeps no caches.
+    DibTarget printed(120, 80, 24);
+    printed.Fill(WHITENESS);
+    CRenderContext printing;
+    printing.m_hDC = printed.Hdc();
+    printing.m_resolutionX = printing.m_resolutionY = 1800;
+    printing.DetectRasterType(printed.Hdc(), 0);
+    int passes = 0, between = 0;
+    CRenderResult* result = DrawWithInputWaiting(picture.get(), &passes, [&] {
+        EXPECT_FALSE(picture->HasImageCache());
+        if (++between == 10) {
+            EXPECT_EQ(picture->Draw(&printing, nullptr, nullptr, nullptr, 0), nullptr);
+        }
+    });
     ASSERT_EQ(result, nullptr);
+    EXPECT_EQ(PixelsOf(printed, 120, 80), whole);
     EXPECT_GT(passes, 10);
     EXPECT_EQ(PixelsOf(target, 120, 80), whole);
     ASSERT_TRUE(picture->HasImageCache());
