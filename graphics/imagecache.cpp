@@ -92,7 +92,14 @@ const ImageCacheLimits& GetImageCacheLimits() { return g_limits; }
 void InstallImageCaches() { SetImageCacheFactory(&MakeImageCache); }
 
 CImageCache::CImageCache() = default;
-CImageCache::~CImageCache() = default;  // the temporary file goes with its object
+
+CImageCache::~CImageCache()  // the temporary file goes with its object
+{
+    if (m_mask_block) {
+        GlobalUnlock(m_mask_block);
+        GlobalFree(m_mask_block);
+    }
+}
 
 ERRORCODE CImageCache::Build(const RECT& bounds, const RECT* area, CRenderContext* context)
 {
@@ -175,21 +182,48 @@ ERRORCODE CImageCache::StoreRows(int32_t first, int32_t count, int32_t left, con
     if (ERRORCODE e = m_file->WriteHuge(pixels, static_cast<uint32_t>(count) * static_cast<uint32_t>(m_row_bytes)))
         return e;
     if (mask) {
-        if (m_mask.empty()) {
-            try {
-                m_mask.assign(static_cast<size_t>(height) * static_cast<size_t>(m_mask_row_bytes), 0);
-            } catch (const std::bad_alloc&) {
-                return ERRORCODE_OutOfMemory;
-            }
+        if (!m_mask_set_up) {
             m_mask_colors[0] = RGBQUAD{0, 0, 0, 0};
             m_mask_colors[1] = RGBQUAD{255, 255, 255, 0};
+            SetUpMask();
         }
-        std::memcpy(&m_mask[static_cast<size_t>(at) * static_cast<size_t>(m_mask_row_bytes)], mask,
-                    static_cast<size_t>(count) * static_cast<size_t>(m_mask_row_bytes));
+        if (ERRORCODE e = MaskRows(TRUE, at, count, const_cast<uint8_t*>(mask)))
+            return e;
     }
     std::fill(m_rows_stored.begin() + first, m_rows_stored.begin() + first + count, true);
     m_has_data = TRUE;
     return ERRORCODE_None;
+}
+
+void CImageCache::SetUpMask()
+{
+    const DWORD bytes = static_cast<DWORD>(Height(m_device)) * static_cast<DWORD>(m_mask_row_bytes);
+    m_mask_block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    m_mask = m_mask_block ? static_cast<uint8_t*>(GlobalLock(m_mask_block)) : nullptr;
+    if (!m_mask) {
+        if (m_mask_block)
+            GlobalFree(m_mask_block);
+        m_mask_block = HGLOBAL{};
+        m_mask_offset = static_cast<int64_t>(Height(m_device)) * m_row_bytes;
+    }
+    m_mask_set_up = TRUE;
+}
+
+// Mask rows at .. at + count - 1 counted from the bottom, written from or read into rows.
+ERRORCODE CImageCache::MaskRows(BOOL write, int32_t at, int32_t count, uint8_t* rows)
+{
+    const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(m_mask_row_bytes);
+    const size_t start = static_cast<size_t>(at) * static_cast<size_t>(m_mask_row_bytes);
+    if (m_mask) {
+        if (write)
+            std::memcpy(m_mask + start, rows, bytes);
+        else
+            std::memcpy(rows, m_mask + start, bytes);
+        return ERRORCODE_None;
+    }
+    if (ERRORCODE e = m_file->Seek(static_cast<int32_t>(m_mask_offset + static_cast<int64_t>(start)), 0))
+        return e;
+    return write ? m_file->WriteHuge(rows, static_cast<uint32_t>(bytes)) : m_file->ReadHuge(rows, static_cast<uint32_t>(bytes));
 }
 
 ERRORCODE CImageCache::StoreBitmap(HBITMAP bitmap, HBITMAP maskBitmap, BOOL hasMask)
@@ -247,9 +281,9 @@ CRenderResult* CImageCache::Draw(const RECT& area, CRenderContext* context, CPag
     r.SetDitherMode(0);
     if (!WithinScale(width, r.m_device_width) || !WithinScale(height, r.m_device_height))
         return Answer(ERRORCODE_OutOfRange);
-    if (!r.SetupBands(width, FALSE, FALSE, !m_mask.empty()) || r.m_band_row_bytes != m_row_bytes)
+    if (!r.SetupBands(width, FALSE, FALSE, m_mask_set_up) || r.m_band_row_bytes != m_row_bytes)
         return Answer(ERRORCODE_OutOfRange);
-    if (!m_mask.empty()) {
+    if (m_mask_set_up) {
         r.m_mask_info.colors[0] = m_mask_colors[0];
         r.m_mask_info.colors[1] = m_mask_colors[1];
     }
@@ -265,9 +299,8 @@ CRenderResult* CImageCache::Draw(const RECT& area, CRenderContext* context, CPag
             result = m_file->ReadHuge(r.m_band, static_cast<uint32_t>(rows) * static_cast<uint32_t>(m_row_bytes));
         if (result != ERRORCODE_None)
             break;
-        if (!m_mask.empty())
-            std::memcpy(r.m_mask_band, &m_mask[static_cast<size_t>(h) * static_cast<size_t>(m_mask_row_bytes)],
-                        static_cast<size_t>(rows) * static_cast<size_t>(m_mask_row_bytes));
+        if (m_mask_set_up && (result = MaskRows(FALSE, h, rows, r.m_mask_band)) != ERRORCODE_None)
+            break;
         r.DrawBand(r.m_band_rect, 0, rows);
         drawn += rows;
     }
@@ -279,8 +312,8 @@ CRenderResult* CImageCache::Draw(const RECT& area, CRenderContext* context, CPag
 
 BOOL CImageCache::HitTest(CPageObject* object, POINT point, CRenderContext*)
 {
-    if (m_mask.empty() || m_open)
-        return TRUE;
+    if (!m_mask || m_open)
+        return TRUE;  // no mask, or not in memory: the geometry decides
     const RECT now = object->GetBounds();
     const int64_t bw = std::max<LONG>(1, Width(m_bounds)), bh = std::max<LONG>(1, Height(m_bounds));
     const int64_t left = now.left + m_area.left * Width(now) / bw, right = now.left + m_area.right * Width(now) / bw;

@@ -1,5 +1,5 @@
 // A page object's cached raster: its device pixels (in a temporary file) and a 1-bit
-// transparency mask (in memory), made while the object draws once with caching asked for.
+// transparency mask (in memory, or after the pixels in the file when memory is short), made while the object draws once with caching asked for.
 // Afterwards the object redraws from the cache band by band, and clicks on transparent
 // pixels miss it.
 //
@@ -58,6 +58,9 @@ public:
 
 private:
     BOOL RowsComplete() const;
+    // The mask store, on the first mask rows: memory, else the file.
+    void SetUpMask();
+    ERRORCODE MaskRows(BOOL write, int32_t at, int32_t count, uint8_t* rows);
 
     RECT m_bounds{};
     RECT m_area{};  // relative to the bounds' top-left corner
@@ -69,7 +72,12 @@ private:
     std::unique_ptr<CTempStorageFile> m_file;
     int32_t m_mask_row_bytes = 0;
     RGBQUAD m_mask_colors[2]{};
-    std::vector<uint8_t> m_mask;  // bottom-up; empty: no mask
+    // The mask rows, bottom-up, in memory or, when memory is short, in the file after the
+    // pixel rows.
+    BOOL m_mask_set_up = FALSE;
+    HGLOBAL m_mask_block{};
+    uint8_t* m_mask = nullptr;
+    int64_t m_mask_offset = -1;
     std::vector<bool> m_rows_stored;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/cgmplayer.h"
 #include "graphics/graphicrecord.h"
 #include "graphics/imagecache.h"
 #include "pageobjects/bmpfile.h"
@@ -15,6 +16,7 @@
 #include "storage/byteorder.h"
 #include "storage/color.h"
 #include "storage/documentdatabase.h"
+#include "storage/fixed.h"
 #include "storage/geometry.h"
 #include "storage/memorystoragefile.h"
 #include "storage/storagedevice.h"
@@ -22,6 +24,7 @@
 namespace {
 
 VectorPictureDrawer g_vector_drawer = nullptr;
+PageBeneathDrawer g_page_beneath = nullptr;
 BOOL g_fast_bitmaps = FALSE;
 
 // The question mark of pictures whose graphic cannot be read.
@@ -153,6 +156,7 @@ void PictureData::Unpack(const uint8_t* b)
 }
 
 void SetVectorPictureDrawer(VectorPictureDrawer drawer) { g_vector_drawer = drawer; }
+void SetPageBeneathDrawer(PageBeneathDrawer drawer) { g_page_beneath = drawer; }
 void SetFastBitmapPrinting(BOOL on) { g_fast_bitmaps = on; }
 BOOL IsFastBitmapPrinting(const CRenderContext* context) { return g_fast_bitmaps && context && context->m_noOverlay; }
 
@@ -383,7 +387,7 @@ PictureRenderSettings CPictureObject::Settings() const
     s.dither = static_cast<int16_t>(m_picture.m_option2 ? 1 : 0);
     s.errorSlot = const_cast<std::unique_ptr<DiffusionState>*>(&m_error_state);
     s.cache = dynamic_cast<CImageCache*>(m_pImageCache);
-    s.fillCache = s.cache && s.cache->IsOpen();
+    s.fillCache = FALSE;  // the drawing's context decides
     // The whole image, uncropped; turned, the box it turns into about the object's centre.
     s.upright = GetContentRect();
     s.bounds = s.upright;
@@ -408,9 +412,75 @@ PictureRenderSettings CPictureObject::Settings() const
 CRenderResult* CPictureObject::RenderSource(CImageSource* source, CGraphicRecord* record, CRenderContext* context,
                                             const RECT& device, CRenderResult* continuation)
 {
+    // PostScript printers cannot leave the page showing through a picture's transparent
+    // parts: the picture is laid over the page beneath it off screen and copied whole.
+    if (!continuation && g_page_beneath && m_database && m_database->m_ownerDocument && context->m_postscriptType &&
+        context->m_noOverlay && source->NeedsBackground()) {
+        CRenderResult* result = nullptr;
+        if (ComposeOffscreen(source, record, context, device, &result))
+            return result;
+    }
     PictureRenderSettings s = Settings();
     s.fastBitmaps = IsFastBitmapPrinting(context);
+    s.fillCache = s.cache && s.cache->IsOpen() && context->m_fillImageCaches;
     return RenderImage(s, device, record, source, context, continuation);
+}
+
+BOOL CPictureObject::ComposeOffscreen(CImageSource* source, CGraphicRecord* record, CRenderContext* context,
+                                      const RECT& device, CRenderResult** result)
+{
+    const int width = device.right - device.left, height = device.bottom - device.top;
+    HDC reference = context->m_hAttribDC ? context->m_hAttribDC : context->m_hDC;
+    HBITMAP bitmap = CreateCompatibleBitmap(reference, width, height);
+    HDC memory = bitmap ? CreateCompatibleDC(reference) : HDC{};
+    if (!memory) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        return FALSE;
+    }
+    const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    PatBlt(memory, 0, 0, width, height, WHITENESS);
+
+    // The same mapping with the device rectangle at (0, 0); drawn whole, never interrupted,
+    // and filling no cache.
+    CRenderContext off;
+    off.m_hDC = memory;
+    off.DetectRasterType(memory, FALSE);
+    off.SetZoom(context->m_zoomNumerator, context->m_zoomDenominator);
+    off.m_resolutionX = context->m_resolutionX;
+    off.m_resolutionY = context->m_resolutionY;
+    off.m_originX = context->m_originX;
+    off.m_originY = context->m_originY;
+    off.m_deviceOffsetX = static_cast<SHORT>(context->m_deviceOffsetX - device.left);
+    off.m_deviceOffsetY = static_cast<SHORT>(context->m_deviceOffsetY - device.top);
+    off.m_noOverlay = 1;
+    off.m_imageMode1 = context->m_imageMode1;
+    off.m_imageMode2 = context->m_imageMode2;
+    off.m_outlineGamma = context->m_outlineGamma;
+    off.m_pOutlineGammaTable = context->m_pOutlineGammaTable;
+    off.m_bitmapGamma = context->m_bitmapGamma;
+    off.m_pBitmapGammaTable = context->m_pBitmapGammaTable;
+    off.m_pStopObject = this;
+    off.UpdateScaleFactors();
+    const RECT local{0, 0, width, height};
+    RECT area;
+    off.MapRectFromDevice(local, area);
+    g_page_beneath(m_database, &off, area);
+
+    PictureRenderSettings s = Settings();
+    s.cache = nullptr;
+    *result = RenderImage(s, local, record, source, &off, nullptr);
+    if (!*result || !IsRenderErrorRecord(*result)) {
+        DeleteRenderResult(*result);
+        *result = nullptr;
+        context->CallDrawHooks(0, &device);
+        StretchBlt(context->m_hDC, device.left, device.top, width, height, memory, 0, 0, width, height, SRCCOPY);
+        context->CallDrawHooks(1, &device);
+    }
+    SelectObject(memory, oldBitmap);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    return TRUE;
 }
 
 void CPictureObject::DrawPlaceholder(CRenderContext* context, const RECT& device, const uint16_t* pattern)
@@ -509,12 +579,22 @@ CRenderResult* CPictureObject::Draw(CRenderContext* context, const RECT* area, c
         DeleteRenderResult(continuation);
         return nullptr;
     }
-    if (!continuation && HasImageCache() && DrawFromCache(wanted, context) == nullptr)
-        return nullptr;
+    const BOOL caching = context->m_useImageCaches != 0;
+    if (!continuation && caching && HasImageCache()) {
+        CRenderResult* cached = DrawFromCache(wanted, context);
+        if (!cached)
+            return nullptr;
+        DeleteRenderResult(cached);  // it cannot serve this drawing: the picture draws itself
+    }
     ERRORCODE e = ERRORCODE_None;
     CGraphicRecord* record = LockGraphicRecord(&e);
     if (!record)
         return SetRenderError(continuation, RENDER_ERROR, static_cast<WORD>(e));
+    // A fresh drawing fills a new cache; a resumed one goes on filling the cache it began.
+    // Only the raster kinds' renderer stores rows.
+    if (!continuation && caching && (m_stateFlags & STATE_WANTS_CACHE) &&
+        (IsRasterKind(record->m_graphic_kind) || record->m_bitmap))
+        BuildImageCache(&wanted, context);
     if (context->m_progressEnabled)
         context->ReportProgress(this, 0);
     CRenderResult* result = DrawGraphic(record, context, device, continuation);
@@ -525,13 +605,44 @@ CRenderResult* CPictureObject::Draw(CRenderContext* context, const RECT* area, c
     m_drawn_stamp = record->m_stamp;
     ReleaseRecordReadOnly(record);
     auto* cache = dynamic_cast<CImageCache*>(m_pImageCache);
-    if (cache && cache->IsOpen()) {
+    // Only a drawing that fills the cache closes it: another context's drawing (a print in
+    // between) leaves a cache being filled alone.
+    if (cache && cache->IsOpen() && context->m_fillImageCaches) {
         if (!result)
             UpdateImageCache();
         else if (IsRenderErrorRecord(result) && result->m_kind == RENDER_ERROR)
             FreeImageCache();
     }
     return result;
+}
+
+// The older form framed a CGM picture by the bounds widened for its widest pens (the loose
+// bounds); pictures now show the drawing's own bounds (the tight ones). The frame keeps its
+// scale and shrinks to them.
+void COldPictureObject::FitToCgmBounds()
+{
+    CGraphicRecord* record = LockGraphicRecord();
+    if (!record)
+        return;
+    const auto* reader = record->m_graphic_kind == GRAPHIC_CGM ? dynamic_cast<CCgmGraphicReader*>(record->GetReader())
+                                                               : nullptr;
+    const CgmStoredInfo info = reader ? reader->Info() : CgmStoredInfo{};
+    ReleaseRecordReadOnly(record);
+    if (!reader)
+        return;
+    // The loose bounds relative to the tight minimum; the tight span from 0.
+    const LONG x1 = info.loose[0], y1 = info.loose[1], x2 = info.loose[2], y2 = info.loose[3];
+    if (x2 == x1 || y2 == y1)
+        return;
+    const LONG spanX = static_cast<LONG>(info.tight[2]) - info.tight[0];
+    const LONG spanY = static_cast<LONG>(info.tight[3]) - info.tight[1];
+    const RECT old = m_geometry.m_rect;
+    const LONG width = old.right - old.left, height = old.bottom - old.top;
+    const LONG left = old.left + MulDivSaturate(-x1, width, x2 - x1);
+    const LONG right = old.left + MulDivSaturate(spanX - x1, width, x2 - x1);
+    const LONG top = old.top + MulDivSaturate(-y1, height, y2 - y1);
+    const LONG bottom = old.top + MulDivSaturate(spanY - y1, height, y2 - y1);
+    SetRect(left, top, right, bottom);  // a turned picture stays turned
 }
 
 ERRORCODE COldPictureObject::ReadData(CStorageDevice* device)
@@ -541,7 +652,11 @@ ERRORCODE COldPictureObject::ReadData(CStorageDevice* device)
     m_common.m_handleFlags = 0x0017;
     m_common.m_objectFlags &= static_cast<WORD>(~(0x0002 | 0x0200));
     m_stateFlags &= static_cast<WORD>(~0x0008);
+    int32_t position = 0;
+    device->Tell(&position);
     ApplyRotateHandleRule();
+    FitToCgmBounds();
+    device->Seek(position, 0);
     m_type = OBJECT_PICTURE;
     return ERRORCODE_None;
 }

@@ -45,6 +45,12 @@ using VectorPictureDrawer = CRenderResult* (*)(class CPictureObject* picture, CG
                                                CRenderResult* continuation);
 void SetVectorPictureDrawer(VectorPictureDrawer drawer);
 
+// Draws the page beneath a picture, for the off-screen composition on PostScript printers:
+// the document's page drawing into the context given, which stops at the picture (its stop
+// object). The document layer installs it; without one pictures print straight.
+using PageBeneathDrawer = void (*)(CDocumentDatabase* database, CRenderContext* context, const RECT& area);
+void SetPageBeneathDrawer(PageBeneathDrawer drawer);
+
 // The program-wide switch that lets printing (no-overlay contexts) send pictures at source depth.
 void SetFastBitmapPrinting(BOOL on);
 BOOL IsFastBitmapPrinting(const CRenderContext* context);
@@ -89,14 +95,22 @@ private:
                                CRenderResult* continuation);
     CRenderResult* RenderSource(CImageSource* source, CGraphicRecord* record, CRenderContext* context,
                                 const RECT& device, CRenderResult* continuation);
+    // The picture over the page beneath it in a bitmap, copied onto the device; FALSE when the
+    // bitmap or its context cannot be made (the picture then draws straight).
+    BOOL ComposeOffscreen(CImageSource* source, CGraphicRecord* record, CRenderContext* context, const RECT& device,
+                          CRenderResult** result);
     void DrawPlaceholder(CRenderContext* context, const RECT& device, const uint16_t* pattern);
 };
 
-// The older stored form (type 4): reads as a picture and becomes type 1.
+// The older stored form (type 4): reads as a picture and becomes type 1; a CGM picture's
+// frame is fitted to the drawing's bounds.
 class COldPictureObject : public CPictureObject {
 public:
     explicit COldPictureObject(CDocumentDatabase* database) : CPictureObject(database, 4) {}
     ERRORCODE ReadData(CStorageDevice* device) override;
+
+private:
+    void FitToCgmBounds();
 };
 
 // Makes new document databases create pictures (types 1 and 4); run once at start-up.

@@ -89,6 +89,8 @@ public:
     ERRORCODE GetInfo(CImageInfo* info) override;
     ERRORCODE BeginRows(CImagePalette* palette) override;
     ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
+    // A picture with transparent parts shows what lies beneath it.
+    BOOL NeedsBackground() override { return m_info.HasAlphaChannel(); }
 
 private:
     CPsdInfo m_info;

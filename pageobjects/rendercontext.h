@@ -169,6 +169,11 @@ public:
     WORD m_imageMode1 = 1;
     WORD m_imageMode2 = 1;
     WORD m_reserved4 = 0;
+    // Objects draw from their image caches and build them (the screen sets both; printing
+    // and off-screen drawings leave them clear).
+    WORD m_useImageCaches = 0;
+    // Renderers write into an object image cache that is open.
+    WORD m_fillImageCaches = 0;
 
 private:
     // Does the narrow path have to divide first for this value?

@@ -3,6 +3,7 @@
 #include "app/core/drivetable.h"
 #include "app/core/pathmanager.h"
 #include "app/core/workspacecache.h"
+#include "graphics/imagecache.h"
 #include "platform/framework/exceptions.h"
 #include "platform/kernel/dosfs.h"
 #include "storage/fileutil.h"
@@ -50,6 +51,15 @@ BOOL InitFileSystem(const CAppProfile& profile, CDriveTable& drives, CPathManage
     drives.InitDriveTypes(profile);
     paths.ReadSettings(profile);
     return paths.CheckHomeVolume();
+}
+
+void ApplyImageSettings(const CAppConfiguration& config)
+{
+    ImageCacheLimits limits;
+    limits.minDiskSpaceK = static_cast<int32_t>(config.minDiskSpace / 1024);
+    limits.maxScaleUp = config.maxScaleUp;
+    limits.maxScaleDown = config.maxScaleDown;
+    SetImageCacheLimits(limits);
 }
 
 BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache)

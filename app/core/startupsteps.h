@@ -27,6 +27,9 @@ BOOL InitFileSystem(const CAppProfile& profile, CDriveTable& drives, CPathManage
 // InitializeWorkspace: the CD graphics cache on [Workspace] File and Size, installed as the
 // cache graphic records ask; FALSE (the program runs without a cache) when it cannot open.
 BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache);
+// The configuration values handed to the layers below: the [Image] limits of the object
+// image caches (free disk space kept, how far a cached raster may be stretched).
+void ApplyImageSettings(const CAppConfiguration& config);
 // ExitInstance's part: path manager and drive table closed (also when never opened).
 void CloseFileSystem(CDriveTable& drives, CPathManager& paths);
 // The cache flushed, closed and no longer installed.

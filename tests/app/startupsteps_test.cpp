@@ -1,6 +1,7 @@
 #include "app/core/startupsteps.h"
 
 #include "app/core/workspacecache.h"
+#include "graphics/imagecache.h"
 
 #include "platform/kernel/system.h"
 #include "services_fixture.h"
@@ -53,6 +54,35 @@ TEST_F(StartupStepsTest, TheServicesComeUpInTheirOrderForANewUser)
     EXPECT_FALSE(cache.IsOpen());
     CloseFileSystem(table, manager);
     CStorageFile::SetFileNameHook(nullptr, 0);
+}
+
+TEST_F(StartupStepsTest, TheImageSettingsReachTheImageCaches)
+{
+    struct Case {
+        const char* name;
+        const char* machine;
+        int32_t minDiskSpaceK, maxScaleUp, maxScaleDown;
+    };
+    const Case cases[] = {
+        {"absent", "[Configuration]\nShowMovie=0\n", 300, 1, 1},
+        {"set", "[Image]\nMinDiskSpaceK=1200\nMaxScaleUp=3\nMaxScaleDown=0\n", 1200, 3, 0},
+        {"large", "[Image]\nMinDiskSpaceK=65000\nMaxScaleDown=5\n", 65000, 1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("P:\\ORV.INI", c.machine);
+        CAppProfile settings;
+        settings.SetMachineFile("P:\\ORV.INI");
+        CAppConfiguration config;
+        ReadAppConfiguration(settings, config);
+        SetImageCacheLimits(ImageCacheLimits{7, 7, 7});
+        ApplyImageSettings(config);
+        const ImageCacheLimits& limits = GetImageCacheLimits();
+        EXPECT_EQ(limits.minDiskSpaceK, c.minDiskSpaceK);
+        EXPECT_EQ(limits.maxScaleUp, c.maxScaleUp);
+        EXPECT_EQ(limits.maxScaleDown, c.maxScaleDown);
+    }
+    SetImageCacheLimits(ImageCacheLimits{});
 }
 
 TEST_F(StartupStepsTest, RenamingGivesTheNewExtensionOrDropsADuplicate)

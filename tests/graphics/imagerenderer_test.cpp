@@ -15,6 +15,7 @@
 #include "pageobjects/fillobject.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/failure.h"
 #include "storage/memorystoragefile.h"
 #include "tests/graphics/memorysource.h"
 #include "tests/pageobjects/dibtarget.h"
@@ -428,8 +429,9 @@ struct CacheFixture : testing::Test {
         SetImageCacheFactory(nullptr);
         unsetenv("TMPDIR");
     }
-    // Builds the cache by one drawing of the picture with caching asked for.
-    void Build()
+    // Builds the cache by one drawing of the picture with caching asked for; with no memory
+    // to spare while it draws, the mask goes to the cache's file.
+    void Build(bool memoryShort = false)
     {
         ASSERT_EQ(object->BuildImageCache(nullptr, &d.rc), 0);
         cache = dynamic_cast<CImageCache*>(object->m_pImageCache);
@@ -438,7 +440,10 @@ struct CacheFixture : testing::Test {
         PictureRenderSettings s = Placed(object->GetBounds());
         s.cache = cache;
         s.fillCache = TRUE;
-        ASSERT_EQ(RenderImage(s, kAll, nullptr, &masked, &d.rc, nullptr), nullptr);
+        {
+            std::unique_ptr<ScopedFailure> noMemory(memoryShort ? new ScopedFailure("globalalloc") : nullptr);
+            ASSERT_EQ(RenderImage(s, kAll, nullptr, &masked, &d.rc, nullptr), nullptr);
+        }
         // Still being built: every click hits.
         EXPECT_EQ(cache->HitTest(object.get(), POINT{11, 11}, &d.rc), TRUE);
         ASSERT_EQ(object->UpdateImageCache(), 0);
@@ -446,36 +451,45 @@ struct CacheFixture : testing::Test {
     }
 };
 
-TEST_F(CacheFixture, BuiltClosedDrawnTwiceAndHitTested)
+// The mask in memory, or in the cache's file when no memory could be had for it.
+class CachedMask : public CacheFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(CachedMask, BuiltClosedDrawnTwiceMovedAndHitTested)
 {
-    Build();
+    const bool inFile = GetParam();
+    Build(inFile);
     Device again(120, 100, 24);
     again.target.DC().PatBlt(0, 10, 120, 8, BLACKNESS);
     for (int pass = 0; pass < 2; ++pass)
         ASSERT_EQ(object->DrawFromCache(RECT{0, 0, 200, 200}, &again.rc), nullptr) << pass;
-    for (int y = 10; y < 58; ++y)
+    for (int y = 18; y < 58; ++y)
         for (int x = 10; x < 58; ++x)
-            if (y >= 18) {
-                ASSERT_EQ(again.target.Pixel(x, y), d.target.Pixel(x, y)) << x << "," << y;
-            }
-    EXPECT_EQ(again.target.Pixel(11, 12), RGB(0, 0, 0));  // transparent corner over the bar
+            ASSERT_EQ(again.target.Pixel(x, y), d.target.Pixel(x, y)) << x << "," << y;
+    // The transparent corner keeps the bar; the disc covers it.
+    EXPECT_EQ(again.target.Pixel(11, 12), RGB(0, 0, 0));
     EXPECT_EQ(again.target.Pixel(34, 14), d.target.Pixel(34, 14));
-    // The disc hits, the corners miss.
+    EXPECT_NE(again.target.Pixel(34, 14), RGB(0, 0, 0));
+    // The disc hits; the corners miss, unless the mask is not in memory (then every click on
+    // the object hits).
     EXPECT_TRUE(object->HitTestContent(POINT{34, 34}, &d.rc));
-    EXPECT_FALSE(object->HitTestContent(POINT{11, 11}, &d.rc));
-    EXPECT_FALSE(object->HitTestContent(POINT{56, 12}, &d.rc));
+    EXPECT_EQ(object->HitTestContent(POINT{11, 11}, &d.rc), inFile);
+    EXPECT_EQ(object->HitTestContent(POINT{56, 12}, &d.rc), inFile);
 
     // Moved, it draws at the new place; resized by one unit it does not serve.
     object->SetRect(40, 40, 88, 88);
     Device moved(120, 100, 24);
     ASSERT_EQ(object->DrawFromCache(RECT{0, 0, 200, 200}, &moved.rc), nullptr);
     EXPECT_EQ(moved.target.Pixel(64, 64), d.target.Pixel(34, 34));
-    EXPECT_FALSE(object->HitTestContent(POINT{41, 41}, &d.rc));
+    EXPECT_EQ(moved.target.Pixel(41, 41), RGB(255, 255, 255));
+    EXPECT_EQ(object->HitTestContent(POINT{41, 41}, &d.rc), inFile);
     object->SetRect(40, 40, 89, 88);
     CRenderResult* r = object->DrawFromCache(RECT{0, 0, 200, 200}, &moved.rc);
     ASSERT_TRUE(IsRenderErrorRecord(r));
     EXPECT_EQ(static_cast<int16_t>(r->m_code), ERRORCODE_OutOfRange);
 }
+
+INSTANTIATE_TEST_SUITE_P(Masks, CachedMask, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "InTheFile" : "InMemory"; });
 
 TEST_F(CacheFixture, ScaleLimitsAndADiskTooShort)
 {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +15,14 @@
 #include "graphics/graphicrecord.h"
 #include "pageobjects/bmpfile.h"
 #include "pageobjects/objecttypes.h"
+#include "pageobjects/pageobjectlist.h"
 #include "pageobjects/rendercontext.h"
 #include "storage/documentdatabase.h"
 #include "tests/graphics/memorysource.h"
+#include "tests/graphics/reader_support.h"
 #include "tests/graphics/vectorwriters.h"
 #include "tests/pageobjects/dibtarget.h"
+#include "tests/platform/gdi/print_support.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/support/test_directory.h"
@@ -46,6 +50,15 @@ Bytes BmpFile(int w, int h)
     Bytes file(fileHeader, fileHeader + 14);
     file.insert(file.end(), dib.begin(), dib.end());
     return file;
+}
+
+std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
+{
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(t.Pixel(x, y));
+    return pixels;
 }
 
 struct PictureDocument : testing::Test {
@@ -93,6 +106,43 @@ struct PictureDocument : testing::Test {
         return std::unique_ptr<CPictureObject>(dynamic_cast<CPictureObject*>(object));
     }
     COLORREF At(int x, int y) const { return target.Pixel(x, y); }
+    // A BMP picture placed at (10, 10)-(50, 30) and drawn once; the page's pixels in *drawn.
+    std::unique_ptr<CPictureObject> DrawnBmp(const std::string& name, std::vector<COLORREF>* drawn)
+    {
+        std::unique_ptr<CPictureObject> picture = Import(WriteBmp(name, 8, 4));
+        if (picture) {
+            picture->SetUnrotatedRect(10, 10, 50, 30);
+            EXPECT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+            *drawn = PixelsOf(target, 120, 80);
+        }
+        return picture;
+    }
+    // Draws with input waiting at every step, each call going on with what the one before
+    // handed back, and calls between for each handed back; the last answer, the calls in *passes.
+    CRenderResult* DrawWithInputWaiting(CPictureObject* picture, int* passes, const std::function<void()>& between = {})
+    {
+        rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
+        CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
+        *passes = 1;
+        while (result && !IsRenderErrorRecord(result) && *passes < 1000) {
+            if (between)
+                between();
+            result = picture->Draw(&rc, nullptr, nullptr, result, 0);
+            ++*passes;
+        }
+        rc.SetAbortCallback(nullptr, nullptr);
+        return result;
+    }
+    // The pixels of a drawing that completes into a fresh white page.
+    std::vector<COLORREF> DrawnAfresh(CPictureObject* picture)
+    {
+        DibTarget page(120, 80, 24);
+        page.Fill(WHITENESS);
+        rc.m_hDC = page.Hdc();
+        EXPECT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        rc.m_hDC = target.Hdc();
+        return PixelsOf(page, 120, 80);
+    }
 };
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0), kWhite = RGB(255, 255, 255);
@@ -195,26 +245,272 @@ TEST_F(PictureDocument, StoredFormRoundTripsAndTheOlderTypeReadsAsAPicture)
     picture->ReleaseReferences();
 }
 
-TEST_F(PictureDocument, APictureDrawsThroughItsImageCacheOnceBuilt)
+// The cache's temporary file goes under the test's own directory.
+class ScopedTempDirectory {
+public:
+    explicit ScopedTempDirectory(const std::string& path)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            m_old = old, m_had = true;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~ScopedTempDirectory()
+    {
+        if (m_had)
+            setenv("TMPDIR", m_old.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+// A CGM whose one drawn line, 10 units wide, runs from (100, 200) to (500, 400) of a
+// 1000 x 1000 extent: drawn bounds x 95-505, y 195-405; widened for the pen (four widths)
+// x 60-540, y 160-440. Without the line only the descriptors.
+Bytes LineCgm(bool withLine)
 {
-    std::unique_ptr<CPictureObject> picture = Import(WriteBmp("cached.bmp", 8, 4));
+    vectortest::CgmWriter w;
+    w.Element(0, 1, w.P().Text("line"));
+    w.Element(0, 3, w.P().Text("p"));
+    w.Element(2, 6, w.P().Point(0, 0).Point(1000, 1000));
+    w.Element(0, 4);
+    if (withLine) {
+        w.Element(5, 3, w.P().Vdc(10));
+        w.Element(4, 1, w.P().Point(100, 200).Point(500, 400));
+    }
+    w.Element(0, 5);
+    w.Element(0, 2);
+    return w.out;
+}
+
+TEST_F(PictureDocument, TheOlderFormFitsACgmPictureToItsDrawing)
+{
+    struct Case {
+        const char* name;
+        bool cgm, line;
+        int16_t storedType;
+        double angle;
+        RECT expected;
+    };
+    // The older frame showed the widened bounds at 10 document units a CGM unit; the fitted
+    // frame shows the drawn bounds at the same scale.
+    const RECT old{1000, 2000, 5800, 4800};
+    const Case cases[] = {
+        {"older CGM", true, true, 4, 0.0, RECT{1350, 2350, 5450, 4450}},
+        {"older CGM turned", true, true, 4, 0.5, RECT{1350, 2350, 5450, 4450}},
+        {"older CGM without drawing", true, false, 4, 0.0, old},
+        {"CGM picture", true, true, 1, 0.0, old},
+        {"older BMP", false, false, 4, 0.0, old},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + (c.cgm ? ".cgm" : ".bmp"));
+        if (c.cgm) {
+            const Bytes cgm = LineCgm(c.line);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(cgm.data()), static_cast<std::streamsize>(cgm.size()));
+        } else {
+            WriteBmp(std::string(c.name) + ".bmp", 8, 4);
+        }
+        std::unique_ptr<CPictureObject> picture = Import(path);
+        ASSERT_NE(picture, nullptr);
+        picture->SetUnrotatedRect(old.left, old.top, old.right, old.bottom);
+        picture->m_common.m_angle = c.angle;
+        CByteVectorDevice out;
+        ASSERT_EQ(picture->Write(&out), 0);
+        CDocumentObject* object = nullptr;
+        ASSERT_EQ(db->CallObjectCreator(c.storedType, 0, &object), 0);
+        std::unique_ptr<CPictureObject> back(dynamic_cast<CPictureObject*>(object));
+        ASSERT_NE(back, nullptr);
+        CByteVectorDevice in(out.Bytes());
+        ASSERT_EQ(back->Read(&in), 0);
+        const RECT r = back->GetRect();
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        EXPECT_EQ(back->m_common.m_angle, c.angle);
+        EXPECT_EQ(back->m_type, OBJECT_PICTURE);
+        back->ReleaseReferences();
+        picture->ReleaseReferences();
+    }
+}
+
+// The page beneath a picture composed off screen: the objects of one list, up to the stop object.
+CPageObjectList* g_page_beneath = nullptr;
+
+void DrawPageBeneath(CDocumentDatabase*, CRenderContext* context, const RECT& area)
+{
+    DeleteRenderResult(DrawObjectList(g_page_beneath, context, &area, nullptr, nullptr, 0));
+}
+
+bool Near(COLORREF a, COLORREF b)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+}
+
+// An 8 x 8 green picture whose transparency leaves only a disc of radius 4.
+Bytes DiscPsd()
+{
+    Bytes planes(4 * 64, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            planes[64 + 8 * y + x] = 200;
+            const double dx = x + 0.5 - 4, dy = y + 0.5 - 4;
+            planes[192 + 8 * y + x] = dx * dx + dy * dy < 16 ? 255 : 0;
+        }
+    return readers::MakePsd(4, 3, 8, 8, 8, planes);
+}
+
+// A PostScript printer cannot let the page show through a picture's transparent parts: the
+// picture is laid over the page beneath it (and nothing above) off screen and copied whole.
+// Other printers draw it straight, as do PostScript printers when no page drawing is
+// installed; the transparent parts then leave what the printer already has (here nothing).
+TEST_F(PictureDocument, AMaskedPictureOnAPostScriptPrinterIsComposedOverThePageBeneath)
+{
+    struct Case {
+        const char* name;
+        WORD postscript;
+        bool pageDrawing;
+        COLORREF outside;  // a transparent part of the picture over the red half beneath
+    };
+    const Case cases[] = {
+        {"PostScript", 1, true, kRed},
+        {"not PostScript", 0, true, kWhite},
+        {"no page drawing", 1, false, kWhite},
+    };
+    const std::string disc = dir.File("disc.psd");
+    readers::WriteBytes(disc, DiscPsd());
+    const std::string halves = WriteBmp("beneath.bmp", 8, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPageObjectList page(db.get());
+        // At 100 dots an inch, 18 document units a pixel: beneath over device (0, 0)-(60, 60)
+        // (red left, blue right, green top quarter), the picture over (10, 10)-(50, 50), and
+        // above it the beneath picture cropped to its blue half.
+        std::unique_ptr<CPictureObject> beneath = Import(halves), picture = Import(disc), above = Import(halves);
+        ASSERT_TRUE(beneath && picture && above);
+        beneath->SetUnrotatedRect(0, 0, 1080, 1080);
+        picture->SetUnrotatedRect(180, 180, 900, 900);
+        above->SetUnrotatedRect(180, 180, 900, 900);
+        above->m_common.m_cropLeft = 0.5;
+        above->m_common.m_cropTop = 0.5;
+        CPictureObject* drawn = picture.get();
+        page.AddTail(beneath.release());
+        page.AddTail(picture.release());
+        page.AddTail(above.release());
+        g_page_beneath = &page;
+        SetPageBeneathDrawer(c.pageDrawing ? &DrawPageBeneath : nullptr);
+        db->m_ownerDocument = &page;
+        SetPostscriptType(c.postscript);
+        // Whatever happens, the next case and test start from plain printing.
+        struct Restore {
+            CPageObjectList& page;
+            CDocumentDatabase* db;
+            ~Restore()
+            {
+                SetPostscriptType(0);
+                SetPageBeneathDrawer(nullptr);
+                db->m_ownerDocument = nullptr;
+                page.DeleteAll();
+            }
+        } restore{page, db.get()};
+
+        printtest::TempDir out;
+        HDC dc = printtest::PdfPrinterDC(out / "page.pdf", printtest::PdfMode(100));
+        ASSERT_TRUE(dc);
+        CRenderContext printing;
+        printing.m_hDC = dc;
+        printing.m_resolutionX = printing.m_resolutionY = 100;
+        printing.DetectRasterType(dc, TRUE);
+        printing.m_noOverlay = 1;
+        EXPECT_EQ(printing.m_postscriptType, c.postscript);
+        DOCINFO doc;
+        doc.lpszDocName = "Composed";
+        ASSERT_EQ(StartDoc(dc, &doc), 1);
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_EQ(drawn->Draw(&printing, nullptr, nullptr, nullptr, 0), nullptr);
+        ASSERT_EQ(EndPage(dc), 1);
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+
+        const printtest::Picture printed = printtest::RenderPdf(out / "page.pdf", 1, 100, out / "render");
+        ASSERT_GT(printed.width, 60) << "pdftoppm failed";
+        EXPECT_PRED2(Near, printed.at(30, 30), RGB(0, 200, 0));  // the disc
+        EXPECT_PRED2(Near, printed.at(11, 40), c.outside);
+        EXPECT_PRED2(Near, printed.at(48, 40), c.outside == kRed ? kBlue : kWhite);
+        EXPECT_PRED2(Near, printed.at(12, 11), c.outside == kRed ? kGreen : kWhite);
+        EXPECT_PRED2(Near, printed.at(55, 40), kWhite);  // beyond the picture nothing is printed
+    }
+}
+
+TEST_F(PictureDocument, DrawingBuildsTheImageCacheOnlyWhereTheContextAsksAndDrawsFromIt)
+{
+    ScopedTempDirectory temp(dir.Path());
+    std::vector<COLORREF> drawn;
+    std::unique_ptr<CPictureObject> picture = DrawnBmp("cached.bmp", &drawn);
     ASSERT_NE(picture, nullptr);
-    picture->SetUnrotatedRect(10, 10, 50, 30);
-    ASSERT_EQ(picture->BuildImageCache(nullptr, &rc), 0);
-    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    // Printing and off-screen contexts build no cache.
+    EXPECT_EQ(picture->m_pImageCache, nullptr);
+
+    rc.m_useImageCaches = rc.m_fillImageCaches = 1;
+    EXPECT_EQ(DrawnAfresh(picture.get()), drawn);
     EXPECT_TRUE(picture->HasImageCache());
-    // The file goes; the cache still draws the picture.
-    CGraphicRecord* record = picture->LockGraphicRecord();
-    ASSERT_NE(record, nullptr);
-    const std::string path = record->GetFileReference();
-    ReleaseRecordReadOnly(record);
+    // The file goes; the cache still draws the picture, twice.
     std::remove(dir.File("cached.bmp").c_str());
-    DibTarget second(120, 80, 24);
-    rc.m_hDC = second.Hdc();
-    second.Fill(WHITENESS);
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(DrawnAfresh(picture.get()), drawn) << pass;
+    // Three times the size is beyond what the cache may be stretched: the picture draws
+    // itself, finds its file gone and shows the placeholder; the cache goes.
+    DibTarget zoomed(200, 120, 24);
+    zoomed.Fill(WHITENESS);
+    rc.m_hDC = zoomed.Hdc();
+    rc.m_resolutionX = rc.m_resolutionY = 5400;
+    rc.m_noOverlay = 0;
     ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(second.Pixel(12, 20), kRed);
-    EXPECT_EQ(second.Pixel(48, 20), kBlue);
+    // The question mark's pattern (aligned to the device): row 6 (0x18) has two white bits.
+    EXPECT_EQ(zoomed.Pixel(34, 30), RGB(0, 0, 0));
+    EXPECT_EQ(zoomed.Pixel(35, 30), kWhite);
+    EXPECT_EQ(zoomed.Pixel(36, 30), kWhite);
+    EXPECT_EQ(picture->m_pImageCache, nullptr);
+    picture->ReleaseReferences();
+}
+
+TEST_F(PictureDocument, AnInterruptedDrawingGoesOnFillingItsCacheWhateverIsDrawnBetween)
+{
+    ScopedTempDirectory temp(dir.Path());
+    std::vector<COLORREF> whole;
+    std::unique_ptr<CPictureObject> picture = DrawnBmp("resumed.bmp", &whole);
+    ASSERT_NE(picture, nullptr);
+
+    target.Fill(WHITENESS);
+    rc.m_useImageCaches = rc.m_fillImageCaches = 1;
+    // Half way, the picture is printed whole on a context that keeps no caches.
+    DibTarget printed(120, 80, 24);
+    printed.Fill(WHITENESS);
+    CRenderContext printing;
+    printing.m_hDC = printed.Hdc();
+    printing.m_resolutionX = printing.m_resolutionY = 1800;
+    printing.DetectRasterType(printed.Hdc(), 0);
+    int passes = 0, between = 0;
+    CRenderResult* result = DrawWithInputWaiting(picture.get(), &passes, [&] {
+        EXPECT_FALSE(picture->HasImageCache());
+        if (++between == 10) {
+            EXPECT_EQ(picture->Draw(&printing, nullptr, nullptr, nullptr, 0), nullptr);
+        }
+    });
+    ASSERT_EQ(result, nullptr);
+    EXPECT_EQ(PixelsOf(printed, 120, 80), whole);
+    EXPECT_GT(passes, 10);
+    EXPECT_EQ(PixelsOf(target, 120, 80), whole);
+    ASSERT_TRUE(picture->HasImageCache());
+
+    std::remove(dir.File("resumed.bmp").c_str());
+    EXPECT_EQ(DrawnAfresh(picture.get()), whole);
     picture->ReleaseReferences();
 }
 
@@ -314,15 +610,6 @@ TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
 
 namespace {
 
-std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
-{
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(t.Pixel(x, y));
-    return pixels;
-}
-
 // A CGM picture on the page draws what its player draws on the same box, and a drawing
 // interrupted after every record and resumed from what it handed back draws the same.
 TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
@@ -359,15 +646,8 @@ TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
 
     // Input waiting at every record: each call hands back the drawing to go on with.
     target.Fill(WHITENESS);
-    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
-    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
-    int passes = 1;
-    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
-        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
-        ++passes;
-    }
-    rc.SetAbortCallback(nullptr, nullptr);
-    EXPECT_EQ(result, nullptr);
+    int passes = 0;
+    EXPECT_EQ(DrawWithInputWaiting(picture.get(), &passes), nullptr);
     EXPECT_GT(passes, 5);
     EXPECT_EQ(PixelsOf(target, 120, 80), whole);
     picture->ReleaseReferences();

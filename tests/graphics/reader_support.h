@@ -25,6 +25,32 @@ struct Pixmap {
     const uint8_t* Row(int y) const { return bytes.data() + static_cast<size_t>(y) * width * channels; }
 };
 
+// A file from the format's description, with raw channels.
+inline std::vector<uint8_t> MakePsd(uint16_t channels, uint16_t mode, uint16_t depth, int w, int h,
+                             const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> f = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    auto be16 = [&](uint32_t v) {
+        f.push_back(static_cast<uint8_t>(v >> 8));
+        f.push_back(static_cast<uint8_t>(v));
+    };
+    auto be32 = [&](uint32_t v) {
+        be16(v >> 16);
+        be16(v & 0xFFFF);
+    };
+    be16(channels);
+    be32(static_cast<uint32_t>(h));
+    be32(static_cast<uint32_t>(w));
+    be16(depth);
+    be16(mode);
+    be32(0);
+    be32(0);
+    be32(0);
+    be16(0);
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+}
+
 // Pixels of a pattern with smooth areas and noise, colours from a set of at most colours.
 inline Pixmap MakePattern(int width, int height, int channels, int colours, uint32_t seed = 1)
 {
