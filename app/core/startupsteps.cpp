@@ -3,6 +3,7 @@
 #include "app/core/drivetable.h"
 #include "app/core/pathmanager.h"
 #include "app/core/workspacecache.h"
+#include "graphics/pcdreader.h"
 #include "platform/framework/exceptions.h"
 #include "platform/kernel/dosfs.h"
 #include "storage/fileutil.h"
@@ -50,6 +51,14 @@ BOOL InitFileSystem(const CAppProfile& profile, CDriveTable& drives, CPathManage
     drives.InitDriveTypes(profile);
     paths.ReadSettings(profile);
     return paths.CheckHomeVolume();
+}
+
+void ReadConfigurationValues(const CAppProfile& profile, CAppConfiguration& config)
+{
+    config.photoCdDraft = g_photoCdSettings.m_draft;
+    config.photoCdProof = g_photoCdSettings.m_proof;
+    ReadAppConfiguration(profile, config);
+    SetPhotoCdSettings(CPhotoCdSettings{config.photoCdDraft, config.photoCdProof});
 }
 
 BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache)
