@@ -36,6 +36,21 @@ Pixmap DecodeAll(const std::vector<uint8_t>& file, ERRORCODE* result)
     return p;
 }
 
+// Rows through our encoder, then decoded by the library's own tool; the file in *file.
+Pixmap EncodeAndDecodeWithTheTool(const CTestDirectory& dir, const std::vector<uint8_t>& rows, int width, int height,
+                                  int bytesPerPixel, std::vector<uint8_t>* file)
+{
+    CByteVectorDevice out;
+    CJpegEncoder encoder;
+    EXPECT_EQ(encoder.Begin(&out, width, height, bytesPerPixel), ERRORCODE_None);
+    EXPECT_EQ(encoder.WriteRows(rows.data(), height), ERRORCODE_None);
+    EXPECT_EQ(encoder.End(), ERRORCODE_None);
+    *file = out.Bytes();
+    WriteBytes(dir.File("w.jpg"), *file);
+    EXPECT_TRUE(RunTool("djpeg -pnm " + dir.File("w.jpg") + " > " + dir.File("w.pnm")));
+    return ReadPnm(dir.File("w.pnm"));
+}
+
 struct ToolCase {
     const char* name;
     int width, channels;
@@ -116,16 +131,10 @@ TEST(JpegWriter, FilesReadBackByTheLibraryAndClose)
         for (int x = 0; x < 50; ++x)
             for (int k = 0; k < 3; ++k)
                 bgr[size_t(y) * 152 + 3 * x + k] = source.Row(y)[3 * x + 2 - k];
-    CByteVectorDevice out;
-    CJpegEncoder encoder;
-    ASSERT_EQ(encoder.Begin(&out, 50, 30, 3), ERRORCODE_None);
-    ASSERT_EQ(encoder.WriteRows(bgr.data(), 30), ERRORCODE_None);
-    ASSERT_EQ(encoder.End(), ERRORCODE_None);
-    WriteBytes(dir.File("w.jpg"), out.Bytes());
-    ASSERT_TRUE(RunTool("djpeg -pnm " + dir.File("w.jpg") + " > " + dir.File("ref.ppm")));
-    Pixmap ref = ReadPnm(dir.File("ref.ppm"));
+    std::vector<uint8_t> file;
+    Pixmap ref = EncodeAndDecodeWithTheTool(dir, bgr, 50, 30, 3, &file);
     ERRORCODE result;
-    Pixmap ours = DecodeAll(out.Bytes(), &result);
+    Pixmap ours = DecodeAll(file, &result);
     ASSERT_EQ(result, ERRORCODE_None);
     EXPECT_EQ(ours.bytes, ref.bytes);
     // Lossy, but near the rows written.
@@ -173,18 +182,13 @@ TEST(JpegRequest, QueryTellsTypesAndTheEncoderWantsEveryRow)
     std::vector<uint8_t> rows(104 * 9);
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = static_cast<uint8_t>(i % 104 < 101 ? i * 7 : 0);
-    CByteVectorDevice out;
-    CJpegEncoder encoder;
-    ASSERT_EQ(encoder.Begin(&out, 101, 9, 1), ERRORCODE_None);
-    ASSERT_EQ(encoder.WriteRows(rows.data(), 9), ERRORCODE_None);
-    ASSERT_EQ(encoder.End(), ERRORCODE_None);
-    WriteBytes(dir.File("w.jpg"), out.Bytes());
-    ASSERT_TRUE(RunTool("djpeg -pnm " + dir.File("w.jpg") + " > " + dir.File("w.pgm")));
-    Pixmap back = ReadPnm(dir.File("w.pgm"));
+    std::vector<uint8_t> file;
+    Pixmap back = EncodeAndDecodeWithTheTool(dir, rows, 101, 9, 1, &file);
     EXPECT_EQ(back.width, 101);
     EXPECT_EQ(back.height, 9);
     EXPECT_EQ(back.channels, 1);
     CByteVectorDevice cut;
+    CJpegEncoder encoder;
     ASSERT_EQ(encoder.Begin(&cut, 101, 9, 1), ERRORCODE_None);
     ASSERT_EQ(encoder.WriteRows(rows.data(), 8), ERRORCODE_None);
     EXPECT_EQ(encoder.End(), CPicRequest::kNoAdapter);

@@ -32,6 +32,14 @@ void ErrorExit(j_common_ptr info)
 
 void Quiet(j_common_ptr, int) {}
 
+jpeg_error_mgr* InstallErrors(ErrorManager& e)
+{
+    jpeg_error_mgr* manager = jpeg_std_error(&e.pub);
+    e.pub.error_exit = ErrorExit;
+    e.pub.emit_message = Quiet;
+    return manager;
+}
+
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
 // Reads the input queue, suspending the library when the queue runs dry; a skip past the
@@ -338,9 +346,7 @@ int32_t Initialise(ParameterBlock* block)
         return Fail(block, k->error.status);
     if (!compress) {
         jpeg_decompress_struct& d = k->decompress;
-        d.err = jpeg_std_error(&k->error.pub);
-        k->error.pub.error_exit = ErrorExit;
-        k->error.pub.emit_message = Quiet;
+        d.err = InstallErrors(k->error);
         jpeg_create_decompress(&d);
         k->created = true;
         // Progressive images keep every coefficient: a damaged size must not take the machine.
@@ -367,9 +373,7 @@ int32_t Initialise(ParameterBlock* block)
         return Fail(block, kBadImage);
     k->stride = Stride(h.width, components);
     jpeg_compress_struct& c = k->compressor;
-    c.err = jpeg_std_error(&k->error.pub);
-    k->error.pub.error_exit = ErrorExit;
-    k->error.pub.emit_message = Quiet;
+    c.err = InstallErrors(k->error);
     jpeg_create_compress(&c);
     k->created = true;
     DestinationManager& dm = k->destination;
