@@ -253,11 +253,20 @@ int32_t Expand(ParameterBlock* block, Codec& k, int32_t request)
                     return kEmptyOutput;
                 }
             }
-            JSAMPROW rows[1] = {out.write};
-            if (jpeg_read_scanlines(&d, rows, 1) != 1)
+            // As many rows as the queue has room for, up to a few: the library hands out a
+            // group of rows at a time.
+            JSAMPROW rows[16];
+            JDIMENSION room = static_cast<JDIMENSION>(size_t(out.end - out.write) / k.stride);
+            if (room > 16)
+                room = 16;
+            for (JDIMENSION i = 0; i < room; ++i)
+                rows[i] = out.write + i * k.stride;
+            const JDIMENSION got = jpeg_read_scanlines(&d, rows, room);
+            if (got == 0)
                 return Suspend(block, k);
-            std::memset(out.write + rowBytes, 0, k.stride - rowBytes);
-            out.write += k.stride;
+            for (JDIMENSION i = 0; i < got; ++i)
+                std::memset(rows[i] + rowBytes, 0, k.stride - rowBytes);
+            out.write += got * k.stride;
         }
         k.phase = kFinished;
         [[fallthrough]];
