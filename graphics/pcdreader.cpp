@@ -6,11 +6,14 @@
 
 #include "pageobjects/graphicimportinfo.h"
 #include "platform/base/byteorder.h"
+#include "platform/kernel/debugtrace.h"
 #include "platform/kernel/module.h"
 #include "storage/storagefile.h"
 
 CPhotoCDLibrary g_photoCdLibrary;
 CPhotoCdSettings g_photoCdSettings;
+
+void SetPhotoCdSettings(const CPhotoCdSettings& settings) { g_photoCdSettings = settings; }
 
 CPhotoCDLibrary::~CPhotoCDLibrary()
 {
@@ -32,8 +35,13 @@ BOOL CPhotoCDLibrary::IsValid()
         return TRUE;
     if (!m_mayLoad)
         return FALSE;
-    m_library = LoadLibrary("PCDLIB.DLL");
+    // Traced only when loading is tried: every call of the library asks first.
+    DebugTrace("IsValid(): Enter...\r\n");
+    static const char kName[] = "PCDLIB.DLL";
+    DebugTrace("IsValid(): LoadLibrary(\"%s\")...\r\n", kName);
+    m_library = LoadLibrary(kName);
     if (m_library) {
+        DebugTrace("IsValid(): GetEntryPoints()...\r\n");
         m_PCDopen = reinterpret_cast<photocd::OpenProc>(GetProcAddress(m_library, "PCDOPEN"));
         m_PCDclose = reinterpret_cast<photocd::CloseProc>(GetProcAddress(m_library, "PCDCLOSE"));
         m_PCDreadImageInfo = reinterpret_cast<photocd::ReadImageInfoProc>(GetProcAddress(m_library, "PCDREADIMAGEINFO"));
@@ -42,17 +50,27 @@ BOOL CPhotoCDLibrary::IsValid()
         m_PCDgetSize = reinterpret_cast<photocd::GetSizeProc>(GetProcAddress(m_library, "PCDGETSIZE"));
         m_PCDgetBlock = reinterpret_cast<photocd::GetBlockProc>(GetProcAddress(m_library, "PCDGETBLOCK"));
         if (m_PCDopen && m_PCDclose && m_PCDreadImageInfo && m_PCDgetCount && m_PCDsetResolution && m_PCDgetSize &&
-            m_PCDgetBlock)
+            m_PCDgetBlock) {
+            DebugTrace("IsValid(): Success()...\r\n");
             return TRUE;
+        }
         FreeLibrary(m_library);
         m_library = nullptr;
     }
+    DebugTrace("IsValid(): Failed()...\r\n");
     // Tried once per run.
     m_mayLoad = FALSE;
     return FALSE;
 }
 
-int16_t CPhotoCDLibrary::Open(const char* path, int16_t* handle) { return IsValid() ? m_PCDopen(path, handle) : -1; }
+int16_t CPhotoCDLibrary::Open(const char* path, int16_t* handle)
+{
+    DebugTrace("Open(): IsValid...\r\n");
+    if (!IsValid())
+        return -1;
+    DebugTrace("Open(): m_PCDopen()...\r\n");
+    return m_PCDopen(path, handle);
+}
 int16_t CPhotoCDLibrary::Close(int16_t handle) { return IsValid() ? m_PCDclose(handle) : -1; }
 int16_t CPhotoCDLibrary::ReadImageInfo(int16_t handle, uint8_t* info)
 {
@@ -91,12 +109,15 @@ int16_t OpenPcdFile(int16_t* handle, CGraphicRecord* record, int16_t resolution)
     const char* path = reference && *reference ? CStorageFile::TranslateFileName(reference, 0, real) : nullptr;
     if (!path || !*path)
         return ERRORCODE_NoName;
+    DebugTrace("PCD.Open(\"%s\")...\r\n", path);
     int16_t result = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         result = g_photoCdLibrary.Open(path, handle);
         if (result != photocd::kBusy)
             break;
     }
+    if (result == 0)
+        DebugTrace("Opened '%s'...\r\n", path);
     if (result != 0 || resolution < 0)
         return result;
     result = g_photoCdLibrary.SetResolution(*handle, resolution);
@@ -107,25 +128,34 @@ int16_t OpenPcdFile(int16_t* handle, CGraphicRecord* record, int16_t resolution)
 
 ERRORCODE CPcdReader::Examine(const CGraphicImportInfo* info)
 {
+    const char* reference = m_record ? m_record->GetFileReference() : nullptr;
+    DebugTrace("PCDHelper::init(\"%s\")\r\n", info && reference ? reference : "(NULL name)");
     const bool forCopy = !info || info->m_compress;
     int16_t index = forCopy ? g_photoCdSettings.m_proof : g_photoCdSettings.m_draft;
     int16_t handle = 0;
     // The resolution is chosen once the pack says which it holds.
+    DebugTrace("OpenPCD...\r\n");
     int16_t result = OpenPcdFile(&handle, m_record, -1);
     if (result == 0) {
         uint8_t imageInfo[photocd::kImageInfoSize];
-        g_photoCdLibrary.ReadImageInfo(handle, imageInfo);
+        DebugTrace("ReadImageInfo...\r\n");
+        if (g_photoCdLibrary.ReadImageInfo(handle, imageInfo) == 0)
+            DebugTrace("Got info for PCD file!\r\n");
         uint32_t mask = 0;
         int16_t count = 0;
         photocd::Rect rect{};
         result = g_photoCdLibrary.GetCount(handle, &mask, &count);
         if (result == 0) {
+            DebugTrace("Got count %d with lRes %lx.\r\n", count, static_cast<unsigned long>(mask));
             index = NearestPhotoCdResolution(mask, index);
+            if (index < 0)
+                DebugTrace("Resolution not supported.\r\n");
             result = index < 0 ? photocd::kNoResolution : g_photoCdLibrary.SetResolution(handle, index);
         }
         if (result == 0)
             result = g_photoCdLibrary.GetSize(handle, &rect);
         if (result == 0) {
+            DebugTrace("Got bound (%d, %d, %d, %d)\r\n", rect.left, rect.top, rect.right, rect.bottom);
             const int16_t width = static_cast<int16_t>(rect.right - rect.left);
             const int16_t height = static_cast<int16_t>(rect.bottom - rect.top);
             const int16_t resolution = static_cast<int16_t>(std::max(width, height) / 2);
@@ -136,6 +166,8 @@ ERRORCODE CPcdReader::Examine(const CGraphicImportInfo* info)
     }
     if (result == 0 && info && info->m_compress)
         result = m_record->BuildCompressedImage(nullptr);
+    if (result != 0)
+        DebugTrace("*** Got error %d ***\r\n", result);
     return result > 0 ? ERRORCODE_NoName : result;
 }
 
@@ -192,8 +224,10 @@ ERRORCODE CPcdImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, 
         // Bottoms are exclusive on both paths; the block's last row comes first.
         photocd::Rect rect{0, static_cast<int16_t>(first), static_cast<int16_t>(Width()), static_cast<int16_t>(first + count)};
         int16_t result = g_photoCdLibrary.GetBlock(m_handle, &rect, dest, rowBytes);
-        if (result != 0)
+        if (result != 0) {
+            DebugTrace("Got error %d on PCD GetBlock\r\n", result);
             return result > 0 ? ERRORCODE_NoName : result;
+        }
         std::vector<uint8_t> swap(static_cast<size_t>(rowBytes));
         for (int32_t i = 0, j = count - 1; i < j; ++i, --j) {
             std::memcpy(swap.data(), dest + size_t(i) * rowBytes, size_t(rowBytes));
@@ -209,6 +243,7 @@ ERRORCODE CPcdImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, 
             photocd::Rect rect{0, static_cast<int16_t>(r), static_cast<int16_t>(Width()), static_cast<int16_t>(r + m_bandRows)};
             int16_t result = g_photoCdLibrary.GetBlock(m_handle, &rect, m_band.data(), rowBytes);
             if (result != 0) {
+                DebugTrace("Got error %d on PCD GetBlock\r\n", result);
                 m_bandStart = -1;
                 return result > 0 ? ERRORCODE_NoName : result;
             }

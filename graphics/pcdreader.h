@@ -43,12 +43,14 @@ private:
 extern CPhotoCDLibrary g_photoCdLibrary;
 
 // The resolution settings: Draft for pictures read from the disc, Proof for those decoded
-// once into the document's compressed copy.
+// once into the document's compressed copy. The application sets them from its
+// configuration ([PhotoCD] Draft and Proof) at start-up.
 struct CPhotoCdSettings {
     int16_t m_draft = 1;
     int16_t m_proof = 2;
 };
 extern CPhotoCdSettings g_photoCdSettings;
+void SetPhotoCdSettings(const CPhotoCdSettings& settings);
 
 // The nearest index to wanted whose bit is set in the mask (wanted - d before wanted + d), or
 // -1 when none lies within 15.

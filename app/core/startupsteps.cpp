@@ -4,6 +4,7 @@
 #include "app/core/pathmanager.h"
 #include "app/core/workspacecache.h"
 #include "graphics/imagecache.h"
+#include "graphics/pcdreader.h"
 #include "platform/framework/exceptions.h"
 #include "platform/kernel/dosfs.h"
 #include "storage/fileutil.h"
@@ -60,6 +61,14 @@ void ApplyImageSettings(const CAppConfiguration& config)
     limits.maxScaleUp = config.maxScaleUp;
     limits.maxScaleDown = config.maxScaleDown;
     SetImageCacheLimits(limits);
+}
+
+void ReadConfigurationValues(const CAppProfile& profile, CAppConfiguration& config)
+{
+    config.photoCdDraft = g_photoCdSettings.m_draft;
+    config.photoCdProof = g_photoCdSettings.m_proof;
+    ReadAppConfiguration(profile, config);
+    SetPhotoCdSettings(CPhotoCdSettings{config.photoCdDraft, config.photoCdProof});
 }
 
 BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache)

@@ -24,6 +24,9 @@ BOOL SetUpUser(CAppProfile& profile, CPathManager& paths, BOOL addOn, CUserIdent
                CString& message, CString* profileMessage);
 // InitFileSystem: the drive overrides and probes, the configured directories, the home volume.
 BOOL InitFileSystem(const CAppProfile& profile, CDriveTable& drives, CPathManager& paths);
+// Configuration values: every value of CAppConfiguration read into config, the Photo CD
+// resolutions defaulting to the program-wide ones, which then take what was read.
+void ReadConfigurationValues(const CAppProfile& profile, CAppConfiguration& config);
 // InitializeWorkspace: the CD graphics cache on [Workspace] File and Size, installed as the
 // cache graphic records ask; FALSE (the program runs without a cache) when it cannot open.
 BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache);

@@ -2,6 +2,7 @@
 
 #include "app/core/workspacecache.h"
 #include "graphics/imagecache.h"
+#include "graphics/pcdreader.h"
 
 #include "platform/kernel/system.h"
 #include "services_fixture.h"
@@ -83,6 +84,29 @@ TEST_F(StartupStepsTest, TheImageSettingsReachTheImageCaches)
         EXPECT_EQ(limits.maxScaleDown, c.maxScaleDown);
     }
     SetImageCacheLimits(ImageCacheLimits{});
+}
+
+TEST_F(StartupStepsTest, PhotoCdResolutionsComeFromTheConfiguration)
+{
+    CDriveTable table;
+    CPathManager manager;
+    ASSERT_TRUE(OpenFileSystem(table, manager));
+    manager.m_prompt = FALSE;
+    Put("P:\\ORV.INI", "[PhotoCD]\nDraft=0\n");
+    CAppProfile settings;
+    LocateMachineFile(settings, manager);
+    const CPhotoCdSettings saved = g_photoCdSettings;
+    SetPhotoCdSettings(CPhotoCdSettings{1, 3});
+    CAppConfiguration config;
+    ReadConfigurationValues(settings, config);
+    const CPhotoCdSettings read = g_photoCdSettings;
+    SetPhotoCdSettings(saved);
+    EXPECT_EQ(read.m_draft, 0);
+    // Not configured: the program-wide value stays.
+    EXPECT_EQ(read.m_proof, 3);
+    EXPECT_EQ(config.photoCdProof, 3);
+    CloseFileSystem(table, manager);
+    CStorageFile::SetFileNameHook(nullptr, 0);
 }
 
 TEST_F(StartupStepsTest, RenamingGivesTheNewExtensionOrDropsADuplicate)

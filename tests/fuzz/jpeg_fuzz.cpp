@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CJpegDecoder decoder;
     if (decoder.Begin(&device) != ERRORCODE_None)
         return 0;
-    const jpeg::Header& header = decoder.Header();
+    const CJpegHeader& header = decoder.Header();
     // The codec's own work grows with the image: keep each run short.
     if (size_t(header.width) * header.height > (size_t(4) << 20))
         return 0;

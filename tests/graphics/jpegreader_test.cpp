@@ -36,10 +36,27 @@ Pixmap DecodeAll(const std::vector<uint8_t>& file, ERRORCODE* result)
     return p;
 }
 
+// Rows through our encoder, then decoded by the library's own tool; the file in *file.
+Pixmap EncodeAndDecodeWithTheTool(const CTestDirectory& dir, const std::vector<uint8_t>& rows, int width, int height,
+                                  int bytesPerPixel, std::vector<uint8_t>* file)
+{
+    CByteVectorDevice out;
+    CJpegEncoder encoder;
+    EXPECT_EQ(encoder.Begin(&out, width, height, bytesPerPixel), ERRORCODE_None);
+    EXPECT_EQ(encoder.WriteRows(rows.data(), height), ERRORCODE_None);
+    EXPECT_EQ(encoder.End(), ERRORCODE_None);
+    *file = out.Bytes();
+    WriteBytes(dir.File("w.jpg"), *file);
+    EXPECT_TRUE(RunTool("djpeg -pnm " + dir.File("w.jpg") + " > " + dir.File("w.pnm")));
+    return ReadPnm(dir.File("w.pnm"));
+}
+
 struct ToolCase {
     const char* name;
     int width, channels;
     const char* options;
+    int height = 37;
+    size_t comment = 0;  // bytes of a comment put before the frame header
 };
 
 void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
@@ -50,13 +67,23 @@ TEST_P(JpegFromTools, RowsEqualTheLibrarysOwnDecoding)
 {
     const ToolCase& c = GetParam();
     CTestDirectory dir("orv-jpeg");
-    WritePnm(dir.File("in.pnm"), MakePattern(c.width, 37, c.channels, 256));
-    ASSERT_TRUE(
-        RunTool("cd " + dir.Path() + " && cjpeg " + c.options + " in.pnm > out.jpg && djpeg -pnm out.jpg > ref.pnm"));
+    WritePnm(dir.File("in.pnm"), MakePattern(c.width, c.height, c.channels, 256));
+    ASSERT_TRUE(RunTool("cd " + dir.Path() + " && cjpeg " + c.options + " in.pnm > out.jpg"));
+    if (c.comment) {
+        WriteBytes(dir.File("comment.txt"), std::vector<uint8_t>(c.comment, 'c'));
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && wrjpgcom -cfile comment.txt out.jpg > with.jpg && mv with.jpg out.jpg"));
+    }
+    ASSERT_TRUE(RunTool("cd " + dir.Path() + " && djpeg -pnm out.jpg > ref.pnm"));
     ERRORCODE result;
     Pixmap ours = DecodeAll(ReadBytes(dir.File("out.jpg")), &result);
     ASSERT_EQ(result, ERRORCODE_None);
     Pixmap ref = ReadPnm(dir.File("ref.pnm"));
+    {
+        CByteVectorDevice device(ReadBytes(dir.File("out.jpg")));
+        CJpegDecoder decoder;
+        ASSERT_EQ(decoder.Begin(&device), ERRORCODE_None);
+        EXPECT_EQ(decoder.Header().progressive, std::strstr(c.options, "progressive") != nullptr);
+    }
     EXPECT_EQ(ours.width, ref.width);
     EXPECT_EQ(ours.channels, ref.channels);
     EXPECT_EQ(ours.bytes, ref.bytes);
@@ -78,7 +105,13 @@ INSTANTIATE_TEST_SUITE_P(Variants, JpegFromTools,
                                            ToolCase{"Progressive", 70, 3, "-progressive"},
                                            ToolCase{"GreyOddWidth", 101, 1, "-grayscale"},
                                            ToolCase{"Subsampled", 45, 3, "-sample 2x2 -optimize"},
-                                           ToolCase{"Restarts", 80, 3, "-restart 1"}),
+                                           ToolCase{"Restarts", 80, 3, "-restart 1"},
+                                           // Files many times the codec's queue, read through it piece by piece.
+                                           ToolCase{"LargeBaseline", 640, 3, "-quality 98", 400},
+                                           ToolCase{"LargeProgressive", 640, 3, "-progressive -quality 98", 400},
+                                           ToolCase{"LargeGreyRestarts", 1001, 1, "-restart 3", 300},
+                                           // The frame header far past the first queue of bytes.
+                                           ToolCase{"LongCommentFirst", 64, 3, "-quality 90", 37, 60000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegWriter, FilesReadBackByTheLibraryAndClose)
@@ -92,19 +125,16 @@ TEST(JpegWriter, FilesReadBackByTheLibraryAndClose)
             source.Row(y)[3 * x + 1] = static_cast<uint8_t>(y * 8);
             source.Row(y)[3 * x + 2] = static_cast<uint8_t>((x + y) * 3);
         }
-    std::vector<uint8_t> bgr = source.bytes;
-    for (size_t i = 0; i < bgr.size(); i += 3)
-        std::swap(bgr[i], bgr[i + 2]);
-    CByteVectorDevice out;
-    CJpegEncoder encoder;
-    ASSERT_EQ(encoder.Begin(&out, 50, 30, 3), ERRORCODE_None);
-    ASSERT_EQ(encoder.WriteRows(bgr.data(), 30), ERRORCODE_None);
-    ASSERT_EQ(encoder.End(), ERRORCODE_None);
-    WriteBytes(dir.File("w.jpg"), out.Bytes());
-    ASSERT_TRUE(RunTool("djpeg -pnm " + dir.File("w.jpg") + " > " + dir.File("ref.ppm")));
-    Pixmap ref = ReadPnm(dir.File("ref.ppm"));
+    // Rows padded to a multiple of four bytes: 150 to 152.
+    std::vector<uint8_t> bgr(152 * 30, 0xEE);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 50; ++x)
+            for (int k = 0; k < 3; ++k)
+                bgr[size_t(y) * 152 + 3 * x + k] = source.Row(y)[3 * x + 2 - k];
+    std::vector<uint8_t> file;
+    Pixmap ref = EncodeAndDecodeWithTheTool(dir, bgr, 50, 30, 3, &file);
     ERRORCODE result;
-    Pixmap ours = DecodeAll(out.Bytes(), &result);
+    Pixmap ours = DecodeAll(file, &result);
     ASSERT_EQ(result, ERRORCODE_None);
     EXPECT_EQ(ours.bytes, ref.bytes);
     // Lossy, but near the rows written.
@@ -112,6 +142,57 @@ TEST(JpegWriter, FilesReadBackByTheLibraryAndClose)
     for (size_t i = 0; i < source.bytes.size(); ++i)
         total += std::abs(int(source.bytes[i]) - int(ours.bytes[i]));
     EXPECT_LT(total / long(source.bytes.size()), 3);
+}
+
+TEST(JpegRequest, QueryTellsTypesAndTheEncoderWantsEveryRow)
+{
+    CTestDirectory dir("orv-jpeg");
+    WritePnm(dir.File("in.pgm"), MakePattern(101, 9, 1, 256));
+    ASSERT_TRUE(RunTool("cd " + dir.Path() + " && cjpeg in.pgm > s.jpg && cjpeg -progressive in.pgm > p.jpg"));
+    struct {
+        const char* file;
+        const char* type;
+    } const types[] = {{"s.jpg", "JPEG"}, {"p.jpg", "PJPG"}};
+    for (const auto& t : types) {
+        CByteVectorDevice device(ReadBytes(dir.File(t.file)));
+        CPicFileInput input(&device);
+        CPicRequest request;
+        request.SetInput(&input);
+        ASSERT_EQ(request.AllocateInputQueue(100), ERRORCODE_None);
+        ASSERT_EQ(request.FillInput(), ERRORCODE_None);
+        EXPECT_EQ(request.Query(), t.type) << t.file;
+        EXPECT_EQ(request.Block().header.width, 101);
+        EXPECT_EQ(request.Block().header.height, -9);  // top-down
+        EXPECT_EQ(request.Block().header.bitCount, 8);
+        // The query takes no bytes: the decoder's rows come from the same queue.
+        EXPECT_EQ(request.Block().input.read, request.Block().input.start);
+    }
+    // Not JPEG bytes, and a queue with no adapter to fill it.
+    CByteVectorDevice text(std::vector<uint8_t>(64, 'x'));
+    CPicFileInput input(&text);
+    CPicRequest request;
+    request.SetInput(&input);
+    ASSERT_EQ(request.AllocateInputQueue(0), ERRORCODE_None);
+    ASSERT_EQ(request.FillInput(), ERRORCODE_None);
+    EXPECT_EQ(request.Query(), "");
+    EXPECT_EQ(CPicFileInput(nullptr).Fill(&request.Block().input), CPicRequest::kNoInputQueue);
+
+    // Grey rows of 101 pixels are 104 bytes apart; an image ended before its last row is an
+    // error, not a short file.
+    std::vector<uint8_t> rows(104 * 9);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<uint8_t>(i % 104 < 101 ? i * 7 : 0);
+    std::vector<uint8_t> file;
+    Pixmap back = EncodeAndDecodeWithTheTool(dir, rows, 101, 9, 1, &file);
+    EXPECT_EQ(back.width, 101);
+    EXPECT_EQ(back.height, 9);
+    EXPECT_EQ(back.channels, 1);
+    CByteVectorDevice cut;
+    CJpegEncoder encoder;
+    ASSERT_EQ(encoder.Begin(&cut, 101, 9, 1), ERRORCODE_None);
+    ASSERT_EQ(encoder.WriteRows(rows.data(), 8), ERRORCODE_None);
+    EXPECT_EQ(encoder.End(), CPicRequest::kNoAdapter);
+    EXPECT_EQ(encoder.Begin(&cut, 0, 9, 1), jpeg::kBadImage);
 }
 
 TEST(JpegReader, ImportedFilesAndDamagedOnes)

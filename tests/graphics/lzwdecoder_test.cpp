@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/storage/support/failing_device.h"
@@ -196,6 +202,131 @@ TEST(LzwDecoder, FullGifTableKeepsTwelveBitCodesAndAddsNothing)
     EXPECT_EQ(result, ERRORCODE_None);
     EXPECT_EQ(last[0], 1);
     EXPECT_EQ(last[1], 2);
+}
+
+// A plain encoder over a map: what it writes must decode to its input. With clearWhenFull it
+// starts a new table before the codes would need thirteen bits, as TIFF writers do; without,
+// it stops adding entries to the full table, as a GIF writer may.
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& input, bool gif, bool clearWhenFull)
+{
+    CodeWriter w(gif, 8);
+    w.ClearCode();
+    std::map<std::pair<int, int>, int> table;
+    int next = 258;
+    int prefix = -1;
+    for (uint8_t b : input) {
+        if (prefix < 0) {
+            prefix = b;
+            continue;
+        }
+        auto found = table.find({prefix, b});
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        w.Code(prefix);
+        if (next < 4096)
+            table[{prefix, b}] = next++;
+        if (clearWhenFull && next == 4093) {
+            w.ClearCode();
+            table.clear();
+            next = 258;
+        }
+        prefix = b;
+    }
+    if (prefix >= 0)
+        w.Code(prefix);
+    return w.Finish();
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::vector<uint8_t> (*make)();
+    bool clearWhenFull;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> Noise(size_t size, uint32_t state, int spread)
+{
+    std::vector<uint8_t> out(size);
+    for (uint8_t& b : out) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>((state >> 24) % spread);
+    }
+    return out;
+}
+
+const RoundTripCase kRoundTrips[] = {
+    // Strings thousands of bytes long, one table: the window must grow well past a batch.
+    {"LongRun", [] { return std::vector<uint8_t>(1000000, 0x5A); }, true},
+    // Many tables, each started mid-batch, so the window is compacted under live entries.
+    {"NoiseManyTables", [] { return Noise(400000, 1, 256); }, true},
+    // A full table kept for the rest of the data: later output is referred to by nothing.
+    {"FullTableKept", [] { return Noise(300000, 2, 5); }, false},
+    // Runs and noise mixed, long and short strings next to each other.
+    {"RunsAndNoise",
+     [] {
+         std::vector<uint8_t> out;
+         for (int i = 0; i < 60; ++i) {
+             std::vector<uint8_t> noise = Noise(3000, static_cast<uint32_t>(i), 16);
+             out.insert(out.end(), noise.begin(), noise.end());
+             out.insert(out.end(), size_t(i) * 700, static_cast<uint8_t>(i));
+         }
+         return out;
+     },
+     true},
+};
+
+class LzwRoundTrip : public ::testing::TestWithParam<std::tuple<RoundTripCase, bool>> {};
+
+TEST_P(LzwRoundTrip, PiecesAndSkipsGiveBackTheInput)
+{
+    const auto& [c, gif] = GetParam();
+    const std::vector<uint8_t> input = c.make();
+    const std::vector<uint8_t> data = Encode(input, gif, c.clearWhenFull);
+    CByteVectorDevice device(data);
+    CLzwDecoder decoder(&device, 8, gif);
+    // Pieces from one byte to more than a batch, every third after a skip.
+    size_t at = 0;
+    for (uint32_t i = 0; at < input.size(); ++i) {
+        uint32_t skip = i % 3 == 2 ? (i * 7919u) % 50000u : 0;
+        uint32_t size = (i * 104729u) % 70000u + 1;
+        skip = static_cast<uint32_t>(std::min<size_t>(skip, input.size() - at));
+        size = static_cast<uint32_t>(std::min<size_t>(size, input.size() - at - skip));
+        std::vector<uint8_t> piece(size);
+        ASSERT_EQ(decoder.StripDecompressor(skip, piece.data(), size), ERRORCODE_None) << "at " << at;
+        at += skip;
+        ASSERT_TRUE(std::equal(piece.begin(), piece.end(), input.begin() + static_cast<std::ptrdiff_t>(at)))
+            << "at " << at;
+        at += size;
+    }
+    uint8_t past;
+    EXPECT_EQ(decoder.StripDecompressor(0, &past, 1), ERRORCODE_ShortRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, LzwRoundTrip, ::testing::Combine(::testing::ValuesIn(kRoundTrips), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Gif" : "Tiff");
+                         });
+
+TEST(LzwDecoder, ErrorFoundAheadWaitsForTheBytesBeforeIt)
+{
+    CodeWriter w(false, 8);
+    w.ClearCode();
+    for (char c : std::string("abcdef"))
+        w.Code(c);
+    w.Code(400);  // past the table
+    std::vector<uint8_t> data = w.Finish();
+    CByteVectorDevice device(data);
+    CLzwDecoder decoder(&device, 8, FALSE);
+    uint8_t part[6] = {};
+    ASSERT_EQ(decoder.StripDecompressor(0, part, 2), ERRORCODE_None);
+    ASSERT_EQ(decoder.StripDecompressor(1, part, 3), ERRORCODE_None);
+    EXPECT_EQ(std::string(part, part + 3), "def");
+    EXPECT_EQ(decoder.StripDecompressor(0, part, 1), ERRORCODE_BadChain);
+    EXPECT_EQ(decoder.StripDecompressor(0, nullptr, 0), ERRORCODE_BadChain);
 }
 
 TEST(LzwDecoder, CodeSizesOutsideOneToEightAreNotSetUp)

@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "graphics/graphicrecord.h"
 #include "pageobjects/graphicimportinfo.h"
+#include "platform/kernel/debug.h"
+#include "platform/kernel/debugtrace.h"
 #include "platform/kernel/module.h"
 #include "storage/documentdatabase.h"
 #include "tests/graphics/reader_support.h"
@@ -151,6 +155,62 @@ TEST(PcdReader, ProofIndexFallsBackToWhatThePackHolds)
     EXPECT_EQ(small->m_width, 192);  // only Base/16 there: index 0
     ReleaseRecord(full);
     ReleaseRecord(small);
+}
+
+// Each expected line, in this order, in the trace (other lines may come between).
+void ExpectLinesInOrder(const std::string& trace, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = trace.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << line << "\n" << trace;
+        at = found + line.size();
+    }
+}
+
+TEST(PcdReader, TraceLinesFollowTheSteps)
+{
+    CTestDirectory dir("orv-pcd");
+    const std::string path = dir.File("T.PCD");
+    WriteBytes(path, MakePack(2));
+    // Each import a file of its own: a file already in the document is not examined again.
+    WriteBytes(dir.File("U.PCD"), MakePack(2));
+    WriteBytes(dir.File("V.PCD"), MakePack(2));
+    PcdDocument doc;
+    const CPhotoCdSettings saved = g_photoCdSettings;
+    DebugOutputCapture capture;
+    SetDebugTraceSwitch(1);
+    CGraphicRecord* graphic = doc.Import(path);
+    const std::string opened = capture.Text();
+    capture.Clear();
+    // No index within 15 of 20 is in a pack of two.
+    SetPhotoCdSettings(CPhotoCdSettings{20, 20});
+    CGraphicRecord* none = doc.Import(dir.File("U.PCD"));
+    const std::string refused = capture.Text();
+    capture.Clear();
+    SetPhotoCdSettings(saved);
+    UnregisterBuiltinModule("PCDLIB.DLL");
+    g_photoCdLibrary.Unload();
+    CGraphicRecord* missing = doc.Import(dir.File("V.PCD"));
+    const std::string unloaded = capture.Text();
+    SetDebugTraceSwitch(0);
+    photocd::RegisterPhotoCdLibrary();
+    g_photoCdLibrary.Unload();
+
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->m_width, 384);  // Draft: index 1
+    ReleaseRecord(graphic);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(missing, nullptr);
+    ExpectLinesInOrder(opened, {"PCDHelper::init(\"", "OpenPCD...\r\n", "PCD.Open(\"" + path + "\")...\r\n",
+                                "Open(): IsValid...\r\n", "IsValid(): Enter...\r\n",
+                                "IsValid(): LoadLibrary(\"PCDLIB.DLL\")...\r\n", "IsValid(): GetEntryPoints()...\r\n",
+                                "IsValid(): Success()...\r\n", "Open(): m_PCDopen()...\r\n", "Opened '" + path + "'...\r\n",
+                                "ReadImageInfo...\r\n", "Got info for PCD file!\r\n", "Got count 1 with lRes 3.\r\n",
+                                "Got bound (0, 0, 384, 256)\r\n"});
+    EXPECT_EQ(opened.find("Got error"), std::string::npos);
+    ExpectLinesInOrder(refused, {"Got count 1 with lRes 3.\r\n", "Resolution not supported.\r\n", "*** Got error 3003 ***\r\n"});
+    ExpectLinesInOrder(unloaded, {"IsValid(): Enter...\r\n", "IsValid(): Failed()...\r\n", "*** Got error -1 ***\r\n"});
 }
 
 TEST(PcdReader, WithoutTheLibraryExaminingAnswersMinusOne)
