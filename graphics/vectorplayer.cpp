@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "graphics/graphicrecord.h"
+#include "pageobjects/patternbrush.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/muldiv.h"
 #include "platform/user/winuser.h"
 #include "storage/fixed.h"
@@ -26,6 +28,24 @@ BOOL IsBlackOrWhite(COLORREF c)
 int32_t RoundFixed(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 0x8000) >> 16); }
 
 int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -0x7FFF, 0x7FFF)); }
+
+// The 616-byte packed DIB of the palette brush: 8 x 8 pixels of 8 bits whose colours are
+// the palette's entries 0 to 255.
+std::vector<uint8_t> PatternTemplate()
+{
+    std::vector<uint8_t> block(PATTERN_DIB_SIZE, 0);
+    PutLE32(&block[0], 40);
+    PutLE32(&block[4], 8);
+    PutLE32(&block[8], 8);
+    PutLE16(&block[12], 1);
+    PutLE16(&block[14], 8);
+    PutLE32(&block[20], 64);
+    PutLE32(&block[32], 256);
+    PutLE32(&block[36], 256);
+    for (int i = 0; i < 256; ++i)
+        PutLE16(&block[40 + 2 * i], static_cast<uint16_t>(i));
+    return block;
+}
 
 }  // namespace
 
@@ -201,6 +221,8 @@ BOOL CVectorPlayer::AddDirtyRect(RECT box, int32_t penWidth)
     m_dirty_rect.right = std::max(m_dirty_rect.right, box.right);
     m_dirty_rect.bottom = std::max(m_dirty_rect.bottom, box.bottom);
     m_dirty = TRUE;
+    m_shape_rect = box;
+    OffsetRect(&m_shape_rect, m_visible_origin.x, m_visible_origin.y);
     return TRUE;
 }
 
@@ -210,6 +232,12 @@ HBRUSH CVectorPlayer::MakeBrush() const
         return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     if (m_black_white)
         return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    if (m_palette_device) {
+        // A palette device shows a colour between its entries as an ordered dither of them.
+        const COLORREF c = m_fill_color.resolved;
+        BuildDitheredBrushPattern(GetRValue(c), GetGValue(c), GetBValue(c), m_pattern.data() + PATTERN_PIXELS_OFFSET);
+        return CreateDIBPatternBrushPt(m_pattern.data(), DIB_PAL_COLORS);
+    }
     return CreateSolidBrush(m_fill_color.resolved);
 }
 
@@ -242,6 +270,10 @@ void DeleteMade(HGDIOBJ object)
 void CVectorPlayer::DrawShape(const std::function<void(HDC)>& fill, const std::function<void(HDC)>& outline,
                               BOOL hasFill, BOOL hasOutline, HBRUSH brush, HPEN pen)
 {
+    // Straight onto the device, each primitive is drawn between the context's hooks.
+    const BOOL hooked = !m_color_dc && m_draw_hook;
+    if (hooked)
+        m_draw_hook(0, m_shape_rect);
     HDC dcs[2] = {m_color_dc ? m_color_dc : m_target, m_mask_dc};
     for (int pass = 0; pass < 2; ++pass) {
         HDC dc = dcs[pass];
@@ -265,6 +297,8 @@ void CVectorPlayer::DrawShape(const std::function<void(HDC)>& fill, const std::f
         if (pass == 1)
             SetROP2(dc, oldRop);
     }
+    if (hooked)
+        m_draw_hook(1, m_shape_rect);
 }
 
 void CVectorPlayer::DrawPolygon(POINT* points, int32_t count)
@@ -437,8 +471,13 @@ void CVectorPlayer::FlushToDevice()
         const COLORREF oldText = SetTextColor(m_target, RGB(0, 0, 0));
         const COLORREF oldBk = SetBkColor(m_target, RGB(255, 255, 255));
         const int x = m_visible_origin.x + r.left, y = m_visible_origin.y + r.top;
+        const RECT device{x, y, x + r.right - r.left, y + r.bottom - r.top};
+        if (m_draw_hook)
+            m_draw_hook(0, device);
         BitBlt(m_target, x, y, r.right - r.left, r.bottom - r.top, m_mask_dc, r.left, r.top, SRCAND);
         BitBlt(m_target, x, y, r.right - r.left, r.bottom - r.top, m_color_dc, r.left, r.top, SRCPAINT);
+        if (m_draw_hook)
+            m_draw_hook(1, device);
         SetTextColor(m_target, oldText);
         SetBkColor(m_target, oldBk);
     }
@@ -527,6 +566,10 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
     m_black_white = request.blackAndWhite;
     m_correction = request.correction;
     m_check_abort = request.checkAbort;
+    m_draw_hook = request.drawHook;
+    m_palette_device = request.paletteDevice;
+    if (m_palette_device && m_pattern.empty())
+        m_pattern = PatternTemplate();
     m_target = request.dc;
     RECT visible;
     if (!request.dc || !IntersectRect(&visible, &request.visible, &request.box))
@@ -569,6 +612,11 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
     const int answer = RunElements(m_resume_position, request.timedTransfer);
     if (answer != 6)
         FlushToDevice();
+    if (answer == 1 && m_color_dc && m_mask_dc && request.storeBitmaps) {
+        // The bitmaps leave their DCs before anyone else reads them.
+        ReleaseOffscreen();
+        request.storeBitmaps(m_color_bitmap, m_mask_bitmap);
+    }
     VectorBandResult result = VectorBandResult::Complete;
     if (answer != 1) {
         if (request.noResume) {
@@ -579,6 +627,10 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
             int32_t position = m_resume_position;
             m_file.Tell(&position);
             m_resume_position = position;
+            // No file stays open while the drawing waits (a page may hold many); a file of
+            // its own opens again on the next seek, a view belongs to its parent.
+            if (!m_file.GetParent())
+                m_file.Close();
         }
     } else {
         m_resuming = FALSE;

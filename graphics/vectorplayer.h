@@ -42,6 +42,15 @@ struct VectorDrawRequest {
     BOOL noResume = FALSE;    // an interrupted drawing is an abort
     // 1 go on, 2 input waiting (interrupt), 6 cancel; none: always go on.
     std::function<int()> checkAbort;
+    // Called with phase 0 before and 1 after each piece drawn onto the device itself (a
+    // primitive drawn straight, or a transfer of the off-screen pair), over its device box.
+    std::function<void(int phase, const RECT& rect)> drawHook;
+    // The device is a palette device (8 bits, one plane): fills become dithered 8 x 8
+    // patterns of palette indexes.
+    BOOL paletteDevice = FALSE;
+    // A complete off-screen drawing hands its colour bitmap and mask (white where nothing
+    // was drawn) here; they stay the player's.
+    std::function<void(HBITMAP color, HBITMAP mask)> storeBitmaps;
 };
 
 enum class VectorBandResult { Complete, Interrupted, Aborted, Failed };
@@ -154,5 +163,9 @@ private:
     RECT m_dirty_rect{0x7FFF, 0x7FFF, -0x7FFF, -0x7FFF};
     std::vector<POINT> m_points;
     std::function<int()> m_check_abort;
+    std::function<void(int, const RECT&)> m_draw_hook;
+    BOOL m_palette_device = FALSE;
+    mutable std::vector<uint8_t> m_pattern;  // the 8 x 8 palette-index brush, a packed DIB
+    RECT m_shape_rect{};  // the device box of the primitive being drawn
     std::chrono::steady_clock::time_point m_last_transfer;
 };

@@ -11,6 +11,7 @@
 
 #include "graphics/graphicreader.h"
 #include "graphics/cgmplayer.h"
+#include "graphics/wmfpicture.h"
 #include "graphics/graphicrecord.h"
 #include "pageobjects/bmpfile.h"
 #include "pageobjects/objecttypes.h"
@@ -374,3 +375,100 @@ TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
 }
 
 }  // namespace
+
+namespace {
+
+Bytes SmallMetafile()
+{
+    return vectortest::PlaceableFile(RECT{0, 0, 200, 120}, 100, [](HDC dc) {
+        vectortest::Shape(dc, RGB(255, 0, 0), RGB(0, 0, 0), 4);
+        Rectangle(dc, 10, 10, 120, 80);
+        vectortest::Shape(dc, RGB(0, 0, 255), RGB(0, 0, 0), 2);
+        Ellipse(dc, 90, 40, 190, 110);
+        MoveToEx(dc, 5, 115, nullptr);
+        LineTo(dc, 195, 115);
+    });
+}
+
+}  // namespace
+
+// A metafile picture on the page draws what its player draws on the same box, an
+// interrupted drawing resumed from what it handed back draws the same, and a metafile from
+// the clipboard becomes a picture holding an embedded placeable copy.
+TEST_F(PictureDocument, AMetafilePictureDrawsResumesAndComesFromTheClipboard)
+{
+    const Bytes wmf = SmallMetafile();
+    const std::string path = dir.Make("small.wmf", wmf);
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    SIZE natural;
+    ASSERT_TRUE(picture->GetNaturalSize(&natural));
+    picture->SetUnrotatedRect(10, 10, 110, 70);
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    const std::vector<COLORREF> whole = PixelsOf(target, 120, 80);
+    EXPECT_EQ(At(30, 20), kRed);
+
+    DibTarget direct{120, 80, 24};
+    direct.Fill(WHITENESS);
+    {
+        CWmfPlayer player(path.c_str());
+        VectorDrawRequest request;
+        request.dc = direct.Hdc();
+        request.box = request.visible = RECT{10, 10, 110, 70};
+        request.offscreen = TRUE;
+        ASSERT_EQ(player.PlayMetafileBanded(request), VectorBandResult::Complete);
+    }
+    EXPECT_EQ(whole, PixelsOf(direct, 120, 80));
+
+    target.Fill(WHITENESS);
+    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
+    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
+    int passes = 1;
+    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
+        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
+        ++passes;
+    }
+    rc.SetAbortCallback(nullptr, nullptr);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_GT(passes, 5);
+    EXPECT_EQ(PixelsOf(target, 120, 80), whole);
+    picture->ReleaseReferences();
+
+    // From the clipboard: the box is the absolute extents, the resolution the mapping mode's.
+    const struct {
+        int16_t mode;
+        int16_t resolution;
+    } modes[] = {{MM_TEXT, 96}, {MM_LOMETRIC, 254}, {MM_HIMETRIC, 2540}, {MM_LOENGLISH, 100},
+                 {MM_HIENGLISH, 1000}, {MM_TWIPS, 1440}, {MM_ISOTROPIC, 2540}, {MM_ANISOTROPIC, 2540}, {42, 96}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        HDC mdc = CreateMetaFile(nullptr);
+        vectortest::Shape(mdc, RGB(0, 0, 255), RGB(0, 0, 255), 1);
+        Rectangle(mdc, 0, 0, 2000, 1500);
+        METAFILEPICT clip;
+        clip.mm = m.mode;
+        clip.xExt = 2000;
+        clip.yExt = -1500;
+        clip.hMF = CloseMetaFile(mdc);
+        CDocumentObject* object = nullptr;
+        ASSERT_EQ(CopyMetafileData("clip.wmf", db.get(), clip, &object), 0);
+        std::unique_ptr<CPictureObject> pasted(dynamic_cast<CPictureObject*>(object));
+        ASSERT_NE(pasted, nullptr);
+        DeleteMetaFile(clip.hMF);  // the picture holds a copy of its own
+        CGraphicRecord* record = pasted->LockGraphicRecord();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_graphic_kind, GRAPHIC_WMF);
+        EXPECT_EQ(record->m_width, 2000);
+        EXPECT_EQ(record->m_height, 1500);
+        EXPECT_EQ(record->m_x_resolution, m.resolution);
+        ReleaseRecord(record);
+        if (m.mode == MM_HIENGLISH) {
+            target.Fill(WHITENESS);
+            pasted->SetUnrotatedRect(20, 20, 60, 50);
+            ASSERT_EQ(pasted->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+            EXPECT_EQ(At(40, 35), kBlue);
+            EXPECT_EQ(At(70, 35), kWhite);
+        }
+        pasted->ReleaseReferences();
+    }
+}
