@@ -493,6 +493,13 @@ BOOL CVectorPlayer::MakeBitmaps(int32_t width, int32_t height)
         ReleaseOffscreen();
         return FALSE;
     }
+    if (m_palette_device) {
+        // The dithered brushes name palette entries: the device's palette, off-screen too.
+        const HPALETTE current = SelectPalette(m_target, HPALETTE(GetStockObject(DEFAULT_PALETTE).value), FALSE);
+        SelectPalette(m_target, current, FALSE);
+        if (current)
+            SelectPalette(m_color_dc, current, FALSE);
+    }
     BOOL fresh = FALSE;
     if (!m_color_bitmap) {
         m_color_bitmap = CreateCompatibleBitmap(m_target, width, height);
@@ -609,7 +616,14 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
         m_centre_x = static_cast<int32_t>((int64_t(m_output_x) * 65536 * 2 + int64_t(m_output_width1) * 65536) / 2);
         m_centre_y = static_cast<int32_t>((int64_t(m_output_y) * 65536 * 2 + int64_t(m_output_height1) * 65536) / 2);
     }
+    // Straight onto the device, nothing may land outside the part asked for (a band's
+    // neighbours are drawn by their own requests).
+    const int saved = m_color_dc ? 0 : SaveDC(m_target);
+    if (saved)
+        IntersectClipRect(m_target, visible.left, visible.top, visible.right, visible.bottom);
     const int answer = RunElements(m_resume_position, request.timedTransfer);
+    if (saved)
+        RestoreDC(m_target, saved);
     if (answer != 6)
         FlushToDevice();
     if (answer == 1 && m_color_dc && m_mask_dc && request.storeBitmaps) {
