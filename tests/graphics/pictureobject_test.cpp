@@ -11,6 +11,7 @@
 
 #include "graphics/graphicreader.h"
 #include "graphics/cgmplayer.h"
+#include "graphics/vectorpictures.h"
 #include "graphics/wmfpicture.h"
 #include "graphics/graphicrecord.h"
 #include "pageobjects/bmpfile.h"
@@ -471,4 +472,66 @@ TEST_F(PictureDocument, AMetafilePictureDrawsResumesAndComesFromTheClipboard)
         }
         pasted->ReleaseReferences();
     }
+}
+
+namespace {
+
+WORD CountHook(CRenderContext*, int phase, const RECT*, void* data)
+{
+    if (phase == 0)
+        ++*static_cast<int*>(data);
+    return 0;
+}
+
+}  // namespace
+
+// [Configuration] UseDDBs on (the default): a vector picture on the screen draws off-screen,
+// shows through one transfer, and hands its drawing to the picture's raster cache, which
+// then redraws it alone. Off: it draws straight, primitive by primitive between the hooks,
+// and keeps no cache. Both look the same.
+TEST_F(PictureDocument, VectorPicturesOnTheScreenFollowUseDDBsAndFillTheirCache)
+{
+    CTestDirectory temp{"orv-vectorcache"};
+    setenv("TMPDIR", temp.Path().c_str(), 1);
+    const std::string path = dir.File("sample.cgm");
+    const Bytes cgm = vectortest::SampleCgm();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(cgm.data()), static_cast<std::streamsize>(cgm.size()));
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 110, 70);
+    int hooks = 0;
+    ASSERT_EQ(rc.AddDrawHook(&CountHook, &hooks), 0);
+    std::vector<COLORREF> drawn[2];
+    int hookCalls[2] = {};
+    for (const BOOL use : {TRUE, FALSE}) {
+        SCOPED_TRACE(use ? "UseDDBs 1" : "UseDDBs 0");
+        SetVectorPicturesUseDDBs(use);
+        picture->FreeImageCache();
+        target.Fill(WHITENESS);
+        hooks = 0;
+        ASSERT_EQ(picture->BuildImageCache(nullptr, &rc), 0);
+        ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        drawn[use] = PixelsOf(target, 120, 80);
+        hookCalls[use] = hooks;
+        EXPECT_EQ(picture->HasImageCache(), use);
+        if (use) {
+            DibTarget again{120, 80, 24};
+            again.Fill(WHITENESS);
+            CRenderContext other;
+            other.m_hDC = again.Hdc();
+            other.m_resolutionX = other.m_resolutionY = 1800;
+            other.DetectRasterType(again.Hdc(), 0);
+            ASSERT_EQ(picture->DrawFromCache(picture->GetBounds(), &other), nullptr);
+            EXPECT_EQ(PixelsOf(again, 120, 80), drawn[use]);
+        }
+    }
+    SetVectorPicturesUseDDBs(TRUE);
+    rc.RemoveDrawHook(&CountHook);
+    EXPECT_EQ(drawn[0], drawn[1]);
+    EXPECT_EQ(hookCalls[1], 1);
+    EXPECT_GT(hookCalls[0], 1);  // one for each primitive
+    picture->FreeImageCache();
+    picture->ReleaseReferences();
+    unsetenv("TMPDIR");
 }
