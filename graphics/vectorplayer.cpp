@@ -99,15 +99,28 @@ void CVectorPlayer::ResetAttributes()
     }
 }
 
-void CVectorPlayer::SetupRecolor(COLORREF light, COLORREF dark)
+void VectorRecolor::Setup(COLORREF light, COLORREF darkColor)
 {
-    m_recolor = !(light == RGB(255, 255, 255) && dark == RGB(0, 0, 0));
+    active = !(light == RGB(255, 255, 255) && darkColor == RGB(0, 0, 0));
     const int lights[3] = {GetRValue(light), GetGValue(light), GetBValue(light)};
-    const int darks[3] = {GetRValue(dark), GetGValue(dark), GetBValue(dark)};
+    const int darks[3] = {GetRValue(darkColor), GetGValue(darkColor), GetBValue(darkColor)};
     for (int i = 0; i < 3; ++i) {
-        m_dark[i] = static_cast<int16_t>(darks[i]);
-        m_range[i] = static_cast<int16_t>(lights[i] - darks[i]);
+        dark[i] = static_cast<int16_t>(darks[i]);
+        range[i] = static_cast<int16_t>(lights[i] - darks[i]);
     }
+}
+
+COLORREF VectorRecolor::Apply(int red, int green, int blue, const uint8_t* correction) const
+{
+    int c[3] = {red, green, blue};
+    for (int i = 0; i < 3; ++i) {
+        if (active)
+            c[i] = dark[i] + MulDiv16(static_cast<SHORT>(c[i]), range[i], 255);
+        c[i] = std::clamp(c[i], 0, 255);
+        if (correction)
+            c[i] = correction[c[i]];
+    }
+    return RGB(c[0], c[1], c[2]);
 }
 
 void CVectorPlayer::ResolveColor(VectorColorCell* cell, uint16_t r, uint16_t g, uint16_t b)
@@ -115,15 +128,7 @@ void CVectorPlayer::ResolveColor(VectorColorCell* cell, uint16_t r, uint16_t g, 
     if (cell->red == r && cell->green == g && cell->blue == b)
         return;
     cell->red = r, cell->green = g, cell->blue = b;
-    int c[3] = {r & 0xFF, g & 0xFF, b & 0xFF};
-    for (int i = 0; i < 3; ++i) {
-        if (m_recolor)
-            c[i] = m_dark[i] + MulDiv16(static_cast<SHORT>(c[i]), m_range[i], 255);
-        c[i] = std::clamp(c[i], 0, 255);
-        if (m_correction)
-            c[i] = m_correction[c[i]];
-    }
-    cell->resolved = RGB(c[0], c[1], c[2]);
+    cell->resolved = m_recolor.Apply(r & 0xFF, g & 0xFF, b & 0xFF, m_correction);
 }
 
 void CVectorPlayer::SetVdcExtent(int16_t x1, int16_t y1, int16_t x2, int16_t y2)
@@ -585,7 +590,7 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
         m_picture_mirror_x = request.mirrorX;
         m_picture_mirror_y = request.mirrorY;
         m_swap_axes = request.swapAxes;
-        SetupRecolor(request.light, request.dark);
+        m_recolor.Setup(request.light, request.dark);
         m_resume_position = GetDataStart();
         ForceCell(&m_background_color, 255);
         SetBackgroundColor(255, 255, 255);

@@ -55,6 +55,17 @@ struct VectorDrawRequest {
 
 enum class VectorBandResult { Complete, Interrupted, Aborted, Failed };
 
+// A picture's recolouring: black becomes the dark colour and white the light one, channel by
+// channel; off when they are black and white.
+struct VectorRecolor {
+    BOOL active = FALSE;
+    int16_t dark[3] = {}, range[3] = {};
+    void Setup(COLORREF light, COLORREF darkColor);
+    // The channels (0-255) recoloured when active, then through the correction table when
+    // one is given.
+    COLORREF Apply(int red, int green, int blue, const uint8_t* correction) const;
+};
+
 class CVectorPlayer {
 public:
     // Plays the graphic's data (the record's file, refreshed); a failure shows as a failed
@@ -144,14 +155,12 @@ private:
     void FlushToDevice();
     BOOL MakeBitmaps(int32_t width, int32_t height);
     void ReleaseOffscreen();
-    void SetupRecolor(COLORREF light, COLORREF dark);
 
     BOOL m_resuming = FALSE;
     int32_t m_resume_position = 0;
     BOOL m_black_white = FALSE;
     const uint8_t* m_correction = nullptr;
-    BOOL m_recolor = FALSE;
-    int16_t m_dark[3] = {}, m_range[3] = {};
+    VectorRecolor m_recolor;
     HDC m_target = nullptr;
     POINT m_offset{};  // added to rounded box positions
     POINT m_visible_origin{};  // visible part's device top-left

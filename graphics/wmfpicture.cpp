@@ -14,7 +14,6 @@
 #include "platform/kernel/memory.h"
 #include "platform/user/winuser.h"
 #include "storage/documentdatabase.h"
-#include "storage/fixed.h"
 #include "storage/memorystoragefile.h"
 
 namespace {
@@ -83,7 +82,7 @@ bool BlitHasSource(WORD function, size_t params)
     return params > n;
 }
 
-int16_t MulDiv16Safe(int v, int numerator, int denominator)
+int16_t Scaled(int v, int numerator, int denominator)
 {
     return static_cast<int16_t>(denominator ? MulDiv(v, numerator, denominator) : v);
 }
@@ -254,32 +253,14 @@ ERRORCODE CWmfPlayer::LoadMetafile()
     return ERRORCODE_None;
 }
 
-void CWmfPlayer::SetupRecolor(COLORREF light, COLORREF dark)
-{
-    m_recolor = !(light == RGB(255, 255, 255) && dark == RGB(0, 0, 0));
-    const int lights[3] = {GetRValue(light), GetGValue(light), GetBValue(light)};
-    const int darks[3] = {GetRValue(dark), GetGValue(dark), GetBValue(dark)};
-    for (int i = 0; i < 3; ++i) {
-        m_dark[i] = static_cast<int16_t>(darks[i]);
-        m_range[i] = static_cast<int16_t>(lights[i] - darks[i]);
-    }
-}
-
 COLORREF CWmfPlayer::MapMetafileColor(COLORREF color) const
 {
     if ((color >> 24) == 1)
         return color;  // a palette index
     const uint8_t* correction = m_request ? m_request->correction : nullptr;
-    if (!m_recolor && !correction)
+    if (!m_recolor.active && !correction)
         return color;
-    int c[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
-    for (int i = 0; i < 3; ++i) {
-        if (m_recolor)
-            c[i] = std::clamp(m_dark[i] + MulDiv16(static_cast<SHORT>(c[i]), m_range[i], 255), 0, 255);
-        if (correction)
-            c[i] = correction[c[i]];
-    }
-    return RGB(c[0], c[1], c[2]);
+    return m_recolor.Apply(GetRValue(color), GetGValue(color), GetBValue(color), correction);
 }
 
 BOOL CWmfPlayer::MakeBitmaps(int32_t width, int32_t height)
@@ -388,7 +369,7 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
         return VectorBandResult::Failed;
     m_request = &request;
     m_black_white = request.blackAndWhite;
-    SetupRecolor(request.light, request.dark);
+    m_recolor.Setup(request.light, request.dark);
     m_visible = visible;
 
     if (request.offscreen) {
@@ -645,8 +626,8 @@ int CWmfPlayer::OnRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, int ob
             if (n >= 2)
                 for (HDC dc : {hdc, m_mask_dc})
                     if (dc)
-                        OffsetWindowOrgEx(dc, MulDiv16Safe(int16_t(p[1]), m_scale[0], m_scale[1]),
-                                          MulDiv16Safe(int16_t(p[0]), m_scale[2], m_scale[3]), nullptr);
+                        OffsetWindowOrgEx(dc, Scaled(int16_t(p[1]), m_scale[0], m_scale[1]),
+                                          Scaled(int16_t(p[0]), m_scale[2], m_scale[3]), nullptr);
             played = false, mask = false;
             break;
         case META_SELECTPALETTE:
@@ -663,8 +644,8 @@ int CWmfPlayer::OnRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, int ob
                 PutColor(patched(), 1, m_black_white ? RGB(255, 255, 255) : MapMetafileColor(ColorAt(p, 1)));
             break;
         case META_SCALEVIEWPORTEXT:
-            m_origin_offset.x = MulDiv16Safe(m_origin_offset.x, m_scale[0], m_scale[1]);
-            m_origin_offset.y = MulDiv16Safe(m_origin_offset.y, m_scale[2], m_scale[3]);
+            m_origin_offset.x = Scaled(m_origin_offset.x, m_scale[0], m_scale[1]);
+            m_origin_offset.y = Scaled(m_origin_offset.y, m_scale[2], m_scale[3]);
             break;
         case META_INTERSECTCLIPRECT:
             // Parameters bottom, right, top, left.

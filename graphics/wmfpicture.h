@@ -75,7 +75,6 @@ private:
     void Flush(BOOL resetMapping);
     BOOL MakeBitmaps(int32_t width, int32_t height);
     void ReleaseOffscreen();
-    void SetupRecolor(COLORREF light, COLORREF dark);
 
     CBufferedStorageFile m_file;
     ERRORCODE m_open_error = ERRORCODE_None;
@@ -101,8 +100,7 @@ private:
 
     std::chrono::steady_clock::time_point m_last_transfer;
     BOOL m_dirty = FALSE;
-    BOOL m_recolor = FALSE;
-    int16_t m_dark[3] = {}, m_range[3] = {};
+    VectorRecolor m_recolor;
     POINT m_origin_offset{};
     std::vector<POINT> m_offset_stack;
     int32_t m_scale[4] = {1, 1, 1, 1};  // x numerator, x denominator, y numerator, y denominator

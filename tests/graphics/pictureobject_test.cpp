@@ -316,6 +316,22 @@ TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
 
 namespace {
 
+// Draws with input waiting at every record, going on with what each call hands back until
+// the drawing completes; the number of calls.
+int DrawWithInputWaiting(CPictureObject* picture, CRenderContext& rc)
+{
+    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
+    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
+    int passes = 1;
+    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
+        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
+        ++passes;
+    }
+    rc.SetAbortCallback(nullptr, nullptr);
+    EXPECT_EQ(result, nullptr);
+    return passes;
+}
+
 std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
 {
     std::vector<COLORREF> pixels;
@@ -361,16 +377,7 @@ TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
 
     // Input waiting at every record: each call hands back the drawing to go on with.
     target.Fill(WHITENESS);
-    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
-    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
-    int passes = 1;
-    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
-        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
-        ++passes;
-    }
-    rc.SetAbortCallback(nullptr, nullptr);
-    EXPECT_EQ(result, nullptr);
-    EXPECT_GT(passes, 5);
+    EXPECT_GT(DrawWithInputWaiting(picture.get(), rc), 5);
     EXPECT_EQ(PixelsOf(target, 120, 80), whole);
     picture->ReleaseReferences();
 }
@@ -422,16 +429,7 @@ TEST_F(PictureDocument, AMetafilePictureDrawsResumesAndComesFromTheClipboard)
     EXPECT_EQ(whole, PixelsOf(direct, 120, 80));
 
     target.Fill(WHITENESS);
-    rc.SetAbortCallback([](void*) -> BOOL { return TRUE; }, nullptr);
-    CRenderResult* result = picture->Draw(&rc, nullptr, nullptr, nullptr, 0);
-    int passes = 1;
-    while (result && !IsRenderErrorRecord(result) && passes < 1000) {
-        result = picture->Draw(&rc, nullptr, nullptr, result, 0);
-        ++passes;
-    }
-    rc.SetAbortCallback(nullptr, nullptr);
-    EXPECT_EQ(result, nullptr);
-    EXPECT_GT(passes, 5);
+    EXPECT_GT(DrawWithInputWaiting(picture.get(), rc), 5);
     EXPECT_EQ(PixelsOf(target, 120, 80), whole);
     picture->ReleaseReferences();
 
