@@ -31,7 +31,8 @@ using namespace vectortest;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // 400 x 300 units: window origin and extent records, a rectangle, an ellipse, a polygon
-// moved by an offset window origin inside a saved state, a rounded rectangle and a line path.
+// moved by an offset window origin inside a saved state, a rounded rectangle, a line path and
+// a rectangle after the window extent is halved.
 Bytes SampleWmf()
 {
     return PlaceableFile(RECT{0, 0, 400, 300}, 100, [](HDC dc) {
@@ -59,6 +60,10 @@ Bytes SampleWmf()
         MoveToEx(dc, 200, 10, nullptr);
         LineTo(dc, 200, 150);
         LineTo(dc, 260, 150);
+        // A window half the size: what follows draws twice as large.
+        SetWindowExtEx(dc, 200, 150, nullptr);
+        Shape(dc, RGB(0, 255, 255), RGB(0, 0, 0), 1);
+        Rectangle(dc, 10, 125, 40, 145);
         SelectObject(dc, GetStockObject(WHITE_BRUSH));
         SelectObject(dc, GetStockObject(BLACK_PEN));
     });
@@ -211,6 +216,7 @@ TEST(WmfDraw, OffscreenIsTransparentAndBandsAgree)
     ASSERT_EQ(player.PlayMetafileBanded(whole.request), VectorBandResult::Complete);
     EXPECT_EQ(whole.dib.Pixel(50, 30), RGB(255, 0, 0));
     EXPECT_EQ(whole.dib.Pixel(150, 40), RGB(0, 0, 255));
+    EXPECT_EQ(whole.dib.Pixel(25, 135), RGB(0, 255, 255));  // (10, 125) at twice the scale
 
     const std::string one = dir.Make("one.wmf", PlaceableFile(RECT{0, 0, 40, 30}, 100, [](HDC dc) {
         Shape(dc, RGB(255, 0, 0), RGB(255, 0, 0), 1);
@@ -325,7 +331,8 @@ TEST(WmfDraw, ColoursAreRecolouredAndBlackAndWhite)
 }
 
 // The sample through wmf2svg and rsvg-convert: the same picture within a small tolerance at
-// the edges.
+// the edges, leaving out the one record the other renderer does not follow (a window extent
+// set again in the middle of the picture).
 TEST(WmfDraw, MatchesAnIndependentRenderer)
 {
     if (FindTool("wmf2svg").empty() || FindTool("rsvg-convert").empty())
@@ -365,6 +372,10 @@ TEST(WmfDraw, MatchesAnIndependentRenderer)
             const uint8_t* p = at(x, y);
             coloured += !(p[0] > 240 && p[1] > 240 && p[2] > 240);
             if (edge(x, y))
+                continue;
+            // The rectangle drawn after the window extent changes: the other renderer keeps
+            // the first extent and draws it at half the size (at 5..20, 62..72).
+            if ((x >= 3 && x <= 42 && y >= 60 && y <= 74) || (x >= 8 && x <= 42 && y >= 123 && y <= 148))
                 continue;
             ++compared;
             bool match = false;
