@@ -117,8 +117,14 @@ CRenderResult* DrawVectorPicture(CPictureObject* picture, CGraphicRecord* record
         return kept;
     }
     case VectorBandResult::Aborted: return SetRenderError(nullptr, 2, 0);
-    default: return SetRenderError(nullptr, 1, 0);
+    default: break;
     }
+    // Data that cannot be read at all (as against bytes of the wrong form): the record learns
+    // its file is missing, and the drawing starts again with the placeholder.
+    const ERRORCODE e = metafile ? metafile->LoadError() : player->FileError();
+    if (e != ERRORCODE_None && e != ERRORCODE_TypeOutOfRange && e != ERRORCODE_OutOfMemory)
+        return record->LocateMissingGraphic(picture);
+    return SetRenderError(nullptr, 1, 0);
 }
 
 }  // namespace

@@ -595,7 +595,8 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
         ForceCell(&m_background_color, 255);
         SetBackgroundColor(255, 255, 255);
     }
-    if (m_open_error != ERRORCODE_None || Rewind() != ERRORCODE_None)
+    m_file_error = m_open_error != ERRORCODE_None ? m_open_error : Rewind();
+    if (m_file_error != ERRORCODE_None)
         return VectorBandResult::Failed;
     const int32_t boxWidth = request.box.right - request.box.left, boxHeight = request.box.bottom - request.box.top;
     m_visible_origin = POINT{visible.left, visible.top};

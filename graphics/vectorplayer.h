@@ -92,6 +92,8 @@ public:
     // Plays records from start until the end or an abort answer (2, 6); 1 when complete.
     int RunElements(int32_t start, BOOL timedTransfer);
     BOOL IsResuming() const { return m_resuming; }
+    // Why the data could not be opened or rewound for the last drawing; 0 when it could.
+    ERRORCODE FileError() const { return m_file_error; }
     int32_t GetResumePosition() const { return m_resume_position; }
 
     // Attributes.
@@ -157,6 +159,7 @@ private:
     void ReleaseOffscreen();
 
     BOOL m_resuming = FALSE;
+    ERRORCODE m_file_error = ERRORCODE_None;
     int32_t m_resume_position = 0;
     BOOL m_black_white = FALSE;
     const uint8_t* m_correction = nullptr;

@@ -365,7 +365,7 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
     RECT visible;
     if (!IntersectRect(&visible, &request.visible, &request.box))
         return VectorBandResult::Complete;
-    if (LoadMetafile() != ERRORCODE_None)
+    if ((m_load_error = LoadMetafile()) != ERRORCODE_None)
         return VectorBandResult::Failed;
     m_request = &request;
     m_black_white = request.blackAndWhite;

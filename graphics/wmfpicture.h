@@ -63,6 +63,7 @@ public:
 
     const PlaceableHeader& Header() const { return m_header; }
     int32_t RecordsPlayed() const { return m_played; }
+    // Why the last drawing could not load the metafile; 0 when it could.
     ERRORCODE LoadError() const { return m_load_error; }
 
 private:

@@ -533,3 +533,28 @@ TEST_F(PictureDocument, VectorPicturesOnTheScreenFollowUseDDBsAndFillTheirCache)
     picture->ReleaseReferences();
     unsetenv("TMPDIR");
 }
+
+// A vector picture whose file has gone is drawn as the question mark, as other pictures are,
+// and its record no longer counts as examined.
+TEST_F(PictureDocument, AVectorPictureWhoseFileIsGoneDrawsTheQuestionMark)
+{
+    const Bytes cgm = vectortest::SampleCgm();
+    for (const auto& [name, bytes] : {std::pair{"gone.cgm", cgm}, std::pair{"gone.wpg", vectortest::SampleWpg()},
+                                      std::pair{"gone.wmf", SmallMetafile()}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Make(name, bytes);
+        std::unique_ptr<CPictureObject> missing = Import(path);
+        ASSERT_NE(missing, nullptr);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        missing->SetUnrotatedRect(0, 0, 64, 64);
+        target.Fill(WHITENESS);
+        EXPECT_EQ(missing->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(At(x, 0), x % 8 >= 2 && x % 8 <= 5 ? kWhite : RGB(0, 0, 0)) << x;
+        CGraphicRecord* record = missing->LockGraphicRecord();
+        ASSERT_NE(record, nullptr);
+        EXPECT_NE(record->m_state, GRAPHIC_STATE_EXAMINED);
+        ReleaseRecordReadOnly(record);
+        missing->ReleaseReferences();
+    }
+}
