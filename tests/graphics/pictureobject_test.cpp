@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -489,7 +490,10 @@ WORD CountHook(CRenderContext*, int phase, const RECT*, void* data)
 // and keeps no cache. Both look the same.
 TEST_F(PictureDocument, VectorPicturesOnTheScreenFollowUseDDBsAndFillTheirCache)
 {
+    // The cache's temporary file goes into a directory of the test's own.
     CTestDirectory temp{"orv-vectorcache"};
+    const char* previous = std::getenv("TMPDIR");
+    const std::string before = previous ? previous : "";
     setenv("TMPDIR", temp.Path().c_str(), 1);
     const std::string path = dir.File("sample.cgm");
     const Bytes cgm = vectortest::SampleCgm();
@@ -531,7 +535,10 @@ TEST_F(PictureDocument, VectorPicturesOnTheScreenFollowUseDDBsAndFillTheirCache)
     EXPECT_GT(hookCalls[0], 1);  // one for each primitive
     picture->FreeImageCache();
     picture->ReleaseReferences();
-    unsetenv("TMPDIR");
+    if (previous)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 // A vector picture whose file has gone is drawn as the question mark, as other pictures are,

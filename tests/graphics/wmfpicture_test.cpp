@@ -391,3 +391,54 @@ TEST(WmfDraw, MatchesAnIndependentRenderer)
     EXPECT_GT(compared, 200 * 150 * 3 / 4);
     EXPECT_LT(differing, compared / 200) << differing << " of " << compared << " pixels differ beyond the edges";
 }
+
+// A picture of palette indexes on a palette device shows the device palette's colours behind
+// those indexes, straight and off-screen; a copied picture covers its whole destination,
+// whatever colours it holds.
+TEST(WmfDraw, PaletteIndexPicturesShowTheDevicePalette)
+{
+    CTestDirectory dir;
+    const std::string path = dir.Make("p.wmf", PlaceableFile(RECT{0, 0, 40, 10}, 100, [](HDC dc) {
+        struct {
+            BITMAPINFOHEADER header;
+            WORD indexes[4];
+        } info{};
+        info.header.biSize = 40;
+        info.header.biWidth = 4;
+        info.header.biHeight = 1;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = 8;
+        info.header.biClrUsed = 4;
+        for (WORD i = 0; i < 4; ++i)
+            info.indexes[i] = static_cast<WORD>(3 - i);
+        const uint8_t bits[4] = {0, 1, 2, 3};
+        StretchDIBits(dc, 0, 0, 40, 10, 0, 0, 4, 1, bits, reinterpret_cast<const BITMAPINFO*>(&info), DIB_PAL_COLORS,
+                      SRCCOPY);
+    }));
+    struct {
+        LOGPALETTE lp;
+        PALETTEENTRY more[3];
+    } pal{};
+    pal.lp.palVersion = 0x300;
+    pal.lp.palNumEntries = 4;
+    const COLORREF colours[4] = {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+    PALETTEENTRY* entries = pal.lp.palPalEntry;  // the table runs on into the struct's tail
+    for (int i = 0; i < 4; ++i)
+        entries[i] = PALETTEENTRY{GetRValue(colours[i]), GetGValue(colours[i]), GetBValue(colours[i]), 0};
+    HPALETTE palette = CreatePalette(&pal.lp);
+    for (const BOOL offscreen : {TRUE, FALSE}) {
+        SCOPED_TRACE(offscreen ? "off-screen" : "straight");
+        Target t(40, 10, offscreen);
+        t.dib.Fill(BLACKNESS);
+        const HPALETTE old = SelectPalette(t.dib.Hdc(), palette, FALSE);
+        t.request.paletteDevice = TRUE;
+        CWmfPlayer player(path.c_str());
+        ASSERT_EQ(player.PlayMetafileBanded(t.request), VectorBandResult::Complete);
+        SelectPalette(t.dib.Hdc(), old, FALSE);
+        // Pixel i of the picture holds entry 3 - i of the table, that is palette entry 3 - i;
+        // the white one is drawn too.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(t.dib.Pixel(i * 10 + 5, 5), colours[3 - i]) << i;
+    }
+    DeleteObject(palette);
+}
