@@ -1,7 +1,7 @@
 // A large vector picture on a letter page (8.5 x 11 in) at 300 dpi, a 24-bit DIB context of
 // 2550 x 3300: 30000 CGM elements (filled and edged polygons and rectangles, polylines,
-// circles) and the same count of WPG records, written by the test writers from a fixed
-// seed. Each run draws the whole picture once, straight onto the page or through the
+// circles), the same count of WPG records and of metafile records (recorded through the
+// drawing library's metafile context), written by the test writers from a fixed seed. Each run draws the whole picture once, straight onto the page or through the
 // off-screen colour+mask pair; the time per iteration is the time per page.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "graphics/cgmplayer.h"
+#include "graphics/wmfpicture.h"
 #include "graphics/wpgplayer.h"
 #include "tests/graphics/vectorwriters.h"
 #include "tests/pageobjects/dibtarget.h"
@@ -63,15 +64,43 @@ Bytes LargeWpg()
     return w.out;
 }
 
+Bytes LargeWmf()
+{
+    std::mt19937 random(7);
+    return PlaceableFile(RECT{0, 0, 8500, 11000}, 1000, [&](HDC dc) {
+        for (int i = 0; i < kElements; ++i) {
+            const int x = static_cast<int>(random() % 8000), y = static_cast<int>(random() % 10500);
+            const int s = 20 + static_cast<int>(random() % 400);
+            if (i % 16 == 0)
+                Shape(dc, RGB(random() % 256, random() % 256, random() % 256), RGB(0, 0, 0), 1 + int(random() % 12));
+            switch (i % 4) {
+            case 0: {
+                const POINT p[3] = {{x, y}, {x + s, y}, {x + s / 2, y + s}};
+                Polygon(dc, p, 3);
+                break;
+            }
+            case 1: Rectangle(dc, x, y, x + s, y + s / 2); break;
+            case 2: {
+                const POINT p[3] = {{x, y}, {x + s, y + s}, {x + 2 * s, y}};
+                Polyline(dc, p, 3);
+                break;
+            }
+            default: Ellipse(dc, x - s / 2, y - s / 2, x + s / 2, y + s / 2); break;
+            }
+        }
+    });
+}
+
 struct Page {
-    std::string dir, cgm, wpg;
+    std::string dir, cgm, wpg, wmf;
     Page()
     {
         char pattern[] = "/tmp/orv-vector-bench-XXXXXX";
         dir = mkdtemp(pattern);
         cgm = dir + "/large.cgm";
         wpg = dir + "/large.wpg";
-        for (auto [path, bytes] : {std::pair{cgm, LargeCgm()}, std::pair{wpg, LargeWpg()}}) {
+        wmf = dir + "/large.wmf";
+        for (auto [path, bytes] : {std::pair{cgm, LargeCgm()}, std::pair{wpg, LargeWpg()}, std::pair{wmf, LargeWmf()}}) {
             FILE* f = std::fopen(path.c_str(), "wb");
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
@@ -80,7 +109,9 @@ struct Page {
     ~Page() { std::filesystem::remove_all(dir); }
 };
 
-void Draw(benchmark::State& state, bool wpg)
+enum class Kind { Cgm, Wpg, Wmf };
+
+void Draw(benchmark::State& state, Kind kind)
 {
     static Page page;
     DibTarget target(kPageWidth, kPageHeight, 24);
@@ -92,7 +123,10 @@ void Draw(benchmark::State& state, bool wpg)
         state.PauseTiming();
         target.Fill(WHITENESS);
         state.ResumeTiming();
-        if (wpg) {
+        if (kind == Kind::Wmf) {
+            CWmfPlayer player(page.wmf.c_str());
+            benchmark::DoNotOptimize(player.PlayMetafileBanded(request));
+        } else if (kind == Kind::Wpg) {
             CWpgPlayer player(page.wpg.c_str(), CWpgPlayer::DRAW);
             benchmark::DoNotOptimize(player.RenderVectorBand(request, FALSE));
         } else {
@@ -103,12 +137,14 @@ void Draw(benchmark::State& state, bool wpg)
     state.SetLabel(request.offscreen ? "offscreen" : "straight");
 }
 
-void BM_CgmPage(benchmark::State& state) { Draw(state, false); }
-void BM_WpgPage(benchmark::State& state) { Draw(state, true); }
+void BM_CgmPage(benchmark::State& state) { Draw(state, Kind::Cgm); }
+void BM_WpgPage(benchmark::State& state) { Draw(state, Kind::Wpg); }
+void BM_WmfPage(benchmark::State& state) { Draw(state, Kind::Wmf); }
 
 }  // namespace
 
 BENCHMARK(BM_CgmPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WpgPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WmfPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "graphics/pcxreader.h"
 #include "graphics/psdreader.h"
 #include "graphics/tiffreader.h"
+#include "graphics/wmfpicture.h"
 #include "graphics/wpgplayer.h"
 
 void RegisterGraphicReaders()
@@ -23,4 +24,5 @@ void RegisterGraphicReaders()
     RegisterPcdGraphics();
     RegisterCgmGraphics();
     RegisterWpgGraphics();
+    RegisterWmfGraphics();
 }

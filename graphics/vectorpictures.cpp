@@ -6,18 +6,22 @@
 
 #include "graphics/cgmplayer.h"
 #include "graphics/graphicrecord.h"
+#include "graphics/imagecache.h"
 #include "graphics/pictureobject.h"
+#include "graphics/wmfpicture.h"
 #include "graphics/wpgplayer.h"
 #include "pageobjects/rendercontext.h"
 #include "storage/color.h"
 
 namespace {
 
+BOOL g_use_ddbs = TRUE;
+
 // A drawing stopped between two records: the player that goes on with it.
 class CVectorContinuation : public CRenderResult {
 public:
-    explicit CVectorContinuation(std::unique_ptr<CVectorPlayer> player) : m_player(std::move(player)) {}
     std::unique_ptr<CVectorPlayer> m_player;
+    std::unique_ptr<CWmfPlayer> m_metafile;
 };
 
 std::unique_ptr<CVectorPlayer> MakePlayer(CGraphicRecord* record)
@@ -47,29 +51,37 @@ CRenderResult* DrawVectorPicture(CPictureObject* picture, CGraphicRecord* record
                                  const RECT& device, CRenderResult* continuation)
 {
     std::unique_ptr<CVectorPlayer> player;
+    std::unique_ptr<CWmfPlayer> metafile;
     BOOL resume = FALSE;
     if (auto* kept = dynamic_cast<CVectorContinuation*>(continuation)) {
         player = std::move(kept->m_player);
+        metafile = std::move(kept->m_metafile);
         resume = player != nullptr;
     }
     DeleteRenderResult(continuation);
-    if (!player)
+    const BOOL isMetafile = record->m_graphic_kind == GRAPHIC_WMF;
+    if (isMetafile && !metafile)
+        metafile.reset(new (std::nothrow) CWmfPlayer(record));
+    else if (!isMetafile && !player)
         player = MakePlayer(record);
-    if (!player)
+    if (!player && !metafile)
         return SetRenderError(nullptr, 1, 0);
 
-    const PictureRenderSettings s = picture->Settings();
+    PictureRenderSettings s = picture->Settings();
+    s.fillCache = s.cache && s.cache->IsOpen() && context->m_fillImageCaches;
     VectorDrawRequest request;
     request.dc = context->m_hDC;
-    request.box = ToDevice(context, s.bounds);
+    // Metafiles are not turned: they fill the upright rectangle.
+    request.box = ToDevice(context, isMetafile ? s.upright : s.bounds);
     request.visible = device;
     // Screens get the off-screen pair (the picture shows what lies beneath it where it draws
-    // nothing); printers and bitmaps are drawn on straight.
-    request.offscreen = context->m_noOverlay == 0;
+    // nothing) unless the configuration asks for straight drawing; printers and bitmaps are
+    // drawn on straight.
+    request.offscreen = context->m_noOverlay == 0 && g_use_ddbs;
     request.timedTransfer = request.offscreen;
     request.mirrorX = (s.flags & OBJECT_FLIP_H) != 0;
     request.mirrorY = (s.flags & OBJECT_FLIP_V) != 0;
-    if (std::isfinite(s.angle) && s.angle != 0.0) {
+    if (!isMetafile && std::isfinite(s.angle) && s.angle != 0.0) {
         request.rotation = s.angle;
         const RECT upright = ToDevice(context, s.upright);
         request.unrotated = SIZE{upright.right - upright.left, upright.bottom - upright.top};
@@ -77,17 +89,47 @@ CRenderResult* DrawVectorPicture(CPictureObject* picture, CGraphicRecord* record
     // Recolouring maps the picture's black to its colour and white to its background.
     request.dark = ColorToRgb(static_cast<DWORD>(picture->m_picture.m_color));
     request.light = ColorToRgb(static_cast<DWORD>(picture->m_picture.m_background));
+    if (context->m_outlineGamma != 1000 && context->m_pOutlineGammaTable)
+        request.correction = context->m_pOutlineGammaTable;
+    request.paletteDevice = context->m_rasterType == RASTER_PALETTE;
     request.noResume = !s.resumable;
     request.checkAbort = [context] { return context->CheckAbort() ? 2 : 1; };
-
-    switch (player->RenderVectorBand(request, resume)) {
-    case VectorBandResult::Complete: return nullptr;
-    case VectorBandResult::Interrupted: return new (std::nothrow) CVectorContinuation(std::move(player));
-    case VectorBandResult::Aborted: return SetRenderError(nullptr, 2, 0);
-    default: return SetRenderError(nullptr, 1, 0);
+    request.drawHook = [context](int phase, const RECT& rect) { context->CallDrawHooks(phase, &rect); };
+    if (s.fillCache) {
+        if (request.offscreen) {
+            CImageCache* cache = s.cache;
+            request.storeBitmaps = [cache](HBITMAP color, HBITMAP mask) { cache->StoreBitmap(color, mask, TRUE); };
+        } else {
+            // Drawn straight, the picture leaves nothing the cache could keep.
+            picture->FreeImageCache();
+        }
     }
+
+    const VectorBandResult result =
+        metafile ? metafile->PlayMetafileBanded(request) : player->RenderVectorBand(request, resume);
+    switch (result) {
+    case VectorBandResult::Complete: return nullptr;
+    case VectorBandResult::Interrupted: {
+        auto* kept = new (std::nothrow) CVectorContinuation;
+        if (!kept)
+            return SetRenderError(nullptr, 1, 0);
+        kept->m_player = std::move(player);
+        kept->m_metafile = std::move(metafile);
+        return kept;
+    }
+    case VectorBandResult::Aborted: return SetRenderError(nullptr, 2, 0);
+    default: break;
+    }
+    // Data that cannot be read at all (as against bytes of the wrong form): the record learns
+    // its file is missing, and the drawing starts again with the placeholder.
+    const ERRORCODE e = metafile ? metafile->LoadError() : player->FileError();
+    if (e != ERRORCODE_None && e != ERRORCODE_TypeOutOfRange && e != ERRORCODE_OutOfMemory)
+        return record->LocateMissingGraphic(picture);
+    return SetRenderError(nullptr, 1, 0);
 }
 
 }  // namespace
 
 void InstallVectorPictures() { SetVectorPictureDrawer(&DrawVectorPicture); }
+
+void SetVectorPicturesUseDDBs(BOOL use) { g_use_ddbs = use; }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "graphics/graphicrecord.h"
+#include "pageobjects/patternbrush.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/muldiv.h"
 #include "platform/user/winuser.h"
 #include "storage/fixed.h"
@@ -26,6 +28,24 @@ BOOL IsBlackOrWhite(COLORREF c)
 int32_t RoundFixed(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 0x8000) >> 16); }
 
 int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -0x7FFF, 0x7FFF)); }
+
+// The 616-byte packed DIB of the palette brush: 8 x 8 pixels of 8 bits whose colours are
+// the palette's entries 0 to 255.
+std::vector<uint8_t> PatternTemplate()
+{
+    std::vector<uint8_t> block(PATTERN_DIB_SIZE, 0);
+    PutLE32(&block[0], 40);
+    PutLE32(&block[4], 8);
+    PutLE32(&block[8], 8);
+    PutLE16(&block[12], 1);
+    PutLE16(&block[14], 8);
+    PutLE32(&block[20], 64);
+    PutLE32(&block[32], 256);
+    PutLE32(&block[36], 256);
+    for (int i = 0; i < 256; ++i)
+        PutLE16(&block[40 + 2 * i], static_cast<uint16_t>(i));
+    return block;
+}
 
 }  // namespace
 
@@ -79,15 +99,28 @@ void CVectorPlayer::ResetAttributes()
     }
 }
 
-void CVectorPlayer::SetupRecolor(COLORREF light, COLORREF dark)
+void VectorRecolor::Setup(COLORREF light, COLORREF darkColor)
 {
-    m_recolor = !(light == RGB(255, 255, 255) && dark == RGB(0, 0, 0));
+    active = !(light == RGB(255, 255, 255) && darkColor == RGB(0, 0, 0));
     const int lights[3] = {GetRValue(light), GetGValue(light), GetBValue(light)};
-    const int darks[3] = {GetRValue(dark), GetGValue(dark), GetBValue(dark)};
+    const int darks[3] = {GetRValue(darkColor), GetGValue(darkColor), GetBValue(darkColor)};
     for (int i = 0; i < 3; ++i) {
-        m_dark[i] = static_cast<int16_t>(darks[i]);
-        m_range[i] = static_cast<int16_t>(lights[i] - darks[i]);
+        dark[i] = static_cast<int16_t>(darks[i]);
+        range[i] = static_cast<int16_t>(lights[i] - darks[i]);
     }
+}
+
+COLORREF VectorRecolor::Apply(int red, int green, int blue, const uint8_t* correction) const
+{
+    int c[3] = {red, green, blue};
+    for (int i = 0; i < 3; ++i) {
+        if (active)
+            c[i] = dark[i] + MulDiv16(static_cast<SHORT>(c[i]), range[i], 255);
+        c[i] = std::clamp(c[i], 0, 255);
+        if (correction)
+            c[i] = correction[c[i]];
+    }
+    return RGB(c[0], c[1], c[2]);
 }
 
 void CVectorPlayer::ResolveColor(VectorColorCell* cell, uint16_t r, uint16_t g, uint16_t b)
@@ -95,15 +128,7 @@ void CVectorPlayer::ResolveColor(VectorColorCell* cell, uint16_t r, uint16_t g, 
     if (cell->red == r && cell->green == g && cell->blue == b)
         return;
     cell->red = r, cell->green = g, cell->blue = b;
-    int c[3] = {r & 0xFF, g & 0xFF, b & 0xFF};
-    for (int i = 0; i < 3; ++i) {
-        if (m_recolor)
-            c[i] = m_dark[i] + MulDiv16(static_cast<SHORT>(c[i]), m_range[i], 255);
-        c[i] = std::clamp(c[i], 0, 255);
-        if (m_correction)
-            c[i] = m_correction[c[i]];
-    }
-    cell->resolved = RGB(c[0], c[1], c[2]);
+    cell->resolved = m_recolor.Apply(r & 0xFF, g & 0xFF, b & 0xFF, m_correction);
 }
 
 void CVectorPlayer::SetVdcExtent(int16_t x1, int16_t y1, int16_t x2, int16_t y2)
@@ -201,6 +226,8 @@ BOOL CVectorPlayer::AddDirtyRect(RECT box, int32_t penWidth)
     m_dirty_rect.right = std::max(m_dirty_rect.right, box.right);
     m_dirty_rect.bottom = std::max(m_dirty_rect.bottom, box.bottom);
     m_dirty = TRUE;
+    m_shape_rect = box;
+    OffsetRect(&m_shape_rect, m_visible_origin.x, m_visible_origin.y);
     return TRUE;
 }
 
@@ -210,6 +237,12 @@ HBRUSH CVectorPlayer::MakeBrush() const
         return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     if (m_black_white)
         return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    if (m_palette_device) {
+        // A palette device shows a colour between its entries as an ordered dither of them.
+        const COLORREF c = m_fill_color.resolved;
+        BuildDitheredBrushPattern(GetRValue(c), GetGValue(c), GetBValue(c), m_pattern.data() + PATTERN_PIXELS_OFFSET);
+        return CreateDIBPatternBrushPt(m_pattern.data(), DIB_PAL_COLORS);
+    }
     return CreateSolidBrush(m_fill_color.resolved);
 }
 
@@ -242,6 +275,10 @@ void DeleteMade(HGDIOBJ object)
 void CVectorPlayer::DrawShape(const std::function<void(HDC)>& fill, const std::function<void(HDC)>& outline,
                               BOOL hasFill, BOOL hasOutline, HBRUSH brush, HPEN pen)
 {
+    // Straight onto the device, each primitive is drawn between the context's hooks.
+    const BOOL hooked = !m_color_dc && m_draw_hook;
+    if (hooked)
+        m_draw_hook(0, m_shape_rect);
     HDC dcs[2] = {m_color_dc ? m_color_dc : m_target, m_mask_dc};
     for (int pass = 0; pass < 2; ++pass) {
         HDC dc = dcs[pass];
@@ -265,6 +302,8 @@ void CVectorPlayer::DrawShape(const std::function<void(HDC)>& fill, const std::f
         if (pass == 1)
             SetROP2(dc, oldRop);
     }
+    if (hooked)
+        m_draw_hook(1, m_shape_rect);
 }
 
 void CVectorPlayer::DrawPolygon(POINT* points, int32_t count)
@@ -437,8 +476,13 @@ void CVectorPlayer::FlushToDevice()
         const COLORREF oldText = SetTextColor(m_target, RGB(0, 0, 0));
         const COLORREF oldBk = SetBkColor(m_target, RGB(255, 255, 255));
         const int x = m_visible_origin.x + r.left, y = m_visible_origin.y + r.top;
+        const RECT device{x, y, x + r.right - r.left, y + r.bottom - r.top};
+        if (m_draw_hook)
+            m_draw_hook(0, device);
         BitBlt(m_target, x, y, r.right - r.left, r.bottom - r.top, m_mask_dc, r.left, r.top, SRCAND);
         BitBlt(m_target, x, y, r.right - r.left, r.bottom - r.top, m_color_dc, r.left, r.top, SRCPAINT);
+        if (m_draw_hook)
+            m_draw_hook(1, device);
         SetTextColor(m_target, oldText);
         SetBkColor(m_target, oldBk);
     }
@@ -453,6 +497,13 @@ BOOL CVectorPlayer::MakeBitmaps(int32_t width, int32_t height)
     if (!m_color_dc || !m_mask_dc) {
         ReleaseOffscreen();
         return FALSE;
+    }
+    if (m_palette_device) {
+        // The dithered brushes name palette entries: the device's palette, off-screen too.
+        const HPALETTE current = SelectPalette(m_target, HPALETTE(GetStockObject(DEFAULT_PALETTE).value), FALSE);
+        SelectPalette(m_target, current, FALSE);
+        if (current)
+            SelectPalette(m_color_dc, current, FALSE);
     }
     BOOL fresh = FALSE;
     if (!m_color_bitmap) {
@@ -527,6 +578,10 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
     m_black_white = request.blackAndWhite;
     m_correction = request.correction;
     m_check_abort = request.checkAbort;
+    m_draw_hook = request.drawHook;
+    m_palette_device = request.paletteDevice;
+    if (m_palette_device && m_pattern.empty())
+        m_pattern = PatternTemplate();
     m_target = request.dc;
     RECT visible;
     if (!request.dc || !IntersectRect(&visible, &request.visible, &request.box))
@@ -535,12 +590,13 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
         m_picture_mirror_x = request.mirrorX;
         m_picture_mirror_y = request.mirrorY;
         m_swap_axes = request.swapAxes;
-        SetupRecolor(request.light, request.dark);
+        m_recolor.Setup(request.light, request.dark);
         m_resume_position = GetDataStart();
         ForceCell(&m_background_color, 255);
         SetBackgroundColor(255, 255, 255);
     }
-    if (m_open_error != ERRORCODE_None || Rewind() != ERRORCODE_None)
+    m_file_error = m_open_error != ERRORCODE_None ? m_open_error : Rewind();
+    if (m_file_error != ERRORCODE_None)
         return VectorBandResult::Failed;
     const int32_t boxWidth = request.box.right - request.box.left, boxHeight = request.box.bottom - request.box.top;
     m_visible_origin = POINT{visible.left, visible.top};
@@ -566,9 +622,21 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
         m_centre_x = static_cast<int32_t>((int64_t(m_output_x) * 65536 * 2 + int64_t(m_output_width1) * 65536) / 2);
         m_centre_y = static_cast<int32_t>((int64_t(m_output_y) * 65536 * 2 + int64_t(m_output_height1) * 65536) / 2);
     }
+    // Straight onto the device, nothing may land outside the part asked for (a band's
+    // neighbours are drawn by their own requests).
+    const int saved = m_color_dc ? 0 : SaveDC(m_target);
+    if (saved)
+        IntersectClipRect(m_target, visible.left, visible.top, visible.right, visible.bottom);
     const int answer = RunElements(m_resume_position, request.timedTransfer);
+    if (saved)
+        RestoreDC(m_target, saved);
     if (answer != 6)
         FlushToDevice();
+    if (answer == 1 && m_color_dc && m_mask_dc && request.storeBitmaps) {
+        // The bitmaps leave their DCs before anyone else reads them.
+        ReleaseOffscreen();
+        request.storeBitmaps(m_color_bitmap, m_mask_bitmap);
+    }
     VectorBandResult result = VectorBandResult::Complete;
     if (answer != 1) {
         if (request.noResume) {
@@ -579,6 +647,10 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
             int32_t position = m_resume_position;
             m_file.Tell(&position);
             m_resume_position = position;
+            // No file stays open while the drawing waits (a page may hold many); a file of
+            // its own opens again on the next seek, a view belongs to its parent.
+            if (!m_file.GetParent())
+                m_file.Close();
         }
     } else {
         m_resuming = FALSE;

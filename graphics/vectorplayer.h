@@ -42,9 +42,29 @@ struct VectorDrawRequest {
     BOOL noResume = FALSE;    // an interrupted drawing is an abort
     // 1 go on, 2 input waiting (interrupt), 6 cancel; none: always go on.
     std::function<int()> checkAbort;
+    // Called with phase 0 before and 1 after each piece drawn onto the device itself (a
+    // primitive drawn straight, or a transfer of the off-screen pair), over its device box.
+    std::function<void(int phase, const RECT& rect)> drawHook;
+    // The device is a palette device (8 bits, one plane): fills become dithered 8 x 8
+    // patterns of palette indexes.
+    BOOL paletteDevice = FALSE;
+    // A complete off-screen drawing hands its colour bitmap and mask (white where nothing
+    // was drawn) here; they stay the player's.
+    std::function<void(HBITMAP color, HBITMAP mask)> storeBitmaps;
 };
 
 enum class VectorBandResult { Complete, Interrupted, Aborted, Failed };
+
+// A picture's recolouring: black becomes the dark colour and white the light one, channel by
+// channel; off when they are black and white.
+struct VectorRecolor {
+    BOOL active = FALSE;
+    int16_t dark[3] = {}, range[3] = {};
+    void Setup(COLORREF light, COLORREF darkColor);
+    // The channels (0-255) recoloured when active, then through the correction table when
+    // one is given.
+    COLORREF Apply(int red, int green, int blue, const uint8_t* correction) const;
+};
 
 class CVectorPlayer {
 public:
@@ -72,6 +92,8 @@ public:
     // Plays records from start until the end or an abort answer (2, 6); 1 when complete.
     int RunElements(int32_t start, BOOL timedTransfer);
     BOOL IsResuming() const { return m_resuming; }
+    // Why the data could not be opened or rewound for the last drawing; 0 when it could.
+    ERRORCODE FileError() const { return m_file_error; }
     int32_t GetResumePosition() const { return m_resume_position; }
 
     // Attributes.
@@ -135,14 +157,13 @@ private:
     void FlushToDevice();
     BOOL MakeBitmaps(int32_t width, int32_t height);
     void ReleaseOffscreen();
-    void SetupRecolor(COLORREF light, COLORREF dark);
 
     BOOL m_resuming = FALSE;
+    ERRORCODE m_file_error = ERRORCODE_None;
     int32_t m_resume_position = 0;
     BOOL m_black_white = FALSE;
     const uint8_t* m_correction = nullptr;
-    BOOL m_recolor = FALSE;
-    int16_t m_dark[3] = {}, m_range[3] = {};
+    VectorRecolor m_recolor;
     HDC m_target = nullptr;
     POINT m_offset{};  // added to rounded box positions
     POINT m_visible_origin{};  // visible part's device top-left
@@ -154,5 +175,9 @@ private:
     RECT m_dirty_rect{0x7FFF, 0x7FFF, -0x7FFF, -0x7FFF};
     std::vector<POINT> m_points;
     std::function<int()> m_check_abort;
+    std::function<void(int, const RECT&)> m_draw_hook;
+    BOOL m_palette_device = FALSE;
+    mutable std::vector<uint8_t> m_pattern;  // the 8 x 8 palette-index brush, a packed DIB
+    RECT m_shape_rect{};  // the device box of the primitive being drawn
     std::chrono::steady_clock::time_point m_last_transfer;
 };

@@ -15,7 +15,7 @@ PACKAGES=(
     fonts-urw-base35 python3-fonttools
     libhunspell-dev hunspell-en-us pandoc
     imagemagick giflib-tools libtiff-tools libjpeg-turbo-progs libgif-dev libtiff-dev libmagickcore-dev
-    libwpg-tools librsvg2-bin libpixman-1-dev
+    libwpg-tools librsvg2-bin libpixman-1-dev libwmf-bin
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include "graphics/graphicreader.h"
 #include "graphics/cgmplayer.h"
+#include "graphics/vectorpictures.h"
+#include "graphics/wmfpicture.h"
 #include "graphics/graphicrecord.h"
 #include "pageobjects/bmpfile.h"
 #include "pageobjects/objecttypes.h"
@@ -654,3 +657,187 @@ TEST_F(PictureDocument, ACgmPictureDrawsThroughItsPlayerAndResumes)
 }
 
 }  // namespace
+
+namespace {
+
+Bytes SmallMetafile()
+{
+    return vectortest::PlaceableFile(RECT{0, 0, 200, 120}, 100, [](HDC dc) {
+        vectortest::Shape(dc, RGB(255, 0, 0), RGB(0, 0, 0), 4);
+        Rectangle(dc, 10, 10, 120, 80);
+        vectortest::Shape(dc, RGB(0, 0, 255), RGB(0, 0, 0), 2);
+        Ellipse(dc, 90, 40, 190, 110);
+        MoveToEx(dc, 5, 115, nullptr);
+        LineTo(dc, 195, 115);
+    });
+}
+
+}  // namespace
+
+// A metafile picture on the page draws what its player draws on the same box, an
+// interrupted drawing resumed from what it handed back draws the same, and a metafile from
+// the clipboard becomes a picture holding an embedded placeable copy.
+TEST_F(PictureDocument, AMetafilePictureDrawsResumesAndComesFromTheClipboard)
+{
+    const Bytes wmf = SmallMetafile();
+    const std::string path = dir.Make("small.wmf", wmf);
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    SIZE natural;
+    ASSERT_TRUE(picture->GetNaturalSize(&natural));
+    picture->SetUnrotatedRect(10, 10, 110, 70);
+    ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    const std::vector<COLORREF> whole = PixelsOf(target, 120, 80);
+    EXPECT_EQ(At(30, 20), kRed);
+
+    DibTarget direct{120, 80, 24};
+    direct.Fill(WHITENESS);
+    {
+        CWmfPlayer player(path.c_str());
+        VectorDrawRequest request;
+        request.dc = direct.Hdc();
+        request.box = request.visible = RECT{10, 10, 110, 70};
+        request.offscreen = TRUE;
+        ASSERT_EQ(player.PlayMetafileBanded(request), VectorBandResult::Complete);
+    }
+    EXPECT_EQ(whole, PixelsOf(direct, 120, 80));
+
+    target.Fill(WHITENESS);
+    int passes = 0;
+    EXPECT_EQ(DrawWithInputWaiting(picture.get(), &passes), nullptr);
+    EXPECT_GT(passes, 5);
+    EXPECT_EQ(PixelsOf(target, 120, 80), whole);
+    picture->ReleaseReferences();
+
+    // From the clipboard: the box is the absolute extents, the resolution the mapping mode's.
+    const struct {
+        int16_t mode;
+        int16_t resolution;
+    } modes[] = {{MM_TEXT, 96}, {MM_LOMETRIC, 254}, {MM_HIMETRIC, 2540}, {MM_LOENGLISH, 100},
+                 {MM_HIENGLISH, 1000}, {MM_TWIPS, 1440}, {MM_ISOTROPIC, 2540}, {MM_ANISOTROPIC, 2540}, {42, 96}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        HDC mdc = CreateMetaFile(nullptr);
+        vectortest::Shape(mdc, RGB(0, 0, 255), RGB(0, 0, 255), 1);
+        Rectangle(mdc, 0, 0, 2000, 1500);
+        METAFILEPICT clip;
+        clip.mm = m.mode;
+        clip.xExt = 2000;
+        clip.yExt = -1500;
+        clip.hMF = CloseMetaFile(mdc);
+        CDocumentObject* object = nullptr;
+        ASSERT_EQ(CopyMetafileData("clip.wmf", db.get(), clip, &object), 0);
+        std::unique_ptr<CPictureObject> pasted(dynamic_cast<CPictureObject*>(object));
+        ASSERT_NE(pasted, nullptr);
+        DeleteMetaFile(clip.hMF);  // the picture holds a copy of its own
+        CGraphicRecord* record = pasted->LockGraphicRecord();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_graphic_kind, GRAPHIC_WMF);
+        EXPECT_EQ(record->m_width, 2000);
+        EXPECT_EQ(record->m_height, 1500);
+        EXPECT_EQ(record->m_x_resolution, m.resolution);
+        ReleaseRecord(record);
+        if (m.mode == MM_HIENGLISH) {
+            target.Fill(WHITENESS);
+            pasted->SetUnrotatedRect(20, 20, 60, 50);
+            ASSERT_EQ(pasted->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+            EXPECT_EQ(At(40, 35), kBlue);
+            EXPECT_EQ(At(70, 35), kWhite);
+        }
+        pasted->ReleaseReferences();
+    }
+}
+
+namespace {
+
+WORD CountHook(CRenderContext*, int phase, const RECT*, void* data)
+{
+    if (phase == 0)
+        ++*static_cast<int*>(data);
+    return 0;
+}
+
+}  // namespace
+
+// [Configuration] UseDDBs on (the default): a vector picture on the screen draws off-screen,
+// shows through one transfer, and hands its drawing to the picture's raster cache, which
+// then redraws it alone. Off: it draws straight, primitive by primitive between the hooks,
+// and keeps no cache. Both look the same.
+TEST_F(PictureDocument, VectorPicturesOnTheScreenFollowUseDDBsAndFillTheirCache)
+{
+    // The cache's temporary file goes into a directory of the test's own.
+    CTestDirectory temp{"orv-vectorcache"};
+    const char* previous = std::getenv("TMPDIR");
+    const std::string before = previous ? previous : "";
+    setenv("TMPDIR", temp.Path().c_str(), 1);
+    const std::string path = dir.File("sample.cgm");
+    const Bytes cgm = vectortest::SampleCgm();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(cgm.data()), static_cast<std::streamsize>(cgm.size()));
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(10, 10, 110, 70);
+    rc.m_useImageCaches = rc.m_fillImageCaches = 1;  // as on the screen
+    int hooks = 0;
+    ASSERT_EQ(rc.AddDrawHook(&CountHook, &hooks), 0);
+    std::vector<COLORREF> drawn[2];
+    int hookCalls[2] = {};
+    for (const BOOL use : {TRUE, FALSE}) {
+        SCOPED_TRACE(use ? "UseDDBs 1" : "UseDDBs 0");
+        SetVectorPicturesUseDDBs(use);
+        picture->FreeImageCache();
+        target.Fill(WHITENESS);
+        hooks = 0;
+        ASSERT_EQ(picture->BuildImageCache(nullptr, &rc), 0);
+        ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        drawn[use] = PixelsOf(target, 120, 80);
+        hookCalls[use] = hooks;
+        EXPECT_EQ(picture->HasImageCache(), use);
+        if (use) {
+            DibTarget again{120, 80, 24};
+            again.Fill(WHITENESS);
+            CRenderContext other;
+            other.m_hDC = again.Hdc();
+            other.m_resolutionX = other.m_resolutionY = 1800;
+            other.DetectRasterType(again.Hdc(), 0);
+            ASSERT_EQ(picture->DrawFromCache(picture->GetBounds(), &other), nullptr);
+            EXPECT_EQ(PixelsOf(again, 120, 80), drawn[use]);
+        }
+    }
+    SetVectorPicturesUseDDBs(TRUE);
+    rc.RemoveDrawHook(&CountHook);
+    EXPECT_EQ(drawn[0], drawn[1]);
+    EXPECT_EQ(hookCalls[1], 1);
+    EXPECT_GT(hookCalls[0], 1);  // one for each primitive
+    picture->FreeImageCache();
+    picture->ReleaseReferences();
+    if (previous)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+// A vector picture whose file has gone is drawn as the question mark, as other pictures are,
+// and its record no longer counts as examined.
+TEST_F(PictureDocument, AVectorPictureWhoseFileIsGoneDrawsTheQuestionMark)
+{
+    const Bytes cgm = vectortest::SampleCgm();
+    for (const auto& [name, bytes] : {std::pair{"gone.cgm", cgm}, std::pair{"gone.wpg", vectortest::SampleWpg()},
+                                      std::pair{"gone.wmf", SmallMetafile()}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Make(name, bytes);
+        std::unique_ptr<CPictureObject> missing = Import(path);
+        ASSERT_NE(missing, nullptr);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        missing->SetUnrotatedRect(0, 0, 64, 64);
+        target.Fill(WHITENESS);
+        EXPECT_EQ(missing->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(At(x, 0), x % 8 >= 2 && x % 8 <= 5 ? kWhite : RGB(0, 0, 0)) << x;
+        CGraphicRecord* record = missing->LockGraphicRecord();
+        ASSERT_NE(record, nullptr);
+        EXPECT_NE(record->m_state, GRAPHIC_STATE_EXAMINED);
+        ReleaseRecordReadOnly(record);
+        missing->ReleaseReferences();
+    }
+}

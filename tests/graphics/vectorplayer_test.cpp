@@ -3,13 +3,17 @@
 // and rotated, interrupted and resumed, recoloured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "graphics/cgmplayer.h"
 #include "graphics/wpgplayer.h"
+#include "pageobjects/patternbrush.h"
+#include "platform/user/winuser.h"
 #include "platform/gdi/wingdi.h"
 #include "tests/graphics/vectorwriters.h"
 #include "tests/pageobjects/dibtarget.h"
@@ -216,4 +220,131 @@ TEST(VectorPlayer, MappingMirrorsSwapsAndClampsToTheBox)
     EXPECT_NEAR(y / 65536.0, 150, 1e-3);
     EXPECT_EQ(player.ScalePenWidth(0), 1);
     EXPECT_EQ(player.ScalePenWidth(8), 4);
+}
+
+// What reaches the device does so between the draw hooks' phases 0 and 1 over its device
+// box: each primitive when drawn straight, each transfer of the off-screen pair.
+TEST(VectorPlayer, DrawHooksBracketWhatReachesTheDevice)
+{
+    CTestDirectory dir;
+    const std::string cgm = dir.Make("sample.cgm", SampleCgm()), wpg = dir.Make("sample.wpg", SampleWpg());
+    for (bool isWpg : {false, true})
+        for (BOOL offscreen : {FALSE, TRUE}) {
+            SCOPED_TRACE(std::string(isWpg ? "wpg" : "cgm") + (offscreen ? " offscreen" : " straight"));
+            Drawn d;
+            d.target.Fill(WHITENESS);
+            VectorDrawRequest r = Request(d, offscreen);
+            r.box = RECT{30, 20, 190, 140};
+            r.visible = RECT{0, 0, kWidth, 100};
+            std::vector<std::pair<int, RECT>> calls;
+            r.drawHook = [&calls](int phase, const RECT& rect) { calls.emplace_back(phase, rect); };
+            auto player = MakePlayer(isWpg ? wpg : cgm, isWpg);
+            DrawAll(player.get(), r);
+            ASSERT_FALSE(calls.empty());
+            ASSERT_EQ(calls.size() % 2, 0u);
+            std::vector<RECT> boxes;
+            for (size_t i = 0; i < calls.size(); i += 2) {
+                EXPECT_EQ(calls[i].first, 0);
+                EXPECT_EQ(calls[i + 1].first, 1);
+                EXPECT_TRUE(EqualRect(&calls[i].second, &calls[i + 1].second));
+                boxes.push_back(calls[i].second);
+            }
+            if (offscreen)
+                EXPECT_EQ(boxes.size(), 1u);  // one transfer at the end
+            else
+                EXPECT_GT(boxes.size(), 3u);
+            int drawn = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    if (d.target.Pixel(x, y) == RGB(255, 255, 255))
+                        continue;
+                    ++drawn;
+                    const POINT p{x, y};
+                    const bool inside =
+                        std::any_of(boxes.begin(), boxes.end(), [&](const RECT& b) { return PtInRect(&b, p); });
+                    ASSERT_TRUE(inside) << x << "," << y;
+                }
+            EXPECT_GT(drawn, 1000);
+        }
+}
+
+// On a palette device a fill is the 8 x 8 ordered dither of the colour over the palette's
+// entries, straight and off-screen alike.
+TEST(VectorPlayer, FillsOnAPaletteDeviceAreDitheredPatterns)
+{
+    CTestDirectory dir;
+    WpgWriter w;
+    w.Start(50, 25).Fill(1, 4).Line(0, 0, 1);
+    w.Record(0x07, {0, 25, 50, 25});  // x, top (y up), width, height
+    w.End();
+    const std::string path = dir.Make("fill.wpg", w.out);
+    HPALETTE palette = CreateAppPalette();
+    PALETTEENTRY entries[256] = {};
+    ASSERT_EQ(GetPaletteEntries(palette, 0, 256, entries), 256u);
+    BYTE pattern[64];
+    BuildDitheredBrushPattern(170, 0, 0, pattern);  // the WPG palette's entry 4
+    for (BOOL offscreen : {FALSE, TRUE}) {
+        SCOPED_TRACE(offscreen ? "offscreen" : "straight");
+        Drawn d;
+        d.target.Fill(WHITENESS);
+        const HPALETTE old = SelectPalette(d.target.Hdc(), palette, FALSE);
+        VectorDrawRequest r = Request(d, offscreen);
+        r.box = r.visible = RECT{0, 0, 51, 26};
+        r.paletteDevice = TRUE;
+        CWpgPlayer player(path.c_str(), CWpgPlayer::DRAW);
+        ASSERT_EQ(player.RenderVectorBand(r, FALSE), VectorBandResult::Complete);
+        SelectPalette(d.target.Hdc(), old, FALSE);
+        std::vector<COLORREF> seen;
+        for (int y = 4; y < 20; ++y)
+            for (int x = 4; x < 44; ++x) {
+                // The pattern's rows are stored bottom-up, as in any DIB.
+                const PALETTEENTRY& e = entries[pattern[(7 - y % 8) * 8 + x % 8]];
+                ASSERT_EQ(d.target.Pixel(x, y), RGB(e.peRed, e.peGreen, e.peBlue)) << x << "," << y;
+                if (std::find(seen.begin(), seen.end(), d.target.Pixel(x, y)) == seen.end())
+                    seen.push_back(d.target.Pixel(x, y));
+            }
+        EXPECT_GE(seen.size(), 2u);  // a dither, not one entry
+    }
+    DeleteObject(palette);
+}
+
+namespace {
+
+int OpenDescriptors()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+// A drawing waiting to go on holds no file open (a page may hold many of them); it opens
+// the file again and finishes as one pass would.
+TEST(VectorPlayer, AnInterruptedDrawingClosesItsFile)
+{
+    CTestDirectory dir;
+    const std::string wpg = dir.Make("sample.wpg", SampleWpg());
+    Drawn once, resumed;
+    once.target.Fill(WHITENESS);
+    resumed.target.Fill(WHITENESS);
+    CWpgPlayer whole(wpg.c_str(), CWpgPlayer::DRAW);
+    DrawAll(&whole, Request(once, TRUE));
+
+    const int before = OpenDescriptors();
+    CWpgPlayer player(wpg.c_str(), CWpgPlayer::DRAW);
+    VectorDrawRequest r = Request(resumed, TRUE);
+    int calls = 0;
+    r.checkAbort = [&calls] { return ++calls % 2 ? 2 : 1; };
+    VectorBandResult result = player.RenderVectorBand(r, FALSE);
+    ASSERT_EQ(result, VectorBandResult::Interrupted);
+    int passes = 1;
+    for (; result == VectorBandResult::Interrupted && passes < 1000; ++passes) {
+        EXPECT_EQ(OpenDescriptors(), before) << passes;
+        result = player.RenderVectorBand(r, TRUE);
+    }
+    EXPECT_EQ(result, VectorBandResult::Complete);
+    EXPECT_GT(passes, 3);
+    EXPECT_EQ(once.Pixels(), resumed.Pixels());
 }

@@ -3,6 +3,9 @@
 // id, parameter length, 31 for the long form) with parameters padded to even length; WPG
 // records are a type byte, a length (one byte, or 0xFF and a word, and a second word when
 // the first has bit 15 set) and little-endian parameters after a 16-byte header.
+//
+// Metafiles are recorded through the drawing library's metafile context and given the
+// 22-byte placeable header in front.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,9 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "platform/gdi/metafile.h"
+#include "platform/gdi/wingdi.h"
 
 namespace vectortest {
 
@@ -210,6 +216,45 @@ inline Bytes SampleWpg()
     w.Record(0x09, {1200, 1400, 150, 150, 0, 90, 180, 0});
     w.End();
     return w.out;
+}
+
+// ---- Metafiles ----
+
+inline Bytes BitsOf(HMETAFILE mf)
+{
+    const DWORD size = GetMetaFileBitsEx(mf, 0, nullptr);
+    Bytes bits(size);
+    GetMetaFileBitsEx(mf, size, bits.data());
+    return bits;
+}
+
+// A placeable file of what draw records, with the header's box and units per inch.
+template <class Draw>
+Bytes PlaceableFile(RECT box, WORD unitsPerInch, Draw draw)
+{
+    HDC mdc = CreateMetaFile(nullptr);
+    draw(mdc);
+    HMETAFILE mf = CloseMetaFile(mdc);
+    const Bytes bits = BitsOf(mf);
+    DeleteMetaFile(mf);
+    PlaceableHeader h;
+    h.left = static_cast<int16_t>(box.left), h.top = static_cast<int16_t>(box.top);
+    h.right = static_cast<int16_t>(box.right), h.bottom = static_cast<int16_t>(box.bottom);
+    h.unitsPerInch = unitsPerInch;
+    h.checksum = PlaceableChecksum(h);
+    Bytes out(PLACEABLE_HEADER_SIZE);
+    WritePlaceableHeader(h, out.data());
+    out.insert(out.end(), bits.begin(), bits.end());
+    return out;
+}
+
+// Selects a new solid brush and pen, deleting the ones they replace.
+inline void Shape(HDC dc, COLORREF brushColor, COLORREF penColor, int penWidth)
+{
+    HBRUSH brush = CreateSolidBrush(brushColor);
+    HPEN pen = CreatePen(PS_SOLID, penWidth, penColor);
+    DeleteObject(SelectObject(dc, brush));
+    DeleteObject(SelectObject(dc, pen));
 }
 
 }  // namespace vectortest
