@@ -128,7 +128,18 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD style, CWnd* parent, void* con
     return TRUE;
 }
 
-void CFrameWnd::OnUpdateFrameTitle(BOOL) { SetWindowText(m_strTitle); }
+void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
+{
+    // A frame of one document shows the document's title after its own.
+    CString title = m_strTitle;
+    if (addToTitle && m_bAddToTitle)
+        if (CDocument* doc = GetActiveDocument(); doc && !doc->GetTitle().IsEmpty())
+            title = title + " - " + doc->GetTitle();
+    CString now;
+    GetWindowText(now);
+    if (now != title)
+        SetWindowText(title);
+}
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
@@ -223,8 +234,10 @@ void CFrameWnd::OnClose()
     if (main) {
         if (!app->SaveAllModified())
             return;
+        // Closing a single document takes its frame, this one, along.
+        HWND self = m_hWnd;
         app->CloseAllDocuments(FALSE);
-        if (!::IsWindow(m_hWnd))
+        if (!::IsWindow(self) || app->m_pMainWnd != this)
             return;
         DestroyWindow();
         ::PostQuitMessage(0);

@@ -34,6 +34,8 @@ BEGIN
     400, "LINES 000"
     10, "\nNote\nNote\nNote Files (*.not)\n.NOT\nDocs.Note\nDocs Note"
     11, "\nSketch\nSketch\nSketch Files (*.skt)\n.SKT\nDocs.Sketch\nDocs Sketch"
+    12, "Docs\nNote\nNote\nNote Files (*.not)\n.NOT\nDocs.Note\nDocs Note"
+    13, "\nScratch\n\n\n\nDocs.Scratch\nDocs Scratch"
 END
 
 20 DIALOG 0, 0, 200, 16
@@ -353,6 +355,18 @@ protected:
         return pos ? doc->GetNextView(pos) : nullptr;
     }
     int OpenDocs() const { return app->GetOpenDocumentCount(); }
+    // File New with the chooser up: the index-th name is chosen with Enter.
+    void NewThroughChooser(int index)
+    {
+        Script({[index](HWND h) {
+            ::SendMessage(::GetDlgItem(h, static_cast<int>(AFX_IDC_LISTBOX)), LB_SETCURSEL,
+                          static_cast<WPARAM>(index), 0);
+            ::SendMessage(h, WM_COMMAND, IDOK, 0);
+        }});
+        main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        SetModalDialogHook(nullptr);
+        Idle();
+    }
     // The window's picture against the expected one kept beside these tests.
     void ExpectScreen(HWND hwnd, const std::string& name)
     {
@@ -371,7 +385,7 @@ protected:
 
 TEST_F(DocAppTest, NewDocumentsGetTheirTemplatesMenuTitlesAndRouteCommandsThroughViewAndDocument)
 {
-    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    NewThroughChooser(0);
     Idle();
     ASSERT_EQ(OpenDocs(), 1);
     CMDIChildWnd* child = main->MDIGetActive();
@@ -398,7 +412,7 @@ TEST_F(DocAppTest, NewDocumentsGetTheirTemplatesMenuTitlesAndRouteCommandsThroug
     EXPECT_TRUE(::GetMenuState(::GetSubMenu(bar, 1), ID_SKETCH_ONLY, MF_BYCOMMAND) & MF_GRAYED);
 
     // A second kind of document: its own menu while it is active, the other's back after.
-    main->SendMessage(WM_COMMAND, ID_FILE_NEW);  // first template again
+    NewThroughChooser(0);  // the first template again
     app->m_pNewTemplate = sketches;
     main->SendMessage(WM_COMMAND, ID_FILE_NEW);
     Idle();
@@ -409,6 +423,43 @@ TEST_F(DocAppTest, NewDocumentsGetTheirTemplatesMenuTitlesAndRouteCommandsThroug
     Idle();
     EXPECT_EQ(::GetMenu(main->m_hWnd), notes->m_hMenuShared);
     EXPECT_EQ(TextOf(main->m_hWnd), "Docs - Note1");
+}
+
+TEST_F(DocAppTest, FileNewAmongSeveralTemplatesOffersTheNamedKindsAndMakesTheOneChosen)
+{
+    // A template without a name for new documents is not offered.
+    app->AddDocTemplate(new CMultiDocTemplate(13, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                              RUNTIME_CLASS(CNoteView)));
+    std::vector<std::string> offered;
+    std::string caption;
+    Script({[&](HWND h) {
+        offered = Items(h, static_cast<int>(AFX_IDC_LISTBOX));
+        caption = TextOf(h);
+        ExpectScreen(h, "docapp_newchooser");
+        driver.Key(VK_ESCAPE);
+    }});
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    SetModalDialogHook(nullptr);
+    Idle();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Note", "Sketch"}));
+    EXPECT_EQ(caption, "New");
+    EXPECT_EQ(OpenDocs(), 0);
+
+    // The arrow key moves to the second name, Enter makes a sketch.
+    Script({[&](HWND) { driver.Key(VK_DOWN); }, [&](HWND) { driver.Key(VK_RETURN); }});
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    SetModalDialogHook(nullptr);
+    Idle();
+    ASSERT_EQ(OpenDocs(), 1);
+    EXPECT_TRUE(main->MDIGetActive()->GetActiveDocument()->IsKindOf(RUNTIME_CLASS(CSketchDoc)));
+
+    // A double click on a name chooses it.
+    Script({[&](HWND h) { DoubleClickItem(h, static_cast<int>(AFX_IDC_LISTBOX), 0); }});
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    SetModalDialogHook(nullptr);
+    Idle();
+    ASSERT_EQ(OpenDocs(), 2);
+    EXPECT_TRUE(main->MDIGetActive()->GetActiveDocument()->IsKindOf(RUNTIME_CLASS(CNoteDoc)));
 }
 
 TEST_F(DocAppTest, TwoViewsOfOneDocumentHearEachOthersUpdatesAndNumberTheirFrames)
@@ -937,6 +988,7 @@ HBITMAP MakeStrip()
 
 TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
 {
+    app->m_pNewTemplate = notes;
     auto* tools = new CToolBar;
     tools->m_bAutoDelete = TRUE;
     ASSERT_TRUE(tools->Create(main));
@@ -1034,6 +1086,162 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     Idle();
     EXPECT_TRUE(status->IsWindowVisible());
     EXPECT_EQ(inFrame(main->m_hWndMDIClient).bottom, sb.top);
+}
+
+// ---- one document at a time: the main frame is the document's frame ----
+
+class SingleDocTest : public CommDlgTest {
+protected:
+    void SetUp() override
+    {
+        CommDlgTest::SetUp();
+        previous = AfxGetResourceHandle();
+        AfxSetResourceHandle(LoadScript(kScript));
+        app = std::make_unique<CDocsApp>();
+        app->SetProfileName("C:\\ORV\\USER001\\USER.INI");
+        single = new CSingleDocTemplate(12, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CFrameWnd),
+                                        RUNTIME_CLASS(CNoteView));
+        app->AddDocTemplate(single);
+        // With one template File New asks nothing: any dialog is noted and cancelled.
+        SetModalDialogHook([this](HWND h) {
+            ++dialogs;
+            ::EndDialog(h, IDCANCEL);
+        });
+    }
+    void TearDown() override
+    {
+        SetModalDialogHook(nullptr);
+        if (app->m_pMainWnd)
+            app->CloseAllDocuments(FALSE);
+        if (CWnd* m = app->m_pMainWnd)
+            m->DestroyWindow();
+        app.reset();
+        AfxSetResourceHandle(previous);
+        CommDlgTest::TearDown();
+    }
+    void Write(const std::string& rel, const std::string& bytes)
+    {
+        std::ofstream(root / rel, std::ios::binary) << bytes;
+    }
+    static std::string TextOf(HWND h)
+    {
+        char t[128] = {};
+        ::GetWindowText(h, t, sizeof t);
+        return t;
+    }
+
+    HINSTANCE previous;
+    std::unique_ptr<CDocsApp> app;
+    CSingleDocTemplate* single = nullptr;
+    int dialogs = 0;
+};
+
+TEST_F(SingleDocTest, NewAndOpenReuseTheOneDocumentAndItsFrameOnceTheSavePromptAllows)
+{
+    app->OnFileNew();
+    EXPECT_EQ(dialogs, 0);
+    auto* frame = dynamic_cast<CFrameWnd*>(app->m_pMainWnd);
+    ASSERT_TRUE(frame);
+    auto* doc = static_cast<CNoteDoc*>(single->m_pOnlyDoc);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(app->GetOpenDocumentCount(), 1);
+    EXPECT_EQ(TextOf(frame->m_hWnd), "Docs - Note");
+    auto* view = dynamic_cast<CNoteView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetDocument(), doc);
+    frame->SendMessage(WM_COMMAND, ID_NOTE_ADD);
+    EXPECT_EQ(doc->text, "line\n");
+
+    {
+        // Cancel keeps the changed document as it is.
+        ScriptedMessageBoxes boxes({IDCANCEL});
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "Save the changes to Note?");
+        EXPECT_EQ(doc->text, "line\n");
+        EXPECT_TRUE(doc->IsModified());
+    }
+    {
+        // No empties the same document in the same frame.
+        ScriptedMessageBoxes boxes({IDNO});
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+    }
+    EXPECT_EQ(single->m_pOnlyDoc, doc);
+    EXPECT_EQ(app->m_pMainWnd, frame);
+    EXPECT_EQ(doc->text, "");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(CNoteDoc::alive, 1);
+
+    // A file is read into the same document; the titles follow.
+    Write("c/ORV/LETTER.NOT", "NOTEhello");
+    EXPECT_EQ(app->OpenDocumentFile("C:\\ORV\\LETTER.NOT"), doc);
+    EXPECT_EQ(doc->text, "hello");
+    EXPECT_EQ(TextOf(frame->m_hWnd), "Docs - LETTER.NOT");
+    EXPECT_EQ(CNoteDoc::alive, 1);
+    EXPECT_EQ(frame->GetActiveView(), view);
+
+    // A file of another kind is reported; what stays is an empty untitled document, never
+    // one that names the file it could not read.
+    Write("c/ORV/WRONG.NOT", "junk");
+    {
+        ScriptedMessageBoxes boxes;
+        EXPECT_EQ(app->OpenDocumentFile("C:\\ORV\\WRONG.NOT"), nullptr);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown()[0].text.find("is not a file of the kind"), std::string::npos);
+    }
+    EXPECT_EQ(single->m_pOnlyDoc, doc);
+    EXPECT_TRUE(::IsWindow(frame->m_hWnd));
+    EXPECT_EQ(std::string(doc->GetPathName()), "");
+    EXPECT_EQ(doc->text, "");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(TextOf(frame->m_hWnd), "Docs - Note");
+
+    // Closing the frame of a changed document asks, then takes frame and document.
+    frame->SendMessage(WM_COMMAND, ID_NOTE_ADD);
+    {
+        ScriptedMessageBoxes boxes({IDNO});
+        frame->SendMessage(WM_CLOSE);
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+    }
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_EQ(single->m_pOnlyDoc, nullptr);
+    EXPECT_EQ(CNoteDoc::alive, 0);
+    EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(SingleDocTest, AFirstOpenThatFailsLeavesNoFrameNoDocumentAndNoMainWindow)
+{
+    Write("c/ORV/WRONG.NOT", "junk");
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", "C:\\ORV\\GONE.NOT", "could not be found"},
+        {"wrong_kind", "C:\\ORV\\WRONG.NOT", "is not a file of the kind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessageBoxes boxes;
+        EXPECT_EQ(single->OpenDocumentFile(c.path), nullptr);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown()[0].text.find(c.says), std::string::npos) << boxes.Shown()[0].text;
+        EXPECT_EQ(app->m_pMainWnd, nullptr);
+        EXPECT_EQ(single->m_pOnlyDoc, nullptr);
+        EXPECT_EQ(CNoteDoc::alive, 0);
+        EXPECT_FALSE(::GetTopWindow(HWND()));
+        // No quit was asked for: the program goes on.
+        MSG m;
+        EXPECT_FALSE(::PeekMessage(&m, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE));
+    }
+    // Then a file that opens makes the frame, which becomes the main window.
+    Write("c/ORV/LETTER.NOT", "NOTEhello");
+    CDocument* doc = single->OpenDocumentFile("C:\\ORV\\LETTER.NOT");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(app->m_pMainWnd);
+    EXPECT_EQ(TextOf(app->m_pMainWnd->m_hWnd), "Docs - LETTER.NOT");
 }
 
 }  // namespace
