@@ -430,6 +430,22 @@ BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 
+// ---- bitmaps ----
+// A device bitmap of the screen's kind from the bundle's RT_BITMAP resource; null when it
+// is missing or not a whole DIB (1, 4, 8 or 24 bits, uncompressed). A null instance loads
+// nothing (there are no system bitmaps). The caller deletes it (DeleteObject).
+HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
+// The same with colours of the bitmap's colour table replaced: each entry equal to a
+// map's `from` becomes its `to` (bitmaps of 8 bits or fewer; the first map that matches).
+struct COLORMAP {
+    COLORREF from;
+    COLORREF to;
+};
+HBITMAP LoadMappedBitmap(HINSTANCE instance, LPCSTR name, const COLORMAP* maps, int count);
+// The same from a packed DIB of `size` bytes held in memory (a resource's or a file's
+// bytes without the file header); every size in it is checked against `size`.
+HBITMAP CreateMappedBitmapFromDib(const void* packed, size_t size, const COLORMAP* maps, int count);
+
 // ---- menus ----
 HMENU CreateMenu();
 HMENU CreatePopupMenu();

@@ -11,6 +11,7 @@
 #include "platform/base/muldiv.h"
 #include "platform/gdi/printers.h"
 #include "platform/winframework/afxmru.h"
+#include "tests/support/run_tool.h"
 
 #include <sys/stat.h>
 
@@ -965,25 +966,24 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     EXPECT_EQ(::GetDlgItem(child->m_hWnd, AFX_IDW_PANE_FIRST + 1), HWND());
 }
 
-// A strip of four 16x15 images: red, green, blue, and a black cross on yellow.
-HBITMAP MakeStrip()
+// The tool bar's strip as a BMP file of the distribution's converter: four 16 x 15 images,
+// squares of red, green, blue and yellow on the light grey that becomes the button face.
+std::string WriteStrip(const std::filesystem::path& dir)
 {
-    HDC screen = ::GetDC(HWND());
-    HBITMAP strip = ::CreateCompatibleBitmap(screen, 64, 15);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HGDIOBJ old = ::SelectObject(dc, strip);
-    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 200), RGB(255, 255, 0)};
-    for (int i = 0; i < 4; ++i) {
-        HBRUSH b = ::CreateSolidBrush(colours[i]);
-        RECT r{i * 16 + 2, 2, i * 16 + 14, 13};
-        ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_BTNFACE));
-        ::FillRect(dc, &r, b);
-        ::DeleteObject(b);
-    }
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ::ReleaseDC(HWND(), screen);
-    return strip;
+    std::string ppm = "P3\n64 15\n255\n";
+    const int colours[4][3] = {{200, 0, 0}, {0, 160, 0}, {0, 0, 200}, {255, 255, 0}};
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 64; ++x) {
+            int i = x / 16, cx = x % 16;
+            bool inside = cx >= 2 && cx < 14 && y >= 2 && y < 13;
+            const int grey[3] = {192, 192, 192};
+            const int* c = inside ? colours[i] : grey;
+            ppm += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\n";
+        }
+    std::ofstream((dir / "tools.ppm").string()) << ppm;
+    if (RunTool({"ppmtobmp", "-windows"}, (dir / "tools.ppm").string(), (dir / "tools.bmp").string()) != 0)
+        return "";
+    return (dir / "tools.rc").string();
 }
 
 TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
@@ -992,7 +992,24 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     auto* tools = new CToolBar;
     tools->m_bAutoDelete = TRUE;
     ASSERT_TRUE(tools->Create(main));
-    tools->SetBitmap(MakeStrip());
+    {
+        // The strip comes from a bundle of its own; a name it lacks keeps what the bar has.
+        std::string script = WriteStrip(root);
+        ASSERT_FALSE(script.empty()) << "ppmtobmp (netpbm) is needed";
+        auto compiled = orv::res::CompileScriptText("30 BITMAP \"tools.bmp\"\n", script);
+        std::string path = (root / "tools.res").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(compiled.bundle.data()),
+                   static_cast<std::streamsize>(compiled.bundle.size()));
+        HINSTANCE strip = LoadResourceBundleFile(path);
+        ASSERT_TRUE(strip);
+        HINSTANCE own = AfxGetResourceHandle();
+        AfxSetResourceHandle(strip);
+        EXPECT_TRUE(tools->LoadBitmap(30));
+        EXPECT_FALSE(tools->LoadBitmap(31));
+        AfxSetResourceHandle(own);
+        FreeResourceLibrary(strip);
+    }
     const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_SEPARATOR, ID_FILE_SAVE, ID_NOTE_ADD};
     tools->SetButtons(buttons, 5);
     auto* status = new CStatusBar;
