@@ -621,6 +621,11 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, DWORD style, UINT id)
     orv::res::DialogTemplate t;
     if (!::LoadDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<WORD>(templateId)), t))
         return FALSE;
+    return CreateIndirect(parent, std::move(t), style, id);
+}
+
+BOOL CDialogBar::CreateIndirect(CWnd* parent, orv::res::DialogTemplate t, DWORD style, UINT id)
+{
     m_dwStyle = style & 0xFF00;
     // A child of the frame without a frame of its own, shown when the style says so.
     t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE)) |

@@ -4,6 +4,7 @@
 // and sends their commands to its owner; the status bar shows text panes.
 #pragma once
 
+#include "platform/resources/bundle.h"
 #include "platform/winframework/afxwin.h"
 
 #include <vector>
@@ -169,6 +170,8 @@ class CDialogBar : public CControlBar {
 public:
     using CControlBar::Create;
     BOOL Create(CWnd* parent, UINT templateId, DWORD style, UINT id);
+    // From a template made in memory (the framework's own bars).
+    BOOL CreateIndirect(CWnd* parent, orv::res::DialogTemplate t, DWORD style, UINT id);
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) override;
 

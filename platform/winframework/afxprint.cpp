@@ -3,8 +3,10 @@
 #include "platform/base/muldiv.h"
 #include "platform/gdi/winprint.h"
 #include "platform/kernel/memory.h"
+#include "platform/winframework/afxbars.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 // ---- CPrintInfo ----
@@ -237,6 +239,9 @@ END_MESSAGE_MAP()
 
 CPreviewView::~CPreviewView()
 {
+    // A preview that goes with its frame still gives the bars back.
+    if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame)))
+        top->OnSetPreviewMode(FALSE, &m_previewState);
     if (CView* view = PrintView(); view && m_pPreviewInfo) {
         CDC attrib;
         attrib.Attach(m_hPrinterDC);
@@ -276,9 +281,29 @@ BOOL CPreviewView::SetPrintView(CView* printView)
     ShowWindow(SW_SHOW);
     if (frame)
         frame->SetActiveView(this, FALSE);
+    // The bars belong to the top-level frame (the main window of document windows).
+    if (CFrameWnd* top = frame ? dynamic_cast<CFrameWnd*>(frame->GetTopLevelParent()) : nullptr) {
+        m_hPreviewFrame = top->m_hWnd;
+        top->OnSetPreviewMode(TRUE, &m_previewState);
+    }
     SetFocus();
+    ShowPageDescription();
     Invalidate();
     return TRUE;
+}
+
+void CPreviewView::ShowPageDescription()
+{
+    CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame));
+    if (!top || !m_pPreviewInfo)
+        return;
+    // "Page %u" from the first line of the framework's description.
+    CString format = AfxLoadFrameworkString(AFX_IDS_PREVIEWPAGEDESC);
+    if (int nl = format.Find('\n'); nl >= 0)
+        format = format.Left(nl);
+    char text[64];
+    std::snprintf(text, sizeof text, format.IsEmpty() ? "%u" : static_cast<LPCSTR>(format), m_pPreviewInfo->m_nCurPage);
+    top->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text));
 }
 
 RECT CPreviewView::GetPageRect() const
@@ -336,6 +361,7 @@ void CPreviewView::SetCurrentPage(UINT page)
     if (!m_pPreviewInfo || page < m_pPreviewInfo->GetMinPage() || page > m_pPreviewInfo->GetMaxPage())
         return;
     m_pPreviewInfo->m_nCurPage = page;
+    ShowPageDescription();
     Invalidate();
 }
 
@@ -369,6 +395,11 @@ void CPreviewView::OnPreviewPrint()
 
 void CPreviewView::ClosePreview()
 {
+    if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame))) {
+        m_hPreviewFrame = HWND();
+        top->OnSetPreviewMode(FALSE, &m_previewState);
+        top->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+    }
     CView* view = PrintView();
     CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
     if (view) {
@@ -378,4 +409,82 @@ void CPreviewView::ClosePreview()
         view->SetFocus();
     }
     DestroyWindow();  // deletes this
+}
+
+// ---- the frame's side of a preview ----
+
+namespace {
+
+orv::res::DialogTemplate PreviewBarTemplate()
+{
+    orv::res::DialogTemplate t;
+    t.style = WS_CHILD | DS_SETFONT;
+    t.pointSize = 8;
+    t.faceName = "MS Sans Serif";
+    t.cy = 16;
+    struct Button {
+        UINT id;
+        const char* text;
+    };
+    const Button buttons[] = {{AFX_ID_PREVIEW_PRINT, "&Print..."},
+                              {AFX_ID_PREVIEW_NEXT, "&Next Page"},
+                              {AFX_ID_PREVIEW_PREV, "Pre&v Page"},
+                              {AFX_ID_PREVIEW_CLOSE, "&Close"}};
+    int x = 4;
+    for (const Button& b : buttons) {
+        orv::res::DialogItem item;
+        item.x = static_cast<int16_t>(x);
+        item.y = 2;
+        item.cx = 48;
+        item.cy = 12;
+        item.id = static_cast<WORD>(b.id);
+        item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+        item.className = "Button";
+        item.text.present = true;
+        item.text.name = b.text;
+        t.items.push_back(std::move(item));
+        x += 52;
+    }
+    t.cx = static_cast<int16_t>(x);
+    return t;
+}
+
+}  // namespace
+
+void CFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state)
+{
+    if (!state)
+        return;
+    if (bPreview) {
+        // The bars give the preview their room; the status bar stays for the page number.
+        state->hiddenBars.clear();
+        for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            CWnd* w = FromHandlePermanent(c);
+            if (w && w->IsKindOf(RUNTIME_CLASS(CControlBar)) && ::IsWindowVisible(c) &&
+                ::GetDlgCtrlID(c) != static_cast<int>(AFX_IDW_STATUS_BAR)) {
+                ::ShowWindow(c, SW_HIDE);
+                state->hiddenBars.push_back(c);
+            }
+        }
+        if (!state->previewBar) {
+            auto* bar = new CDialogBar;
+            bar->m_bAutoDelete = TRUE;
+            if (bar->CreateIndirect(this, PreviewBarTemplate(), WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                                    AFX_IDW_PREVIEW_BAR))
+                state->previewBar = bar;
+            else if (!bar->m_hWnd)
+                delete bar;
+            else
+                bar->DestroyWindow();
+        }
+    } else {
+        if (state->previewBar && ::IsWindow(state->previewBar->m_hWnd))
+            state->previewBar->DestroyWindow();  // deletes it
+        state->previewBar = nullptr;
+        for (HWND c : state->hiddenBars)
+            if (::IsWindow(c))
+                ::ShowWindow(c, SW_SHOWNA);
+        state->hiddenBars.clear();
+    }
+    RecalcLayout();
 }

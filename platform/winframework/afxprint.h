@@ -8,8 +8,18 @@
 #include "platform/winframework/afxdlgs.h"
 #include "platform/winframework/afxdoc.h"
 
+#include <vector>
+
 inline constexpr UINT AFX_ID_PREVIEW_CLOSE = 0xE300, AFX_ID_PREVIEW_NUMPAGE = 0xE301,
                       AFX_ID_PREVIEW_NEXT = 0xE302, AFX_ID_PREVIEW_PREV = 0xE303, AFX_ID_PREVIEW_PRINT = 0xE304;
+
+class CDialogBar;
+
+// What a frame changed for a preview, to be undone when it ends.
+struct CPrintPreviewState {
+    std::vector<HWND> hiddenBars;
+    CDialogBar* previewBar = nullptr;
+};
 
 class CPrintInfo {
 public:
@@ -96,6 +106,11 @@ protected:
     CPrintInfo* m_pPreviewInfo = nullptr;
     HDC m_hPrinterDC;
     CWnd* m_pOldActive = nullptr;
+    // The frame that took the preview's bar (the top-level one) and what it changed.
+    HWND m_hPreviewFrame;
+    CPrintPreviewState m_previewState;
+    // The page (or pages) shown, in the frame's message bar.
+    void ShowPageDescription();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -16,10 +16,11 @@ class CFrameWnd;
 class CDocument;
 class CView;
 struct CCreateContext;
+struct CPrintPreviewState;
 
 // ---- framework ids and messages ----
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900, AFX_IDW_TOOLBAR = 0xE800, AFX_IDW_STATUS_BAR = 0xE801,
-                      AFX_IDW_RESIZE_BAR = 0xE803, AFX_IDS_IDLEMESSAGE = 0xE001;
+                      AFX_IDW_PREVIEW_BAR = 0xE802, AFX_IDW_RESIZE_BAR = 0xE803, AFX_IDS_IDLEMESSAGE = 0xE001;
 inline constexpr UINT ID_FILE_NEW = 0xE100, ID_FILE_OPEN = 0xE101, ID_FILE_CLOSE = 0xE102, ID_FILE_SAVE = 0xE103,
                       ID_FILE_SAVE_AS = 0xE104, ID_FILE_PAGE_SETUP = 0xE105, ID_FILE_PRINT_SETUP = 0xE106,
                       ID_FILE_PRINT = 0xE107, ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PRINT_PREVIEW = 0xE109,
@@ -328,6 +329,10 @@ public:
     void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     // The status bar (the child AFX_IDW_STATUS_BAR), where messages are shown; or null.
     virtual CWnd* GetMessageBar();
+    // A preview starts (TRUE) or ends in one of the frame's views: the frame's bars but
+    // the status bar go, the preview's bar of buttons comes along the top; on the way
+    // back the bar goes and the hidden bars come again. The state keeps what changed.
+    virtual void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state);
     // The frame refuses to close while one of the program's modal windows is up.
     BOOL IsBlockedByModal() const;
     // Disables every other window of the program while a modal state lasts.

@@ -927,6 +927,17 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
 {
     auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
     ASSERT_TRUE(doc);
+    auto* tools = new CToolBar;
+    tools->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(tools->Create(main));
+    const UINT buttons[] = {ID_FILE_NEW};
+    tools->SetButtons(buttons, 1);
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(main));
+    const UINT panes[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status->SetIndicators(panes, 1));
+    main->RecalcLayout();
     CMDIChildWnd* child = main->MDIGetActive();
     CWnd* view = child->GetActiveView();
     main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
@@ -936,6 +947,19 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     auto* preview = static_cast<CPreviewView*>(active);
     EXPECT_FALSE(view->IsWindowVisible());
     EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    // The main frame's tool bar made way for the preview's bar; the status bar shows the page.
+    EXPECT_FALSE(tools->IsWindowVisible());
+    EXPECT_TRUE(status->IsWindowVisible());
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Page 1");
+    HWND previewBar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(previewBar);
+    RECT barRect, clientRect;
+    ::GetWindowRect(previewBar, &barRect);
+    ::GetWindowRect(main->m_hWndMDIClient, &clientRect);
+    EXPECT_EQ(clientRect.top, barRect.bottom);
+    HWND next = ::GetDlgItem(previewBar, AFX_ID_PREVIEW_NEXT), prev = ::GetDlgItem(previewBar, AFX_ID_PREVIEW_PREV);
+    EXPECT_TRUE(::IsWindowEnabled(next));
+    EXPECT_FALSE(::IsWindowEnabled(prev));
     // The bar lands where the printer would put it, at the preview's scale.
     RECT page = preview->GetPageRect();
     HDC printer = ::CreateIC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
@@ -949,21 +973,47 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, outside, y), RGB(255, 255, 255));
     ExpectScreen(main->m_hWnd, "docapp_preview");
 
-    // Page Down and Up move through the pages; the commands follow the ends.
-    driver.Key(VK_NEXT);
+    // The bar's Next Page button, then Page Down, move through the pages; the buttons
+    // follow the ends at idle.
+    driver.Click(TestDriver::At(next, 5, 5));
     Idle();
     EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Page 2");
+    EXPECT_FALSE(::IsWindowEnabled(next));
+    EXPECT_TRUE(::IsWindowEnabled(prev));
+    preview->SetFocus();
     driver.Key(VK_NEXT);
     Idle();
     EXPECT_EQ(preview->GetCurrentPage(), 2u);
     main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PREV);
     EXPECT_EQ(preview->GetCurrentPage(), 1u);
-    // Escape gives the view its place back.
+    // Escape gives the view its place back, and the frame its bars.
     driver.Key(VK_ESCAPE);
     Idle();
     EXPECT_EQ(child->GetActiveView(), view);
     EXPECT_TRUE(view->IsWindowVisible());
     EXPECT_EQ(::GetDlgItem(child->m_hWnd, AFX_IDW_PANE_FIRST + 1), HWND());
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    EXPECT_TRUE(tools->IsWindowVisible());
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
+
+    // The bar's Close button ends a preview as well; a preview whose frame closes gives
+    // the bars back too.
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    previewBar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(previewBar);
+    driver.Click(TestDriver::At(::GetDlgItem(previewBar, AFX_ID_PREVIEW_CLOSE), 5, 5));
+    Idle();
+    EXPECT_EQ(child->GetActiveView(), view);
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    EXPECT_FALSE(tools->IsWindowVisible());
+    doc->OnCloseDocument();
+    Idle();
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    EXPECT_TRUE(tools->IsWindowVisible());
 }
 
 // The tool bar's strip as a BMP file of the distribution's converter: four 16 x 15 images,
