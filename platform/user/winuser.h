@@ -59,6 +59,9 @@ inline constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002,
 inline constexpr UINT WM_SIZEPARENT = 0x0361, WM_SETMESSAGESTRING = 0x0362, WM_IDLEUPDATECMDUI = 0x0363,
                       WM_INITIALUPDATE = 0x0364, WM_COMMANDHELP = 0x0365, WM_HELPHITTEST = 0x0366,
                       WM_EXITHELPMODE = 0x0367, WM_RECALCPARENT = 0x0368, WM_SIZECHILD = 0x0369, WM_KICKIDLE = 0x036A;
+// A tab row asks its parent whether the selection may move to tab wParam (non-zero: no),
+// then tells it that tab wParam is selected.
+inline constexpr UINT WM_TABQUERY = 0x0375, WM_TABCHANGED = 0x0376;
 
 // WM_ACTIVATE
 inline constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;

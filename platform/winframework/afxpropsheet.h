@@ -79,6 +79,12 @@ protected:
     void OnCancel() override;
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
+    // The tab row's two messages: whether the shown page may be left (it checks its data
+    // now), then the chosen tab's page comes.
+    LRESULT OnTabQuery(WPARAM index, LPARAM);
+    LRESULT OnTabChanged(WPARAM index, LPARAM);
+    // A tab chosen on the row: asked, then told (nothing when the query refuses).
+    void SelectTab(int index);
     void PageChanged();
     void Wizard(int direction);
     RECT PageRect() const;  // where pages go (client pixels)
@@ -89,6 +95,7 @@ protected:
     BOOL m_bWizard = FALSE;
     DWORD m_dwWizButtons = PSWIZB_NEXT;
     SIZE m_pageSize{0, 0};  // dialog units
+    BOOL m_bPageLeft = FALSE;  // the query took the shown page's data already
     friend class CPropertyPage;
 
     DECLARE_MESSAGE_MAP()

@@ -289,4 +289,135 @@ TEST_F(PropertySheetTest, AWizardStepsWithBackAndNextRefusesToLeaveAndFinishes)
     EXPECT_TRUE(name.m_agree);
 }
 
+// A sheet that notes the tab row's two messages before the framework handles them.
+class CNotingSheet : public CPropertySheet {
+public:
+    explicit CNotingSheet(const char* caption) : CPropertySheet(caption) {}
+    std::vector<std::string> heard;
+
+protected:
+    LRESULT OnQuery(WPARAM index, LPARAM l)
+    {
+        LRESULT refused = CPropertySheet::OnTabQuery(index, l);
+        heard.push_back("query " + std::to_string(index) + (refused ? " refused" : ""));
+        return refused;
+    }
+    LRESULT OnChanged(WPARAM index, LPARAM l)
+    {
+        heard.push_back("changed " + std::to_string(index));
+        return CPropertySheet::OnTabChanged(index, l);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNotingSheet, CPropertySheet)
+ON_MESSAGE(WM_TABQUERY, OnQuery)
+ON_MESSAGE(WM_TABCHANGED, OnChanged)
+END_MESSAGE_MAP()
+
+TEST_F(PropertySheetTest, TheTabRowAsksBeforeItTellsAndAPageWithBadDataRefusesTheQuery)
+{
+    CNamePage name;
+    CCountPage count;
+    CStylePage style;
+    CNotingSheet sheet("Options");
+    sheet.AddPage(&name);
+    sheet.AddPage(&count);
+    sheet.AddPage(&style);
+    ScriptedMessageBoxes boxes({IDOK});
+    std::vector<int> shown;
+    Script({[&](HWND) {
+                ClickTab(sheet, 1);
+                ClickTab(sheet, 1);  // the tab shown already: nothing is asked
+            },
+            [&](HWND) {
+                shown.push_back(sheet.GetActiveIndex());
+                Retype(PageOf(sheet), kCount, "0");
+                ClickTab(sheet, 2);
+            },
+            [&](HWND h) {
+                shown.push_back(sheet.GetActiveIndex());
+                ClickButton(h, IDCANCEL);
+            }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(shown, (std::vector<int>{1, 1}));
+    EXPECT_EQ(sheet.heard, (std::vector<std::string>{"query 1", "changed 1", "query 2 refused"}));
+    // The data was checked once for each move, by the query alone.
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(log, (std::vector<std::string>{"name on", "count on"}));
+}
+
+TEST_F(PropertySheetTest, TabShiftTabAndMnemonicsRunThroughThePagesControlsAndTheSheetsButtons)
+{
+    CNamePage name;
+    CCountPage count;
+    CStylePage style;
+    CPropertySheet sheet("Options");
+    sheet.AddPage(&name);
+    sheet.AddPage(&count);
+    sheet.AddPage(&style);
+    // Where the focus is, by the control's id, after each key.
+    std::vector<int> focus;
+    auto note = [&] { focus.push_back(::GetDlgCtrlID(::GetFocus())); };
+    bool agreed = false;
+    Script({[&](HWND) {
+                note();  // the page's first control
+                driver.Key(VK_TAB);
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);  // out of the page to the sheet's buttons
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);  // Apply Now is disabled: Help
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);  // round into the page again
+            },
+            [&](HWND) {
+                note();
+                driver.KeyWith(VK_SHIFT, VK_TAB);
+            },
+            [&](HWND) {
+                note();
+                driver.KeyWith(VK_MENU, 'A');  // the page's "I &agree" from the sheet's button
+            },
+            [&](HWND) {
+                note();
+                agreed = IsDlgButtonChecked(PageOf(sheet), kAgree) != 0;
+                driver.KeyWith(VK_MENU, 'N');  // the label "&Name:" gives its edit the focus
+            },
+            [&](HWND) {
+                note();
+                ClickTab(sheet, 1);
+            },
+            [&](HWND) {
+                note();
+                driver.KeyWith(VK_SHIFT, VK_TAB);  // back past the hidden page to Help
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);
+            },
+            [&](HWND) {
+                note();
+                driver.KeyWith(VK_MENU, 'N');  // the hidden page's label is not reached
+            },
+            [&](HWND h) {
+                note();
+                ClickButton(h, IDCANCEL);
+            }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    const int help = static_cast<int>(ID_HELP);
+    EXPECT_EQ(focus, (std::vector<int>{kName, kAgree, IDOK, IDCANCEL, help, kName, help, kAgree, kName, kCount,
+                                       help, kCount, kCount}));
+    EXPECT_TRUE(agreed);
+}
+
 }  // namespace
