@@ -82,5 +82,9 @@ protected:
 
     void OnOKCommand() { OnOK(); }
     void OnCancelCommand() { OnCancel(); }
+    // The Help button asks the dialog itself (WM_COMMANDHELP), which answers with the
+    // help of its template (m_nIDHelp); 0 there: no help, FALSE.
+    void OnHelpCommand() { SendMessage(WM_COMMANDHELP, 0, 0); }
+    LRESULT OnCommandHelp(WPARAM, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };

@@ -15,10 +15,16 @@
 
 // ---- the framework's strings ----
 
-CString AfxLoadFrameworkString(UINT id)
+HINSTANCE AfxGetFrameworkResources()
 {
     // Opened once for the life of the process.
     static HINSTANCE bundle = LoadResourceLibrary("afx.res");
+    return bundle;
+}
+
+CString AfxLoadFrameworkString(UINT id)
+{
+    HINSTANCE bundle = AfxGetFrameworkResources();
     char buffer[512];
     if (!bundle || ::LoadString(bundle, id, buffer, sizeof buffer) <= 0)
         return CString();

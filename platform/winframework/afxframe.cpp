@@ -23,6 +23,9 @@ ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_WM_SETCURSOR()
+ON_WM_CANCELMODE()
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::OnBarCheck(UINT nID)
@@ -156,6 +159,8 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) { return CWnd::OnCommand
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
 {
+    if (m_bHelpMode && ProcessHelpMessage(msg))
+        return TRUE;
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hAccelTable)
         return ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg) != 0;
     return FALSE;

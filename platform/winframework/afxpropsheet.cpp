@@ -84,6 +84,7 @@ ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_MESSAGE(WM_TABQUERY, OnTabQuery)
 ON_MESSAGE(WM_TABCHANGED, OnTabChanged)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet(LPCSTR caption, CWnd* parent, UINT selectPage)
@@ -416,4 +417,11 @@ void CPropertySheet::OnPaint()
     }
     if (font)
         ::SelectObject(hdc, old);
+}
+
+LRESULT CPropertySheet::OnCommandHelp(WPARAM wParam, LPARAM lParam)
+{
+    if (CPropertyPage* page = GetActivePage(); page && page->m_hWnd && page->SendMessage(WM_COMMANDHELP, 0, lParam))
+        return TRUE;
+    return CDialog::OnCommandHelp(wParam, lParam);
 }

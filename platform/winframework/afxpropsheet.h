@@ -83,6 +83,8 @@ protected:
     // now), then the chosen tab's page comes.
     LRESULT OnTabQuery(WPARAM index, LPARAM);
     LRESULT OnTabChanged(WPARAM index, LPARAM);
+    // Help is the shown page's first (its template's), the sheet's otherwise.
+    LRESULT OnCommandHelp(WPARAM, LPARAM lParam);
     // A tab chosen on the row: asked, then told (nothing when the query refuses).
     void SelectTab(int index);
     void PageChanged();

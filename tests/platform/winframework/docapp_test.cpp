@@ -39,6 +39,12 @@ BEGIN
     13, "\nScratch\n\n\n\nDocs.Scratch\nDocs Scratch"
 END
 
+1 ACCELERATORS
+BEGIN
+    112, 0xE145, VIRTKEY
+    112, 0xE144, VIRTKEY, SHIFT
+END
+
 20 DIALOG 0, 0, 200, 16
 STYLE WS_CHILD
 FONT 8, "MS Sans Serif"
@@ -271,6 +277,16 @@ IMPLEMENT_DYNCREATE(CSketchView, CScrollView)
 class CDocsApp : public CWinApp {
 public:
     CDocsApp() : CWinApp("Docs") {}
+    // The help asked for, in place of the help viewer (unless realHelp is set).
+    std::vector<std::pair<DWORD, UINT>> helps;
+    bool realHelp = false;
+    void WinHelp(DWORD data, UINT cmd) override
+    {
+        if (realHelp)
+            CWinApp::WinHelp(data, cmd);
+        else
+            helps.emplace_back(data, cmd);
+    }
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -279,6 +295,10 @@ protected:
 BEGIN_MESSAGE_MAP(CDocsApp, CWinApp)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
+ON_COMMAND(ID_HELP_USING, OnHelpUsing)
 END_MESSAGE_MAP()
 
 class DocAppTest : public CommDlgTest {
@@ -1153,6 +1173,91 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     Idle();
     EXPECT_TRUE(status->IsWindowVisible());
     EXPECT_EQ(inFrame(main->m_hWndMDIClient).bottom, sb.top);
+}
+
+TEST_F(DocAppTest, HelpModeGivesTheHelpOfWhatIsClickedAndF1AsksFromTheFocusUp)
+{
+    auto* tools = new CToolBar;
+    tools->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(tools->Create(main));
+    const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN};
+    tools->SetButtons(buttons, 2);
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(main));
+    const UINT panes[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status->SetIndicators(panes, 1));
+    main->RecalcLayout();
+    CDocument* doc = notes->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(doc);
+    Idle();
+    CView* view = FirstView(doc);
+    using Help = std::vector<std::pair<DWORD, UINT>>;
+
+    // F1 with the focus in the note's view: the view has nothing to say, its frame gives
+    // its resource's help.
+    view->SetFocus();
+    driver.Key(VK_F1);
+    Idle();
+    EXPECT_EQ(app->helps, (Help{{HID_BASE_RESOURCE + IDR_NOTE, HELP_CONTEXT}}));
+
+    RECT newButton;
+    tools->GetItemRect(tools->CommandToIndex(ID_FILE_NEW), &newButton);
+    RECT pane;
+    status->GetItemRect(0, &pane);
+    struct Case {
+        const char* name;
+        POINT at;
+        DWORD context;
+    };
+    const Case cases[] = {
+        // The tool bar names the button's command: its help, and no new document.
+        {"tool_button", TestDriver::At(tools->m_hWnd, newButton.left + 5, newButton.top + 5),
+         HID_BASE_COMMAND + ID_FILE_NEW},
+        {"view", TestDriver::At(view->m_hWnd, 20, 20), HID_BASE_RESOURCE + IDR_NOTE},
+        // Nothing inside names a context: the main frame's own.
+        {"status_bar", TestDriver::At(status->m_hWnd, pane.left + 5, pane.top + 3), HID_BASE_RESOURCE + IDR_MAIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->helps.clear();
+        driver.KeyWith(VK_SHIFT, VK_F1);
+        Idle();
+        ASSERT_TRUE(main->IsInHelpMode());
+        EXPECT_EQ(::GetCapture(), main->m_hWnd);
+        EXPECT_EQ(::GetCursor(), AfxGetHelpCursor());
+        // Moving about keeps the help cursor; keys but Escape do nothing.
+        driver.MoveMouse(TestDriver::At(view->m_hWnd, 30, 30));
+        driver.Key('A');
+        Idle();
+        EXPECT_EQ(::GetCursor(), AfxGetHelpCursor());
+        driver.Click(c.at);
+        Idle();
+        EXPECT_EQ(app->helps, (Help{{c.context, HELP_CONTEXT}}));
+        EXPECT_FALSE(main->IsInHelpMode());
+        EXPECT_NE(::GetCapture(), main->m_hWnd);
+        EXPECT_NE(::GetCursor(), AfxGetHelpCursor());
+        EXPECT_EQ(OpenDocs(), 1);
+    }
+    EXPECT_NE(AfxGetHelpCursor(), ::LoadCursor(HINSTANCE(), IDC_ARROW));  // the framework's own
+
+    // Escape ends help mode without help.
+    app->helps.clear();
+    driver.KeyWith(VK_SHIFT, VK_F1);
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_FALSE(main->IsInHelpMode());
+    EXPECT_TRUE(app->helps.empty());
+    // The index and the help on help.
+    main->SendMessage(WM_COMMAND, ID_HELP_INDEX);
+    main->SendMessage(WM_COMMAND, ID_HELP_USING);
+    EXPECT_EQ(app->helps, (Help{{0, HELP_INDEX}, {0, HELP_HELPONHELP}}));
+    // Without a help file the viewer cannot start: the framework says so.
+    app->realHelp = true;
+    ScriptedMessageBoxes boxes;
+    main->SendMessage(WM_COMMAND, ID_HELP_INDEX);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Help could not be started.");
 }
 
 // ---- one document at a time: the main frame is the document's frame ----

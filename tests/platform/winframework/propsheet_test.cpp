@@ -420,4 +420,32 @@ TEST_F(PropertySheetTest, TabShiftTabAndMnemonicsRunThroughThePagesControlsAndTh
     EXPECT_TRUE(agreed);
 }
 
+// Help asked for, in place of the help viewer.
+class CHelpRecordingApp : public CWinApp {
+public:
+    std::vector<DWORD> contexts;
+    void WinHelp(DWORD data, UINT) override { contexts.push_back(data); }
+};
+
+TEST_F(PropertySheetTest, HelpIsTheShownPagesOwn)
+{
+    CHelpRecordingApp app;
+    CNamePage name;
+    CCountPage count;
+    CPropertySheet sheet("Options");
+    sheet.AddPage(&name);
+    sheet.AddPage(&count);
+    Script({[&](HWND h) {
+                ClickButton(h, static_cast<int>(ID_HELP));
+                ClickTab(sheet, 1);
+            },
+            [&](HWND h) {
+                // F1's question reaches the sheet from the focus up, as the application asks it.
+                ::SendMessage(h, WM_COMMANDHELP, 0, 0);
+                ClickButton(h, IDCANCEL);
+            }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(app.contexts, (std::vector<DWORD>{HID_BASE_RESOURCE + IDD_NAME, HID_BASE_RESOURCE + IDD_COUNT}));
+}
+
 }  // namespace
