@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 // ---- CPrintInfo ----
 
@@ -233,6 +234,8 @@ ON_COMMAND(AFX_ID_PREVIEW_PREV, OnPrevPage)
 ON_COMMAND(AFX_ID_PREVIEW_PRINT, OnPreviewPrint)
 ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_NEXT, OnUpdateNextPage)
 ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_PREV, OnUpdatePrevPage)
+ON_COMMAND(AFX_ID_PREVIEW_NUMPAGE, OnNumPageChange)
+ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_NUMPAGE, OnUpdateNumPageChange)
 ON_WM_KEYDOWN()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
@@ -297,30 +300,71 @@ void CPreviewView::ShowPageDescription()
     CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame));
     if (!top || !m_pPreviewInfo)
         return;
-    // "Page %u" from the first line of the framework's description.
-    CString format = AfxLoadFrameworkString(AFX_IDS_PREVIEWPAGEDESC);
-    if (int nl = format.Find('\n'); nl >= 0)
-        format = format.Left(nl);
-    char text[64];
-    std::snprintf(text, sizeof text, format.IsEmpty() ? "%u" : static_cast<LPCSTR>(format), m_pPreviewInfo->m_nCurPage);
-    top->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text));
+    // "Page %u" or, for two pages, "Pages %u-%u": the lines of the framework's description.
+    // Its %u are replaced here, never handed to a formatter (the text comes from a file).
+    std::string lines = static_cast<LPCSTR>(AfxLoadFrameworkString(AFX_IDS_PREVIEWPAGEDESC));
+    size_t nl = lines.find('\n');
+    UINT shown = PagesShown();
+    std::string text = shown == 1 || nl == std::string::npos
+                           ? lines.substr(0, nl)
+                           : lines.substr(nl + 1, lines.find('\n', nl + 1) - nl - 1);
+    UINT number = m_pPreviewInfo->m_nCurPage;
+    for (size_t at = text.find("%u"); at != std::string::npos; at = text.find("%u", at)) {
+        std::string n = std::to_string(number++);
+        text.replace(at, 2, n);
+        at += n.size();
+    }
+    top->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-RECT CPreviewView::GetPageRect() const
+UINT CPreviewView::PagesShown() const
+{
+    if (!m_pPreviewInfo)
+        return 0;
+    // Two when asked for and a second page follows the current one.
+    return m_pPreviewInfo->m_nNumPreviewPages >= 2 && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage() ? 2 : 1;
+}
+
+void CPreviewView::OnNumPageChange()
+{
+    if (!m_pPreviewInfo)
+        return;
+    m_pPreviewInfo->m_nNumPreviewPages = m_pPreviewInfo->m_nNumPreviewPages >= 2 ? 1 : 2;
+    // Two pages at the end show the last two.
+    if (m_pPreviewInfo->m_nNumPreviewPages == 2 && m_pPreviewInfo->m_nCurPage == m_pPreviewInfo->GetMaxPage() &&
+        m_pPreviewInfo->m_nCurPage > m_pPreviewInfo->GetMinPage())
+        --m_pPreviewInfo->m_nCurPage;
+    ShowPageDescription();
+    Invalidate();
+    TakeFocusBack();
+}
+
+void CPreviewView::OnUpdateNumPageChange(CCmdUI* ui)
+{
+    bool two = m_pPreviewInfo && m_pPreviewInfo->m_nNumPreviewPages >= 2;
+    ui->SetText(AfxLoadFrameworkString(two ? AFX_IDS_ONEPAGE : AFX_IDS_TWOPAGE));
+    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->GetMaxPage() > m_pPreviewInfo->GetMinPage());
+}
+
+RECT CPreviewView::GetPageRect(UINT index) const
 {
     RECT client;
     ::GetClientRect(m_hWnd, &client);
+    // Each page shown has an equal slot across the window.
+    int slots = std::max<int>(1, static_cast<int>(PagesShown()));
+    int slot = client.right / slots;
+    client.left = slot * static_cast<int>(index);
+    client.right = client.left + slot;
     int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
     int room = 8;
-    int aw = std::max(1, static_cast<int>(client.right) - 2 * room),
-        ah = std::max(1, static_cast<int>(client.bottom) - 2 * room);
+    int aw = std::max(1, slot - 2 * room), ah = std::max(1, static_cast<int>(client.bottom) - 2 * room);
     // The whole page fits: the tighter of the two directions decides.
     int w = aw, h = MulDiv(aw, ph, std::max(pw, 1));
     if (h > ah) {
         h = ah;
         w = MulDiv(ah, pw, std::max(ph, 1));
     }
-    int x = (client.right - w) / 2, y = (client.bottom - h) / 2;
+    int x = client.left + (slot - w) / 2, y = (client.bottom - h) / 2;
     return RECT{x, y, x + w, y + h};
 }
 
@@ -331,7 +375,18 @@ void CPreviewView::OnDraw(CDC* dc)
     ::FillRect(dc->m_hDC, &client, ::GetSysColorBrush(COLOR_APPWORKSPACE));
     if (!PrintView() || !m_pPreviewInfo)
         return;
-    RECT page = GetPageRect();
+    UINT current = m_pPreviewInfo->m_nCurPage, n = PagesShown();
+    RECT pages[2] = {GetPageRect(0), GetPageRect(1)};
+    for (UINT i = 0; i < n; ++i) {
+        // The view prints the page the print information names.
+        m_pPreviewInfo->m_nCurPage = current + i;
+        DrawPage(dc, pages[i]);
+    }
+    m_pPreviewInfo->m_nCurPage = current;
+}
+
+void CPreviewView::DrawPage(CDC* dc, const RECT& page)
+{
     ::FillRect(dc->m_hDC, &page, HBRUSH(::GetStockObject(WHITE_BRUSH)));
     RECT outline{page.left - 1, page.top - 1, page.right + 1, page.bottom + 1};
     ::FrameRect(dc->m_hDC, &outline, HBRUSH(::GetStockObject(BLACK_BRUSH)));
@@ -367,7 +422,8 @@ void CPreviewView::SetCurrentPage(UINT page)
 
 void CPreviewView::OnUpdateNextPage(CCmdUI* ui)
 {
-    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage());
+    // Enabled while a page beyond those shown remains.
+    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->m_nCurPage + PagesShown() - 1 < m_pPreviewInfo->GetMaxPage());
 }
 
 void CPreviewView::OnUpdatePrevPage(CCmdUI* ui)
@@ -429,6 +485,7 @@ orv::res::DialogTemplate PreviewBarTemplate()
     const Button buttons[] = {{AFX_ID_PREVIEW_PRINT, "&Print..."},
                               {AFX_ID_PREVIEW_NEXT, "&Next Page"},
                               {AFX_ID_PREVIEW_PREV, "Pre&v Page"},
+                              {AFX_ID_PREVIEW_NUMPAGE, "&Two Page"},
                               {AFX_ID_PREVIEW_CLOSE, "&Close"}};
     int x = 4;
     for (const Button& b : buttons) {

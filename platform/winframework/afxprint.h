@@ -84,18 +84,38 @@ public:
     void OnDraw(CDC* dc) override;
     void SetCurrentPage(UINT page);
     UINT GetCurrentPage() const { return m_pPreviewInfo ? m_pPreviewInfo->m_nCurPage : 0; }
-    // The page's rectangle in the preview window.
-    RECT GetPageRect() const;
+    // The rectangle of the index-th page shown (one or two, side by side).
+    RECT GetPageRect(UINT index = 0) const;
+    // How many pages show: two when asked for (Two Page) and the current one is not the last.
+    UINT PagesShown() const;
     // Ends the preview: the printing view comes back.
     void ClosePreview();
 
 protected:
     void OnPreviewClose() { ClosePreview(); }
-    void OnNextPage() { SetCurrentPage(GetCurrentPage() + 1); }
-    void OnPrevPage() { SetCurrentPage(GetCurrentPage() - 1); }
+    void OnNextPage()
+    {
+        SetCurrentPage(GetCurrentPage() + 1);
+        TakeFocusBack();
+    }
+    void OnPrevPage()
+    {
+        SetCurrentPage(GetCurrentPage() - 1);
+        TakeFocusBack();
+    }
+    // After a button of the preview's bar: the keys (Page Down, Escape) are the preview's again.
+    void TakeFocusBack()
+    {
+        if (m_hWnd && ::GetFocus() != m_hWnd)
+            ::SetFocus(m_hWnd);
+    }
     void OnPreviewPrint();
     void OnUpdateNextPage(CCmdUI* ui);
     void OnUpdatePrevPage(CCmdUI* ui);
+    // One page or two (the button's text says which comes next).
+    void OnNumPageChange();
+    void OnUpdateNumPageChange(CCmdUI* ui);
+    void DrawPage(CDC* dc, const RECT& page);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
 

@@ -200,8 +200,10 @@ public:
         info->m_strOutputFile = printFile.c_str();
         return DoPreparePrinting(info);
     }
+    static std::vector<UINT> printed;  // the pages, as they are printed or previewed
     void OnPrint(CDC* dc, CPrintInfo* info) override
     {
+        printed.push_back(info->m_nCurPage);
         RECT bar{100, 100, 600, 300};
         CBrush black(RGB(0, 0, 0));
         dc->FillRect(&bar, &black);
@@ -223,6 +225,7 @@ protected:
 IMPLEMENT_DYNCREATE(CNoteView, CView)
 bool CNoteView::updateOnDestroy = false;
 std::string CNoteView::printFile;
+std::vector<UINT> CNoteView::printed;
 int CNoteView::updatesWhileGoingAway = 0;
 
 BEGIN_MESSAGE_MAP(CNoteView, CView)
@@ -1001,12 +1004,38 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     EXPECT_EQ(std::string(status->GetPaneText(0)), "Page 2");
     EXPECT_FALSE(::IsWindowEnabled(next));
     EXPECT_TRUE(::IsWindowEnabled(prev));
-    preview->SetFocus();
     driver.Key(VK_NEXT);
     Idle();
     EXPECT_EQ(preview->GetCurrentPage(), 2u);
     main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PREV);
     EXPECT_EQ(preview->GetCurrentPage(), 1u);
+
+    // Two Page shows both pages side by side, each printed as itself; the button then
+    // offers one page, and no page is left to move on to.
+    HWND pages = ::GetDlgItem(previewBar, AFX_ID_PREVIEW_NUMPAGE);
+    CNoteView::printed.clear();
+    driver.Click(TestDriver::At(pages, 5, 5));
+    Idle();
+    preview->UpdateWindow();
+    EXPECT_EQ(CNoteView::printed, (std::vector<UINT>{1, 2}));
+    EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    EXPECT_EQ(preview->PagesShown(), 2u);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Pages 1-2");
+    char label[32] = {};
+    ::GetWindowText(pages, label, sizeof label);
+    EXPECT_STREQ(label, "&One Page");
+    EXPECT_FALSE(::IsWindowEnabled(next));
+    RECT left = preview->GetPageRect(0), right = preview->GetPageRect(1);
+    EXPECT_LE(left.right, right.left);
+    int pageWidth = right.right - right.left;
+    int barY = right.top + MulDiv(200, pageWidth, width);
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, right.left + MulDiv(350, pageWidth, width), barY), RGB(0, 0, 0));
+    ExpectScreen(main->m_hWnd, "docapp_preview_two");
+    driver.Click(TestDriver::At(pages, 5, 5));
+    Idle();
+    EXPECT_EQ(preview->PagesShown(), 1u);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Page 1");
+
     // Escape gives the view its place back, and the frame its bars.
     driver.Key(VK_ESCAPE);
     Idle();
