@@ -304,7 +304,8 @@ ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
 ON_COMMAND(ID_HELP_USING, OnHelpUsing)
 END_MESSAGE_MAP()
 
-class DocAppTest : public CommDlgTest {
+// The application over the script's resources, and what its tests share.
+class DocsAppFixture : public CommDlgTest {
 protected:
     void SetUp() override
     {
@@ -313,6 +314,38 @@ protected:
         AfxSetResourceHandle(LoadScript(kScript));
         app = std::make_unique<CDocsApp>();
         app->SetProfileName("C:\\ORV\\USER001\\USER.INI");
+    }
+    void TearDown() override
+    {
+        CNoteView::updateOnDestroy = false;
+        if (app->m_pMainWnd)
+            app->CloseAllDocuments(FALSE);
+        if (CWnd* m = app->m_pMainWnd)
+            m->DestroyWindow();
+        app.reset();
+        AfxSetResourceHandle(previous);
+        CommDlgTest::TearDown();
+    }
+    void Write(const std::string& rel, const std::string& bytes)
+    {
+        std::ofstream(root / rel, std::ios::binary) << bytes;
+    }
+    static std::string TextOf(HWND h)
+    {
+        char t[128] = {};
+        ::GetWindowText(h, t, sizeof t);
+        return t;
+    }
+
+    HINSTANCE previous;
+    std::unique_ptr<CDocsApp> app;
+};
+
+class DocAppTest : public DocsAppFixture {
+protected:
+    void SetUp() override
+    {
+        DocsAppFixture::SetUp();
         notes = new CMultiDocTemplate(IDR_NOTE, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CMDIChildWnd),
                                       RUNTIME_CLASS(CNoteView));
         sketches = new CMultiDocTemplate(IDR_SKETCH, RUNTIME_CLASS(CSketchDoc), RUNTIME_CLASS(CMDIChildWnd),
@@ -328,17 +361,6 @@ protected:
         driver.SetPreTranslate([this](MSG* m) { return app->PreTranslateMessage(m) != 0; });
         Idle();
     }
-    void TearDown() override
-    {
-        CNoteView::updateOnDestroy = false;
-        if (app->m_pMainWnd)
-            app->CloseAllDocuments(FALSE);
-        if (CWnd* m = app->m_pMainWnd)
-            m->DestroyWindow();
-        app.reset();
-        AfxSetResourceHandle(previous);
-        CommDlgTest::TearDown();
-    }
     // The queue, then the application's idle work.
     void Idle()
     {
@@ -347,22 +369,12 @@ protected:
         }
         driver.RunUntilIdle();
     }
-    void Write(const std::string& rel, const std::string& bytes)
-    {
-        std::ofstream(root / rel, std::ios::binary) << bytes;
-    }
     std::vector<HWND> Children() const
     {
         std::vector<HWND> out;
         for (HWND c = ::GetWindow(main->m_hWndMDIClient, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
             out.push_back(c);
         return out;
-    }
-    static std::string TextOf(HWND h)
-    {
-        char t[128] = {};
-        ::GetWindowText(h, t, sizeof t);
-        return t;
     }
     RECT RectInClient(HWND child) const
     {
@@ -400,8 +412,6 @@ protected:
             path, std::string(ORV_SOURCE_DIR) + "/tests/platform/winframework/fixtures/" + name + ".png");
     }
 
-    HINSTANCE previous;
-    std::unique_ptr<CDocsApp> app;
     CMultiDocTemplate* notes = nullptr;
     CMultiDocTemplate* sketches = nullptr;
     CMDIFrameWnd* main = nullptr;
@@ -1291,15 +1301,11 @@ TEST_F(DocAppTest, HelpModeGivesTheHelpOfWhatIsClickedAndF1AsksFromTheFocusUp)
 
 // ---- one document at a time: the main frame is the document's frame ----
 
-class SingleDocTest : public CommDlgTest {
+class SingleDocTest : public DocsAppFixture {
 protected:
     void SetUp() override
     {
-        CommDlgTest::SetUp();
-        previous = AfxGetResourceHandle();
-        AfxSetResourceHandle(LoadScript(kScript));
-        app = std::make_unique<CDocsApp>();
-        app->SetProfileName("C:\\ORV\\USER001\\USER.INI");
+        DocsAppFixture::SetUp();
         single = new CSingleDocTemplate(12, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CFrameWnd),
                                         RUNTIME_CLASS(CNoteView));
         app->AddDocTemplate(single);
@@ -1312,27 +1318,9 @@ protected:
     void TearDown() override
     {
         SetModalDialogHook(nullptr);
-        if (app->m_pMainWnd)
-            app->CloseAllDocuments(FALSE);
-        if (CWnd* m = app->m_pMainWnd)
-            m->DestroyWindow();
-        app.reset();
-        AfxSetResourceHandle(previous);
-        CommDlgTest::TearDown();
-    }
-    void Write(const std::string& rel, const std::string& bytes)
-    {
-        std::ofstream(root / rel, std::ios::binary) << bytes;
-    }
-    static std::string TextOf(HWND h)
-    {
-        char t[128] = {};
-        ::GetWindowText(h, t, sizeof t);
-        return t;
+        DocsAppFixture::TearDown();
     }
 
-    HINSTANCE previous;
-    std::unique_ptr<CDocsApp> app;
     CSingleDocTemplate* single = nullptr;
     int dialogs = 0;
 };

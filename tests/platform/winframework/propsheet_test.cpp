@@ -110,6 +110,19 @@ public:
     }
 };
 
+// The three pages, added to a sheet in their order.
+struct ThreePages {
+    CNamePage name;
+    CCountPage count;
+    CStylePage style;
+    void AddTo(CPropertySheet& sheet)
+    {
+        sheet.AddPage(&name);
+        sheet.AddPage(&count);
+        sheet.AddPage(&style);
+    }
+};
+
 class PropertySheetTest : public dlgtest::FrameworkDialogFixture {
 protected:
     void SetUp() override
@@ -162,13 +175,9 @@ protected:
 
 TEST_F(PropertySheetTest, TabsSwitchPagesAPageWithBadDataStaysAndOkTellsEveryMadePage)
 {
-    CNamePage name;
-    CCountPage count;
-    CStylePage style;
+    ThreePages pages;
     CPropertySheet sheet("Options");
-    sheet.AddPage(&name);
-    sheet.AddPage(&count);
-    sheet.AddPage(&style);
+    pages.AddTo(sheet);
     ScriptedMessageBoxes boxes({IDOK});
     std::string shownName;
     int afterBad = -1, afterGood = -1;
@@ -203,21 +212,17 @@ TEST_F(PropertySheetTest, TabsSwitchPagesAPageWithBadDataStaysAndOkTellsEveryMad
     EXPECT_EQ(boxes.Shown()[0].text, "Please enter an integer between 1 and 9.");
     EXPECT_EQ(afterGood, 2);
     EXPECT_TRUE(applyAfterChange);
-    EXPECT_EQ(count.m_count, 7);
-    EXPECT_TRUE(style.m_bold);
+    EXPECT_EQ(pages.count.m_count, 7);
+    EXPECT_TRUE(pages.style.m_bold);
     EXPECT_EQ(log, (std::vector<std::string>{"name on", "count on", "style on", "name ok", "count ok", "style ok"}));
     EXPECT_FALSE(sheet.m_hWnd);
 }
 
 TEST_F(PropertySheetTest, CancelLeavesTheMembersAsTheyWere)
 {
-    CNamePage name;
-    CCountPage count;
-    CStylePage style;
+    ThreePages pages;
     CPropertySheet sheet("Options");
-    sheet.AddPage(&name);
-    sheet.AddPage(&count);
-    sheet.AddPage(&style);
+    pages.AddTo(sheet);
     Script({[&](HWND) {
                 Retype(PageOf(sheet), kName, "Zed");
                 ClickTab(sheet, 1);
@@ -225,7 +230,7 @@ TEST_F(PropertySheetTest, CancelLeavesTheMembersAsTheyWere)
             [&](HWND h) { ClickButton(h, IDCANCEL); }});
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     // Leaving the page took its data; only OK tells the pages to keep it.
-    EXPECT_EQ(std::string(name.m_name), "Zed");
+    EXPECT_EQ(std::string(pages.name.m_name), "Zed");
     EXPECT_EQ(log, (std::vector<std::string>{"name on", "count on"}));
 }
 
@@ -317,13 +322,9 @@ END_MESSAGE_MAP()
 
 TEST_F(PropertySheetTest, TheTabRowAsksBeforeItTellsAndAPageWithBadDataRefusesTheQuery)
 {
-    CNamePage name;
-    CCountPage count;
-    CStylePage style;
+    ThreePages pages;
     CNotingSheet sheet("Options");
-    sheet.AddPage(&name);
-    sheet.AddPage(&count);
-    sheet.AddPage(&style);
+    pages.AddTo(sheet);
     ScriptedMessageBoxes boxes({IDOK});
     std::vector<int> shown;
     Script({[&](HWND) {
@@ -349,13 +350,9 @@ TEST_F(PropertySheetTest, TheTabRowAsksBeforeItTellsAndAPageWithBadDataRefusesTh
 
 TEST_F(PropertySheetTest, TabShiftTabAndMnemonicsRunThroughThePagesControlsAndTheSheetsButtons)
 {
-    CNamePage name;
-    CCountPage count;
-    CStylePage style;
+    ThreePages pages;
     CPropertySheet sheet("Options");
-    sheet.AddPage(&name);
-    sheet.AddPage(&count);
-    sheet.AddPage(&style);
+    pages.AddTo(sheet);
     // Where the focus is, by the control's id, after each key.
     std::vector<int> focus;
     auto note = [&] { focus.push_back(::GetDlgCtrlID(::GetFocus())); };
