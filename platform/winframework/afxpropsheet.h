@@ -86,7 +86,10 @@ protected:
     // Help is the shown page's first (its template's), the sheet's otherwise.
     LRESULT OnCommandHelp(WPARAM, LPARAM lParam);
     // A tab chosen on the row: asked, then told (nothing when the query refuses).
+    // Ctrl+Tab and Ctrl+Page Down choose the next tab, Ctrl+Shift+Tab and Ctrl+Page Up
+    // the one before, round the row.
     void SelectTab(int index);
+    static LRESULT TabKeyFilter(int code, WPARAM wParam, LPARAM lParam);
     void PageChanged();
     void Wizard(int direction);
     RECT PageRect() const;  // where pages go (client pixels)

@@ -357,6 +357,7 @@ TEST_F(PropertySheetTest, TabShiftTabAndMnemonicsRunThroughThePagesControlsAndTh
     std::vector<int> focus;
     auto note = [&] { focus.push_back(::GetDlgCtrlID(::GetFocus())); };
     bool agreed = false;
+    std::vector<int> tabs;
     Script({[&](HWND) {
                 note();  // the page's first control
                 driver.Key(VK_TAB);
@@ -406,14 +407,31 @@ TEST_F(PropertySheetTest, TabShiftTabAndMnemonicsRunThroughThePagesControlsAndTh
                 note();
                 driver.KeyWith(VK_MENU, 'N');  // the hidden page's label is not reached
             },
+            [&](HWND) {
+                note();
+                // Ctrl+Tab, Ctrl+Page Down: the next tabs, round the row; Ctrl+Shift+Tab back.
+                driver.KeyWith(VK_CONTROL, VK_TAB);
+            },
+            [&](HWND) {
+                tabs.push_back(sheet.GetActiveIndex());
+                driver.KeyWith(VK_CONTROL, VK_NEXT);
+            },
+            [&](HWND) {
+                tabs.push_back(sheet.GetActiveIndex());
+                driver.KeyDown(VK_CONTROL);
+                driver.KeyWith(VK_SHIFT, VK_TAB);
+                driver.KeyUp(VK_CONTROL);
+            },
             [&](HWND h) {
+                tabs.push_back(sheet.GetActiveIndex());
                 note();
                 ClickButton(h, IDCANCEL);
             }});
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     const int help = static_cast<int>(ID_HELP);
     EXPECT_EQ(focus, (std::vector<int>{kName, kAgree, IDOK, IDCANCEL, help, kName, help, kAgree, kName, kCount,
-                                       help, kCount, kCount}));
+                                       help, kCount, kCount, kBold}));
+    EXPECT_EQ(tabs, (std::vector<int>{2, 0, 2}));
     EXPECT_TRUE(agreed);
 }
 
