@@ -36,6 +36,10 @@ public:
     virtual void DoDataExchange(CDataExchange* dx);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    // A key of the dialog's modal loop before the dialog manager sees it (the program's
+    // loop does not run then); TRUE takes it. F1 asks for help from the key's window up
+    // to the dialog (WM_COMMANDHELP).
+    virtual BOOL PreTranslateModalMessage(MSG* msg);
 
     void NextDlgCtrl() const;
     void PrevDlgCtrl() const;

@@ -26,23 +26,12 @@ orv::res::DialogItem Button(WORD id, const char* text, int x, int y, bool isDefa
     return item;
 }
 
-// The sheets whose modal loops run, innermost last, and the filter that gives them the
-// keys that move between tabs (the dialog manager would take Ctrl+Tab as Tab).
-std::vector<CPropertySheet*>& ModalSheets()
-{
-    static std::vector<CPropertySheet*> sheets;
-    return sheets;
-}
-HHOOK g_sheetFilter;
-
 }  // namespace
 
-LRESULT CPropertySheet::TabKeyFilter(int code, WPARAM wParam, LPARAM lParam)
+BOOL CPropertySheet::PreTranslateModalMessage(MSG* msg)
 {
-    auto* msg = reinterpret_cast<MSG*>(lParam);
-    CPropertySheet* sheet = ModalSheets().empty() ? nullptr : ModalSheets().back();
-    if (code == MSGF_DIALOGBOX && msg && msg->message == WM_KEYDOWN && sheet && sheet->m_hWnd && !sheet->m_bWizard &&
-        (msg->hwnd == sheet->m_hWnd || ::IsChild(sheet->m_hWnd, msg->hwnd)) && (::GetKeyState(VK_CONTROL) & 0x8000)) {
+    // The dialog manager would take Ctrl+Tab for Tab: the tabs have it first.
+    if (msg->message == WM_KEYDOWN && !m_bWizard && (::GetKeyState(VK_CONTROL) & 0x8000)) {
         int step = 0;
         if (msg->wParam == VK_TAB)
             step = (::GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1;
@@ -50,13 +39,13 @@ LRESULT CPropertySheet::TabKeyFilter(int code, WPARAM wParam, LPARAM lParam)
             step = 1;
         else if (msg->wParam == VK_PRIOR)
             step = -1;
-        if (step && sheet->GetPageCount() > 1) {
-            int n = sheet->GetPageCount();
-            sheet->SelectTab(((sheet->m_nCurPage + step) % n + n) % n);
-            return 1;
+        if (step && GetPageCount() > 1) {
+            int n = GetPageCount();
+            SelectTab(((m_nCurPage + step) % n + n) % n);
+            return TRUE;
         }
     }
-    return ::CallNextHookEx(g_sheetFilter, code, wParam, lParam);
+    return CDialog::PreTranslateModalMessage(msg);
 }
 
 // ---- CPropertyPage ----
@@ -168,15 +157,7 @@ int CPropertySheet::DoModal()
     // The page area is at least as wide as the row of buttons below it.
     m_pageSize.cx = std::max<int>(m_pageSize.cx, 4 * kButtonWidth + 3 * kButtonGap - 2);
     m_nCurPage = -1;
-    if (ModalSheets().empty())
-        g_sheetFilter = ::SetWindowsHookEx(WH_MSGFILTER, TabKeyFilter, HINSTANCE(), HTASK());
-    ModalSheets().push_back(this);
     int result = CDialog::DoModal();
-    ModalSheets().pop_back();
-    if (ModalSheets().empty() && g_sheetFilter) {
-        ::UnhookWindowsHookEx(g_sheetFilter);
-        g_sheetFilter = HHOOK();
-    }
     m_nCurPage = -1;
     return result;
 }

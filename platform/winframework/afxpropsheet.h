@@ -89,7 +89,7 @@ protected:
     // Ctrl+Tab and Ctrl+Page Down choose the next tab, Ctrl+Shift+Tab and Ctrl+Page Up
     // the one before, round the row.
     void SelectTab(int index);
-    static LRESULT TabKeyFilter(int code, WPARAM wParam, LPARAM lParam);
+    BOOL PreTranslateModalMessage(MSG* msg) override;
     void PageChanged();
     void Wizard(int direction);
     RECT PageRect() const;  // where pages go (client pixels)

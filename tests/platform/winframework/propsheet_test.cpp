@@ -442,7 +442,7 @@ public:
     void WinHelp(DWORD data, UINT) override { contexts.push_back(data); }
 };
 
-TEST_F(PropertySheetTest, HelpIsTheShownPagesOwn)
+TEST_F(PropertySheetTest, TheHelpButtonAndF1GiveTheShownPagesHelp)
 {
     CHelpRecordingApp app;
     CNamePage name;
@@ -454,11 +454,10 @@ TEST_F(PropertySheetTest, HelpIsTheShownPagesOwn)
                 ClickButton(h, static_cast<int>(ID_HELP));
                 ClickTab(sheet, 1);
             },
-            [&](HWND h) {
-                // F1's question reaches the sheet from the focus up, as the application asks it.
-                ::SendMessage(h, WM_COMMANDHELP, 0, 0);
-                ClickButton(h, IDCANCEL);
-            }});
+            [&](HWND) {
+                driver.Key(VK_F1);  // from the page's control, up through the page
+            },
+            [&](HWND h) { ClickButton(h, IDCANCEL); }});
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     EXPECT_EQ(app.contexts, (std::vector<DWORD>{HID_BASE_RESOURCE + IDD_NAME, HID_BASE_RESOURCE + IDD_COUNT}));
 }
