@@ -523,21 +523,21 @@ void CFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state)
                 state->hiddenBars.push_back(c);
             }
         }
-        if (!state->previewBar) {
+        if (!FromHandlePermanent(state->previewBar)) {
             auto* bar = new CDialogBar;
             bar->m_bAutoDelete = TRUE;
             if (bar->CreateIndirect(this, PreviewBarTemplate(), WS_CHILD | WS_VISIBLE | CBRS_TOP,
                                     AFX_IDW_PREVIEW_BAR))
-                state->previewBar = bar;
+                state->previewBar = bar->m_hWnd;
             else if (!bar->m_hWnd)
                 delete bar;
             else
                 bar->DestroyWindow();
         }
     } else {
-        if (state->previewBar && ::IsWindow(state->previewBar->m_hWnd))
-            state->previewBar->DestroyWindow();  // deletes it
-        state->previewBar = nullptr;
+        if (CWnd* bar = FromHandlePermanent(state->previewBar))
+            bar->DestroyWindow();  // deletes it
+        state->previewBar = HWND();
         for (HWND c : state->hiddenBars)
             if (::IsWindow(c))
                 ::ShowWindow(c, SW_SHOWNA);

@@ -13,12 +13,11 @@
 inline constexpr UINT AFX_ID_PREVIEW_CLOSE = 0xE300, AFX_ID_PREVIEW_NUMPAGE = 0xE301,
                       AFX_ID_PREVIEW_NEXT = 0xE302, AFX_ID_PREVIEW_PREV = 0xE303, AFX_ID_PREVIEW_PRINT = 0xE304;
 
-class CDialogBar;
-
-// What a frame changed for a preview, to be undone when it ends.
+// What a frame changed for a preview, to be undone when it ends. Windows by handle: the
+// frame may be on its way out, its children going first.
 struct CPrintPreviewState {
     std::vector<HWND> hiddenBars;
-    CDialogBar* previewBar = nullptr;
+    HWND previewBar;
 };
 
 class CPrintInfo {

@@ -1073,6 +1073,15 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     Idle();
     EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
     EXPECT_TRUE(tools->IsWindowVisible());
+
+    // The main window going while a preview shows takes everything along.
+    ASSERT_TRUE(notes->OpenDocumentFile(nullptr));
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    ASSERT_TRUE(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR));
+    main->DestroyWindow();
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_EQ(OpenDocs(), 0);
 }
 
 // The tool bar's strip as a BMP file of the distribution's converter: four 16 x 15 images,
