@@ -72,7 +72,11 @@ HCURSOR AfxGetHelpCursor()
 
 LRESULT CFrameWnd::OnCommandHelp(WPARAM, LPARAM lParam)
 {
-    DWORD context = lParam ? static_cast<DWORD>(lParam) : m_nIDHelp ? HID_BASE_RESOURCE + m_nIDHelp : 0;
+    // Given, else the command highlighted in the open menu, else the frame's resource.
+    DWORD context = lParam          ? static_cast<DWORD>(lParam)
+                    : m_nIDTracking ? HID_BASE_COMMAND + m_nIDTracking
+                    : m_nIDHelp     ? HID_BASE_RESOURCE + m_nIDHelp
+                                    : 0;
     CWinApp* app = AfxGetApp();
     if (!context || !app)
         return FALSE;
@@ -185,4 +189,53 @@ BOOL CFrameWnd::ProcessHelpMessage(MSG* msg)
     case WM_RBUTTONUP: return TRUE;
     default: return FALSE;
     }
+}
+
+// ---- menus: the highlighted item's prompt, and F1 while a menu is open ----
+
+namespace {
+
+CFrameWnd* g_menuFrame = nullptr;
+HHOOK g_menuFilter;
+
+LRESULT MenuKeyFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (code == MSGF_MENU && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && g_menuFrame) {
+        g_menuFrame->SendMessage(WM_COMMANDHELP, 0, 0);
+        return 1;
+    }
+    return ::CallNextHookEx(g_menuFilter, code, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CFrameWnd::OnMenuSelectMessage(WPARAM id, LPARAM flagsAndMenu)
+{
+    UINT flags = LOWORD(static_cast<DWORD>(flagsAndMenu));
+    bool closed = flags == 0xFFFF && HIWORD(static_cast<DWORD>(flagsAndMenu)) == 0;
+    // Popups and separators have no command of their own.
+    m_nIDTracking = closed || (flags & (MF_POPUP | MF_SEPARATOR)) ? 0 : static_cast<UINT>(id);
+    SendMessage(WM_SETMESSAGESTRING, m_nIDTracking ? m_nIDTracking : AFX_IDS_IDLEMESSAGE);
+    return Default();
+}
+
+LRESULT CFrameWnd::OnEnterMenuLoop(WPARAM, LPARAM)
+{
+    if (!g_menuFilter) {
+        g_menuFilter = ::SetWindowsHookEx(WH_MSGFILTER, MenuKeyFilter, HINSTANCE(), HTASK());
+        g_menuFrame = this;
+    }
+    return Default();
+}
+
+LRESULT CFrameWnd::OnExitMenuLoop(WPARAM, LPARAM)
+{
+    if (g_menuFrame == this && g_menuFilter) {
+        ::UnhookWindowsHookEx(g_menuFilter);
+        g_menuFilter = HHOOK();
+        g_menuFrame = nullptr;
+    }
+    m_nIDTracking = 0;
+    return Default();
 }

@@ -362,6 +362,7 @@ public:
     BOOL m_bAutoMenuEnable = TRUE;
     BOOL m_bHelpMode = FALSE;
     DWORD m_dwLastHelpId = 0;  // the context the frame last asked help for
+    UINT m_nIDTracking = 0;    // the command highlighted in the open menu, 0 for none
     CString m_strTitle;
     UINT m_nIDHelp = 0;
 
@@ -386,6 +387,11 @@ protected:
     void OnCancelMode();
     // Help mode's input, from the frame's PreTranslateMessage; TRUE when it was taken.
     BOOL ProcessHelpMessage(MSG* msg);
+    // The highlighted menu item: its prompt in the message bar, and the command F1 in the
+    // menu asks help for.
+    LRESULT OnMenuSelectMessage(WPARAM id, LPARAM flagsAndMenu);
+    LRESULT OnEnterMenuLoop(WPARAM, LPARAM);
+    LRESULT OnExitMenuLoop(WPARAM, LPARAM);
 
     CWnd* m_pViewActive = nullptr;
     CDocument* m_pDocumentCreating = nullptr;  // the document a new frame is made for

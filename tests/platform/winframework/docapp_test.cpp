@@ -37,6 +37,8 @@ BEGIN
     11, "\nSketch\nSketch\nSketch Files (*.skt)\n.SKT\nDocs.Sketch\nDocs Sketch"
     12, "Docs\nNote\nNote\nNote Files (*.not)\n.NOT\nDocs.Note\nDocs Note"
     13, "\nScratch\n\n\n\nDocs.Scratch\nDocs Scratch"
+    0xE100, "Make a new document\nNew"
+    0xE101, "Open a document\nOpen"
 END
 
 1 ACCELERATORS
@@ -1306,6 +1308,46 @@ TEST_F(DocAppTest, HelpModeGivesTheHelpOfWhatIsClickedAndF1AsksFromTheFocusUp)
     main->SendMessage(WM_COMMAND, ID_HELP_INDEX);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Help could not be started.");
+}
+
+TEST_F(DocAppTest, AMenusHighlightedItemShowsItsPromptAndF1InTheMenuGivesItsHelp)
+{
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(main));
+    const UINT panes[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status->SetIndicators(panes, 1));
+    main->RecalcLayout();
+    Idle();
+    // Steps inside the menu's loop: the prompt of the first item, then of the next.
+    std::vector<std::string> prompts;
+    UINT tracking = 0;
+    driver.Then([&] {
+        prompts.push_back(std::string(status->GetPaneText(0)));
+        driver.Key(VK_DOWN);
+        driver.Then([&] {
+            prompts.push_back(std::string(status->GetPaneText(0)));
+            tracking = main->m_nIDTracking;
+            driver.Key(VK_F1);
+            driver.Then([&] {
+                driver.Key(VK_ESCAPE);
+                driver.Key(VK_ESCAPE);
+            });
+        });
+    });
+    driver.KeyWith(VK_MENU, 'F');
+    Idle();
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Make a new document", "Open a document"}));
+    EXPECT_EQ(tracking, ID_FILE_OPEN);
+    EXPECT_EQ(app->helps, (std::vector<std::pair<DWORD, UINT>>{{HID_BASE_COMMAND + ID_FILE_OPEN, HELP_CONTEXT}}));
+    // The menu closed: the idle prompt, and F1 is the frame's own again.
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
+    EXPECT_EQ(main->m_nIDTracking, 0u);
+    EXPECT_EQ(OpenDocs(), 0);
+    main->SetFocus();
+    driver.Key(VK_F1);
+    Idle();
+    EXPECT_EQ(app->helps.back(), (std::pair<DWORD, UINT>{HID_BASE_RESOURCE + IDR_MAIN, HELP_CONTEXT}));
 }
 
 // ---- one document at a time: the main frame is the document's frame ----
