@@ -38,7 +38,7 @@ LAYERS = [
     ("platform/registry", ["platform/resources"]),
     ("platform/shell", ["platform/registry", "platform/user"]),
     ("platform/mmsystem", ["platform/user"]),
-    ("platform/winframework", ["platform/commdlg", "platform/framework"]),
+    ("platform/winframework", ["platform/commdlg", "platform/shell", "platform/framework"]),
     ("storage", ["platform/framework", "platform/ole", "platform/resources", "platform/outside/archive", "platform/outside/dcl"]),
     ("winkit", ["storage", "platform/winframework"]),
     ("pageobjects", ["winkit"]),

@@ -22,7 +22,8 @@
                                     X(WS_TILED, 0x00000000u)                                                           \
                                         X(WS_TILEDWINDOW, 0x00CF0000u) /* extended window styles */                    \
         X(WS_EX_DLGMODALFRAME, 0x00000001u) X(WS_EX_NOPARENTNOTIFY, 0x00000004u) X(WS_EX_TOPMOST, 0x00000008u)         \
-            X(WS_EX_ACCEPTFILES, 0x00000010u) X(WS_EX_TRANSPARENT, 0x00000020u) /* dialog styles */                    \
+            X(WS_EX_ACCEPTFILES, 0x00000010u) X(WS_EX_TRANSPARENT, 0x00000020u)                                        \
+            X(WS_EX_CONTROLPARENT, 0x00010000u) /* dialog styles */                                                     \
         X(DS_ABSALIGN, 0x0001u) X(DS_SYSMODAL, 0x0002u) X(DS_3DLOOK, 0x0004u) X(DS_LOCALEDIT, 0x0020u)                 \
             X(DS_SETFONT, 0x0040u) X(DS_MODALFRAME, 0x0080u) X(DS_NOIDLEMSG, 0x0100u) X(DS_CONTROL, 0x0400u)           \
                 X(DS_CENTER, 0x0800u) X(DS_CONTEXTHELP, 0x2000u) /* static controls */                                 \

@@ -105,21 +105,37 @@ void FocusTo(HWND control)
 }
 
 // The control of the dialog that holds hwnd (itself or an ancestor below the dialog).
+// A child whose own children count as the dialog's controls (a page inside a sheet).
+bool IsControlParent(HWND hwnd) { return (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0; }
+
 HWND ControlOf(HWND dlg, HWND hwnd)
 {
     while (hwnd && GetParent(hwnd) != dlg) {
         if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))
             return HWND();
-        hwnd = GetParent(hwnd);
+        HWND parent = GetParent(hwnd);
+        if (IsControlParent(parent) && IsChild(dlg, parent))
+            return hwnd;
+        hwnd = parent;
     }
     return hwnd;
 }
 
+void AddControls(HWND parent, std::vector<HWND>& out)
+{
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsControlParent(c))
+            out.push_back(c);
+        else if (IsWindowVisible(c) && IsWindowEnabled(c))
+            AddControls(c, out);  // in its place in the order; a hidden page has none
+    }
+}
+
+// The dialog's controls in tab order, those of control parents in their parent's place.
 std::vector<HWND> Controls(HWND dlg)
 {
     std::vector<HWND> out;
-    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        out.push_back(c);
+    AddControls(dlg, out);
     return out;
 }
 
@@ -287,7 +303,9 @@ HWND Create(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, D
         menu = LoadMenu(instance, t.menu.isOrdinal ? MAKEINTRESOURCE(t.menu.ordinal) : t.menu.name.c_str());
 
     Pending() = std::move(state);
-    HWND dlg = CreateWindowEx(t.exStyle, cls.c_str(), t.caption.c_str(), style & ~WS_VISIBLE, at.x, at.y, w, h, owner,
+    // A dialog made as a control (a page) lets its parent's keys reach its controls.
+    DWORD exStyle = t.exStyle | ((t.style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
+    HWND dlg = CreateWindowEx(exStyle, cls.c_str(), t.caption.c_str(), style & ~WS_VISIBLE, at.x, at.y, w, h, owner,
                               menu, instance, nullptr);
     DialogState* s = dlg ? StateOf(dlg) : nullptr;
     if (!dlg || !s) {

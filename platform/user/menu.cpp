@@ -296,6 +296,8 @@ public:
             [&] { Send(m_owner, WM_ENTERIDLE, MSGF_MENU, Top().wnd ? Top().wnd.value : 0); });
         CloseAll();
         SetBarHilite(-1);
+        // The owner hears that no item is highlighted any more.
+        Send(m_owner, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0));
         Send(m_owner, WM_EXITMENULOOP, 0, 0);
         return m_chosen;
     }
@@ -317,6 +319,7 @@ public:
             for (size_t i = 0; i < m->items.size(); ++i)
                 if (!(m->items[i].flags & MF_SEPARATOR)) {
                     m->hilite = static_cast<int>(i);
+                    NotifySelect(menu, *m);
                     break;
                 }
         EnsureMenuClass();
@@ -377,8 +380,20 @@ private:
         if (!m || m->hilite == index)
             return;
         m->hilite = index;
+        NotifySelect(o.menu, *m);
         InvalidateRect(o.wnd, nullptr, TRUE);
         UpdateWindow(o.wnd);
+    }
+
+    // WM_MENUSELECT to the owner for the highlighted item: its id (a popup's handle) and
+    // its flags with the menu.
+    void NotifySelect(HMENU menu, const Menu& m)
+    {
+        if (m.hilite < 0 || m.hilite >= static_cast<int>(m.items.size()))
+            return;
+        const MenuItem& it = m.items[static_cast<size_t>(m.hilite)];
+        WPARAM id = (it.flags & MF_POPUP) ? it.popup.value : it.id;
+        Send(m_owner, WM_MENUSELECT, id, MAKELPARAM(static_cast<WORD>(it.flags | MF_HILITE), menu.value));
     }
 
     void CloseFrom(size_t level)

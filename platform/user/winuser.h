@@ -59,6 +59,9 @@ inline constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002,
 inline constexpr UINT WM_SIZEPARENT = 0x0361, WM_SETMESSAGESTRING = 0x0362, WM_IDLEUPDATECMDUI = 0x0363,
                       WM_INITIALUPDATE = 0x0364, WM_COMMANDHELP = 0x0365, WM_HELPHITTEST = 0x0366,
                       WM_EXITHELPMODE = 0x0367, WM_RECALCPARENT = 0x0368, WM_SIZECHILD = 0x0369, WM_KICKIDLE = 0x036A;
+// A tab row asks its parent whether the selection may move to tab wParam (non-zero: no),
+// then tells it that tab wParam is selected.
+inline constexpr UINT WM_TABQUERY = 0x0375, WM_TABCHANGED = 0x0376;
 
 // WM_ACTIVATE
 inline constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
@@ -429,6 +432,22 @@ int ShowCursor(BOOL show);
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+
+// ---- bitmaps ----
+// A device bitmap of the screen's kind from the bundle's RT_BITMAP resource; null when it
+// is missing or not a whole DIB (1, 4, 8 or 24 bits, uncompressed). A null instance loads
+// nothing (there are no system bitmaps). The caller deletes it (DeleteObject).
+HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
+// The same with colours of the bitmap's colour table replaced: each entry equal to a
+// map's `from` becomes its `to` (bitmaps of 8 bits or fewer; the first map that matches).
+struct COLORMAP {
+    COLORREF from;
+    COLORREF to;
+};
+HBITMAP LoadMappedBitmap(HINSTANCE instance, LPCSTR name, const COLORMAP* maps, int count);
+// The same from a packed DIB of `size` bytes held in memory (a resource's or a file's
+// bytes without the file header); every size in it is checked against `size`.
+HBITMAP CreateMappedBitmapFromDib(const void* packed, size_t size, const COLORMAP* maps, int count);
 
 // ---- menus ----
 HMENU CreateMenu();

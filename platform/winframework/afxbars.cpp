@@ -162,6 +162,21 @@ void CToolBar::SetBitmap(HBITMAP strip)
         Invalidate();
 }
 
+BOOL CToolBar::LoadBitmap(LPCSTR name)
+{
+    const COLORMAP maps[] = {
+        {RGB(0, 0, 0), ::GetSysColor(COLOR_BTNTEXT)},
+        {RGB(128, 128, 128), ::GetSysColor(COLOR_BTNSHADOW)},
+        {RGB(192, 192, 192), ::GetSysColor(COLOR_BTNFACE)},
+        {RGB(255, 255, 255), ::GetSysColor(COLOR_BTNHIGHLIGHT)},
+    };
+    HBITMAP strip = ::LoadMappedBitmap(AfxGetResourceHandle(), name, maps, 4);
+    if (!strip)
+        return FALSE;
+    SetBitmap(strip);
+    return TRUE;
+}
+
 void CToolBar::SetSizes(SIZE button, SIZE image)
 {
     m_sizeButton = button;
@@ -301,39 +316,64 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler)
 void CToolBar::DoPaint(CDC* dc)
 {
     CControlBar::DoPaint(dc);
-    HDC hdc = dc->m_hDC;
-    HDC images = m_hbmImageWell ? ::CreateCompatibleDC(hdc) : HDC();
-    HGDIOBJ old = images ? ::SelectObject(images, m_hbmImageWell) : HGDIOBJ();
+    DrawState ds{};
+    BOOL images = PrepareDrawButton(dc, ds);
+    m_hdcImages = images ? ds.images : HDC();
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
         const Item& it = m_items[static_cast<size_t>(i)];
         if (it.style & TBBS_SEPARATOR)
             continue;
         RECT r;
         GetItemRect(i, &r);
-        bool down = (it.style & (TBBS_PRESSED | TBBS_CHECKED)) != 0;
-        Fill(hdc, r, COLOR_WINDOWFRAME);
-        RECT face{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-        Fill(hdc, face, COLOR_BTNFACE);
-        Edge(hdc, face, down);
-        if (!images)
-            continue;
-        int x = face.left + (face.right - face.left - m_sizeImage.cx) / 2 + (down ? 1 : 0);
-        int y = face.top + (face.bottom - face.top - m_sizeImage.cy) / 2 + (down ? 1 : 0);
-        if (it.style & TBBS_DISABLED) {
-            // A disabled button shows its image embossed in the shadow colour.
-            HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
-            HGDIOBJ oldBrush = ::SelectObject(hdc, shadow);
-            // Where the image is not the face colour (the mask), paint the shadow.
-            ::BitBlt(hdc, x, y, m_sizeImage.cx, m_sizeImage.cy, images, it.image * m_sizeImage.cx, 0, 0x00B8074A);
-            ::SelectObject(hdc, oldBrush);
-        } else {
-            ::BitBlt(hdc, x, y, m_sizeImage.cx, m_sizeImage.cy, images, it.image * m_sizeImage.cx, 0, SRCCOPY);
-        }
+        DrawButton(dc, r.left, r.top, it.image, it.style);
     }
-    if (images) {
-        ::SelectObject(images, old);
-        ::DeleteDC(images);
+    m_hdcImages = HDC();
+    if (images)
+        EndDrawButton(ds);
+}
+
+BOOL CToolBar::PrepareDrawButton(CDC* dc, DrawState& ds)
+{
+    if (!m_hbmImageWell)
+        return FALSE;
+    ds.images = ::CreateCompatibleDC(dc->m_hDC);
+    if (!ds.images)
+        return FALSE;
+    ds.oldImages = ::SelectObject(ds.images, m_hbmImageWell);
+    return TRUE;
+}
+
+void CToolBar::EndDrawButton(DrawState& ds)
+{
+    ::SelectObject(ds.images, ds.oldImages);
+    ::DeleteDC(ds.images);
+    ds.images = HDC();
+}
+
+BOOL CToolBar::DrawButton(CDC* dc, int x, int y, int image, UINT style)
+{
+    HDC hdc = dc->m_hDC;
+    RECT r{x, y, x + m_sizeButton.cx, y + m_sizeButton.cy};
+    bool down = (style & (TBBS_PRESSED | TBBS_CHECKED)) != 0;
+    Fill(hdc, r, COLOR_WINDOWFRAME);
+    RECT face{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    Fill(hdc, face, COLOR_BTNFACE);
+    Edge(hdc, face, down);
+    if (!m_hdcImages)
+        return TRUE;
+    int ix = face.left + (face.right - face.left - m_sizeImage.cx) / 2 + (down ? 1 : 0);
+    int iy = face.top + (face.bottom - face.top - m_sizeImage.cy) / 2 + (down ? 1 : 0);
+    if (style & TBBS_DISABLED) {
+        // A disabled button shows its image embossed in the shadow colour.
+        HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
+        HGDIOBJ oldBrush = ::SelectObject(hdc, shadow);
+        // Where the image is not the face colour (the mask), paint the shadow.
+        ::BitBlt(hdc, ix, iy, m_sizeImage.cx, m_sizeImage.cy, m_hdcImages, image * m_sizeImage.cx, 0, 0x00B8074A);
+        ::SelectObject(hdc, oldBrush);
+    } else {
+        ::BitBlt(hdc, ix, iy, m_sizeImage.cx, m_sizeImage.cy, m_hdcImages, image * m_sizeImage.cx, 0, SRCCOPY);
     }
+    return TRUE;
 }
 
 void CToolBar::OnLButtonDown(UINT, CPoint point)
@@ -581,6 +621,11 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, DWORD style, UINT id)
     orv::res::DialogTemplate t;
     if (!::LoadDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<WORD>(templateId)), t))
         return FALSE;
+    return CreateIndirect(parent, std::move(t), style, id);
+}
+
+BOOL CDialogBar::CreateIndirect(CWnd* parent, orv::res::DialogTemplate t, DWORD style, UINT id)
+{
     m_dwStyle = style & 0xFF00;
     // A child of the frame without a frame of its own, shown when the style says so.
     t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE)) |

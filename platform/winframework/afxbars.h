@@ -4,6 +4,7 @@
 // and sends their commands to its owner; the status bar shows text panes.
 #pragma once
 
+#include "platform/resources/bundle.h"
 #include "platform/winframework/afxwin.h"
 
 #include <vector>
@@ -61,6 +62,12 @@ public:
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
     // The strip of button images, side by side at the image size (the bar owns it).
     void SetBitmap(HBITMAP strip);
+    // The strip from the resource library's bitmap. Its black, dark grey, light grey and
+    // white become the button colours of the moment (text, shadow, face, highlight), so
+    // the images sit on the face as the buttons are drawn. FALSE (the old strip kept)
+    // when the bitmap is missing or damaged.
+    BOOL LoadBitmap(LPCSTR name);
+    BOOL LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCE(static_cast<WORD>(id))); }
     void SetSizes(SIZE button, SIZE image);
     // ids[i] == ID_SEPARATOR makes a gap; other buttons take the strip's images in order.
     BOOL SetButtons(const UINT* ids, int count);
@@ -76,8 +83,22 @@ public:
 
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) override;
+    // Paints the bar, then each button through the three steps below.
     void DoPaint(CDC* dc) override;
     ~CToolBar() override;
+
+    // What the drawing of one paint pass keeps between its buttons.
+    struct DrawState {
+        HDC images;      // the strip, selected into a context of the target's kind
+        HGDIOBJ oldImages;
+    };
+    // Once before the buttons: the strip's context. FALSE draws the faces without images.
+    virtual BOOL PrepareDrawButton(CDC* dc, DrawState& ds);
+    // One button whose rectangle's top-left corner is (x, y), showing image `image` of the
+    // strip in the look of `style` (pressed, checked, disabled, indeterminate).
+    virtual BOOL DrawButton(CDC* dc, int x, int y, int image, UINT style);
+    // Once after the buttons: what PrepareDrawButton made goes.
+    virtual void EndDrawButton(DrawState& ds);
 
 protected:
     void OnLButtonDown(UINT, CPoint point);
@@ -96,6 +117,7 @@ protected:
     SIZE m_sizeButton{24, 22};
     SIZE m_sizeImage{16, 15};
     HBITMAP m_hbmImageWell;
+    HDC m_hdcImages;  // during a paint pass
     int m_iButtonCapture = -1;
 
     DECLARE_MESSAGE_MAP()
@@ -148,6 +170,8 @@ class CDialogBar : public CControlBar {
 public:
     using CControlBar::Create;
     BOOL Create(CWnd* parent, UINT templateId, DWORD style, UINT id);
+    // From a template made in memory (the framework's own bars).
+    BOOL CreateIndirect(CWnd* parent, orv::res::DialogTemplate t, DWORD style, UINT id);
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) override;
 

@@ -1,6 +1,8 @@
 // CDialog over the dialog manager.
 #include "platform/winframework/afxdlg.h"
 
+#include <vector>
+
 #include "platform/winframework/ddx.h"
 #include "platform/framework/exceptions.h"
 
@@ -20,6 +22,8 @@ IMPLEMENT_DYNAMIC(CDialog, CWnd)
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_COMMAND(IDOK, OnOKCommand)
 ON_COMMAND(IDCANCEL, OnCancelCommand)
+ON_COMMAND(ID_HELP, OnHelpCommand)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT templateId, CWnd* parent)
@@ -62,6 +66,40 @@ bool CDialog::LoadTemplate(orv::res::DialogTemplate& t) const
     return ::LoadDialogTemplate(AfxGetResourceHandle(), m_lpszTemplateName, t);
 }
 
+namespace {
+
+// The framework's dialogs whose modal loops run, innermost last, and the filter that
+// gives them their keys first.
+std::vector<CDialog*>& ModalDialogs()
+{
+    static std::vector<CDialog*> dialogs;
+    return dialogs;
+}
+HHOOK g_modalFilter;
+
+LRESULT ModalKeyFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    CDialog* dlg = ModalDialogs().empty() ? nullptr : ModalDialogs().back();
+    if (code == MSGF_DIALOGBOX && msg && dlg && dlg->m_hWnd &&
+        (msg->hwnd == dlg->m_hWnd || ::IsChild(dlg->m_hWnd, msg->hwnd)) && dlg->PreTranslateModalMessage(msg))
+        return 1;
+    return ::CallNextHookEx(g_modalFilter, code, wParam, lParam);
+}
+
+}  // namespace
+
+BOOL CDialog::PreTranslateModalMessage(MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN || msg->wParam != VK_F1 || (::GetKeyState(VK_SHIFT) & 0x8000))
+        return FALSE;
+    for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+        if (::SendMessage(h, WM_COMMANDHELP, 0, 0) || h == m_hWnd)
+            break;
+    }
+    return TRUE;
+}
+
 int CDialog::DoModal()
 {
     orv::res::DialogTemplate t;
@@ -71,8 +109,16 @@ int CDialog::DoModal()
     m_bModal = TRUE;
     m_nModalResult = -1;
     Creating() = this;
+    if (ModalDialogs().empty())
+        g_modalFilter = ::SetWindowsHookEx(WH_MSGFILTER, ModalKeyFilter, HINSTANCE(), HTASK());
+    ModalDialogs().push_back(this);
     int result = ::DialogBoxIndirectParam(AfxGetResourceHandle(), &t, owner ? owner->m_hWnd : HWND(), AfxDlgProc,
                                           reinterpret_cast<LPARAM>(this));
+    ModalDialogs().pop_back();
+    if (ModalDialogs().empty() && g_modalFilter) {
+        ::UnhookWindowsHookEx(g_modalFilter);
+        g_modalFilter = HHOOK();
+    }
     Creating() = nullptr;
     m_bModal = FALSE;
     if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this)

@@ -36,6 +36,10 @@ public:
     virtual void DoDataExchange(CDataExchange* dx);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    // A key of the dialog's modal loop before the dialog manager sees it (the program's
+    // loop does not run then); TRUE takes it. F1 asks for help from the key's window up
+    // to the dialog (WM_COMMANDHELP).
+    virtual BOOL PreTranslateModalMessage(MSG* msg);
 
     void NextDlgCtrl() const;
     void PrevDlgCtrl() const;
@@ -82,5 +86,9 @@ protected:
 
     void OnOKCommand() { OnOK(); }
     void OnCancelCommand() { OnCancel(); }
+    // The Help button asks the dialog itself (WM_COMMANDHELP), which answers with the
+    // help of its template (m_nIDHelp); 0 there: no help, FALSE.
+    void OnHelpCommand() { SendMessage(WM_COMMANDHELP, 0, 0); }
+    LRESULT OnCommandHelp(WPARAM, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };

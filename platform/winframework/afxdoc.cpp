@@ -15,10 +15,16 @@
 
 // ---- the framework's strings ----
 
-CString AfxLoadFrameworkString(UINT id)
+HINSTANCE AfxGetFrameworkResources()
 {
     // Opened once for the life of the process.
     static HINSTANCE bundle = LoadResourceLibrary("afx.res");
+    return bundle;
+}
+
+CString AfxLoadFrameworkString(UINT id)
+{
+    HINSTANCE bundle = AfxGetFrameworkResources();
     char buffer[512];
     if (!bundle || ::LoadString(bundle, id, buffer, sizeof buffer) <= 0)
         return CString();
@@ -750,6 +756,25 @@ void CDocTemplate::CloseAllDocuments(BOOL)
     }
 }
 
+BOOL CDocTemplate::NewOrOpen(CDocument* doc, LPCSTR path, BOOL bMakeVisible)
+{
+    if (!path) {
+        SetDefaultTitle(doc);
+        if (!bMakeVisible)
+            doc->m_bEmbedded = TRUE;
+        BOOL ok = doc->OnNewDocument();
+        if (!ok)
+            AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
+        return ok;
+    }
+    BeginWaitCursor();
+    BOOL ok = doc->OnOpenDocument(path);  // reports its own failure
+    EndWaitCursor();
+    if (ok)
+        doc->SetPathName(path);
+    return ok;
+}
+
 // ---- CMultiDocTemplate ----
 
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
@@ -823,21 +848,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR path, BOOL bMakeVisible)
         delete doc;
         return nullptr;
     }
-    BOOL ok;
-    if (!path) {
-        SetDefaultTitle(doc);
-        if (!bMakeVisible)
-            doc->m_bEmbedded = TRUE;
-        ok = doc->OnNewDocument();
-        if (!ok)
-            AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
-    } else {
-        BeginWaitCursor();
-        ok = doc->OnOpenDocument(path);  // reports its own failure
-        EndWaitCursor();
-        if (ok)
-            doc->SetPathName(path);
-    }
+    BOOL ok = NewOrOpen(doc, path, bMakeVisible);
     if (!ok) {
         // Nothing stays half open: the frame goes, and the document with it.
         doc->m_bAutoDelete = FALSE;
@@ -847,6 +858,215 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR path, BOOL bMakeVisible)
     }
     InitialUpdateFrame(frame, doc, bMakeVisible);
     return doc;
+}
+
+// ---- CSingleDocTemplate ----
+
+IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
+
+CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                                       CRuntimeClass* viewClass)
+    : CDocTemplate(nIDResource, docClass, frameClass, viewClass)
+{
+    LoadTemplate();
+}
+
+CSingleDocTemplate::~CSingleDocTemplate()
+{
+    if (m_pOnlyDoc)
+        m_pOnlyDoc->m_pDocTemplate = nullptr;
+}
+
+void CSingleDocTemplate::AddDocument(CDocument* doc)
+{
+    if (m_pOnlyDoc && m_pOnlyDoc != doc)
+        return;
+    CDocTemplate::AddDocument(doc);
+    m_pOnlyDoc = doc;
+}
+
+void CSingleDocTemplate::RemoveDocument(CDocument* doc)
+{
+    if (doc != m_pOnlyDoc)
+        return;
+    CDocTemplate::RemoveDocument(doc);
+    m_pOnlyDoc = nullptr;
+}
+
+void CSingleDocTemplate::SetDefaultTitle(CDocument* doc)
+{
+    CString name;
+    if (!GetDocString(name, docName) || name.IsEmpty())
+        name = AfxLoadFrameworkString(AFX_IDS_UNTITLED);
+    doc->SetTitle(name);
+}
+
+CDocument* CSingleDocTemplate::CreateDocumentAndFrame(CFrameWnd*& frame)
+{
+    CDocument* doc = CreateNewDocument();
+    if (!doc) {
+        AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
+        return nullptr;
+    }
+    if (doc != m_pOnlyDoc) {
+        // Another one slipped in meanwhile: this one was never added.
+        doc->m_pDocTemplate = nullptr;
+        delete doc;
+        AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
+        return nullptr;
+    }
+    BOOL autoDelete = doc->m_bAutoDelete;
+    doc->m_bAutoDelete = FALSE;
+    frame = CreateNewFrame(doc, nullptr);
+    doc->m_bAutoDelete = autoDelete;
+    if (!frame) {
+        AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
+        delete doc;
+        return nullptr;
+    }
+    return doc;
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR path, BOOL bMakeVisible)
+{
+    CDocument* doc = m_pOnlyDoc;
+    CFrameWnd* frame = nullptr;
+    bool created = false;
+    if (doc) {
+        if (!doc->SaveModified())
+            return nullptr;  // the user kept the open one
+        POSITION pos = doc->GetFirstViewPosition();
+        if (CView* view = pos ? doc->GetNextView(pos) : nullptr)
+            frame = view->GetParentFrame();
+    }
+    if (!doc || !frame) {
+        if (doc) {
+            // A document without a frame is of no use to anyone: it makes way.
+            doc->OnCloseDocument();
+            if (m_pOnlyDoc == doc)
+                RemoveDocument(doc);
+        }
+        doc = CreateDocumentAndFrame(frame);
+        if (!doc)
+            return nullptr;
+        created = true;
+    }
+    BOOL ok = NewOrOpen(doc, path, bMakeVisible);
+    if (!ok) {
+        if (created) {
+            doc->m_bAutoDelete = FALSE;
+            frame->DestroyWindow();
+            delete doc;
+            return nullptr;
+        }
+        // The user let the old document go already: what stays is an empty new one.
+        doc->m_strPathName.Empty();
+        SetDefaultTitle(doc);
+        doc->OnNewDocument();
+        InitialUpdateFrame(frame, doc, bMakeVisible);
+        return nullptr;
+    }
+    // The frame becomes the main window only once it holds a document: a frame that
+    // failed never was, and its end does not end the program.
+    if (CWinApp* app = AfxGetApp(); created && app && !app->m_pMainWnd)
+        app->m_pMainWnd = frame;
+    InitialUpdateFrame(frame, doc, bMakeVisible);
+    return doc;
+}
+
+// ---- the File New chooser ----
+
+namespace {
+
+class CNewTypeDlg : public CDialog {
+public:
+    explicit CNewTypeDlg(CWnd* parent, std::vector<std::pair<CString, CDocTemplate*>> choices)
+        : m_choices(std::move(choices))
+    {
+        m_pParentWnd = parent;
+    }
+    CDocTemplate* m_pSelected = nullptr;
+
+protected:
+    bool LoadTemplate(orv::res::DialogTemplate& t) const override
+    {
+        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+        t.caption = "New";
+        t.pointSize = 8;
+        t.faceName = "MS Sans Serif";
+        t.cx = 160;
+        t.cy = 72;
+        auto item = [&](WORD id, const char* cls, const char* text, int x, int y, int cx, int cy, DWORD style) {
+            orv::res::DialogItem i;
+            i.x = static_cast<int16_t>(x);
+            i.y = static_cast<int16_t>(y);
+            i.cx = static_cast<int16_t>(cx);
+            i.cy = static_cast<int16_t>(cy);
+            i.id = id;
+            i.style = WS_CHILD | WS_VISIBLE | style;
+            i.className = cls;
+            i.text.present = true;
+            i.text.name = text;
+            t.items.push_back(std::move(i));
+        };
+        item(static_cast<WORD>(AFX_IDC_LISTBOX), "ListBox", "", 6, 6, 94, 60,
+             WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY);
+        item(IDOK, "Button", "OK", 106, 6, 48, 14, WS_TABSTOP | BS_DEFPUSHBUTTON);
+        item(IDCANCEL, "Button", "Cancel", 106, 24, 48, 14, WS_TABSTOP | BS_PUSHBUTTON);
+        return true;
+    }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        HWND list = ::GetDlgItem(m_hWnd, static_cast<int>(AFX_IDC_LISTBOX));
+        for (const auto& [name, tpl] : m_choices)
+            ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(name)));
+        ::SendMessage(list, LB_SETCURSEL, 0, 0);
+        ::SetFocus(list);
+        return FALSE;
+    }
+    void OnOK() override
+    {
+        LRESULT at = SendDlgItemMessage(static_cast<int>(AFX_IDC_LISTBOX), LB_GETCURSEL);
+        if (at < 0 || static_cast<size_t>(at) >= m_choices.size()) {
+            ::MessageBeep(0);  // nothing chosen: the dialog stays
+            return;
+        }
+        m_pSelected = m_choices[static_cast<size_t>(at)].second;
+        CDialog::OnOK();
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        // A double click on a name chooses it.
+        if (wParam == AFX_IDC_LISTBOX && HIWORD(static_cast<DWORD>(lParam)) == LBN_DBLCLK) {
+            OnOK();
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+
+    std::vector<std::pair<CString, CDocTemplate*>> m_choices;
+};
+
+}  // namespace
+
+CDocTemplate* AfxChooseNewTemplate(CWinApp* app, CWnd* parent)
+{
+    std::vector<std::pair<CString, CDocTemplate*>> choices;
+    for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;) {
+        CDocTemplate* tpl = app->GetNextDocTemplate(pos);
+        CString name;
+        if (tpl->GetDocString(name, CDocTemplate::fileNewName) && !name.IsEmpty())
+            choices.emplace_back(name, tpl);
+    }
+    if (choices.empty())
+        return nullptr;
+    if (choices.size() == 1)
+        return choices.front().second;
+    CNewTypeDlg dlg(parent ? parent : app->m_pMainWnd, std::move(choices));
+    if (dlg.DoModal() != IDOK)
+        return nullptr;
+    return dlg.m_pSelected;
 }
 
 // ---- CFrameWnd: documents and views ----
@@ -1094,11 +1314,14 @@ void CWinApp::OnFileNew()
     CDocTemplate* tpl = m_pNewTemplate;
     if (!tpl) {
         POSITION pos = GetFirstDocTemplatePosition();
-        tpl = pos ? GetNextDocTemplate(pos) : nullptr;
-    }
-    if (!tpl) {
-        AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
-        return;
+        if (!pos) {
+            AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
+            return;
+        }
+        tpl = GetNextDocTemplate(pos);
+        // Several kinds of document: the user chooses (Cancel makes none).
+        if (pos && !(tpl = AfxChooseNewTemplate(this)))
+            return;
     }
     tpl->OpenDocumentFile(nullptr);
 }

@@ -15,6 +15,7 @@ class CDocTemplate;
 class CPrintInfo;
 class CFile;
 class CException;
+class CWinApp;
 
 // The framework's message and string ids (texts in the framework's resource bundle).
 inline constexpr UINT AFX_IDS_UNTITLED = 0xF000, AFX_IDS_ALLFILTER = 0xF002, AFX_IDS_PRINTONPORT = 0xF040,
@@ -110,6 +111,7 @@ protected:
     BOOL m_bClosing = FALSE;
     friend class CDocTemplate;
     friend class CMultiDocTemplate;
+    friend class CSingleDocTemplate;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -241,6 +243,13 @@ public:
     virtual void SetDefaultTitle(CDocument* doc) = 0;
     void SetContainerInfo(UINT nIDOleInPlaceContainer) { m_nIDOleInPlaceContainer = nIDOleInPlaceContainer; }
 
+protected:
+    // The document's new contents (path null, with the default title) or the file's;
+    // FALSE when that failed, reported.
+    BOOL NewOrOpen(CDocument* doc, LPCSTR path, BOOL bMakeVisible);
+
+public:
+
     UINT m_nIDResource;
     UINT m_nIDOleInPlaceContainer = 0;
     CRuntimeClass* m_pDocClass;
@@ -267,3 +276,38 @@ public:
     CPtrList m_docList;
     UINT m_nUntitledCount = 0;
 };
+
+// One document at a time in one frame (the main window): New and Open reuse the
+// document and its frame after the save prompt, and make them only the first time.
+class CSingleDocTemplate : public CDocTemplate {
+    DECLARE_DYNAMIC(CSingleDocTemplate)
+public:
+    CSingleDocTemplate(UINT nIDResource, CRuntimeClass* docClass, CRuntimeClass* frameClass, CRuntimeClass* viewClass);
+    ~CSingleDocTemplate() override;
+    POSITION GetFirstDocPosition() const override { return reinterpret_cast<POSITION>(m_pOnlyDoc); }
+    CDocument* GetNextDoc(POSITION& pos) const override
+    {
+        CDocument* doc = reinterpret_cast<CDocument*>(pos);
+        pos = nullptr;
+        return doc;
+    }
+    // A second document while one is open is refused (the first one stays).
+    void AddDocument(CDocument* doc) override;
+    void RemoveDocument(CDocument* doc) override;
+    // Keeps the document open until the save prompt allows its replacement. A file that
+    // fails to open leaves an empty untitled document in the frame, never a document
+    // that names the file it did not read.
+    CDocument* OpenDocumentFile(LPCSTR path, BOOL bMakeVisible = TRUE) override;
+    void SetDefaultTitle(CDocument* doc) override;
+
+    CDocument* m_pOnlyDoc = nullptr;
+
+protected:
+    // A new document with its frame; null when either fails, reported, with nothing left.
+    CDocument* CreateDocumentAndFrame(CFrameWnd*& frame);
+};
+
+// The framework's File New chooser: lists the templates that name a new document
+// (their fileNewName string) and answers the one chosen, or null for Cancel.
+CDocTemplate* AfxChooseNewTemplate(CWinApp* app, CWnd* parent = nullptr);
+inline constexpr UINT AFX_IDC_LISTBOX = 100;

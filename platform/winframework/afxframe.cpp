@@ -23,6 +23,12 @@ ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMessage)
+ON_MESSAGE(WM_ENTERMENULOOP, OnEnterMenuLoop)
+ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
+ON_WM_SETCURSOR()
+ON_WM_CANCELMODE()
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::OnBarCheck(UINT nID)
@@ -128,7 +134,18 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD style, CWnd* parent, void* con
     return TRUE;
 }
 
-void CFrameWnd::OnUpdateFrameTitle(BOOL) { SetWindowText(m_strTitle); }
+void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
+{
+    // A frame of one document shows the document's title after its own.
+    CString title = m_strTitle;
+    if (addToTitle && m_bAddToTitle)
+        if (CDocument* doc = GetActiveDocument(); doc && !doc->GetTitle().IsEmpty())
+            title = title + " - " + doc->GetTitle();
+    CString now;
+    GetWindowText(now);
+    if (now != title)
+        SetWindowText(title);
+}
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
@@ -145,6 +162,8 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) { return CWnd::OnCommand
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
 {
+    if (m_bHelpMode && ProcessHelpMessage(msg))
+        return TRUE;
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hAccelTable)
         return ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg) != 0;
     return FALSE;
@@ -223,8 +242,10 @@ void CFrameWnd::OnClose()
     if (main) {
         if (!app->SaveAllModified())
             return;
+        // Closing a single document takes its frame, this one, along.
+        HWND self = m_hWnd;
         app->CloseAllDocuments(FALSE);
-        if (!::IsWindow(m_hWnd))
+        if (!::IsWindow(self) || app->m_pMainWnd != this)
             return;
         DestroyWindow();
         ::PostQuitMessage(0);

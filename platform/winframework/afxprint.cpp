@@ -3,9 +3,12 @@
 #include "platform/base/muldiv.h"
 #include "platform/gdi/winprint.h"
 #include "platform/kernel/memory.h"
+#include "platform/winframework/afxbars.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 // ---- CPrintInfo ----
 
@@ -231,12 +234,17 @@ ON_COMMAND(AFX_ID_PREVIEW_PREV, OnPrevPage)
 ON_COMMAND(AFX_ID_PREVIEW_PRINT, OnPreviewPrint)
 ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_NEXT, OnUpdateNextPage)
 ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_PREV, OnUpdatePrevPage)
+ON_COMMAND(AFX_ID_PREVIEW_NUMPAGE, OnNumPageChange)
+ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_NUMPAGE, OnUpdateNumPageChange)
 ON_WM_KEYDOWN()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CPreviewView::~CPreviewView()
 {
+    // A preview that goes with its frame still gives the bars back.
+    if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame)))
+        top->OnSetPreviewMode(FALSE, &m_previewState);
     if (CView* view = PrintView(); view && m_pPreviewInfo) {
         CDC attrib;
         attrib.Attach(m_hPrinterDC);
@@ -276,26 +284,87 @@ BOOL CPreviewView::SetPrintView(CView* printView)
     ShowWindow(SW_SHOW);
     if (frame)
         frame->SetActiveView(this, FALSE);
+    // The bars belong to the top-level frame (the main window of document windows).
+    if (CFrameWnd* top = frame ? dynamic_cast<CFrameWnd*>(frame->GetTopLevelParent()) : nullptr) {
+        m_hPreviewFrame = top->m_hWnd;
+        top->OnSetPreviewMode(TRUE, &m_previewState);
+    }
     SetFocus();
+    ShowPageDescription();
     Invalidate();
     return TRUE;
 }
 
-RECT CPreviewView::GetPageRect() const
+void CPreviewView::ShowPageDescription()
+{
+    CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame));
+    if (!top || !m_pPreviewInfo)
+        return;
+    // "Page %u" or, for two pages, "Pages %u-%u": the lines of the framework's description.
+    // Its %u are replaced here, never handed to a formatter (the text comes from a file).
+    std::string lines = static_cast<LPCSTR>(AfxLoadFrameworkString(AFX_IDS_PREVIEWPAGEDESC));
+    size_t nl = lines.find('\n');
+    UINT shown = PagesShown();
+    std::string text = shown == 1 || nl == std::string::npos
+                           ? lines.substr(0, nl)
+                           : lines.substr(nl + 1, lines.find('\n', nl + 1) - nl - 1);
+    UINT number = m_pPreviewInfo->m_nCurPage;
+    for (size_t at = text.find("%u"); at != std::string::npos; at = text.find("%u", at)) {
+        std::string n = std::to_string(number++);
+        text.replace(at, 2, n);
+        at += n.size();
+    }
+    top->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+UINT CPreviewView::PagesShown() const
+{
+    if (!m_pPreviewInfo)
+        return 0;
+    // Two when asked for and a second page follows the current one.
+    return m_pPreviewInfo->m_nNumPreviewPages >= 2 && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage() ? 2 : 1;
+}
+
+void CPreviewView::OnNumPageChange()
+{
+    if (!m_pPreviewInfo)
+        return;
+    m_pPreviewInfo->m_nNumPreviewPages = m_pPreviewInfo->m_nNumPreviewPages >= 2 ? 1 : 2;
+    // Two pages at the end show the last two.
+    if (m_pPreviewInfo->m_nNumPreviewPages == 2 && m_pPreviewInfo->m_nCurPage == m_pPreviewInfo->GetMaxPage() &&
+        m_pPreviewInfo->m_nCurPage > m_pPreviewInfo->GetMinPage())
+        --m_pPreviewInfo->m_nCurPage;
+    ShowPageDescription();
+    Invalidate();
+    TakeFocusBack();
+}
+
+void CPreviewView::OnUpdateNumPageChange(CCmdUI* ui)
+{
+    bool two = m_pPreviewInfo && m_pPreviewInfo->m_nNumPreviewPages >= 2;
+    ui->SetText(AfxLoadFrameworkString(two ? AFX_IDS_ONEPAGE : AFX_IDS_TWOPAGE));
+    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->GetMaxPage() > m_pPreviewInfo->GetMinPage());
+}
+
+RECT CPreviewView::GetPageRect(UINT index) const
 {
     RECT client;
     ::GetClientRect(m_hWnd, &client);
+    // Each page shown has an equal slot across the window.
+    int slots = std::max<int>(1, static_cast<int>(PagesShown()));
+    int slot = client.right / slots;
+    client.left = slot * static_cast<int>(index);
+    client.right = client.left + slot;
     int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
     int room = 8;
-    int aw = std::max(1, static_cast<int>(client.right) - 2 * room),
-        ah = std::max(1, static_cast<int>(client.bottom) - 2 * room);
+    int aw = std::max(1, slot - 2 * room), ah = std::max(1, static_cast<int>(client.bottom) - 2 * room);
     // The whole page fits: the tighter of the two directions decides.
     int w = aw, h = MulDiv(aw, ph, std::max(pw, 1));
     if (h > ah) {
         h = ah;
         w = MulDiv(ah, pw, std::max(ph, 1));
     }
-    int x = (client.right - w) / 2, y = (client.bottom - h) / 2;
+    int x = client.left + (slot - w) / 2, y = (client.bottom - h) / 2;
     return RECT{x, y, x + w, y + h};
 }
 
@@ -306,7 +375,18 @@ void CPreviewView::OnDraw(CDC* dc)
     ::FillRect(dc->m_hDC, &client, ::GetSysColorBrush(COLOR_APPWORKSPACE));
     if (!PrintView() || !m_pPreviewInfo)
         return;
-    RECT page = GetPageRect();
+    UINT current = m_pPreviewInfo->m_nCurPage, n = PagesShown();
+    RECT pages[2] = {GetPageRect(0), GetPageRect(1)};
+    for (UINT i = 0; i < n; ++i) {
+        // The view prints the page the print information names.
+        m_pPreviewInfo->m_nCurPage = current + i;
+        DrawPage(dc, pages[i]);
+    }
+    m_pPreviewInfo->m_nCurPage = current;
+}
+
+void CPreviewView::DrawPage(CDC* dc, const RECT& page)
+{
     ::FillRect(dc->m_hDC, &page, HBRUSH(::GetStockObject(WHITE_BRUSH)));
     RECT outline{page.left - 1, page.top - 1, page.right + 1, page.bottom + 1};
     ::FrameRect(dc->m_hDC, &outline, HBRUSH(::GetStockObject(BLACK_BRUSH)));
@@ -336,12 +416,14 @@ void CPreviewView::SetCurrentPage(UINT page)
     if (!m_pPreviewInfo || page < m_pPreviewInfo->GetMinPage() || page > m_pPreviewInfo->GetMaxPage())
         return;
     m_pPreviewInfo->m_nCurPage = page;
+    ShowPageDescription();
     Invalidate();
 }
 
 void CPreviewView::OnUpdateNextPage(CCmdUI* ui)
 {
-    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage());
+    // Enabled while a page beyond those shown remains.
+    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->m_nCurPage + PagesShown() - 1 < m_pPreviewInfo->GetMaxPage());
 }
 
 void CPreviewView::OnUpdatePrevPage(CCmdUI* ui)
@@ -369,6 +451,11 @@ void CPreviewView::OnPreviewPrint()
 
 void CPreviewView::ClosePreview()
 {
+    if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame))) {
+        m_hPreviewFrame = HWND();
+        top->OnSetPreviewMode(FALSE, &m_previewState);
+        top->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+    }
     CView* view = PrintView();
     CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
     if (view) {
@@ -378,4 +465,83 @@ void CPreviewView::ClosePreview()
         view->SetFocus();
     }
     DestroyWindow();  // deletes this
+}
+
+// ---- the frame's side of a preview ----
+
+namespace {
+
+orv::res::DialogTemplate PreviewBarTemplate()
+{
+    orv::res::DialogTemplate t;
+    t.style = WS_CHILD | DS_SETFONT;
+    t.pointSize = 8;
+    t.faceName = "MS Sans Serif";
+    t.cy = 16;
+    struct Button {
+        UINT id;
+        const char* text;
+    };
+    const Button buttons[] = {{AFX_ID_PREVIEW_PRINT, "&Print..."},
+                              {AFX_ID_PREVIEW_NEXT, "&Next Page"},
+                              {AFX_ID_PREVIEW_PREV, "Pre&v Page"},
+                              {AFX_ID_PREVIEW_NUMPAGE, "&Two Page"},
+                              {AFX_ID_PREVIEW_CLOSE, "&Close"}};
+    int x = 4;
+    for (const Button& b : buttons) {
+        orv::res::DialogItem item;
+        item.x = static_cast<int16_t>(x);
+        item.y = 2;
+        item.cx = 48;
+        item.cy = 12;
+        item.id = static_cast<WORD>(b.id);
+        item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+        item.className = "Button";
+        item.text.present = true;
+        item.text.name = b.text;
+        t.items.push_back(std::move(item));
+        x += 52;
+    }
+    t.cx = static_cast<int16_t>(x);
+    return t;
+}
+
+}  // namespace
+
+void CFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state)
+{
+    if (!state)
+        return;
+    if (bPreview) {
+        // The bars give the preview their room; the status bar stays for the page number.
+        state->hiddenBars.clear();
+        for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            CWnd* w = FromHandlePermanent(c);
+            if (w && w->IsKindOf(RUNTIME_CLASS(CControlBar)) && ::IsWindowVisible(c) &&
+                ::GetDlgCtrlID(c) != static_cast<int>(AFX_IDW_STATUS_BAR)) {
+                ::ShowWindow(c, SW_HIDE);
+                state->hiddenBars.push_back(c);
+            }
+        }
+        if (!FromHandlePermanent(state->previewBar)) {
+            auto* bar = new CDialogBar;
+            bar->m_bAutoDelete = TRUE;
+            if (bar->CreateIndirect(this, PreviewBarTemplate(), WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                                    AFX_IDW_PREVIEW_BAR))
+                state->previewBar = bar->m_hWnd;
+            else if (!bar->m_hWnd)
+                delete bar;
+            else
+                bar->DestroyWindow();
+        }
+    } else {
+        if (CWnd* bar = FromHandlePermanent(state->previewBar))
+            bar->DestroyWindow();  // deletes it
+        state->previewBar = HWND();
+        for (HWND c : state->hiddenBars)
+            if (::IsWindow(c))
+                ::ShowWindow(c, SW_SHOWNA);
+        state->hiddenBars.clear();
+    }
+    RecalcLayout();
 }

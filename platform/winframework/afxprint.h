@@ -8,8 +8,17 @@
 #include "platform/winframework/afxdlgs.h"
 #include "platform/winframework/afxdoc.h"
 
+#include <vector>
+
 inline constexpr UINT AFX_ID_PREVIEW_CLOSE = 0xE300, AFX_ID_PREVIEW_NUMPAGE = 0xE301,
                       AFX_ID_PREVIEW_NEXT = 0xE302, AFX_ID_PREVIEW_PREV = 0xE303, AFX_ID_PREVIEW_PRINT = 0xE304;
+
+// What a frame changed for a preview, to be undone when it ends. Windows by handle: the
+// frame may be on its way out, its children going first.
+struct CPrintPreviewState {
+    std::vector<HWND> hiddenBars;
+    HWND previewBar;
+};
 
 class CPrintInfo {
 public:
@@ -74,18 +83,38 @@ public:
     void OnDraw(CDC* dc) override;
     void SetCurrentPage(UINT page);
     UINT GetCurrentPage() const { return m_pPreviewInfo ? m_pPreviewInfo->m_nCurPage : 0; }
-    // The page's rectangle in the preview window.
-    RECT GetPageRect() const;
+    // The rectangle of the index-th page shown (one or two, side by side).
+    RECT GetPageRect(UINT index = 0) const;
+    // How many pages show: two when asked for (Two Page) and the current one is not the last.
+    UINT PagesShown() const;
     // Ends the preview: the printing view comes back.
     void ClosePreview();
 
 protected:
     void OnPreviewClose() { ClosePreview(); }
-    void OnNextPage() { SetCurrentPage(GetCurrentPage() + 1); }
-    void OnPrevPage() { SetCurrentPage(GetCurrentPage() - 1); }
+    void OnNextPage()
+    {
+        SetCurrentPage(GetCurrentPage() + 1);
+        TakeFocusBack();
+    }
+    void OnPrevPage()
+    {
+        SetCurrentPage(GetCurrentPage() - 1);
+        TakeFocusBack();
+    }
+    // After a button of the preview's bar: the keys (Page Down, Escape) are the preview's again.
+    void TakeFocusBack()
+    {
+        if (m_hWnd && ::GetFocus() != m_hWnd)
+            ::SetFocus(m_hWnd);
+    }
     void OnPreviewPrint();
     void OnUpdateNextPage(CCmdUI* ui);
     void OnUpdatePrevPage(CCmdUI* ui);
+    // One page or two (the button's text says which comes next).
+    void OnNumPageChange();
+    void OnUpdateNumPageChange(CCmdUI* ui);
+    void DrawPage(CDC* dc, const RECT& page);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
 
@@ -96,6 +125,11 @@ protected:
     CPrintInfo* m_pPreviewInfo = nullptr;
     HDC m_hPrinterDC;
     CWnd* m_pOldActive = nullptr;
+    // The frame that took the preview's bar (the top-level one) and what it changed.
+    HWND m_hPreviewFrame;
+    CPrintPreviewState m_previewState;
+    // The page (or pages) shown, in the frame's message bar.
+    void ShowPageDescription();
 
     DECLARE_MESSAGE_MAP()
 };

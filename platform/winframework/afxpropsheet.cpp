@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,26 @@ orv::res::DialogItem Button(WORD id, const char* text, int x, int y, bool isDefa
 
 }  // namespace
 
+BOOL CPropertySheet::PreTranslateModalMessage(MSG* msg)
+{
+    // The dialog manager would take Ctrl+Tab for Tab: the tabs have it first.
+    if (msg->message == WM_KEYDOWN && !m_bWizard && (::GetKeyState(VK_CONTROL) & 0x8000)) {
+        int step = 0;
+        if (msg->wParam == VK_TAB)
+            step = (::GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1;
+        else if (msg->wParam == VK_NEXT)
+            step = 1;
+        else if (msg->wParam == VK_PRIOR)
+            step = -1;
+        if (step && GetPageCount() > 1) {
+            int n = GetPageCount();
+            SelectTab(((m_nCurPage + step) % n + n) % n);
+            return TRUE;
+        }
+    }
+    return CDialog::PreTranslateModalMessage(msg);
+}
+
 // ---- CPropertyPage ----
 
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
@@ -46,8 +67,9 @@ bool CPropertyPage::LoadTemplate(orv::res::DialogTemplate& t) const
     if (!CDialog::LoadTemplate(t))
         return false;
     // A page is a child of the sheet without a frame of its own; its caption is its tab.
+    // As a control of the sheet, so the sheet's keys reach the page's controls.
     t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE)) |
-              WS_CHILD;
+              WS_CHILD | DS_CONTROL;
     return true;
 }
 
@@ -59,8 +81,9 @@ BOOL CPropertyPage::OnSetActive()
         return TRUE;
     if (!m_pSheet || !Create(MAKEINTRESOURCE(static_cast<WORD>(m_nTemplateId)), m_pSheet))
         return FALSE;
+    // First in the sheet's order: Tab runs through the page's controls, then the buttons.
     RECT r = m_pSheet->PageRect();
-    MoveWindow(&r, FALSE);
+    ::SetWindowPos(m_hWnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
     return TRUE;
 }
 
@@ -80,6 +103,9 @@ IMPLEMENT_DYNAMIC(CPropertySheet, CDialog)
 BEGIN_MESSAGE_MAP(CPropertySheet, CDialog)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+ON_MESSAGE(WM_TABQUERY, OnTabQuery)
+ON_MESSAGE(WM_TABCHANGED, OnTabChanged)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet(LPCSTR caption, CWnd* parent, UINT selectPage)
@@ -228,7 +254,9 @@ BOOL CPropertySheet::SetActivePage(int index)
     if (index == m_nCurPage)
         return TRUE;
     CPropertyPage* old = GetActivePage();
-    if (old && old->m_hWnd && !old->OnKillActive())
+    BOOL left = m_bPageLeft;
+    m_bPageLeft = FALSE;
+    if (old && old->m_hWnd && !left && !old->OnKillActive())
         return FALSE;
     CPropertyPage* page = m_pages[static_cast<size_t>(index)];
     if (!page->OnSetActive())
@@ -344,10 +372,39 @@ void CPropertySheet::OnLButtonDown(UINT, CPoint point)
     for (int i = 0; i < GetPageCount(); ++i) {
         RECT r = GetTabRect(i);
         if (::PtInRect(&r, point)) {
-            SetActivePage(i);
+            SelectTab(i);
             return;
         }
     }
+}
+
+void CPropertySheet::SelectTab(int index)
+{
+    if (index == m_nCurPage || index < 0 || index >= GetPageCount())
+        return;
+    if (SendMessage(WM_TABQUERY, static_cast<WPARAM>(index), 0) != 0)
+        return;  // the shown page stays
+    SendMessage(WM_TABCHANGED, static_cast<WPARAM>(index), 0);
+}
+
+LRESULT CPropertySheet::OnTabQuery(WPARAM, LPARAM)
+{
+    CPropertyPage* page = GetActivePage();
+    if (page && page->m_hWnd && !page->OnKillActive())
+        return 1;
+    m_bPageLeft = page != nullptr;
+    return 0;
+}
+
+LRESULT CPropertySheet::OnTabChanged(WPARAM index, LPARAM)
+{
+    if (!SetActivePage(static_cast<int>(index)))
+        return 0;
+    // The page's first control takes the focus, as the user chose it.
+    if (CPropertyPage* page = GetActivePage())
+        if (HWND first = ::GetNextDlgTabItem(m_hWnd, HWND(), FALSE); first && ::IsChild(page->m_hWnd, first))
+            ::SendMessage(m_hWnd, WM_NEXTDLGCTL, first.value, 1);
+    return 0;
 }
 
 void CPropertySheet::OnPaint()
@@ -381,4 +438,11 @@ void CPropertySheet::OnPaint()
     }
     if (font)
         ::SelectObject(hdc, old);
+}
+
+LRESULT CPropertySheet::OnCommandHelp(WPARAM wParam, LPARAM lParam)
+{
+    if (CPropertyPage* page = GetActivePage(); page && page->m_hWnd && page->SendMessage(WM_COMMANDHELP, 0, lParam))
+        return TRUE;
+    return CDialog::OnCommandHelp(wParam, lParam);
 }

@@ -79,6 +79,17 @@ protected:
     void OnCancel() override;
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
+    // The tab row's two messages: whether the shown page may be left (it checks its data
+    // now), then the chosen tab's page comes.
+    LRESULT OnTabQuery(WPARAM index, LPARAM);
+    LRESULT OnTabChanged(WPARAM index, LPARAM);
+    // Help is the shown page's first (its template's), the sheet's otherwise.
+    LRESULT OnCommandHelp(WPARAM, LPARAM lParam);
+    // A tab chosen on the row: asked, then told (nothing when the query refuses).
+    // Ctrl+Tab and Ctrl+Page Down choose the next tab, Ctrl+Shift+Tab and Ctrl+Page Up
+    // the one before, round the row.
+    void SelectTab(int index);
+    BOOL PreTranslateModalMessage(MSG* msg) override;
     void PageChanged();
     void Wizard(int direction);
     RECT PageRect() const;  // where pages go (client pixels)
@@ -89,6 +100,7 @@ protected:
     BOOL m_bWizard = FALSE;
     DWORD m_dwWizButtons = PSWIZB_NEXT;
     SIZE m_pageSize{0, 0};  // dialog units
+    BOOL m_bPageLeft = FALSE;  // the query took the shown page's data already
     friend class CPropertyPage;
 
     DECLARE_MESSAGE_MAP()

@@ -16,10 +16,11 @@ class CFrameWnd;
 class CDocument;
 class CView;
 struct CCreateContext;
+struct CPrintPreviewState;
 
 // ---- framework ids and messages ----
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900, AFX_IDW_TOOLBAR = 0xE800, AFX_IDW_STATUS_BAR = 0xE801,
-                      AFX_IDW_RESIZE_BAR = 0xE803, AFX_IDS_IDLEMESSAGE = 0xE001;
+                      AFX_IDW_PREVIEW_BAR = 0xE802, AFX_IDW_RESIZE_BAR = 0xE803, AFX_IDS_IDLEMESSAGE = 0xE001;
 inline constexpr UINT ID_FILE_NEW = 0xE100, ID_FILE_OPEN = 0xE101, ID_FILE_CLOSE = 0xE102, ID_FILE_SAVE = 0xE103,
                       ID_FILE_SAVE_AS = 0xE104, ID_FILE_PAGE_SETUP = 0xE105, ID_FILE_PRINT_SETUP = 0xE106,
                       ID_FILE_PRINT = 0xE107, ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PRINT_PREVIEW = 0xE109,
@@ -32,6 +33,11 @@ inline constexpr UINT ID_FILE_NEW = 0xE100, ID_FILE_OPEN = 0xE101, ID_FILE_CLOSE
                       ID_DEFAULT_HELP = 0xE146, ID_OLE_INSERT_NEW = 0xE200, ID_APPLY_NOW = 0xEA00, ID_WIZFINISH = 12325,
                       ID_SEPARATOR = 0;
 inline constexpr UINT ID_VIEW_TOOLBAR = 0xE800, ID_VIEW_STATUS_BAR = 0xE801;
+// Help contexts: a command's, a resource's (frames and dialogs by their resource id), a
+// control's; a window's WM_HELPHITTEST may answer any of them (a bare id is a command).
+inline constexpr DWORD HID_BASE_COMMAND = 0x10000, HID_BASE_RESOURCE = 0x20000, HID_BASE_PROMPT = 0x30000,
+                       HID_BASE_NCAREAS = 0x40000, HID_BASE_CONTROL = 0x50000;
+inline constexpr UINT AFX_IDC_CONTEXTHELP = 30977;
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 struct AFX_SIZEPARENTPARAMS {
@@ -62,6 +68,10 @@ inline constexpr const char* kAfxFrameClass = "AfxFrameOrView";
 // A framework string from the framework's resource bundle; empty when missing.
 CString AfxLoadFrameworkString(UINT id);
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
+// The framework's own resources (texts, the help cursor); null when the bundle is missing.
+HINSTANCE AfxGetFrameworkResources();
+// The cursor of help mode: an arrow with a question mark (the arrow when it is missing).
+HCURSOR AfxGetHelpCursor();
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = UINT(-1));
 
 // ---- menus ----
@@ -328,6 +338,18 @@ public:
     void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     // The status bar (the child AFX_IDW_STATUS_BAR), where messages are shown; or null.
     virtual CWnd* GetMessageBar();
+    // A preview starts (TRUE) or ends in one of the frame's views: the frame's bars but
+    // the status bar go, the preview's bar of buttons comes along the top; on the way
+    // back the bar goes and the hidden bars come again. The state keeps what changed.
+    virtual void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state);
+    // Help mode (ID_CONTEXT_HELP, Shift+F1): the help cursor until a click, which shows
+    // the help of what is under it (the innermost window that answers WM_HELPHITTEST, or
+    // the frame of it), or Escape, which ends it without help. Not while a modal window is up.
+    virtual void OnContextHelp();
+    BOOL IsInHelpMode() const { return m_bHelpMode; }
+    void ExitHelpMode();
+    // The help context for a screen point of the frame; 0 for none.
+    DWORD HelpIdAtPoint(POINT screen);
     // The frame refuses to close while one of the program's modal windows is up.
     BOOL IsBlockedByModal() const;
     // Disables every other window of the program while a modal state lasts.
@@ -338,6 +360,9 @@ public:
     HACCEL m_hAccelTable;
     HMENU m_hMenuDefault;
     BOOL m_bAutoMenuEnable = TRUE;
+    BOOL m_bHelpMode = FALSE;
+    DWORD m_dwLastHelpId = 0;  // the context the frame last asked help for
+    UINT m_nIDTracking = 0;    // the command highlighted in the open menu, 0 for none
     CString m_strTitle;
     UINT m_nIDHelp = 0;
 
@@ -355,6 +380,18 @@ protected:
     LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
     void OnSetFocus(CWnd* old);
+    // F1's question (lParam a context, or 0: the frame's resource); answers TRUE when
+    // help was asked for.
+    LRESULT OnCommandHelp(WPARAM, LPARAM lParam);
+    BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
+    void OnCancelMode();
+    // Help mode's input, from the frame's PreTranslateMessage; TRUE when it was taken.
+    BOOL ProcessHelpMessage(MSG* msg);
+    // The highlighted menu item: its prompt in the message bar, and the command F1 in the
+    // menu asks help for.
+    LRESULT OnMenuSelectMessage(WPARAM id, LPARAM flagsAndMenu);
+    LRESULT OnEnterMenuLoop(WPARAM, LPARAM);
+    LRESULT OnExitMenuLoop(WPARAM, LPARAM);
 
     CWnd* m_pViewActive = nullptr;
     CDocument* m_pDocumentCreating = nullptr;  // the document a new frame is made for

@@ -13,6 +13,7 @@
 #include "platform/framework/collections.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/object.h"
+#include "platform/shell/shellapi.h"
 
 class CWnd;
 class CDocument;
@@ -74,9 +75,22 @@ public:
     void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
 
     CRecentFileList* m_pRecentFileList = nullptr;
-    // The template a new document comes from when several exist and none is chosen
-    // (null: the first). The File New dialog of the framework is not built.
+    // The template a new document comes from (null: the only one, or the one chosen in
+    // the framework's File New dialog when several name a new document).
     CDocTemplate* m_pNewTemplate = nullptr;
+
+    // Help (afxhelp.cpp): the help file's topic for a context (HELP_CONTEXT) or the other
+    // help commands; the framework's message when help cannot be shown.
+    virtual void WinHelp(DWORD dwData, UINT nCmd = HELP_CONTEXT);
+    void SetHelpFilePath(LPCSTR path);
+    LPCSTR m_pszHelpFilePath = nullptr;
+    // F1 (ID_HELP): WM_COMMANDHELP from the focus up to its top-level window; the first
+    // that answers gives the help; none: the index.
+    void OnHelp();
+    void OnHelpIndex();
+    void OnHelpUsing();
+    // Shift+F1 (ID_CONTEXT_HELP): the main frame's help mode.
+    void OnContextHelp();
 
     // Values longer than 259 characters are cut, as the framework's buffer cut them.
     CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
@@ -111,6 +125,7 @@ private:
     void DeleteDocumentState();
     CString m_strAppName;
     CString m_strProfileName;
+    CString m_strHelpFilePath;
 };
 
 CWinApp* AfxGetApp();

@@ -106,3 +106,60 @@ for y in range(32):
     xor_rows.append(xr)
     and_rows.append(ar)
 write('cross.cur', 2, 32, 32, 2, 15, 15, dib(32, 32, 1, [(0, 0, 0), (255, 255, 255)], xor_rows, and_rows))
+
+# The help cursor of the framework's help mode (afx.rc): an arrow with a question mark
+# beside it, black with a white edge, hot spot at the arrow's tip (0, 0).
+ARROW = ["X",
+         "XX",
+         "X.X",
+         "X..X",
+         "X...X",
+         "X....X",
+         "X.....X",
+         "X......X",
+         "X.......X",
+         "X........X",
+         "X.....XXXXX",
+         "X..X..X",
+         "X.X X..X",
+         "XX  X..X",
+         "X    X..X",
+         "     X..X",
+         "      XX"]
+QUESTION = ["  XXXX  ",
+            " XX  XX ",
+            " XX  XX ",
+            "     XX ",
+            "    XX  ",
+            "   XX   ",
+            "   XX   ",
+            "        ",
+            "   XX   ",
+            "   XX   "]
+shape = {}
+for y, row in enumerate(ARROW):
+    for x, c in enumerate(row):
+        if c == 'X':
+            shape[(x, y)] = 'black'
+        elif c == '.':
+            shape[(x, y)] = 'white'
+for y, row in enumerate(QUESTION):
+    for x, c in enumerate(row):
+        if c == 'X':
+            shape[(x + 13, y + 2)] = 'black'
+# The question mark gets a white edge so it shows on dark ground.
+for (x, y), c in list(shape.items()):
+    if c == 'black' and x >= 13:
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                shape.setdefault((x + dx, y + dy), 'white')
+xor_rows, and_rows = [], []
+for y in range(32):
+    xr, ar = [], []
+    for x in range(32):
+        c = shape.get((x, y))
+        xr.append(1 if c == 'white' else 0)
+        ar.append(0 if c else 1)
+    xor_rows.append(xr)
+    and_rows.append(ar)
+write('help.cur', 2, 32, 32, 2, 0, 0, dib(32, 32, 1, [(0, 0, 0), (255, 255, 255)], xor_rows, and_rows))

@@ -11,6 +11,7 @@
 #include "platform/base/muldiv.h"
 #include "platform/gdi/printers.h"
 #include "platform/winframework/afxmru.h"
+#include "tests/support/run_tool.h"
 
 #include <sys/stat.h>
 
@@ -34,6 +35,16 @@ BEGIN
     400, "LINES 000"
     10, "\nNote\nNote\nNote Files (*.not)\n.NOT\nDocs.Note\nDocs Note"
     11, "\nSketch\nSketch\nSketch Files (*.skt)\n.SKT\nDocs.Sketch\nDocs Sketch"
+    12, "Docs\nNote\nNote\nNote Files (*.not)\n.NOT\nDocs.Note\nDocs Note"
+    13, "\nScratch\n\n\n\nDocs.Scratch\nDocs Scratch"
+    0xE100, "Make a new document\nNew"
+    0xE101, "Open a document\nOpen"
+END
+
+1 ACCELERATORS
+BEGIN
+    112, 0xE145, VIRTKEY
+    112, 0xE144, VIRTKEY, SHIFT
 END
 
 20 DIALOG 0, 0, 200, 16
@@ -191,8 +202,10 @@ public:
         info->m_strOutputFile = printFile.c_str();
         return DoPreparePrinting(info);
     }
+    static std::vector<UINT> printed;  // the pages, as they are printed or previewed
     void OnPrint(CDC* dc, CPrintInfo* info) override
     {
+        printed.push_back(info->m_nCurPage);
         RECT bar{100, 100, 600, 300};
         CBrush black(RGB(0, 0, 0));
         dc->FillRect(&bar, &black);
@@ -214,6 +227,7 @@ protected:
 IMPLEMENT_DYNCREATE(CNoteView, CView)
 bool CNoteView::updateOnDestroy = false;
 std::string CNoteView::printFile;
+std::vector<UINT> CNoteView::printed;
 int CNoteView::updatesWhileGoingAway = 0;
 
 BEGIN_MESSAGE_MAP(CNoteView, CView)
@@ -268,6 +282,16 @@ IMPLEMENT_DYNCREATE(CSketchView, CScrollView)
 class CDocsApp : public CWinApp {
 public:
     CDocsApp() : CWinApp("Docs") {}
+    // The help asked for, in place of the help viewer (unless realHelp is set).
+    std::vector<std::pair<DWORD, UINT>> helps;
+    bool realHelp = false;
+    void WinHelp(DWORD data, UINT cmd) override
+    {
+        if (realHelp)
+            CWinApp::WinHelp(data, cmd);
+        else
+            helps.emplace_back(data, cmd);
+    }
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -276,9 +300,14 @@ protected:
 BEGIN_MESSAGE_MAP(CDocsApp, CWinApp)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
+ON_COMMAND(ID_HELP_USING, OnHelpUsing)
 END_MESSAGE_MAP()
 
-class DocAppTest : public CommDlgTest {
+// The application over the script's resources, and what its tests share.
+class DocsAppFixture : public CommDlgTest {
 protected:
     void SetUp() override
     {
@@ -287,6 +316,38 @@ protected:
         AfxSetResourceHandle(LoadScript(kScript));
         app = std::make_unique<CDocsApp>();
         app->SetProfileName("C:\\ORV\\USER001\\USER.INI");
+    }
+    void TearDown() override
+    {
+        CNoteView::updateOnDestroy = false;
+        if (app->m_pMainWnd)
+            app->CloseAllDocuments(FALSE);
+        if (CWnd* m = app->m_pMainWnd)
+            m->DestroyWindow();
+        app.reset();
+        AfxSetResourceHandle(previous);
+        CommDlgTest::TearDown();
+    }
+    void Write(const std::string& rel, const std::string& bytes)
+    {
+        std::ofstream(root / rel, std::ios::binary) << bytes;
+    }
+    static std::string TextOf(HWND h)
+    {
+        char t[128] = {};
+        ::GetWindowText(h, t, sizeof t);
+        return t;
+    }
+
+    HINSTANCE previous;
+    std::unique_ptr<CDocsApp> app;
+};
+
+class DocAppTest : public DocsAppFixture {
+protected:
+    void SetUp() override
+    {
+        DocsAppFixture::SetUp();
         notes = new CMultiDocTemplate(IDR_NOTE, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CMDIChildWnd),
                                       RUNTIME_CLASS(CNoteView));
         sketches = new CMultiDocTemplate(IDR_SKETCH, RUNTIME_CLASS(CSketchDoc), RUNTIME_CLASS(CMDIChildWnd),
@@ -302,17 +363,6 @@ protected:
         driver.SetPreTranslate([this](MSG* m) { return app->PreTranslateMessage(m) != 0; });
         Idle();
     }
-    void TearDown() override
-    {
-        CNoteView::updateOnDestroy = false;
-        if (app->m_pMainWnd)
-            app->CloseAllDocuments(FALSE);
-        if (CWnd* m = app->m_pMainWnd)
-            m->DestroyWindow();
-        app.reset();
-        AfxSetResourceHandle(previous);
-        CommDlgTest::TearDown();
-    }
     // The queue, then the application's idle work.
     void Idle()
     {
@@ -321,22 +371,12 @@ protected:
         }
         driver.RunUntilIdle();
     }
-    void Write(const std::string& rel, const std::string& bytes)
-    {
-        std::ofstream(root / rel, std::ios::binary) << bytes;
-    }
     std::vector<HWND> Children() const
     {
         std::vector<HWND> out;
         for (HWND c = ::GetWindow(main->m_hWndMDIClient, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
             out.push_back(c);
         return out;
-    }
-    static std::string TextOf(HWND h)
-    {
-        char t[128] = {};
-        ::GetWindowText(h, t, sizeof t);
-        return t;
     }
     RECT RectInClient(HWND child) const
     {
@@ -353,6 +393,18 @@ protected:
         return pos ? doc->GetNextView(pos) : nullptr;
     }
     int OpenDocs() const { return app->GetOpenDocumentCount(); }
+    // File New with the chooser up: the index-th name is chosen with Enter.
+    void NewThroughChooser(int index)
+    {
+        Script({[index](HWND h) {
+            ::SendMessage(::GetDlgItem(h, static_cast<int>(AFX_IDC_LISTBOX)), LB_SETCURSEL,
+                          static_cast<WPARAM>(index), 0);
+            ::SendMessage(h, WM_COMMAND, IDOK, 0);
+        }});
+        main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        SetModalDialogHook(nullptr);
+        Idle();
+    }
     // The window's picture against the expected one kept beside these tests.
     void ExpectScreen(HWND hwnd, const std::string& name)
     {
@@ -362,8 +414,6 @@ protected:
             path, std::string(ORV_SOURCE_DIR) + "/tests/platform/winframework/fixtures/" + name + ".png");
     }
 
-    HINSTANCE previous;
-    std::unique_ptr<CDocsApp> app;
     CMultiDocTemplate* notes = nullptr;
     CMultiDocTemplate* sketches = nullptr;
     CMDIFrameWnd* main = nullptr;
@@ -371,7 +421,7 @@ protected:
 
 TEST_F(DocAppTest, NewDocumentsGetTheirTemplatesMenuTitlesAndRouteCommandsThroughViewAndDocument)
 {
-    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    NewThroughChooser(0);
     Idle();
     ASSERT_EQ(OpenDocs(), 1);
     CMDIChildWnd* child = main->MDIGetActive();
@@ -398,7 +448,7 @@ TEST_F(DocAppTest, NewDocumentsGetTheirTemplatesMenuTitlesAndRouteCommandsThroug
     EXPECT_TRUE(::GetMenuState(::GetSubMenu(bar, 1), ID_SKETCH_ONLY, MF_BYCOMMAND) & MF_GRAYED);
 
     // A second kind of document: its own menu while it is active, the other's back after.
-    main->SendMessage(WM_COMMAND, ID_FILE_NEW);  // first template again
+    NewThroughChooser(0);  // the first template again
     app->m_pNewTemplate = sketches;
     main->SendMessage(WM_COMMAND, ID_FILE_NEW);
     Idle();
@@ -409,6 +459,43 @@ TEST_F(DocAppTest, NewDocumentsGetTheirTemplatesMenuTitlesAndRouteCommandsThroug
     Idle();
     EXPECT_EQ(::GetMenu(main->m_hWnd), notes->m_hMenuShared);
     EXPECT_EQ(TextOf(main->m_hWnd), "Docs - Note1");
+}
+
+TEST_F(DocAppTest, FileNewAmongSeveralTemplatesOffersTheNamedKindsAndMakesTheOneChosen)
+{
+    // A template without a name for new documents is not offered.
+    app->AddDocTemplate(new CMultiDocTemplate(13, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                              RUNTIME_CLASS(CNoteView)));
+    std::vector<std::string> offered;
+    std::string caption;
+    Script({[&](HWND h) {
+        offered = Items(h, static_cast<int>(AFX_IDC_LISTBOX));
+        caption = TextOf(h);
+        ExpectScreen(h, "docapp_newchooser");
+        driver.Key(VK_ESCAPE);
+    }});
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    SetModalDialogHook(nullptr);
+    Idle();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Note", "Sketch"}));
+    EXPECT_EQ(caption, "New");
+    EXPECT_EQ(OpenDocs(), 0);
+
+    // The arrow key moves to the second name, Enter makes a sketch.
+    Script({[&](HWND) { driver.Key(VK_DOWN); }, [&](HWND) { driver.Key(VK_RETURN); }});
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    SetModalDialogHook(nullptr);
+    Idle();
+    ASSERT_EQ(OpenDocs(), 1);
+    EXPECT_TRUE(main->MDIGetActive()->GetActiveDocument()->IsKindOf(RUNTIME_CLASS(CSketchDoc)));
+
+    // A double click on a name chooses it.
+    Script({[&](HWND h) { DoubleClickItem(h, static_cast<int>(AFX_IDC_LISTBOX), 0); }});
+    main->SendMessage(WM_COMMAND, ID_FILE_NEW);
+    SetModalDialogHook(nullptr);
+    Idle();
+    ASSERT_EQ(OpenDocs(), 2);
+    EXPECT_TRUE(main->MDIGetActive()->GetActiveDocument()->IsKindOf(RUNTIME_CLASS(CNoteDoc)));
 }
 
 TEST_F(DocAppTest, TwoViewsOfOneDocumentHearEachOthersUpdatesAndNumberTheirFrames)
@@ -875,6 +962,17 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
 {
     auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
     ASSERT_TRUE(doc);
+    auto* tools = new CToolBar;
+    tools->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(tools->Create(main));
+    const UINT buttons[] = {ID_FILE_NEW};
+    tools->SetButtons(buttons, 1);
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(main));
+    const UINT panes[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status->SetIndicators(panes, 1));
+    main->RecalcLayout();
     CMDIChildWnd* child = main->MDIGetActive();
     CWnd* view = child->GetActiveView();
     main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
@@ -884,6 +982,19 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     auto* preview = static_cast<CPreviewView*>(active);
     EXPECT_FALSE(view->IsWindowVisible());
     EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    // The main frame's tool bar made way for the preview's bar; the status bar shows the page.
+    EXPECT_FALSE(tools->IsWindowVisible());
+    EXPECT_TRUE(status->IsWindowVisible());
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Page 1");
+    HWND previewBar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(previewBar);
+    RECT barRect, clientRect;
+    ::GetWindowRect(previewBar, &barRect);
+    ::GetWindowRect(main->m_hWndMDIClient, &clientRect);
+    EXPECT_EQ(clientRect.top, barRect.bottom);
+    HWND next = ::GetDlgItem(previewBar, AFX_ID_PREVIEW_NEXT), prev = ::GetDlgItem(previewBar, AFX_ID_PREVIEW_PREV);
+    EXPECT_TRUE(::IsWindowEnabled(next));
+    EXPECT_FALSE(::IsWindowEnabled(prev));
     // The bar lands where the printer would put it, at the preview's scale.
     RECT page = preview->GetPageRect();
     HDC printer = ::CreateIC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
@@ -897,50 +1008,128 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, outside, y), RGB(255, 255, 255));
     ExpectScreen(main->m_hWnd, "docapp_preview");
 
-    // Page Down and Up move through the pages; the commands follow the ends.
-    driver.Key(VK_NEXT);
+    // The bar's Next Page button, then Page Down, move through the pages; the buttons
+    // follow the ends at idle.
+    driver.Click(TestDriver::At(next, 5, 5));
     Idle();
     EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Page 2");
+    EXPECT_FALSE(::IsWindowEnabled(next));
+    EXPECT_TRUE(::IsWindowEnabled(prev));
     driver.Key(VK_NEXT);
     Idle();
     EXPECT_EQ(preview->GetCurrentPage(), 2u);
     main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PREV);
     EXPECT_EQ(preview->GetCurrentPage(), 1u);
-    // Escape gives the view its place back.
+
+    // Two Page shows both pages side by side, each printed as itself; the button then
+    // offers one page, and no page is left to move on to.
+    HWND pages = ::GetDlgItem(previewBar, AFX_ID_PREVIEW_NUMPAGE);
+    CNoteView::printed.clear();
+    driver.Click(TestDriver::At(pages, 5, 5));
+    Idle();
+    preview->UpdateWindow();
+    EXPECT_EQ(CNoteView::printed, (std::vector<UINT>{1, 2}));
+    EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    EXPECT_EQ(preview->PagesShown(), 2u);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Pages 1-2");
+    char label[32] = {};
+    ::GetWindowText(pages, label, sizeof label);
+    EXPECT_STREQ(label, "&One Page");
+    EXPECT_FALSE(::IsWindowEnabled(next));
+    RECT left = preview->GetPageRect(0), right = preview->GetPageRect(1);
+    EXPECT_LE(left.right, right.left);
+    int pageWidth = right.right - right.left;
+    int barY = right.top + MulDiv(200, pageWidth, width);
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, right.left + MulDiv(350, pageWidth, width), barY), RGB(0, 0, 0));
+    ExpectScreen(main->m_hWnd, "docapp_preview_two");
+    driver.Click(TestDriver::At(pages, 5, 5));
+    Idle();
+    EXPECT_EQ(preview->PagesShown(), 1u);
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Page 1");
+
+    // Escape gives the view its place back, and the frame its bars.
     driver.Key(VK_ESCAPE);
     Idle();
     EXPECT_EQ(child->GetActiveView(), view);
     EXPECT_TRUE(view->IsWindowVisible());
     EXPECT_EQ(::GetDlgItem(child->m_hWnd, AFX_IDW_PANE_FIRST + 1), HWND());
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    EXPECT_TRUE(tools->IsWindowVisible());
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
+
+    // The bar's Close button ends a preview as well; a preview whose frame closes gives
+    // the bars back too.
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    previewBar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(previewBar);
+    driver.Click(TestDriver::At(::GetDlgItem(previewBar, AFX_ID_PREVIEW_CLOSE), 5, 5));
+    Idle();
+    EXPECT_EQ(child->GetActiveView(), view);
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    EXPECT_FALSE(tools->IsWindowVisible());
+    doc->OnCloseDocument();
+    Idle();
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    EXPECT_TRUE(tools->IsWindowVisible());
+
+    // The main window going while a preview shows takes everything along.
+    ASSERT_TRUE(notes->OpenDocumentFile(nullptr));
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    ASSERT_TRUE(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR));
+    main->DestroyWindow();
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_EQ(OpenDocs(), 0);
 }
 
-// A strip of four 16x15 images: red, green, blue, and a black cross on yellow.
-HBITMAP MakeStrip()
+// The tool bar's strip as a BMP file of the distribution's converter: four 16 x 15 images,
+// squares of red, green, blue and yellow on the light grey that becomes the button face.
+std::string WriteStrip(const std::filesystem::path& dir)
 {
-    HDC screen = ::GetDC(HWND());
-    HBITMAP strip = ::CreateCompatibleBitmap(screen, 64, 15);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HGDIOBJ old = ::SelectObject(dc, strip);
-    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 200), RGB(255, 255, 0)};
-    for (int i = 0; i < 4; ++i) {
-        HBRUSH b = ::CreateSolidBrush(colours[i]);
-        RECT r{i * 16 + 2, 2, i * 16 + 14, 13};
-        ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_BTNFACE));
-        ::FillRect(dc, &r, b);
-        ::DeleteObject(b);
-    }
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ::ReleaseDC(HWND(), screen);
-    return strip;
+    std::string ppm = "P3\n64 15\n255\n";
+    const int colours[4][3] = {{200, 0, 0}, {0, 160, 0}, {0, 0, 200}, {255, 255, 0}};
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 64; ++x) {
+            int i = x / 16, cx = x % 16;
+            bool inside = cx >= 2 && cx < 14 && y >= 2 && y < 13;
+            const int grey[3] = {192, 192, 192};
+            const int* c = inside ? colours[i] : grey;
+            ppm += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\n";
+        }
+    std::ofstream((dir / "tools.ppm").string()) << ppm;
+    if (RunTool({"ppmtobmp", "-windows"}, (dir / "tools.ppm").string(), (dir / "tools.bmp").string()) != 0)
+        return "";
+    return (dir / "tools.rc").string();
 }
 
 TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
 {
+    app->m_pNewTemplate = notes;
     auto* tools = new CToolBar;
     tools->m_bAutoDelete = TRUE;
     ASSERT_TRUE(tools->Create(main));
-    tools->SetBitmap(MakeStrip());
+    {
+        // The strip comes from a bundle of its own; a name it lacks keeps what the bar has.
+        std::string script = WriteStrip(root);
+        ASSERT_FALSE(script.empty()) << "ppmtobmp (netpbm) is needed";
+        auto compiled = orv::res::CompileScriptText("30 BITMAP \"tools.bmp\"\n", script);
+        std::string path = (root / "tools.res").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(compiled.bundle.data()),
+                   static_cast<std::streamsize>(compiled.bundle.size()));
+        HINSTANCE strip = LoadResourceBundleFile(path);
+        ASSERT_TRUE(strip);
+        HINSTANCE own = AfxGetResourceHandle();
+        AfxSetResourceHandle(strip);
+        EXPECT_TRUE(tools->LoadBitmap(30));
+        EXPECT_FALSE(tools->LoadBitmap(31));
+        AfxSetResourceHandle(own);
+        FreeResourceLibrary(strip);
+    }
     const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_SEPARATOR, ID_FILE_SAVE, ID_NOTE_ADD};
     tools->SetButtons(buttons, 5);
     auto* status = new CStatusBar;
@@ -1034,6 +1223,265 @@ TEST_F(DocAppTest, BarsTakeTheirEdgesAndFollowTheCommandStateAtIdle)
     Idle();
     EXPECT_TRUE(status->IsWindowVisible());
     EXPECT_EQ(inFrame(main->m_hWndMDIClient).bottom, sb.top);
+}
+
+TEST_F(DocAppTest, HelpModeGivesTheHelpOfWhatIsClickedAndF1AsksFromTheFocusUp)
+{
+    auto* tools = new CToolBar;
+    tools->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(tools->Create(main));
+    const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN};
+    tools->SetButtons(buttons, 2);
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(main));
+    const UINT panes[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status->SetIndicators(panes, 1));
+    main->RecalcLayout();
+    CDocument* doc = notes->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(doc);
+    Idle();
+    CView* view = FirstView(doc);
+    using Help = std::vector<std::pair<DWORD, UINT>>;
+
+    // F1 with the focus in the note's view: the view has nothing to say, its frame gives
+    // its resource's help.
+    view->SetFocus();
+    driver.Key(VK_F1);
+    Idle();
+    EXPECT_EQ(app->helps, (Help{{HID_BASE_RESOURCE + IDR_NOTE, HELP_CONTEXT}}));
+
+    RECT newButton;
+    tools->GetItemRect(tools->CommandToIndex(ID_FILE_NEW), &newButton);
+    RECT pane;
+    status->GetItemRect(0, &pane);
+    struct Case {
+        const char* name;
+        POINT at;
+        DWORD context;
+    };
+    const Case cases[] = {
+        // The tool bar names the button's command: its help, and no new document.
+        {"tool_button", TestDriver::At(tools->m_hWnd, newButton.left + 5, newButton.top + 5),
+         HID_BASE_COMMAND + ID_FILE_NEW},
+        {"view", TestDriver::At(view->m_hWnd, 20, 20), HID_BASE_RESOURCE + IDR_NOTE},
+        // Nothing inside names a context: the main frame's own.
+        {"status_bar", TestDriver::At(status->m_hWnd, pane.left + 5, pane.top + 3), HID_BASE_RESOURCE + IDR_MAIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->helps.clear();
+        driver.KeyWith(VK_SHIFT, VK_F1);
+        Idle();
+        ASSERT_TRUE(main->IsInHelpMode());
+        EXPECT_EQ(::GetCapture(), main->m_hWnd);
+        EXPECT_EQ(::GetCursor(), AfxGetHelpCursor());
+        // Moving about keeps the help cursor; keys but Escape do nothing.
+        driver.MoveMouse(TestDriver::At(view->m_hWnd, 30, 30));
+        driver.Key('A');
+        Idle();
+        EXPECT_EQ(::GetCursor(), AfxGetHelpCursor());
+        driver.Click(c.at);
+        Idle();
+        EXPECT_EQ(app->helps, (Help{{c.context, HELP_CONTEXT}}));
+        EXPECT_FALSE(main->IsInHelpMode());
+        EXPECT_NE(::GetCapture(), main->m_hWnd);
+        EXPECT_NE(::GetCursor(), AfxGetHelpCursor());
+        EXPECT_EQ(OpenDocs(), 1);
+    }
+    EXPECT_NE(AfxGetHelpCursor(), ::LoadCursor(HINSTANCE(), IDC_ARROW));  // the framework's own
+
+    // Escape ends help mode without help.
+    app->helps.clear();
+    driver.KeyWith(VK_SHIFT, VK_F1);
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_FALSE(main->IsInHelpMode());
+    EXPECT_TRUE(app->helps.empty());
+    // The index and the help on help.
+    main->SendMessage(WM_COMMAND, ID_HELP_INDEX);
+    main->SendMessage(WM_COMMAND, ID_HELP_USING);
+    EXPECT_EQ(app->helps, (Help{{0, HELP_INDEX}, {0, HELP_HELPONHELP}}));
+    // Without a help file the viewer cannot start: the framework says so.
+    app->realHelp = true;
+    ScriptedMessageBoxes boxes;
+    main->SendMessage(WM_COMMAND, ID_HELP_INDEX);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Help could not be started.");
+}
+
+TEST_F(DocAppTest, AMenusHighlightedItemShowsItsPromptAndF1InTheMenuGivesItsHelp)
+{
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(main));
+    const UINT panes[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status->SetIndicators(panes, 1));
+    main->RecalcLayout();
+    Idle();
+    // Steps inside the menu's loop: the prompt of the first item, then of the next.
+    std::vector<std::string> prompts;
+    UINT tracking = 0;
+    driver.Then([&] {
+        prompts.push_back(std::string(status->GetPaneText(0)));
+        driver.Key(VK_DOWN);
+        driver.Then([&] {
+            prompts.push_back(std::string(status->GetPaneText(0)));
+            tracking = main->m_nIDTracking;
+            driver.Key(VK_F1);
+            driver.Then([&] {
+                driver.Key(VK_ESCAPE);
+                driver.Key(VK_ESCAPE);
+            });
+        });
+    });
+    driver.KeyWith(VK_MENU, 'F');
+    Idle();
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Make a new document", "Open a document"}));
+    EXPECT_EQ(tracking, ID_FILE_OPEN);
+    EXPECT_EQ(app->helps, (std::vector<std::pair<DWORD, UINT>>{{HID_BASE_COMMAND + ID_FILE_OPEN, HELP_CONTEXT}}));
+    // The menu closed: the idle prompt, and F1 is the frame's own again.
+    EXPECT_EQ(std::string(status->GetPaneText(0)), "Ready");
+    EXPECT_EQ(main->m_nIDTracking, 0u);
+    EXPECT_EQ(OpenDocs(), 0);
+    main->SetFocus();
+    driver.Key(VK_F1);
+    Idle();
+    EXPECT_EQ(app->helps.back(), (std::pair<DWORD, UINT>{HID_BASE_RESOURCE + IDR_MAIN, HELP_CONTEXT}));
+}
+
+// ---- one document at a time: the main frame is the document's frame ----
+
+class SingleDocTest : public DocsAppFixture {
+protected:
+    void SetUp() override
+    {
+        DocsAppFixture::SetUp();
+        single = new CSingleDocTemplate(12, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CFrameWnd),
+                                        RUNTIME_CLASS(CNoteView));
+        app->AddDocTemplate(single);
+        // With one template File New asks nothing: any dialog is noted and cancelled.
+        SetModalDialogHook([this](HWND h) {
+            ++dialogs;
+            ::EndDialog(h, IDCANCEL);
+        });
+    }
+    void TearDown() override
+    {
+        SetModalDialogHook(nullptr);
+        DocsAppFixture::TearDown();
+    }
+
+    CSingleDocTemplate* single = nullptr;
+    int dialogs = 0;
+};
+
+TEST_F(SingleDocTest, NewAndOpenReuseTheOneDocumentAndItsFrameOnceTheSavePromptAllows)
+{
+    app->OnFileNew();
+    EXPECT_EQ(dialogs, 0);
+    auto* frame = dynamic_cast<CFrameWnd*>(app->m_pMainWnd);
+    ASSERT_TRUE(frame);
+    auto* doc = static_cast<CNoteDoc*>(single->m_pOnlyDoc);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(app->GetOpenDocumentCount(), 1);
+    EXPECT_EQ(TextOf(frame->m_hWnd), "Docs - Note");
+    auto* view = dynamic_cast<CNoteView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetDocument(), doc);
+    frame->SendMessage(WM_COMMAND, ID_NOTE_ADD);
+    EXPECT_EQ(doc->text, "line\n");
+
+    {
+        // Cancel keeps the changed document as it is.
+        ScriptedMessageBoxes boxes({IDCANCEL});
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "Save the changes to Note?");
+        EXPECT_EQ(doc->text, "line\n");
+        EXPECT_TRUE(doc->IsModified());
+    }
+    {
+        // No empties the same document in the same frame.
+        ScriptedMessageBoxes boxes({IDNO});
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+    }
+    EXPECT_EQ(single->m_pOnlyDoc, doc);
+    EXPECT_EQ(app->m_pMainWnd, frame);
+    EXPECT_EQ(doc->text, "");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(CNoteDoc::alive, 1);
+
+    // A file is read into the same document; the titles follow.
+    Write("c/ORV/LETTER.NOT", "NOTEhello");
+    EXPECT_EQ(app->OpenDocumentFile("C:\\ORV\\LETTER.NOT"), doc);
+    EXPECT_EQ(doc->text, "hello");
+    EXPECT_EQ(TextOf(frame->m_hWnd), "Docs - LETTER.NOT");
+    EXPECT_EQ(CNoteDoc::alive, 1);
+    EXPECT_EQ(frame->GetActiveView(), view);
+
+    // A file of another kind is reported; what stays is an empty untitled document, never
+    // one that names the file it could not read.
+    Write("c/ORV/WRONG.NOT", "junk");
+    {
+        ScriptedMessageBoxes boxes;
+        EXPECT_EQ(app->OpenDocumentFile("C:\\ORV\\WRONG.NOT"), nullptr);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown()[0].text.find("is not a file of the kind"), std::string::npos);
+    }
+    EXPECT_EQ(single->m_pOnlyDoc, doc);
+    EXPECT_TRUE(::IsWindow(frame->m_hWnd));
+    EXPECT_EQ(std::string(doc->GetPathName()), "");
+    EXPECT_EQ(doc->text, "");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(TextOf(frame->m_hWnd), "Docs - Note");
+
+    // Closing the frame of a changed document asks, then takes frame and document.
+    frame->SendMessage(WM_COMMAND, ID_NOTE_ADD);
+    {
+        ScriptedMessageBoxes boxes({IDNO});
+        frame->SendMessage(WM_CLOSE);
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+    }
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_EQ(single->m_pOnlyDoc, nullptr);
+    EXPECT_EQ(CNoteDoc::alive, 0);
+    EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(SingleDocTest, AFirstOpenThatFailsLeavesNoFrameNoDocumentAndNoMainWindow)
+{
+    Write("c/ORV/WRONG.NOT", "junk");
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", "C:\\ORV\\GONE.NOT", "could not be found"},
+        {"wrong_kind", "C:\\ORV\\WRONG.NOT", "is not a file of the kind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessageBoxes boxes;
+        EXPECT_EQ(single->OpenDocumentFile(c.path), nullptr);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown()[0].text.find(c.says), std::string::npos) << boxes.Shown()[0].text;
+        EXPECT_EQ(app->m_pMainWnd, nullptr);
+        EXPECT_EQ(single->m_pOnlyDoc, nullptr);
+        EXPECT_EQ(CNoteDoc::alive, 0);
+        EXPECT_FALSE(::GetTopWindow(HWND()));
+        // No quit was asked for: the program goes on.
+        MSG m;
+        EXPECT_FALSE(::PeekMessage(&m, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE));
+    }
+    // Then a file that opens makes the frame, which becomes the main window.
+    Write("c/ORV/LETTER.NOT", "NOTEhello");
+    CDocument* doc = single->OpenDocumentFile("C:\\ORV\\LETTER.NOT");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(app->m_pMainWnd);
+    EXPECT_EQ(TextOf(app->m_pMainWnd->m_hWnd), "Docs - LETTER.NOT");
 }
 
 }  // namespace

@@ -110,6 +110,19 @@ public:
     }
 };
 
+// The three pages, added to a sheet in their order.
+struct ThreePages {
+    CNamePage name;
+    CCountPage count;
+    CStylePage style;
+    void AddTo(CPropertySheet& sheet)
+    {
+        sheet.AddPage(&name);
+        sheet.AddPage(&count);
+        sheet.AddPage(&style);
+    }
+};
+
 class PropertySheetTest : public dlgtest::FrameworkDialogFixture {
 protected:
     void SetUp() override
@@ -162,13 +175,9 @@ protected:
 
 TEST_F(PropertySheetTest, TabsSwitchPagesAPageWithBadDataStaysAndOkTellsEveryMadePage)
 {
-    CNamePage name;
-    CCountPage count;
-    CStylePage style;
+    ThreePages pages;
     CPropertySheet sheet("Options");
-    sheet.AddPage(&name);
-    sheet.AddPage(&count);
-    sheet.AddPage(&style);
+    pages.AddTo(sheet);
     ScriptedMessageBoxes boxes({IDOK});
     std::string shownName;
     int afterBad = -1, afterGood = -1;
@@ -203,21 +212,17 @@ TEST_F(PropertySheetTest, TabsSwitchPagesAPageWithBadDataStaysAndOkTellsEveryMad
     EXPECT_EQ(boxes.Shown()[0].text, "Please enter an integer between 1 and 9.");
     EXPECT_EQ(afterGood, 2);
     EXPECT_TRUE(applyAfterChange);
-    EXPECT_EQ(count.m_count, 7);
-    EXPECT_TRUE(style.m_bold);
+    EXPECT_EQ(pages.count.m_count, 7);
+    EXPECT_TRUE(pages.style.m_bold);
     EXPECT_EQ(log, (std::vector<std::string>{"name on", "count on", "style on", "name ok", "count ok", "style ok"}));
     EXPECT_FALSE(sheet.m_hWnd);
 }
 
 TEST_F(PropertySheetTest, CancelLeavesTheMembersAsTheyWere)
 {
-    CNamePage name;
-    CCountPage count;
-    CStylePage style;
+    ThreePages pages;
     CPropertySheet sheet("Options");
-    sheet.AddPage(&name);
-    sheet.AddPage(&count);
-    sheet.AddPage(&style);
+    pages.AddTo(sheet);
     Script({[&](HWND) {
                 Retype(PageOf(sheet), kName, "Zed");
                 ClickTab(sheet, 1);
@@ -225,7 +230,7 @@ TEST_F(PropertySheetTest, CancelLeavesTheMembersAsTheyWere)
             [&](HWND h) { ClickButton(h, IDCANCEL); }});
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     // Leaving the page took its data; only OK tells the pages to keep it.
-    EXPECT_EQ(std::string(name.m_name), "Zed");
+    EXPECT_EQ(std::string(pages.name.m_name), "Zed");
     EXPECT_EQ(log, (std::vector<std::string>{"name on", "count on"}));
 }
 
@@ -287,6 +292,174 @@ TEST_F(PropertySheetTest, AWizardStepsWithBackAndNextRefusesToLeaveAndFinishes)
     EXPECT_FALSE(seen[4].next);
     EXPECT_TRUE(style.finished);
     EXPECT_TRUE(name.m_agree);
+}
+
+// A sheet that notes the tab row's two messages before the framework handles them.
+class CNotingSheet : public CPropertySheet {
+public:
+    explicit CNotingSheet(const char* caption) : CPropertySheet(caption) {}
+    std::vector<std::string> heard;
+
+protected:
+    LRESULT OnQuery(WPARAM index, LPARAM l)
+    {
+        LRESULT refused = CPropertySheet::OnTabQuery(index, l);
+        heard.push_back("query " + std::to_string(index) + (refused ? " refused" : ""));
+        return refused;
+    }
+    LRESULT OnChanged(WPARAM index, LPARAM l)
+    {
+        heard.push_back("changed " + std::to_string(index));
+        return CPropertySheet::OnTabChanged(index, l);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNotingSheet, CPropertySheet)
+ON_MESSAGE(WM_TABQUERY, OnQuery)
+ON_MESSAGE(WM_TABCHANGED, OnChanged)
+END_MESSAGE_MAP()
+
+TEST_F(PropertySheetTest, TheTabRowAsksBeforeItTellsAndAPageWithBadDataRefusesTheQuery)
+{
+    ThreePages pages;
+    CNotingSheet sheet("Options");
+    pages.AddTo(sheet);
+    ScriptedMessageBoxes boxes({IDOK});
+    std::vector<int> shown;
+    Script({[&](HWND) {
+                ClickTab(sheet, 1);
+                ClickTab(sheet, 1);  // the tab shown already: nothing is asked
+            },
+            [&](HWND) {
+                shown.push_back(sheet.GetActiveIndex());
+                Retype(PageOf(sheet), kCount, "0");
+                ClickTab(sheet, 2);
+            },
+            [&](HWND h) {
+                shown.push_back(sheet.GetActiveIndex());
+                ClickButton(h, IDCANCEL);
+            }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(shown, (std::vector<int>{1, 1}));
+    EXPECT_EQ(sheet.heard, (std::vector<std::string>{"query 1", "changed 1", "query 2 refused"}));
+    // The data was checked once for each move, by the query alone.
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(log, (std::vector<std::string>{"name on", "count on"}));
+}
+
+TEST_F(PropertySheetTest, TabShiftTabAndMnemonicsRunThroughThePagesControlsAndTheSheetsButtons)
+{
+    ThreePages pages;
+    CPropertySheet sheet("Options");
+    pages.AddTo(sheet);
+    // Where the focus is, by the control's id, after each key.
+    std::vector<int> focus;
+    auto note = [&] { focus.push_back(::GetDlgCtrlID(::GetFocus())); };
+    bool agreed = false;
+    std::vector<int> tabs;
+    Script({[&](HWND) {
+                note();  // the page's first control
+                driver.Key(VK_TAB);
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);  // out of the page to the sheet's buttons
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);  // Apply Now is disabled: Help
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);  // round into the page again
+            },
+            [&](HWND) {
+                note();
+                driver.KeyWith(VK_SHIFT, VK_TAB);
+            },
+            [&](HWND) {
+                note();
+                driver.KeyWith(VK_MENU, 'A');  // the page's "I &agree" from the sheet's button
+            },
+            [&](HWND) {
+                note();
+                agreed = IsDlgButtonChecked(PageOf(sheet), kAgree) != 0;
+                driver.KeyWith(VK_MENU, 'N');  // the label "&Name:" gives its edit the focus
+            },
+            [&](HWND) {
+                note();
+                ClickTab(sheet, 1);
+            },
+            [&](HWND) {
+                note();
+                driver.KeyWith(VK_SHIFT, VK_TAB);  // back past the hidden page to Help
+            },
+            [&](HWND) {
+                note();
+                driver.Key(VK_TAB);
+            },
+            [&](HWND) {
+                note();
+                driver.KeyWith(VK_MENU, 'N');  // the hidden page's label is not reached
+            },
+            [&](HWND) {
+                note();
+                // Ctrl+Tab, Ctrl+Page Down: the next tabs, round the row; Ctrl+Shift+Tab back.
+                driver.KeyWith(VK_CONTROL, VK_TAB);
+            },
+            [&](HWND) {
+                tabs.push_back(sheet.GetActiveIndex());
+                driver.KeyWith(VK_CONTROL, VK_NEXT);
+            },
+            [&](HWND) {
+                tabs.push_back(sheet.GetActiveIndex());
+                driver.KeyDown(VK_CONTROL);
+                driver.KeyWith(VK_SHIFT, VK_TAB);
+                driver.KeyUp(VK_CONTROL);
+            },
+            [&](HWND h) {
+                tabs.push_back(sheet.GetActiveIndex());
+                note();
+                ClickButton(h, IDCANCEL);
+            }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    const int help = static_cast<int>(ID_HELP);
+    EXPECT_EQ(focus, (std::vector<int>{kName, kAgree, IDOK, IDCANCEL, help, kName, help, kAgree, kName, kCount,
+                                       help, kCount, kCount, kBold}));
+    EXPECT_EQ(tabs, (std::vector<int>{2, 0, 2}));
+    EXPECT_TRUE(agreed);
+}
+
+// Help asked for, in place of the help viewer.
+class CHelpRecordingApp : public CWinApp {
+public:
+    std::vector<DWORD> contexts;
+    void WinHelp(DWORD data, UINT) override { contexts.push_back(data); }
+};
+
+TEST_F(PropertySheetTest, TheHelpButtonAndF1GiveTheShownPagesHelp)
+{
+    CHelpRecordingApp app;
+    CNamePage name;
+    CCountPage count;
+    CPropertySheet sheet("Options");
+    sheet.AddPage(&name);
+    sheet.AddPage(&count);
+    Script({[&](HWND h) {
+                ClickButton(h, static_cast<int>(ID_HELP));
+                ClickTab(sheet, 1);
+            },
+            [&](HWND) {
+                driver.Key(VK_F1);  // from the page's control, up through the page
+            },
+            [&](HWND h) { ClickButton(h, IDCANCEL); }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(app.contexts, (std::vector<DWORD>{HID_BASE_RESOURCE + IDD_NAME, HID_BASE_RESOURCE + IDD_COUNT}));
 }
 
 }  // namespace
