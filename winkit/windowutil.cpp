@@ -399,6 +399,21 @@ void DrawTransparentBitmap(CDC* dc, const RECT& dest, CBitmap* bitmap, const REC
         mem.SelectPalette(oldPalette, FALSE);
 }
 
+// A damaged bundle must not make the bitmap read past the resource's bytes.
+BOOL DibFitsIn(const BITMAPINFOHEADER& header, DWORD size)
+{
+    if (size < sizeof(BITMAPINFOHEADER) || header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size)
+        return FALSE;
+    const int bits = header.biBitCount;
+    if ((bits != 1 && bits != 4 && bits != 8 && bits != 24) || header.biCompression != BI_RGB || header.biWidth <= 0 ||
+        header.biHeight == 0 || header.biWidth > 0x8000 || header.biHeight > 0x8000 || header.biHeight < -0x8000)
+        return FALSE;
+    const uint64_t colors = bits <= 8 ? (uint64_t{1} << bits) : 0;
+    const uint64_t stride = ((static_cast<uint64_t>(header.biWidth) * static_cast<uint64_t>(bits) + 31) / 32) * 4;
+    const uint64_t rows = static_cast<uint64_t>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight);
+    return header.biSize + colors * sizeof(RGBQUAD) + stride * rows <= size;
+}
+
 BOOL LoadDIBResource(CBitmap& bitmap, LPCSTR name, CPalette* palette, LPCSTR type)
 {
     HINSTANCE lib = AfxGetResourceHandle();
@@ -408,7 +423,7 @@ BOOL LoadDIBResource(CBitmap& bitmap, LPCSTR name, CPalette* palette, LPCSTR typ
     HGLOBAL loaded = ::LoadResource(lib, res);
     const auto* header = static_cast<const BITMAPINFOHEADER*>(::LockResource(loaded));
     BOOL ok = 0;
-    if (header && ::SizeofResource(lib, res) >= sizeof(BITMAPINFOHEADER)) {
+    if (header && DibFitsIn(*header, ::SizeofResource(lib, res))) {
         size_t colors = header->biBitCount <= 8 ? (size_t{1} << header->biBitCount) : 0;
         const BYTE* bits = reinterpret_cast<const BYTE*>(header) + header->biSize + colors * sizeof(RGBQUAD);
         HDC screen = ::GetDC(HWND());

@@ -58,5 +58,8 @@ void DrawTransparentStretch(CDC* dc, const RECT& dest, CDC* source, const RECT& 
 void DrawTransparentBitmap(CDC* dc, const RECT& dest, CBitmap* bitmap, const RECT* sourceRect, CPalette* palette, int x,
                            int y);
 // A device bitmap from a DIB resource of the resource library (type: RT_BITMAP or a
-// custom type); 1 on success, 0 when any step fails.
+// custom type); 1 on success, 0 when any step fails (a DIB that DibFitsIn refuses too).
 BOOL LoadDIBResource(CBitmap& bitmap, LPCSTR name, CPalette* palette, LPCSTR type);
+// Whether an uncompressed packed DIB of 1, 4, 8 or 24 bits (header, full colour table, rows)
+// lies whole within `size` bytes.
+BOOL DibFitsIn(const BITMAPINFOHEADER& header, DWORD size);

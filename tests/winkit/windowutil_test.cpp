@@ -197,4 +197,41 @@ TEST(WindowUtil, TransparentBitmapsLetTheBackgroundThrough)
     image.old = ::SelectObject(image.dc, image.bitmap);
 }
 
+// A DIB resource is used only when its header, colour table and rows all lie in its bytes.
+TEST(WindowUtil, ADibResourceMustHoldItsWholeImage)
+{
+    struct Case {
+        const char* name;
+        LONG width, height;
+        WORD bits;
+        DWORD headerSize, compression, size;
+        BOOL fits;
+    };
+    // 8 bits, 10 x 3: 40 + 1024 + 12 x 3 = 1100 bytes.
+    const Case cases[] = {
+        {"exact", 10, 3, 8, 40, BI_RGB, 1100, TRUE},
+        {"one_byte_short", 10, 3, 8, 40, BI_RGB, 1099, FALSE},
+        {"top_down", 10, -3, 8, 40, BI_RGB, 1100, TRUE},
+        {"mono_rows_of_4", 33, 2, 1, 40, BI_RGB, 40 + 8 + 16, TRUE},
+        {"true_colour", 3, 2, 24, 40, BI_RGB, 40 + 24, TRUE},
+        {"header_past_end", 1, 1, 24, 4000, BI_RGB, 100, FALSE},
+        {"short_header", 1, 1, 24, 12, BI_RGB, 100, FALSE},
+        {"compressed", 10, 3, 8, 40, BI_RLE8, 5000, FALSE},
+        {"zero_width", 0, 3, 8, 40, BI_RGB, 5000, FALSE},
+        {"huge_rows", 0x8000, 0x8000, 24, 40, BI_RGB, 1000000, FALSE},
+        {"odd_depth", 10, 3, 16, 40, BI_RGB, 5000, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BITMAPINFOHEADER header{};
+        header.biSize = c.headerSize;
+        header.biWidth = c.width;
+        header.biHeight = c.height;
+        header.biPlanes = 1;
+        header.biBitCount = c.bits;
+        header.biCompression = c.compression;
+        EXPECT_EQ(DibFitsIn(header, c.size), c.fits);
+    }
+}
+
 }  // namespace
