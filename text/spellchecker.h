@@ -1,7 +1,10 @@
 // The spelling checker: walks the words of a document's texts through the spelling engine
 // ("SSCE4116.DLL", bound by name), asks the user about each misspelled word through its host
 // and changes words through the host's editing calls. The host stands for the view: its
-// state, showing a word, asking, messages and what follows changed text.
+// state, showing a word, asking, messages and what follows changed text. The options are
+// read from and written to the application's settings ([Spelling]), the user lexicon
+// "USER.TLX" lives in the user's directory (winkit/settings.h); the engine and the main
+// lexicon "ORV.CLX" are named through the storage layer's file-name hook.
 #pragma once
 
 #include <memory>
@@ -64,12 +67,6 @@ public:
     // After a check that changed words: the document's fitting, modified flag and undo list.
     virtual void TextsChanged() {}
 };
-
-// The user's directory (user lexicon "USER.TLX", settings "USER.INI"). Until the
-// application sets its own, the data directory $XDG_DATA_HOME/orv.
-using UserDirectoryFunction = std::string (*)();
-void SetUserDirectoryFunction(UserDirectoryFunction function);
-std::string GetUserDirectory();
 
 class CSpellChecker {
 public:

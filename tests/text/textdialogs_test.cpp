@@ -12,6 +12,7 @@
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_directory.h"
+#include "tests/text/support/test_settings.h"
 #include "tests/text/support/text_document.h"
 #include "text/paragraphdialog.h"
 #include "text/spelldialog.h"
@@ -66,7 +67,7 @@ protected:
     }
 
     CTestDirectory dir{"orv-textdialogs"};
-    ScopedEnv data{"XDG_DATA_HOME", dir.Path().c_str()};
+    CTestSettings settings{dir.File("user")};
 };
 
 }  // namespace
