@@ -425,3 +425,13 @@ int CSpellChecker::AskUser(const std::string& word, std::string* replacement)
         return 0;
     }
 }
+
+int CheckSpelling(CSpellHost* host)
+{
+    CSpellChecker checker(host);
+    if (!checker.Start())
+        return -2;
+    const int result = checker.CheckDocument();
+    checker.End();
+    return result;
+}

@@ -128,5 +128,9 @@ private:
     BOOL m_started = FALSE;
 };
 
+// The view's spelling command: a checker for the host, started, the document checked and the
+// checker ended. CheckDocument's answer, or -2 when it could not start (and said so).
+int CheckSpelling(CSpellHost* host);
+
 // A character that separates words.
 bool IsSpellSeparator(WORD c);

@@ -107,15 +107,7 @@ struct SpellFixture : ::testing::Test {
         ReleaseRecord(text);
         return s;
     }
-    int Check()
-    {
-        CSpellChecker checker(&host);
-        if (!checker.Start())
-            return -2;
-        const int result = checker.CheckDocument();
-        checker.End();
-        return result;
-    }
+    int Check() { return CheckSpelling(&host); }
 };
 
 }  // namespace
