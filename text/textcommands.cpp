@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "pageobjects/pageobject.h"
+#include "platform/resources/resource.h"
+#include "platform/winframework/afxdlgs.h"
 #include "storage/bufferedstoragefile.h"
 #include "text/paragraphdialog.h"
 #include "text/txp.h"
@@ -11,6 +13,7 @@
 namespace {
 
 constexpr uint16_t kFileBuffer = 8192;
+constexpr UINT kInsertFilter = 123;
 
 // Holds the context's layout back for a scope.
 struct HeldLayout {
@@ -23,6 +26,17 @@ struct HeldLayout {
 };
 
 }  // namespace
+
+BOOL ChooseFileToInsert(CWnd* owner, CString& path)
+{
+    char filter[256] = {};
+    ::LoadString(AfxGetResourceHandle(), kInsertFilter, filter, sizeof filter);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter, owner);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    path = dialog.GetPathName();
+    return TRUE;
+}
 
 ERRORCODE InsertFileAtCaret(CTxp* txp, LPCSTR path, int* rtfError, CRTFTextConsumer::FaceTest installed, LONG* start,
                             LONG* end)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/windef.h"
+#include "platform/framework/cstring.h"
 #include "storage/errorcode.h"
 #include "text/rtfreader.h"
 
@@ -16,6 +17,10 @@ class CTxp;
 class CWnd;
 
 // ---- insert a file ------------------------------------------------------------------------
+
+// The file to insert: the open dialog over the owner with the text files' filter (resource
+// string 123). FALSE when cancelled.
+BOOL ChooseFileToInsert(CWnd* owner, CString& path);
 
 // The file takes the selection's place at the caret: Rich Text through the reader (an error
 // ends the parse, keeping what came in; *rtfError gets its code, 0 when none), any other file

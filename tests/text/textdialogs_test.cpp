@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/commdlg/dlgs.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/user/messagebox.h"
 #include "platform/user/testdriver.h"
 #include "tests/platform/winframework/framework_dialog_fixture.h"
@@ -369,4 +371,48 @@ TEST_F(TextDialogTest, TheTextWrapCommandChangesTheObjectsWhoseModeDiffers)
     SetWrapMode(changed, mode);
     EXPECT_EQ(CommonWrapMode(selection), 1);
     EXPECT_EQ(outer->GetWrapMode(), 1);
+}
+
+TEST_F(TextDialogTest, TheFileToInsertIsChosenAmongTextFilesAndGoesInAtTheCaret)
+{
+    dir.Make("NOTE.RTF", {'{', '\\', 'r', 't', 'f', '1', ' ', 'n', 'e', 'w', ' ', '}'});
+    // The dialog opens in the current directory: drive T, the test's own.
+    struct Mapped {
+        explicit Mapped(const std::string& root) : drive(_getdrive())
+        {
+            SetDriveMapping('T', root);
+            _chdrive('T' - 'A' + 1);
+        }
+        ~Mapped()
+        {
+            _chdrive(drive);
+            RemoveDriveMapping('T');
+        }
+        int drive;
+    } drive(dir.Path());
+    std::string firstType;
+    Script({[&](HWND h) { ClickItem(h, IDCANCEL); }});
+    CString path;
+    EXPECT_FALSE(ChooseFileToInsert(nullptr, path));
+    Script({[&](HWND h) {
+        const std::string typed = "T:\\NOTE.RTF";
+        char type[128] = {};
+        SendDlgItemMessage(h, CDC_CMB1, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(type));
+        firstType = type;
+        SetDlgItemText(h, CDC_EDT1, typed.c_str());
+    },
+            [&](HWND) { driver.Key(VK_RETURN); }});
+    ASSERT_TRUE(ChooseFileToInsert(nullptr, path));
+    EXPECT_EQ(std::string(path), "T:\\NOTE.RTF");
+    EXPECT_EQ(firstType, "Text Files (*.rtf;*.txt)");
+
+    Story story;
+    const LONG first = story.AddFrame(RECT{1000, 2000, 2500, 2600});
+    Insert(story.text, 0, "old");
+    ASSERT_EQ(story.Flow(), 0);
+    CTxp txp(story.doc.db.get());
+    ASSERT_EQ(txp_attach_record(&txp, first, story.doc.db.get(), 0, nullptr, 0), 0);
+    EXPECT_EQ(InsertFileAtCaret(&txp, path, nullptr, [](const std::string&) { return true; }), 0);
+    EXPECT_EQ(TextOf(story.text), "new old");
+    EXPECT_EQ(story.Dump(), story.FullLayout());
 }
