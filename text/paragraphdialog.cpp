@@ -1,38 +1,6 @@
 #include "text/paragraphdialog.h"
 
-#include <cmath>
-
 #include "platform/winframework/ddx.h"
-#include "storage/textutil.h"
-
-void DDX_OptionalDouble(CDataExchange* dx, int id, double& value, BOOL& hasValue, double minimum, double maximum)
-{
-    if (!dx->m_bSaveAndValidate)
-        return;
-    HWND control = dx->PrepareEditCtrl(id);
-    char text[64] = {};
-    ::GetWindowText(control, text, sizeof text);
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    if (*p == '\0') {
-        hasValue = FALSE;
-        return;
-    }
-    double number = 0;
-    DDX_Text(dx, id, number);
-    DDV_MinMaxDouble(dx, number, minimum, maximum);
-    value = number;
-    hasValue = TRUE;
-}
-
-void SetOptionalDoubleText(CWnd* dialog, int id, double value, int decimals, BOOL hasValue)
-{
-    CString text;
-    if (hasValue)
-        FormatReal(value, decimals, text);
-    ::SetDlgItemText(dialog->m_hWnd, id, text);
-}
 
 // ---- paragraph dialog ---------------------------------------------------------------------
 
@@ -52,7 +20,7 @@ LONG CTextStyle::*const kFields[CParagraphDialog::kMeasurements] = {
 
 }  // namespace
 
-CParagraphDialog::CParagraphDialog(const CTextStyle& style, CWnd* owner) : CDialog(IDD, owner)
+CParagraphDialog::CParagraphDialog(const CTextStyle& style, CWnd* owner) : CBaseDialog(IDD, owner)
 {
     m_nIDHelp = kHelpContext;
     for (int i = 0; i < kMeasurements; ++i) {
@@ -79,12 +47,12 @@ BOOL CParagraphDialog::OnInitDialog()
     static const char* const kAlignments[] = {"Left", "Centre", "Right", "Justified"};
     for (const char* name : kAlignments)
         SendDlgItemMessage(kAlignment, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    return CDialog::OnInitDialog();
+    return CBaseDialog::OnInitDialog();
 }
 
 void CParagraphDialog::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
+    CBaseDialog::DoDataExchange(dx);
     for (int i = 0; i < kMeasurements; ++i) {
         if (dx->m_bSaveAndValidate)
             DDX_OptionalDouble(dx, kControls[i], m_values[i], m_hasValue[i], kRanges[i].minimum, kRanges[i].maximum);
@@ -97,10 +65,10 @@ void CParagraphDialog::DoDataExchange(CDataExchange* dx)
 
 // ---- text-wrap dialog ---------------------------------------------------------------------
 
-CTextWrapDialog::CTextWrapDialog(int mode, CWnd* owner) : CDialog(IDD, owner), m_mode(mode) { m_nIDHelp = kHelpContext; }
+CTextWrapDialog::CTextWrapDialog(int mode, CWnd* owner) : CBaseDialog(IDD, owner), m_mode(mode) { m_nIDHelp = kHelpContext; }
 
 void CTextWrapDialog::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
+    CBaseDialog::DoDataExchange(dx);
     DDX_Radio(dx, kFirstMode, m_mode);
 }

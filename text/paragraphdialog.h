@@ -4,18 +4,10 @@
 // stays empty.
 #pragma once
 
-#include "platform/winframework/afxdlg.h"
 #include "text/textstyle.h"
+#include "winkit/basedialog.h"
 
-class CDataExchange;
-
-// An empty field leaves *hasValue 0 and the number alone; any other text must be a number in
-// [minimum, maximum] (else the framework's validation message and the exchange fails).
-void DDX_OptionalDouble(CDataExchange* dx, int id, double& value, BOOL& hasValue, double minimum, double maximum);
-// The number with up to |decimals| decimals (negative: trailing zeros dropped), or empty.
-void SetOptionalDoubleText(CWnd* dialog, int id, double value, int decimals, BOOL hasValue);
-
-class CParagraphDialog : public CDialog {
+class CParagraphDialog : public CBaseDialog {
 public:
     static constexpr UINT IDD = 249;
     static constexpr UINT kHelpContext = 9436;
@@ -40,7 +32,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 };
 
-class CTextWrapDialog : public CDialog {
+class CTextWrapDialog : public CBaseDialog {
 public:
     static constexpr UINT IDD = 282;
     static constexpr UINT kHelpContext = 9442;

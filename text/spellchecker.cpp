@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "platform/kernel/dosfs.h"
-#include "platform/kernel/profile.h"
 #include "platform/outside/spelling/spelling.h"
 #include "platform/user/messagebox.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
+#include "storage/fileutil.h"
+#include "storage/storagefile.h"
 #include "text/textrecord.h"
+#include "winkit/settings.h"
 
-// ---- host defaults and the user's directory ---------------------------------------------
+// ---- host defaults ------------------------------------------------------------------------
 
 LONG CSpellHost::GetEditedText(LONG* selectionStart, LONG* caret)
 {
@@ -25,20 +26,17 @@ std::unique_ptr<CTextSink> CSpellHost::AttachSink(CTextRecord* text) { return st
 
 namespace {
 
-std::string DataDirectory() { return XdgDataDirectory(); }
-
-UserDirectoryFunction g_userDirectory = &DataDirectory;
-
 constexpr const char* kMainLexicon = "ORV.CLX";
 constexpr const char* kEngineLibrary = "SSCE4116.DLL";
 
-std::string UserFile(const char* name) { return GetUserDirectory() + "/" + name; }
+// The real name of a program file, through the path manager once it is installed.
+std::string ProgramFile(const char* name)
+{
+    char real[CStorageFile::MaxPath] = {};
+    return CStorageFile::TranslateFileName(name, FALSE, real);
+}
 
 }  // namespace
-
-void SetUserDirectoryFunction(UserDirectoryFunction function) { g_userDirectory = function ? function : &DataDirectory; }
-
-std::string GetUserDirectory() { return g_userDirectory(); }
 
 bool IsSpellSeparator(WORD c)
 {
@@ -160,30 +158,31 @@ int32_t CSpellChecker::Options() const
 
 void CSpellChecker::ReadOptions()
 {
-    const std::string ini = UserFile("USER.INI");
-    m_ignoreNumbers = GetPrivateProfileInt("Spelling", "IgnoreNumbers", m_ignoreNumbers, ini.c_str()) != 0;
-    m_ignoreUpperCase = GetPrivateProfileInt("Spelling", "IgnoreUpperCase", m_ignoreUpperCase, ini.c_str()) != 0;
+    if (const CSettingsService* settings = GetSettingsService()) {
+        m_ignoreNumbers = settings->GetInt("Spelling", "IgnoreNumbers", m_ignoreNumbers ? 1 : 0) != 0;
+        m_ignoreUpperCase = settings->GetInt("Spelling", "IgnoreUpperCase", m_ignoreUpperCase ? 1 : 0) != 0;
+    }
 }
 
 void CSpellChecker::WriteOptions()
 {
-    const std::string ini = UserFile("USER.INI");
-    std::error_code ec;
-    std::filesystem::create_directories(GetUserDirectory(), ec);
-    WritePrivateProfileString("Spelling", "IgnoreNumbers", m_ignoreNumbers ? "1" : "0", ini.c_str());
-    WritePrivateProfileString("Spelling", "IgnoreUpperCase", m_ignoreUpperCase ? "1" : "0", ini.c_str());
+    if (const CSettingsService* settings = GetSettingsService()) {
+        settings->WriteInt("Spelling", "IgnoreNumbers", m_ignoreNumbers ? 1 : 0);
+        settings->WriteInt("Spelling", "IgnoreUpperCase", m_ignoreUpperCase ? 1 : 0);
+    }
 }
 
 BOOL CSpellChecker::LoadSpellEngine()
 {
-    HINSTANCE library = LoadLibrary(kEngineLibrary);
+    const std::string engine = ProgramFile(kEngineLibrary);
+    HINSTANCE library = LoadLibrary(engine.c_str());
     // The stand-in is offered once, when no engine is registered yet; one taken away
     // afterwards stays away.
     static bool offered = false;
     if (library.value < 32 && !offered) {
         offered = true;
         RegisterSpellingEngine();
-        library = LoadLibrary(kEngineLibrary);
+        library = LoadLibrary(engine.c_str());
     }
     if (library.value < 32)
         return FALSE;
@@ -209,7 +208,7 @@ BOOL CSpellChecker::LoadSpellEngine()
 BOOL CSpellChecker::OpenUserLexicon()
 {
     if (m_language == 0) {
-        const int16_t main = m_engine.OpenLex(m_session, kMainLexicon, 0);
+        const int16_t main = m_engine.OpenLex(m_session, ProgramFile(kMainLexicon).c_str(), 0);
         if (main >= 0) {
             if (m_engine.GetLexInfo(m_session, main, nullptr, nullptr, nullptr, &m_language) < 0)
                 m_language = 1033;
@@ -218,19 +217,20 @@ BOOL CSpellChecker::OpenUserLexicon()
         if (m_language == 0)
             m_language = 1033;
     }
-    const std::string path = UserFile("USER.TLX");
-    int16_t lexicon = m_engine.OpenLex(m_session, path.c_str(), 0);
+    // Without a user directory there is no user lexicon, and no spelling.
+    const CString path = GetUserFilePath("USER.TLX");
+    if (path.IsEmpty())
+        return FALSE;
+    int16_t lexicon = m_engine.OpenLex(m_session, path, 0);
     if (lexicon == SSCE_UNUSABLE_LEXICON) {
         if (m_host->Message(SpellRecreateUser, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return FALSE;
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+        DosRemove(static_cast<LPCSTR>(path));
         lexicon = SSCE_FILE_NOT_FOUND;
     }
     if (lexicon == SSCE_FILE_NOT_FOUND) {
-        std::error_code ec;
-        std::filesystem::create_directories(GetUserDirectory(), ec);
-        lexicon = m_engine.CreateLex(m_session, path.c_str(), SSCE_ACCEPT_LEX, m_language);
+        EnsureDirectoryExists(GetSettingsService()->GetUserDirectory());
+        lexicon = m_engine.CreateLex(m_session, path, SSCE_ACCEPT_LEX, m_language);
     }
     m_userLexicon = lexicon;
     return lexicon >= 0;
@@ -250,7 +250,7 @@ BOOL CSpellChecker::Start()
     if (ok)
         ok = (m_changeLexicon = m_engine.CreateLex(m_session, nullptr, SSCE_REPLACE_LEX, m_language)) >= 0;
     if (ok)
-        ok = (m_mainLexicon = m_engine.OpenLex(m_session, kMainLexicon, 0)) >= 0;
+        ok = (m_mainLexicon = m_engine.OpenLex(m_session, ProgramFile(kMainLexicon).c_str(), 0)) >= 0;
     if (!ok) {
         End();
         m_host->Message(SpellNotAvailable, MB_OK | MB_ICONEXCLAMATION);
@@ -424,4 +424,14 @@ int CSpellChecker::AskUser(const std::string& word, std::string* replacement)
     default:
         return 0;
     }
+}
+
+int CheckSpelling(CSpellHost* host)
+{
+    CSpellChecker checker(host);
+    if (!checker.Start())
+        return -2;
+    const int result = checker.CheckDocument();
+    checker.End();
+    return result;
 }

@@ -1,7 +1,10 @@
 // The spelling checker: walks the words of a document's texts through the spelling engine
 // ("SSCE4116.DLL", bound by name), asks the user about each misspelled word through its host
 // and changes words through the host's editing calls. The host stands for the view: its
-// state, showing a word, asking, messages and what follows changed text.
+// state, showing a word, asking, messages and what follows changed text. The options are
+// read from and written to the application's settings ([Spelling]), the user lexicon
+// "USER.TLX" lives in the user's directory (winkit/settings.h); the engine and the main
+// lexicon "ORV.CLX" are named through the storage layer's file-name hook.
 #pragma once
 
 #include <memory>
@@ -65,12 +68,6 @@ public:
     virtual void TextsChanged() {}
 };
 
-// The user's directory (user lexicon "USER.TLX", settings "USER.INI"). Until the
-// application sets its own, the data directory $XDG_DATA_HOME/orv.
-using UserDirectoryFunction = std::string (*)();
-void SetUserDirectoryFunction(UserDirectoryFunction function);
-std::string GetUserDirectory();
-
 class CSpellChecker {
 public:
     static constexpr int kMaxWord = 63;
@@ -130,6 +127,10 @@ private:
     int16_t m_changeLexicon = -1;
     BOOL m_started = FALSE;
 };
+
+// The view's spelling command: a checker for the host, started, the document checked and the
+// checker ended. CheckDocument's answer, or -2 when it could not start (and said so).
+int CheckSpelling(CSpellHost* host);
 
 // A character that separates words.
 bool IsSpellSeparator(WORD c);

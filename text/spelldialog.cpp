@@ -1,21 +1,18 @@
 #include "text/spelldialog.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <algorithm>
 
-#include "platform/kernel/profile.h"
 #include "platform/winframework/ddx.h"
+#include "winkit/settings.h"
 
 namespace {
 
 constexpr const char* kPlacementKey = "SpellWindow";
 constexpr UINT kAnswers[] = {SpellIgnore, SpellIgnoreAll, SpellChange, SpellChangeAll, SpellAdd, SpellStop};
 
-std::string SettingsFile() { return GetUserDirectory() + "/USER.INI"; }
-
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSpellDialog, CDialog)
+BEGIN_MESSAGE_MAP(CSpellDialog, CBaseDialog)
 ON_COMMAND_RANGE(SpellStop, SpellChangeAll, OnAnswer)
 ON_LBN_SELCHANGE(CSpellDialog::kSuggestions, OnSuggestionChosen)
 ON_LBN_DBLCLK(CSpellDialog::kSuggestions, OnSuggestionDoubleClicked)
@@ -24,11 +21,11 @@ ON_WM_DESTROY()
 ON_WM_MOUSEACTIVATE()
 END_MESSAGE_MAP()
 
-CSpellDialog::CSpellDialog(CWnd* owner) : CDialog(IDD, owner) { m_nIDHelp = kHelpContext; }
+CSpellDialog::CSpellDialog(CWnd* owner) : CBaseDialog(IDD, owner) { m_nIDHelp = kHelpContext; }
 
 void CSpellDialog::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
+    CBaseDialog::DoDataExchange(dx);
     DDX_Check(dx, kIgnoreNumbers, m_ignoreNumbers);
     DDX_Check(dx, kIgnoreUpperCase, m_ignoreUpperCase);
     DDX_Text(dx, kReplacement, m_replacement);
@@ -39,10 +36,11 @@ BOOL CSpellDialog::OnInitDialog()
 {
     // The replacement is set below; its change must not count as the user's edit.
     m_settingText = TRUE;
-    CDialog::OnInitDialog();
+    CBaseDialog::OnInitDialog();
     m_settingText = FALSE;
     m_edited = FALSE;
-    RestoreWindowPlacement(this, kPlacementKey, SW_SHOWNORMAL);
+    if (const CSettingsService* settings = GetSettingsService())
+        settings->RestoreWindowPlacement(m_hWnd, kPlacementKey, SW_SHOWNORMAL);
     if (m_maxLength > 0)
         SendDlgItemMessage(kReplacement, EM_LIMITTEXT, static_cast<WPARAM>(m_maxLength));
     if (CWnd* list = GetDlgItem(kSuggestions)) {
@@ -116,8 +114,9 @@ void CSpellDialog::OnAnswer(UINT id)
 
 void CSpellDialog::OnDestroy()
 {
-    SaveWindowPlacement(this, kPlacementKey);
-    CDialog::OnDestroy();
+    if (const CSettingsService* settings = GetSettingsService())
+        settings->SaveWindowPlacement(m_hWnd, kPlacementKey);
+    CBaseDialog::OnDestroy();
 }
 
 int CSpellDialog::OnMouseActivate(CWnd* desktop, UINT hitTest, UINT message)
@@ -131,7 +130,7 @@ int CSpellDialog::OnMouseActivate(CWnd* desktop, UINT hitTest, UINT message)
         if (PtInRect(&box, cursor))
             return MA_ACTIVATEANDEAT;
     }
-    return CDialog::OnMouseActivate(desktop, hitTest, message);
+    return CBaseDialog::OnMouseActivate(desktop, hitTest, message);
 }
 
 int AskWithSpellDialog(SpellQuestion& question, CWnd* owner)
@@ -153,32 +152,3 @@ int AskWithSpellDialog(SpellQuestion& question, CWnd* owner)
 }
 
 int ShowSpellMessage(UINT id, UINT type) { return AfxMessageBox(id, type); }
-
-void SaveWindowPlacement(CWnd* window, const char* key)
-{
-    if (!window || !window->m_hWnd)
-        return;
-    RECT box{};
-    window->GetWindowRect(&box);
-    char value[64];
-    std::snprintf(value, sizeof value, "%d,%d,%d,%d", static_cast<int>(box.left), static_cast<int>(box.top),
-                  static_cast<int>(box.right), static_cast<int>(box.bottom));
-    std::error_code ec;
-    std::filesystem::create_directories(GetUserDirectory(), ec);
-    WritePrivateProfileString("Windows", key, value, SettingsFile().c_str());
-}
-
-BOOL RestoreWindowPlacement(CWnd* window, const char* key, int showCommand)
-{
-    char value[64] = {};
-    GetPrivateProfileString("Windows", key, "", value, sizeof value, SettingsFile().c_str());
-    int left = 0, top = 0, right = 0, bottom = 0;
-    if (std::sscanf(value, "%d,%d,%d,%d", &left, &top, &right, &bottom) != 4 || right <= left || bottom <= top)
-        return FALSE;
-    // Only a place that keeps the window's top left on the screen.
-    if (left < 0 || top < 0 || left >= GetSystemMetrics(SM_CXSCREEN) - 16 || top >= GetSystemMetrics(SM_CYSCREEN) - 16)
-        return FALSE;
-    window->SetWindowPos(nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    window->ShowWindow(showCommand);
-    return TRUE;
-}

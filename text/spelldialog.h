@@ -1,14 +1,15 @@
 // The spelling dialog (template 309): one misspelled word, a replacement preset to it, the
-// engine's suggestions and the two options; it ends with the id of the button pressed.
+// engine's suggestions and the two options; it ends with the id of the button pressed. Its
+// place on the screen is kept under "SpellWindow" in the user's settings.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/winframework/afxdlg.h"
 #include "text/spellchecker.h"
+#include "winkit/basedialog.h"
 
-class CSpellDialog : public CDialog {
+class CSpellDialog : public CBaseDialog {
 public:
     static constexpr UINT IDD = 309;
     static constexpr UINT kHelpContext = 9672;
@@ -51,9 +52,3 @@ protected:
 int AskWithSpellDialog(SpellQuestion& question, CWnd* owner);
 // A message box of the spelling checker's message id (a resource string).
 int ShowSpellMessage(UINT id, UINT type);
-
-// The window's position kept in the user's settings ("USER.INI" in the user's directory,
-// section "Windows") under the key.
-void SaveWindowPlacement(CWnd* window, const char* key);
-// Moves the window where it was saved, when it was and that place is on the screen.
-BOOL RestoreWindowPlacement(CWnd* window, const char* key, int showCommand);

@@ -129,7 +129,11 @@ void CProductTexts::GetPictureFileFilter(CString& filter) const { AppendStrings(
 
 CProductTexts* GetProductTexts() { return g_productTexts; }
 
-void SetProductTexts(CProductTexts* texts) { g_productTexts = texts; }
+void SetProductTexts(CProductTexts* texts)
+{
+    g_productTexts = texts;
+    SetDialogTexts(texts);
+}
 
 const CString& GetAddOnIniPath()
 {

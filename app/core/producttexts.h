@@ -8,10 +8,11 @@
 
 #include "platform/base/windef.h"
 #include "platform/framework/cstring.h"
+#include "winkit/dialogtexts.h"
 
 #include <map>
 
-class CProductTexts {
+class CProductTexts : public CDialogTexts {
 public:
     // Starts with the built-in texts (at least 'T').
     CProductTexts();
@@ -29,7 +30,7 @@ public:
     // Writes the window's text back only when something was replaced.
     BOOL SubstituteWindowText(HWND window) const;
     // The window, then each direct child in z-order.
-    void SubstituteWindowTree(HWND window) const;
+    void SubstituteWindowTree(HWND window) const override;
     // The loaded text and caption (the product title when captionId is 0) in a message box
     // with the modeless windows disabled; IDABORT when the box could not be shown.
     int MessageBox(UINT textId, UINT captionId, UINT style) const;
@@ -43,7 +44,7 @@ private:
 };
 
 // The program-wide product-text object, or none; while there is none, LoadResourceString
-// substitutes nothing.
+// substitutes nothing. Setting it also hands it to the dialog base.
 CProductTexts* GetProductTexts();
 void SetProductTexts(CProductTexts* texts);
 

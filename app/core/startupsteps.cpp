@@ -1,5 +1,6 @@
 #include "app/core/startupsteps.h"
 
+#include "app/core/appsettings.h"
 #include "app/core/drivetable.h"
 #include "app/core/pathmanager.h"
 #include "app/core/workspacecache.h"
@@ -11,6 +12,7 @@
 #include "storage/pathutil.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,26 @@ BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache)
         e->Delete();
     }
     return FALSE;
+}
+
+namespace {
+
+std::unique_ptr<CAppSettings> g_appSettings;
+
+}  // namespace
+
+void InstallAppSettings(const CAppProfile& profile, const CPathManager& paths)
+{
+    auto settings = std::make_unique<CAppSettings>(profile, paths);
+    SetSettingsService(settings.get());
+    g_appSettings = std::move(settings);
+}
+
+void RemoveAppSettings()
+{
+    if (GetSettingsService() == g_appSettings.get())
+        SetSettingsService(nullptr);
+    g_appSettings.reset();
 }
 
 void CloseWorkspace(CGraphicCache& cache)

@@ -33,6 +33,12 @@ BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache);
 // The configuration values handed to the layers below: the [Image] limits of the object
 // image caches (free disk space kept, how far a cached raster may be stretched).
 void ApplyImageSettings(const CAppConfiguration& config);
+// The settings service of the layers below the application (the spelling options, the places
+// of their dialogs, the user directory) over the profile and the path manager, once the user
+// directory and profile are set up; replaces one installed before.
+void InstallAppSettings(const CAppProfile& profile, const CPathManager& paths);
+// At exit, before the profile and path manager go: the service is removed.
+void RemoveAppSettings();
 // ExitInstance's part: path manager and drive table closed (also when never opened).
 void CloseFileSystem(CDriveTable& drives, CPathManager& paths);
 // The cache flushed, closed and no longer installed.

@@ -1,7 +1,7 @@
 #include "app/core/systemcolors.h"
 
 #include "app/core/appprofile.h"
-#include "app/core/basedialog.h"
+#include "winkit/basedialog.h"
 #include "platform/base/format.h"
 #include "storage/bufferedstoragefile.h"
 

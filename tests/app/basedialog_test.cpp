@@ -1,4 +1,4 @@
-#include "app/core/basedialog.h"
+#include "winkit/basedialog.h"
 
 #include "app/core/producttexts.h"
 #include "platform/resources/rc.h"

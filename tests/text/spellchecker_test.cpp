@@ -14,6 +14,7 @@
 #include "platform/user/messagebox.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_directory.h"
+#include "tests/text/support/test_settings.h"
 #include "tests/text/support/text_document.h"
 #include "text/spellchecker.h"
 
@@ -86,7 +87,7 @@ public:
 
 struct SpellFixture : ::testing::Test {
     CTestDirectory dir{"orv-spell"};
-    ScopedEnv data{"XDG_DATA_HOME", dir.Path().c_str()};
+    CTestSettings settings{dir.File("orv")};
     ScopedEnv dictionary{"ORV_SPELL_DICTIONARY", nullptr};
     TextDocument doc;
     CScriptedHost host{doc.db.get()};
@@ -106,15 +107,7 @@ struct SpellFixture : ::testing::Test {
         ReleaseRecord(text);
         return s;
     }
-    int Check()
-    {
-        CSpellChecker checker(&host);
-        if (!checker.Start())
-            return -2;
-        const int result = checker.CheckDocument();
-        checker.End();
-        return result;
-    }
+    int Check() { return CheckSpelling(&host); }
 };
 
 }  // namespace
@@ -191,6 +184,12 @@ TEST_F(SpellFixture, WithoutTheDictionaryOrTheEngineSpellingIsNotAvailable)
     EXPECT_EQ(Check(), -2);
     RegisterSpellingEngine();
     EXPECT_EQ(host.m_messages, (std::vector<UINT>{SpellNotAvailable}));
+    // No settings service, so no user directory for the user lexicon.
+    host.m_messages.clear();
+    SetSettingsService(nullptr);
+    EXPECT_EQ(Check(), -2);
+    SetSettingsService(&settings);
+    EXPECT_EQ(host.m_messages, (std::vector<UINT>{SpellNotAvailable}));
     EXPECT_TRUE(host.m_asked.empty());
 }
 
@@ -258,7 +257,7 @@ TEST_F(RecordingEngine, TheOptionsComeFromTheUserSettingsAndGoBack)
 {
     NewText("word");
     std::filesystem::create_directories(dir.File("orv"));
-    const std::string ini = dir.File("orv/USER.INI");
+    const std::string ini = settings.File();
     WritePrivateProfileString("Spelling", "IgnoreNumbers", "1", ini.c_str());
     {
         CSpellChecker checker(&host);

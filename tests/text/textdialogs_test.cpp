@@ -6,16 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/commdlg/dlgs.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/user/messagebox.h"
 #include "platform/user/testdriver.h"
 #include "tests/platform/winframework/framework_dialog_fixture.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_directory.h"
+#include "tests/text/support/test_settings.h"
 #include "tests/text/support/text_document.h"
+#include "pageobjects/groupobject.h"
+#include "pageobjects/shapeobject.h"
+#include "tests/text/support/story.h"
 #include "text/paragraphdialog.h"
 #include "text/spelldialog.h"
 #include "text/stylerecord.h"
+#include "text/textcommands.h"
+#include "text/txp.h"
 
 namespace {
 
@@ -66,7 +74,7 @@ protected:
     }
 
     CTestDirectory dir{"orv-textdialogs"};
-    ScopedEnv data{"XDG_DATA_HOME", dir.Path().c_str()};
+    CTestSettings settings{dir.File("user")};
 };
 
 }  // namespace
@@ -280,4 +288,131 @@ TEST_F(TextDialogTest, TextWrapDialogExchangesTheMode)
     EXPECT_EQ(around.DoModal(), IDCANCEL);
     EXPECT_EQ(checked, static_cast<UINT>(BST_CHECKED));
     EXPECT_EQ(around.m_mode, 1);
+}
+
+TEST_F(TextDialogTest, TheParagraphCommandChangesOnlyWhatTheDialogGaveAValue)
+{
+    Story story;
+    const LONG first = story.AddFrame(RECT{1000, 2000, 2500, 2600});
+    story.AddFrame(RECT{5000, 2000, 6500, 3600});
+    Insert(story.text, 0, "one two three\nfour five six");
+    CTextStyle indent(story.doc.db.get());
+    indent.SetParagraphMixed();
+    indent.m_leftIndent = 0x4000;
+    story.text->ApplyParagraphStyle(1, 1, indent);
+    ASSERT_EQ(story.Flow(), 0);
+    CTxp txp(story.doc.db.get());
+    CTextStyle chosen(story.doc.db.get());
+    EXPECT_FALSE(AskParagraphStyle(&txp, nullptr, chosen));  // not editing: no dialog
+    ASSERT_EQ(txp_attach_record(&txp, first, story.doc.db.get(), 2, nullptr, 0), 0);
+    ASSERT_EQ(txp_select_range(&txp, 2, 18, TRUE), 0);
+
+    Script({[&](HWND h) { ClickItem(h, IDCANCEL); }});
+    EXPECT_FALSE(AskParagraphStyle(&txp, nullptr, chosen));
+    std::string left;
+    Script({[&](HWND h) {
+        left = ItemText(h, 496);
+        Retype(h, 497, "0.25");
+        SendDlgItemMessage(h, CParagraphDialog::kAlignment, CB_SETCURSEL, 2, 0);
+        ClickItem(h, IDOK);
+    }});
+    ASSERT_TRUE(AskParagraphStyle(&txp, nullptr, chosen));
+    EXPECT_EQ(left, "");  // the two paragraphs differ
+    ASSERT_EQ(ApplyParagraphStyle(&txp, chosen), 0);
+    for (LONG p : {0, 1}) {
+        SCOPED_TRACE(p);
+        CTextStyle style(story.doc.db.get());
+        story.text->GetParagraphStyle(p, style, TRUE);
+        EXPECT_EQ(style.m_leftIndent, p == 0 ? 0 : 0x4000);
+        EXPECT_EQ(style.m_rightIndent, 0x4000);
+        EXPECT_EQ(style.m_alignment, 2);
+    }
+    EXPECT_EQ(story.Dump(), story.FullLayout());
+}
+
+TEST_F(TextDialogTest, TheTextWrapCommandChangesTheObjectsWhoseModeDiffers)
+{
+    TextDocument doc;
+    CRectangleObject plain(doc.db.get()), around(doc.db.get());
+    CGroupObject group(doc.db.get());
+    auto* inner = new CRectangleObject(doc.db.get());
+    auto* outer = new CRectangleObject(doc.db.get());
+    group.AddMember(inner);
+    group.AddMember(outer);
+    around.SetWrapMode(1);
+    inner->SetWrapMode(1);
+    outer->SetWrapMode(2);
+    const std::vector<CPageObject*> selection = {&plain, &around, &group};
+    EXPECT_EQ(CommonWrapMode(selection), -1);
+    EXPECT_EQ(CommonWrapMode({&around, inner}), 1);
+    EXPECT_EQ(CommonWrapMode({}), -1);
+
+    // Mixed: nothing checked; OK without a choice changes nothing.
+    UINT checked = 99;
+    Script({[&](HWND h) {
+        checked = IsDlgButtonChecked(h, 526) | IsDlgButtonChecked(h, 527) | IsDlgButtonChecked(h, 528);
+        ClickItem(h, IDOK);
+    }});
+    EXPECT_EQ(AskWrapMode(selection, nullptr), -1);
+    EXPECT_EQ(checked, 0u);
+    Script({[&](HWND h) {
+        ClickItem(h, 527);
+        ClickItem(h, IDCANCEL);
+    }});
+    EXPECT_EQ(AskWrapMode(selection, nullptr), -1);
+    Script({[&](HWND h) {
+        ClickItem(h, 527);
+        ClickItem(h, IDOK);
+    }});
+    const LONG mode = AskWrapMode(selection, nullptr);
+    ASSERT_EQ(mode, 1);
+    const std::vector<CPageObject*> changed = ObjectsWithOtherWrapMode(selection, mode);
+    EXPECT_EQ(changed, (std::vector<CPageObject*>{&plain, &group}));
+    SetWrapMode(changed, mode);
+    EXPECT_EQ(CommonWrapMode(selection), 1);
+    EXPECT_EQ(outer->GetWrapMode(), 1);
+}
+
+TEST_F(TextDialogTest, TheFileToInsertIsChosenAmongTextFilesAndGoesInAtTheCaret)
+{
+    dir.Make("NOTE.RTF", {'{', '\\', 'r', 't', 'f', '1', ' ', 'n', 'e', 'w', ' ', '}'});
+    // The dialog opens in the current directory: drive T, the test's own.
+    struct Mapped {
+        explicit Mapped(const std::string& root) : drive(_getdrive())
+        {
+            SetDriveMapping('T', root);
+            _chdrive('T' - 'A' + 1);
+        }
+        ~Mapped()
+        {
+            _chdrive(drive);
+            RemoveDriveMapping('T');
+        }
+        int drive;
+    } drive(dir.Path());
+    std::string firstType;
+    Script({[&](HWND h) { ClickItem(h, IDCANCEL); }});
+    CString path;
+    EXPECT_FALSE(ChooseFileToInsert(nullptr, path));
+    Script({[&](HWND h) {
+        const std::string typed = "T:\\NOTE.RTF";
+        char type[128] = {};
+        SendDlgItemMessage(h, CDC_CMB1, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(type));
+        firstType = type;
+        SetDlgItemText(h, CDC_EDT1, typed.c_str());
+    },
+            [&](HWND) { driver.Key(VK_RETURN); }});
+    ASSERT_TRUE(ChooseFileToInsert(nullptr, path));
+    EXPECT_EQ(std::string(path), "T:\\NOTE.RTF");
+    EXPECT_EQ(firstType, "Text Files (*.rtf;*.txt)");
+
+    Story story;
+    const LONG first = story.AddFrame(RECT{1000, 2000, 2500, 2600});
+    Insert(story.text, 0, "old");
+    ASSERT_EQ(story.Flow(), 0);
+    CTxp txp(story.doc.db.get());
+    ASSERT_EQ(txp_attach_record(&txp, first, story.doc.db.get(), 0, nullptr, 0), 0);
+    EXPECT_EQ(InsertFileAtCaret(&txp, path, nullptr, [](const std::string&) { return true; }), 0);
+    EXPECT_EQ(TextOf(story.text), "new old");
+    EXPECT_EQ(story.Dump(), story.FullLayout());
 }

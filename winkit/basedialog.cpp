@@ -1,6 +1,5 @@
-#include "app/core/basedialog.h"
+#include "winkit/basedialog.h"
 
-#include "app/core/producttexts.h"
 #include "platform/base/format.h"
 #include "platform/base/muldiv.h"
 #include "platform/gdi/wingdi.h"
@@ -9,9 +8,12 @@
 #include "platform/user/winuser.h"
 #include "platform/winframework/ddx.h"
 #include "storage/textutil.h"
+#include "winkit/dialogtexts.h"
 #include "winkit/windowutil.h"
 
 namespace {
+
+const CDialogTexts* g_dialogTexts = nullptr;
 
 constexpr DWORD kOwnerDrawFixed = 0x0010;
 constexpr DWORD kOwnerDrawVariable = 0x0020;
@@ -32,12 +34,16 @@ bool IsEmptyField(CDataExchange* dx, int id, BOOL& hasValue)
 
 }  // namespace
 
+const CDialogTexts* GetDialogTexts() { return g_dialogTexts; }
+
+void SetDialogTexts(const CDialogTexts* texts) { g_dialogTexts = texts; }
+
 void DialogManager::DialogOpened(CWnd* dialog, int)
 {
     if (!dialog)
         return;
     CenterWindow(dialog, nullptr);
-    if (CProductTexts* texts = GetProductTexts())
+    if (const CDialogTexts* texts = GetDialogTexts())
         texts->SubstituteWindowTree(dialog->GetSafeHwnd());
 }
 

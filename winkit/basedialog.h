@@ -1,9 +1,9 @@
 // The base of the program's dialogs: centred when it opens, with the product texts put
-// into its caption and controls; every control's first rectangle is kept so that a
-// resized dialog scales its controls and font together (keeping the first aspect ratio,
-// always from the first layout); context help by control; and the dialog manager told of
-// opening, activation, resizing and closing. Dialogs of other bases call the dialog
-// manager from their own handlers.
+// into its caption and controls (those the application installed, winkit/dialogtexts.h);
+// every control's first rectangle is kept so that a resized dialog scales its controls and
+// font together (keeping the first aspect ratio, always from the first layout); context
+// help by control; and the dialog manager told of opening, activation, resizing and
+// closing. Dialogs of other bases call the dialog manager from their own handlers.
 #pragma once
 
 #include "platform/gdi/font.h"
