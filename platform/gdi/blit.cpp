@@ -1,5 +1,7 @@
 // Blits with ternary raster operations, device bitmaps and DIBs.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -315,6 +317,160 @@ bool StretchCopyRoad(Blit& b)
     return true;
 }
 
+// What one source value and one brush pixel do to a destination pixel d: (d & keep) ^ flip.
+// Every ternary operation is bitwise, so its result for fixed P and S is fixed by its value
+// at D = 0 (flip) and at D = all ones.
+struct MaskOp {
+    uint32_t keep = 0, flip = 0;
+    bool Identity(uint32_t mask) const { return keep == mask && flip == 0; }
+};
+
+MaskOp MaskOpFor(unsigned idx, uint32_t p, uint32_t s, uint32_t mask)
+{
+    const uint32_t ones = ApplyRop3(idx, p, s, mask, mask), zeros = ApplyRop3(idx, p, s, 0, mask);
+    return MaskOp{ones ^ zeros, zeros};
+}
+
+// One destination pixel of a byte-sized or 4-bit row under an operation.
+inline void ApplyMaskOp(uint8_t* row, int bpp, int32_t x, const MaskOp& o)
+{
+    if (bpp == 24) {
+        uint8_t* d = row + static_cast<ptrdiff_t>(x) * 3;
+        if (o.keep == 0) {
+            d[0] = static_cast<uint8_t>(o.flip >> 16);
+            d[1] = static_cast<uint8_t>(o.flip >> 8);
+            d[2] = static_cast<uint8_t>(o.flip);
+            return;
+        }
+        d[0] = static_cast<uint8_t>((d[0] & (o.keep >> 16)) ^ (o.flip >> 16));
+        d[1] = static_cast<uint8_t>((d[1] & (o.keep >> 8)) ^ (o.flip >> 8));
+        d[2] = static_cast<uint8_t>((d[2] & o.keep) ^ o.flip);
+    } else if (bpp == 8) {
+        row[x] = static_cast<uint8_t>((row[x] & o.keep) ^ o.flip);
+    } else {
+        uint8_t& d = row[x >> 1];
+        const unsigned shift = (x & 1) ? 0 : 4;
+        const unsigned v = (((d >> shift) & o.keep) ^ o.flip) & 0x0F;
+        d = static_cast<uint8_t>((d & ~(0x0F << shift)) | (v << shift));
+    }
+}
+
+inline unsigned BitAt(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+
+// Unstretched blits of a one-bit source, the road of glyph masks: the operation is worked out
+// once for each source value and brush pixel, and runs of source bytes that leave the
+// destination alone are stepped over whole.
+bool MaskRoad(Blit& b)
+{
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    const int bpp = surf->Bpp();
+    if (!b.usesSrc || !test_switches::MaskBlitRoadOn() || ss->Bpp() != 1 || b.mirrorX || b.mirrorY ||
+        b.sw != b.dw || b.sh != b.dh)
+        return false;
+    if (b.usesPat && b.brush.null)
+        return true;  // a null brush draws nothing where the operation needs it
+    const uint32_t mask = b.mask;
+    const BrushSampler& brush = b.brush;
+    // The brush as a grid of pixels (one for a solid brush or none); a transparent gap keeps
+    // the destination.
+    const bool patterned = b.usesPat && !brush.solid;
+    const int bw = patterned ? brush.width : 1, bh = patterned ? brush.height : 1;
+    const uint32_t s0 = (*b.conv)(0), s1 = (*b.conv)(1);
+    std::array<MaskOp, 64> ops0, ops1;
+    for (int k = 0; k < bw * bh; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        uint32_t p = b.usesPat && brush.solid ? brush.solidPixel : 0;
+        if (patterned && !brush.opaque[i]) {
+            ops0[i] = ops1[i] = MaskOp{mask, 0};
+            continue;
+        }
+        if (patterned)
+            p = brush.pixels[i];
+        ops0[i] = MaskOpFor(b.idx, p, s0, mask);
+        ops1[i] = MaskOpFor(b.idx, p, s1, mask);
+    }
+    const bool skip0 = !patterned && ops0[0].Identity(mask), skip1 = !patterned && ops1[0].Identity(mask);
+    const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
+    const int32_t lo = -off, hi = ss->Width() - off;
+    for (const Band& band : b.area.Bands())
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            const int32_t sy = b.sy0 + (py - b.dy0);
+            if (sy < 0 || sy >= ss->Height())
+                continue;
+            const uint8_t* srow = ss->Row(sy);
+            uint8_t* drow = surf->Row(py);
+            const size_t rowBase =
+                patterned ? static_cast<size_t>(((py - brush.orgY) % bh + bh) % bh) * static_cast<size_t>(bw) : 0;
+            const MaskOp* row0 = ops0.data() + rowBase;
+            const MaskOp* row1 = ops1.data() + rowBase;
+            for (const Span& sp : band.spans) {
+                const int32_t a = std::max(sp.x0, lo), e = std::min(sp.x1, hi);
+                if (a >= e)
+                    continue;
+                surf->MarkChanged(a, py, e, py + 1);
+                int kx = patterned ? ((a - brush.orgX) % bw + bw) % bw : 0;
+                if (bpp == 1) {
+                    // Eight destination pixels at a time: the source byte under them, and the
+                    // operations of each value as bit masks.
+                    for (int32_t x = a; x < e;) {
+                        const int32_t byteEnd = std::min<int32_t>(e, (x & ~7) + 8);
+                        uint8_t s = 0, m = 0, k0 = 0, f0 = 0, k1 = 0, f1 = 0;
+                        for (int32_t xx = x; xx < byteEnd; ++xx) {
+                            const uint8_t bit = static_cast<uint8_t>(0x80 >> (xx & 7));
+                            m |= bit;
+                            if (BitAt(srow, xx + off))
+                                s |= bit;
+                            const MaskOp& o0 = row0[kx];
+                            const MaskOp& o1 = row1[kx];
+                            k0 |= o0.keep ? bit : 0, f0 |= o0.flip ? bit : 0;
+                            k1 |= o1.keep ? bit : 0, f1 |= o1.flip ? bit : 0;
+                            if (++kx == bw)
+                                kx = 0;
+                        }
+                        uint8_t& d = drow[x >> 3];
+                        const uint8_t r = static_cast<uint8_t>((s & ((d & k1) ^ f1)) | (~s & ((d & k0) ^ f0)));
+                        d = static_cast<uint8_t>((r & m) | (d & ~m));
+                        x = byteEnd;
+                    }
+                    continue;
+                }
+                if (!patterned) {
+                    // A source byte at a time: only the pixels of a value that changes the
+                    // destination are touched, a constant result stored without reading.
+                    for (int32_t x = a; x < e;) {
+                        const int32_t sx = x + off;
+                        const int phase = sx & 7, n = std::min<int32_t>(8 - phase, e - x);
+                        const unsigned in = (0xFFu << (8 - n)) & 0xFFu;
+                        const unsigned ones = (static_cast<unsigned>(srow[sx >> 3]) << phase) & in;
+                        if (!skip1)
+                            for (unsigned m = ones; m;) {
+                                const int i = std::countl_zero(static_cast<uint8_t>(m));
+                                m &= ~(0x80u >> i);
+                                ApplyMaskOp(drow, bpp, x + i, ops1[0]);
+                            }
+                        if (!skip0)
+                            for (unsigned m = ~ones & in; m;) {
+                                const int i = std::countl_zero(static_cast<uint8_t>(m));
+                                m &= ~(0x80u >> i);
+                                ApplyMaskOp(drow, bpp, x + i, ops0[0]);
+                            }
+                        x += n;
+                    }
+                    continue;
+                }
+                for (int32_t x = a; x < e; ++x) {
+                    const MaskOp& o = BitAt(srow, x + off) ? row1[kx] : row0[kx];
+                    if (++kx == bw)
+                        kx = 0;
+                    if (!o.Identity(mask))
+                        ApplyMaskOp(drow, bpp, x, o);
+                }
+            }
+        }
+    return true;
+}
+
 // Any operation, pixel by pixel.
 bool PixelRoad(Blit& b)
 {
@@ -368,7 +524,7 @@ bool PixelRoad(Blit& b)
     return true;
 }
 
-constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, PixelRoad};
+constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, MaskRoad, PixelRoad};
 
 }  // namespace
 

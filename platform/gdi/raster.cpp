@@ -84,6 +84,7 @@ namespace {
 
 bool g_brushRowRoad = true;
 bool g_directRows = true;
+bool g_maskBlitRoad = true;
 
 int32_t Wrap(int32_t v, int32_t n) { return (v % n + n) % n; }
 
@@ -235,6 +236,8 @@ private:
 void test_switches::BrushRowRoad(bool on) { g_brushRowRoad = on; }
 bool test_switches::BrushRowRoadOn() { return g_brushRowRoad; }
 void test_switches::DirectRows(bool on) { g_directRows = on; }
+void test_switches::MaskBlitRoad(bool on) { g_maskBlitRoad = on; }
+bool test_switches::MaskBlitRoadOn() { return g_maskBlitRoad; }
 
 bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary)
 {

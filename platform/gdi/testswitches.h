@@ -9,6 +9,10 @@ namespace gdi::test_switches {
 void BrushRowRoad(bool on);
 bool BrushRowRoadOn();
 
+// Off: one-bit sources (glyph masks) are blitted pixel by pixel instead of by source bytes.
+void MaskBlitRoad(bool on);
+bool MaskBlitRoadOn();
+
 // Off: shapes and wide lines are always made as regions first, never painted row by row
 // straight onto the surface.
 void DirectRows(bool on);
