@@ -235,6 +235,38 @@ TEST_F(Fonts, FactsAndMetricsMatchAnIndependentReader)
     }
 }
 
+// Font bytes come from the stream through blocks kept in memory: reads inside one block,
+// across block edges, over many blocks and up to the end give the file's bytes, a read
+// past the end fails, and another font's bytes replace the first's.
+TEST_F(Fonts, FontBytesReadThroughKeptBlocksEqualTheFile)
+{
+    Start();
+    auto fileBytes = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const char* file : {kLiberation, kDejaVu, kLiberation}) {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> bytes = fileBytes(file);
+        ASSERT_GT(bytes.size(), 100000u);
+        CFontInfo info;
+        ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face(file == kDejaVu ? "DejaVu Sans" : "Liberation Sans"), &info), 0);
+        const DWORD size = DWORD(bytes.size());
+        struct Read {
+            DWORD offset, length;
+        } reads[] = {{0, 12},        {4090, 12},  {8192, 1},       {12287, 2},       {1000, 60000},
+                     {size - 7, 7},  {size - 4096, 4096},          {20000, 65535},   {5, 1}};
+        for (const Read& r : reads) {
+            std::vector<uint8_t> got(r.length, 0xA5);
+            ASSERT_EQ(g_trueTypeEngine->ReadFontData(r.offset, got.data(), r.length), 0) << r.offset << "+" << r.length;
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + r.offset)) << r.offset << "+" << r.length;
+        }
+        uint8_t past[8];
+        EXPECT_NE(g_trueTypeEngine->ReadFontData(size - 3, past, 8), 0);
+        EXPECT_NE(g_trueTypeEngine->ReadFontData(size + 5000, past, 1), 0);
+    }
+}
+
 TEST_F(Fonts, StyleMetricsAndAdvancesReachTheTextModel)
 {
     Start();
