@@ -43,6 +43,9 @@ public:
     }
 
     bool IsIdentity() const { return m_identity; }
+    // The destination pixel of every source value, for sources of 8 bits or fewer that are
+    // converted through a table; null otherwise.
+    const std::vector<uint32_t>* Table() const { return m_identity || m_toMono || m_lut.empty() ? nullptr : &m_lut; }
 
     uint32_t operator()(uint32_t s)
     {
@@ -250,9 +253,9 @@ bool CopyRoad(Blit& b)
     return true;
 }
 
-// Stretched straight copies between byte-sized pixels of one format, one source pixel for
-// each destination pixel: columns are mapped once, and a row that reads the same source
-// row as the one above is a copy of it.
+// Stretched straight copies between byte-sized pixels of one format, or from 8-bit pixels
+// through the conversion's table, one source pixel for each destination pixel: columns are
+// mapped once, and a row that reads the same source row as the one above is a copy of it.
 bool StretchCopyRoad(Blit& b)
 {
     Surface* surf = b.surf;
@@ -260,11 +263,17 @@ bool StretchCopyRoad(Blit& b)
     const bool combine = b.combine;
     const int32_t dx0 = b.dx0, dw = b.dw, dy0 = b.dy0, dh = b.dh, sx0 = b.sx0, sw = b.sw, sy0 = b.sy0, sh = b.sh;
     const bool mirrorX = b.mirrorX, mirrorY = b.mirrorY;
-    if (!(b.idx == 0xCC && b.conv->IsIdentity() && surf->Bpp() % 8 == 0 && ss->Bpp() == surf->Bpp() &&
-          !(combine && (sw > dw || sh > dh))))
+    if (!(b.idx == 0xCC && surf->Bpp() % 8 == 0 && !(combine && (sw > dw || sh > dh))))
         return false;
+    const std::vector<uint32_t>* table = nullptr;
+    if (!(b.conv->IsIdentity() && ss->Bpp() == surf->Bpp())) {
+        table = test_switches::TableCopyRoadOn() ? b.conv->Table() : nullptr;
+        if (!table || ss->Bpp() != 8 || table->size() != 256)
+            return false;
+    }
     const int32_t srcW = ss->Width(), srcH = ss->Height();
     const size_t bytes = static_cast<size_t>(surf->Bpp() / 8);
+    const size_t srcBytes = table ? 1 : bytes;
     std::vector<int32_t> column(static_cast<size_t>(dw));  // source byte offset, -1 outside the source
     bool everyColumn = true;  // no pixel of a row is left alone, so a row may copy the one above
     for (int32_t i = 0; i < dw; ++i) {
@@ -273,7 +282,7 @@ bool StretchCopyRoad(Blit& b)
         xa += sx0;
         bool inside = xa >= 0 && xa + 1 <= srcW;
         everyColumn = everyColumn && inside;
-        column[static_cast<size_t>(i)] = inside ? static_cast<int32_t>(xa * static_cast<int64_t>(bytes)) : -1;
+        column[static_cast<size_t>(i)] = inside ? static_cast<int32_t>(xa * static_cast<int64_t>(srcBytes)) : -1;
     }
     for (const Band& band : b.area.Bands()) {
         int64_t previous = -1;
@@ -297,7 +306,21 @@ bool StretchCopyRoad(Blit& b)
                 }
                 const int32_t* col = column.data() + (sp.x0 - dx0);
                 uint8_t* d = drow + static_cast<size_t>(sp.x0) * bytes;
-                if (bytes == 3) {
+                if (table && bytes == 3) {
+                    const uint32_t* t = table->data();
+                    for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, d += 3)
+                        if (*col >= 0) {
+                            const uint32_t v = t[srow[*col]];
+                            d[0] = static_cast<uint8_t>(v >> 16);
+                            d[1] = static_cast<uint8_t>(v >> 8);
+                            d[2] = static_cast<uint8_t>(v);
+                        }
+                } else if (table) {
+                    const uint32_t* t = table->data();
+                    for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, ++d)
+                        if (*col >= 0)
+                            *d = static_cast<uint8_t>(t[srow[*col]]);
+                } else if (bytes == 3) {
                     for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, d += 3)
                         if (*col >= 0) {
                             const uint8_t* s = srow + *col;

@@ -13,6 +13,11 @@ bool BrushRowRoadOn();
 void MaskBlitRoad(bool on);
 bool MaskBlitRoadOn();
 
+// Off: 8-bit sources converted through a colour table are copied pixel by pixel instead of
+// through the table by mapped columns.
+void TableCopyRoad(bool on);
+bool TableCopyRoadOn();
+
 // Off: shapes and wide lines are always made as regions first, never painted row by row
 // straight onto the surface.
 void DirectRows(bool on);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -96,10 +98,11 @@ TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels)
     gdi::test_switches::WideSpanStores(true);
 }
 
-// A straight stretch between two 24-bit or two 8-bit bitmaps takes the fast road; from
-// an 8-bit bitmap into a 24-bit one it takes the general road. With colours of the
-// 8-bit table both must give the same pixels over the same background, under a clip of many spans, mirrored,
-// enlarged and reduced, with source rectangles running off the source.
+// A straight stretch between two 24-bit or two 8-bit bitmaps takes the fast road, and so
+// does one from an 8-bit bitmap into a 24-bit one, through its colour table; with that road
+// off it takes the general road. With colours of the 8-bit table all must give the same
+// pixels over the same background, under a clip of many spans, mirrored, enlarged and
+// reduced, with source rectangles running off the source.
 TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
 {
     const int sw = 13, sh = 9, dw = 31, dh = 23;
@@ -128,8 +131,8 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
         {COLORONCOLOR, 0, 0, sw, sh, 0, 0, sw, sh},            // one to one
     };
     for (const Case& k : cases) {
-        Canvas general(dw, dh), fast(dw, dh), fast8(dw, dh, 8);
-        for (const Canvas* c : {&general, &fast, &fast8}) {
+        Canvas general(dw, dh), fast(dw, dh), fast8(dw, dh, 8), tabled(dw, dh);
+        for (const Canvas* c : {&general, &fast, &fast8, &tabled}) {
             HRGN clip = CreateEllipticRgn(2, 1, dw - 1, dh - 2);
             HRGN hole = CreateRectRgn(12, 8, 17, 12);
             CombineRgn(clip, clip, hole, RGN_DIFF);
@@ -142,7 +145,10 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
                 for (int x = 0; x < dw; ++x)
                     SetPixel(c->dc(), x, y, table[(x + 3 * y) % 8]);
         }
+        gdi::test_switches::TableCopyRoad(false);
         StretchBlt(general.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+        gdi::test_switches::TableCopyRoad(true);
+        StretchBlt(tabled.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
         StretchBlt(fast.dc(), k.x, k.y, k.w, k.h, src24.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
         StretchBlt(fast8.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
         int changed = 0;
@@ -152,9 +158,61 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
                 changed += want != table[(x + 3 * y) % 8];
                 ASSERT_EQ(fast.at(x, y), want) << "24-bit, case " << (&k - cases) << " at " << x << "," << y;
                 ASSERT_EQ(fast8.at(x, y), want) << "8-bit, case " << (&k - cases) << " at " << x << "," << y;
+                ASSERT_EQ(tabled.at(x, y), want) << "8-bit into 24-bit, case " << (&k - cases) << " at " << x << "," << y;
             }
         EXPECT_GT(changed, 20) << "case " << (&k - cases);
     }
+}
+
+// An 8-bit DIB of a colour table of its own (a picture's band) copied into 8-bit and 24-bit
+// bitmaps through the table gives the bytes of the pixel-by-pixel road: every colour is
+// matched to the bitmap's nearest entry once, enlarged, reduced, mirrored and one to one.
+TEST(FastRoads, TableCopiesOfDibsMatchThePixelRoad)
+{
+    const int sw = 37, sh = 11, dw = 45, dh = 29;
+    std::vector<uint8_t> dib(40 + 1024 + static_cast<size_t>((sw + 3) / 4 * 4 * sh));
+    BITMAPINFOHEADER hd{};
+    hd.biSize = 40;
+    hd.biWidth = sw;
+    hd.biHeight = sh;
+    hd.biPlanes = 1;
+    hd.biBitCount = 8;
+    std::memcpy(dib.data(), &hd, 40);
+    std::mt19937 rng(11);
+    for (size_t i = 40; i < dib.size(); ++i)
+        dib[i] = static_cast<uint8_t>(rng());
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    struct Case {
+        int x, y, w, h, sx, sy, sWidth, sHeight;
+    } cases[] = {
+        {0, 0, sw, sh, 0, 0, sw, sh},          {3, 2, dw - 5, dh - 3, 0, 0, sw, sh},
+        {1, 1, 17, 6, 0, 0, sw, sh},           {dw - 2, 1, -30, 20, 2, 1, sw - 4, sh - 2},
+        {0, 0, dw, dh, -3, -2, sw + 5, sh + 4},
+    };
+    for (int bpp : {8, 24})
+        for (const Case& k : cases) {
+            const size_t n = static_cast<size_t>((dw * bpp + 15) / 16 * 2 * dh);
+            std::vector<uint8_t> background(n), pictures[2];
+            for (uint8_t& b : background)
+                b = static_cast<uint8_t>(rng());
+            for (int road = 0; road < 2; ++road) {
+                Canvas c(dw, dh, bpp);
+                SetBitmapBits(c.bitmap(), static_cast<DWORD>(n), background.data());
+                HRGN clip = CreateEllipticRgn(-2, 1, dw + 3, dh - 1);
+                SelectClipRgn(c.dc(), clip);
+                DeleteObject(clip);
+                SetStretchBltMode(c.dc(), COLORONCOLOR);
+                gdi::test_switches::TableCopyRoad(road == 1);
+                StretchDIBits(c.dc(), k.x, k.y, k.w, k.h, k.sx, k.sy, k.sWidth, k.sHeight, dib.data() + 40 + 1024, info,
+                              DIB_RGB_COLORS, SRCCOPY);
+                gdi::test_switches::TableCopyRoad(true);
+                pictures[road].resize(n);
+                ASSERT_EQ(GetBitmapBits(c.bitmap(), static_cast<LONG>(n), pictures[road].data()), static_cast<LONG>(n));
+            }
+            const std::string what = std::to_string(bpp) + "-bit, case " + std::to_string(&k - cases);
+            EXPECT_NE(pictures[0], background) << what;
+            EXPECT_EQ(pictures[0], pictures[1]) << what;
+        }
 }
 
 // Polygons are made only inside the clip's bounds and painted without cutting again
