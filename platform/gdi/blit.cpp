@@ -37,8 +37,16 @@ public:
         } else if (m_src.Bpp() == d.Bpp() && (d.Bpp() == 24 || SameColors(m_src, d))) {
             m_identity = true;
         } else if (m_src.Bpp() <= 8) {
-            for (size_t i = 0; i < (1u << m_src.Bpp()); ++i)
-                m_lut.push_back(d.FromColor(m_src.ToColor(static_cast<uint32_t>(i))));
+            // A picture drawn in bands blits one pair of colour tables again and again: the
+            // last table made is kept for it.
+            thread_local LastTable last;
+            if (!last.Matches(m_src, d)) {
+                last.lut.clear();
+                for (size_t i = 0; i < (1u << m_src.Bpp()); ++i)
+                    last.lut.push_back(d.FromColor(m_src.ToColor(static_cast<uint32_t>(i))));
+                last.Keep(m_src, d);
+            }
+            m_lut = last.lut;
         }
     }
 
@@ -64,6 +72,26 @@ public:
     }
 
 private:
+    struct LastTable {
+        int fromBpp = 0, toBpp = 0;
+        bool toOwn = false;
+        std::vector<RGBQUAD> from, to;
+        std::vector<uint32_t> lut;
+        static bool Equal(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b)
+        {
+            return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(RGBQUAD)) == 0);
+        }
+        bool Matches(const Surface& src, const Surface& dst) const
+        {
+            return !lut.empty() && fromBpp == src.Bpp() && toBpp == dst.Bpp() && toOwn == dst.HasOwnColors() &&
+                   Equal(from, src.Colors()) && Equal(to, dst.Colors());
+        }
+        void Keep(const Surface& src, const Surface& dst)
+        {
+            fromBpp = src.Bpp(), toBpp = dst.Bpp(), toOwn = dst.HasOwnColors();
+            from = src.Colors(), to = dst.Colors();
+        }
+    };
     static bool SameColors(const Surface& a, const Surface& b)
     {
         if (a.Colors().size() != b.Colors().size())

@@ -215,6 +215,41 @@ TEST(FastRoads, TableCopiesOfDibsMatchThePixelRoad)
         }
 }
 
+// Blits one after another from DIBs of one size and different colour tables each show
+// their own table's colours: no conversion table of an earlier blit is taken for a later one.
+TEST(FastRoads, EachDibIsConvertedThroughItsOwnColourTable)
+{
+    const int w = 16, h = 4;
+    std::vector<uint8_t> dib(40 + 1024 + static_cast<size_t>(w * h));
+    BITMAPINFOHEADER hd{};
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = -h;
+    hd.biPlanes = 1;
+    hd.biBitCount = 8;
+    std::memcpy(dib.data(), &hd, 40);
+    for (int i = 0; i < w * h; ++i)
+        dib[40 + 1024 + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    Canvas page(w, h), grey(w, h, 8);
+    for (int table = 0; table < 3; ++table) {
+        for (int i = 0; i < 256; ++i) {
+            uint8_t* q = dib.data() + 40 + 4 * i;
+            q[0] = static_cast<uint8_t>(i * (table + 1)), q[1] = static_cast<uint8_t>(255 - i), q[2] = static_cast<uint8_t>(table * 60);
+        }
+        for (int flip = 0; flip < 2; ++flip) {
+            // Into the 8-bit bitmap and the 24-bit one, in turn, with one table.
+            HDC dc = flip ? grey.dc() : page.dc();
+            StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, dib.data() + 40 + 1024, info, DIB_RGB_COLORS, SRCCOPY);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* q = dib.data() + 40 + 4 * dib[40 + 1024 + static_cast<size_t>(y * w + x)];
+                ASSERT_EQ(page.at(x, y), RGB(q[2], q[1], q[0])) << "table " << table << " at " << x << "," << y;
+            }
+    }
+}
+
 // Polygons are made only inside the clip's bounds and painted without cutting again
 // when the clip holds them: the pixels are those of the whole polygon's region filled
 // under the same clip, with and without a clip of many spans.
