@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -656,6 +657,56 @@ TEST_F(Fonts, EffectsDrawAsTheirFixtures)
             ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
             orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/text/fixtures/" + c.name + ".png");
         }
+    }
+}
+
+// Output for a PostScript printer selects no brush, yet every effect gives the pixels it
+// gives elsewhere: white halos and knock-outs stay white, coloured inks keep their colour.
+TEST_F(Fonts, PostScriptOutputDrawsEveryInkAsOtherDevicesDo)
+{
+    Start();
+    struct Case {
+        const char* name;
+        void (*setUp)(DrawnText&);
+        DWORD background;
+    } cases[] = {
+        {"halo on black",
+         [](DrawnText& d) {
+             d.style.m_halo = 1;
+             d.style.m_fill.m_color = LONG(0xFF000000);
+         },
+         BLACKNESS},
+        {"coloured halo and shadow",
+         [](DrawnText& d) {
+             d.style.m_halo = 1;
+             d.style.m_fill.m_color = 0x0000FFFF;
+             d.style.m_shadow = ShadowStyle{2, 0, 3 << 16, 3 << 16, 1, LONG(0x80000000)};
+         },
+         BLACKNESS},
+        {"white fill on black", [](DrawnText& d) { d.style.m_fill.m_color = 0; }, BLACKNESS},
+        {"outline and fill",
+         [](DrawnText& d) {
+             d.style.m_fill.m_color = 0x000000FF;
+             d.style.m_outline = OutlineStyle{1, 0, 1 << 16, 1, 0x00FFFF00};
+         },
+         WHITENESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<COLORREF> pictures[2];
+        for (int postscript = 0; postscript < 2; ++postscript) {
+            DrawnText text;
+            c.setUp(text);
+            DibRender dib;
+            dib.rc.m_postscriptType = WORD(postscript);
+            dib.target.Fill(c.background);
+            text.Measure(dib.rc);
+            ASSERT_EQ(text.server.DrawRuns(text.frame.get(), &dib.rc, &text.list), 1);
+            pictures[postscript] = dib.Pixels();
+        }
+        const COLORREF ground = c.background == BLACKNESS ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        EXPECT_GT(std::count_if(pictures[0].begin(), pictures[0].end(), [&](COLORREF p) { return p != ground; }), 100);
+        EXPECT_EQ(pictures[1], pictures[0]);
     }
 }
 
