@@ -26,6 +26,9 @@
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/text_document.h"
+#include "storage/bufferedstoragefile.h"
+#include "storage/graphiccachebase.h"
+#include "storage/storagefile.h"
 #include "text/bitmapcache.h"
 #include "text/fontlist.h"
 #include "text/fontserver.h"
@@ -455,6 +458,120 @@ TEST_F(Fonts, FontFileListJoinsInstalledFamiliesAndNumberedFiles)
         state.m_code = 'A';
         const int result = g_trueTypeEngine->RenderGlyph(&state);
         EXPECT_TRUE(result < 0 || result == 2) << size;
+    }
+}
+
+// A graphics cache that keeps copies of files one after another in a store file and opens
+// them as views of it, as the program's cache does.
+struct StoreCache : CGraphicCacheBase {
+    fs::path storePath;
+    CStorageFile store;
+    std::map<std::string, std::pair<LONG, LONG>> ranges;  // file name -> range in the store
+    bool cacheable = true, addFails = false;
+    std::vector<std::string> added, opened;
+
+    explicit StoreCache(fs::path where) : storePath(std::move(where))
+    {
+        std::ofstream(storePath, std::ios::binary) << "store";
+        store.SetName(storePath.c_str());
+        store.SetOpenMode(CBufferedStorageFile::ReadOnlyMode);
+    }
+    ERRORCODE Insert(const char*) override { return -14; }
+    ERRORCODE Lookup(const char*, CStorageFile*) override { return -14; }
+    BOOL IsCacheable(const char*) override { return cacheable; }
+    ERRORCODE AddFile(const char* path) override
+    {
+        if (addFails)
+            return -3;
+        store.Close();
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const LONG start = LONG(fs::file_size(storePath));
+        std::ofstream(storePath, std::ios::binary | std::ios::app) << bytes;
+        ranges[fs::path(path).filename().string()] = {start, start + LONG(bytes.size())};
+        added.emplace_back(path);
+        return 0;
+    }
+    ERRORCODE OpenCachedFile(const char* path, CStorageFile* file) override
+    {
+        const auto it = ranges.find(fs::path(path).filename().string());
+        if (it == ranges.end())
+            return -20;
+        opened.emplace_back(path);
+        if (ERRORCODE error = file->SetParent(&store, TRUE))
+            return error;
+        file->SetRange(it->second.first, it->second.second);
+        return file->Seek(0, 0);
+    }
+};
+
+struct CacheInstalled {
+    explicit CacheInstalled(CGraphicCacheBase* cache) { SetProgramGraphicCache(cache); }
+    ~CacheInstalled()
+    {
+        if (g_trueTypeEngine)
+            g_trueTypeEngine->FlushFontData();  // its stream may be a view of the cache's store
+        SetProgramGraphicCache(nullptr);
+    }
+    CacheInstalled(const CacheInstalled&) = delete;
+    CacheInstalled& operator=(const CacheInstalled&) = delete;
+};
+
+bool SameFacts(const CFontInfo& a, const CFontInfo& b)
+{
+    return a.m_unitsPerEm == b.m_unitsPerEm && a.m_ascender == b.m_ascender && a.m_descender == b.m_descender &&
+           a.m_underlinePosition == b.m_underlinePosition && a.m_underlineThickness == b.m_underlineThickness;
+}
+
+// Numbered font files are read from the graphics cache's copy, made on first use and used
+// again once the file itself is gone; a file that may not be cached, or whose copy cannot be
+// made, is read where it lies, and so is every font after a cached one.
+TEST_F(Fonts, NumberedFontFilesAreReadThroughTheGraphicsCache)
+{
+    const fs::path fonts = dir.path() / "fonts";
+    fs::create_directories(fonts);
+    fs::copy_file(kDejaVu, fonts / "TRBAC.TTF");
+    fs::copy_file(kLiberation, fonts / "TRBAD.TTF");
+    std::ofstream(dir.path() / "ORV.FFL") << "tarrowbend font file list\r\n"
+                                          << fonts.string() << "\r\n"
+                                          << "2 -1 -1 -1 Cached|Face\r\n"
+                                          << "3 -1 -1 -1 Other|Face\r\n";
+    StoreCache cache(dir.path() / "store");
+    CacheInstalled installed(&cache);
+    Start();
+    CFontInfo dejavu, liberation, info;
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("DejaVu Sans"), &dejavu), 0);
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Liberation Sans"), &liberation), 0);
+    ASSERT_FALSE(SameFacts(dejavu, liberation));
+    const std::string cachedPath = (fonts / "TRBAC.TTF").string();
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Cached Face"), &info), 0);
+    EXPECT_TRUE(SameFacts(info, dejavu));
+    EXPECT_EQ(cache.added, std::vector<std::string>{cachedPath});
+    EXPECT_EQ(cache.opened, std::vector<std::string>{cachedPath});
+    // An installed font after the cached one reads its own file.
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Liberation Sans"), &info), 0);
+    EXPECT_TRUE(SameFacts(info, liberation));
+    // Gone from its folder, the font still opens from the copy, which is not made again.
+    fs::remove(fonts / "TRBAC.TTF");
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Cached Face"), &info), 0);
+    EXPECT_TRUE(SameFacts(info, dejavu));
+    EXPECT_EQ(cache.added.size(), 1u);
+    EXPECT_EQ(cache.opened.size(), 2u);
+    GlyphRequest request;
+    request.m_face = Face("Cached Face");
+    request.m_size = 12 << 16;
+    EXPECT_EQ(g_trueTypeEngine->GetAdvanceWidth('W', &request), 0);
+    // Not cacheable, or the copy fails: read in place, and no copy is opened.
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "not cacheable" : "copy fails");
+        cache.cacheable = way == 1;
+        cache.addFails = way == 1;
+        cache.added.clear(), cache.opened.clear();
+        g_trueTypeEngine->FlushFontData();
+        ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Other Face"), &info), 0);
+        EXPECT_TRUE(SameFacts(info, liberation));
+        EXPECT_TRUE(cache.added.empty());
+        EXPECT_TRUE(cache.opened.empty());
     }
 }
 
