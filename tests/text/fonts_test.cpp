@@ -389,6 +389,34 @@ TEST_F(Fonts, MissingCharactersComeFromTheSymbolFont)
     EXPECT_EQ(got.left, expected.left);
 }
 
+// The build makes the symbol fonts beside the program and installs them into the folder the
+// installed program's drive maps to; the font list opens them there for sources -2 and -3.
+TEST_F(Fonts, TheInstalledSymbolFontsServeTheSymbolSources)
+{
+    const fs::path built = fs::path(ORV_BINARY_DIR) / "app";
+    if (!fs::exists(built / "TRBSYM.TT"))
+        GTEST_SKIP() << "the build made no symbol fonts (python3-fonttools and fonts-urw-base35)";
+    const fs::path prefix = dir.path() / "prefix";
+    const std::string command = std::string("\"") + ORV_CMAKE_COMMAND + "\" --install \"" + ORV_BINARY_DIR +
+                                "\" --component symbolfonts --prefix \"" + prefix.string() + "\" >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const fs::path installed = prefix / "share" / "orv";
+    for (const char* file : {"TRBSYM.TT", "TRBZA.TT"}) {
+        ASSERT_TRUE(fs::exists(installed / file)) << file;
+        EXPECT_EQ(fs::file_size(installed / file), fs::file_size(built / file)) << file;
+    }
+    program = installed.string() + "/";
+    Start();
+    CFontInfo info;
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(-2, &info), 0);
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(-3, &info), 0);
+    EXPECT_EQ(info.m_textFont, 0);  // the symbol page
+    GlyphRequest request;
+    request.m_face = Face("Liberation Sans");
+    request.m_size = 12 << 16;
+    EXPECT_EQ(g_trueTypeEngine->GetAdvanceWidth(0xF041, &request), 0);
+}
+
 TEST_F(Fonts, AnUnchangedTransformationIsSentOnce)
 {
     Start();
