@@ -164,20 +164,28 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
     }
 }
 
+// A packed 8-bit DIB (negative height: top-down) with room for 256 colours, all zero.
+std::vector<uint8_t> EightBitDib(int w, int h)
+{
+    const int rows = h < 0 ? -h : h;
+    std::vector<uint8_t> dib(40 + 1024 + static_cast<size_t>((w + 3) / 4 * 4 * rows));
+    BITMAPINFOHEADER hd{};
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = h;
+    hd.biPlanes = 1;
+    hd.biBitCount = 8;
+    std::memcpy(dib.data(), &hd, 40);
+    return dib;
+}
+
 // An 8-bit DIB of a colour table of its own (a picture's band) copied into 8-bit and 24-bit
 // bitmaps through the table gives the bytes of the pixel-by-pixel road: every colour is
 // matched to the bitmap's nearest entry once, enlarged, reduced, mirrored and one to one.
 TEST(FastRoads, TableCopiesOfDibsMatchThePixelRoad)
 {
     const int sw = 37, sh = 11, dw = 45, dh = 29;
-    std::vector<uint8_t> dib(40 + 1024 + static_cast<size_t>((sw + 3) / 4 * 4 * sh));
-    BITMAPINFOHEADER hd{};
-    hd.biSize = 40;
-    hd.biWidth = sw;
-    hd.biHeight = sh;
-    hd.biPlanes = 1;
-    hd.biBitCount = 8;
-    std::memcpy(dib.data(), &hd, 40);
+    std::vector<uint8_t> dib = EightBitDib(sw, sh);
     std::mt19937 rng(11);
     for (size_t i = 40; i < dib.size(); ++i)
         dib[i] = static_cast<uint8_t>(rng());
@@ -220,14 +228,7 @@ TEST(FastRoads, TableCopiesOfDibsMatchThePixelRoad)
 TEST(FastRoads, EachDibIsConvertedThroughItsOwnColourTable)
 {
     const int w = 16, h = 4;
-    std::vector<uint8_t> dib(40 + 1024 + static_cast<size_t>(w * h));
-    BITMAPINFOHEADER hd{};
-    hd.biSize = 40;
-    hd.biWidth = w;
-    hd.biHeight = -h;
-    hd.biPlanes = 1;
-    hd.biBitCount = 8;
-    std::memcpy(dib.data(), &hd, 40);
+    std::vector<uint8_t> dib = EightBitDib(w, -h);
     for (int i = 0; i < w * h; ++i)
         dib[40 + 1024 + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3);
     const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
