@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "graphics/imagerowreader.h"
 #include "pageobjects/patternbrush.h"
@@ -157,15 +159,32 @@ void AdjustColors(const ColorAdjustment& adjust, uint8_t* triples, int count, in
     const bool recolor = !(adjust.light[0] == 255 && adjust.light[1] == 255 && adjust.light[2] == 255 &&
                            adjust.dark[0] == 0 && adjust.dark[1] == 0 && adjust.dark[2] == 0);
     const int r = redOffset == 2 ? 2 : 0, b = 2 - r;
+    // Each channel's value through the recolouring and the gamma, worked out once a call.
+    uint8_t map[3][256];
+    const bool mapped = recolor || adjust.gamma;
+    if (mapped)
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v) {
+                int x = v;
+                if (recolor)
+                    x = adjust.dark[c] + x * (adjust.light[c] - adjust.dark[c]) / 255;
+                if (adjust.gamma)
+                    x = adjust.gamma[x];
+                map[c][v] = static_cast<uint8_t>(x);
+            }
+    if (!mapped && !grey) {
+        // Only the order may change: red first out of red first, or blue first out of blue first, stands.
+        if ((bgrOut != FALSE) == (r == 2))
+            return;
+        for (int i = 0; i < count; ++i)
+            std::swap(triples[static_cast<size_t>(i) * 3], triples[static_cast<size_t>(i) * 3 + 2]);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         uint8_t* t = triples + static_cast<size_t>(i) * 3;
         int rgb[3] = {t[r], t[1], t[b]};
-        for (int c = 0; c < 3; ++c) {
-            if (recolor)
-                rgb[c] = adjust.dark[c] + rgb[c] * (adjust.light[c] - adjust.dark[c]) / 255;
-            if (adjust.gamma)
-                rgb[c] = adjust.gamma[rgb[c]];
-        }
+        if (mapped)
+            rgb[0] = map[0][rgb[0]], rgb[1] = map[1][rgb[1]], rgb[2] = map[2][rgb[2]];
         if (grey) {
             grey[i] = static_cast<uint8_t>((30 * rgb[0] + 59 * rgb[1] + 11 * rgb[2]) / 100);
         } else if (bgrOut) {
@@ -230,29 +249,62 @@ void StepRow(const uint8_t* source, int channels, int sourceWidth, int targetWid
     }
 }
 
+namespace {
+
+// For each threshold of the cube matrix, a channel value's cube level with the step the
+// threshold adds: CubeDither's index is cube[r] + 6 cube[g] + 36 cube[b].
+struct CubeSteps {
+    const uint8_t* matrix = nullptr;
+    uint8_t step[64][256];
+};
+
+const CubeSteps& StepsFor(const uint8_t* matrix)
+{
+    thread_local CubeSteps steps;
+    if (steps.matrix != matrix) {
+        for (int k = 0; k < 64; ++k)
+            for (int v = 0; v < 256; ++v)
+                steps.step[k][v] = static_cast<uint8_t>(CubeLevel(v) + (CubeFraction(v) >= matrix[k] ? 1 : 0));
+        steps.matrix = matrix;
+    }
+    return steps;
+}
+
+}  // namespace
+
 void ConvertRowColor(const RowConversion& conversion, int count, int startColumn, int deviceRow, int targetWidth,
                      int sourceWidth, uint8_t* dest, const uint8_t* sourceRow)
 {
     if (count <= 0)
         return;
-    std::vector<uint8_t> triples, stepped(static_cast<size_t>(count) * 3);
+    // Rows come one after another: their scratch stays between them.
+    thread_local std::vector<uint8_t> triples, stepped;
+    if (stepped.size() < static_cast<size_t>(count) * 3)
+        stepped.resize(static_cast<size_t>(count) * 3);
     const uint8_t* rgb = AsTriples(sourceRow, sourceWidth, conversion.palette, triples);
     StepRow(rgb, 3, sourceWidth, targetWidth, startColumn, count, conversion.interpolate, conversion.magnification,
             stepped.data());
     const DitherMatrices& m = CurrentDitherMatrices();
     const int row = (deviceRow & 7) * 8;
+    if (conversion.output != OUTPUT_TRUE_COLOR && conversion.output != OUTPUT_EIGHT_COLORS) {
+        const CubeSteps& steps = StepsFor(m.cube);
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* p = &stepped[static_cast<size_t>(i) * 3];
+            const uint8_t* step = steps.step[row + ((startColumn + i) & 7)];
+            *dest++ = CubeToPalette(step[p[0]] + 6 * step[p[1]] + 36 * step[p[2]]);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const uint8_t* p = &stepped[static_cast<size_t>(i) * 3];
         const int column = (startColumn + i) & 7;
         if (conversion.output == OUTPUT_TRUE_COLOR) {
             dest[0] = p[2], dest[1] = p[1], dest[2] = p[0];
             dest += 3;
-        } else if (conversion.output == OUTPUT_EIGHT_COLORS) {
+        } else {
             const int t = m.color[row + column];
             *dest++ = static_cast<uint8_t>(((p[0] >> 2) >= t ? 4 : 0) | ((p[1] >> 2) >= t ? 2 : 0) |
                                            ((p[2] >> 2) >= t ? 1 : 0));
-        } else {
-            *dest++ = CubeDither(p[0], p[1], p[2], m.cube[row + column]);
         }
     }
 }

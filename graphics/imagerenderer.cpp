@@ -54,7 +54,71 @@ BOOL CImageRenderer::AllocBuffers()
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
+    // Smoothing between rows leaves error-diffused pictures alone: a drawing resumed or
+    // redrawn in part would carry its errors from rows its ramps only led up to.
+    if (m_interpolate && m_raster_type != RASTER_SOURCE_DEPTH && m_dither_mode != 1) {
+        // Grey levels on monochrome devices, red, green and blue on colour ones.
+        const size_t values = static_cast<size_t>(m_info.m_width) * (m_raster_type == RASTER_MONO ? 1 : 3);
+        try {
+            m_smooth_current.assign(values, 0);
+            m_smooth_target.assign(values, 0);
+            m_smooth_magnitude.assign(values, 0);
+            m_smooth_accumulator.assign(values, 0);
+            m_smooth_sign.assign(values, 1);
+        } catch (const std::bad_alloc&) {
+            m_smooth_current.clear(), m_smooth_target.clear(), m_smooth_magnitude.clear();
+            m_smooth_accumulator.clear(), m_smooth_sign.clear();
+            m_interpolate = FALSE;
+        }
+    }
     return TRUE;
+}
+
+void CImageRenderer::LoadSmoothTargets()
+{
+    const bool mono = m_raster_type == RASTER_MONO, rgb = m_info.m_kind == BAND_SOURCE_RGB;
+    const size_t width = static_cast<size_t>(m_info.m_width);
+    uint8_t* target = m_smooth_target.data();
+    for (size_t i = 0; i < width; ++i) {
+        if (mono) {
+            target[i] = rgb ? m_grey_row[i] : m_grey_lookup[m_row[i]];
+        } else if (rgb) {
+            std::memcpy(target + 3 * i, m_row.data() + 3 * i, 3);
+        } else if (m_palette_bytes.size() >= 3) {
+            const size_t entry = std::min<size_t>(m_row[i], m_palette_bytes.size() / 3 - 1);
+            std::memcpy(target + 3 * i, m_palette_bytes.data() + 3 * entry, 3);
+        } else {
+            std::memset(target + 3 * i, m_row[i], 3);
+        }
+    }
+    if (!m_smooth_started) {
+        m_smooth_current = m_smooth_target;
+        m_smooth_started = true;
+    }
+    for (size_t i = 0; i < m_smooth_target.size(); ++i) {
+        const int difference = int(m_smooth_target[i]) - int(m_smooth_current[i]);
+        m_smooth_sign[i] = static_cast<int8_t>(difference < 0 ? -1 : 1);
+        m_smooth_magnitude[i] = std::abs(difference);
+        m_smooth_accumulator[i] = 0;
+    }
+}
+
+void CImageRenderer::StepSmoothRow()
+{
+    const int32_t divisor = std::max<int32_t>(1, m_mag_y);
+    for (size_t i = 0; i < m_smooth_current.size(); ++i) {
+        if (m_smooth_magnitude[i] == 0)
+            continue;
+        m_smooth_accumulator[i] += m_smooth_magnitude[i];
+        int value = m_smooth_current[i];
+        while (m_smooth_accumulator[i] >= divisor && value != m_smooth_target[i]) {
+            value += m_smooth_sign[i];
+            m_smooth_accumulator[i] -= divisor;
+        }
+        m_smooth_current[i] = static_cast<uint8_t>(value);
+        if (value == m_smooth_target[i])
+            m_smooth_magnitude[i] = 0;
+    }
 }
 
 void CImageRenderer::PreparePalette()
@@ -97,10 +161,12 @@ void CImageRenderer::ConvertRow(uint8_t* dest, int32_t deviceRow)
 {
     const int start = m_flip_x ? m_device.right - m_visible.right : m_visible.left - m_device.left;
     const int count = m_visible_width;
-    const bool rgb = m_info.m_kind == BAND_SOURCE_RGB;
+    // Smoothed between rows, the row converted is the interpolated one: grey levels or RGB.
+    const bool smooth = !m_smooth_current.empty();
+    const bool rgb = m_info.m_kind == BAND_SOURCE_RGB || smooth;
     DiffusionState* state = m_dither_mode == 1 && m_error_slot ? m_error_slot->get() : nullptr;
     if (m_raster_type == RASTER_MONO) {
-        const uint8_t* grey = rgb ? m_grey_row.data() : m_row.data();
+        const uint8_t* grey = smooth ? m_smooth_current.data() : rgb ? m_grey_row.data() : m_row.data();
         if (state) {
             DiffuseRowMono(state, 0, grey, dest, m_source_width, m_device_width, start, count,
                            rgb ? nullptr : m_grey_lookup, m_interpolate, m_mag_x);
@@ -126,12 +192,13 @@ void CImageRenderer::ConvertRow(uint8_t* dest, int32_t deviceRow)
     conversion.palette = rgb ? nullptr : m_palette_bytes.data();
     conversion.interpolate = m_interpolate;
     conversion.magnification = m_mag_x;
+    const uint8_t* row = smooth ? m_smooth_current.data() : m_row.data();
     if (state && m_raster_type != RASTER_24BIT) {
-        DiffuseRowColor(state, 0, m_row.data(), dest, m_source_width, m_device_width, start, count, conversion);
+        DiffuseRowColor(state, 0, row, dest, m_source_width, m_device_width, start, count, conversion);
         ++state->rowCounter;
         return;
     }
-    ConvertRowColor(conversion, count, start, deviceRow, m_device_width, m_source_width, dest, m_row.data());
+    ConvertRowColor(conversion, count, start, deviceRow, m_device_width, m_source_width, dest, row);
 }
 
 void CImageRenderer::ScaleMask(uint8_t* dest)
@@ -179,14 +246,32 @@ void CImageRenderer::FlushBand(bool partial)
         return;
     if (m_flip_x)
         MirrorBand();
+    // Rows outside the rows to write (those that only lead smoothing up to them) are not
+    // sent: they would cover rows drawn before with values of a ramp begun afresh.
+    RECT sentRect = rect;
+    int32_t sentFirst = first, sentCount = count;
+    if (m_scaled_output && !m_smooth_current.empty()) {
+        const int32_t writeTop = WriteTop(), writeEnd = WriteEnd();
+        const int32_t top = std::max<int32_t>(rect.top, writeTop), end = std::min<int32_t>(rect.bottom, writeEnd);
+        if (end <= top)
+            sentCount = 0;
+        else {
+            // Scans count from the band's bottom row: the rows sent are scans [first, first + count).
+            sentFirst = first + (rect.bottom - end);
+            sentCount = end - top;
+            sentRect.top = top;
+            sentRect.bottom = end;
+        }
+    }
+    const bool clipped = sentCount != count;
     const bool screen = m_context->m_noOverlay == 0;
-    bool sent = false;
-    if (!partial && !m_mask_band && !screen && m_raster_type == RASTER_MONO && m_scaled_output) {
+    bool sent = sentCount <= 0;
+    if (!sent && !clipped && !partial && !m_mask_band && !screen && m_raster_type == RASTER_MONO && m_scaled_output) {
         const POINT origin{0, 0};
         sent = BlitMonoBand(m_context->m_hDC, rect, origin, &m_band_info.header, m_band, m_context, SRCCOPY);
     }
     if (!sent)
-        DrawBand(rect, first, count);
+        DrawBand(sentRect, sentFirst, sentCount);
     if (m_cache && m_scaled_output)
         m_cache->StoreRows(rect.top - m_first_device_row, rect.bottom - rect.top, m_band_rect.left,
                            m_band + static_cast<size_t>(first) * static_cast<size_t>(m_band_row_bytes),
@@ -227,21 +312,30 @@ int CImageRenderer::Run()
                 return 3;
             }
             PrepareRow();
+            if (!m_smooth_current.empty())
+                LoadSmoothTargets();
             buffered = row;
         }
         const int32_t deviceRow = m_flip_y ? m_current_row - 1 : m_current_row;
         if (m_mask_band && !m_mask_row.empty())
             ScaleMask(MaskRow(m_rows_done));
+        if (!m_smooth_current.empty())
+            StepSmoothRow();
         uint8_t* dest = BandRow(m_rows_done);
         if (m_scaled_output) {
-            ConvertRow(dest, deviceRow);
+            // A lead row is not sent: it only steps the ramps, and leaves the error diffusion
+            // to the rows it gives.
+            if (!LeadRow(deviceRow))
+                ConvertRow(dest, deviceRow);
         } else {
             const int32_t bytes = std::min<int32_t>(m_band_row_bytes, static_cast<int32_t>(m_row.size()));
             std::memcpy(dest, m_row.data(), static_cast<size_t>(bytes));
         }
         m_current_row += m_flip_y ? -1 : 1;
         ++m_rows_done;
-        const int abort = CheckAbort();
+        // Rows that only lead smoothing up to the rows to write are no place to stop: a
+        // drawing resumed there would begin with them again and never get further.
+        const int abort = LeadRow(deviceRow) ? 1 : CheckAbort();
         if (m_rows_done == RowsInBand()) {
             FlushBand(false);
             if (++m_current_band >= m_band_count)

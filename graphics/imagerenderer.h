@@ -96,6 +96,23 @@ private:
     void PrepareRow();
     void ConvertRow(uint8_t* dest, int32_t deviceRow);
     void ScaleMask(uint8_t* dest);
+    // Smoothing between rows: a new source row's values become the targets that each
+    // device row steps the current values toward (by the vertical magnification).
+    void LoadSmoothTargets();
+    void StepSmoothRow();
+    // The device rows to write, [WriteTop, WriteEnd); smoothing draws rows before them only
+    // to lead its ramps up to them.
+    int32_t WriteTop() const { return m_flip_y ? m_first_write - 1 : m_first_write; }
+    int32_t WriteEnd() const { return m_flip_y ? m_last_write : m_last_write + 1; }
+    bool LeadRow(int32_t deviceRow) const
+    {
+        return !m_smooth_current.empty() && (deviceRow < WriteTop() || deviceRow >= WriteEnd());
+    }
+
+    std::vector<uint8_t> m_smooth_current, m_smooth_target;
+    std::vector<int32_t> m_smooth_magnitude, m_smooth_accumulator;
+    std::vector<int8_t> m_smooth_sign;
+    bool m_smooth_started = false;
     int RowsInBand() const { return m_current_band >= m_band_count - 1 ? m_rows_in_last_band : m_rows_per_band; }
 };
 

@@ -27,10 +27,13 @@ void ScaleRow(const uint8_t* source, int32_t sourceWidth, uint8_t* dest, int32_t
         acc += targetWidth;
         const uint8_t* px = source + static_cast<size_t>(j) * bpp;
         while (acc >= sourceWidth && count > 0) {
-            if (bpp == 1)
+            if (bpp == 1) {
                 *dest = *px;
-            else
+            } else if (bpp == 3) {
+                dest[0] = px[0], dest[1] = px[1], dest[2] = px[2];
+            } else {
                 std::memcpy(dest, px, bpp);
+            }
             dest += bpp;
             acc -= sourceWidth;
             --count;

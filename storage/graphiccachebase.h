@@ -4,6 +4,7 @@
 // no cache. The application installs its cache; until then there is none.
 #pragma once
 
+#include "platform/base/windef.h"
 #include "storage/errorcode.h"
 
 class CStorageFile;
@@ -16,6 +17,14 @@ public:
     // Opens the cached copy into file (a storage file without a name): 0, or -20 when it is
     // not cached.
     virtual ERRORCODE Lookup(const char* reference, CStorageFile* file) = 0;
+
+    // The same for other files the program reads from slow volumes (numbered font files),
+    // under a key of their own. Whether the file may be cached; without a cache none may.
+    virtual BOOL IsCacheable(const char* path) { return FALSE; }
+    // Copies the file into the cache: 0, else an error (-1: no cache).
+    virtual ERRORCODE AddFile(const char* path) { return -1; }
+    // Opens the cached copy of the file on file: 0, else an error (-1: no cache).
+    virtual ERRORCODE OpenCachedFile(const char* path, CStorageFile* file) { return -1; }
 };
 
 CGraphicCacheBase* GetProgramGraphicCache();

@@ -12,6 +12,7 @@
 #include "platform/user/winuser.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/fileutil.h"
+#include "storage/graphiccachebase.h"
 #include "storage/storagefile.h"
 
 CFontList g_fontList;
@@ -245,11 +246,39 @@ std::string CFontList::NumberedFileName(int number) const
 
 int CFontList::OpenFile(CStorageFile* stream, const std::string& path)
 {
-    stream->Close();
+    stream->Reset();  // it may have been a view of the graphics cache
     if (path.empty() || !FileExists(path.c_str()) || stream->SetName(path.c_str()) != 0)
         return 0;
     stream->SetOpenMode(CBufferedStorageFile::ReadOnlyMode);
     return stream->Open() == 0 ? 1 : 0;
+}
+
+// A numbered file on a slow volume is read from its copy in the program's graphics cache,
+// made on first use; the file itself when it may not be cached or the copy fails.
+int CFontList::OpenNumberedFile(CStorageFile* stream, const std::string& path)
+{
+    CGraphicCacheBase* cache = GetProgramGraphicCache();
+    const BOOL cacheable = cache && cache->IsCacheable(path.c_str());
+    if (cacheable) {
+        stream->Reset();
+        const ERRORCODE error = cache->OpenCachedFile(path.c_str(), stream);
+        DebugTrace("Cacheable with error %d\r\n", int(error));
+        if (error == 0) {
+            DebugTrace("Using cached font '%s'!\r\n", path.c_str());
+            return 1;
+        }
+    }
+    if (!FileExists(path.c_str()))
+        return 0;
+    if (cacheable) {
+        DebugTrace("Caching font '%s'\r\n", path.c_str());
+        stream->Reset();
+        if (cache->AddFile(path.c_str()) == 0 && cache->OpenCachedFile(path.c_str(), stream) == 0) {
+            DebugTrace("Using newly cached font '%s'!\r\n", path.c_str());
+            return 1;
+        }
+    }
+    return OpenFile(stream, path);
 }
 
 int CFontList::OpenFace(CFontFamily* family, int faceIndex, LOGFONT* logFont, CStorageFile* stream)
@@ -287,7 +316,7 @@ int CFontList::OpenFace(CFontFamily* family, int faceIndex, LOGFONT* logFont, CS
     case CFontFace::Numbered: {
         const std::string path = NumberedFileName(face.m_bits);
         DebugTrace("Read from font number %d (%s)\r\n", face.m_bits, path.c_str());
-        return OpenFile(stream, path);
+        return OpenNumberedFile(stream, path);
     }
     case CFontFace::Preview: return m_previewPath.empty() ? 0 : OpenFile(stream, m_previewPath);
     default: return 0;

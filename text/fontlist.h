@@ -79,6 +79,7 @@ private:
     int OpenFace(CFontFamily* family, int faceIndex, LOGFONT* logFont, CStorageFile* stream);
     int TryFamily(CFontFamily* family, int style, LOGFONT* logFont, CStorageFile* stream);
     static int OpenFile(CStorageFile* stream, const std::string& path);
+    static int OpenNumberedFile(CStorageFile* stream, const std::string& path);
 
     std::string m_programDirectory;
     std::string m_previewPath;

@@ -134,13 +134,22 @@ void BlitGlyphMask(CRenderContext* context, const BYTE* bits, int width, int row
     const COLORREF oldText = SetTextColor(target, RGB(0, 0, 0));
     const COLORREF oldBack = SetBkColor(target, RGB(255, 255, 255));
     DWORD rop = kInkBrush;
-    if (context->m_postscriptType)
-        rop = kInkBlack;
-    else if (knockOut || halo || color == RGB(255, 255, 255))
+    if (knockOut || halo || color == RGB(255, 255, 255))
         rop = kInkWhite;
     else if (color == RGB(0, 0, 0))
         rop = kInkBlack;
-    if (rop == kInkBrush && context->m_noOverlay) {
+    if (context->m_postscriptType) {
+        // Pages for a PostScript printer are drawn by the raster engine too, where no
+        // operation of mask and destination alone gives white or a colour: the mask clears
+        // to black, then the ink (white for knock-outs and halos) is ORed in as the
+        // mask's background colour. No brush is selected for this output.
+        const COLORREF ink = rop == kInkWhite ? RGB(255, 255, 255) : color;
+        StretchBlt(target, bx, by, bw, bh, memory, 0, 0, bw, bh, kInkBlack);
+        if (ink != RGB(0, 0, 0)) {
+            SetBkColor(target, ink);
+            StretchBlt(target, bx, by, bw, bh, memory, 0, 0, bw, bh, SRCPAINT);
+        }
+    } else if (rop == kInkBrush && context->m_noOverlay) {
         PatBlt(target, bx, by, bw, bh, PATINVERT);
         PatBlt(memory, 0, 0, bw, bh, DSTINVERT);
         StretchBlt(target, bx, by, bw, bh, memory, 0, 0, bw, bh, SRCAND);

@@ -321,6 +321,8 @@ void CTrueTypeEngine::FlushFontData()
     m_current = -1;
     for (CachedTable& t : m_tables)
         t = CachedTable();
+    for (ReadBlock& b : m_readBlocks)
+        b.index = 0xFFFFFFFF, b.used = 0;
     if (m_font != HFONT()) {
         SelectObject(m_screen, m_oldFont);
         DeleteObject(m_font);
@@ -393,15 +395,46 @@ ERRORCODE CTrueTypeEngine::ReadFontData(DWORD offset, void* buffer, DWORD length
     if (length >= 0x10000)
         return -1;
     if (m_streamOpen) {
-        uint16_t got = 0;
-        if (m_stream->Seek(LONG(offset), 0) != 0 || m_stream->Read(buffer, uint16_t(length), &got) != 0 ||
-            got != length)
-            return -1;
+        auto* out = static_cast<BYTE*>(buffer);
+        for (uint64_t at = offset, end = uint64_t(offset) + length; at < end;) {
+            const ReadBlock* block = StreamBlock(DWORD(at / kReadBlockSize));
+            const DWORD from = DWORD(at % kReadBlockSize);
+            const DWORD take = DWORD(std::min<uint64_t>(end - at, kReadBlockSize - from));
+            if (!block || block->filled < from + take)
+                return -1;  // past the end of the file
+            std::memcpy(out, block->bytes.data() + from, take);
+            out += take, at += take;
+        }
         return 0;
     }
     if (m_font == HFONT())
         return -1;
     return GetFontData(m_screen, 0, offset, buffer, length) == length ? 0 : -1;
+}
+
+const CTrueTypeEngine::ReadBlock* CTrueTypeEngine::StreamBlock(DWORD index)
+{
+    if (m_readBlocks.empty())
+        m_readBlocks.resize(kReadBlocks);
+    ReadBlock* oldest = &m_readBlocks[0];
+    for (ReadBlock& b : m_readBlocks) {
+        if (b.index == index) {
+            b.used = ++m_readClock;
+            return &b;
+        }
+        if (b.used < oldest->used)
+            oldest = &b;
+    }
+    oldest->index = 0xFFFFFFFF;
+    oldest->bytes.resize(kReadBlockSize);
+    uint16_t got = 0;
+    if (uint64_t(index) * kReadBlockSize > 0x7FFFFFFF || m_stream->Seek(LONG(index * kReadBlockSize), 0) != 0 ||
+        m_stream->Read(oldest->bytes.data(), uint16_t(kReadBlockSize), &got) != 0)
+        return nullptr;
+    oldest->index = index;
+    oldest->filled = got;
+    oldest->used = ++m_readClock;
+    return oldest;
 }
 
 void* CTrueTypeEngine::ReadFragment(int32_t offset, int32_t length)

@@ -220,6 +220,19 @@ private:
         std::vector<BYTE> bytes;
         bool read = false;
     } m_tables[3];
+    // Bytes of the stream kept in a few blocks, the least recently used replaced: a glyph's
+    // outline and its location are read afresh for every rendering, often next to the last.
+    static constexpr DWORD kReadBlockSize = 4096;
+    static constexpr size_t kReadBlocks = 16;
+    struct ReadBlock {
+        DWORD index = 0xFFFFFFFF;
+        DWORD filled = 0;
+        uint64_t used = 0;
+        std::vector<BYTE> bytes;
+    };
+    std::vector<ReadBlock> m_readBlocks;
+    uint64_t m_readClock = 0;
+    const ReadBlock* StreamBlock(DWORD index);
 };
 
 // The one rasteriser of the program.

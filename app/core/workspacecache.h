@@ -44,9 +44,9 @@ public:
 
     ERRORCODE Insert(const char* reference) override;
     ERRORCODE Lookup(const char* reference, CStorageFile* file) override;
-    BOOL IsCacheable(const char* virtualPath);
-    ERRORCODE AddFile(const char* reference);
-    ERRORCODE OpenCachedFile(const char* reference, CStorageFile* file);
+    BOOL IsCacheable(const char* virtualPath) override;
+    ERRORCODE AddFile(const char* reference) override;
+    ERRORCODE OpenCachedFile(const char* reference, CStorageFile* file) override;
     // A new limit; the cache is emptied when the file already reaches it, and closed when
     // that fails.
     ERRORCODE SetMaxSize(LONG size);

@@ -1,5 +1,7 @@
 // Blits with ternary raster operations, device bitmaps and DIBs.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -35,12 +37,23 @@ public:
         } else if (m_src.Bpp() == d.Bpp() && (d.Bpp() == 24 || SameColors(m_src, d))) {
             m_identity = true;
         } else if (m_src.Bpp() <= 8) {
-            for (size_t i = 0; i < (1u << m_src.Bpp()); ++i)
-                m_lut.push_back(d.FromColor(m_src.ToColor(static_cast<uint32_t>(i))));
+            // A picture drawn in bands blits one pair of colour tables again and again: the
+            // last table made is kept for it.
+            thread_local LastTable last;
+            if (!last.Matches(m_src, d)) {
+                last.lut.clear();
+                for (size_t i = 0; i < (1u << m_src.Bpp()); ++i)
+                    last.lut.push_back(d.FromColor(m_src.ToColor(static_cast<uint32_t>(i))));
+                last.Keep(m_src, d);
+            }
+            m_lut = last.lut;
         }
     }
 
     bool IsIdentity() const { return m_identity; }
+    // The destination pixel of every source value, for sources of 8 bits or fewer that are
+    // converted through a table; null otherwise.
+    const std::vector<uint32_t>* Table() const { return m_identity || m_toMono || m_lut.empty() ? nullptr : &m_lut; }
 
     uint32_t operator()(uint32_t s)
     {
@@ -59,6 +72,26 @@ public:
     }
 
 private:
+    struct LastTable {
+        int fromBpp = 0, toBpp = 0;
+        bool toOwn = false;
+        std::vector<RGBQUAD> from, to;
+        std::vector<uint32_t> lut;
+        static bool Equal(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b)
+        {
+            return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(RGBQUAD)) == 0);
+        }
+        bool Matches(const Surface& src, const Surface& dst) const
+        {
+            return !lut.empty() && fromBpp == src.Bpp() && toBpp == dst.Bpp() && toOwn == dst.HasOwnColors() &&
+                   Equal(from, src.Colors()) && Equal(to, dst.Colors());
+        }
+        void Keep(const Surface& src, const Surface& dst)
+        {
+            fromBpp = src.Bpp(), toBpp = dst.Bpp(), toOwn = dst.HasOwnColors();
+            from = src.Colors(), to = dst.Colors();
+        }
+    };
     static bool SameColors(const Surface& a, const Surface& b)
     {
         if (a.Colors().size() != b.Colors().size())
@@ -248,9 +281,9 @@ bool CopyRoad(Blit& b)
     return true;
 }
 
-// Stretched straight copies between byte-sized pixels of one format, one source pixel for
-// each destination pixel: columns are mapped once, and a row that reads the same source
-// row as the one above is a copy of it.
+// Stretched straight copies between byte-sized pixels of one format, or from 8-bit pixels
+// through the conversion's table, one source pixel for each destination pixel: columns are
+// mapped once, and a row that reads the same source row as the one above is a copy of it.
 bool StretchCopyRoad(Blit& b)
 {
     Surface* surf = b.surf;
@@ -258,11 +291,17 @@ bool StretchCopyRoad(Blit& b)
     const bool combine = b.combine;
     const int32_t dx0 = b.dx0, dw = b.dw, dy0 = b.dy0, dh = b.dh, sx0 = b.sx0, sw = b.sw, sy0 = b.sy0, sh = b.sh;
     const bool mirrorX = b.mirrorX, mirrorY = b.mirrorY;
-    if (!(b.idx == 0xCC && b.conv->IsIdentity() && surf->Bpp() % 8 == 0 && ss->Bpp() == surf->Bpp() &&
-          !(combine && (sw > dw || sh > dh))))
+    if (!(b.idx == 0xCC && surf->Bpp() % 8 == 0 && !(combine && (sw > dw || sh > dh))))
         return false;
+    const std::vector<uint32_t>* table = nullptr;
+    if (!(b.conv->IsIdentity() && ss->Bpp() == surf->Bpp())) {
+        table = test_switches::TableCopyRoadOn() ? b.conv->Table() : nullptr;
+        if (!table || ss->Bpp() != 8 || table->size() != 256)
+            return false;
+    }
     const int32_t srcW = ss->Width(), srcH = ss->Height();
     const size_t bytes = static_cast<size_t>(surf->Bpp() / 8);
+    const size_t srcBytes = table ? 1 : bytes;
     std::vector<int32_t> column(static_cast<size_t>(dw));  // source byte offset, -1 outside the source
     bool everyColumn = true;  // no pixel of a row is left alone, so a row may copy the one above
     for (int32_t i = 0; i < dw; ++i) {
@@ -271,7 +310,7 @@ bool StretchCopyRoad(Blit& b)
         xa += sx0;
         bool inside = xa >= 0 && xa + 1 <= srcW;
         everyColumn = everyColumn && inside;
-        column[static_cast<size_t>(i)] = inside ? static_cast<int32_t>(xa * static_cast<int64_t>(bytes)) : -1;
+        column[static_cast<size_t>(i)] = inside ? static_cast<int32_t>(xa * static_cast<int64_t>(srcBytes)) : -1;
     }
     for (const Band& band : b.area.Bands()) {
         int64_t previous = -1;
@@ -295,7 +334,21 @@ bool StretchCopyRoad(Blit& b)
                 }
                 const int32_t* col = column.data() + (sp.x0 - dx0);
                 uint8_t* d = drow + static_cast<size_t>(sp.x0) * bytes;
-                if (bytes == 3) {
+                if (table && bytes == 3) {
+                    const uint32_t* t = table->data();
+                    for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, d += 3)
+                        if (*col >= 0) {
+                            const uint32_t v = t[srow[*col]];
+                            d[0] = static_cast<uint8_t>(v >> 16);
+                            d[1] = static_cast<uint8_t>(v >> 8);
+                            d[2] = static_cast<uint8_t>(v);
+                        }
+                } else if (table) {
+                    const uint32_t* t = table->data();
+                    for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, ++d)
+                        if (*col >= 0)
+                            *d = static_cast<uint8_t>(t[srow[*col]]);
+                } else if (bytes == 3) {
                     for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, d += 3)
                         if (*col >= 0) {
                             const uint8_t* s = srow + *col;
@@ -312,6 +365,160 @@ bool StretchCopyRoad(Blit& b)
             previous = ya;
         }
     }
+    return true;
+}
+
+// What one source value and one brush pixel do to a destination pixel d: (d & keep) ^ flip.
+// Every ternary operation is bitwise, so its result for fixed P and S is fixed by its value
+// at D = 0 (flip) and at D = all ones.
+struct MaskOp {
+    uint32_t keep = 0, flip = 0;
+    bool Identity(uint32_t mask) const { return keep == mask && flip == 0; }
+};
+
+MaskOp MaskOpFor(unsigned idx, uint32_t p, uint32_t s, uint32_t mask)
+{
+    const uint32_t ones = ApplyRop3(idx, p, s, mask, mask), zeros = ApplyRop3(idx, p, s, 0, mask);
+    return MaskOp{ones ^ zeros, zeros};
+}
+
+// One destination pixel of a byte-sized or 4-bit row under an operation.
+inline void ApplyMaskOp(uint8_t* row, int bpp, int32_t x, const MaskOp& o)
+{
+    if (bpp == 24) {
+        uint8_t* d = row + static_cast<ptrdiff_t>(x) * 3;
+        if (o.keep == 0) {
+            d[0] = static_cast<uint8_t>(o.flip >> 16);
+            d[1] = static_cast<uint8_t>(o.flip >> 8);
+            d[2] = static_cast<uint8_t>(o.flip);
+            return;
+        }
+        d[0] = static_cast<uint8_t>((d[0] & (o.keep >> 16)) ^ (o.flip >> 16));
+        d[1] = static_cast<uint8_t>((d[1] & (o.keep >> 8)) ^ (o.flip >> 8));
+        d[2] = static_cast<uint8_t>((d[2] & o.keep) ^ o.flip);
+    } else if (bpp == 8) {
+        row[x] = static_cast<uint8_t>((row[x] & o.keep) ^ o.flip);
+    } else {
+        uint8_t& d = row[x >> 1];
+        const unsigned shift = (x & 1) ? 0 : 4;
+        const unsigned v = (((d >> shift) & o.keep) ^ o.flip) & 0x0F;
+        d = static_cast<uint8_t>((d & ~(0x0F << shift)) | (v << shift));
+    }
+}
+
+inline unsigned BitAt(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+
+// Unstretched blits of a one-bit source, the road of glyph masks: the operation is worked out
+// once for each source value and brush pixel, and runs of source bytes that leave the
+// destination alone are stepped over whole.
+bool MaskRoad(Blit& b)
+{
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    const int bpp = surf->Bpp();
+    if (!b.usesSrc || !test_switches::MaskBlitRoadOn() || ss->Bpp() != 1 || b.mirrorX || b.mirrorY ||
+        b.sw != b.dw || b.sh != b.dh)
+        return false;
+    if (b.usesPat && b.brush.null)
+        return true;  // a null brush draws nothing where the operation needs it
+    const uint32_t mask = b.mask;
+    const BrushSampler& brush = b.brush;
+    // The brush as a grid of pixels (one for a solid brush or none); a transparent gap keeps
+    // the destination.
+    const bool patterned = b.usesPat && !brush.solid;
+    const int bw = patterned ? brush.width : 1, bh = patterned ? brush.height : 1;
+    const uint32_t s0 = (*b.conv)(0), s1 = (*b.conv)(1);
+    std::array<MaskOp, 64> ops0, ops1;
+    for (int k = 0; k < bw * bh; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        uint32_t p = b.usesPat && brush.solid ? brush.solidPixel : 0;
+        if (patterned && !brush.opaque[i]) {
+            ops0[i] = ops1[i] = MaskOp{mask, 0};
+            continue;
+        }
+        if (patterned)
+            p = brush.pixels[i];
+        ops0[i] = MaskOpFor(b.idx, p, s0, mask);
+        ops1[i] = MaskOpFor(b.idx, p, s1, mask);
+    }
+    const bool skip0 = !patterned && ops0[0].Identity(mask), skip1 = !patterned && ops1[0].Identity(mask);
+    const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
+    const int32_t lo = -off, hi = ss->Width() - off;
+    for (const Band& band : b.area.Bands())
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            const int32_t sy = b.sy0 + (py - b.dy0);
+            if (sy < 0 || sy >= ss->Height())
+                continue;
+            const uint8_t* srow = ss->Row(sy);
+            uint8_t* drow = surf->Row(py);
+            const size_t rowBase =
+                patterned ? static_cast<size_t>(((py - brush.orgY) % bh + bh) % bh) * static_cast<size_t>(bw) : 0;
+            const MaskOp* row0 = ops0.data() + rowBase;
+            const MaskOp* row1 = ops1.data() + rowBase;
+            for (const Span& sp : band.spans) {
+                const int32_t a = std::max(sp.x0, lo), e = std::min(sp.x1, hi);
+                if (a >= e)
+                    continue;
+                surf->MarkChanged(a, py, e, py + 1);
+                int kx = patterned ? ((a - brush.orgX) % bw + bw) % bw : 0;
+                if (bpp == 1) {
+                    // Eight destination pixels at a time: the source byte under them, and the
+                    // operations of each value as bit masks.
+                    for (int32_t x = a; x < e;) {
+                        const int32_t byteEnd = std::min<int32_t>(e, (x & ~7) + 8);
+                        uint8_t s = 0, m = 0, k0 = 0, f0 = 0, k1 = 0, f1 = 0;
+                        for (int32_t xx = x; xx < byteEnd; ++xx) {
+                            const uint8_t bit = static_cast<uint8_t>(0x80 >> (xx & 7));
+                            m |= bit;
+                            if (BitAt(srow, xx + off))
+                                s |= bit;
+                            const MaskOp& o0 = row0[kx];
+                            const MaskOp& o1 = row1[kx];
+                            k0 |= o0.keep ? bit : 0, f0 |= o0.flip ? bit : 0;
+                            k1 |= o1.keep ? bit : 0, f1 |= o1.flip ? bit : 0;
+                            if (++kx == bw)
+                                kx = 0;
+                        }
+                        uint8_t& d = drow[x >> 3];
+                        const uint8_t r = static_cast<uint8_t>((s & ((d & k1) ^ f1)) | (~s & ((d & k0) ^ f0)));
+                        d = static_cast<uint8_t>((r & m) | (d & ~m));
+                        x = byteEnd;
+                    }
+                    continue;
+                }
+                if (!patterned) {
+                    // A source byte at a time: only the pixels of a value that changes the
+                    // destination are touched, a constant result stored without reading.
+                    for (int32_t x = a; x < e;) {
+                        const int32_t sx = x + off;
+                        const int phase = sx & 7, n = std::min<int32_t>(8 - phase, e - x);
+                        const unsigned in = (0xFFu << (8 - n)) & 0xFFu;
+                        const unsigned ones = (static_cast<unsigned>(srow[sx >> 3]) << phase) & in;
+                        if (!skip1)
+                            for (unsigned m = ones; m;) {
+                                const int i = std::countl_zero(static_cast<uint8_t>(m));
+                                m &= ~(0x80u >> i);
+                                ApplyMaskOp(drow, bpp, x + i, ops1[0]);
+                            }
+                        if (!skip0)
+                            for (unsigned m = ~ones & in; m;) {
+                                const int i = std::countl_zero(static_cast<uint8_t>(m));
+                                m &= ~(0x80u >> i);
+                                ApplyMaskOp(drow, bpp, x + i, ops0[0]);
+                            }
+                        x += n;
+                    }
+                    continue;
+                }
+                for (int32_t x = a; x < e; ++x) {
+                    const MaskOp& o = BitAt(srow, x + off) ? row1[kx] : row0[kx];
+                    if (++kx == bw)
+                        kx = 0;
+                    if (!o.Identity(mask))
+                        ApplyMaskOp(drow, bpp, x, o);
+                }
+            }
+        }
     return true;
 }
 
@@ -368,7 +575,7 @@ bool PixelRoad(Blit& b)
     return true;
 }
 
-constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, PixelRoad};
+constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, MaskRoad, PixelRoad};
 
 }  // namespace
 

@@ -9,6 +9,15 @@ namespace gdi::test_switches {
 void BrushRowRoad(bool on);
 bool BrushRowRoadOn();
 
+// Off: one-bit sources (glyph masks) are blitted pixel by pixel instead of by source bytes.
+void MaskBlitRoad(bool on);
+bool MaskBlitRoadOn();
+
+// Off: 8-bit sources converted through a colour table are copied pixel by pixel instead of
+// through the table by mapped columns.
+void TableCopyRoad(bool on);
+bool TableCopyRoadOn();
+
 // Off: shapes and wide lines are always made as regions first, never painted row by row
 // straight onto the surface.
 void DirectRows(bool on);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "pageobjects/rendercontext.h"
@@ -89,6 +91,82 @@ TEST(ColourAdjustment, RecolouringGammaAndGrey)
     EXPECT_EQ(grey[0], 0);
     EXPECT_EQ(grey[1], 255);
     EXPECT_EQ(grey[2], (30 * 100 + 59 * 50 + 11 * 200) / 100);
+}
+
+// Every combination of recolouring, gamma, channel order and grey output gives, pixel for
+// pixel, the recoloured value dark + v (light - dark) / 255 through the gamma, in the order
+// asked for, or its grey level.
+TEST(ColourAdjustment, EveryCombinationMatchesTheFormulaForEveryPixel)
+{
+    std::mt19937 rng(3);
+    uint8_t gammaTable[256];
+    for (int i = 0; i < 256; ++i)
+        gammaTable[i] = static_cast<uint8_t>(255 - (i * i) / 255);
+    Bytes pixels(3 * 300);
+    for (uint8_t& v : pixels)
+        v = static_cast<uint8_t>(rng());
+    for (int recolour = 0; recolour < 3; ++recolour)
+        for (bool gamma : {false, true})
+            for (int redOffset : {0, 2})
+                for (int out = 0; out < 3; ++out) {  // red first, blue first, grey
+                    ColorAdjustment adjust;
+                    if (recolour == 1)
+                        adjust.dark[1] = 40, adjust.light[2] = 100;
+                    if (recolour == 2)  // light darker than dark: a negative picture
+                        for (int c = 0; c < 3; ++c)
+                            adjust.dark[c] = static_cast<uint8_t>(200 + c), adjust.light[c] = static_cast<uint8_t>(c * 9);
+                    adjust.gamma = gamma ? gammaTable : nullptr;
+                    Bytes got = pixels, grey(300);
+                    AdjustColors(adjust, got.data(), 300, redOffset, out == 1, out == 2 ? grey.data() : nullptr);
+                    for (size_t i = 0; i < 300; ++i) {
+                        const uint8_t* p = &pixels[i * 3];
+                        int rgb[3] = {p[redOffset], p[1], p[2 - redOffset]};
+                        for (int c = 0; c < 3; ++c) {
+                            rgb[c] = adjust.dark[c] + rgb[c] * (adjust.light[c] - adjust.dark[c]) / 255;
+                            if (gamma)
+                                rgb[c] = gammaTable[rgb[c]];
+                        }
+                        const std::string what = "recolour " + std::to_string(recolour) + ", gamma " +
+                                                 std::to_string(gamma) + ", red at " + std::to_string(redOffset) +
+                                                 ", output " + std::to_string(out) + ", pixel " + std::to_string(i);
+                        if (out == 2) {
+                            ASSERT_EQ(grey[i], (30 * rgb[0] + 59 * rgb[1] + 11 * rgb[2]) / 100) << what;
+                            ASSERT_EQ(got, pixels) << what;  // grey output leaves the triples alone
+                            continue;
+                        }
+                        const Bytes want = out == 1 ? Bytes{uint8_t(rgb[2]), uint8_t(rgb[1]), uint8_t(rgb[0])}
+                                                    : Bytes{uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])};
+                        ASSERT_EQ(Bytes(got.begin() + long(i * 3), got.begin() + long(i * 3 + 3)), want) << what;
+                    }
+                }
+}
+
+// Unscaled rows dithered to the colour cube give each pixel's CubeDither under the cube
+// matrix's threshold of its device row and column, from any start column.
+TEST(RowConversion, CubeOutputIsEachPixelsCubeDither)
+{
+    std::mt19937 rng(5);
+    Bytes rgb(3 * 90);
+    for (uint8_t& v : rgb)
+        v = static_cast<uint8_t>(rng());
+    for (int level = 0; level < 3; ++level) {
+        SelectDitherMatrixLevel(level);
+        const DitherMatrices& m = CurrentDitherMatrices();
+        for (int deviceRow = 0; deviceRow < 9; ++deviceRow)
+            for (int start : {0, 3, 8, 13}) {
+                RowConversion conversion;
+                conversion.output = OUTPUT_CUBE;
+                Bytes out(static_cast<size_t>(90 - start));
+                ConvertRowColor(conversion, 90 - start, start, deviceRow, 90, 90, out.data(), rgb.data());
+                for (int x = start; x < 90; ++x) {
+                    const uint8_t* p = &rgb[static_cast<size_t>(x) * 3];
+                    ASSERT_EQ(out[static_cast<size_t>(x - start)],
+                              CubeDither(p[0], p[1], p[2], m.cube[(deviceRow & 7) * 8 + (x & 7)]))
+                        << "level " << level << ", row " << deviceRow << ", start " << start << ", column " << x;
+                }
+            }
+    }
+    SelectDitherMatrixLevel(0);
 }
 
 // A conversion started at column s gives exactly columns s .. of the pass from column 0,

@@ -295,15 +295,25 @@ TEST(ImageRendererResume, InterruptedEverywhereEqualsOnePass)
         WORD flags;
         int16_t dither;
         int answer;  // what the abort callback answers: 1 interrupt, -1 cancel
+        WORD smoothing = 0;
+        int pictureBits = 24;
     };
-    const Case cases[] = {{"true colour", 24, 0, 0, 1},         {"cube flipped", 8, PICTURE_FLIP_V, 0, 1},
-                          {"one bit", 1, PICTURE_FLIP_H, 0, 1}, {"one bit diffused", 1, PICTURE_FLIP_V, 1, 1},
-                          {"cancelled", 24, 0, 0, -1},          {"cancelled flipped", 8, PICTURE_FLIP_V, 0, -1}};
+    const Case cases[] = {{"true colour", 24, 0, 0, 1},
+                          {"cube flipped", 8, PICTURE_FLIP_V, 0, 1},
+                          {"one bit", 1, PICTURE_FLIP_H, 0, 1},
+                          {"one bit diffused", 1, PICTURE_FLIP_V, 1, 1},
+                          {"cancelled", 24, 0, 0, -1},
+                          {"cancelled flipped", 8, PICTURE_FLIP_V, 0, -1},
+                          {"smoothed true colour", 24, 0, 0, 1, 2},
+                          {"smoothed cube flipped", 8, PICTURE_FLIP_V, 0, 1, 2},
+                          {"smoothed indexed, one bit", 1, PICTURE_FLIP_H, 0, 1, 2, 8},
+                          {"smoothed and cancelled", 8, 0, 0, -1, 2, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpPicture picture(32, 24, 24);
+        BmpPicture picture(32, 24, c.pictureBits);
         Device once(120, 200, c.bits), pieces(120, 200, c.bits);
         once.rc.m_noOverlay = pieces.rc.m_noOverlay = 0;  // screen bands: at most 80 rows
+        once.rc.m_imageMode1 = pieces.rc.m_imageMode1 = c.smoothing;
         std::unique_ptr<DiffusionState> s1, s2;
         PictureRenderSettings s = Placed(RECT{3, 2, 115, 197}, c.flags);
         s.dither = c.dither;
@@ -327,6 +337,42 @@ TEST(ImageRendererResume, InterruptedEverywhereEqualsOnePass)
             for (int x = 0; x < 120; ++x)
                 ASSERT_EQ(GetPixel(once.target.Hdc(), x, y), GetPixel(pieces.target.Hdc(), x, y)) << x << "," << y;
     }
+}
+
+// Smoothing an enlarged picture steps each device row from the last source row's values
+// toward the next row's, by the vertical magnification: a picture of rows 0, 200 and 40
+// enlarged four times gives 0 0 0 0, 50 100 150 200, 160 120 80 40 down every column, on
+// colour and monochrome devices alike (where the greys are the dither's input).
+TEST(ImageRendererSmoothing, EnlargedRowsStepTowardTheNextSourceRow)
+{
+    const int values[3] = {0, 200, 40};
+    CMemoryImageSource picture(2, 3, 3, [&](int, int y, int) { return values[y]; });
+    const int want[12] = {0, 0, 0, 0, 50, 100, 150, 200, 160, 120, 80, 40};
+    for (WORD smoothing : {WORD(0), WORD(2)}) {
+        Device d(8, 12, 24);
+        d.rc.m_imageMode1 = smoothing;
+        ASSERT_EQ(RenderImage(Placed(RECT{0, 0, 8, 12}), kAll, nullptr, &picture, &d.rc, nullptr), nullptr);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int v = smoothing ? want[y] : values[y / 4];
+                ASSERT_EQ(d.target.Pixel(x, y), RGB(v, v, v)) << "smoothing " << smoothing << " at " << x << "," << y;
+            }
+    }
+    // On a monochrome device the ramp shows as a growing share of white dots.
+    Device mono(64, 96, 1);
+    mono.rc.m_imageMode1 = 2;
+    CMemoryImageSource ramp(8, 3, 1, [&](int, int y, int) { return values[y]; });
+    ASSERT_EQ(RenderImage(Placed(RECT{0, 0, 64, 96}), kAll, nullptr, &ramp, &mono.rc, nullptr), nullptr);
+    auto whites = [&](int y0) {
+        int n = 0;
+        for (int y = y0; y < y0 + 8; ++y)
+            for (int x = 0; x < 64; ++x)
+                n += GetPixel(mono.target.Hdc(), x, y) == RGB(255, 255, 255);
+        return n;
+    };
+    EXPECT_EQ(whites(0), 0);
+    EXPECT_LT(whites(32), whites(48));  // the first rows of the second source row, then its last
+    EXPECT_GT(whites(64), whites(88));  // down again toward 40
 }
 
 TEST(ImageRendererResume, ARecordCoversWhatIsLeftAndNoResumeGivesTheStopRecord)

@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,9 @@
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/text_document.h"
+#include "storage/bufferedstoragefile.h"
+#include "storage/graphiccachebase.h"
+#include "storage/storagefile.h"
 #include "text/bitmapcache.h"
 #include "text/fontlist.h"
 #include "text/fontserver.h"
@@ -235,6 +239,38 @@ TEST_F(Fonts, FactsAndMetricsMatchAnIndependentReader)
     }
 }
 
+// Font bytes come from the stream through blocks kept in memory: reads inside one block,
+// across block edges, over many blocks and up to the end give the file's bytes, a read
+// past the end fails, and another font's bytes replace the first's.
+TEST_F(Fonts, FontBytesReadThroughKeptBlocksEqualTheFile)
+{
+    Start();
+    auto fileBytes = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const char* file : {kLiberation, kDejaVu, kLiberation}) {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> bytes = fileBytes(file);
+        ASSERT_GT(bytes.size(), 100000u);
+        CFontInfo info;
+        ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face(file == kDejaVu ? "DejaVu Sans" : "Liberation Sans"), &info), 0);
+        const DWORD size = DWORD(bytes.size());
+        struct Read {
+            DWORD offset, length;
+        } reads[] = {{0, 12},        {4090, 12},  {8192, 1},       {12287, 2},       {1000, 60000},
+                     {size - 7, 7},  {size - 4096, 4096},          {20000, 65535},   {5, 1}};
+        for (const Read& r : reads) {
+            std::vector<uint8_t> got(r.length, 0xA5);
+            ASSERT_EQ(g_trueTypeEngine->ReadFontData(r.offset, got.data(), r.length), 0) << r.offset << "+" << r.length;
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + r.offset)) << r.offset << "+" << r.length;
+        }
+        uint8_t past[8];
+        EXPECT_NE(g_trueTypeEngine->ReadFontData(size - 3, past, 8), 0);
+        EXPECT_NE(g_trueTypeEngine->ReadFontData(size + 5000, past, 1), 0);
+    }
+}
+
 TEST_F(Fonts, StyleMetricsAndAdvancesReachTheTextModel)
 {
     Start();
@@ -353,6 +389,34 @@ TEST_F(Fonts, MissingCharactersComeFromTheSymbolFont)
     EXPECT_EQ(got.left, expected.left);
 }
 
+// The build makes the symbol fonts beside the program and installs them into the folder the
+// installed program's drive maps to; the font list opens them there for sources -2 and -3.
+TEST_F(Fonts, TheInstalledSymbolFontsServeTheSymbolSources)
+{
+    const fs::path built = fs::path(ORV_BINARY_DIR) / "app";
+    if (!fs::exists(built / "TRBSYM.TT"))
+        GTEST_SKIP() << "the build made no symbol fonts (python3-fonttools and fonts-urw-base35)";
+    const fs::path prefix = dir.path() / "prefix";
+    const std::string command = std::string("\"") + ORV_CMAKE_COMMAND + "\" --install \"" + ORV_BINARY_DIR +
+                                "\" --component symbolfonts --prefix \"" + prefix.string() + "\" >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const fs::path installed = prefix / "share" / "orv";
+    for (const char* file : {"TRBSYM.TT", "TRBZA.TT"}) {
+        ASSERT_TRUE(fs::exists(installed / file)) << file;
+        EXPECT_EQ(fs::file_size(installed / file), fs::file_size(built / file)) << file;
+    }
+    program = installed.string() + "/";
+    Start();
+    CFontInfo info;
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(-2, &info), 0);
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(-3, &info), 0);
+    EXPECT_EQ(info.m_textFont, 0);  // the symbol page
+    GlyphRequest request;
+    request.m_face = Face("Liberation Sans");
+    request.m_size = 12 << 16;
+    EXPECT_EQ(g_trueTypeEngine->GetAdvanceWidth(0xF041, &request), 0);
+}
+
 TEST_F(Fonts, AnUnchangedTransformationIsSentOnce)
 {
     Start();
@@ -422,6 +486,120 @@ TEST_F(Fonts, FontFileListJoinsInstalledFamiliesAndNumberedFiles)
         state.m_code = 'A';
         const int result = g_trueTypeEngine->RenderGlyph(&state);
         EXPECT_TRUE(result < 0 || result == 2) << size;
+    }
+}
+
+// A graphics cache that keeps copies of files one after another in a store file and opens
+// them as views of it, as the program's cache does.
+struct StoreCache : CGraphicCacheBase {
+    fs::path storePath;
+    CStorageFile store;
+    std::map<std::string, std::pair<LONG, LONG>> ranges;  // file name -> range in the store
+    bool cacheable = true, addFails = false;
+    std::vector<std::string> added, opened;
+
+    explicit StoreCache(fs::path where) : storePath(std::move(where))
+    {
+        std::ofstream(storePath, std::ios::binary) << "store";
+        store.SetName(storePath.c_str());
+        store.SetOpenMode(CBufferedStorageFile::ReadOnlyMode);
+    }
+    ERRORCODE Insert(const char*) override { return -14; }
+    ERRORCODE Lookup(const char*, CStorageFile*) override { return -14; }
+    BOOL IsCacheable(const char*) override { return cacheable; }
+    ERRORCODE AddFile(const char* path) override
+    {
+        if (addFails)
+            return -3;
+        store.Close();
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const LONG start = LONG(fs::file_size(storePath));
+        std::ofstream(storePath, std::ios::binary | std::ios::app) << bytes;
+        ranges[fs::path(path).filename().string()] = {start, start + LONG(bytes.size())};
+        added.emplace_back(path);
+        return 0;
+    }
+    ERRORCODE OpenCachedFile(const char* path, CStorageFile* file) override
+    {
+        const auto it = ranges.find(fs::path(path).filename().string());
+        if (it == ranges.end())
+            return -20;
+        opened.emplace_back(path);
+        if (ERRORCODE error = file->SetParent(&store, TRUE))
+            return error;
+        file->SetRange(it->second.first, it->second.second);
+        return file->Seek(0, 0);
+    }
+};
+
+struct CacheInstalled {
+    explicit CacheInstalled(CGraphicCacheBase* cache) { SetProgramGraphicCache(cache); }
+    ~CacheInstalled()
+    {
+        if (g_trueTypeEngine)
+            g_trueTypeEngine->FlushFontData();  // its stream may be a view of the cache's store
+        SetProgramGraphicCache(nullptr);
+    }
+    CacheInstalled(const CacheInstalled&) = delete;
+    CacheInstalled& operator=(const CacheInstalled&) = delete;
+};
+
+bool SameFacts(const CFontInfo& a, const CFontInfo& b)
+{
+    return a.m_unitsPerEm == b.m_unitsPerEm && a.m_ascender == b.m_ascender && a.m_descender == b.m_descender &&
+           a.m_underlinePosition == b.m_underlinePosition && a.m_underlineThickness == b.m_underlineThickness;
+}
+
+// Numbered font files are read from the graphics cache's copy, made on first use and used
+// again once the file itself is gone; a file that may not be cached, or whose copy cannot be
+// made, is read where it lies, and so is every font after a cached one.
+TEST_F(Fonts, NumberedFontFilesAreReadThroughTheGraphicsCache)
+{
+    const fs::path fonts = dir.path() / "fonts";
+    fs::create_directories(fonts);
+    fs::copy_file(kDejaVu, fonts / "TRBAC.TTF");
+    fs::copy_file(kLiberation, fonts / "TRBAD.TTF");
+    std::ofstream(dir.path() / "ORV.FFL") << "tarrowbend font file list\r\n"
+                                          << fonts.string() << "\r\n"
+                                          << "2 -1 -1 -1 Cached|Face\r\n"
+                                          << "3 -1 -1 -1 Other|Face\r\n";
+    StoreCache cache(dir.path() / "store");
+    CacheInstalled installed(&cache);
+    Start();
+    CFontInfo dejavu, liberation, info;
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("DejaVu Sans"), &dejavu), 0);
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Liberation Sans"), &liberation), 0);
+    ASSERT_FALSE(SameFacts(dejavu, liberation));
+    const std::string cachedPath = (fonts / "TRBAC.TTF").string();
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Cached Face"), &info), 0);
+    EXPECT_TRUE(SameFacts(info, dejavu));
+    EXPECT_EQ(cache.added, std::vector<std::string>{cachedPath});
+    EXPECT_EQ(cache.opened, std::vector<std::string>{cachedPath});
+    // An installed font after the cached one reads its own file.
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Liberation Sans"), &info), 0);
+    EXPECT_TRUE(SameFacts(info, liberation));
+    // Gone from its folder, the font still opens from the copy, which is not made again.
+    fs::remove(fonts / "TRBAC.TTF");
+    ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Cached Face"), &info), 0);
+    EXPECT_TRUE(SameFacts(info, dejavu));
+    EXPECT_EQ(cache.added.size(), 1u);
+    EXPECT_EQ(cache.opened.size(), 2u);
+    GlyphRequest request;
+    request.m_face = Face("Cached Face");
+    request.m_size = 12 << 16;
+    EXPECT_EQ(g_trueTypeEngine->GetAdvanceWidth('W', &request), 0);
+    // Not cacheable, or the copy fails: read in place, and no copy is opened.
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "not cacheable" : "copy fails");
+        cache.cacheable = way == 1;
+        cache.addFails = way == 1;
+        cache.added.clear(), cache.opened.clear();
+        g_trueTypeEngine->FlushFontData();
+        ASSERT_EQ(g_trueTypeEngine->GetFontInfo(Face("Other Face"), &info), 0);
+        EXPECT_TRUE(SameFacts(info, liberation));
+        EXPECT_TRUE(cache.added.empty());
+        EXPECT_TRUE(cache.opened.empty());
     }
 }
 
@@ -624,6 +802,56 @@ TEST_F(Fonts, EffectsDrawAsTheirFixtures)
             ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
             orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/text/fixtures/" + c.name + ".png");
         }
+    }
+}
+
+// Output for a PostScript printer selects no brush, yet every effect gives the pixels it
+// gives elsewhere: white halos and knock-outs stay white, coloured inks keep their colour.
+TEST_F(Fonts, PostScriptOutputDrawsEveryInkAsOtherDevicesDo)
+{
+    Start();
+    struct Case {
+        const char* name;
+        void (*setUp)(DrawnText&);
+        DWORD background;
+    } cases[] = {
+        {"halo on black",
+         [](DrawnText& d) {
+             d.style.m_halo = 1;
+             d.style.m_fill.m_color = LONG(0xFF000000);
+         },
+         BLACKNESS},
+        {"coloured halo and shadow",
+         [](DrawnText& d) {
+             d.style.m_halo = 1;
+             d.style.m_fill.m_color = 0x0000FFFF;
+             d.style.m_shadow = ShadowStyle{2, 0, 3 << 16, 3 << 16, 1, LONG(0x80000000)};
+         },
+         BLACKNESS},
+        {"white fill on black", [](DrawnText& d) { d.style.m_fill.m_color = 0; }, BLACKNESS},
+        {"outline and fill",
+         [](DrawnText& d) {
+             d.style.m_fill.m_color = 0x000000FF;
+             d.style.m_outline = OutlineStyle{1, 0, 1 << 16, 1, 0x00FFFF00};
+         },
+         WHITENESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<COLORREF> pictures[2];
+        for (int postscript = 0; postscript < 2; ++postscript) {
+            DrawnText text;
+            c.setUp(text);
+            DibRender dib;
+            dib.rc.m_postscriptType = WORD(postscript);
+            dib.target.Fill(c.background);
+            text.Measure(dib.rc);
+            ASSERT_EQ(text.server.DrawRuns(text.frame.get(), &dib.rc, &text.list), 1);
+            pictures[postscript] = dib.Pixels();
+        }
+        const COLORREF ground = c.background == BLACKNESS ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        EXPECT_GT(std::count_if(pictures[0].begin(), pictures[0].end(), [&](COLORREF p) { return p != ground; }), 100);
+        EXPECT_EQ(pictures[1], pictures[0]);
     }
 }
 

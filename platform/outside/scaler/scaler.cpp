@@ -521,6 +521,25 @@ int16_t fs_ContourScan(ScalerInput* in, ScalerOutput* out)
             if (my < 0 || my >= m.rows)
                 continue;
             uint8_t* row = band + size_t(r) * size_t(s->rowBytes);
+            const int base = m.left + dx - s->bounds[0];
+            if (base >= 0 && base + m.width <= s->bounds[2] - s->bounds[0]) {
+                // Inside the band's width: the mask's bytes ORed in at the column's bit offset.
+                const uint8_t* from = m.bits.data() + size_t(my) * size_t(m.pitch);
+                const int shift = base % 8;
+                for (int j = 0; j * 8 < m.width; ++j) {
+                    uint8_t v = from[j];
+                    if (m.width - j * 8 < 8)
+                        v = uint8_t(v & (0xFF << (8 - (m.width - j * 8))));
+                    if (!v)
+                        continue;
+                    const int at = base / 8 + j;
+                    row[at] |= uint8_t(v >> shift);
+                    // Bits spilled into the next byte are pixels of the band, so that byte is in it.
+                    if (const uint8_t spill = uint8_t(v << (8 - shift)); shift && spill)
+                        row[at + 1] |= spill;
+                }
+                continue;
+            }
             for (int x = 0; x < m.width; ++x)
                 if (m.Pixel(x, my)) {
                     const int bx = m.left + dx + x - s->bounds[0];

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -96,10 +98,11 @@ TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels)
     gdi::test_switches::WideSpanStores(true);
 }
 
-// A straight stretch between two 24-bit or two 8-bit bitmaps takes the fast road; from
-// an 8-bit bitmap into a 24-bit one it takes the general road. With colours of the
-// 8-bit table both must give the same pixels over the same background, under a clip of many spans, mirrored,
-// enlarged and reduced, with source rectangles running off the source.
+// A straight stretch between two 24-bit or two 8-bit bitmaps takes the fast road, and so
+// does one from an 8-bit bitmap into a 24-bit one, through its colour table; with that road
+// off it takes the general road. With colours of the 8-bit table all must give the same
+// pixels over the same background, under a clip of many spans, mirrored, enlarged and
+// reduced, with source rectangles running off the source.
 TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
 {
     const int sw = 13, sh = 9, dw = 31, dh = 23;
@@ -128,8 +131,8 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
         {COLORONCOLOR, 0, 0, sw, sh, 0, 0, sw, sh},            // one to one
     };
     for (const Case& k : cases) {
-        Canvas general(dw, dh), fast(dw, dh), fast8(dw, dh, 8);
-        for (const Canvas* c : {&general, &fast, &fast8}) {
+        Canvas general(dw, dh), fast(dw, dh), fast8(dw, dh, 8), tabled(dw, dh);
+        for (const Canvas* c : {&general, &fast, &fast8, &tabled}) {
             HRGN clip = CreateEllipticRgn(2, 1, dw - 1, dh - 2);
             HRGN hole = CreateRectRgn(12, 8, 17, 12);
             CombineRgn(clip, clip, hole, RGN_DIFF);
@@ -142,7 +145,10 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
                 for (int x = 0; x < dw; ++x)
                     SetPixel(c->dc(), x, y, table[(x + 3 * y) % 8]);
         }
+        gdi::test_switches::TableCopyRoad(false);
         StretchBlt(general.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+        gdi::test_switches::TableCopyRoad(true);
+        StretchBlt(tabled.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
         StretchBlt(fast.dc(), k.x, k.y, k.w, k.h, src24.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
         StretchBlt(fast8.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
         int changed = 0;
@@ -152,8 +158,96 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
                 changed += want != table[(x + 3 * y) % 8];
                 ASSERT_EQ(fast.at(x, y), want) << "24-bit, case " << (&k - cases) << " at " << x << "," << y;
                 ASSERT_EQ(fast8.at(x, y), want) << "8-bit, case " << (&k - cases) << " at " << x << "," << y;
+                ASSERT_EQ(tabled.at(x, y), want) << "8-bit into 24-bit, case " << (&k - cases) << " at " << x << "," << y;
             }
         EXPECT_GT(changed, 20) << "case " << (&k - cases);
+    }
+}
+
+// A packed 8-bit DIB (negative height: top-down) with room for 256 colours, all zero.
+std::vector<uint8_t> EightBitDib(int w, int h)
+{
+    const int rows = h < 0 ? -h : h;
+    std::vector<uint8_t> dib(40 + 1024 + static_cast<size_t>((w + 3) / 4 * 4 * rows));
+    BITMAPINFOHEADER hd{};
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = h;
+    hd.biPlanes = 1;
+    hd.biBitCount = 8;
+    std::memcpy(dib.data(), &hd, 40);
+    return dib;
+}
+
+// An 8-bit DIB of a colour table of its own (a picture's band) copied into 8-bit and 24-bit
+// bitmaps through the table gives the bytes of the pixel-by-pixel road: every colour is
+// matched to the bitmap's nearest entry once, enlarged, reduced, mirrored and one to one.
+TEST(FastRoads, TableCopiesOfDibsMatchThePixelRoad)
+{
+    const int sw = 37, sh = 11, dw = 45, dh = 29;
+    std::vector<uint8_t> dib = EightBitDib(sw, sh);
+    std::mt19937 rng(11);
+    for (size_t i = 40; i < dib.size(); ++i)
+        dib[i] = static_cast<uint8_t>(rng());
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    struct Case {
+        int x, y, w, h, sx, sy, sWidth, sHeight;
+    } cases[] = {
+        {0, 0, sw, sh, 0, 0, sw, sh},          {3, 2, dw - 5, dh - 3, 0, 0, sw, sh},
+        {1, 1, 17, 6, 0, 0, sw, sh},           {dw - 2, 1, -30, 20, 2, 1, sw - 4, sh - 2},
+        {0, 0, dw, dh, -3, -2, sw + 5, sh + 4},
+    };
+    for (int bpp : {8, 24})
+        for (const Case& k : cases) {
+            const size_t n = static_cast<size_t>((dw * bpp + 15) / 16 * 2 * dh);
+            std::vector<uint8_t> background(n), pictures[2];
+            for (uint8_t& b : background)
+                b = static_cast<uint8_t>(rng());
+            for (int road = 0; road < 2; ++road) {
+                Canvas c(dw, dh, bpp);
+                SetBitmapBits(c.bitmap(), static_cast<DWORD>(n), background.data());
+                HRGN clip = CreateEllipticRgn(-2, 1, dw + 3, dh - 1);
+                SelectClipRgn(c.dc(), clip);
+                DeleteObject(clip);
+                SetStretchBltMode(c.dc(), COLORONCOLOR);
+                gdi::test_switches::TableCopyRoad(road == 1);
+                StretchDIBits(c.dc(), k.x, k.y, k.w, k.h, k.sx, k.sy, k.sWidth, k.sHeight, dib.data() + 40 + 1024, info,
+                              DIB_RGB_COLORS, SRCCOPY);
+                gdi::test_switches::TableCopyRoad(true);
+                pictures[road].resize(n);
+                ASSERT_EQ(GetBitmapBits(c.bitmap(), static_cast<LONG>(n), pictures[road].data()), static_cast<LONG>(n));
+            }
+            const std::string what = std::to_string(bpp) + "-bit, case " + std::to_string(&k - cases);
+            EXPECT_NE(pictures[0], background) << what;
+            EXPECT_EQ(pictures[0], pictures[1]) << what;
+        }
+}
+
+// Blits one after another from DIBs of one size and different colour tables each show
+// their own table's colours: no conversion table of an earlier blit is taken for a later one.
+TEST(FastRoads, EachDibIsConvertedThroughItsOwnColourTable)
+{
+    const int w = 16, h = 4;
+    std::vector<uint8_t> dib = EightBitDib(w, -h);
+    for (int i = 0; i < w * h; ++i)
+        dib[40 + 1024 + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 3);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    Canvas page(w, h), grey(w, h, 8);
+    for (int table = 0; table < 3; ++table) {
+        for (int i = 0; i < 256; ++i) {
+            uint8_t* q = dib.data() + 40 + 4 * i;
+            q[0] = static_cast<uint8_t>(i * (table + 1)), q[1] = static_cast<uint8_t>(255 - i), q[2] = static_cast<uint8_t>(table * 60);
+        }
+        for (int flip = 0; flip < 2; ++flip) {
+            // Into the 8-bit bitmap and the 24-bit one, in turn, with one table.
+            HDC dc = flip ? grey.dc() : page.dc();
+            StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, dib.data() + 40 + 1024, info, DIB_RGB_COLORS, SRCCOPY);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* q = dib.data() + 40 + 4 * dib[40 + 1024 + static_cast<size_t>(y * w + x)];
+                ASSERT_EQ(page.at(x, y), RGB(q[2], q[1], q[0])) << "table " << table << " at " << x << "," << y;
+            }
     }
 }
 
