@@ -418,7 +418,8 @@ ERRORCODE CTextFrameObject::ReadOlderData(CStorageDevice* device)
         }
     }
     const LONG words = textBlock->GetWordArray();
-    DeleteLockedRecord(textBlock);
+    ReleaseRecord(textBlock);
+    m_database->DeleteRecordByNumber(number, CTextBlockRecord::kType);
     if (words > 0)
         m_database->DeleteWordArrayRecord(words);
     if (error == 0)
