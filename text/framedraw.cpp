@@ -91,9 +91,14 @@ struct FrameTextWalk {
                                    Clamp32(int64_t(ox) + word.m_x + word.m_inkRight),
                                    Clamp32(int64_t(oy) + line.m_baseline + line.m_descent)};
                 if (Visible(wordBox)) {
+                    // Spaces end the line when nothing but spaces and ends follows them.
+                    LONG next = k + 1;
+                    while (next < wordCount && words[next].m_kind != 0 && words[next].m_kind != 2 &&
+                           words[next].m_kind != 5)
+                        ++next;
                     const LONG nextX = k + 1 < wordCount ? Clamp32(int64_t(ox) + words[k + 1].m_x) : 0;
                     DrawWord(word, wordBox, wordStart, std::min(position, length), Clamp32(int64_t(ox) + word.m_x),
-                             baseline, tabPosition, columnLeft, columnRight, k + 1 == wordCount, nextX, iterator,
+                             baseline, tabPosition, columnLeft, columnRight, next >= wordCount, nextX, iterator,
                              codes);
                 }
             }

@@ -780,7 +780,10 @@ void CTextFlow::PlaceRun()
         m_lineDone = TRUE;
         return;
     }
-    if (m_tab.m_run >= 0)
+    // A tab ends the text the pending tab aligns: it starts a stretch of its own.
+    if (run.m_kind == Tab)
+        m_tab = PendingTab();
+    else if (m_tab.m_run >= 0)
         AlignTabText(run);
     const BOOL ends = run.m_kind == ParagraphEnd || run.m_kind == EndOfText;
     if (!ends && !FitsSpan(run)) {

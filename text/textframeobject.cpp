@@ -86,6 +86,19 @@ CTextFrameState::~CTextFrameState()
 
 CTextDrawContinuation::~CTextDrawContinuation() = default;
 
+int CTextDrawContinuation::s_allocationsLeft = -1;
+
+void* CTextDrawContinuation::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (s_allocationsLeft == 0)
+        return nullptr;
+    if (s_allocationsLeft > 0)
+        --s_allocationsLeft;
+    return ::operator new(size, std::nothrow);
+}
+
+void CTextDrawContinuation::operator delete(void* block) noexcept { ::operator delete(block); }
+
 // ---- creation ------------------------------------------------------------------------------------
 
 ERRORCODE CreateTextFrameObject(int16_t type, CObjectTypeRegistry* registry, LPARAM params, CDocumentObject** object)

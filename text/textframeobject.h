@@ -18,7 +18,9 @@
 // DrawGuides for the frame's own marks, and ShowsGuides to keep the wrap outline and guides off.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "pageobjects/placedobject.h"
 #include "storage/styles.h"
@@ -75,6 +77,12 @@ public:
 class CTextDrawContinuation : public CRenderResult {
 public:
     ~CTextDrawContinuation() override;
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block) noexcept;
+    // Tests run out of memory here: the number of allocations that still succeed (-1: all).
+    static int s_allocationsLeft;
+
     std::unique_ptr<CTextDrawList> m_list;
 };
 
