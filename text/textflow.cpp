@@ -221,7 +221,11 @@ void CTextFlow::Run()
     if ((m_work->m_record->m_flags & 0x22) && m_mode == Normal) {
         const LONG frame = m_work->m_number;
         Release();
-        if (const ERRORCODE error = AutoSizeFrame(m_database, frame, &m_changes))
+        // The frame's page object follows the new size (and tells the document itself).
+        const ERRORCODE error = m_object && m_object->GetFrameNumber() == frame
+                                    ? m_object->AutoSize()
+                                    : AutoSizeFrame(m_database, frame, &m_changes);
+        if (error)
             ThrowErrorcode(error);
     }
     m_state = Done;

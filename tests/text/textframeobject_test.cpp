@@ -382,6 +382,54 @@ TEST_F(TextFrameObjects, FlowsTellTheDocumentTheChangedBoxesOnThePage)
     doc.db->SetChangeHook(nullptr, 0);
 }
 
+TEST_F(TextFrameObjects, AutoSizedFramesFollowTheirTextAndGiveBackWhatTheyLeave)
+{
+    static std::vector<std::pair<RECT, int16_t>> seen;
+    seen.clear();
+    doc.db->SetChangeHook(
+        [](LPARAM, const RECT* area, int16_t code, CDocumentObject*, LPARAM) -> LONG {
+            seen.emplace_back(*area, code);
+            return 0;
+        },
+        0);
+    struct Case {
+        const char* name;
+        DWORD flags;
+        LONG right, bottom;  // after "abc", then after "a\nb\nc" with its first two characters gone
+    } cases[] = {{"auto width", 0x02, 1800 + 360, 1800 + 1800}, {"auto height", 0x20, 1800 + 1800, 1800 + 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object object = NewFrame(RECT{1800, 1800, 3600, 3600}, c.flags);
+        SetText(object.get(), "abc");
+        EXPECT_EQ(object->GetRect().right, c.right);
+        EXPECT_EQ(object->GetRect().bottom, c.bottom);
+        CFrameRecord* frame = Frame(object.get());
+        EXPECT_EQ(frame->m_rect.right, c.right);
+        EXPECT_EQ(frame->m_flags, c.flags) << "the flags come back after sizing";
+        ReleaseRecord(frame);
+        // Longer, then shorter again: the area left behind is drawn again.
+        CTextRecord* text = object->GetTextRecord();
+        Insert(text, 3, "defg\nhij");
+        ReleaseRecord(text, TRUE);
+        ASSERT_EQ(object->FlowRange(0, -1), 0);
+        const RECT grown = object->GetRect();
+        EXPECT_TRUE(grown.right > c.right || grown.bottom > c.bottom);
+        text = object->GetTextRecord();
+        ASSERT_EQ(text->DeleteText(3, 8), 0);
+        ReleaseRecord(text, TRUE);
+        seen.clear();
+        ASSERT_EQ(object->FlowRange(0, -1), 0);
+        EXPECT_EQ(object->GetRect().right, c.right);
+        EXPECT_EQ(object->GetRect().bottom, c.bottom);
+        bool gaveBack = false;
+        for (const auto& [box, code] : seen)
+            gaveBack = gaveBack || (code == 1 && (c.flags == 0x02 ? box.left >= c.right && box.right <= grown.right
+                                                                  : box.top >= c.bottom && box.bottom <= grown.bottom));
+        EXPECT_TRUE(gaveBack);
+    }
+    doc.db->SetChangeHook(nullptr, 0);
+}
+
 TEST_F(TextFrameObjects, DescriptionsQuoteTheFirstLineWithText)
 {
     struct Field : CFieldTextSource {
