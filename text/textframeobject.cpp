@@ -839,19 +839,7 @@ void CTextFrameObject::GetAttributes(CObjectAttributes* set, BOOL merge)
     if (!frame)
         return;
     set->SetWarpShape(frame->m_warp, merge);
-    set->Set(ATTR_FILL_KIND, frame->m_fill.m_kind, merge);
-    set->Set(ATTR_FILL_COLOR, frame->m_fill.m_color, merge);
-    set->Set(ATTR_OUTLINE_KIND, frame->m_outline.m_kind, merge);
-    set->Set(ATTR_OUTLINE_RELATIVE, frame->m_outline.m_relative, merge);
-    set->Set(ATTR_OUTLINE_WIDTH, frame->m_outline.m_width, merge);
-    set->Set(ATTR_OUTLINE_STYLE, frame->m_outline.m_style, merge);
-    set->Set(ATTR_OUTLINE_COLOR, frame->m_outline.m_color, merge);
-    set->Set(ATTR_SHADOW_KIND, frame->m_shadow.m_kind, merge);
-    set->Set(ATTR_SHADOW_RELATIVE, frame->m_shadow.m_relative, merge);
-    set->Set(ATTR_SHADOW_X, frame->m_shadow.m_xOffset, merge);
-    set->Set(ATTR_SHADOW_Y, frame->m_shadow.m_yOffset, merge);
-    set->Set(ATTR_SHADOW_STYLE, frame->m_shadow.m_style, merge);
-    set->Set(ATTR_SHADOW_COLOR, frame->m_shadow.m_color, merge);
+    PutLookAttributes(set, frame->m_fill, frame->m_outline, frame->m_shadow, merge);
     ReleaseRecord(frame);
 }
 
@@ -860,30 +848,10 @@ BOOL CTextFrameObject::ApplyAttributes(const CObjectAttributes* set)
     CFrameRecord* frame = GetFrameRecord();
     if (!frame)
         return 1;
-    LONG v;
-    auto take16 = [&](int n, int16_t& field) {
-        if (set->Get(n, &v))
-            field = static_cast<int16_t>(v);
-    };
-    auto take32 = [&](int n, LONG& field) {
-        if (set->Get(n, &v))
-            field = v;
-    };
-    if (set->GetWarpShape(&v))
-        frame->SetWarp(v);
-    take16(ATTR_FILL_KIND, frame->m_fill.m_kind);
-    take32(ATTR_FILL_COLOR, frame->m_fill.m_color);
-    take16(ATTR_OUTLINE_KIND, frame->m_outline.m_kind);
-    take16(ATTR_OUTLINE_RELATIVE, frame->m_outline.m_relative);
-    take32(ATTR_OUTLINE_WIDTH, frame->m_outline.m_width);
-    take16(ATTR_OUTLINE_STYLE, frame->m_outline.m_style);
-    take32(ATTR_OUTLINE_COLOR, frame->m_outline.m_color);
-    take16(ATTR_SHADOW_KIND, frame->m_shadow.m_kind);
-    take16(ATTR_SHADOW_RELATIVE, frame->m_shadow.m_relative);
-    take32(ATTR_SHADOW_X, frame->m_shadow.m_xOffset);
-    take32(ATTR_SHADOW_Y, frame->m_shadow.m_yOffset);
-    take16(ATTR_SHADOW_STYLE, frame->m_shadow.m_style);
-    take32(ATTR_SHADOW_COLOR, frame->m_shadow.m_color);
+    LONG warp;
+    if (set->GetWarpShape(&warp))
+        frame->SetWarp(warp);
+    TakeLookAttributes(set, &frame->m_fill, &frame->m_outline, &frame->m_shadow);
     ReleaseRecord(frame, TRUE);
     Invalidate();
     return 1;
@@ -1116,18 +1084,8 @@ void CTextFrameObject::DrawFrameEffects(CRenderContext* context)
         path.AddEnd();
     }
     CTransform t;
-    if (IsFlippedH())
-        t.FlipHorizontal(ToFixed(d.left), ToFixed(d.right));
-    if (IsFlippedV())
-        t.FlipVertical(ToFixed(d.top), ToFixed(d.bottom));
-    if (m_common.m_angle != 0.0) {
-        SHORT c[2];
-        context->DocToDevicePoint(m_common.m_centreX, m_common.m_centreY, c);
-        t.Translate(-ToFixed(c[0]), -ToFixed(c[1]));
-        t.Rotate(RadiansToFixedDegrees(m_common.m_angle));
-        t.Translate(ToFixed(c[0]), ToFixed(c[1]));
-    }
-    path.Transform(t);
+    if (DevicePlacement(context, d, &t))
+        path.Transform(t);
     LONG pen = std::max(context->DocToDeviceX(wx) - context->DocToDeviceX(0),
                         context->DocToDeviceY(wy) - context->DocToDeviceY(0));
     if (pen < 0)
