@@ -61,8 +61,8 @@ struct FrameTextWalk {
                                Clamp32(int64_t(oy) + line.m_baseline + line.m_descent)};
             const LONG wordCount = std::clamp<LONG>(line.m_words, 0, static_cast<LONG>(words.size()) - firstWord);
             if (Visible(lineBox))
-                DrawLine(line, &words[static_cast<size_t>(firstWord)], wordCount, lineStart, length, ox, oy,
-                         columnWidth, iterator, codes);
+                DrawLine(line, words.data() + firstWord, wordCount, lineStart, length, ox, oy, columnWidth, iterator,
+                         codes);
             firstWord = Clamp32(int64_t(firstWord) + wordCount);
             lineStart = Clamp32(int64_t(lineStart) + line.m_characters);
         }

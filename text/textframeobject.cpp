@@ -977,7 +977,8 @@ BOOL CTextFrameObject::GetDescription(char* buffer, int size)
         CFontServer* server = m_database->GetFontServer();
         CFieldTextSource* fields = server ? server->GetFieldTextSource() : nullptr;
         auto fieldText = [&](WORD code) -> const WORD* { return fields ? fields->GetFieldText(code) : nullptr; };
-        const LONG length = std::min(chosenCount, std::max<LONG>(0, text->GetLength() - chosenStart));
+        // No more characters than the buffer can show are read: a line past that ends in dots anyway.
+        const LONG length = std::min({chosenCount, std::max<LONG>(0, text->GetLength() - chosenStart), LONG{size}});
         std::vector<WORD> codes(static_cast<size_t>(std::max<LONG>(length, 0)));
         if (length > 0)
             text->GetChars(chosenStart, codes.data(), length);
