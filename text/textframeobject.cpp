@@ -893,6 +893,12 @@ RECT CTextFrameObject::GetRefreshRect(CRenderContext* context)
     if (m_common.m_angle != 0.0)
         area = RotateRectBounds(area.left, area.top, area.right, area.bottom, m_common.m_angle,
                                 POINT{m_common.m_centreX, m_common.m_centreY});
+    // An edited frame also covers the view's bitmap of its text.
+    if (m_editMode && m_cachedBitmap && ScreenContext(context)) {
+        RECT bitmap;
+        context->MapRectFromDevice(m_cachedRect, bitmap);
+        UnionRect32(area, area, bitmap);
+    }
     if (context) {
         area.right = Clamp32(int64_t(area.right) + 2 * context->m_pixelSizeX);
         area.bottom = Clamp32(int64_t(area.bottom) + 2 * context->m_pixelSizeY);

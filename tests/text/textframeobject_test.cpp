@@ -552,6 +552,11 @@ TEST_F(TextFrameObjects, AnEditedFrameWithItsBitmapIsOpaqueOnScreenOnly)
     object->SetCachedBitmap(bitmap, RECT{0, 0, 4, 4});
     EXPECT_TRUE(object->IsOpaque(&screen));
     EXPECT_FALSE(object->IsOpaque(&printer));
+    // Its refresh area takes in the bitmap's (96 pixels are 1800 units at this context).
+    object->SetCachedBitmap(bitmap, RECT{0, 0, 192, 192});
+    EXPECT_LE(object->GetRefreshRect(&dib.rc).left, 0);
+    EXPECT_GE(object->GetRefreshRect(&dib.rc).bottom, 3600);
+    EXPECT_GT(object->GetRefreshRect(&printer).left, 0);
     object->SetEditMode(FALSE);
     EXPECT_FALSE(object->IsOpaque(&screen)) << "leaving edit mode forgets the bitmap";
     EXPECT_EQ(object->m_cachedBitmap, HBITMAP{});
