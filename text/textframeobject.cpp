@@ -984,7 +984,9 @@ BOOL CTextFrameObject::GetDescription(char* buffer, int size)
         CFieldTextSource* fields = server ? server->GetFieldTextSource() : nullptr;
         auto fieldText = [&](WORD code) -> const WORD* { return fields ? fields->GetFieldText(code) : nullptr; };
         // No more characters than the buffer can show are read: a line past that ends in dots anyway.
-        const LONG length = std::min({chosenCount, std::max<LONG>(0, text->GetLength() - chosenStart), LONG{size}});
+        // Damaged counts may put the line before the text or past it.
+        const int64_t left = chosenStart < 0 ? 0 : std::max<int64_t>(0, int64_t(text->GetLength()) - chosenStart);
+        const LONG length = static_cast<LONG>(std::min<int64_t>({chosenCount, left, size}));
         std::vector<WORD> codes(static_cast<size_t>(std::max<LONG>(length, 0)));
         if (length > 0)
             text->GetChars(chosenStart, codes.data(), length);
