@@ -3,6 +3,7 @@
 // and a story through three linked frames on two pages drawn at two zooms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -357,6 +358,39 @@ TEST_F(FrameDrawing, AnInterruptedDrawingResumesToTheSamePixels)
     EXPECT_TRUE(IsRenderErrorRecord(result));
     EXPECT_EQ(result->m_kind, RENDER_ERROR);
     EXPECT_EQ(static_cast<int16_t>(result->m_code), ERRORCODE_OutOfMemory);
+}
+
+// Pixels darker than the guides' grey: the text's.
+int DarkPixels(const std::vector<COLORREF>& pixels)
+{
+    int dark = 0;
+    for (COLORREF p : pixels)
+        dark += GetRValue(p) < 128 && GetGValue(p) < 128 && GetBValue(p) < 128;
+    return dark;
+}
+
+TEST_F(FrameDrawing, DrawingModesPaintOffScreenAndLeaveTheTextOutWhenAsked)
+{
+    RealFontDocument doc;
+    FrameObject frame(doc.NewFrame(RECT{180, 180, 7000, 3400}));
+    doc.SetText(frame.get(), "Drawn off screen and copied in one go");
+    const RECT area{0, 0, 7200, 3600};
+    DibContext direct(480, 240), offScreen(480, 240), noText(480, 240);
+    ASSERT_EQ(frame->Draw(&direct.rc, &area, nullptr, nullptr, 0), nullptr);
+    EXPECT_GT(DarkPixels(Pixels(direct.target)), 100);
+    // Mode 2 paints the area's part beside the frame white first, in a bitmap of its own: the
+    // same picture there (180 to 3400 units are rows 9.6 to 181.3, the area ends at column 384).
+    offScreen.target.Fill(BLACKNESS);
+    ASSERT_EQ(frame->Draw(&offScreen.rc, &area, nullptr, nullptr, 2), nullptr);
+    const std::vector<COLORREF> drawn = Pixels(offScreen.target), expected = Pixels(direct.target);
+    for (int row = 10; row < 181; ++row)
+        ASSERT_TRUE(std::equal(drawn.begin() + row * 480, drawn.begin() + row * 480 + 384, expected.begin() + row * 480))
+            << "row " << row;
+    EXPECT_EQ(drawn[0], RGB(0, 0, 0)) << "above the frame nothing is painted";
+    EXPECT_EQ(offScreen.rc.m_hDC, offScreen.target.Hdc()) << "the context points at the screen again";
+    // Mode 1 draws the frame without its text.
+    ASSERT_EQ(frame->Draw(&noText.rc, &area, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(DarkPixels(Pixels(noText.target)), 0);
 }
 
 TEST_F(FrameDrawing, AFrameWithoutTextDrawsNothingAndSucceeds)
