@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -455,26 +456,27 @@ TabStop Stop(int16_t kind, LONG inches16, LONG leader)
 // The line and word entries of every frame of the chain, one text.
 std::string LayoutOf(CDocumentDatabase* db, LONG frame)
 {
-    std::string out;
+    std::ostringstream out;
     for (int guard = 0; frame && guard < 10; ++guard) {
         ERRORCODE error = 0;
         auto* record = dynamic_cast<CFrameRecord*>(db->LockRecord(frame, &error, CFrameRecordBase::kType, FALSE));
-        if (!record)
-            return out + "<missing>";
+        if (!record) {
+            out << "<missing>";
+            break;
+        }
         std::vector<LineEntry> lines;
         std::vector<WordEntry> words;
         record->ReadLayout(lines, words);
-        out += "frame " + std::to_string(record->m_firstChar.m_position) + ":";
+        out << "frame " << record->m_firstChar.m_position << ':';
         for (const LineEntry& l : lines)
-            out += " " + std::to_string(l.m_characters) + "@" + std::to_string(l.m_baseline) + "c" +
-                   std::to_string(l.m_column);
+            out << ' ' << l.m_characters << '@' << l.m_baseline << 'c' << l.m_column;
         for (const WordEntry& w : words)
-            out += " " + std::to_string(w.m_x);
-        out += "\n";
+            out << ' ' << w.m_x;
+        out << '\n';
         frame = record->m_nextFrame;
         ReleaseRecord(record);
     }
-    return out;
+    return out.str();
 }
 
 TEST_F(FrameDrawing, AStoryThroughThreeFramesOnTwoPagesDrawsAsItsPictures)
@@ -568,12 +570,14 @@ TEST_F(FrameDrawing, AStoryThroughThreeFramesOnTwoPagesDrawsAsItsPictures)
         auto* page = dynamic_cast<CPageRecord*>(doc.db->LockRecord(pages[p], &error, CPageRecord::kType, FALSE));
         ASSERT_NE(page, nullptr) << error;
         for (const Zoom& z : zooms) {
-            SCOPED_TRACE(std::string("page ") + std::to_string(p + 1) + " " + z.name);
+            SCOPED_TRACE(testing::Message() << "page " << p + 1 << ' ' << z.name);
             const int w = 384 * z.numerator / z.denominator, h = 288 * z.numerator / z.denominator;
             DibContext dib(w, h, z.numerator, z.denominator);
             dib.rc.m_docClipRect = kPage;
             ASSERT_EQ(DrawObjectList(&page->m_objects, &dib.rc, &kPage, nullptr, nullptr, 0), nullptr);
-            const std::string name = "story_page" + std::to_string(p + 1) + "_" + z.name + ".png";
+            std::ostringstream file;
+            file << "story_page" << p + 1 << '_' << z.name << ".png";
+            const std::string name = file.str();
             const std::string shot = (dir.path() / name).string();
             ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
             orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/text/fixtures/" + name);

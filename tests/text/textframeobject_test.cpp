@@ -511,7 +511,7 @@ TEST_F(TextFrameObjects, HitsAreTakenInTheTurnedRectangle)
         {std::numbers::pi / 2, {1800, 1500}, TRUE}, {std::numbers::pi / 2, {3400, 180}, FALSE},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.angle) + " " + std::to_string(c.point.x) + "," + std::to_string(c.point.y));
+        SCOPED_TRACE(testing::Message() << c.angle << ' ' << c.point.x << ',' << c.point.y);
         object->m_common.m_angle = c.angle;
         object->RecomputeBounds();
         EXPECT_EQ(object->HitTestPoint(c.point), c.hit);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "pageobjects/objecttypes.h"
@@ -91,11 +92,11 @@ struct FrameDocument : FrameTypesRegistered {
     std::string Lines(CTextFrameObject* object)
     {
         CFrameRecord* frame = Frame(object);
-        std::string out;
+        std::ostringstream out;
         for (LONG i = 0; i < frame->GetLineCount(); ++i)
-            out += (i ? "|" : "") + std::to_string(frame->GetLine(i).m_characters);
+            out << (i ? "|" : "") << frame->GetLine(i).m_characters;
         ReleaseRecord(frame);
-        return out;
+        return out.str();
     }
 
     // Numbers of deleted records are given out again: the type tells them apart.
