@@ -326,6 +326,40 @@ TEST_F(TextFrameObjects, TextRunsAroundObjectsAboveThatWrapAndFollowsWhenTheFram
     page.DeleteAll();
 }
 
+TEST_F(TextFrameObjects, ATurnedFrameKeepsItsTextClearOfTheObjectOnThePage)
+{
+    CPageObjectList page(doc.db.get());
+    Object owned = NewFrame(RECT{0, 0, 3600, 1800});
+    CTextFrameObject* object = owned.release();
+    page.AddTail(object);
+    SetText(object, "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll");
+    // A quarter turn about the centre (1800, 900): the frame stands from x 900 to 2700.
+    object->m_common.m_angle = std::numbers::pi / 2;
+    object->RecomputeBounds();
+    auto* box = new CRectangleObject(doc.db.get());
+    box->SetRect(900, -900, 1800, 0);  // over the turned frame's top left quarter
+    box->SetWrapMode(1);
+    page.AddTail(box);
+    ASSERT_EQ(object->UpdateWrapOutline(TRUE), 1);
+    CFrameRecord* frame = Frame(object);
+    RECT wrap;
+    frame->m_wrap.GetBounds(wrap);
+    ReleaseRecord(frame);
+    // Turned back about the centre the box lies on the frame's right end, across its full height:
+    // x from 2700 to 3600, y from 0 to 900 (16.16 inches, the turn's rounding allowed).
+    const LONG slack = 1 << 8;
+    EXPECT_NEAR(wrap.left, FixedDiv(2700, 1800), slack);
+    EXPECT_NEAR(wrap.right, FixedDiv(3600, 1800), slack);
+    EXPECT_NEAR(wrap.top, FixedDiv(0, 1800), slack);
+    EXPECT_NEAR(wrap.bottom, FixedDiv(900, 1800), slack);
+    // The lines beside it end before it.
+    frame = Frame(object);
+    const LineEntry first = frame->GetLine(0);
+    ReleaseRecord(frame);
+    EXPECT_LE(first.m_inkRight, 2700);
+    page.DeleteAll();
+}
+
 TEST_F(TextFrameObjects, FlowsTellTheDocumentTheChangedBoxesOnThePage)
 {
     struct Seen {
