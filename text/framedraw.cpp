@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pageobjects/rendercontext.h"
+#include "pageobjects/warp.h"
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "text/fontserver.h"
@@ -197,6 +198,13 @@ CRenderResult* DrawFrameText(CRenderContext* context, const RECT& area, CRenderR
             return nullptr;
         }
         list = std::make_unique<CTextDrawList>();
+        // Warped text is bent through the frame's envelope; the list keeps the shape while it lives.
+        if (frame->m_warp > 0) {
+            if (std::unique_ptr<CWarpShape> shape = object->GetWarpShape()) {
+                list->m_warpShape = std::move(shape);
+                list->m_warp = TextWarp{list->m_warpShape.get(), frame->m_warp};
+            }
+        }
         FrameTextWalk walk{context, area, object, frame, text, server, list.get()};
         error = CatchErrorcode([&] { walk.Run(); });
         ReleaseRecord(text);

@@ -12,6 +12,8 @@
 
 #include "pageobjects/pagerecord.h"
 #include "pageobjects/shapeobject.h"
+#include "pageobjects/warp.h"
+#include "pageobjects/warprecord.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/directoryrecord.h"
 #include "tests/pageobjects/objectdoc.h"
@@ -392,6 +394,44 @@ TEST_F(FrameDrawing, DrawingModesPaintOffScreenAndLeaveTheTextOutWhenAsked)
     // Mode 1 draws the frame without its text.
     ASSERT_EQ(frame->Draw(&noText.rc, &area, nullptr, nullptr, 1), nullptr);
     EXPECT_EQ(DarkPixels(Pixels(noText.target)), 0);
+}
+
+TEST_F(FrameDrawing, WarpedFramesBendTheirText)
+{
+    RealFontDocument doc;
+    FrameObject frame(doc.NewFrame(RECT{180, 180, 7000, 3400}));
+    doc.SetText(frame.get(), "Bent text");
+    CTextRecord* text = frame->GetTextRecord();
+    CTextStyle big(doc.db.get());
+    MakeAllMixed(big);
+    big.m_size = big.m_nominalSize = 48 << 16;
+    ASSERT_GE(text->ApplyCharStyle(0, 9, big), 0);
+    ReleaseRecord(text, TRUE);
+    ASSERT_EQ(frame->FlowRange(0, -1), 0);
+    const RECT area{0, 0, 7200, 3600};
+    DibContext plain(480, 240), bent(480, 240);
+    ASSERT_EQ(frame->Draw(&plain.rc, &area, nullptr, nullptr, 0), nullptr);
+    // An envelope whose top is an arch.
+    auto at = [](LONG x, LONG y) { return POINT{x << 16, y << 16}; };
+    CWarpEnvelope arch;
+    arch.m_direction = WARP_VERTICAL;
+    arch.m_sides[0].SetQuadratic(at(0, 300), at(500, -300), at(1000, 300));
+    arch.m_sides[1].SetLine(at(1000, 300), at(1000, 1000));
+    arch.m_sides[2].SetLine(at(1000, 1000), at(0, 1000));
+    arch.m_sides[3].SetLine(at(0, 1000), at(0, 300));
+    WarpDescription warp;
+    warp.m_name = "Arch";
+    warp.m_envelope = &arch;
+    const LONG number = doc.db->AddWarpRecordRef(warp);
+    ASSERT_GT(number, 0);
+    CFrameRecord* record = frame->GetFrameRecord();
+    record->SetWarp(number);
+    ReleaseRecord(record, TRUE);
+    doc.db->ReleaseWarpRecord(number);
+    ASSERT_NE(frame->GetWarpShape(), nullptr);
+    ASSERT_EQ(frame->Draw(&bent.rc, &area, nullptr, nullptr, 0), nullptr);
+    EXPECT_GT(DarkPixels(Pixels(bent.target)), 100);
+    EXPECT_NE(Pixels(bent.target), Pixels(plain.target));
 }
 
 TEST_F(FrameDrawing, AFrameWithoutTextDrawsNothingAndSucceeds)
