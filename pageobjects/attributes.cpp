@@ -69,3 +69,49 @@ void CObjectPtrArray::DeleteAll()
         delete State(i);
     RemoveAll();
 }
+
+void PutLookAttributes(CObjectAttributes* set, const FillStyle& fill, const OutlineStyle& outline,
+                       const ShadowStyle& shadow, BOOL merge)
+{
+    set->Set(ATTR_FILL_KIND, fill.m_kind, merge);
+    set->Set(ATTR_FILL_COLOR, fill.m_color, merge);
+    set->Set(ATTR_OUTLINE_KIND, outline.m_kind, merge);
+    set->Set(ATTR_OUTLINE_RELATIVE, outline.m_relative, merge);
+    set->Set(ATTR_OUTLINE_WIDTH, outline.m_width, merge);
+    set->Set(ATTR_OUTLINE_STYLE, outline.m_style, merge);
+    set->Set(ATTR_OUTLINE_COLOR, outline.m_color, merge);
+    set->Set(ATTR_SHADOW_KIND, shadow.m_kind, merge);
+    set->Set(ATTR_SHADOW_RELATIVE, shadow.m_relative, merge);
+    set->Set(ATTR_SHADOW_X, shadow.m_xOffset, merge);
+    set->Set(ATTR_SHADOW_Y, shadow.m_yOffset, merge);
+    set->Set(ATTR_SHADOW_STYLE, shadow.m_style, merge);
+    set->Set(ATTR_SHADOW_COLOR, shadow.m_color, merge);
+}
+
+BOOL TakeLookAttributes(const CObjectAttributes* set, FillStyle* fill, OutlineStyle* outline, ShadowStyle* shadow)
+{
+    BOOL taken = 0;
+    LONG v;
+    auto take16 = [&](int n, int16_t& field) {
+        if (set->Get(n, &v))
+            field = static_cast<int16_t>(v), taken = 1;
+    };
+    auto take32 = [&](int n, LONG& field) {
+        if (set->Get(n, &v))
+            field = v, taken = 1;
+    };
+    take16(ATTR_FILL_KIND, fill->m_kind);
+    take32(ATTR_FILL_COLOR, fill->m_color);
+    take16(ATTR_OUTLINE_KIND, outline->m_kind);
+    take16(ATTR_OUTLINE_RELATIVE, outline->m_relative);
+    take32(ATTR_OUTLINE_WIDTH, outline->m_width);
+    take16(ATTR_OUTLINE_STYLE, outline->m_style);
+    take32(ATTR_OUTLINE_COLOR, outline->m_color);
+    take16(ATTR_SHADOW_KIND, shadow->m_kind);
+    take16(ATTR_SHADOW_RELATIVE, shadow->m_relative);
+    take32(ATTR_SHADOW_X, shadow->m_xOffset);
+    take32(ATTR_SHADOW_Y, shadow->m_yOffset);
+    take16(ATTR_SHADOW_STYLE, shadow->m_style);
+    take32(ATTR_SHADOW_COLOR, shadow->m_color);
+    return taken;
+}

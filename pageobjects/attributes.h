@@ -5,6 +5,7 @@
 
 #include "platform/base/windef.h"
 #include "platform/framework/collections.h"
+#include "storage/styles.h"
 
 class CDocumentDatabase;
 class CObjectState;
@@ -67,6 +68,12 @@ public:
     WORD m_mixedBits = 0;
     LONG m_values[ATTR_COUNT] = {};
 };
+
+// The fill, outline and shadow of one object as attributes 0 to 12, and back: only what the set
+// gives and does not mix is taken; 1 when anything was.
+void PutLookAttributes(CObjectAttributes* set, const FillStyle& fill, const OutlineStyle& outline,
+                       const ShadowStyle& shadow, BOOL merge);
+BOOL TakeLookAttributes(const CObjectAttributes* set, FillStyle* fill, OutlineStyle* outline, ShadowStyle* shadow);
 
 // Snapshots of a group's members, in member order (null where a member made none); the array
 // deletes them with itself.

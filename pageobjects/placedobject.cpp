@@ -755,6 +755,25 @@ BOOL CPlacedObject::CreateClipRegion(HRGN* region, CRenderContext* context, int)
     return *region ? 1 : 0;
 }
 
+BOOL CPlacedObject::DevicePlacement(CRenderContext* context, const RECT& d, CTransform* transform) const
+{
+    auto fixed = [](LONG v) { return static_cast<Fixed>(static_cast<uint32_t>(v) << 16); };
+    CTransform& t = *transform;
+    t.SetIdentity();
+    if (IsFlippedH())
+        t.FlipHorizontal(fixed(d.left), fixed(d.right));
+    if (IsFlippedV())
+        t.FlipVertical(fixed(d.top), fixed(d.bottom));
+    if (m_common.m_angle != 0.0) {
+        SHORT c[2];
+        context->DocToDevicePoint(m_common.m_centreX, m_common.m_centreY, c);
+        t.Translate(-fixed(c[0]), -fixed(c[1]));
+        t.Rotate(RadiansToFixedDegrees(m_common.m_angle));
+        t.Translate(fixed(c[0]), fixed(c[1]));
+    }
+    return IsFlippedH() || IsFlippedV() || m_common.m_angle != 0.0;
+}
+
 void CPlacedObject::AddWrapOutline(CPathObject* outline, const RECT*)
 {
     const RECT& r = m_geometry.m_rect;

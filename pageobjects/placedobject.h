@@ -12,6 +12,7 @@
 #include "pageobjects/pageobject.h"
 
 class CPathObject;
+class CTransform;
 
 // The proportions of the running drag (one drag at a time in the program).
 struct DragProportions {
@@ -68,6 +69,9 @@ public:
     virtual RECT GetContentRect() const { return ContentRectOf(m_geometry.m_rect, m_common); }
     // Draws the selection outline through the four device corners with the selected pen.
     virtual void DrawOutline(CRenderContext* context, const POINT* corners);
+    // The device transform (16.16) of the object's flips inside the device rectangle and its
+    // turn about its centre; FALSE when it changes nothing.
+    BOOL DevicePlacement(CRenderContext* context, const RECT& device, CTransform* transform) const;
 
     void RecomputeBounds();
     void SetRect(LONG left, LONG top, LONG right, LONG bottom);

@@ -292,20 +292,7 @@ BOOL CShapeObject::PrepareDevicePath(CRenderContext* context, CPathObject* path,
     if (!CRenderContext::ClipRectToDevice(d, clipped))
         return 0;
     *device = d;
-    CTransform& t = *transform;
-    t.SetIdentity();
-    if (IsFlippedH())
-        t.FlipHorizontal(ToFixed(d.left), ToFixed(d.right));
-    if (IsFlippedV())
-        t.FlipVertical(ToFixed(d.top), ToFixed(d.bottom));
-    if (m_common.m_angle != 0.0) {
-        SHORT c[2];
-        context->DocToDevicePoint(m_common.m_centreX, m_common.m_centreY, c);
-        t.Translate(-ToFixed(c[0]), -ToFixed(c[1]));
-        t.Rotate(RadiansToFixedDegrees(m_common.m_angle));
-        t.Translate(ToFixed(c[0]), ToFixed(c[1]));
-    }
-    *transformed = IsFlippedH() || IsFlippedV() || m_common.m_angle != 0.0;
+    *transformed = DevicePlacement(context, d, transform);
     LONG wx, wy;
     GetOutlineWidth(&wx, &wy);
     LONG p = std::max(context->DocToDeviceX(wx) - context->DocToDeviceX(0),
@@ -461,48 +448,12 @@ BOOL CShapeObject::CreateClipRegion(HRGN* region, CRenderContext* context, int p
 
 void CShapeObject::GetAttributes(CObjectAttributes* set, BOOL merge)
 {
-    const ShapeData& d = m_shape;
-    set->Set(ATTR_FILL_KIND, d.m_fill.m_kind, merge);
-    set->Set(ATTR_FILL_COLOR, d.m_fill.m_color, merge);
-    set->Set(ATTR_OUTLINE_KIND, d.m_outline.m_kind, merge);
-    set->Set(ATTR_OUTLINE_RELATIVE, d.m_outline.m_relative, merge);
-    set->Set(ATTR_OUTLINE_WIDTH, d.m_outline.m_width, merge);
-    set->Set(ATTR_OUTLINE_STYLE, d.m_outline.m_style, merge);
-    set->Set(ATTR_OUTLINE_COLOR, d.m_outline.m_color, merge);
-    set->Set(ATTR_SHADOW_KIND, d.m_shadow.m_kind, merge);
-    set->Set(ATTR_SHADOW_RELATIVE, d.m_shadow.m_relative, merge);
-    set->Set(ATTR_SHADOW_X, d.m_shadow.m_xOffset, merge);
-    set->Set(ATTR_SHADOW_Y, d.m_shadow.m_yOffset, merge);
-    set->Set(ATTR_SHADOW_STYLE, d.m_shadow.m_style, merge);
-    set->Set(ATTR_SHADOW_COLOR, d.m_shadow.m_color, merge);
+    PutLookAttributes(set, m_shape.m_fill, m_shape.m_outline, m_shape.m_shadow, merge);
 }
 
 BOOL CShapeObject::ApplyAttributes(const CObjectAttributes* set)
 {
-    ShapeData& d = m_shape;
-    BOOL taken = 0;
-    LONG v;
-    auto take16 = [&](int n, int16_t& field) {
-        if (set->Get(n, &v))
-            field = static_cast<int16_t>(v), taken = 1;
-    };
-    auto take32 = [&](int n, LONG& field) {
-        if (set->Get(n, &v))
-            field = v, taken = 1;
-    };
-    take16(ATTR_FILL_KIND, d.m_fill.m_kind);
-    take32(ATTR_FILL_COLOR, d.m_fill.m_color);
-    take16(ATTR_OUTLINE_KIND, d.m_outline.m_kind);
-    take16(ATTR_OUTLINE_RELATIVE, d.m_outline.m_relative);
-    take32(ATTR_OUTLINE_WIDTH, d.m_outline.m_width);
-    take16(ATTR_OUTLINE_STYLE, d.m_outline.m_style);
-    take32(ATTR_OUTLINE_COLOR, d.m_outline.m_color);
-    take16(ATTR_SHADOW_KIND, d.m_shadow.m_kind);
-    take16(ATTR_SHADOW_RELATIVE, d.m_shadow.m_relative);
-    take32(ATTR_SHADOW_X, d.m_shadow.m_xOffset);
-    take32(ATTR_SHADOW_Y, d.m_shadow.m_yOffset);
-    take16(ATTR_SHADOW_STYLE, d.m_shadow.m_style);
-    take32(ATTR_SHADOW_COLOR, d.m_shadow.m_color);
+    const BOOL taken = TakeLookAttributes(set, &m_shape.m_fill, &m_shape.m_outline, &m_shape.m_shadow);
     if (taken)
         Invalidate();
     return taken;

@@ -36,6 +36,7 @@ ALL=(
     fontfile
     rtf
     textflow
+    textframe
     gif
     tiff
     pcx

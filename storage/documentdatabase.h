@@ -190,6 +190,7 @@ public:
     LONG CallMissingGraphicHook(CDatabaseRecord* graphic, LPARAM first, LPARAM second);
 
     void SetChangeHook(ChangeHook hook, LPARAM argument) { m_changeHook = hook, m_changeArgument = argument; }
+    BOOL HasChangeHook() const { return m_changeHook != nullptr; }
     void SetMissingGraphicHook(MissingGraphicHook hook, LPARAM argument)
     {
         m_missingGraphicHook = hook, m_missingGraphicArgument = argument;

@@ -91,6 +91,7 @@ public:
     void SetDatabase(CDocumentDatabase* database) { m_database = database; }
     CDocumentDatabase* GetDatabase() const { return m_database; }
     void SetFieldTextSource(CFieldTextSource* source) { m_fields = source; }
+    CFieldTextSource* GetFieldTextSource() const { return m_fields; }
     void SetDefaultSize(WORD points) { m_defaultSize = points; }
 
     // The document's face record of a font-list index (one use, kind 1), 0 when none.

@@ -41,6 +41,7 @@ struct TextWarp {
 struct CTextDrawList {
     std::list<std::unique_ptr<CTextRun>> m_runs;
     TextWarp m_warp;  // set by the text frame of warped text
+    std::shared_ptr<CWarpShape> m_warpShape;  // the shape m_warp names, when the list keeps it
     int m_pass = -1;
     int m_run = -1;
     LONG m_glyph = -1;

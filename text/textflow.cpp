@@ -10,6 +10,7 @@
 #include "text/recordlock.h"
 #include "text/stylerecord.h"
 #include "text/textfit.h"
+#include "text/textframeobject.h"
 #include "text/textrecord.h"
 #include "text/textserver.h"
 #include "text/textguard.h"
@@ -156,6 +157,8 @@ void CTextFlow::Flow()
             m_state = Failed;
             m_error = static_cast<int16_t>(error);
         }
+        if (m_state == Done && !m_changes.empty() && m_database->HasChangeHook())
+            ReportChanges();
     } catch (const std::bad_alloc&) {
         m_state = Failed;
         m_error = ERRORCODE_OutOfMemory;
@@ -218,7 +221,11 @@ void CTextFlow::Run()
     if ((m_work->m_record->m_flags & 0x22) && m_mode == Normal) {
         const LONG frame = m_work->m_number;
         Release();
-        if (const ERRORCODE error = AutoSizeFrame(m_database, frame, &m_changes))
+        // The frame's page object follows the new size (and tells the document itself).
+        const ERRORCODE error = m_object && m_object->GetFrameNumber() == frame
+                                    ? m_object->AutoSize()
+                                    : AutoSizeFrame(m_database, frame, &m_changes);
+        if (error)
             ThrowErrorcode(error);
     }
     m_state = Done;
@@ -777,7 +784,10 @@ void CTextFlow::PlaceRun()
         m_lineDone = TRUE;
         return;
     }
-    if (m_tab.m_run >= 0)
+    // A tab ends the text the pending tab aligns: it starts a stretch of its own.
+    if (run.m_kind == Tab)
+        m_tab = PendingTab();
+    else if (m_tab.m_run >= 0)
         AlignTabText(run);
     const BOOL ends = run.m_kind == ParagraphEnd || run.m_kind == EndOfText;
     if (!ends && !FitsSpan(run)) {
@@ -1072,6 +1082,46 @@ void CTextFlow::Report(LONG frame, const RECT& box, int16_t code)
     if (box.left >= box.right || box.top >= box.bottom)
         return;
     m_changes.push_back(FlowChange{frame, box, code});
+}
+
+void CTextFlow::ReportChanges()
+{
+    LONG number = 0;
+    CTextFrameObject* object = nullptr;
+    RECT origin{};
+    BOOL shown = FALSE;
+    for (const FlowChange& change : m_changes) {
+        if (change.m_frame != number) {
+            number = change.m_frame;
+            object = nullptr;
+            shown = FALSE;
+            ERRORCODE error = 0;
+            CDatabaseRecord* record = m_database->LockRecord(number, &error, CFrameRecordBase::kType, TRUE);
+            auto* frame = dynamic_cast<CFrameRecord*>(record);
+            if (frame) {
+                origin = frame->m_rect;
+                shown = frame->m_pageRecord == m_database->m_currentPage;
+            }
+            if (record)
+                ReleaseRecordReadOnly(record);
+            if (shown) {
+                object = m_object && m_object->GetFrameNumber() == number
+                             ? m_object
+                             : dynamic_cast<CTextFrameObject*>(m_database->FindFrameObject(number));
+                shown = object && object->IsInDocument();
+            }
+        }
+        if (!shown)
+            continue;
+        RECT box{Clamp32(int64_t(change.m_box.left) + origin.left), Clamp32(int64_t(change.m_box.top) + origin.top),
+                 Clamp32(int64_t(change.m_box.right) + origin.left),
+                 Clamp32(int64_t(change.m_box.bottom) + origin.top)};
+        // A turned, mirrored or warped box covers more than it did: what was there is drawn anew.
+        const int16_t code = object->MapToPage(&box) ? int16_t(3) : change.m_code;
+        const RECT bounds = object->GetBounds();
+        if (box.left < bounds.right && box.right > bounds.left && box.top < bounds.bottom && box.bottom > bounds.top)
+            m_database->NotifyChange(&box, code, object, 0);
+    }
 }
 
 void CTextFlow::FinishFrame(LONG keepFrom)

@@ -21,6 +21,7 @@ class CTextRecord;
 class CTextServer;
 class CStyleIterator;
 class CTextStyle;
+class CTextFrameObject;
 
 // A box whose drawing the flow changed, in the frame's coordinates: code 1 the old place of
 // something that moved or went, code 3 where something new is drawn.
@@ -52,6 +53,8 @@ public:
     BOOL m_merge = FALSE;
     LONG m_fieldCount = 0;
     const WORD* m_fields = nullptr;  // none: every merge field changed
+    // The page object of the flow's first frame, when the caller has it (found otherwise).
+    CTextFrameObject* m_object = nullptr;
 
     // What the run did: every changed box, the lines laid out and whether text was left over
     // after the last frame.
@@ -92,6 +95,8 @@ private:
     void EmptyFrame(LONG number);
     BOOL FieldChanged(const WordEntry& word, int64_t position);
     void Report(LONG frame, const RECT& box, int16_t code);
+    // Tells the document about every changed box of a frame on the current page.
+    void ReportChanges();
     BOOL NextFrameAvailable();
     LONG WrapBottom();
 

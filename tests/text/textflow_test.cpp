@@ -137,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Right tab followed by two words: both end on the stop.
         TabCase{"RightTabOverTwoWords", "\tab cd", {Stop(2, kTwoInches)}, 0,
                 "2:1@0+3000 0:2@3000+240 1:1@3240+120 0:2@3360+240 4:0@3600+0"},
+        // Each tab aligns only the text up to the next tab.
+        TabCase{"CentreThenRightTab", "\tab\tcd", {Stop(1, kTwoInches), Stop(2, 2 * kTwoInches)}, 0,
+                "2:1@0+3480 0:2@3480+240 2:1@3720+3240 0:2@6960+240 4:0@7200+0"},
         TabCase{"RepeatingDefaultInterval", "a\tb", {}, 0x8000, "0:1@0+120 2:1@120+780 0:1@900+120 4:0@1020+0"},
         // Past the only stop and with no default interval the tab has no width.
         TabCase{"PastEveryStop", "a\t\tb", {Stop(0, 0x10000)}, 0, "0:1@0+120 2:1@120+1680 2:1@1800+0 0:1@1800+120 4:0@1920+0"}),
