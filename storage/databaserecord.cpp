@@ -47,8 +47,10 @@ ERRORCODE CStoredObject::AllocateBlock(WORD kind, LONG link, LONG size)
     }
     if (err)
         return err;
+    // The block is this object's: no other program writes its header, so the read takes no
+    // range lock that another program could refuse after the move was made.
     CBlockHeader h;
-    err = m_file->ReadBlockHeader(TRUE, m_position - m_file->HeaderSize(), &h);
+    err = m_file->ReadBlockHeader(FALSE, m_position - m_file->HeaderSize(), &h);
     if (err == 0) {
         m_kind = h.m_kind;
         m_size = h.m_size;
@@ -75,8 +77,10 @@ ERRORCODE CStoredObject::ReadObject(LONG position)
     ERRORCODE err = LockShared(TRUE);
     if (err)
         return err;
+    // Under the shared hold no other program writes the block: its header and data are read
+    // without range locks.
     CBlockHeader h;
-    err = m_file->ReadBlockHeader(TRUE, m_position - m_file->HeaderSize(), &h);
+    err = m_file->ReadBlockHeader(FALSE, m_position - m_file->HeaderSize(), &h);
     if (err == 0 && (h.m_kind != m_kind || h.m_link != m_link))
         err = ERRORCODE_WrongType;
     if (err == 0) {
@@ -84,12 +88,10 @@ ERRORCODE CStoredObject::ReadObject(LONG position)
         CStorageDevice* device = Device();
         err = device->Seek(m_position, 0);
         if (err == 0)
-            err = m_file->LockBytes(m_position, m_size, FALSE);
-        if (err == 0) {
             err = Read(device);
-            m_file->LockBytes(m_position, m_size, TRUE);
-        }
     }
+    if (err)
+        m_lock.m_stale = TRUE;  // not read: the next hold tries again
     ERRORCODE unlocked = UnlockShared();
     if (err == 0 && unlocked == 0)
         m_changed = FALSE;
@@ -107,14 +109,18 @@ ERRORCODE CStoredObject::WriteObject(LONG* positionSlot)
         return err;
     if (positionSlot)
         *positionSlot = m_position;
+    // Under an exclusive hold no other program reads or writes the block; without one (a
+    // block written outside any hold) the range lock keeps readers out.
+    const BOOL held = m_lock.m_exclusiveDepth > 0;
     err = device->SetLimits(m_position, m_position + m_size);
     if (err == 0)
         err = device->Seek(m_position, 0);
-    if (err == 0)
+    if (err == 0 && !held)
         err = m_file->LockBytes(m_position, m_size, FALSE);
     if (err == 0) {
         err = Write(device);
-        m_file->LockBytes(m_position, m_size, TRUE);
+        if (!held)
+            m_file->LockBytes(m_position, m_size, TRUE);
     }
     device->SetLimits(-1, -1);
     if (err == 0)
