@@ -143,6 +143,10 @@ TEST_P(BusySteps, AFailedStepLeavesNothingAndNoHoldStays)
             memory.m_lockHook = nullptr;
             ASSERT_FALSE(HasFatalFailure());
             EXPECT_EQ(GetLong(memory.Bytes().data() + 2 + CDatabaseFile::kUserCountField), world.users);
+            // At rest a holds nothing once its releases that met a busy lock record are ended.
+            ASSERT_EQ(a.Index().EndPendingReleases(), 0);
+            ASSERT_EQ(a.File().SettleOwedReleases(1), 0);
+            EXPECT_EQ(a.File().LockCount(), 0) << "holds left by the step";
             // What a was told is what it sees, and the other program too.
             for (const auto& [number, bytes] : records) {
                 EXPECT_EQ(a.Get(number), bytes) << "record " << number;
