@@ -790,7 +790,9 @@ ERRORCODE CDatabaseFile::SetExclusive(BOOL on)
         if (err)
             return err;
         if (m_userCount != 1) {
-            ReleaseHeader();
+            // Nothing changed: the header is neither written nor its stamp moved, so that the
+            // other users need not read it again.
+            ReleaseExclusive(m_headerLockPosition, m_headerLock, FALSE);
             return ERRORCODE_Busy;
         }
         m_exclusiveUse = TRUE;
@@ -973,19 +975,24 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
         state.m_releasePending = TRUE;
         return err;
     }
-    state.m_releasePending = FALSE;
-    state.m_sharedDepth = 0;
-    AddLockCount(-1);
     WORD stamp = 0, holders = 0;
     err = ReadLockRecord(position, &stamp, &holders);
     if (err == 0) {
         holders = holders > 0 ? static_cast<WORD>(holders - 1) : 0;
         err = WriteLockRecord(position, stamp, holders);
-        state.m_stamp = stamp;
-        state.m_holders = holders;
     }
     LockRecordBytes(position, TRUE);
-    return err;
+    if (err) {
+        // Not written: the file still counts the hold, which stays ours for a later try.
+        state.m_releasePending = TRUE;
+        return err;
+    }
+    state.m_stamp = stamp;
+    state.m_holders = holders;
+    state.m_releasePending = FALSE;
+    state.m_sharedDepth = 0;
+    AddLockCount(-1);
+    return 0;
 }
 
 void CDatabaseFile::OweSharedRelease(LONG position, CLockState& state)
@@ -1029,9 +1036,9 @@ ERRORCODE CDatabaseFile::ReleaseAll(LONG position, CLockState& state)
     while (state.m_sharedDepth > 0) {
         ERRORCODE err = ReleaseShared(position, state);
         if (err) {
+            // Still counted in the file: owed, so that it ends later rather than never.
             result = result ? result : err;
-            AddLockCount(static_cast<int16_t>(-state.m_sharedDepth));
-            state.m_sharedDepth = 0;
+            OweSharedRelease(position, state);
         }
     }
     while (state.m_exclusiveDepth > 0) {

@@ -429,6 +429,7 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
     CIndexPage* last = m_pages.empty() ? nullptr : m_pages.back().get();
     if (m_file->IsShared()) {
         ERRORCODE err = last ? last->LockExclusive() : HoldHeaderExclusive();
+        const BOOL held = err == 0;
         if (err == 0 && (last ? last->m_nextPosition : m_firstPage) != 0)
             err = ERRORCODE_Busy;  // another program added the page meanwhile
         if (err == 0)
@@ -441,7 +442,13 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
                 m_firstPage = created->m_position;
             }
         }
-        ERRORCODE released = last ? last->UnlockExclusive() : ReleaseHeaderExclusive(err == 0);
+        ERRORCODE released = !held ? 0 : last ? last->UnlockExclusive() : ReleaseHeaderExclusive(err == 0);
+        if (released && last && last->m_lock.m_exclusiveDepth > 0) {
+            // The last page could not be written: it does not name the new one, which goes.
+            last->m_nextPosition = 0;
+            last->m_changed = FALSE;
+            last->UnlockExclusive();
+        }
         if (err == 0)
             err = released;
         if (err) {
