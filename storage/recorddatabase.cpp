@@ -241,18 +241,22 @@ ERRORCODE CRecordDatabase::MarkRecordChanged(CDatabaseRecord* record)
 
 ERRORCODE CRecordDatabase::DeleteRecord(CDatabaseRecord* record)
 {
+    // Like every step, it ends exclusive use once nothing is held any more: the lock of the
+    // record it deletes may have been what kept it going.
+    BeginOperation();
     ERRORCODE err = record->LockExclusive();
-    if (err)
-        return err;
-    err = m_index.FreeEntry(record->GetNumber(), static_cast<int16_t>(record->m_type), TRUE);
-    if (err) {
-        record->UnlockExclusive();
-        return err;
+    if (err == 0) {
+        err = m_index.FreeEntry(record->GetNumber(), static_cast<int16_t>(record->m_type), TRUE);
+        if (err) {
+            record->UnlockExclusive();
+        } else {
+            record->UnlockAll();
+            record->OnDelete();
+            delete record;
+        }
     }
-    record->UnlockAll();
-    record->OnDelete();
-    delete record;
-    return 0;
+    m_file.SetExclusive(FALSE);
+    return err;
 }
 
 ERRORCODE CRecordDatabase::DeleteRecordByNumber(LONG number, int16_t type)
