@@ -196,7 +196,9 @@ int Work(const std::string& path, const std::string& out, int me, unsigned seed)
         std::fwrite(done, sizeof done, 1, stats);
         std::fclose(stats);
     }
-    if (db.Close() != 0)
+    // Closing ends the holds still owed; a lock record another program keeps busy makes it
+    // answer busy, and it is tried again like any step.
+    if (!Retry([&] { return db.Close(); }))
         return 19;
     return Retry([&] { return db.Flush(TRUE); }) ? 0 : 20;
 }
