@@ -171,12 +171,25 @@ ERRORCODE CStoredObject::UnlockExclusive()
         if (err)
             return err;  // still held; the caller may try again
         if (LockPosition() != oldLock) {
-            // The block moved: the old lock record lies in freed space now.
+            // The block moved: the old lock record lies in freed space now, and the hold ends
+            // with it. The new one was made fresh with the block; written again with this
+            // object's stamp, or else read afresh at the next hold.
             m_file->DropExclusive(oldLock, m_lock);
-            return m_file->InitLockRecord(LockPosition(), m_lock);
+            if (m_file->InitLockRecord(LockPosition(), m_lock) != 0)
+                m_lock.m_stale = TRUE;
+            return 0;
         }
         return m_file->ReleaseExclusive(LockPosition(), m_lock, TRUE);
     }
+    return m_file->ReleaseExclusive(LockPosition(), m_lock, FALSE);
+}
+
+ERRORCODE CStoredObject::ReleaseUnwritten()
+{
+    if (!Locking())
+        return 0;
+    m_changed = FALSE;
+    m_lock.m_stale = TRUE;
     return m_file->ReleaseExclusive(LockPosition(), m_lock, FALSE);
 }
 

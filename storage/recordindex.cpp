@@ -523,8 +523,12 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
     created->m_changed = TRUE;
     if (m_file->IsShared()) {
         ERRORCODE err = created->WriteObject(&page->m_positions[slot]);
-        if (err)
+        if (err) {
+            // A block that got no entries written is named by nothing: it goes again.
+            page->m_positions[slot] = 0;
+            created->FreeBlock();
             return err;
+        }
     }
     CEntryBlock* made = created.get();
     page->m_blocks[slot] = std::move(created);
@@ -678,10 +682,12 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
                     m_openBlock = block->m_number;
                     err = EndExclusive(page);
                     if (err) {
-                        // The page could not be written: the entry goes back.
+                        // The page could not be written: the entry goes back, and the page's
+                        // hold ends with the file keeping it as it was.
                         FreeEntryInBlock(block, e, -1);
                         if (locked)
                             block->UnlockExclusive();
+                        page->ReleaseUnwritten();
                         return err;
                     }
                     *number = block->m_number * CEntryBlock::kEntries + e + 1;
