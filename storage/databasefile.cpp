@@ -859,6 +859,7 @@ ERRORCODE CDatabaseFile::AcquireExclusive(LONG position, CLockState& state)
     state.m_stale = FALSE;
     state.m_stamp = stamp;
     state.m_holders = holders;
+    state.m_holdersInFile = holders;
     state.m_exclusiveDepth = 1;
     AddLockCount(1);
     return 0;
@@ -877,6 +878,15 @@ ERRORCODE CDatabaseFile::ReleaseExclusive(LONG position, CLockState& state, BOOL
     if (state.m_exclusiveDepth > 0)
         return 0;
     ERRORCODE err = WriteLockRecord(position, state.m_stamp, state.m_holders);
+    for (int16_t attempt = 1; err && attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt)
+        err = WriteLockRecord(position, state.m_stamp, state.m_holders);
+    if (err) {
+        // The file keeps the record as the hold found it: shared holds this program ended under
+        // the hold are still counted there, and are owed; what it keeps is read again next time.
+        for (int n = state.m_holdersInFile - state.m_holders; n > 0; --n)
+            m_owedReleases.push_back(position);
+        state.m_stale = TRUE;
+    }
     LockRecordBytes(position, TRUE);
     return err;
 }

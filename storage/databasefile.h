@@ -57,6 +57,9 @@ struct CLockState {
     // What this program keeps of the data may be older than the stamp says (a read after a
     // change failed, or a write of ours did): the next hold reads it again whatever the stamp.
     BOOL m_stale = FALSE;
+    // The holder count the file had when the exclusive hold began: while it lasts no other
+    // program changes it, so it is still the file's if the release cannot write.
+    WORD m_holdersInFile = 0;
 };
 
 struct CBlockHeader {

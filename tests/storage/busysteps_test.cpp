@@ -1,6 +1,7 @@
-// Every step of a program on a shared file that another program keeps busy part-way: a step that
-// fails leaves the file as it was, one that succeeds (or is retried until it does) is all there,
-// and no hold of either is left in the file once both programs have left.
+// Every step of a program on a shared file that another program keeps busy part-way, or whose
+// write fails once: a step that fails leaves the file as it was, one that succeeds (or is
+// retried until it does) is all there, and no hold of either is left in the file once both
+// programs have left.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "storage/byteorder.h"
@@ -19,14 +21,70 @@ namespace {
 
 using Records = std::map<LONG, std::vector<uint8_t>>;
 
-// Tries a step again while it is refused, as a program does with a busy answer.
+// Tries a step again while it fails, as a program does with a busy answer or a failed write.
 ERRORCODE Retried(const std::function<ERRORCODE()>& step)
 {
     ERRORCODE err = ERRORCODE_Busy;
-    for (int attempt = 0; attempt < 200 && err == ERRORCODE_Busy; ++attempt)
+    for (int attempt = 0; attempt < 200 && err != 0; ++attempt)
         err = step();
     return err;
 }
+
+// The faults of one run: lock calls refused as busy (as another program holding the bytes
+// does) from the first one on, or one write that fails whole.
+struct Fault {
+    const char* name;
+    bool writes;  // else lock calls
+    int span;     // how many in a row fail, from the first one
+};
+
+// The device the stepping programs use, over the memory the others use directly.
+class CFaultyDevice : public CStorageDevice {
+public:
+    explicit CFaultyDevice(CByteVectorDevice& inner) : m_inner(inner) {}
+
+    void Arm(const Fault* fault, int first)
+    {
+        m_fault = fault;
+        m_first = first;
+        m_calls = 0;
+    }
+    int Calls() const { return m_calls; }
+
+    ERRORCODE Create() override { return m_inner.Create(); }
+    ERRORCODE Read(void* buffer, uint16_t count, uint16_t* pRead = nullptr) override
+    {
+        return m_inner.Read(buffer, count, pRead);
+    }
+    ERRORCODE Write(const void* buffer, uint16_t count) override
+    {
+        return m_fault && m_fault->writes && Fails() ? ERRORCODE_IOError : m_inner.Write(buffer, count);
+    }
+    ERRORCODE Seek(int32_t position, int16_t origin) override { return m_inner.Seek(position, origin); }
+    ERRORCODE Tell(int32_t* position) override { return m_inner.Tell(position); }
+    ERRORCODE GetLength(int32_t* length) override { return m_inner.GetLength(length); }
+    ERRORCODE Truncate() override { return m_inner.Truncate(); }
+    ERRORCODE Close() override { return m_inner.Close(); }
+    ERRORCODE SetLimits(int32_t lower, int32_t upper) override { return m_inner.SetLimits(lower, upper); }
+    ERRORCODE LockRange(int32_t position, int32_t count, BOOL unlock) override
+    {
+        if (m_fault && !m_fault->writes && !unlock && Fails())
+            return ERRORCODE_Busy;
+        return m_inner.LockRange(position, count, unlock);
+    }
+
+private:
+    bool Fails()
+    {
+        ++m_calls;
+        return m_calls >= m_first && m_calls < m_first + m_fault->span;
+    }
+
+    CByteVectorDevice& m_inner;
+    const Fault* m_fault = nullptr;
+    int m_first = 0;
+    int m_calls = 0;
+};
 
 // One step of program a (or of c, a third one that has not joined yet); it answers how the
 // records are after it, as a was told, and how many users the file has.
@@ -38,17 +96,17 @@ struct World {
 };
 using Step = std::function<void(World& w)>;
 
-struct BusyCase {
+struct NamedStep {
     const char* name;
-    // How many lock calls in a row are refused, from the one the run starts at.
-    int refused;
     Step step;
 };
-void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.name << ", " << c.refused << " refused"; }
+using BusyCase = std::tuple<NamedStep, Fault>;
+void PrintTo(const NamedStep& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
 std::string CaseName(const ::testing::TestParamInfo<BusyCase>& info)
 {
-    return std::string(info.param.name) + "_" + std::to_string(info.param.refused) + "Refused";
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
 void Add(CBlobDatabase& a, Records& records, size_t length)
@@ -117,30 +175,29 @@ struct BusySteps : ::testing::TestWithParam<BusyCase> {
 
 TEST_P(BusySteps, AFailedStepLeavesNothingAndNoHoldStays)
 {
-    const BusyCase& param = GetParam();
+    const Step& step = std::get<0>(GetParam()).step;
+    const Fault& fault = std::get<1>(GetParam());
     const std::vector<uint8_t> fresh = memory.Bytes();
-    // The refusals begin at every lock call of the step in turn, until the step ends before it.
+    // The faults begin at every call of the step in turn, until the step ends before it.
     for (int first = 1;; ++first) {
-        SCOPED_TRACE("refused from lock call " + std::to_string(first));
+        SCOPED_TRACE("faults from call " + std::to_string(first));
         memory.Bytes() = fresh;
         Records records = start;
+        CFaultyDevice faulty(memory);
         int calls = 0;
         {
-            // Two users: no exclusive use, every hold goes through the lock records.
-            CBlobDatabase a(&memory, TRUE), b(&memory, TRUE), c(&memory, TRUE);
+            // Two users: no exclusive use, every hold goes through the lock records. c, a third
+            // program, has not joined yet.
+            CBlobDatabase a(&faulty, TRUE), b(&memory, TRUE), c(&faulty, TRUE);
             ASSERT_EQ(Join(a), 0);
             ASSERT_EQ(Join(b), 0);
             ASSERT_EQ(memory.Seek(0, 0), 0);
             ASSERT_EQ(c.Open(FALSE, FALSE), 0);
             World world{a, c, records, 2};
-            memory.m_lockHook = [&](int32_t, int32_t, BOOL unlock) -> ERRORCODE {
-                if (unlock)
-                    return 0;
-                ++calls;
-                return calls >= first && calls < first + param.refused ? ERRORCODE_Busy : 0;
-            };
-            param.step(world);
-            memory.m_lockHook = nullptr;
+            faulty.Arm(&fault, first);
+            step(world);
+            calls = faulty.Calls();
+            faulty.Arm(nullptr, 0);
             ASSERT_FALSE(HasFatalFailure());
             EXPECT_EQ(GetLong(memory.Bytes().data() + 2 + CDatabaseFile::kUserCountField), world.users);
             // At rest a holds nothing once its releases that met a busy lock record are ended.
@@ -172,7 +229,7 @@ TEST_P(BusySteps, AFailedStepLeavesNothingAndNoHoldStays)
             EXPECT_EQ(check.Get(number), bytes) << "record " << number;
         ASSERT_EQ(check.CheckAll(), 0);
         if (HasFailure() || calls < first)
-            break;  // the first failure is enough; or the step met no refusal at all
+            break;  // the first failure is enough; or the step met no fault at all
     }
 }
 
@@ -191,14 +248,21 @@ const Step kJoin = [](World& w) {
     ++w.users;
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, BusySteps,
-    ::testing::Values(BusyCase{"Add", 1, kAdd}, BusyCase{"Add", 60, kAdd}, BusyCase{"Change", 1, kChange},
-                      BusyCase{"Change", 60, kChange}, BusyCase{"Resize", 1, kResize}, BusyCase{"Resize", 60, kResize},
-                      BusyCase{"Shrink", 60, kShrink}, BusyCase{"Delete", 1, kDelete},
-                      BusyCase{"Delete", 60, kDelete}, BusyCase{"DeleteLast", 60, kDeleteLast},
-                      BusyCase{"Leave", 1, kLeave}, BusyCase{"Leave", 60, kLeave},
-                      BusyCase{"Join", 1, kJoin}, BusyCase{"Join", 60, kJoin}),
-    CaseName);
+const NamedStep kSteps[] = {
+    {"Add", kAdd},       {"Change", kChange}, {"Resize", kResize}, {"Shrink", kShrink},
+    {"Delete", kDelete}, {"DeleteLast", kDeleteLast}, {"Leave", kLeave}, {"Join", kJoin},
+};
+// One refusal the retries inside a step absorb, and a run longer than any of them.
+const Fault kRefusals[] = {{"OneLockRefused", false, 1}, {"SixtyLocksRefused", false, 60}};
+INSTANTIATE_TEST_SUITE_P(Busy, BusySteps, ::testing::Combine(::testing::ValuesIn(kSteps), ::testing::ValuesIn(kRefusals)),
+                         CaseName);
+
+// A write that fails whole, in the steps that change no block chain.
+const NamedStep kStepsInPlace[] = {
+    {"Change", kChange}, {"Shrink", kShrink}, {"Leave", kLeave}, {"Join", kJoin}};
+const Fault kFailedWrite[] = {{"OneWriteFails", true, 1}};
+INSTANTIATE_TEST_SUITE_P(FailedWrite, BusySteps,
+                         ::testing::Combine(::testing::ValuesIn(kStepsInPlace), ::testing::ValuesIn(kFailedWrite)),
+                         CaseName);
 
 }  // namespace
