@@ -331,20 +331,26 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
             }
             if (h.m_size >= size) {
                 if (size + m_hs < h.m_size) {
-                    // Split: the tail becomes the new block. Its header goes first, inside the
-                    // free block, so that the chain stays whole if the shrink is never written.
+                    // Split: the tail becomes the new block. Its lock record and header go first,
+                    // inside the free block, so that the chain stays whole if the shrink is never
+                    // written.
                     const LONG freeSize = h.m_size - size - m_hs;
                     headerPosition = current + m_hs + freeSize;
-                    err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
+                    err = StartBlockLock(headerPosition);
+                    if (err == 0)
+                        err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
                     if (err == 0) {
                         h.m_size = freeSize;
                         err = WriteBlockHeader(current, h);
                     }
                 } else {
-                    // Taken whole: the block keeps its own size, so the chain stays intact.
+                    // Taken whole: the block keeps its own size, so the chain stays intact. Its
+                    // lock record is made fresh while it is still free.
                     headerPosition = current;
                     blockSize = h.m_size;
-                    err = WriteBlockHeader(headerPosition, CBlockHeader{kind, blockSize, link});
+                    err = StartBlockLock(headerPosition);
+                    if (err == 0)
+                        err = WriteBlockHeader(headerPosition, CBlockHeader{kind, blockSize, link});
                     if (err == 0) {
                         if (previous != 0) {
                             previousHeader.m_link = h.m_link;
@@ -375,21 +381,27 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
         if (int64_t{m_dataEnd} + size > m_maxSize)
             return ERRORCODE_Full;
         headerPosition = m_dataEnd;
-        err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
-        if (err)
+        err = StartBlockLock(headerPosition);
+        if (err == 0)
+            err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
+        if (err) {
+            TruncateAt(m_dataEnd);  // nothing of the block stays behind the data area
             return err;
-    }
-    if (m_shared) {
-        CLockState fresh;
-        err = InitLockRecord(headerPosition + kBlockLockOffset, fresh);
-        if (err)
-            return err;
+        }
     }
     *dataPosition = headerPosition + m_hs;
     m_dataEnd = std::max(m_dataEnd, headerPosition + m_hs + blockSize);
     if (blockSizeOut)
         *blockSizeOut = blockSize;
     return hold.Finish(0);
+}
+
+ERRORCODE CDatabaseFile::StartBlockLock(LONG headerPosition)
+{
+    if (!m_shared)
+        return 0;
+    CLockState fresh;
+    return InitLockRecord(headerPosition + kBlockLockOffset, fresh);
 }
 
 ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
@@ -1095,9 +1107,12 @@ ERRORCODE CDatabaseFile::ReleaseHeader()
         return 0;
     ERRORCODE err = 0;
     if (m_headerLock.m_exclusiveDepth == 1) {
+        // The header ends the steps made under the hold: tried again before giving up. Then
+        // the file keeps the header as it was, and this program reads it again at its next
+        // hold rather than going on from what it could not write.
         err = WriteHeaderFields();
-        // The file keeps the header as it was: this program reads it again at its next hold
-        // rather than going on from what it could not write.
+        for (int16_t attempt = 1; err && attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt)
+            err = WriteHeaderFields();
         if (err)
             m_headerLock.m_stale = TRUE;
     }

@@ -204,6 +204,8 @@ private:
     ERRORCODE ReadAt(LONG position, void* buffer, WORD count);
     ERRORCODE WriteAt(LONG position, const void* buffer, WORD count);
     ERRORCODE TruncateAt(LONG position);
+    // A fresh lock record for the block whose header is at the position (shared mode).
+    ERRORCODE StartBlockLock(LONG headerPosition);
     BOOL InDataArea(LONG headerPosition) const;
     BOOL NextFreeInOrder(LONG position, LONG next) const;
     BOOL ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header);

@@ -12,11 +12,12 @@ namespace {
 
 void DefaultTrace(const char* format, LONG number, int type) { DebugTrace(format, number, type); }
 
-// Ends an exclusive hold whose end writes the object, trying again while the bytes are busy.
+// Ends an exclusive hold whose end writes the object, trying again while the write fails (the
+// object stays held until it is written): the step it ends has happened.
 ERRORCODE EndExclusive(CStoredObject* object)
 {
-    ERRORCODE err = ERRORCODE_Busy;
-    for (int16_t attempt = 0; attempt < std::max<int16_t>(1, CRecordIndex::s_releaseAttempts) && err == ERRORCODE_Busy;
+    ERRORCODE err = object->UnlockExclusive();
+    for (int16_t attempt = 1; attempt < CRecordIndex::s_releaseAttempts && err != 0 && object->m_lock.m_exclusiveDepth > 0;
          ++attempt)
         err = object->UnlockExclusive();
     return err;

@@ -257,12 +257,9 @@ const Fault kRefusals[] = {{"OneLockRefused", false, 1}, {"SixtyLocksRefused", f
 INSTANTIATE_TEST_SUITE_P(Busy, BusySteps, ::testing::Combine(::testing::ValuesIn(kSteps), ::testing::ValuesIn(kRefusals)),
                          CaseName);
 
-// A write that fails whole, in the steps that change no block chain.
-const NamedStep kStepsInPlace[] = {
-    {"Change", kChange}, {"Shrink", kShrink}, {"Leave", kLeave}, {"Join", kJoin}};
+// A write that fails whole.
 const Fault kFailedWrite[] = {{"OneWriteFails", true, 1}};
 INSTANTIATE_TEST_SUITE_P(FailedWrite, BusySteps,
-                         ::testing::Combine(::testing::ValuesIn(kStepsInPlace), ::testing::ValuesIn(kFailedWrite)),
-                         CaseName);
+                         ::testing::Combine(::testing::ValuesIn(kSteps), ::testing::ValuesIn(kFailedWrite)), CaseName);
 
 }  // namespace
