@@ -159,13 +159,7 @@ struct BusySteps : ::testing::TestWithParam<BusyCase> {
         ASSERT_EQ(setup.Close(), 0);
         ASSERT_EQ(setup.Flush(FALSE), 0);
     }
-    ERRORCODE Join(CBlobDatabase& db)
-    {
-        ERRORCODE err = memory.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(FALSE, FALSE);
-        return err ? err : db.AddUser();
-    }
+    ERRORCODE Join(CBlobDatabase& db) { return JoinShared(memory, db); }
     static ERRORCODE Leave(CBlobDatabase& db)
     {
         ERRORCODE err = db.Close();
@@ -215,12 +209,8 @@ TEST_P(BusySteps, AFailedStepLeavesNothingAndNoHoldStays)
         }
         const CDatabaseFileFacts facts = CheckDatabaseBytes(memory.Bytes(), true);
         EXPECT_EQ(facts.problems, "");
-        std::set<LONG> named, told;
-        for (const auto& entry : facts.records)
-            named.insert(entry.first);
-        for (const auto& entry : records)
-            told.insert(entry.first);
-        EXPECT_EQ(named, told) << "the index names other records than the program was told";
+        EXPECT_EQ(RecordNumbers(facts.records), RecordNumbers(records))
+            << "the index names other records than the program was told";
         EXPECT_EQ(GetLong(memory.Bytes().data() + 2 + CDatabaseFile::kUserCountField), 0) << "users left";
         CBlobDatabase check(&memory, TRUE);
         ASSERT_EQ(memory.Seek(0, 0), 0);

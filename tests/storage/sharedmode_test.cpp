@@ -331,13 +331,7 @@ struct MemoryPrograms : ::testing::Test {
         ASSERT_EQ(setup.Close(), 0);
         ASSERT_EQ(setup.Flush(FALSE), 0);
     }
-    ERRORCODE Join(CBlobDatabase& db)
-    {
-        ERRORCODE err = memory.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(FALSE, FALSE);
-        return err ? err : db.AddUser();
-    }
+    ERRORCODE Join(CBlobDatabase& db) { return JoinShared(memory, db); }
     // The lock record of the first entry block, found through the index header and first page.
     LONG FirstEntryBlockLock()
     {

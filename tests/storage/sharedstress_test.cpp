@@ -243,12 +243,8 @@ TEST_P(SharedStress, NoStepLosesAnotherProgramsChangeOrLeavesAnythingBehind)
     // The bytes alone: chain, free list, index and lock records.
     const CDatabaseFileFacts facts = CheckDatabaseBytes(dir.Contents(path), true);
     EXPECT_EQ(facts.problems, "");
-    std::set<LONG> named, told;
-    for (const auto& entry : facts.records)
-        named.insert(entry.first);
-    for (const auto& entry : expected)
-        told.insert(entry.first);
-    EXPECT_EQ(named, told) << "the index names other records than the processes were told they made";
+    EXPECT_EQ(RecordNumbers(facts.records), RecordNumbers(expected))
+        << "the index names other records than the processes were told they made";
 
     // Every record as its owner last wrote it.
     CStorageFile file(path.c_str());
