@@ -356,8 +356,8 @@ LONG CArrayRecord::MaxPerBlock() const
 
 void CArrayRecord::ResetFindCache()
 {
+    m_walked.clear();
     m_findBlock = nullptr;
-    m_findPrevious = nullptr;
     m_findFirstIndex = 0;
 }
 
@@ -396,31 +396,47 @@ CArrayBlockRecord* CArrayRecord::NewBlock()
 
 void CArrayRecord::FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset, CArrayBlockRecord** previous)
 {
+    // Another program may change a shared file's chain between two lookups: walk it afresh.
+    const BOOL cached = !m_database->IsShared();
     CArrayBlockRecord* current;
     CArrayBlockRecord* before = nullptr;
     LONG first = 0;
-    if (m_findBlock && m_findFirstIndex <= index && !m_database->IsShared()) {
-        current = m_findBlock;
-        before = m_findPrevious;
-        first = m_findFirstIndex;
+    size_t at = 0;
+    if (cached && !m_walked.empty()) {
+        // The last block walked that starts at or before the index (the first starts at 0).
+        const auto found = std::upper_bound(m_walked.begin(), m_walked.end(), index,
+                                            [](LONG i, const CWalkedBlock& walked) { return i < walked.first; });
+        at = found == m_walked.begin() ? 0 : static_cast<size_t>(found - m_walked.begin()) - 1;
+        current = m_walked[at].block;
+        first = m_walked[at].first;
+        before = at > 0 ? m_walked[at - 1].block : nullptr;
     } else {
         current = FirstBlock();
+        if (cached && current)
+            m_walked.push_back({current, 0});
     }
+    // Blocks met beyond the last one walked are kept once the walk ends well: a walk stopped
+    // by a chain running in a circle leaves none, so the next lookup meets the circle again.
+    const BOOL extend = cached && at + 1 == m_walked.size();
+    std::vector<CWalkedBlock> met;
     CChainWalk walk;
     while (current) {
         const LONG end = first + current->m_count;
         if (index < end || current->m_next == 0)
             break;
         walk.Step(current);
+        ++m_blockSteps;
         before = current;
         current = Checked(current->NextBlock());
         first = end;
+        if (extend && current)
+            met.push_back({current, first});
     }
+    m_walked.insert(m_walked.end(), met.begin(), met.end());
     *block = current;
     *offset = index - first;
     *previous = before;
     m_findBlock = current;
-    m_findPrevious = before;
     m_findFirstIndex = first;
 }
 

@@ -11,6 +11,8 @@
 // are deleted when emptied. Element operations throw CErrorcodeException.
 #pragma once
 
+#include <vector>
+
 #include "platform/base/windef.h"
 #include "storage/databaserecord.h"
 
@@ -98,6 +100,8 @@ public:
     // Walks the whole chain without loading elements: -11 for a chain that runs in a circle,
     // -13 for a block of another element size or counts that do not add up to the head's.
     ERRORCODE CheckBlocks();
+    // Steps from one block to the next that element lookups took so far (what they cost).
+    int64_t BlockSteps() const { return m_blockSteps; }
 
     LONG m_elementSize = 0;
     LONG m_count = 0;
@@ -113,10 +117,21 @@ private:
     CArrayBlockRecord* NewBlock();
     LONG MaxPerBlock() const;
 
+    // A block walked to from the first, with the index of its first element.
+    struct CWalkedBlock {
+        CArrayBlockRecord* block;
+        LONG first;
+    };
+
     CDatabaseRecord* m_cachedFirst = nullptr;
+    // Plain files: the blocks lookups have walked so far, in chain order (each keeps the next
+    // locked, so they stay valid until the cache is reset). A lookup before the last of them is
+    // a search of this list, one beyond it walks on from there: any order of lookups walks the
+    // chain once.
+    std::vector<CWalkedBlock> m_walked;
     CArrayBlockRecord* m_findBlock = nullptr;
-    CArrayBlockRecord* m_findPrevious = nullptr;
     LONG m_findFirstIndex = 0;
+    int64_t m_blockSteps = 0;
 };
 
 // The type-18 head of 4-byte elements that the document directory's lists use.

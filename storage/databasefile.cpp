@@ -99,13 +99,9 @@ ERRORCODE CDatabaseFile::ReadHeaderFields()
     const WORD expected = HeaderFieldsLength();
     BYTE fields[kHeaderFieldsShared] = {};
     WORD stored = 0;
-    ERRORCODE err = LockBytes(m_base, 2 + expected, FALSE);
-    if (err)
-        return err;
-    err = m_device->Seek(m_base, 0);
+    ERRORCODE err = m_device->Seek(m_base, 0);
     if (err == 0)
         err = m_device->ReadSized(fields, expected, &stored);
-    LockBytes(m_base, 2 + expected, TRUE);
     if (err)
         return err;
     if (stored != expected)
@@ -124,12 +120,7 @@ ERRORCODE CDatabaseFile::WriteHeaderFields()
     PutWord(bytes, length);
     for (const auto& [offset, field] : kHeaderFields)
         PutLong(bytes + 2 + offset, this->*field);
-    ERRORCODE err = LockBytes(m_base, 2 + length, FALSE);
-    if (err)
-        return err;
-    err = WriteAt(m_base, bytes, static_cast<WORD>(2 + length));
-    LockBytes(m_base, 2 + length, TRUE);
-    return err;
+    return WriteAt(m_base, bytes, static_cast<WORD>(2 + length));
 }
 
 void CDatabaseFile::BeginUse(LONG base)
@@ -157,9 +148,16 @@ ERRORCODE CDatabaseFile::Create(LONG base, LONG dataStart)
     m_freeHead = 0;
     m_largestFree = kHintUnset;
     m_userCount = 0;
-    if (m_shared)
-        if (ERRORCODE err = StartHeaderLock())
+    if (m_shared) {
+        // Under the lock opening reads it with; a device without range locks refuses it here.
+        ERRORCODE err = LockBytes(m_headerLockPosition, kLockRecordSize, FALSE);
+        if (err)
             return err;
+        err = StartHeaderLock();
+        LockBytes(m_headerLockPosition, kLockRecordSize, TRUE);
+        if (err)
+            return err;
+    }
     m_open = TRUE;
     return 0;
 }
@@ -171,29 +169,38 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
     if (err)
         return err;
     BeginUse(base);
-    err = ReadHeaderFields();
+    // Another program may be changing the header: it is read under the byte-range lock its
+    // exclusive hold keeps.
+    err = LockBytes(m_headerLockPosition, kLockRecordSize, FALSE);
     if (err)
         return err;
-    // The data area lies behind the headers; anything else is no database file of ours.
-    if (m_dataStart < m_base + HeaderAreaSize() || m_dataEnd < m_dataStart)
-        return ERRORCODE_BadChain;
-    if (m_shared) {
-        if (check && reset) {
-            m_userCount = 0;
-            if ((err = StartHeaderLock()) != 0)
-                return err;
-        } else {
-            // Remember the stamp now, so that the first hold re-reads only after a change.
-            err = ReadLockRecord(m_headerLockPosition, &m_headerLock.m_stamp, &m_headerLock.m_holders);
-            if (err)
-                return err;
-        }
-    }
+    err = OpenHeader(check, reset);
+    LockBytes(m_headerLockPosition, kLockRecordSize, TRUE);
+    if (err)
+        return err;
     err = m_device->Seek(m_base + HeaderAreaSize(), 0);
     if (err)
         return err;
     m_open = TRUE;
     return 0;
+}
+
+ERRORCODE CDatabaseFile::OpenHeader(BOOL check, BOOL reset)
+{
+    ERRORCODE err = ReadHeaderFields();
+    if (err)
+        return err;
+    // The data area lies behind the headers; anything else is no database file of ours.
+    if (m_dataStart < m_base + HeaderAreaSize() || m_dataEnd < m_dataStart)
+        return ERRORCODE_BadChain;
+    if (!m_shared)
+        return 0;
+    if (check && reset) {
+        m_userCount = 0;
+        return StartHeaderLock();
+    }
+    // Remember the stamp now, so that the first hold re-reads only after a change.
+    return ReadLockRecord(m_headerLockPosition, &m_headerLock.m_stamp, &m_headerLock.m_holders);
 }
 
 ERRORCODE CDatabaseFile::FlushHeader()
@@ -249,18 +256,23 @@ private:
 
 }  // namespace
 
+ERRORCODE CDatabaseFile::LockBlockHeader(LONG headerPosition, BOOL unlock)
+{
+    return m_headerLock.m_exclusiveDepth > 0 ? 0 : LockBytes(headerPosition, kBlockHeaderPlain, unlock);
+}
+
 ERRORCODE CDatabaseFile::ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header)
 {
     BYTE bytes[kBlockHeaderPlain];
     const BOOL locked = lock && m_shared;
     if (locked) {
-        ERRORCODE err = LockBytes(headerPosition, kBlockHeaderPlain, FALSE);
+        ERRORCODE err = LockBlockHeader(headerPosition, FALSE);
         if (err)
             return err;
     }
     ERRORCODE err = ReadAt(headerPosition, bytes, kBlockHeaderPlain);
     if (locked)
-        LockBytes(headerPosition, kBlockHeaderPlain, TRUE);
+        LockBlockHeader(headerPosition, TRUE);
     if (err)
         return err;
     const BYTE* size = bytes + kBlockSizeOffset;
@@ -279,11 +291,11 @@ ERRORCODE CDatabaseFile::WriteBlockHeader(LONG headerPosition, const CBlockHeade
     size[1] = static_cast<BYTE>((header.m_size >> 8) & 0xFF);
     size[2] = static_cast<BYTE>((header.m_size >> 16) & 0xFF);
     PutLong(bytes + kBlockLinkOffset, header.m_link);
-    ERRORCODE err = LockBytes(headerPosition, kBlockHeaderPlain, FALSE);
+    ERRORCODE err = LockBlockHeader(headerPosition, FALSE);
     if (err)
         return err;
     err = WriteAt(headerPosition, bytes, kBlockHeaderPlain);
-    LockBytes(headerPosition, kBlockHeaderPlain, TRUE);
+    LockBlockHeader(headerPosition, TRUE);
     return err;
 }
 
@@ -319,20 +331,26 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
             }
             if (h.m_size >= size) {
                 if (size + m_hs < h.m_size) {
-                    // Split: the tail becomes the new block. Its header goes first, inside the
-                    // free block, so that the chain stays whole if the shrink is never written.
+                    // Split: the tail becomes the new block. Its lock record and header go first,
+                    // inside the free block, so that the chain stays whole if the shrink is never
+                    // written.
                     const LONG freeSize = h.m_size - size - m_hs;
                     headerPosition = current + m_hs + freeSize;
-                    err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
+                    err = StartBlockLock(headerPosition);
+                    if (err == 0)
+                        err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
                     if (err == 0) {
                         h.m_size = freeSize;
                         err = WriteBlockHeader(current, h);
                     }
                 } else {
-                    // Taken whole: the block keeps its own size, so the chain stays intact.
+                    // Taken whole: the block keeps its own size, so the chain stays intact. Its
+                    // lock record is made fresh while it is still free.
                     headerPosition = current;
                     blockSize = h.m_size;
-                    err = WriteBlockHeader(headerPosition, CBlockHeader{kind, blockSize, link});
+                    err = StartBlockLock(headerPosition);
+                    if (err == 0)
+                        err = WriteBlockHeader(headerPosition, CBlockHeader{kind, blockSize, link});
                     if (err == 0) {
                         if (previous != 0) {
                             previousHeader.m_link = h.m_link;
@@ -363,21 +381,27 @@ ERRORCODE CDatabaseFile::AllocateBlock(LONG* dataPosition, LONG size, WORD kind,
         if (int64_t{m_dataEnd} + size > m_maxSize)
             return ERRORCODE_Full;
         headerPosition = m_dataEnd;
-        err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
-        if (err)
+        err = StartBlockLock(headerPosition);
+        if (err == 0)
+            err = WriteBlockHeader(headerPosition, CBlockHeader{kind, size, link});
+        if (err) {
+            TruncateAt(m_dataEnd);  // nothing of the block stays behind the data area
             return err;
-    }
-    if (m_shared) {
-        CLockState fresh;
-        err = InitLockRecord(headerPosition + kBlockLockOffset, fresh);
-        if (err)
-            return err;
+        }
     }
     *dataPosition = headerPosition + m_hs;
     m_dataEnd = std::max(m_dataEnd, headerPosition + m_hs + blockSize);
     if (blockSizeOut)
         *blockSizeOut = blockSize;
     return hold.Finish(0);
+}
+
+ERRORCODE CDatabaseFile::StartBlockLock(LONG headerPosition)
+{
+    if (!m_shared)
+        return 0;
+    CLockState fresh;
+    return InitLockRecord(headerPosition + kBlockLockOffset, fresh);
 }
 
 ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
@@ -745,8 +769,11 @@ ERRORCODE CDatabaseFile::AddUser()
     if (err)
         return err;
     ++m_userCount;
-    m_userRegistered = TRUE;
-    return ReleaseHeader();
+    // Counted only once the header holding it is written: a retry after a failure counts again.
+    err = ReleaseHeader();
+    if (err == 0)
+        m_userRegistered = TRUE;
+    return err;
 }
 
 ERRORCODE CDatabaseFile::RemoveUser()
@@ -758,8 +785,10 @@ ERRORCODE CDatabaseFile::RemoveUser()
     if (err)
         return err;
     m_userCount = std::max<LONG>(0, m_userCount - 1);
-    m_userRegistered = FALSE;
-    return ReleaseHeader();
+    err = ReleaseHeader();
+    if (err == 0)
+        m_userRegistered = FALSE;
+    return err;
 }
 
 ERRORCODE CDatabaseFile::SetExclusive(BOOL on)
@@ -773,7 +802,9 @@ ERRORCODE CDatabaseFile::SetExclusive(BOOL on)
         if (err)
             return err;
         if (m_userCount != 1) {
-            ReleaseHeader();
+            // Nothing changed: the header is neither written nor its stamp moved, so that the
+            // other users need not read it again.
+            ReleaseExclusive(m_headerLockPosition, m_headerLock, FALSE);
             return ERRORCODE_Busy;
         }
         m_exclusiveUse = TRUE;
@@ -836,9 +867,11 @@ ERRORCODE CDatabaseFile::AcquireExclusive(LONG position, CLockState& state)
         LockRecordBytes(position, TRUE);
         return err;
     }
-    state.m_changed = stamp != state.m_stamp;
+    state.m_changed = stamp != state.m_stamp || state.m_stale;
+    state.m_stale = FALSE;
     state.m_stamp = stamp;
     state.m_holders = holders;
+    state.m_holdersInFile = holders;
     state.m_exclusiveDepth = 1;
     AddLockCount(1);
     return 0;
@@ -857,6 +890,15 @@ ERRORCODE CDatabaseFile::ReleaseExclusive(LONG position, CLockState& state, BOOL
     if (state.m_exclusiveDepth > 0)
         return 0;
     ERRORCODE err = WriteLockRecord(position, state.m_stamp, state.m_holders);
+    for (int16_t attempt = 1; err && attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt)
+        err = WriteLockRecord(position, state.m_stamp, state.m_holders);
+    if (err) {
+        // The file keeps the record as the hold found it: shared holds this program ended under
+        // the hold are still counted there, and are owed; what it keeps is read again next time.
+        for (int n = state.m_holdersInFile - state.m_holders; n > 0; --n)
+            m_owedReleases.push_back(position);
+        state.m_stale = TRUE;
+    }
     LockRecordBytes(position, TRUE);
     return err;
 }
@@ -887,7 +929,8 @@ ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
         if (err)
             return err;
         state.m_releasePending = FALSE;
-        state.m_changed = stamp != state.m_stamp;
+        state.m_changed = stamp != state.m_stamp || state.m_stale;
+        state.m_stale = FALSE;
         state.m_stamp = stamp;
         state.m_holders = holders;
         return 0;
@@ -916,7 +959,8 @@ ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
     LockRecordBytes(position, TRUE);
     if (err)
         return err;
-    state.m_changed = stamp != state.m_stamp;
+    state.m_changed = stamp != state.m_stamp || state.m_stale;
+    state.m_stale = FALSE;
     state.m_stamp = stamp;
     state.m_holders = static_cast<WORD>(holders + 1);
     state.m_sharedDepth = 1;
@@ -953,19 +997,24 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
         state.m_releasePending = TRUE;
         return err;
     }
-    state.m_releasePending = FALSE;
-    state.m_sharedDepth = 0;
-    AddLockCount(-1);
     WORD stamp = 0, holders = 0;
     err = ReadLockRecord(position, &stamp, &holders);
     if (err == 0) {
         holders = holders > 0 ? static_cast<WORD>(holders - 1) : 0;
         err = WriteLockRecord(position, stamp, holders);
-        state.m_stamp = stamp;
-        state.m_holders = holders;
     }
     LockRecordBytes(position, TRUE);
-    return err;
+    if (err) {
+        // Not written: the file still counts the hold, which stays ours for a later try.
+        state.m_releasePending = TRUE;
+        return err;
+    }
+    state.m_stamp = stamp;
+    state.m_holders = holders;
+    state.m_releasePending = FALSE;
+    state.m_sharedDepth = 0;
+    AddLockCount(-1);
+    return 0;
 }
 
 void CDatabaseFile::OweSharedRelease(LONG position, CLockState& state)
@@ -1009,9 +1058,9 @@ ERRORCODE CDatabaseFile::ReleaseAll(LONG position, CLockState& state)
     while (state.m_sharedDepth > 0) {
         ERRORCODE err = ReleaseShared(position, state);
         if (err) {
+            // Still counted in the file: owed, so that it ends later rather than never.
             result = result ? result : err;
-            AddLockCount(static_cast<int16_t>(-state.m_sharedDepth));
-            state.m_sharedDepth = 0;
+            OweSharedRelease(position, state);
         }
     }
     while (state.m_exclusiveDepth > 0) {
@@ -1044,6 +1093,7 @@ ERRORCODE CDatabaseFile::AcquireHeader()
     if (m_headerLock.m_changed) {
         err = ReadHeaderFields();
         if (err) {
+            m_headerLock.m_stale = TRUE;
             ReleaseExclusive(m_headerLockPosition, m_headerLock, FALSE);
             return err;
         }
@@ -1056,8 +1106,16 @@ ERRORCODE CDatabaseFile::ReleaseHeader()
     if (!m_shared)
         return 0;
     ERRORCODE err = 0;
-    if (m_headerLock.m_exclusiveDepth == 1)
+    if (m_headerLock.m_exclusiveDepth == 1) {
+        // The header ends the steps made under the hold: tried again before giving up. Then
+        // the file keeps the header as it was, and this program reads it again at its next
+        // hold rather than going on from what it could not write.
         err = WriteHeaderFields();
+        for (int16_t attempt = 1; err && attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt)
+            err = WriteHeaderFields();
+        if (err)
+            m_headerLock.m_stale = TRUE;
+    }
     ERRORCODE released = ReleaseExclusive(m_headerLockPosition, m_headerLock, TRUE);
     return err ? err : released;
 }

@@ -22,7 +22,11 @@
 //
 // Lock record (4 bytes): 16-bit stamp, 16-bit count of shared holders over all programs. The
 // stamp moves whenever a program that held the data exclusively changed it; exclusive holds keep
-// a byte-range lock on the 4 bytes for their whole duration.
+// a byte-range lock on the 4 bytes for their whole duration. The exclusive hold of the header's
+// lock record is what keeps the file header, the chain and the free list to one program: under it
+// they are read and written without further byte-range locks, so that a step on them cannot be
+// refused half done. Only opening reads the file header without that hold, under the byte-range
+// lock of the header's lock record.
 #pragma once
 
 #include <vector>
@@ -50,6 +54,12 @@ struct CLockState {
     // The last shared release found the lock record busy: the hold is still counted in the file,
     // and the next shared hold takes it over instead of counting this program twice.
     BOOL m_releasePending = FALSE;
+    // What this program keeps of the data may be older than the stamp says (a read after a
+    // change failed, or a write of ours did): the next hold reads it again whatever the stamp.
+    BOOL m_stale = FALSE;
+    // The holder count the file had when the exclusive hold began: while it lasts no other
+    // program changes it, so it is still the file's if the release cannot write.
+    WORD m_holdersInFile = 0;
 };
 
 struct CBlockHeader {
@@ -179,6 +189,8 @@ private:
     WORD HeaderFieldsLength() const { return m_shared ? kHeaderFieldsShared : kHeaderFieldsPlain; }
     ERRORCODE ReadHeaderFields();
     ERRORCODE WriteHeaderFields();
+    // Opening's read of the header (and its reset), under the header's byte-range lock.
+    ERRORCODE OpenHeader(BOOL check, BOOL reset);
     // What creating and opening the file both start with: the base and no holds.
     void BeginUse(LONG base);
     // A fresh header lock record and the header written with it.
@@ -187,9 +199,13 @@ private:
     ERRORCODE WriteLockRecord(LONG position, WORD stamp, WORD holders);
     // The byte-range lock of a lock record; skipped in exclusive use.
     ERRORCODE LockRecordBytes(LONG position, BOOL unlock);
+    // The byte-range lock of a block header, skipped under the header's exclusive hold.
+    ERRORCODE LockBlockHeader(LONG headerPosition, BOOL unlock);
     ERRORCODE ReadAt(LONG position, void* buffer, WORD count);
     ERRORCODE WriteAt(LONG position, const void* buffer, WORD count);
     ERRORCODE TruncateAt(LONG position);
+    // A fresh lock record for the block whose header is at the position (shared mode).
+    ERRORCODE StartBlockLock(LONG headerPosition);
     BOOL InDataArea(LONG headerPosition) const;
     BOOL NextFreeInOrder(LONG position, LONG next) const;
     BOOL ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header);

@@ -47,8 +47,10 @@ ERRORCODE CStoredObject::AllocateBlock(WORD kind, LONG link, LONG size)
     }
     if (err)
         return err;
+    // The block is this object's: no other program writes its header, so the read takes no
+    // range lock that another program could refuse after the move was made.
     CBlockHeader h;
-    err = m_file->ReadBlockHeader(TRUE, m_position - m_file->HeaderSize(), &h);
+    err = m_file->ReadBlockHeader(FALSE, m_position - m_file->HeaderSize(), &h);
     if (err == 0) {
         m_kind = h.m_kind;
         m_size = h.m_size;
@@ -75,8 +77,10 @@ ERRORCODE CStoredObject::ReadObject(LONG position)
     ERRORCODE err = LockShared(TRUE);
     if (err)
         return err;
+    // Under the shared hold no other program writes the block: its header and data are read
+    // without range locks.
     CBlockHeader h;
-    err = m_file->ReadBlockHeader(TRUE, m_position - m_file->HeaderSize(), &h);
+    err = m_file->ReadBlockHeader(FALSE, m_position - m_file->HeaderSize(), &h);
     if (err == 0 && (h.m_kind != m_kind || h.m_link != m_link))
         err = ERRORCODE_WrongType;
     if (err == 0) {
@@ -84,12 +88,10 @@ ERRORCODE CStoredObject::ReadObject(LONG position)
         CStorageDevice* device = Device();
         err = device->Seek(m_position, 0);
         if (err == 0)
-            err = m_file->LockBytes(m_position, m_size, FALSE);
-        if (err == 0) {
             err = Read(device);
-            m_file->LockBytes(m_position, m_size, TRUE);
-        }
     }
+    if (err)
+        m_lock.m_stale = TRUE;  // not read: the next hold tries again
     ERRORCODE unlocked = UnlockShared();
     if (err == 0 && unlocked == 0)
         m_changed = FALSE;
@@ -107,14 +109,18 @@ ERRORCODE CStoredObject::WriteObject(LONG* positionSlot)
         return err;
     if (positionSlot)
         *positionSlot = m_position;
+    // Under an exclusive hold no other program reads or writes the block; without one (a
+    // block written outside any hold) the range lock keeps readers out.
+    const BOOL held = m_lock.m_exclusiveDepth > 0;
     err = device->SetLimits(m_position, m_position + m_size);
     if (err == 0)
         err = device->Seek(m_position, 0);
-    if (err == 0)
+    if (err == 0 && !held)
         err = m_file->LockBytes(m_position, m_size, FALSE);
     if (err == 0) {
         err = Write(device);
-        m_file->LockBytes(m_position, m_size, TRUE);
+        if (!held)
+            m_file->LockBytes(m_position, m_size, TRUE);
     }
     device->SetLimits(-1, -1);
     if (err == 0)
@@ -165,12 +171,25 @@ ERRORCODE CStoredObject::UnlockExclusive()
         if (err)
             return err;  // still held; the caller may try again
         if (LockPosition() != oldLock) {
-            // The block moved: the old lock record lies in freed space now.
+            // The block moved: the old lock record lies in freed space now, and the hold ends
+            // with it. The new one was made fresh with the block; written again with this
+            // object's stamp, or else read afresh at the next hold.
             m_file->DropExclusive(oldLock, m_lock);
-            return m_file->InitLockRecord(LockPosition(), m_lock);
+            if (m_file->InitLockRecord(LockPosition(), m_lock) != 0)
+                m_lock.m_stale = TRUE;
+            return 0;
         }
         return m_file->ReleaseExclusive(LockPosition(), m_lock, TRUE);
     }
+    return m_file->ReleaseExclusive(LockPosition(), m_lock, FALSE);
+}
+
+ERRORCODE CStoredObject::ReleaseUnwritten()
+{
+    if (!Locking())
+        return 0;
+    m_changed = FALSE;
+    m_lock.m_stale = TRUE;
     return m_file->ReleaseExclusive(LockPosition(), m_lock, FALSE);
 }
 

@@ -44,6 +44,9 @@ public:
     ERRORCODE UnlockAll();
     // Forgets every hold without writing the lock record (its block is being freed).
     void AbandonHolds();
+    // Ends the one exclusive hold whose write failed, without the write: the file keeps the
+    // object as it was, and the next hold reads it again.
+    ERRORCODE ReleaseUnwritten();
 
     CStorageDevice* Device() const { return m_file->Device(); }
     BOOL HasHolds() const { return m_lock.m_exclusiveDepth > 0 || m_lock.m_sharedDepth > 0; }

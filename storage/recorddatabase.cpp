@@ -127,27 +127,41 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
         return err;
     }
     CDatabaseRecord* object = nullptr;
+    // A shared file's header stays held from the record's block to its lock, so that a failure
+    // on the way can always give the block back: nothing else is left to be refused.
+    BOOL headerHeld = FALSE;
     err = CallCreator(type, number, creationArgument, &slot.Stored().m_position, &object);
     if (err == 0) {
         m_index.SetObject(slot, object);
         if (IsShared()) {
-            err = object->WriteObject(&slot.Stored().m_position);
+            err = m_file.AcquireHeader();
+            headerHeld = err == 0;
+            if (err == 0)
+                err = object->WriteObject(&slot.Stored().m_position);
             slot.m_block->m_changed = TRUE;
         }
     }
     if (err == 0)
         err = object->LockExclusive();
+    if (headerHeld) {
+        if (err && object->m_position != 0 && m_file.FreeBlock(object->m_position) == 0)
+            object->m_position = 0;
+        const ERRORCODE released = m_file.ReleaseHeader();
+        err = err ? err : released;
+    }
     if (err) {
-        // The entry block is still held for the new entry: freeing it (and the block the record
-        // may have got) meets no other program. Only the lookup's short holds can be busy.
-        ERRORCODE freed = ERRORCODE_Busy;
-        for (int16_t attempt = 0; attempt < s_unlockAttempts && freed == ERRORCODE_Busy; ++attempt)
-            freed = m_index.FreeEntry(number, -1, TRUE);
-        if (freed != 0) {
-            if (slot.Object())
-                m_index.SetObject(slot, nullptr);
-            m_index.UnlockEntry(number, FALSE, FALSE);
+        if (object) {
+            object->UnlockAll();
+            if (object->m_position != 0) {
+                // Only a header write that failed after the lock leaves a block to give back.
+                ERRORCODE freed = ERRORCODE_Busy;
+                for (int16_t attempt = 0; attempt < s_unlockAttempts && freed == ERRORCODE_Busy; ++attempt)
+                    freed = m_file.FreeBlock(object->m_position);
+                object->m_position = 0;
+            }
         }
+        slot.Stored().m_position = 0;
+        m_index.AbandonEntry(slot);
         delete object;
         m_file.SetExclusive(FALSE);
         return err;
@@ -197,7 +211,7 @@ CDatabaseRecord* CRecordDatabase::LockRecord(LONG number, ERRORCODE* error, int1
                     object = nullptr;
             }
             if (err)
-                m_index.UnlockEntry(number, readOnly, FALSE);
+                m_index.UnlockSlot(slot, readOnly);
         }
         m_file.SetExclusive(FALSE);
         if (object)
@@ -227,18 +241,22 @@ ERRORCODE CRecordDatabase::MarkRecordChanged(CDatabaseRecord* record)
 
 ERRORCODE CRecordDatabase::DeleteRecord(CDatabaseRecord* record)
 {
+    // Like every step, it ends exclusive use once nothing is held any more: the lock of the
+    // record it deletes may have been what kept it going.
+    BeginOperation();
     ERRORCODE err = record->LockExclusive();
-    if (err)
-        return err;
-    err = m_index.FreeEntry(record->GetNumber(), static_cast<int16_t>(record->m_type), TRUE);
-    if (err) {
-        record->UnlockExclusive();
-        return err;
+    if (err == 0) {
+        err = m_index.FreeEntry(record->GetNumber(), static_cast<int16_t>(record->m_type), TRUE);
+        if (err) {
+            record->UnlockExclusive();
+        } else {
+            record->UnlockAll();
+            record->OnDelete();
+            delete record;
+        }
     }
-    record->UnlockAll();
-    record->OnDelete();
-    delete record;
-    return 0;
+    m_file.SetExclusive(FALSE);
+    return err;
 }
 
 ERRORCODE CRecordDatabase::DeleteRecordByNumber(LONG number, int16_t type)

@@ -12,11 +12,12 @@ namespace {
 
 void DefaultTrace(const char* format, LONG number, int type) { DebugTrace(format, number, type); }
 
-// Ends an exclusive hold whose end writes the object, trying again while the bytes are busy.
+// Ends an exclusive hold whose end writes the object, trying again while the write fails (the
+// object stays held until it is written): the step it ends has happened.
 ERRORCODE EndExclusive(CStoredObject* object)
 {
-    ERRORCODE err = ERRORCODE_Busy;
-    for (int16_t attempt = 0; attempt < std::max<int16_t>(1, CRecordIndex::s_releaseAttempts) && err == ERRORCODE_Busy;
+    ERRORCODE err = object->UnlockExclusive();
+    for (int16_t attempt = 1; attempt < CRecordIndex::s_releaseAttempts && err != 0 && object->m_lock.m_exclusiveDepth > 0;
          ++attempt)
         err = object->UnlockExclusive();
     return err;
@@ -215,17 +216,15 @@ LONG CRecordIndex::HeaderAreaSize() const
     return m_file->IsShared() ? kHeaderSize + CDatabaseFile::kLockRecordSize : kHeaderSize;
 }
 
+// Read and written under the hold of the index's lock record (or, by opening, under its
+// byte-range lock), which keeps them to one writer: no byte-range lock of their own.
 ERRORCODE CRecordIndex::ReadHeader()
 {
     BYTE bytes[kHeaderFields] = {};
     uint16_t stored = 0;
-    ERRORCODE err = m_file->LockBytes(m_headerPosition, kHeaderSize, FALSE);
-    if (err)
-        return err;
-    err = m_device->Seek(m_headerPosition, 0);
+    ERRORCODE err = m_device->Seek(m_headerPosition, 0);
     if (err == 0)
         err = m_device->ReadSized(bytes, kHeaderFields, &stored);
-    m_file->LockBytes(m_headerPosition, kHeaderSize, TRUE);
     if (err)
         return err;
     if (stored != kHeaderFields)
@@ -246,13 +245,9 @@ ERRORCODE CRecordIndex::WriteHeader()
     BYTE bytes[kHeaderSize];
     PutWord(bytes, kHeaderFields);
     PutLong(bytes + 2, m_firstPage);
-    ERRORCODE err = m_file->LockBytes(m_headerPosition, kHeaderSize, FALSE);
-    if (err)
-        return err;
-    err = m_device->Seek(m_headerPosition, 0);
+    ERRORCODE err = m_device->Seek(m_headerPosition, 0);
     if (err == 0)
         err = m_device->Write(bytes, sizeof bytes);
-    m_file->LockBytes(m_headerPosition, kHeaderSize, TRUE);
     return err;
 }
 
@@ -261,8 +256,10 @@ ERRORCODE CRecordIndex::HoldHeaderShared()
     ERRORCODE err = m_file->AcquireShared(m_lockPosition, m_lock);
     if (err == 0 && m_file->IsShared() && m_lock.m_changed) {
         err = ReadHeader();
-        if (err)
+        if (err) {
+            m_lock.m_stale = TRUE;
             m_file->ReleaseShared(m_lockPosition, m_lock);
+        }
     }
     return err;
 }
@@ -274,8 +271,10 @@ ERRORCODE CRecordIndex::HoldHeaderExclusive()
     ERRORCODE err = m_file->AcquireExclusive(m_lockPosition, m_lock);
     if (err == 0 && m_file->IsShared() && m_lock.m_changed) {
         err = ReadHeader();
-        if (err)
+        if (err) {
+            m_lock.m_stale = TRUE;
             m_file->ReleaseExclusive(m_lockPosition, m_lock, FALSE);
+        }
     }
     return err;
 }
@@ -285,8 +284,8 @@ ERRORCODE CRecordIndex::ReleaseHeaderExclusive(BOOL changed)
     if (!m_file->IsShared())
         return 0;
     ERRORCODE err = 0;
-    if (changed && m_lock.m_exclusiveDepth == 1)
-        err = WriteHeader();
+    if (changed && m_lock.m_exclusiveDepth == 1 && (err = WriteHeader()) != 0)
+        m_lock.m_stale = TRUE;
     ERRORCODE released = m_file->ReleaseExclusive(m_lockPosition, m_lock, changed);
     return err ? err : released;
 }
@@ -317,10 +316,11 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
     m_lockPosition = m_headerPosition + kHeaderSize;
     m_lock = CLockState();
     m_openBlock = 0;
-    err = ReadHeader();
+    err = m_file->LockBytes(m_lockPosition, CDatabaseFile::kLockRecordSize, FALSE);
     if (err)
         return err;
-    if (m_file->IsShared()) {
+    err = ReadHeader();
+    if (err == 0 && m_file->IsShared()) {
         if (check && reset) {
             err = m_file->InitLockRecord(m_lockPosition, m_lock);
         } else {
@@ -331,9 +331,10 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
             if (err == 0)
                 m_lock.m_stamp = GetWord(bytes + CDatabaseFile::kLockStampOffset);
         }
-        if (err)
-            return err;
     }
+    m_file->LockBytes(m_lockPosition, CDatabaseFile::kLockRecordSize, TRUE);
+    if (err)
+        return err;
     err = m_device->Seek(m_headerPosition + HeaderAreaSize(), 0);
     if (err)
         return err;
@@ -429,6 +430,7 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
     CIndexPage* last = m_pages.empty() ? nullptr : m_pages.back().get();
     if (m_file->IsShared()) {
         ERRORCODE err = last ? last->LockExclusive() : HoldHeaderExclusive();
+        const BOOL held = err == 0;
         if (err == 0 && (last ? last->m_nextPosition : m_firstPage) != 0)
             err = ERRORCODE_Busy;  // another program added the page meanwhile
         if (err == 0)
@@ -441,7 +443,13 @@ ERRORCODE CRecordIndex::NewPage(LONG pageNumber, CIndexPage** page)
                 m_firstPage = created->m_position;
             }
         }
-        ERRORCODE released = last ? last->UnlockExclusive() : ReleaseHeaderExclusive(err == 0);
+        ERRORCODE released = !held ? 0 : last ? last->UnlockExclusive() : ReleaseHeaderExclusive(err == 0);
+        if (released && last && last->m_lock.m_exclusiveDepth > 0) {
+            // The last page could not be written: it does not name the new one, which goes.
+            last->m_nextPosition = 0;
+            last->m_changed = FALSE;
+            last->UnlockExclusive();
+        }
         if (err == 0)
             err = released;
         if (err) {
@@ -516,8 +524,12 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
     created->m_changed = TRUE;
     if (m_file->IsShared()) {
         ERRORCODE err = created->WriteObject(&page->m_positions[slot]);
-        if (err)
+        if (err) {
+            // A block that got no entries written is named by nothing: it goes again.
+            page->m_positions[slot] = 0;
+            created->FreeBlock();
             return err;
+        }
     }
     CEntryBlock* made = created.get();
     page->m_blocks[slot] = std::move(created);
@@ -671,10 +683,12 @@ ERRORCODE CRecordIndex::NewRecordNumber(WORD type, LONG* number, CIndexSlot* loc
                     m_openBlock = block->m_number;
                     err = EndExclusive(page);
                     if (err) {
-                        // The page could not be written: the entry goes back.
+                        // The page could not be written: the entry goes back, and the page's
+                        // hold ends with the file keeping it as it was.
                         FreeEntryInBlock(block, e, -1);
                         if (locked)
                             block->UnlockExclusive();
+                        page->ReleaseUnwritten();
                         return err;
                     }
                     *number = block->m_number * CEntryBlock::kEntries + e + 1;
@@ -761,23 +775,43 @@ ERRORCODE CRecordIndex::UnlockEntry(LONG number, BOOL readOnly, BOOL hook)
             if (err == 0 && block->LockCountAt(e) == 1)
                 object->OnLastUnlock();
         }
-        if (err == 0) {
-            // The record is unlocked now; the entry block's write must not be left to a retry
-            // of the whole unlock, which would unlock the record twice.
-            WORD& count = block->m_loaded->m_lockCounts[e];
-            if (--count == 0) {
-                if ((object = block->ObjectAt(e)) != nullptr) {
-                    object->m_cacheTick = ++m_tick;
-                    m_unlocked.emplace_back(number, m_tick);
-                } else {
-                    block->DropLoadedIfUnused();
-                }
-            }
-            if (!readOnly)
-                err = EndExclusive(block);
-        }
+        // The record is unlocked now; the entry block's write must not be left to a retry of
+        // the whole unlock, which would unlock the record twice.
+        if (err == 0)
+            err = UnlockSlot(CIndexSlot{block, e}, readOnly);
     }
     return err;
+}
+
+ERRORCODE CRecordIndex::UnlockSlot(const CIndexSlot& slot, BOOL readOnly)
+{
+    CEntryBlock* block = slot.m_block;
+    WORD& count = block->m_loaded->m_lockCounts[slot.m_entry];
+    if (count == 0)
+        return ERRORCODE_LockUnderflow;
+    if (--count == 0) {
+        if (CDatabaseRecord* object = block->ObjectAt(slot.m_entry)) {
+            object->m_cacheTick = ++m_tick;
+            m_unlocked.emplace_back(block->m_number * CEntryBlock::kEntries + slot.m_entry + 1, m_tick);
+        } else {
+            block->DropLoadedIfUnused();
+        }
+    }
+    return readOnly ? 0 : EndExclusive(block);
+}
+
+ERRORCODE CRecordIndex::AbandonEntry(const CIndexSlot& slot)
+{
+    CEntryBlock* block = slot.m_block;
+    const int16_t e = slot.m_entry;
+    if (block->ObjectAt(e))
+        SetObject(slot, nullptr);
+    block->m_entries[e] = CIndexEntry{};
+    --block->m_used;
+    block->m_firstFree = std::min(block->m_firstFree, e);
+    block->m_changed = TRUE;
+    m_openBlock = std::min(m_openBlock, block->m_number);
+    return UnlockSlot(slot, FALSE);
 }
 
 ERRORCODE CRecordIndex::FreeEntry(LONG number, int16_t expectedType, BOOL release)

@@ -134,6 +134,12 @@ public:
     ERRORCODE NewRecordNumber(WORD type, LONG* number, CIndexSlot* locked = nullptr);
     ERRORCODE LockEntry(LONG number, CIndexSlot* slot, BOOL readOnly);
     ERRORCODE UnlockEntry(LONG number, BOOL readOnly, BOOL hook);
+    // Undoes a LockEntry that has just succeeded, through its slot: no lookup that another
+    // program could make busy.
+    ERRORCODE UnlockSlot(const CIndexSlot& slot, BOOL readOnly);
+    // Gives back an entry NewRecordNumber took locked, whose record has no block: the entry is
+    // free again (its object detached, for the caller to delete) and the entry block's hold ends.
+    ERRORCODE AbandonEntry(const CIndexSlot& slot);
     // A locked entry's record object, counted among the loaded ones (nullptr detaches it).
     void SetObject(const CIndexSlot& slot, CDatabaseRecord* object);
     ERRORCODE FreeEntry(LONG number, int16_t expectedType, BOOL release);

@@ -240,6 +240,45 @@ TEST_F(ArrayRecords, AccessOutsideThrows)
     ReleaseRecord(head, TRUE);
 }
 
+// Lookups in any order walk the chain of blocks once: backwards, from the middle outwards, and
+// again after a change (which starts the walk afresh); a span, a removal emptying a block and
+// the values found are the same as for lookups in order.
+TEST_F(ArrayRecords, LookupsInAnyOrderWalkTheChainOnce)
+{
+    CArrayRecord* head = NewHead();
+    head->m_maxPerBlock = 4;
+    Append(head, 0, 600);
+    const std::vector<LONG> counts = BlockCounts(head);
+    const int64_t blocks = static_cast<int64_t>(counts.size());
+    ASSERT_GT(blocks, 150);
+
+    const int64_t before = head->BlockSteps();
+    for (LONG i = head->GetCount() - 1; i >= 0; --i)
+        ASSERT_EQ(ValueAt(head, i), static_cast<DWORD>(i)) << i;
+    EXPECT_LE(head->BlockSteps() - before, blocks);
+    for (LONG d = 0; d < 300; ++d) {
+        ASSERT_EQ(ValueAt(head, 300 + d), static_cast<DWORD>(300 + d));
+        ASSERT_EQ(ValueAt(head, 299 - d), static_cast<DWORD>(299 - d));
+    }
+    EXPECT_LE(head->BlockSteps() - before, blocks);
+    LONG span = 0;
+    head->GetElementSpan(counts[0] + 1, &span);
+    EXPECT_EQ(span, counts[1] - 1);
+
+    // Empty the third block: found through the walked blocks, it is unlinked from the second.
+    const LONG third = counts[0] + counts[1];
+    head->RemoveElements(third, counts[2]);
+    EXPECT_EQ(BlockCounts(head).size(), counts.size() - 1);
+    EXPECT_EQ(head->CheckBlocks(), 0);
+    const int64_t afterChange = head->BlockSteps();
+    for (LONG i = head->GetCount() - 1; i >= 0; --i) {
+        const DWORD expected = static_cast<DWORD>(i < third ? i : i + counts[2]);
+        ASSERT_EQ(ValueAt(head, i), expected) << i;
+    }
+    EXPECT_LE(head->BlockSteps() - afterChange, blocks);
+    ReleaseRecord(head, TRUE);
+}
+
 // A head whose element size a damaged file set to 0: its blocks hold no bytes, and inserting or
 // removing moves none (no copy through a block that has no data).
 TEST_F(ArrayRecords, ElementsOfSizeZeroMoveNoBytes)

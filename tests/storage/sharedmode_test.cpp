@@ -2,6 +2,7 @@
 // file, whose range locks conflict like another program's) on one database file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -330,13 +331,7 @@ struct MemoryPrograms : ::testing::Test {
         ASSERT_EQ(setup.Close(), 0);
         ASSERT_EQ(setup.Flush(FALSE), 0);
     }
-    ERRORCODE Join(CBlobDatabase& db)
-    {
-        ERRORCODE err = memory.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(FALSE, FALSE);
-        return err ? err : db.AddUser();
-    }
+    ERRORCODE Join(CBlobDatabase& db) { return JoinShared(memory, db); }
     // The lock record of the first entry block, found through the index header and first page.
     LONG FirstEntryBlockLock()
     {
@@ -378,6 +373,41 @@ TEST_F(MemoryPrograms, AChangeMadeWhileAnEntryBlockIsFirstHeldIsNotLost)
     ASSERT_EQ(check.Open(TRUE, FALSE), 0);
     EXPECT_EQ(check.Get(1), PatternBytes(5, 200));
     EXPECT_EQ(check.Get(2), std::vector<uint8_t>{2});
+}
+
+// The only user works in exclusive use, holding the header while a step goes on. Whatever its
+// last step was, at rest it holds nothing, so that another program can join.
+TEST_F(MemoryPrograms, TheOnlyUserHoldsNothingBetweenSteps)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CBlobDatabase&)> step;
+    };
+    const Case cases[] = {
+        {"add", [](CBlobDatabase& db) { EXPECT_EQ(db.Add(1, {2}), 2); }},
+        {"read", [](CBlobDatabase& db) { EXPECT_EQ(db.Get(1), std::vector<uint8_t>{1}); }},
+        {"change", [](CBlobDatabase& db) { EXPECT_EQ(db.Set(1, PatternBytes(3, 90)), 0); }},
+        {"delete by number", [](CBlobDatabase& db) { EXPECT_EQ(db.DeleteRecordByNumber(1, -1), 0); }},
+        {"delete a locked record",
+         [](CBlobDatabase& db) {
+             CDatabaseRecord* record = db.LockRecord(1);
+             ASSERT_NE(record, nullptr);
+             EXPECT_EQ(DeleteLockedRecord(record), 0);
+         }},
+    };
+    const std::vector<uint8_t> fresh = memory.Bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory.Bytes() = fresh;
+        CBlobDatabase a(&memory, TRUE);
+        ASSERT_EQ(Join(a), 0);
+        c.step(a);
+        EXPECT_EQ(a.File().LockCount(), 0);
+        EXPECT_FALSE(a.File().IsExclusiveUse());
+        EXPECT_EQ(GetWord(memory.Bytes().data() + CDatabaseFile::kHeaderLockOffset + 2), 0);
+        ASSERT_EQ(a.Close(), 0);
+        ASSERT_EQ(a.Flush(TRUE), 0);
+    }
 }
 
 // A shared release that finds its lock record busy keeps the hold; whoever called it, the hold

@@ -168,6 +168,16 @@ int Work(const std::string& path, const std::string& out, int me, unsigned seed)
                 return 15;
         }
     }
+    // At rest this program holds nothing: once the releases that met a busy lock record are
+    // ended, a hold still counted is one a step left behind.
+    if (!Retry([&] {
+            ERRORCODE err = db.Index().EndPendingReleases();
+            ERRORCODE settled = db.File().SettleOwedReleases(1);
+            return err ? err : settled;
+        }))
+        return 21;
+    if (db.File().LockCount() != 0)
+        return 22;
     // Every record once more, read-only, to see that all of them are there as written.
     for (const auto& [number, content] : mine) {
         CDatabaseRecord* record = nullptr;
@@ -186,7 +196,9 @@ int Work(const std::string& path, const std::string& out, int me, unsigned seed)
         std::fwrite(done, sizeof done, 1, stats);
         std::fclose(stats);
     }
-    if (db.Close() != 0)
+    // Closing ends the holds still owed; a lock record another program keeps busy makes it
+    // answer busy, and it is tried again like any step.
+    if (!Retry([&] { return db.Close(); }))
         return 19;
     return Retry([&] { return db.Flush(TRUE); }) ? 0 : 20;
 }
@@ -225,19 +237,14 @@ TEST_P(SharedStress, NoStepLosesAnotherProgramsChangeOrLeavesAnythingBehind)
         "%d processes x %d steps, seed %u: %.2f s; %u adds, %u changes, %u resizes, %u deletes, %u busy; "
         "%zu records at the end\n",
         c.processes, kOperations, c.seed, seconds, total[0], total[1], total[2], total[3], total[4], expected.size());
-    // All records share an entry block, which a writer holds for its whole step, so many steps
-    // are busy; but a hold left behind would make nearly all of them so.
-    EXPECT_GT(total[0] + total[1] + total[2] + total[3], static_cast<uint32_t>(c.processes * kOperations / 10));
+    // How many steps are busy depends on how the machine runs the processes; a hold left
+    // behind is found directly: by each process at rest (above) and in the lock records below.
 
     // The bytes alone: chain, free list, index and lock records.
     const CDatabaseFileFacts facts = CheckDatabaseBytes(dir.Contents(path), true);
     EXPECT_EQ(facts.problems, "");
-    std::set<LONG> named, told;
-    for (const auto& entry : facts.records)
-        named.insert(entry.first);
-    for (const auto& entry : expected)
-        told.insert(entry.first);
-    EXPECT_EQ(named, told) << "the index names other records than the processes were told they made";
+    EXPECT_EQ(RecordNumbers(facts.records), RecordNumbers(expected))
+        << "the index names other records than the processes were told they made";
 
     // Every record as its owner last wrote it.
     CStorageFile file(path.c_str());

@@ -83,6 +83,16 @@ public:
     }
 };
 
+// Opens a shared database at the start of the device without the checks, as a program that
+// joins others does, and counts it among the users.
+inline ERRORCODE JoinShared(CStorageDevice& device, CRecordDatabase& db)
+{
+    ERRORCODE err = device.Seek(0, 0);
+    if (err == 0)
+        err = db.Open(FALSE, FALSE);
+    return err ? err : db.AddUser();
+}
+
 // Bytes of a test record: its number's pattern, of the given length.
 inline std::vector<uint8_t> PatternBytes(LONG seed, size_t length)
 {

@@ -17,6 +17,16 @@ struct CDatabaseFileFacts {
     std::map<int32_t, std::pair<uint16_t, int32_t>> records;
 };
 
+// The record numbers a map holds as its keys: what the index names, or what programs were told.
+template <class Map>
+std::set<int32_t> RecordNumbers(const Map& records)
+{
+    std::set<int32_t> numbers;
+    for (const auto& entry : records)
+        numbers.insert(static_cast<int32_t>(entry.first));
+    return numbers;
+}
+
 inline CDatabaseFileFacts CheckDatabaseBytes(const std::vector<uint8_t>& bytes, bool shared)
 {
     CDatabaseFileFacts facts;
