@@ -140,6 +140,12 @@ CCalendarObject::CCalendarObject(CDocumentDatabase* database)
     m_common.m_defaultValue2 = 103;
 }
 
+CCalendarObject::~CCalendarObject()
+{
+    m_labelStyle.SetDatabase(nullptr);
+    m_dayStyle.SetDatabase(nullptr);
+}
+
 ERRORCODE CCalendarObject::Initialize(const CalendarCreation* creation)
 {
     m_labelStyle.SetDefault();

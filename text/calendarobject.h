@@ -54,6 +54,9 @@ public:
 class CCalendarObject : public CGroupObject {
 public:
     explicit CCalendarObject(CDocumentDatabase* database);
+    // Without ReleaseReferences first (a database closing deletes its pages' objects as they
+    // are), the styles' face uses go with the database.
+    ~CCalendarObject() override;
 
     // Binds the styles, takes the description and rectangle and builds; none given: only the
     // styles are set up.
