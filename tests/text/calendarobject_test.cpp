@@ -465,6 +465,15 @@ TEST(CalendarObject, DayContentIsKeptByIndexAcrossMonths)
     EXPECT_TRUE(SameRect(rectOf(picture), cellOf(29)));
     EXPECT_EQ(d.FrameText(calendar->GetDayText(2, FALSE)), "Dentist");
 
+    // Placed again where it stands, with day content in both content groups, the calendar
+    // keeps its rectangle and its cells.
+    const CCalendarLayout before = calendar->m_layout;
+    for (int i = 0; i < 2; ++i)
+        calendar->PlaceInRect(nullptr, 0);
+    EXPECT_TRUE(SameRect(calendar->m_calendarRect, kPage));
+    EXPECT_TRUE(SameRect(calendar->m_layout.grid, before.grid));
+    EXPECT_TRUE(SameRect(rectOf(late), cellOf(30)));
+
     EXPECT_EQ(calendar->RemoveDayText(30, FALSE), late);
     EXPECT_EQ(calendar->GetDayText(30, FALSE), nullptr);
     late->ReleaseReferences();
@@ -716,5 +725,82 @@ TEST_F(CalendarDrawing, KindsDrawnIntoADib)
         const std::string shot = (dir.path() / name).string();
         ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
         orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/text/fixtures/" + name);
+    }
+}
+
+// A selected day cell shows an inverted frame three pixels wide; asked for marks it does not
+// have, or turned, it draws nothing.
+TEST(CalendarObject, DayCellSelectionFrame)
+{
+    CalendarDocument d;
+    auto calendar = d.Make(Info(CALENDAR_MONTH, 2026, 11));
+    ASSERT_NE(calendar, nullptr);
+    CCalendarTextFrame* cell = calendar->GetDayCell(8);
+    ASSERT_NE(cell, nullptr);
+    RECT device = cell->GetRect();
+    DibContext probe(528, 408, 1, 2);
+    probe.rc.MapRectToDevice(device, TRUE);
+    const auto drawn = [&](WORD flags, double angle) {
+        DibContext dib(528, 408, 1, 2);
+        cell->m_common.m_angle = angle;
+        const BOOL result = cell->DrawHandles(&dib.rc, flags);
+        cell->m_common.m_angle = 0.0;
+        std::vector<COLORREF> edge;
+        for (int i = 0; i < 4; ++i)
+            edge.push_back(dib.target.Pixel(device.left + i, (device.top + device.bottom) / 2));
+        edge.push_back(dib.target.Pixel((device.left + device.right) / 2, (device.top + device.bottom) / 2));
+        edge.push_back(dib.target.Pixel((device.left + device.right) / 2, device.bottom - 1));
+        return std::pair{result, edge};
+    };
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+    EXPECT_EQ(drawn(HANDLE_OUTLINE, 0.0),
+              std::pair(BOOL(1), std::vector<COLORREF>{black, black, black, white, white, black}));
+    EXPECT_EQ(drawn(HANDLE_ROTATE, 0.0),
+              std::pair(BOOL(0), std::vector<COLORREF>{white, white, white, white, white, white}));
+    EXPECT_EQ(drawn(HANDLE_OUTLINE, 0.5),
+              std::pair(BOOL(0), std::vector<COLORREF>{white, white, white, white, white, white}));
+}
+
+// A day picture of a natural size is placed by the cell's inset area: in a month grid against
+// the bottom of the cell moved in by the line, in a week layout in the right part of the row.
+TEST(CalendarObject, DayPicturesOfANaturalSizeSitInTheirCells)
+{
+    CalendarDocument d;
+    for (int16_t kind : {CALENDAR_MONTH, CALENDAR_WEEK}) {
+        SCOPED_TRACE(kind);
+        auto calendar = d.Make(Info(kind, 2026, 11));
+        ASSERT_NE(calendar, nullptr);
+        // A group answers its frame's size as its natural size.
+        RECT frame{0, 0, 1000, 500};
+        CDocumentObject* made = nullptr;
+        ASSERT_EQ(d.doc.db->CallObjectCreator(OBJECT_GROUP, reinterpret_cast<LPARAM>(&frame), &made), 0);
+        auto* picture = static_cast<CGroupObject*>(made);
+        ASSERT_EQ(calendar->SetDayPicture(picture, 1, FALSE), 0);
+        RECT cell = calendar->DayCellRect(calendar->GetDayCell(1));
+        const RECT r = picture->GetRect();
+        // The area the picture may take, and the picture in it at its own proportions,
+        // touching the area on two opposite sides.
+        RECT area = cell;
+        if (kind == CALENDAR_MONTH) {
+            area.left += 25, area.right += 25, area.top += 25, area.bottom += 25;
+        } else {
+            const LONG w = cell.right - cell.left, h = cell.bottom - cell.top;
+            area = RECT{cell.left + w * 494 / 1000, cell.top + h * 150 / 1000, cell.left + w * 950 / 1000,
+                        cell.top + h * 950 / 1000};
+        }
+        EXPECT_GE(r.left, area.left - 1);
+        EXPECT_LE(r.right, area.right + 1);
+        EXPECT_GE(r.top, area.top - 1);
+        EXPECT_LE(r.bottom, area.bottom + 1);
+        EXPECT_NEAR(double(r.right - r.left) / double(r.bottom - r.top), 2.0, 0.01);
+        const bool fillsWidth = std::abs((r.right - r.left) - (area.right - area.left)) <= 2;
+        const bool fillsHeight = std::abs((r.bottom - r.top) - (area.bottom - area.top)) <= 2;
+        EXPECT_TRUE(fillsWidth || fillsHeight);
+        if (kind == CALENDAR_MONTH)
+            EXPECT_EQ(r.bottom, area.bottom);  // against the bottom
+        else
+            EXPECT_LE(std::abs((r.left + r.right) - (area.left + area.right)), 2);  // centred
+        EXPECT_EQ(picture->m_common.m_memberNumber, 301);
+        EXPECT_EQ(picture->m_common.m_handleFlags, HANDLE_OUTLINE);
     }
 }
