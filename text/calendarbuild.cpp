@@ -285,6 +285,24 @@ ERRORCODE EnsureGroups(CCalendarObject* calendar)
     return ERRORCODE_None;
 }
 
+// One label frame a name, in the calendar's label style, not pickable; centred both ways
+// (align 1) or at the top left (align 0).
+template <typename RectOf>
+ERRORCODE AddLabels(CCalendarObject* calendar, CGroupObject* decor, const std::vector<std::string>& names,
+                    int16_t align, RectOf rectOf)
+{
+    for (size_t i = 0; i < names.size(); ++i) {
+        CTextFrameObject* label = nullptr;
+        if (const ERRORCODE e = AddCalendarTextMember(
+                calendar, decor, rectOf(static_cast<int>(i)), names[i].c_str(), align, align,
+                static_cast<int16_t>(CALENDAR_MEMBER_FIRST_LABEL + i), 0, 0, OBJECT_TEXT_FRAME, calendar->m_labelStyle,
+                &label))
+            return e;
+        label->m_common.m_objectFlags |= OBJECT_NOT_PICKABLE;
+    }
+    return ERRORCODE_None;
+}
+
 std::string DayText(const CCalendarInfo& info, int day)
 {
     return std::to_string(CalendarDayLabel(info.year, info.month, day));
@@ -395,16 +413,10 @@ ERRORCODE BuildCalendarGrid(const CTextStyle* titleStyle, CCalendarObject* calen
         names.push_back(ShortName(info.firstWeekday + i, info.nameForm));
     FitLabels(calendar->m_database, labels, names, l.columnWidth);
     SetLabelColour(labels, info, l.bandInForce && info.weekdayBand == 2);
-    for (int i = 0; i < l.columns; ++i) {
-        const RECT r{b.left + i * l.columnWidth, b.top, b.left + (i + 1) * l.columnWidth, b.bottom};
-        CTextFrameObject* label = nullptr;
-        if (const ERRORCODE e =
-                AddCalendarTextMember(calendar, decor, r, names[static_cast<size_t>(i)].c_str(), 1, 1,
-                                      static_cast<int16_t>(CALENDAR_MEMBER_FIRST_LABEL + i), 0, 0, OBJECT_TEXT_FRAME,
-                                      labels, &label))
-            return e;
-        label->m_common.m_objectFlags |= OBJECT_NOT_PICKABLE;
-    }
+    if (const ERRORCODE e = AddLabels(calendar, decor, names, 1, [&](int i) {
+            return RECT{b.left + i * l.columnWidth, b.top, b.left + (i + 1) * l.columnWidth, b.bottom};
+        }))
+        return e;
 
     // One cell per shown day in reading order, from the first day's column.
     SetStyleSize(calendar->m_dayStyle, PointsToSize(l.rowHeight * 12 / 1800));
@@ -481,17 +493,11 @@ ERRORCODE BuildCalendarGridVariant(const CTextStyle* titleStyle, CCalendarObject
     const LONG indents = FixedMul(labels.m_leftIndent, 1800) + FixedMul(labels.m_rightIndent, 1800);
     FitLabels(calendar->m_database, labels, names, (b.right - b.left) - indents);
     SetLabelColour(labels, info, filledBand);
-    for (int i = 0; i < l.dayCells; ++i) {
-        const LONG top = g.top + i * l.rowHeight;
-        const RECT r{g.left + 50, top + 50, g.right - lw, top + l.rowHeight};
-        CTextFrameObject* label = nullptr;
-        if (const ERRORCODE e =
-                AddCalendarTextMember(calendar, decor, r, names[static_cast<size_t>(i)].c_str(), 0, 0,
-                                      static_cast<int16_t>(CALENDAR_MEMBER_FIRST_LABEL + i), 0, 0, OBJECT_TEXT_FRAME,
-                                      labels, &label))
-            return e;
-        label->m_common.m_objectFlags |= OBJECT_NOT_PICKABLE;
-    }
+    if (const ERRORCODE e = AddLabels(calendar, decor, names, 0, [&](int i) {
+            const LONG top = g.top + i * l.rowHeight;
+            return RECT{g.left + 50, top + 50, g.right - lw, top + l.rowHeight};
+        }))
+        return e;
     SetStyleSize(calendar->m_dayStyle, PointsToSize(l.rowHeight * 12 / 1800));
     for (int i = 0; i < l.dayCells; ++i) {
         const LONG top = g.top + i * l.rowHeight;

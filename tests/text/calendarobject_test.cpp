@@ -26,21 +26,11 @@
 #include "text/fontlist.h"
 #include "text/fontserver.h"
 #include "text/truetypeengine.h"
+#include "tests/pageobjects/calendar_info.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-CCalendarInfo Info(int16_t kind, int year, int month, int first = 0, int last = 6)
-{
-    CCalendarInfo info;
-    InitCalendarInfo(kind, info);
-    info.year = static_cast<int16_t>(year);
-    info.month = static_cast<int16_t>(month);
-    info.firstWeekday = static_cast<int16_t>(first);
-    info.lastWeekday = static_cast<int16_t>(last);
-    return info;
-}
 
 constexpr RECT kPage{0, 0, 19800, 15300};  // 11 by 8.5 inches
 
