@@ -16,6 +16,7 @@
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/memorymanager.h"
+#include "storage/namedrecord.h"
 #include "text/calendarobject.h"
 #include "text/characterformat.h"
 #include "text/framerecord.h"
@@ -63,6 +64,8 @@ private:
     ERRORCODE TextStyleOf(int16_t frameNumber, CTextStyle& style);
     ERRORCODE FormatOf(const CObjectTableText& text, CCharacterFormat& format);
     LONG FaceOf(int16_t faceObject);
+    // A use of the shared inset layout record made from the older layout; 0 when there is none.
+    LONG LayoutOf(int16_t layoutObject, int16_t objectType);
     void Place(CPageObject* object, const CObjectTableItem& item, CPageObjectList* target, BOOL alwaysAppend);
 
     CObjectTableReader m_reader;
@@ -233,6 +236,32 @@ LONG CObjectTableImport::FaceOf(int16_t faceObject)
     return number > 0 ? number : 0;
 }
 
+LONG CObjectTableImport::LayoutOf(int16_t layoutObject, int16_t objectType)
+{
+    CObjectTableInsetLayout* layout = nullptr;
+    if (m_reader.Get(layoutObject, OTK_INSET_LAYOUT, &layout) != 0)
+        return 0;
+    if (layout->converted > 0)
+        return m_database->AddRefLayoutRecord(layout->converted) == 0 ? layout->converted : 0;
+    // An older area is the current one's fourteen bytes: the flags, then the four edges and
+    // the two reserved words in pairs.
+    std::vector<InsetArea> areas;
+    for (const CObjectTableInsetArea& older : layout->areas) {
+        InsetArea area;
+        area.m_flags = older.value;
+        area.m_left = static_cast<int16_t>(older.values[0] & 0xFFFF);
+        area.m_top = static_cast<int16_t>((static_cast<uint32_t>(older.values[0]) >> 16) & 0xFFFF);
+        area.m_right = static_cast<int16_t>(older.values[1] & 0xFFFF);
+        area.m_bottom = static_cast<int16_t>((static_cast<uint32_t>(older.values[1]) >> 16) & 0xFFFF);
+        areas.push_back(area);
+    }
+    const LONG number = m_database->AddLayoutRecordRef(layout->name.c_str(), objectType, areas.data(),
+                                                       static_cast<int>(areas.size()));
+    if (number > 0)
+        layout->converted = number;
+    return number > 0 ? number : 0;
+}
+
 // The attribute block of an older text (its bytes 8 to 51) as a character format.
 ERRORCODE CObjectTableImport::FormatOf(const CObjectTableText& text, CCharacterFormat& format)
 {
@@ -305,15 +334,16 @@ ERRORCODE CObjectTableImport::MakeText(const CObjectTableItem& item, CPageObject
         return LastError(m_database, error);
     }
     *made = textFrame;
+    CCharacterFormat format(m_database);
+    FormatOf(*text, format);
     if (CFrameRecord* record = textFrame->GetFrameRecord(&error)) {
         record->m_fitWidth = frame->fitWidth;
         record->m_fitHeight = frame->fitHeight;
+        record->m_verticalAlign = format.Short(40);
         ReleaseRecord(record, TRUE);
     } else {
         return error;
     }
-    CCharacterFormat format(m_database);
-    FormatOf(*text, format);
     std::vector<WORD> codes;
     codes.reserve(text->characters.size());
     for (uint16_t c : text->characters)
@@ -323,7 +353,7 @@ ERRORCODE CObjectTableImport::MakeText(const CObjectTableItem& item, CPageObject
     for (const CObjectTableStyleChange& change : text->changes) {
         OldStyleHolder holder;
         holder.m_position = static_cast<int16_t>(change.position);
-        holder.m_kind = change.kind;
+        holder.m_kind = static_cast<WORD>(change.kind & 0x7FFF);
         holder.m_value = static_cast<LONG>(change.value);
         if (change.kind == 0) {
             holder.m_value = FaceOf(static_cast<int16_t>(change.value & 0xFFFF));
@@ -458,6 +488,9 @@ ERRORCODE CObjectTableImport::ConvertItem(const CObjectTableItem& item, CPageObj
     made->m_common.m_objectFlags = item.objectFlags;
     if (item.insetLayout == -2)
         made->m_common.m_layoutRecord = -2;
+    else if (item.insetLayout > 0)
+        if (const LONG layout = LayoutOf(item.insetLayout, made->GetType()); layout > 0)
+            made->SetLayoutRecord(layout);
     if (item.kind == OTI_OLD_PICTURE) {
         made->m_common.m_handleFlags = 0x21;
         made->m_common.m_objectFlags |= OBJECT_IMAGE_ONLY;

@@ -16,6 +16,7 @@
 #include "storage/bitmapdatarecord.h"
 #include "storage/directoryrecord.h"
 #include "storage/memorystoragefile.h"
+#include "storage/namedrecord.h"
 #include "tests/pageobjects/objecttablewriter.h"
 #include "tests/text/support/frame_document.h"
 #include "text/calendarobject.h"
@@ -140,12 +141,12 @@ Bytes Root(int16_t itemList, int16_t calendar = -1)
 }
 
 void Header(Bytes& b, uint16_t kindWord, int16_t member, RECT r = {100, 200, 1900, 1200}, uint16_t handles = 0x21,
-            uint16_t flags = 0)
+            uint16_t flags = 0, int16_t layout = 0)
 {
     b.u16(kindWord);
     if (kindWord & 0x8000)
         b.u16(3);
-    b.u16(handles).i32(r.left).i32(r.top).i32(r.right).i32(r.bottom).u16(flags).i16(member).i16(0);
+    b.u16(handles).i32(r.left).i32(r.top).i32(r.right).i32(r.bottom).u16(flags).i16(member).i16(layout);
 }
 
 void TextItem(Bytes& b, int16_t member, int16_t frame, RECT r = {100, 200, 1900, 1200})
@@ -154,9 +155,9 @@ void TextItem(Bytes& b, int16_t member, int16_t frame, RECT r = {100, 200, 1900,
     b.i16(frame).zeros(16);
 }
 
-void FillItem(Bytes& b, int16_t member, uint16_t tint, int32_t colour)
+void FillItem(Bytes& b, int16_t member, uint16_t tint, int32_t colour, int16_t layout = 0)
 {
-    Header(b, 2, member);
+    Header(b, 2, member, RECT{100, 200, 1900, 1200}, 0x21, 0, layout);
     b.zeros(2).u16(tint).i32(0).i32(colour);
 }
 
@@ -169,14 +170,14 @@ void PictureItem(Bytes& b, uint16_t kind, int16_t member, int16_t reference)
 }
 
 // A text frame object (kind 10) and its text (kind 11) in the older character set, with a
-// size in points and a face name object when one is given.
+// size in points and a face name object when one is given, centred both ways.
 int AddText(ObjectTableWriter& w, const std::vector<uint16_t>& characters, int points, int16_t face = 0,
             uint32_t frameFlags = 0x10)
 {
     const int frame = w.Add(OTK_TEXT_FRAME, Bytes().zeros(36));  // rewritten below, once the text has its number
     Bytes text;
     text.zeros(8);
-    text.u16(1).u16(0).zeros(4).i16(face).u16(0).i32(points << 16).i32(points << 16).zeros(4);  // attrs 0-23
+    text.u16(1).u16(1).zeros(4).i16(face).u16(0).i32(points << 16).i32(points << 16).zeros(4);  // attrs 0-23
     text.zeros(12).i32(static_cast<int32_t>(0xFF000000)).zeros(4);                              // attrs 24-43
     text.zeros(8).u16(static_cast<uint16_t>(characters.size())).zeros(6).u16(0).zeros(6).u16(0).zeros(6);
     for (uint16_t c : characters)
@@ -211,6 +212,11 @@ TEST(ObjectTableImport, PosterWithEveryItemKind)
     picture.counted("Rose").counted("/nonexistent/orv/ROSE.GIF");
     const int reference = w.Add(OTK_PICTURE_REFERENCE, picture);
     const int frame = AddText(w, {'H', 'i', 600, 540, 0x800D, 'x'}, 18);
+    Bytes inset;
+    inset.zeros(10).counted("Corner").u16(2);
+    inset.zeros(4).u16(0x0280).i32(0 | (100 << 16)).i32(500 | (600 << 16)).i32(0);
+    inset.zeros(4).u16(0x0004).i32(250 | (250 << 16)).i32(50 | (50 << 16)).i32(0);
+    const int16_t layout = static_cast<int16_t>(w.Add(OTK_INSET_LAYOUT, inset));
     Bytes list;
     list.zeros(4);
     PictureItem(list, 0, 7, static_cast<int16_t>(reference));
@@ -219,8 +225,9 @@ TEST(ObjectTableImport, PosterWithEveryItemKind)
     PictureItem(list, 3, 10, static_cast<int16_t>(reference));
     Header(list, 4, 11);
     list.zeros(4);
-    FillItem(list, 12, 101, static_cast<int32_t>(0xFF000000));
+    FillItem(list, 12, 101, static_cast<int32_t>(0xFF000000), layout);
     list.u16(0xFFFE);
+    FillItem(list, 13, 0, 0, layout);
     list.u16(0xFFFE);
     const int items = w.Add(OTK_ITEM_LIST, list);
     w.Replace(root, Root(static_cast<int16_t>(items)));
@@ -232,8 +239,29 @@ TEST(ObjectTableImport, PosterWithEveryItemKind)
         types.push_back(o->GetType());
         members.push_back(o->m_common.m_memberNumber);
     }
-    EXPECT_EQ(types, (std::vector<int>{OBJECT_PICTURE, OBJECT_TEXT_FRAME, OBJECT_FILL, 4, OBJECT_FILL}));
-    EXPECT_EQ(members, (std::vector<int>{7, 8, 9, 10, 12}));
+    EXPECT_EQ(types, (std::vector<int>{OBJECT_PICTURE, OBJECT_TEXT_FRAME, OBJECT_FILL, 4, OBJECT_FILL, OBJECT_FILL}));
+    EXPECT_EQ(members, (std::vector<int>{7, 8, 9, 10, 12, 13}));
+
+    // Both fills naming the older layout share one inset layout record made from it.
+    const LONG layoutRecord = objects[4]->m_common.m_layoutRecord;
+    ASSERT_GT(layoutRecord, 0);
+    EXPECT_EQ(objects[5]->m_common.m_layoutRecord, layoutRecord);
+    EXPECT_EQ(objects[2]->m_common.m_layoutRecord, 0);
+    {
+        ERRORCODE error = 0;
+        auto* record = dynamic_cast<CInsetLayoutRecord*>(d.doc.db->LockRecord(layoutRecord, &error, 8, FALSE));
+        ASSERT_NE(record, nullptr) << error;
+        EXPECT_STREQ(record->m_name.Get(), "Corner");
+        EXPECT_EQ(record->m_kind, OBJECT_FILL);
+        EXPECT_EQ(record->m_useCount, 2);
+        std::vector<std::vector<int>> areas;
+        for (CListNode* n = record->m_areas.GetHead(); n; n = n->m_pNext) {
+            const InsetArea& a = static_cast<CInsetAreaNode*>(n)->m_area;
+            areas.push_back({a.m_flags, a.m_left, a.m_top, a.m_right, a.m_bottom});
+        }
+        EXPECT_EQ(areas, (std::vector<std::vector<int>>{{0x0280, 0, 100, 500, 600}, {0x0004, 250, 250, 50, 50}}));
+        ReleaseRecord(record);
+    }
 
     auto* first = dynamic_cast<CPictureObject*>(objects[0]);
     ASSERT_NE(first, nullptr);
@@ -254,6 +282,7 @@ TEST(ObjectTableImport, PosterWithEveryItemKind)
     EXPECT_EQ(record->m_fitWidth, 3600);
     EXPECT_EQ(record->m_fitHeight, 1800);
     EXPECT_EQ(record->m_flags, 0x10u);
+    EXPECT_EQ(record->m_verticalAlign, 1);
     ReleaseRecord(record);
 
     auto* fill = dynamic_cast<CFillObject*>(objects[2]);
