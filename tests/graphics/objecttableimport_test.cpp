@@ -18,7 +18,11 @@
 #include "storage/memorystoragefile.h"
 #include "storage/namedrecord.h"
 #include "tests/pageobjects/objecttablewriter.h"
+#include "tests/pageobjects/objectdoc.h"
+#include "tests/support/png_fixture.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/text/support/frame_document.h"
+#include "tests/text/support/real_fonts.h"
 #include "text/calendarobject.h"
 #include "text/framerecord.h"
 
@@ -63,11 +67,16 @@ struct BitmapPreviewDocument {
     }
 };
 
-struct ImportDocument : ImportTypes {
-    BitmapPreviewDocument doc;
+struct RealFontPreviewDocument : RealFontDatabase {
+    RealFontPreviewDocument() : RealFontDatabase(&CreateRecordOf<CBitmapDataRecord>) {}
+};
+
+template <typename Document>
+struct ImportDocumentOf : ImportTypes {
+    Document doc;
     LONG page = 0;
 
-    explicit ImportDocument(int16_t kind)
+    explicit ImportDocumentOf(int16_t kind)
     {
         ERRORCODE error = 0;
         auto* directory = static_cast<CDocumentDirectory*>(doc.db->LockRecord(2, &error, 2));
@@ -118,6 +127,12 @@ struct ImportDocument : ImportTypes {
         return static_cast<CDocumentDirectory*>(doc.db->LockRecord(2, &error, 2));
     }
 
+    CPageRecord* LockPage()
+    {
+        ERRORCODE error = 0;
+        return dynamic_cast<CPageRecord*>(doc.db->LockRecord(page, &error, CPageRecord::kType, FALSE));
+    }
+
     std::vector<WORD> Codes(CTextFrameObject* frame)
     {
         CTextRecord* text = frame->GetTextRecord();
@@ -132,6 +147,8 @@ struct ImportDocument : ImportTypes {
         return codes;
     }
 };
+
+using ImportDocument = ImportDocumentOf<BitmapPreviewDocument>;
 
 Bytes Root(int16_t itemList, int16_t calendar = -1)
 {
@@ -349,13 +366,10 @@ TEST(ObjectTableImport, CardPanels)
     EXPECT_EQ(d.Codes(frontFrame), Words("Front"));
 }
 
-// A calendar: the calendar object below its pictures and texts, built from the description;
-// the first weekday-label item and the first day-number item give their styles, later ones
-// are passed over; the title, day texts and pictures go into their member groups and find
-// their days; fills are ignored.
-TEST(ObjectTableImport, Calendar)
+// A calendar document for December 2026: weekday-label and day-number items (the second
+// label ignored), a fill, a loose frame, the title in group 10 and a day text in group 400.
+ObjectTableWriter CalendarTable()
 {
-    ImportDocument d(4);
     ObjectTableWriter w;
     const int root = w.Add(OTK_DOCUMENT_ROOT, Root(-1));
     CCalendarInfo info;
@@ -393,6 +407,17 @@ TEST(ObjectTableImport, Calendar)
     list.u16(0xFFFE);
     w.Replace(root, Root(static_cast<int16_t>(w.Add(OTK_ITEM_LIST, list)), static_cast<int16_t>(calendarNumber)));
 
+    return w;
+}
+
+// A calendar: the calendar object below its pictures and texts, built from the description;
+// the first weekday-label item and the first day-number item give their styles, later ones
+// are passed over; the title, day texts and pictures go into their member groups and find
+// their days; fills are ignored.
+TEST(ObjectTableImport, Calendar)
+{
+    ImportDocument d(4);
+    const ObjectTableWriter w = CalendarTable();
     ASSERT_EQ(d.Import(w), 0);
     const std::vector<CPageObject*> objects = d.Objects();
     ASSERT_EQ(objects.size(), 2u);
@@ -477,4 +502,24 @@ TEST(ObjectTableImport, DamagedTablesAreRefused)
         EXPECT_EQ(d.Import(c.writer), c.error);
         EXPECT_TRUE(d.Objects().empty());
     }
+}
+
+class ObjectTableDrawing : public RealFontTest {};
+
+// The converted calendar drawn into a DIB at 48 dpi, against the picture kept beside the tests.
+TEST_F(ObjectTableDrawing, AConvertedCalendarIsDrawn)
+{
+    ImportDocumentOf<RealFontPreviewDocument> d(4);
+    ASSERT_EQ(d.Import(CalendarTable()), 0);
+    CPageRecord* page = d.LockPage();
+    ASSERT_NE(page, nullptr);
+    const RECT all{0, 0, 19800, 15300};
+    DibContext dib(528, 408, 1, 2);
+    dib.rc.m_docClipRect = all;
+    EXPECT_EQ(DrawObjectList(&page->m_objects, &dib.rc, &all, nullptr, nullptr, 0), nullptr);
+    ReleaseRecord(page);
+    ScopedTempDir dir("orv-older");
+    const std::string shot = (dir.path() / "older_calendar.png").string();
+    ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
+    orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/graphics/fixtures/older_calendar.png");
 }

@@ -20,15 +20,11 @@
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/frame_document.h"
-#include "text/bitmapcache.h"
+#include "tests/text/support/real_fonts.h"
 #include "text/calendarobject.h"
 #include "text/characterformat.h"
-#include "text/fontlist.h"
-#include "text/fontserver.h"
-#include "text/truetypeengine.h"
 #include "tests/pageobjects/calendar_info.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -615,67 +611,7 @@ TEST(CalendarObject, HitsAndDrops)
     EXPECT_EQ(cell->GetDefaultValue2(&place), 101);
 }
 
-namespace {
-
-const char kLiberation[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-
-// A document whose font server measures and draws with the installed fonts.
-struct RealFontCalendarDocument : CalendarTypesRegistered, FrameTypesRegistered {
-    CByteVectorDevice device;
-    CFontServer server;
-    std::unique_ptr<CDocumentDatabase> db;
-
-    RealFontCalendarDocument()
-    {
-        RegisterTextRecordTypes();
-        db = std::make_unique<CDocumentDatabase>(&device, &server);
-        server.SetDatabase(db.get());
-        server.SetDefaultSize(12);
-        db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
-        EXPECT_EQ(db->CreateNew(0), 0);
-        ReleaseRecord(db->NewRecord(1, 0));
-        ReleaseRecord(db->NewRecord(2, 0), TRUE);
-    }
-    ~RealFontCalendarDocument()
-    {
-        if (db && db->IsOpen()) {
-            db->Close();
-            db->Flush(FALSE);
-        }
-    }
-};
-
-}  // namespace
-
-class CalendarDrawing : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!fs::exists(kLiberation))
-            GTEST_SKIP() << kLiberation << " is not installed (scripts/setup.sh installs it)";
-        saved = g_defaultFaceName;
-        g_defaultFaceName = "Liberation Sans";
-        g_fontList.SetProgramDirectory(nullptr);
-        ASSERT_EQ(g_fontList.Open("Liberation Sans"), 1);
-        ASSERT_EQ(CreateTrueTypeEngine(&CFontList::OpenFontSourceCallback, ""), 1);
-        g_bitmapCache = new CBitmapCache(512 * 1024, 64000);
-        started = true;
-    }
-    void TearDown() override
-    {
-        if (!started)
-            return;
-        FlushFontCaches();
-        delete g_bitmapCache;
-        g_bitmapCache = nullptr;
-        DestroyTrueTypeEngine();
-        g_fontList.Clear();
-        g_defaultFaceName = saved;
-    }
-
-    std::string saved;
-    bool started = false;
-};
+class CalendarDrawing : public RealFontTest {};
 
 // Month grids and week layouts of every kind drawn at 48 dpi and compared with the pictures
 // kept beside the tests.
@@ -703,7 +639,9 @@ TEST_F(CalendarDrawing, KindsDrawnIntoADib)
     ScopedTempDir dir("orv-calendar");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RealFontCalendarDocument doc;
+        CalendarTypesRegistered registered;
+        FrameTypesRegistered frameTypes;
+        RealFontDatabase doc(&CreateRecordOf<CBlobRecord>);
         CalendarCreation creation{&c.info, kPage, 1};
         CDocumentObject* made = nullptr;
         ASSERT_EQ(doc.db->CallObjectCreator(OBJECT_CALENDAR, reinterpret_cast<LPARAM>(&creation), &made), 0);
