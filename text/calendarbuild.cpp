@@ -92,6 +92,8 @@ ERRORCODE AddFrame(CCalendarObject* calendar, CGroupObject* group, const RECT& r
 
 }  // namespace
 
+namespace {
+
 // Puts the text (one byte a character) into the frame's empty text in the style with the
 // paragraph alignment, then flows it.
 ERRORCODE SetCalendarFrameText(CTextFrameObject* frame, const char* text, const CTextStyle& style, int16_t align)
@@ -120,6 +122,8 @@ ERRORCODE SetCalendarFrameText(CTextFrameObject* frame, const char* text, const 
     ReleaseRecord(record, TRUE);
     return error ? error : frame->FlowRange(0, -1);
 }
+
+}  // namespace
 
 ERRORCODE AddCalendarTextMember(CCalendarObject* calendar, CGroupObject* group, const RECT& rect, const char* text,
                                 int16_t align, int16_t verticalAlign, int16_t member, DWORD frameFlags,

@@ -50,10 +50,6 @@ int DayIndex(int index, int current)
 
 }  // namespace
 
-ERRORCODE AddCalendarTextMember(CCalendarObject* calendar, CGroupObject* group, const RECT& rect, const char* text,
-                                int16_t align, int16_t verticalAlign, int16_t member, DWORD frameFlags,
-                                WORD handleFlags, int16_t type, const CTextStyle& style, CTextFrameObject** out);
-
 // ---- day cells -----------------------------------------------------------------------------------
 
 CCalendarTextFrame::CCalendarTextFrame(int16_t type, CDocumentDatabase* database) : CTextFrameObject(type, database)

@@ -25,9 +25,6 @@ struct CalendarCreation {
     WORD m_buildFlag = 1;  // 0: only the four member groups are made
 };
 
-// Member numbers of day cells, pictures and texts: the group's number plus the day index.
-constexpr int CALENDAR_MAX_DAYS = 99;
-
 // A day cell: a text frame that knows its calendar, hit-tests exactly, shows a plain
 // selection frame and drops its day's picture and text onto another day.
 class CCalendarTextFrame : public CTextFrameObject {
@@ -124,6 +121,13 @@ private:
 ERRORCODE BuildCalendarPicture(WORD buildFlag, const CTextStyle* titleStyle, CCalendarObject* calendar);
 ERRORCODE BuildCalendarGrid(const CTextStyle* titleStyle, CCalendarObject* calendar);
 ERRORCODE BuildCalendarGridVariant(const CTextStyle* titleStyle, CCalendarObject* calendar);
+
+// A text frame of the type (14, or 15 for a day cell) on the rectangle holding the text (one
+// byte a character) in the style with the paragraph alignment (0 left, 1 centre, 2 right) and
+// the frame's vertical alignment, appended to the group when one is given.
+ERRORCODE AddCalendarTextMember(CCalendarObject* calendar, CGroupObject* group, const RECT& rect, const char* text,
+                                int16_t align, int16_t verticalAlign, int16_t member, DWORD frameFlags,
+                                WORD handleFlags, int16_t type, const CTextStyle& style, CTextFrameObject** out);
 
 // Names from the resource strings; English ones when no string is loaded. Month 0-11 and
 // weekday 0-6; empty outside.
