@@ -51,8 +51,8 @@ void Discard(CDocumentObject* object)
     }
 }
 
-// A point size as a style's 16.16 size, at least one point.
-LONG PointsToSize(LONG points) { return std::max<LONG>(points, 1) * kPoint; }
+// A point size as a style's 16.16 size, from one point to the largest the size holds.
+LONG PointsToSize(LONG points) { return std::clamp<LONG>(points, 1, 0x7FFF) * kPoint; }
 
 ERRORCODE AddFill(CCalendarObject* calendar, CGroupObject* group, const RECT& rect, WORD tint, LONG colour,
                   int16_t member)

@@ -308,8 +308,8 @@ CTextFrameObject* CCalendarObject::GetDayText(int index, BOOL create)
     const RECT r = DayCellRect(cell);
     CTextStyle style(m_database);
     style.SetDefault();
-    const LONG points = (r.bottom - r.top) * 54 / (month ? 18000 : 9000);
-    style.m_size = style.m_nominalSize = std::max<LONG>(points, 1) << 16;
+    const LONG points = static_cast<LONG>(int64_t(r.bottom - r.top) * 54 / (month ? 18000 : 9000));
+    style.m_size = style.m_nominalSize = std::clamp<LONG>(points, 1, 0x7FFF) << 16;
     style.UpdateMetrics();
     if (AddCalendarTextMember(this, group, r, "", month ? 1 : 0, 1,
                               static_cast<int16_t>(CALENDAR_GROUP_TEXTS + index), 8, 0, OBJECT_TEXT_FRAME, style,

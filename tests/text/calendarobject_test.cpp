@@ -385,6 +385,9 @@ TEST(CalendarObject, BadDescriptionsAreRefused)
          }(),
          kPage, ERRORCODE_Unexpected},
         {"no room", Info(CALENDAR_MONTH, 2000, 0), RECT{0, 0, 900, 900}, ERRORCODE_NotOpen},
+        {"beyond 16,000 inches", Info(CALENDAR_MONTH, 2000, 0), RECT{0, 0, 19800, 28800001}, ERRORCODE_OutOfRange},
+        {"below the origin's limit", Info(CALENDAR_WEEK, 2000, 0), RECT{-2147483647 - 1, 0, 19800, 15300},
+         ERRORCODE_OutOfRange},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
