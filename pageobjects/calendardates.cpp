@@ -262,6 +262,10 @@ ERRORCODE ComputeCalendarLayout(const CCalendarInfo& info, const RECT& bounds, C
     if (info.year < CALENDAR_FIRST_YEAR || info.year > CALENDAR_LAST_YEAR || info.month < 0 || info.month > 11 ||
         info.firstWeekday < 0 || info.firstWeekday > 6 || info.lastWeekday < 0 || info.lastWeekday > 6)
         return ERRORCODE_OutOfRange;
+    // The geometry's sums and products stay inside 32 bits for rectangles of a page's size.
+    for (LONG edge : {bounds.left, bounds.top, bounds.right, bounds.bottom})
+        if (edge < -CALENDAR_COORDINATE_LIMIT || edge > CALENDAR_COORDINATE_LIMIT)
+            return ERRORCODE_OutOfRange;
     CCalendarLayout l;
     if (info.kind == CALENDAR_MONTH)
         ComputeMonthGrid(info, bounds, l);

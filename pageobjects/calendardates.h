@@ -108,8 +108,11 @@ struct CCalendarLayout {
     int16_t shadowTint = 0;
 };
 
+// Calendar rectangles keep their edges within 16,000 inches of the origin.
+constexpr LONG CALENDAR_COORDINATE_LIMIT = 28800000;
+
 // Fills the layout for the calendar's rectangle. Refuses a kind other than 0-2 with
-// ERRORCODE_TypeOutOfRange, a year, month or weekday outside its range with
-// ERRORCODE_OutOfRange; the layout is left alone then. A rectangle too small for its cells
+// ERRORCODE_TypeOutOfRange, a year, month or weekday outside its range, or a rectangle edge
+// beyond the coordinate limit, with ERRORCODE_OutOfRange; the layout is left alone then. A rectangle too small for its cells
 // gives a grid of no width, which the builder refuses.
 ERRORCODE ComputeCalendarLayout(const CCalendarInfo& info, const RECT& bounds, CCalendarLayout& layout);

@@ -40,6 +40,8 @@ ERRORCODE WriteWord(CStorageDevice* device, uint16_t value)
 
 void SetConversionServices(const CConversionServices& services) { g_conversion = services; }
 
+const CConversionServices& GetConversionServices() { return g_conversion; }
+
 CConversionProject ChooseConversionProject(LPCSTR fileName)
 {
     CString extension;

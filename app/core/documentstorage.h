@@ -60,6 +60,7 @@ struct CConversionServices {
                                    const CConversionProject& project, CStorageDevice* oldFile, uint16_t tag) = nullptr;
 };
 void SetConversionServices(const CConversionServices& services);
+const CConversionServices& GetConversionServices();
 // The project of an older file, by the upper-cased extension of its name.
 CConversionProject ChooseConversionProject(LPCSTR fileName);
 

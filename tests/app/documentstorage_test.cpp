@@ -1,5 +1,11 @@
 #include "app/core/documentstorage.h"
 
+#include "app/core/olderdocuments.h"
+#include "pageobjects/fillobject.h"
+#include "pageobjects/objecttable.h"
+#include "pageobjects/pagerecord.h"
+#include "tests/pageobjects/objecttablewriter.h"
+
 #include "pageobjects/objecttypes.h"
 #include "platform/ole/storage.h"
 #include "services_fixture.h"
@@ -212,6 +218,53 @@ TEST_F(DocumentStorageTest, AnOlderFileIsRecognisedByItsTagAndConvertedByItsExte
     EXPECT_EQ(ChooseConversionProject("A.CAL").type, 4);
     EXPECT_EQ(ChooseConversionProject("A.XYZ").type, 1);
     EXPECT_EQ(ChooseConversionProject("C:\\DIR.BAN\\FILE").type, 1);
+}
+
+// With the import installed, an older poster opens as a document whose page holds what the
+// older file placed; a file of another tag is not taken for one.
+TEST_F(DocumentStorageTest, AnOlderPosterOpensWithItsObjects)
+{
+    ObjectTableWriter::Bytes root, list;
+    root.zeros(18).i16(-1).zeros(2).u16(1).i32(19800).i32(15300).zeros(8).i16(1).zeros(38);
+    list.zeros(4).u16(2).u16(0).i32(100).i32(200).i32(1900).i32(1200).u16(0).i16(4).i16(0);
+    list.zeros(2).u16(25).i32(0).i32(0x00FF0000).u16(0xFFFE);
+    ObjectTableWriter writer;
+    writer.Add(OTK_DOCUMENT_ROOT, root);
+    writer.Add(OTK_ITEM_LIST, list);
+    const std::vector<uint8_t> bytes = writer.Build();
+    Put("P:\\USER001\\PROJECTS\\OLD.PST", std::string(bytes.begin(), bytes.end()));
+
+    CConversionServices services;
+    services.describeProject = [](const CConversionProject& project, DirectoryCreationBlock& block, RECT& printable) {
+        block.m_kind = project.type;
+        block.m_pageWidth = 1000;
+        block.m_pageHeight = 2000;
+        printable = RECT{10, 10, 990, 1990};
+        return BOOL(TRUE);
+    };
+    SetConversionServices(services);
+    InstallOlderDocumentImport();
+    EXPECT_EQ(GetConversionServices().describeProject, services.describeProject);
+
+    CDocumentStorage storage;
+    ASSERT_EQ(storage.Open("[[D]]\\OLD.PST", FALSE), 0);
+    uint16_t tag = 0, kind = 0, reserved = 0;
+    ASSERT_EQ(storage.CheckHeader(&tag, &kind, &reserved, TRUE), 0);
+    ERRORCODE error = 0;
+    auto* directory = static_cast<CDocumentDirectory*>(storage.GetDatabase()->LockRecord(2, &error, 2));
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(directory->m_pageWidth, 19800);
+    EXPECT_EQ(directory->m_orientation, 1);
+    auto* page = dynamic_cast<CPageRecord*>(directory->GetPageData(directory->GetPageEntry(0)));
+    ASSERT_NE(page, nullptr);
+    auto* fill = dynamic_cast<CFillObject*>(page->m_objects.First());
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->m_fill.m_tint, 25);
+    EXPECT_EQ(fill->m_common.m_memberNumber, 4);
+    EXPECT_EQ(fill->Next(), nullptr);
+    ReleaseRecord(directory, TRUE);
+
+    EXPECT_EQ(ImportOlderDocument(storage.GetDatabase(), RECT{}, CConversionProject{}, nullptr, 0x4E4A), -14);
 }
 
 }  // namespace

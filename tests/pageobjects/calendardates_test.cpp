@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/pageobjects/calendar_info.h"
+
 namespace {
 
 // The weekday (0 Sunday) of a date by day counting from a fixed epoch: the Julian count
@@ -117,17 +119,6 @@ TEST(CalendarDates, MonthsAgreeWithTheCalendarProgram)
             for (size_t d = 0; d < numbers.size(); ++d)
                 ASSERT_EQ(CalendarDayLabel(y, m, static_cast<int>(d) + 1), numbers[d]) << y << "-" << m + 1;
         }
-}
-
-CCalendarInfo Info(int16_t kind, int year, int month, int first = 0, int last = 6)
-{
-    CCalendarInfo info;
-    InitCalendarInfo(kind, info);
-    info.year = static_cast<int16_t>(year);
-    info.month = static_cast<int16_t>(month);
-    info.firstWeekday = static_cast<int16_t>(first);
-    info.lastWeekday = static_cast<int16_t>(last);
-    return info;
 }
 
 TEST(CalendarLayout, MonthGridGeometry)

@@ -50,6 +50,8 @@ public:
         m_objects.push_back(Object{kind, flags, data.data});
         return static_cast<int>(m_objects.size()) - 1;
     }
+    // Gives an object added before other bytes (to name objects added after it).
+    void Replace(int number, const Bytes& data) { m_objects.at(static_cast<size_t>(number)).data = data.data; }
     // Gives a page's directory entry a position of its own choosing (0 or negative ones too).
     void SetPagePosition(int page, int32_t position) { m_forced.push_back({page, position}); }
 

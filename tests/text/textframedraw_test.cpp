@@ -20,6 +20,7 @@
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/frame_document.h"
+#include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_inspect.h"
 #include "text/bitmapcache.h"
 #include "text/fontlist.h"
@@ -31,8 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kLiberation[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
 // A document whose font server measures and draws with the installed fonts.
 struct RealFontDocument : FrameTypesRegistered {
@@ -92,35 +91,7 @@ struct RealFontDocument : FrameTypesRegistered {
     }
 };
 
-class FrameDrawing : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!fs::exists(kLiberation))
-            GTEST_SKIP() << kLiberation << " is not installed (scripts/setup.sh installs it)";
-        saved = g_defaultFaceName;
-        g_defaultFaceName = "Liberation Sans";
-        g_fontList.SetProgramDirectory(nullptr);
-        ASSERT_EQ(g_fontList.Open("Liberation Sans"), 1);
-        ASSERT_EQ(CreateTrueTypeEngine(&CFontList::OpenFontSourceCallback, ""), 1);
-        g_bitmapCache = new CBitmapCache(512 * 1024, 64000);
-        started = true;
-    }
-    void TearDown() override
-    {
-        if (!started)
-            return;
-        FlushFontCaches();
-        delete g_bitmapCache;
-        g_bitmapCache = nullptr;
-        DestroyTrueTypeEngine();
-        g_fontList.Clear();
-        g_defaultFaceName = saved;
-    }
-
-    std::string saved;
-    bool started = false;
-};
+class FrameDrawing : public RealFontTest {};
 
 struct Deleted {
     void operator()(CPageObject* object) const
