@@ -5,6 +5,7 @@
 
 #include "pageobjects/patternbrush.h"
 #include "pageobjects/rendercontext.h"
+#include "pageobjects/shapeobject.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/profile.h"
 #include "storage/color.h"
@@ -26,6 +27,8 @@ WORD g_defaultPointSize = 36;
 namespace {
 
 constexpr LONG kOne = 0x10000;
+// The resource string that names a document's default style.
+constexpr UINT kDefaultStyleNameString = 22449;
 
 // Code page 1252's 130..159 as Unicode.
 const WORD kCodePage1252[30] = {0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
@@ -416,7 +419,11 @@ LONG CFontServer::FindDefaultStyleRecord()
     ComputeMetrics(&made);
     // The name is a resource string of the resource library; the string cache's own text
     // stands in when it cannot be had.
-    const LONG number = m_database->AddStyleRecordRef("Error: String not found.", 2, &made);
+    char name[64];
+    LoadObjectString(kDefaultStyleNameString, name, sizeof name);
+    if (!name[0])
+        std::strcpy(name, "Error: String not found.");
+    const LONG number = m_database->AddStyleRecordRef(name, 2, &made);
     CDatabaseRecord* created = number > 0 ? m_database->LockRecord(number, &error, CStyleRecordBase::kType, FALSE) : nullptr;
     if (auto* style = dynamic_cast<CStyleRecord*>(created)) {
         style->m_flags |= 3;

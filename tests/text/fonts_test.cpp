@@ -22,6 +22,9 @@
 #include "pageobjects/shapeobject.h"
 #include "pageobjects/warp.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/resources/rc.h"
+#include "platform/resources/resource.h"
+#include "storage/stringcache.h"
 #include "tests/pageobjects/dibtarget.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
@@ -242,6 +245,39 @@ TEST_F(Fonts, FactsAndMetricsMatchAnIndependentReader)
 // Font bytes come from the stream through blocks kept in memory: reads inside one block,
 // across block edges, over many blocks and up to the end give the file's bytes, a read
 // past the end fails, and another font's bytes replace the first's.
+// A document without a default style gets one named by the resource library's string, or
+// by the string cache's own text when the string cannot be had.
+TEST_F(Fonts, TheDefaultStyleMadeForADocumentIsNamedByItsResourceString)
+{
+    Start();
+    auto compiled = orv::res::CompileScriptText("STRINGTABLE\nBEGIN\n    22449, \"Body Text\"\nEND\n",
+                                                (dir.path() / "orvres.rc").string());
+    const std::string bundle = (dir.path() / "orvres.res").string();
+    std::ofstream(bundle, std::ios::binary)
+        .write(reinterpret_cast<const char*>(compiled.bundle.data()), static_cast<std::streamsize>(compiled.bundle.size()));
+    HINSTANCE module = LoadResourceBundleFile(bundle);
+    ASSERT_TRUE(module);
+    CStringCache strings(module);
+    for (const bool withStrings : {true, false}) {
+        SCOPED_TRACE(withStrings ? "with the string" : "without strings");
+        SetObjectStringCache(withStrings ? &strings : nullptr);
+        TextDocument doc;
+        CFontServer server;
+        server.SetDatabase(doc.db.get());
+        CTextStyle style(doc.db.get());
+        server.GetDefaultStyle(&style);
+        ERRORCODE error = 0;
+        CDatabaseRecord* record = doc.db->LockRecord(server.GetDefaultStyleRecord(), &error, CStyleRecordBase::kType);
+        auto* named = dynamic_cast<CStyleRecordBase*>(record);
+        ASSERT_NE(named, nullptr) << error;
+        EXPECT_STREQ(named->GetSharedName(), withStrings ? "Body Text" : "Error: String not found.");
+        ReleaseRecord(record);
+        style.ReleaseFace();
+    }
+    SetObjectStringCache(nullptr);
+    FreeResourceLibrary(module);
+}
+
 TEST_F(Fonts, FontBytesReadThroughKeptBlocksEqualTheFile)
 {
     Start();
