@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,7 @@ struct Form {
     const char* name;
     std::vector<std::string> options;
 };
+void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
 
 class BitmapFormTest : public BitmapTest, public testing::WithParamInterface<Form> {};
 
