@@ -232,7 +232,7 @@ ERRORCODE CBmpRowReader::ReadRow(int32_t first, uint8_t* dest, int32_t count, ui
     bool compressed = m_compression != 0;
     if (first != m_current) {
         if (!compressed) {
-            if ((e = StartData()) != ERRORCODE_None || (e = SkipBytes(first * m_stride)) != ERRORCODE_None)
+            if ((e = StartData()) != ERRORCODE_None || (e = SkipBytes(static_cast<int64_t>(first) * m_stride)) != ERRORCODE_None)
                 return e;
             m_current = first;
         } else {
@@ -345,19 +345,22 @@ ERRORCODE CBmpFileSource::ReadBytes(uint8_t* out, int32_t count)
     return ERRORCODE_None;
 }
 
-ERRORCODE CBmpFileSource::SkipBytes(int32_t count)
+ERRORCODE CBmpFileSource::SkipBytes(int64_t count)
 {
     if (count >= 0 && count <= m_buffer_len - m_buffer_pos) {
-        m_buffer_pos += count;
+        m_buffer_pos += static_cast<int32_t>(count);
         return ERRORCODE_None;
     }
     int32_t pos;
     ERRORCODE e = m_device->Tell(&pos);
     if (e != ERRORCODE_None)
         return e;
-    int32_t logical = pos - (m_buffer_len - m_buffer_pos);
+    int64_t to = static_cast<int64_t>(pos) - (m_buffer_len - m_buffer_pos) + count;
+    // A device position is 32 bits: rows beyond that are past the end of any file.
+    if (to < 0 || to > INT32_MAX)
+        return ERRORCODE_ShortRead;
     m_buffer_pos = m_buffer_len = 0;
-    return m_device->Seek(logical + count, 0);
+    return m_device->Seek(static_cast<int32_t>(to), 0);
 }
 
 // ---- Over a DIB in memory ----
@@ -421,7 +424,7 @@ ERRORCODE CDibSource::ReadBytes(uint8_t* out, int32_t count)
     return ERRORCODE_None;
 }
 
-ERRORCODE CDibSource::SkipBytes(int32_t count)
+ERRORCODE CDibSource::SkipBytes(int64_t count)
 {
     int64_t to = static_cast<int64_t>(m_pos) + count;
     if (to < m_data_offset)

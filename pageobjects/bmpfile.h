@@ -84,7 +84,8 @@ protected:
     // Positions the byte stream at the pixel data.
     virtual ERRORCODE StartData() = 0;
     virtual ERRORCODE ReadBytes(uint8_t* out, int32_t count) = 0;
-    virtual ERRORCODE SkipBytes(int32_t count) = 0;
+    // Counts in 64 bits: a skip over many rows may pass the 32-bit range.
+    virtual ERRORCODE SkipBytes(int64_t count) = 0;
 
 private:
     ERRORCODE Validate() const;
@@ -108,7 +109,7 @@ protected:
     ERRORCODE ReadColorTable(uint8_t* out, int32_t entries, int32_t entrySize) override;
     ERRORCODE StartData() override;
     ERRORCODE ReadBytes(uint8_t* out, int32_t count) override;
-    ERRORCODE SkipBytes(int32_t count) override;
+    ERRORCODE SkipBytes(int64_t count) override;
 
 private:
     ERRORCODE Fill();
@@ -131,7 +132,7 @@ protected:
     ERRORCODE ReadColorTable(uint8_t* out, int32_t entries, int32_t entrySize) override;
     ERRORCODE StartData() override;
     ERRORCODE ReadBytes(uint8_t* out, int32_t count) override;
-    ERRORCODE SkipBytes(int32_t count) override;
+    ERRORCODE SkipBytes(int64_t count) override;
 
 private:
     const uint8_t* m_dib;

@@ -394,7 +394,8 @@ void CRTFParser::Push()
         ThrowRtf(CRTFException::NoMemory);
     try {
         m_stack.push_back(SavedState{m_properties.m_character, m_properties.m_paragraph, m_properties.m_section,
-                                     m_properties.m_document, m_destination, m_byteState, m_actions, m_keywords});
+                                     m_properties.m_document, m_destination, m_byteState, m_hexDigits, m_hexValue,
+                                     m_actions, m_keywords});
     } catch (const std::bad_alloc&) {
         ThrowRtf(CRTFException::NoMemory);
     }
@@ -413,6 +414,8 @@ void CRTFParser::Pop()
     m_properties.m_document = saved.m_document;
     m_destination = saved.m_destination;
     m_byteState = saved.m_byteState;
+    m_hexDigits = saved.m_hexDigits;
+    m_hexValue = saved.m_hexValue;
     m_actions = saved.m_actions;
     m_keywords = saved.m_keywords;
     m_stack.pop_back();

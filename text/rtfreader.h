@@ -187,6 +187,9 @@ private:
         RTFDocumentProperties m_document;
         Destination m_destination;
         ByteState m_byteState;
+        // A group opened inside a hexadecimal escape resumes its digits when it closes.
+        int m_hexDigits;
+        int m_hexValue;
         const RTFPropertyAction* m_actions;
         const RTFKeyword* m_keywords;
     };

@@ -727,14 +727,14 @@ std::vector<uint8_t> PackedDibOf(const Surface& s, int32_t x, int32_t y, int32_t
     std::memcpy(out.data(), &hd, 40);
     Surface dib;
     dib.Attach(w, h, 24, out.data() + 40, stride, true);
-    for (int32_t r = 0; r < h; ++r)
-        for (int32_t c = 0; c < w; ++c) {
-            int32_t sx = x + c, sy = y + r;
-            COLORREF v = 0;
-            if (sx >= 0 && sy >= 0 && sx < s.Width() && sy < s.Height())
-                v = s.ToColor(s.Get(sx, sy));
-            dib.Set(c, r, v);
-        }
+    // Only the part over the surface is copied: the rest stays black (zero), and a rectangle
+    // from damaged input may be far larger than the surface.
+    int64_t c0 = std::max<int64_t>(0, -int64_t{x}), c1 = std::min<int64_t>(w, int64_t{s.Width()} - x);
+    int64_t r0 = std::max<int64_t>(0, -int64_t{y}), r1 = std::min<int64_t>(h, int64_t{s.Height()} - y);
+    for (int64_t r = r0; r < r1; ++r)
+        for (int64_t c = c0; c < c1; ++c)
+            dib.Set(static_cast<int32_t>(c), static_cast<int32_t>(r),
+                    s.ToColor(s.Get(static_cast<int32_t>(x + c), static_cast<int32_t>(y + r))));
     return out;
 }
 

@@ -348,6 +348,39 @@ TEST(BmpHeader, DamagedFilesGiveErrorCodes)
     }
 }
 
+// Skipping to a row far into the file passes the 32-bit range of a device position: the
+// rows are not in the file, and the skip must say so instead of wrapping around.
+TEST(BmpHeader, RowsBeyondTheDevicesRangeAreAShortRead)
+{
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint16_t bits;
+        uint32_t offset;  // 0: just after the colour table
+        int32_t row;
+    };
+    const Case cases[] = {
+        {"data offset near the top of the range", 4, 64, 8, 0x7E000020u, 40},
+        {"row times stride past the range", 32767, 32767, 24, 0, 32000},
+    };
+    for (const Case& k : cases) {
+        Bytes b = BmpFile(k.width, k.height, k.bits, 0, Bytes(3 * 32768, 1));
+        if (k.offset)
+            PutLong(b.data() + 10, static_cast<int32_t>(k.offset));
+        CBytesDevice device(b);
+        CBmpFileSource source(&device);
+        CImageInfo info;
+        TestPalette palette;
+        palette.m_count = 256;
+        ASSERT_EQ(source.GetInfo(&info), 0) << k.name;
+        ASSERT_EQ(source.BeginRows(&palette), 0) << k.name;
+        Bytes row(static_cast<size_t>(source.RowBytes()));
+        EXPECT_EQ(source.ReadRow(k.row, row.data(), 1, nullptr), ERRORCODE_ShortRead) << k.name;
+        // The source still reads from the start afterwards.
+        EXPECT_EQ(source.ReadRow(0, row.data(), 1, nullptr), k.offset ? ERRORCODE_ShortRead : 0) << k.name;
+    }
+}
+
 // Run-length encoded rows of an 8-pixel-wide picture.
 struct RleCase {
     const char* name;

@@ -83,6 +83,7 @@ const ParseCase kParseCases[] = {
     {"UnknownKeywordIsIgnored", "{\\rtf1\\zzz y}", "y", 0},
     {"KnownDestinationsAreSkipped", "{\\rtf1{\\info{\\title T}{\\author A}}{\\stylesheet{\\s0 N;}}b}", "b", 0},
     {"HexEscapeIsOneByte", "{\\rtf1 \\'e9\\'4A}", "\xe9J", 0},
+    {"GroupInsideAHexEscapeLeavesItsDigitsToIt", "{\\rtf1 \\'e{\\'41}9\\'{b}4B}", "A\xe9" "bK", 0},
     {"BadHexDigitThrows4KeepingWhatCameBefore", "{\\rtf1 ab\\'g1 c}", "ab", 4},
     {"ClosingBraceTooManyThrows1", "{\\rtf1 a}}", "a", 1},
     {"MissingClosingBraceThrows3", "{\\rtf1 a", "a", 3},

@@ -798,3 +798,38 @@ TEST(MetafilePlayback, RecordCopiesWithPatchedColoursPlayInPlaceOfTheRecords)
     EXPECT_EQ(canvas.CountColor(grey), 20 * 20 + 20 * 20);
     DeleteMetaFile(mf);
 }
+
+// A recorded blit whose source rectangle hangs over the source bitmap's edges keeps the
+// pixels over the bitmap in place and records black for the rest.
+TEST(MetafileRecording, BlitsFromPastTheSourceEdgesRecordBlackThere)
+{
+    HDC mem = CreateCompatibleDC(HDC());
+    HBITMAP bits = CreateBitmap(4, 3, 1, 24, nullptr);
+    HGDIOBJ oldBits = SelectObject(mem, bits);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            SetPixel(mem, x, y, RGB(40 + 50 * x, 60 * y, 200));
+    struct Case {
+        int xs, ys;
+    };
+    for (Case k : {Case{-2, -1}, Case{1, 2}, Case{-3, 0}}) {
+        HDC rec = CreateMetaFile(nullptr);
+        BitBlt(rec, 0, 0, 8, 6, mem, k.xs, k.ys, SRCCOPY);
+        HMETAFILE mf = CloseMetaFile(rec);
+        ASSERT_TRUE(mf);
+        TextCanvas played(10, 8);
+        ASSERT_TRUE(PlayMetaFile(played.dc(), mf));
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                int sx = x + k.xs, sy = y + k.ys;
+                COLORREF want = sx >= 0 && sy >= 0 && sx < 4 && sy < 3 ? RGB(40 + 50 * sx, 60 * sy, 200) : RGB(0, 0, 0);
+                EXPECT_EQ(GetPixel(played.dc(), x, y), want) << "source at " << k.xs << "," << k.ys << " pixel " << x
+                                                             << "," << y;
+            }
+        EXPECT_EQ(GetPixel(played.dc(), 9, 7), RGB(255, 255, 255)) << "outside the blit";
+        DeleteMetaFile(mf);
+    }
+    SelectObject(mem, oldBits);
+    DeleteObject(bits);
+    DeleteDC(mem);
+}
