@@ -324,7 +324,13 @@ ERRORCODE CArrayRecord::Read(CStorageDevice* device)
         return err;
     const LONG elementSize = GetLong(bytes + L::kHeadElementSize), count = GetLong(bytes + L::kHeadCount);
     const LONG growth = GetLong(bytes + L::kHeadGrowth), maxPerBlock = GetLong(bytes + L::kHeadMaxPerBlock);
-    if (elementSize < 0 || elementSize > kMaxBlockBytes || count < 0 || growth < 0 || maxPerBlock < 0)
+    if (elementSize < 0 || elementSize > kMaxBlockBytes || count < 0 || growth < 0 || maxPerBlock < 0 ||
+        (count > 0 && elementSize == 0))
+        return ERRORCODE_WrongType;
+    // Every element lies in a block of the same file: a count the file cannot hold is damage,
+    // and taking it would make callers walk millions of elements that are not there.
+    int32_t length = 0;
+    if (count > 0 && device->GetLength(&length) == 0 && int64_t(count) * elementSize > int64_t(length))
         return ERRORCODE_WrongType;
     m_elementSize = elementSize;
     m_count = count;

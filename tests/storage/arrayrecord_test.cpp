@@ -391,6 +391,55 @@ TEST_F(ArrayRecords, DamagedBlocksAreRefused)
     }
 }
 
+// A head that counts more elements than its file could hold, or elements of no size, is
+// damaged: it is refused when locked, before anyone walks the elements it names.
+TEST_F(ArrayRecords, AHeadCountingMoreThanItsFileHoldsIsRefused)
+{
+    CArrayRecord* head = NewHead();
+    const LONG number = head->GetNumber();
+    Append(head, 0, 10);
+    ReleaseRecord(head, TRUE);
+    Reopen();
+    head = static_cast<CArrayRecord*>(db->LockRecord(number, nullptr, 18));
+    ASSERT_NE(head, nullptr);
+    const LONG position = head->m_position;  // known once it has been written
+    ReleaseRecord(head);
+    ASSERT_EQ(db->Close(), 0);
+    ASSERT_EQ(db->Flush(FALSE), 0);
+    db.reset();
+    const std::vector<uint8_t> sound = device.Bytes();
+    const LONG fileElements = static_cast<LONG>(sound.size() / 4);
+    struct Damage {
+        const char* name;
+        int field;  // offset in the head's 20 bytes: 0 element size, 4 count
+        LONG value;
+        bool refused;
+    };
+    const Damage cases[] = {
+        {"as written", 4, 10, false},
+        {"as many as the file could hold", 4, fileElements, false},
+        {"one more than the file could hold", 4, fileElements + 1, true},
+        {"millions", 4, 8388611, true},
+        {"elements of no size", 0, 0, true},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        device.Bytes() = sound;
+        PutLong(device.Bytes().data() + position + 2 + d.field, d.value);
+        ASSERT_EQ(device.Seek(0, 0), 0);
+        db = std::make_unique<CArrayDatabase>(&device);
+        ASSERT_EQ(db->Open(TRUE, FALSE), 0);
+        ERRORCODE error = 0;
+        CDatabaseRecord* locked = db->LockRecord(number, &error, 18, TRUE);
+        EXPECT_EQ(locked == nullptr, d.refused);
+        if (locked)
+            ReleaseRecordReadOnly(locked);
+        else
+            EXPECT_EQ(error, ERRORCODE_WrongType);
+        db.reset();
+    }
+}
+
 // In shared mode a head's last unlock ends the locks it kept on its blocks, which writes them:
 // another program then reads the elements, and this one holds nothing any more.
 TEST(SharedArrayRecords, TheLastUnlockGivesUpTheBlocksTheHeadHeld)
