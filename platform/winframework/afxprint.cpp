@@ -225,9 +225,15 @@ DWORD CPreviewDC::ScaleWindowExt(int xn, int xd, int yn, int yd)
 
 // ---- CPreviewView ----
 
-IMPLEMENT_DYNCREATE(CPreviewView, CView)
+IMPLEMENT_DYNCREATE(CPreviewView, CScrollView)
 
-BEGIN_MESSAGE_MAP(CPreviewView, CView)
+BEGIN_MESSAGE_MAP(CPreviewView, CScrollView)
+ON_COMMAND(AFX_ID_PREVIEW_ZOOMIN, OnZoomIn)
+ON_COMMAND(AFX_ID_PREVIEW_ZOOMOUT, OnZoomOut)
+ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_ZOOMIN, OnUpdateZoomIn)
+ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_ZOOMOUT, OnUpdateZoomOut)
+ON_WM_LBUTTONDOWN()
+ON_WM_SIZE()
 ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnPreviewClose)
 ON_COMMAND(AFX_ID_PREVIEW_NEXT, OnNextPage)
 ON_COMMAND(AFX_ID_PREVIEW_PREV, OnPrevPage)
@@ -321,8 +327,8 @@ UINT CPreviewView::PagesShown() const
 {
     if (!m_pPreviewInfo)
         return 0;
-    // Two when asked for and a second page follows the current one.
-    return m_pPreviewInfo->m_nNumPreviewPages >= 2 && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage() ? 2 : 1;
+    // Two when asked for, zoomed out, and a second page follows the current one.
+    return m_nZoomState == ZOOM_OUT && m_pPreviewInfo->m_nNumPreviewPages >= 2 && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage() ? 2 : 1;
 }
 
 void CPreviewView::OnNumPageChange()
@@ -343,29 +349,170 @@ void CPreviewView::OnUpdateNumPageChange(CCmdUI* ui)
 {
     bool two = m_pPreviewInfo && m_pPreviewInfo->m_nNumPreviewPages >= 2;
     ui->SetText(AfxLoadFrameworkString(two ? AFX_IDS_ONEPAGE : AFX_IDS_TWOPAGE));
-    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->GetMaxPage() > m_pPreviewInfo->GetMinPage());
+    ui->Enable(m_pPreviewInfo && m_nZoomState == ZOOM_OUT && m_pPreviewInfo->GetMaxPage() > m_pPreviewInfo->GetMinPage());
 }
 
-RECT CPreviewView::GetPageRect(UINT index) const
+namespace {
+
+constexpr int kPreviewRoom = 8;  // around each page
+
+// The preview's client area without its scroll bars: the zoomed sizes do not change as
+// the bars come and go.
+RECT RoomWithoutBars(HWND hwnd)
 {
     RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    // Each page shown has an equal slot across the window.
-    int slots = std::max<int>(1, static_cast<int>(PagesShown()));
-    int slot = client.right / slots;
-    client.left = slot * static_cast<int>(index);
-    client.right = client.left + slot;
-    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
-    int room = 8;
-    int aw = std::max(1, slot - 2 * room), ah = std::max(1, static_cast<int>(client.bottom) - 2 * room);
+    ::GetClientRect(hwnd, &client);
+    LONG style = ::GetWindowLong(hwnd, GWL_STYLE);
+    if (style & WS_VSCROLL)
+        client.right += ::GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL)
+        client.bottom += ::GetSystemMetrics(SM_CYHSCROLL);
+    return client;
+}
+
+// A page of pw x ph printer pixels fitted into a slot of the given size.
+SIZE FitPage(int slotWidth, int height, int pw, int ph)
+{
+    int aw = std::max(1, slotWidth - 2 * kPreviewRoom), ah = std::max(1, height - 2 * kPreviewRoom);
     // The whole page fits: the tighter of the two directions decides.
     int w = aw, h = MulDiv(aw, ph, std::max(pw, 1));
     if (h > ah) {
         h = ah;
         w = MulDiv(ah, pw, std::max(ph, 1));
     }
-    int x = client.left + (slot - w) / 2, y = (client.bottom - h) / 2;
-    return RECT{x, y, x + w, y + h};
+    return SIZE{std::max(w, 1), std::max(h, 1)};
+}
+
+}  // namespace
+
+int CPreviewView::PageWidthAt(ZoomState state) const
+{
+    RECT room = RoomWithoutBars(m_hWnd);
+    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
+    if (state == ZOOM_OUT) {
+        int slots = std::max<int>(1, static_cast<int>(PagesShown()));
+        return static_cast<int>(FitPage(room.right / slots, room.bottom, pw, ph).cx);
+    }
+    // Zoomed in the page has its printed size in the screen's inches (never less than
+    // fitting the window); the middle step lies halfway.
+    int fit = static_cast<int>(FitPage(room.right, room.bottom, pw, ph).cx);
+    HDC screen = ::GetDC(HWND());
+    int screenDpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+    ::ReleaseDC(HWND(), screen);
+    int full = std::max(fit, MulDiv(pw, screenDpi, std::max(1, ::GetDeviceCaps(m_hPrinterDC, LOGPIXELSX))));
+    return state == ZOOM_IN ? full : (fit + full) / 2;
+}
+
+RECT CPreviewView::GetPageRect(UINT index) const
+{
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
+    if (m_nZoomState != ZOOM_OUT) {
+        // One page, centred while it is smaller than the window, else scrolled.
+        int w = PageWidthAt(m_nZoomState), h = MulDiv(w, ph, std::max(pw, 1));
+        int x = w + 2 * kPreviewRoom <= client.right ? (client.right - w) / 2 : kPreviewRoom - m_pos.x;
+        int y = h + 2 * kPreviewRoom <= client.bottom ? (client.bottom - h) / 2 : kPreviewRoom - m_pos.y;
+        return RECT{x, y, x + w, y + h};
+    }
+    // Each page shown has an equal slot across the window.
+    int slots = std::max<int>(1, static_cast<int>(PagesShown()));
+    int slot = client.right / slots;
+    int left = slot * static_cast<int>(index);
+    SIZE size = FitPage(slot, client.bottom, pw, ph);
+    int x = left + (slot - static_cast<int>(size.cx)) / 2, y = (client.bottom - static_cast<int>(size.cy)) / 2;
+    return RECT{x, y, x + size.cx, y + size.cy};
+}
+
+POINT CPreviewView::ClientToPage(POINT client, UINT index) const
+{
+    RECT page = GetPageRect(index);
+    int w = std::max(1, static_cast<int>(page.right - page.left));
+    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES);
+    return POINT{MulDiv(client.x - page.left, pw, w), MulDiv(client.y - page.top, pw, w)};
+}
+
+POINT CPreviewView::PageToClient(POINT at, UINT index) const
+{
+    RECT page = GetPageRect(index);
+    int w = page.right - page.left;
+    int pw = std::max(1, ::GetDeviceCaps(m_hPrinterDC, HORZRES));
+    return POINT{page.left + MulDiv(at.x, w, pw), page.top + MulDiv(at.y, w, pw)};
+}
+
+void CPreviewView::UpdateZoomSizes()
+{
+    if (!m_hPrinterDC)
+        return;
+    SIZE total{0, 0};
+    if (m_nZoomState != ZOOM_OUT) {
+        int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
+        int w = PageWidthAt(m_nZoomState);
+        total = SIZE{w + 2 * kPreviewRoom, MulDiv(w, ph, std::max(pw, 1)) + 2 * kPreviewRoom};
+    }
+    if (total.cx != m_totalDev.cx || total.cy != m_totalDev.cy || m_nMapMode != MM_TEXT)
+        SetScrollSizes(MM_TEXT, total);
+}
+
+void CPreviewView::OnSize(UINT type, int cx, int cy)
+{
+    CScrollView::OnSize(type, cx, cy);
+    UpdateZoomSizes();
+}
+
+void CPreviewView::SetZoomState(ZoomState state, POINT at)
+{
+    if (!m_pPreviewInfo || state == m_nZoomState)
+        return;
+    // The page under the point, in printer pixels, before the zoom changes.
+    UINT index = PagesShown() == 2 && at.x >= GetPageRect(1).left ? 1 : 0;
+    POINT onPage = ClientToPage(at, index);
+    if (state != ZOOM_OUT && index == 1) {
+        // Zooming into the right page of two makes it the one shown.
+        m_pPreviewInfo->m_nCurPage += 1;
+        ShowPageDescription();
+    }
+    m_nZoomState = state;
+    m_pos = POINT{0, 0};
+    UpdateZoomSizes();
+    if (state != ZOOM_OUT) {
+        // Scroll so that the same place of the page lies under the point again.
+        POINT now = PageToClient(onPage, 0);
+        OnScrollBy(CSize(now.x - at.x, now.y - at.y), TRUE);
+    }
+    Invalidate();
+}
+
+void CPreviewView::OnZoomIn()
+{
+    RECT client;
+    GetClientRect(&client);
+    if (m_nZoomState != ZOOM_IN)
+        SetZoomState(static_cast<ZoomState>(m_nZoomState + 1), POINT{client.right / 2, client.bottom / 2});
+    TakeFocusBack();
+}
+
+void CPreviewView::OnZoomOut()
+{
+    RECT client;
+    GetClientRect(&client);
+    if (m_nZoomState != ZOOM_OUT)
+        SetZoomState(static_cast<ZoomState>(m_nZoomState - 1), POINT{client.right / 2, client.bottom / 2});
+    TakeFocusBack();
+}
+
+void CPreviewView::OnUpdateZoomIn(CCmdUI* ui) { ui->Enable(m_pPreviewInfo && m_nZoomState != ZOOM_IN); }
+void CPreviewView::OnUpdateZoomOut(CCmdUI* ui) { ui->Enable(m_pPreviewInfo && m_nZoomState != ZOOM_OUT); }
+
+void CPreviewView::OnLButtonDown(UINT, CPoint point)
+{
+    for (UINT i = 0; i < PagesShown(); ++i) {
+        RECT page = GetPageRect(i);
+        if (::PtInRect(&page, point)) {
+            SetZoomState(m_nZoomState == ZOOM_IN ? ZOOM_OUT : static_cast<ZoomState>(m_nZoomState + 1), point);
+            return;
+        }
+    }
 }
 
 void CPreviewView::OnDraw(CDC* dc)
@@ -437,7 +584,13 @@ void CPreviewView::OnKeyDown(UINT key, UINT, UINT)
     case VK_NEXT: OnNextPage(); break;
     case VK_PRIOR: OnPrevPage(); break;
     case VK_ESCAPE: ClosePreview(); break;
-    default: Default(); break;
+    default:
+        // Zoomed, the arrows, Home and End scroll the page.
+        if (m_nZoomState != ZOOM_OUT)
+            CScrollView::OnKeyDown(key, 0, 0);
+        else
+            Default();
+        break;
     }
 }
 
@@ -486,6 +639,8 @@ orv::res::DialogTemplate PreviewBarTemplate()
                               {AFX_ID_PREVIEW_NEXT, "&Next Page"},
                               {AFX_ID_PREVIEW_PREV, "Pre&v Page"},
                               {AFX_ID_PREVIEW_NUMPAGE, "&Two Page"},
+                              {AFX_ID_PREVIEW_ZOOMIN, "Zoom &In"},
+                              {AFX_ID_PREVIEW_ZOOMOUT, "Zoom &Out"},
                               {AFX_ID_PREVIEW_CLOSE, "&Close"}};
     int x = 4;
     for (const Button& b : buttons) {

@@ -1086,6 +1086,130 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     EXPECT_EQ(OpenDocs(), 0);
 }
 
+TEST_F(DocAppTest, ThePreviewZoomsInStepsTowardsTheClickAndScrollsTheZoomedPage)
+{
+    ASSERT_TRUE(notes->OpenDocumentFile(nullptr));
+    CMDIChildWnd* child = main->MDIGetActive();
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    CWnd* active = child->GetActiveView();
+    ASSERT_TRUE(active && active->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+    auto* preview = static_cast<CPreviewView*>(active);
+    HWND bar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(bar);
+    HWND zoomIn = ::GetDlgItem(bar, AFX_ID_PREVIEW_ZOOMIN), zoomOut = ::GetDlgItem(bar, AFX_ID_PREVIEW_ZOOMOUT);
+    HWND pages = ::GetDlgItem(bar, AFX_ID_PREVIEW_NUMPAGE);
+    ASSERT_TRUE(zoomIn && zoomOut);
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_OUT);
+    EXPECT_TRUE(::IsWindowEnabled(zoomIn));
+    EXPECT_FALSE(::IsWindowEnabled(zoomOut));
+    auto hasBar = [&](DWORD flag) { return (::GetWindowLong(preview->m_hWnd, GWL_STYLE) & flag) != 0; };
+    EXPECT_FALSE(hasBar(WS_VSCROLL));
+
+    HDC printer = ::CreateIC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
+    ASSERT_TRUE(printer);
+    int printerWidth = ::GetDeviceCaps(printer, HORZRES), printerDpi = ::GetDeviceCaps(printer, LOGPIXELSX);
+    ::DeleteDC(printer);
+    HDC screen = ::GetDC(HWND());
+    int screenDpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+    ::ReleaseDC(HWND(), screen);
+    int fitWidth = preview->GetPageRect().right - preview->GetPageRect().left;
+    int fullWidth = MulDiv(printerWidth, screenDpi, printerDpi);
+    ASSERT_GT(fullWidth, fitWidth);  // otherwise the steps would not show a larger page
+
+    // Each step's page width, with the printed bar's corner (100,100 in printer pixels) found
+    // where the mapping puts it. A click into the bar zooms towards it: the place clicked
+    // stays under the pointer in the direction that scrolls; the page narrower than the
+    // window stays centred.
+    POINT click = preview->PageToClient(POINT{350, 200});
+    driver.Click(TestDriver::At(preview->m_hWnd, click.x, click.y));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
+    RECT page = preview->GetPageRect();
+    EXPECT_EQ(page.right - page.left, (fitWidth + fullWidth) / 2);
+    RECT client;
+    preview->GetClientRect(&client);
+    ASSERT_LT(page.right - page.left, client.right);
+    EXPECT_EQ(page.left, (client.right - (page.right - page.left)) / 2);
+    EXPECT_FALSE(hasBar(WS_HSCROLL));
+    EXPECT_TRUE(hasBar(WS_VSCROLL));
+    EXPECT_NEAR(preview->ClientToPage(click).y, 200, 4);
+    preview->UpdateWindow();
+    POINT barInside = preview->PageToClient(POINT{350, 200});
+    EXPECT_NEAR(barInside.y, click.y, 1);
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, barInside.x, barInside.y), RGB(0, 0, 0));
+    EXPECT_TRUE(::IsWindowEnabled(zoomOut));
+    EXPECT_FALSE(::IsWindowEnabled(pages));  // zoomed, one page only
+
+    driver.Click(TestDriver::At(zoomIn, 5, 5));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_IN);
+    page = preview->GetPageRect();
+    EXPECT_EQ(page.right - page.left, fullWidth);
+    EXPECT_FALSE(::IsWindowEnabled(zoomIn));
+    ::SetScrollPos(preview->m_hWnd, SB_HORZ, 0, FALSE);
+    preview->ScrollToPosition(POINT{0, 0});
+    preview->UpdateWindow();
+    POINT corner = preview->PageToClient(POINT{100, 100});
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, corner.x + 2, corner.y + 2), RGB(0, 0, 0));
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, corner.x - 2, corner.y + 2), RGB(255, 255, 255));
+    ExpectScreen(main->m_hWnd, "docapp_preview_zoomed");
+
+    // The bar and the Down key scroll the page under the window; the printed bar moves up.
+    RECT before = preview->GetPageRect();
+    preview->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    RECT after = preview->GetPageRect();
+    preview->GetClientRect(&client);
+    EXPECT_EQ(before.top - after.top, client.bottom);
+    driver.Key(VK_DOWN);
+    Idle();
+    EXPECT_LT(preview->GetPageRect().top, after.top);
+    driver.Key(VK_RIGHT);
+    Idle();
+    EXPECT_LT(preview->GetPageRect().left, after.left);
+    driver.Key(VK_HOME);
+    Idle();
+    EXPECT_EQ(preview->GetPageRect().left, after.left);
+
+    // A click fully zoomed in goes back to the whole page; Zoom Out steps down one at a time.
+    RECT shown = preview->GetPageRect();
+    driver.Click(TestDriver::At(preview->m_hWnd, std::max<int>(shown.left, 0) + 20, std::max<int>(shown.top, 0) + 20));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_OUT);
+    EXPECT_EQ(preview->GetPageRect().right - preview->GetPageRect().left, fitWidth);
+    EXPECT_FALSE(hasBar(WS_VSCROLL));
+    EXPECT_FALSE(hasBar(WS_HSCROLL));
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMIN);
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMIN);
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_IN);
+    Idle();
+    driver.Click(TestDriver::At(zoomOut, 5, 5));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
+
+    // Two pages side by side: a click on the right one zooms into it and makes it the page.
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMOUT);
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE);
+    ASSERT_EQ(preview->PagesShown(), 2u);
+    POINT right = preview->PageToClient(POINT{350, 200}, 1);
+    driver.Click(TestDriver::At(preview->m_hWnd, right.x, right.y));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    EXPECT_EQ(preview->PagesShown(), 1u);
+    EXPECT_NEAR(preview->ClientToPage(right).y, 200, 4);
+    // A click beside the pages does nothing; Escape still ends the preview.
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMOUT);
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE);
+    ASSERT_EQ(preview->PagesShown(), 1u);
+    driver.Click(TestDriver::At(preview->m_hWnd, 2, 2));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_OUT);
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_FALSE(child->GetActiveView()->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+}
+
 // The tool bar's strip as a BMP file of the distribution's converter: four 16 x 15 images,
 // squares of red, green, blue and yellow on the light grey that becomes the button face.
 std::string WriteStrip(const std::filesystem::path& dir)
