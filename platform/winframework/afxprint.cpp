@@ -137,23 +137,36 @@ void CView::OnFilePrintDirect()
 
 void CView::OnFilePrintPreview()
 {
-    CFrameWnd* frame = GetParentFrame();
-    if (!frame)
-        return;
-    auto* preview = new CPreviewView;
-    RECT r;
-    GetWindowRect(&r);
-    ::ScreenToClient(::GetParent(m_hWnd), reinterpret_cast<POINT*>(&r.left));
-    ::ScreenToClient(::GetParent(m_hWnd), reinterpret_cast<POINT*>(&r.right));
-    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, r, FromHandle(::GetParent(m_hWnd)),
-                         AFX_IDW_PANE_FIRST + 1)) {
+    auto* state = new CPrintPreviewState;
+    if (!DoPrintPreview(AFX_IDD_PREVIEW_TOOLBAR, this, RUNTIME_CLASS(CPreviewView), state)) {
         AfxMessageBox(AFX_IDP_COMMAND_FAILURE);
-        return;
+        delete state;
     }
-    if (!preview->SetPrintView(this)) {
+}
+
+BOOL CView::DoPrintPreview(UINT nIDResource, CView* printView, CRuntimeClass* previewClass,
+                           CPrintPreviewState* state)
+{
+    CFrameWnd* frame = printView ? printView->GetParentFrame() : nullptr;
+    if (!frame || !state || !previewClass || !previewClass->IsDerivedFrom(RUNTIME_CLASS(CPreviewView)))
+        return FALSE;
+    auto* preview = static_cast<CPreviewView*>(previewClass->CreateObject());
+    if (!preview)
+        return FALSE;
+    HWND parent = ::GetParent(printView->m_hWnd);
+    RECT r;
+    printView->GetWindowRect(&r);
+    ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.left));
+    ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.right));
+    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, r, FromHandle(parent), AFX_IDW_PANE_FIRST + 1))
+        return FALSE;
+    state->nIDPreviewBar = nIDResource;
+    if (!preview->SetPrintView(printView, state)) {
+        delete state;
         preview->DestroyWindow();  // deletes it
         AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT);
     }
+    return TRUE;
 }
 
 // ---- CPreviewDC ----
@@ -250,7 +263,7 @@ CPreviewView::~CPreviewView()
 {
     // A preview that goes with its frame still gives the bars back.
     if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame)))
-        top->OnSetPreviewMode(FALSE, &m_previewState);
+        top->OnSetPreviewMode(FALSE, m_pPreviewState.get());
     if (CView* view = PrintView(); view && m_pPreviewInfo) {
         CDC attrib;
         attrib.Attach(m_hPrinterDC);
@@ -267,12 +280,13 @@ CView* CPreviewView::PrintView() const
     return m_pPrintView && FromHandlePermanent(m_hPrintView) == m_pPrintView ? m_pPrintView : nullptr;
 }
 
-BOOL CPreviewView::SetPrintView(CView* printView)
+BOOL CPreviewView::SetPrintView(CView* printView, CPrintPreviewState* state)
 {
     auto info = std::make_unique<CPrintInfo>();
     info->m_bPreview = TRUE;
     if (!printView->OnPreparePrinting(info.get()) || !info->m_pPD->m_pd.hDC)
         return FALSE;
+    m_pPreviewState.reset(state ? state : new CPrintPreviewState);
     m_hPrinterDC = info->m_pPD->m_pd.hDC;
     m_pPrintView = printView;
     m_hPrintView = printView->m_hWnd;
@@ -293,7 +307,7 @@ BOOL CPreviewView::SetPrintView(CView* printView)
     // The bars belong to the top-level frame (the main window of document windows).
     if (CFrameWnd* top = frame ? dynamic_cast<CFrameWnd*>(frame->GetTopLevelParent()) : nullptr) {
         m_hPreviewFrame = top->m_hWnd;
-        top->OnSetPreviewMode(TRUE, &m_previewState);
+        top->OnSetPreviewMode(TRUE, m_pPreviewState.get());
     }
     SetFocus();
     ShowPageDescription();
@@ -606,7 +620,7 @@ void CPreviewView::ClosePreview()
 {
     if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame))) {
         m_hPreviewFrame = HWND();
-        top->OnSetPreviewMode(FALSE, &m_previewState);
+        top->OnSetPreviewMode(FALSE, m_pPreviewState.get());
         top->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
     }
     CView* view = PrintView();
@@ -681,8 +695,12 @@ void CFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state)
         if (!FromHandlePermanent(state->previewBar)) {
             auto* bar = new CDialogBar;
             bar->m_bAutoDelete = TRUE;
-            if (bar->CreateIndirect(this, PreviewBarTemplate(), WS_CHILD | WS_VISIBLE | CBRS_TOP,
-                                    AFX_IDW_PREVIEW_BAR))
+            // The application's template when its resources have it, else the framework's.
+            orv::res::DialogTemplate t;
+            if (!::LoadDialogTemplate(AfxGetResourceHandle(),
+                                      MAKEINTRESOURCE(static_cast<WORD>(state->nIDPreviewBar)), t))
+                t = PreviewBarTemplate();
+            if (bar->CreateIndirect(this, std::move(t), WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_PREVIEW_BAR))
                 state->previewBar = bar->m_hWnd;
             else if (!bar->m_hWnd)
                 delete bar;

@@ -8,17 +8,23 @@
 #include "platform/winframework/afxdlgs.h"
 #include "platform/winframework/afxdoc.h"
 
+#include <memory>
 #include <vector>
 
 inline constexpr UINT AFX_ID_PREVIEW_CLOSE = 0xE300, AFX_ID_PREVIEW_NUMPAGE = 0xE301,
                       AFX_ID_PREVIEW_NEXT = 0xE302, AFX_ID_PREVIEW_PREV = 0xE303, AFX_ID_PREVIEW_PRINT = 0xE304,
                       AFX_ID_PREVIEW_ZOOMIN = 0xE305, AFX_ID_PREVIEW_ZOOMOUT = 0xE306;
 
+// The preview's bar: a dialog template of the application's, or the framework's own.
+inline constexpr UINT AFX_IDD_PREVIEW_TOOLBAR = 0x7801;
+
 // What a frame changed for a preview, to be undone when it ends. Windows by handle: the
 // frame may be on its way out, its children going first.
 struct CPrintPreviewState {
     std::vector<HWND> hiddenBars;
     HWND previewBar;
+    // The bar's template; one the resources lack gives the framework's own bar.
+    UINT nIDPreviewBar = AFX_IDD_PREVIEW_TOOLBAR;
 };
 
 class CPrintInfo {
@@ -81,9 +87,10 @@ class CPreviewView : public CScrollView {
 public:
     enum ZoomState { ZOOM_OUT, ZOOM_MIDDLE, ZOOM_IN };
     ~CPreviewView() override;
-    // Takes the view's place in its frame; FALSE (nothing changed) when no printer
-    // context can be made or the view has no pages.
-    BOOL SetPrintView(CView* printView);
+    // Takes the view's place in its frame, and on success the state (null: a state of its
+    // own); FALSE (nothing changed) when no printer context can be made or the view has
+    // no pages.
+    BOOL SetPrintView(CView* printView, CPrintPreviewState* state = nullptr);
     void OnDraw(CDC* dc) override;
     void SetCurrentPage(UINT page);
     UINT GetCurrentPage() const { return m_pPreviewInfo ? m_pPreviewInfo->m_nCurPage : 0; }
@@ -150,7 +157,7 @@ protected:
     CWnd* m_pOldActive = nullptr;
     // The frame that took the preview's bar (the top-level one) and what it changed.
     HWND m_hPreviewFrame;
-    CPrintPreviewState m_previewState;
+    std::unique_ptr<CPrintPreviewState> m_pPreviewState;
     ZoomState m_nZoomState = ZOOM_OUT;
     // The page (or pages) shown, in the frame's message bar.
     void ShowPageDescription();

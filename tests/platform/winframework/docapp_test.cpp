@@ -55,6 +55,14 @@ BEGIN
     EDITTEXT 999, 60, 2, 60, 12
 END
 
+21 DIALOG 0, 0, 120, 16
+STYLE WS_CHILD
+FONT 8, "MS Sans Serif"
+BEGIN
+    PUSHBUTTON "Zoom &In", 0xE305, 4, 2, 50, 12
+    PUSHBUTTON "&Close", 0xE300, 60, 2, 50, 12
+END
+
 1 MENU
 BEGIN
     POPUP "&File"
@@ -196,8 +204,11 @@ public:
 
     // Two pages: a black bar at (100,100)-(600,300) in printer pixels and the page's name.
     static std::string printFile;
+    static bool noPages;  // the preparation refuses
     BOOL OnPreparePrinting(CPrintInfo* info) override
     {
+        if (noPages)
+            return FALSE;
         info->SetMaxPage(2);
         info->m_strOutputFile = printFile.c_str();
         return DoPreparePrinting(info);
@@ -226,6 +237,7 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CNoteView, CView)
 bool CNoteView::updateOnDestroy = false;
+bool CNoteView::noPages = false;
 std::string CNoteView::printFile;
 std::vector<UINT> CNoteView::printed;
 int CNoteView::updatesWhileGoingAway = 0;
@@ -1208,6 +1220,63 @@ TEST_F(DocAppTest, ThePreviewZoomsInStepsTowardsTheClickAndScrollsTheZoomedPage)
     driver.Key(VK_ESCAPE);
     Idle();
     EXPECT_FALSE(child->GetActiveView()->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+}
+
+// An application's own preview class, as the program's preview is.
+class CNotePreview : public CPreviewView {
+    DECLARE_DYNCREATE(CNotePreview)
+};
+IMPLEMENT_DYNCREATE(CNotePreview, CPreviewView)
+
+TEST_F(DocAppTest, APreviewOfTheApplicationsClassTakesItsBarFromTheApplicationsTemplate)
+{
+    ASSERT_TRUE(notes->OpenDocumentFile(nullptr));
+    CMDIChildWnd* child = main->MDIGetActive();
+    auto* view = static_cast<CView*>(child->GetActiveView());
+    // A class that is no preview: FALSE, nothing changed, the state still the caller's.
+    auto* state = new CPrintPreviewState;
+    EXPECT_FALSE(view->DoPrintPreview(21, view, RUNTIME_CLASS(CNoteView), state));
+    EXPECT_EQ(child->GetActiveView(), view);
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    delete state;
+
+    struct Case {
+        const char* name;
+        UINT barTemplate;
+        bool ownBar;  // the template's buttons, not the framework's
+    };
+    const Case cases[] = {{"application's template", 21, true}, {"template the resources lack", 77, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(view->DoPrintPreview(c.barTemplate, view, RUNTIME_CLASS(CNotePreview), new CPrintPreviewState));
+        Idle();
+        CWnd* active = child->GetActiveView();
+        ASSERT_TRUE(active && active->IsKindOf(RUNTIME_CLASS(CNotePreview)));
+        HWND bar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(::GetDlgItem(bar, AFX_ID_PREVIEW_NEXT) == HWND(), c.ownBar);
+        // The bar's buttons reach the preview whichever template made them.
+        driver.Click(TestDriver::At(::GetDlgItem(bar, AFX_ID_PREVIEW_ZOOMIN), 5, 5));
+        Idle();
+        EXPECT_EQ(static_cast<CPreviewView*>(active)->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
+        driver.Click(TestDriver::At(::GetDlgItem(bar, AFX_ID_PREVIEW_CLOSE), 5, 5));
+        Idle();
+        EXPECT_EQ(child->GetActiveView(), view);
+        EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    }
+
+    // A view without pages cannot start: the framework's message, the preview gone with its
+    // state, and the answer TRUE (nothing left for the caller to undo).
+    CNoteView::noPages = true;
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(view->DoPrintPreview(21, view, RUNTIME_CLASS(CNotePreview), new CPrintPreviewState));
+    CNoteView::noPages = false;
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Printing could not start.");
+    EXPECT_EQ(child->GetActiveView(), view);
+    EXPECT_TRUE(view->IsWindowVisible());
+    EXPECT_EQ(::GetDlgItem(child->m_hWnd, AFX_IDW_PANE_FIRST + 1), HWND());
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
 }
 
 // The tool bar's strip as a BMP file of the distribution's converter: four 16 x 15 images,
