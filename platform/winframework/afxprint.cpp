@@ -158,7 +158,13 @@ BOOL CView::DoPrintPreview(UINT nIDResource, CView* printView, CRuntimeClass* pr
     printView->GetWindowRect(&r);
     ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.left));
     ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.right));
-    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, r, FromHandle(parent), AFX_IDW_PANE_FIRST + 1))
+    // The preview is a view of the document: its updates (and the application's requests
+    // through them) reach the preview too.
+    CCreateContext context;
+    context.m_pCurrentDoc = printView->GetDocument();
+    context.m_pCurrentFrame = frame;
+    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, r, FromHandle(parent), AFX_IDW_PANE_FIRST + 1,
+                         &context))
         return FALSE;
     state->nIDPreviewBar = nIDResource;
     if (!preview->SetPrintView(printView, state)) {

@@ -1225,6 +1225,13 @@ TEST_F(DocAppTest, ThePreviewZoomsInStepsTowardsTheClickAndScrollsTheZoomedPage)
 // An application's own preview class, as the program's preview is.
 class CNotePreview : public CPreviewView {
     DECLARE_DYNCREATE(CNotePreview)
+public:
+    std::vector<LPARAM> hints;
+    void OnUpdate(CView* sender, LPARAM hint, CObject* pHint) override
+    {
+        hints.push_back(hint);
+        CPreviewView::OnUpdate(sender, hint, pHint);
+    }
 };
 IMPLEMENT_DYNCREATE(CNotePreview, CPreviewView)
 
@@ -1255,6 +1262,9 @@ TEST_F(DocAppTest, APreviewOfTheApplicationsClassTakesItsBarFromTheApplicationsT
         HWND bar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
         ASSERT_TRUE(bar);
         EXPECT_EQ(::GetDlgItem(bar, AFX_ID_PREVIEW_NEXT) == HWND(), c.ownBar);
+        // The preview is one of the document's views: its updates reach it.
+        view->GetDocument()->UpdateAllViews(nullptr, 6);
+        EXPECT_EQ(static_cast<CNotePreview*>(active)->hints, std::vector<LPARAM>{6});
         // The bar's buttons reach the preview whichever template made them.
         driver.Click(TestDriver::At(::GetDlgItem(bar, AFX_ID_PREVIEW_ZOOMIN), 5, 5));
         Idle();
