@@ -58,17 +58,39 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info)
             return FALSE;
     }
     // A printer chosen here becomes the application's.
-    if (CWinApp* app = AfxGetApp()) {
-        if (app->m_hDevMode && app->m_hDevMode != pd->m_pd.hDevMode)
-            ::GlobalFree(app->m_hDevMode);
-        if (app->m_hDevNames && app->m_hDevNames != pd->m_pd.hDevNames)
-            ::GlobalFree(app->m_hDevNames);
-        app->m_hDevMode = pd->m_pd.hDevMode;
-        app->m_hDevNames = pd->m_pd.hDevNames;
-    }
+    if (CWinApp* app = AfxGetApp())
+        app->SelectPrinter(pd->m_pd.hDevNames, pd->m_pd.hDevMode);
     if (!pd->m_pd.hDC)
         pd->CreatePrinterDC();
     return pd->m_pd.hDC ? TRUE : FALSE;
+}
+
+// ---- the application's printer ----
+
+void CWinApp::SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode)
+{
+    if (m_hDevMode && m_hDevMode != hDevMode)
+        ::GlobalFree(m_hDevMode);
+    if (m_hDevNames && m_hDevNames != hDevNames)
+        ::GlobalFree(m_hDevNames);
+    m_hDevMode = hDevMode;
+    m_hDevNames = hDevNames;
+}
+
+int CWinApp::DoPrintDialog(CPrintDialog* pd)
+{
+    pd->m_pd.hDevMode = m_hDevMode;
+    pd->m_pd.hDevNames = m_hDevNames;
+    int result = pd->DoModal();
+    // The dialog may have made new blocks (a first choice, another printer): ours now.
+    SelectPrinter(pd->m_pd.hDevNames, pd->m_pd.hDevMode);
+    return result;
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    CPrintDialog pd(TRUE);
+    DoPrintDialog(&pd);
 }
 
 BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC)

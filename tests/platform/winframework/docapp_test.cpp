@@ -4,6 +4,7 @@
 // a scroll view, and the failures a template must survive.
 #include "tests/platform/commdlg/commdlg_fixture.h"
 #include "platform/framework/cfile.h"
+#include "platform/kernel/memory.h"
 #include "platform/kernel/profile.h"
 #include "platform/winframework/afxbars.h"
 #include "platform/winframework/afxmdi.h"
@@ -312,6 +313,7 @@ protected:
 BEGIN_MESSAGE_MAP(CDocsApp, CWinApp)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 ON_COMMAND(ID_HELP, OnHelp)
 ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
 ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
@@ -1220,6 +1222,47 @@ TEST_F(DocAppTest, ThePreviewZoomsInStepsTowardsTheClickAndScrollsTheZoomedPage)
     driver.Key(VK_ESCAPE);
     Idle();
     EXPECT_FALSE(child->GetActiveView()->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+}
+
+TEST_F(DocAppTest, PrintSetupChoosesThePrinterThePreviewAndPrintingUse)
+{
+    ASSERT_TRUE(notes->OpenDocumentFile(nullptr));
+    CMDIChildWnd* child = main->MDIGetActive();
+    auto previewPage = [&] {
+        main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+        Idle();
+        auto* preview = dynamic_cast<CPreviewView*>(child->GetActiveView());
+        RECT page = preview ? preview->GetPageRect() : RECT{0, 0, 0, 0};
+        if (preview)
+            preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE);
+        Idle();
+        return page;
+    };
+    RECT portrait = previewPage();
+    EXPECT_GT(portrait.bottom - portrait.top, portrait.right - portrait.left);
+
+    // Landscape in the setup dialog: the application's printer, which the preview follows.
+    Script({[&](HWND) { driver.KeyWith(VK_MENU, 'L'); }, [](HWND h) { ::SendMessage(h, WM_COMMAND, IDOK, 0); }});
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    SetModalDialogHook(nullptr);
+    ASSERT_TRUE(app->m_hDevMode && app->m_hDevNames);
+    auto orientation = [&] {
+        auto* mode = static_cast<DEVMODE*>(::GlobalLock(app->m_hDevMode));
+        short o = mode ? mode->dmOrientation : 0;
+        ::GlobalUnlock(app->m_hDevMode);
+        return o;
+    };
+    EXPECT_EQ(orientation(), DMORIENT_LANDSCAPE);
+    RECT landscape = previewPage();
+    EXPECT_LT(landscape.bottom - landscape.top, landscape.right - landscape.left);
+
+    // Cancelled, the setup keeps the printer as it was.
+    HGLOBAL mode = app->m_hDevMode;
+    Script({[&](HWND) { driver.Key(VK_ESCAPE); }});
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(app->m_hDevMode, mode);
+    EXPECT_EQ(orientation(), DMORIENT_LANDSCAPE);
 }
 
 // An application's own preview class, as the program's preview is.
