@@ -274,6 +274,7 @@ ON_COMMAND(AFX_ID_PREVIEW_ZOOMOUT, OnZoomOut)
 ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_ZOOMIN, OnUpdateZoomIn)
 ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_ZOOMOUT, OnUpdateZoomOut)
 ON_WM_LBUTTONDOWN()
+ON_WM_SETCURSOR()
 ON_WM_SIZE()
 ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnPreviewClose)
 ON_COMMAND(AFX_ID_PREVIEW_NEXT, OnNextPage)
@@ -546,15 +547,41 @@ void CPreviewView::OnZoomOut()
 void CPreviewView::OnUpdateZoomIn(CCmdUI* ui) { ui->Enable(m_pPreviewInfo && m_nZoomState != ZOOM_IN); }
 void CPreviewView::OnUpdateZoomOut(CCmdUI* ui) { ui->Enable(m_pPreviewInfo && m_nZoomState != ZOOM_OUT); }
 
-void CPreviewView::OnLButtonDown(UINT, CPoint point)
+HCURSOR AfxGetMagnifyCursor()
+{
+    static HCURSOR cursor = [] {
+        HINSTANCE res = AfxGetFrameworkResources();
+        HCURSOR c = res ? ::LoadCursor(res, MAKEINTRESOURCE(static_cast<WORD>(AFX_IDC_MAGNIFY))) : HCURSOR();
+        return c ? c : ::LoadCursor(HINSTANCE(), IDC_ARROW);
+    }();
+    return cursor;
+}
+
+BOOL CPreviewView::OnSetCursor(CWnd* wnd, UINT hit, UINT message)
+{
+    if (hit != HTCLIENT)
+        return CScrollView::OnSetCursor(wnd, hit, message);
+    POINT at;
+    ::GetCursorPos(&at);
+    ScreenToClient(&at);
+    ::SetCursor(PageAt(at) >= 0 ? AfxGetMagnifyCursor() : ::LoadCursor(HINSTANCE(), IDC_ARROW));
+    return TRUE;
+}
+
+int CPreviewView::PageAt(POINT client) const
 {
     for (UINT i = 0; i < PagesShown(); ++i) {
         RECT page = GetPageRect(i);
-        if (::PtInRect(&page, point)) {
-            SetZoomState(m_nZoomState == ZOOM_IN ? ZOOM_OUT : static_cast<ZoomState>(m_nZoomState + 1), point);
-            return;
-        }
+        if (::PtInRect(&page, client))
+            return static_cast<int>(i);
     }
+    return -1;
+}
+
+void CPreviewView::OnLButtonDown(UINT, CPoint point)
+{
+    if (PageAt(point) >= 0)
+        SetZoomState(m_nZoomState == ZOOM_IN ? ZOOM_OUT : static_cast<ZoomState>(m_nZoomState + 1), point);
 }
 
 void CPreviewView::OnDraw(CDC* dc)

@@ -14,6 +14,9 @@
 inline constexpr UINT AFX_ID_PREVIEW_CLOSE = 0xE300, AFX_ID_PREVIEW_NUMPAGE = 0xE301,
                       AFX_ID_PREVIEW_NEXT = 0xE302, AFX_ID_PREVIEW_PREV = 0xE303, AFX_ID_PREVIEW_PRINT = 0xE304,
                       AFX_ID_PREVIEW_ZOOMIN = 0xE305, AFX_ID_PREVIEW_ZOOMOUT = 0xE306;
+// The preview's magnifier over its pages (the framework's resources).
+inline constexpr UINT AFX_IDC_MAGNIFY = 30985;
+HCURSOR AfxGetMagnifyCursor();
 
 // The preview's bar: a dialog template of the application's, or the framework's own.
 inline constexpr UINT AFX_IDD_PREVIEW_TOOLBAR = 0x7801;
@@ -142,6 +145,10 @@ protected:
     // A click on a page zooms in one step towards it; fully zoomed in, out again.
     void OnLButtonDown(UINT flags, CPoint point);
     void OnSize(UINT type, int cx, int cy);
+    // Over a page the magnifier: a click there zooms.
+    BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
+    // The index of the page shown under the client point, or -1.
+    int PageAt(POINT client) const;
     // The page's place: the window's own pixels, the scrolling already applied.
     void OnPrepareDC(CDC*, CPrintInfo* = nullptr) override {}
     // The scrolled size of a zoomed page (nothing to scroll zoomed out).

@@ -1135,7 +1135,15 @@ TEST_F(DocAppTest, ThePreviewZoomsInStepsTowardsTheClickAndScrollsTheZoomedPage)
     // where the mapping puts it. A click into the bar zooms towards it: the place clicked
     // stays under the pointer in the direction that scrolls; the page narrower than the
     // window stays centred.
+    // Over a page the pointer is the magnifier, beside it the arrow.
+    driver.MoveMouse(TestDriver::At(preview->m_hWnd, 2, 2));
+    Idle();
+    EXPECT_NE(::GetCursor(), AfxGetMagnifyCursor());
     POINT click = preview->PageToClient(POINT{350, 200});
+    driver.MoveMouse(TestDriver::At(preview->m_hWnd, click.x, click.y));
+    Idle();
+    EXPECT_EQ(::GetCursor(), AfxGetMagnifyCursor());
+    EXPECT_NE(AfxGetMagnifyCursor(), ::LoadCursor(HINSTANCE(), IDC_ARROW));
     driver.Click(TestDriver::At(preview->m_hWnd, click.x, click.y));
     Idle();
     EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
