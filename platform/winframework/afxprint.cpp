@@ -549,11 +549,7 @@ void CPreviewView::OnUpdateZoomOut(CCmdUI* ui) { ui->Enable(m_pPreviewInfo && m_
 
 HCURSOR AfxGetMagnifyCursor()
 {
-    static HCURSOR cursor = [] {
-        HINSTANCE res = AfxGetFrameworkResources();
-        HCURSOR c = res ? ::LoadCursor(res, MAKEINTRESOURCE(static_cast<WORD>(AFX_IDC_MAGNIFY))) : HCURSOR();
-        return c ? c : ::LoadCursor(HINSTANCE(), IDC_ARROW);
-    }();
+    static HCURSOR cursor = AfxLoadFrameworkCursor(AFX_IDC_MAGNIFY);
     return cursor;
 }
 
