@@ -11,6 +11,7 @@
 
 class CDocument;
 class CView;
+struct CPrintPreviewState;
 class CDocTemplate;
 class CPrintInfo;
 class CFile;
@@ -144,6 +145,11 @@ public:
     void OnFilePrint();
     void OnFilePrintDirect();
     void OnFilePrintPreview();
+    // Shows the print view's pages in a preview view of the class (a CPreviewView) in its
+    // place, the bar made from the template nIDResource. The preview takes the state unless
+    // the answer is FALSE (the preview could not be made: nothing changed). A preview that
+    // cannot start printing says so, ends, and answers TRUE.
+    BOOL DoPrintPreview(UINT nIDResource, CView* printView, CRuntimeClass* previewClass, CPrintPreviewState* state);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

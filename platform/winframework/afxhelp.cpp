@@ -60,13 +60,16 @@ LRESULT CDialog::OnCommandHelp(WPARAM, LPARAM lParam)
 
 // ---- frames ----
 
+HCURSOR AfxLoadFrameworkCursor(UINT id)
+{
+    HINSTANCE res = AfxGetFrameworkResources();
+    HCURSOR c = res ? ::LoadCursor(res, MAKEINTRESOURCE(static_cast<WORD>(id))) : HCURSOR();
+    return c ? c : ::LoadCursor(HINSTANCE(), IDC_ARROW);
+}
+
 HCURSOR AfxGetHelpCursor()
 {
-    static HCURSOR cursor = [] {
-        HINSTANCE res = AfxGetFrameworkResources();
-        HCURSOR c = res ? ::LoadCursor(res, MAKEINTRESOURCE(static_cast<WORD>(AFX_IDC_CONTEXTHELP))) : HCURSOR();
-        return c ? c : ::LoadCursor(HINSTANCE(), IDC_ARROW);
-    }();
+    static HCURSOR cursor = AfxLoadFrameworkCursor(AFX_IDC_CONTEXTHELP);
     return cursor;
 }
 

@@ -58,17 +58,39 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info)
             return FALSE;
     }
     // A printer chosen here becomes the application's.
-    if (CWinApp* app = AfxGetApp()) {
-        if (app->m_hDevMode && app->m_hDevMode != pd->m_pd.hDevMode)
-            ::GlobalFree(app->m_hDevMode);
-        if (app->m_hDevNames && app->m_hDevNames != pd->m_pd.hDevNames)
-            ::GlobalFree(app->m_hDevNames);
-        app->m_hDevMode = pd->m_pd.hDevMode;
-        app->m_hDevNames = pd->m_pd.hDevNames;
-    }
+    if (CWinApp* app = AfxGetApp())
+        app->SelectPrinter(pd->m_pd.hDevNames, pd->m_pd.hDevMode);
     if (!pd->m_pd.hDC)
         pd->CreatePrinterDC();
     return pd->m_pd.hDC ? TRUE : FALSE;
+}
+
+// ---- the application's printer ----
+
+void CWinApp::SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode)
+{
+    if (m_hDevMode && m_hDevMode != hDevMode)
+        ::GlobalFree(m_hDevMode);
+    if (m_hDevNames && m_hDevNames != hDevNames)
+        ::GlobalFree(m_hDevNames);
+    m_hDevMode = hDevMode;
+    m_hDevNames = hDevNames;
+}
+
+int CWinApp::DoPrintDialog(CPrintDialog* pd)
+{
+    pd->m_pd.hDevMode = m_hDevMode;
+    pd->m_pd.hDevNames = m_hDevNames;
+    int result = pd->DoModal();
+    // The dialog may have made new blocks (a first choice, another printer): ours now.
+    SelectPrinter(pd->m_pd.hDevNames, pd->m_pd.hDevMode);
+    return result;
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    CPrintDialog pd(TRUE);
+    DoPrintDialog(&pd);
 }
 
 BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC)
@@ -137,23 +159,42 @@ void CView::OnFilePrintDirect()
 
 void CView::OnFilePrintPreview()
 {
-    CFrameWnd* frame = GetParentFrame();
-    if (!frame)
-        return;
-    auto* preview = new CPreviewView;
-    RECT r;
-    GetWindowRect(&r);
-    ::ScreenToClient(::GetParent(m_hWnd), reinterpret_cast<POINT*>(&r.left));
-    ::ScreenToClient(::GetParent(m_hWnd), reinterpret_cast<POINT*>(&r.right));
-    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, r, FromHandle(::GetParent(m_hWnd)),
-                         AFX_IDW_PANE_FIRST + 1)) {
+    auto* state = new CPrintPreviewState;
+    if (!DoPrintPreview(AFX_IDD_PREVIEW_TOOLBAR, this, RUNTIME_CLASS(CPreviewView), state)) {
         AfxMessageBox(AFX_IDP_COMMAND_FAILURE);
-        return;
+        delete state;
     }
-    if (!preview->SetPrintView(this)) {
+}
+
+BOOL CView::DoPrintPreview(UINT nIDResource, CView* printView, CRuntimeClass* previewClass,
+                           CPrintPreviewState* state)
+{
+    CFrameWnd* frame = printView ? printView->GetParentFrame() : nullptr;
+    if (!frame || !state || !previewClass || !previewClass->IsDerivedFrom(RUNTIME_CLASS(CPreviewView)))
+        return FALSE;
+    auto* preview = static_cast<CPreviewView*>(previewClass->CreateObject());
+    if (!preview)
+        return FALSE;
+    HWND parent = ::GetParent(printView->m_hWnd);
+    RECT r;
+    printView->GetWindowRect(&r);
+    ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.left));
+    ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.right));
+    // The preview is a view of the document: its updates (and the application's requests
+    // through them) reach the preview too.
+    CCreateContext context;
+    context.m_pCurrentDoc = printView->GetDocument();
+    context.m_pCurrentFrame = frame;
+    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, r, FromHandle(parent), AFX_IDW_PANE_FIRST + 1,
+                         &context))
+        return FALSE;
+    state->nIDPreviewBar = nIDResource;
+    if (!preview->SetPrintView(printView, state)) {
+        delete state;
         preview->DestroyWindow();  // deletes it
         AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT);
     }
+    return TRUE;
 }
 
 // ---- CPreviewDC ----
@@ -225,9 +266,16 @@ DWORD CPreviewDC::ScaleWindowExt(int xn, int xd, int yn, int yd)
 
 // ---- CPreviewView ----
 
-IMPLEMENT_DYNCREATE(CPreviewView, CView)
+IMPLEMENT_DYNCREATE(CPreviewView, CScrollView)
 
-BEGIN_MESSAGE_MAP(CPreviewView, CView)
+BEGIN_MESSAGE_MAP(CPreviewView, CScrollView)
+ON_COMMAND(AFX_ID_PREVIEW_ZOOMIN, OnZoomIn)
+ON_COMMAND(AFX_ID_PREVIEW_ZOOMOUT, OnZoomOut)
+ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_ZOOMIN, OnUpdateZoomIn)
+ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_ZOOMOUT, OnUpdateZoomOut)
+ON_WM_LBUTTONDOWN()
+ON_WM_SETCURSOR()
+ON_WM_SIZE()
 ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnPreviewClose)
 ON_COMMAND(AFX_ID_PREVIEW_NEXT, OnNextPage)
 ON_COMMAND(AFX_ID_PREVIEW_PREV, OnPrevPage)
@@ -244,7 +292,7 @@ CPreviewView::~CPreviewView()
 {
     // A preview that goes with its frame still gives the bars back.
     if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame)))
-        top->OnSetPreviewMode(FALSE, &m_previewState);
+        top->OnSetPreviewMode(FALSE, m_pPreviewState.get());
     if (CView* view = PrintView(); view && m_pPreviewInfo) {
         CDC attrib;
         attrib.Attach(m_hPrinterDC);
@@ -261,12 +309,13 @@ CView* CPreviewView::PrintView() const
     return m_pPrintView && FromHandlePermanent(m_hPrintView) == m_pPrintView ? m_pPrintView : nullptr;
 }
 
-BOOL CPreviewView::SetPrintView(CView* printView)
+BOOL CPreviewView::SetPrintView(CView* printView, CPrintPreviewState* state)
 {
     auto info = std::make_unique<CPrintInfo>();
     info->m_bPreview = TRUE;
     if (!printView->OnPreparePrinting(info.get()) || !info->m_pPD->m_pd.hDC)
         return FALSE;
+    m_pPreviewState.reset(state ? state : new CPrintPreviewState);
     m_hPrinterDC = info->m_pPD->m_pd.hDC;
     m_pPrintView = printView;
     m_hPrintView = printView->m_hWnd;
@@ -287,7 +336,7 @@ BOOL CPreviewView::SetPrintView(CView* printView)
     // The bars belong to the top-level frame (the main window of document windows).
     if (CFrameWnd* top = frame ? dynamic_cast<CFrameWnd*>(frame->GetTopLevelParent()) : nullptr) {
         m_hPreviewFrame = top->m_hWnd;
-        top->OnSetPreviewMode(TRUE, &m_previewState);
+        top->OnSetPreviewMode(TRUE, m_pPreviewState.get());
     }
     SetFocus();
     ShowPageDescription();
@@ -321,8 +370,8 @@ UINT CPreviewView::PagesShown() const
 {
     if (!m_pPreviewInfo)
         return 0;
-    // Two when asked for and a second page follows the current one.
-    return m_pPreviewInfo->m_nNumPreviewPages >= 2 && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage() ? 2 : 1;
+    // Two when asked for, zoomed out, and a second page follows the current one.
+    return m_nZoomState == ZOOM_OUT && m_pPreviewInfo->m_nNumPreviewPages >= 2 && m_pPreviewInfo->m_nCurPage < m_pPreviewInfo->GetMaxPage() ? 2 : 1;
 }
 
 void CPreviewView::OnNumPageChange()
@@ -343,29 +392,192 @@ void CPreviewView::OnUpdateNumPageChange(CCmdUI* ui)
 {
     bool two = m_pPreviewInfo && m_pPreviewInfo->m_nNumPreviewPages >= 2;
     ui->SetText(AfxLoadFrameworkString(two ? AFX_IDS_ONEPAGE : AFX_IDS_TWOPAGE));
-    ui->Enable(m_pPreviewInfo && m_pPreviewInfo->GetMaxPage() > m_pPreviewInfo->GetMinPage());
+    ui->Enable(m_pPreviewInfo && m_nZoomState == ZOOM_OUT && m_pPreviewInfo->GetMaxPage() > m_pPreviewInfo->GetMinPage());
 }
 
-RECT CPreviewView::GetPageRect(UINT index) const
+namespace {
+
+constexpr int kPreviewRoom = 8;  // around each page
+
+// The preview's client area without its scroll bars: the zoomed sizes do not change as
+// the bars come and go.
+RECT RoomWithoutBars(HWND hwnd)
 {
     RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    // Each page shown has an equal slot across the window.
-    int slots = std::max<int>(1, static_cast<int>(PagesShown()));
-    int slot = client.right / slots;
-    client.left = slot * static_cast<int>(index);
-    client.right = client.left + slot;
-    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
-    int room = 8;
-    int aw = std::max(1, slot - 2 * room), ah = std::max(1, static_cast<int>(client.bottom) - 2 * room);
+    ::GetClientRect(hwnd, &client);
+    LONG style = ::GetWindowLong(hwnd, GWL_STYLE);
+    if (style & WS_VSCROLL)
+        client.right += ::GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL)
+        client.bottom += ::GetSystemMetrics(SM_CYHSCROLL);
+    return client;
+}
+
+// A page of pw x ph printer pixels fitted into a slot of the given size.
+SIZE FitPage(int slotWidth, int height, int pw, int ph)
+{
+    int aw = std::max(1, slotWidth - 2 * kPreviewRoom), ah = std::max(1, height - 2 * kPreviewRoom);
     // The whole page fits: the tighter of the two directions decides.
     int w = aw, h = MulDiv(aw, ph, std::max(pw, 1));
     if (h > ah) {
         h = ah;
         w = MulDiv(ah, pw, std::max(ph, 1));
     }
-    int x = client.left + (slot - w) / 2, y = (client.bottom - h) / 2;
-    return RECT{x, y, x + w, y + h};
+    return SIZE{std::max(w, 1), std::max(h, 1)};
+}
+
+}  // namespace
+
+int CPreviewView::PageWidthAt(ZoomState state) const
+{
+    RECT room = RoomWithoutBars(m_hWnd);
+    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
+    if (state == ZOOM_OUT) {
+        int slots = std::max<int>(1, static_cast<int>(PagesShown()));
+        return static_cast<int>(FitPage(room.right / slots, room.bottom, pw, ph).cx);
+    }
+    // Zoomed in the page has its printed size in the screen's inches (never less than
+    // fitting the window); the middle step lies halfway.
+    int fit = static_cast<int>(FitPage(room.right, room.bottom, pw, ph).cx);
+    HDC screen = ::GetDC(HWND());
+    int screenDpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+    ::ReleaseDC(HWND(), screen);
+    int full = std::max(fit, MulDiv(pw, screenDpi, std::max(1, ::GetDeviceCaps(m_hPrinterDC, LOGPIXELSX))));
+    return state == ZOOM_IN ? full : (fit + full) / 2;
+}
+
+RECT CPreviewView::GetPageRect(UINT index) const
+{
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
+    if (m_nZoomState != ZOOM_OUT) {
+        // One page, centred while it is smaller than the window, else scrolled.
+        int w = PageWidthAt(m_nZoomState), h = MulDiv(w, ph, std::max(pw, 1));
+        int x = w + 2 * kPreviewRoom <= client.right ? (client.right - w) / 2 : kPreviewRoom - m_pos.x;
+        int y = h + 2 * kPreviewRoom <= client.bottom ? (client.bottom - h) / 2 : kPreviewRoom - m_pos.y;
+        return RECT{x, y, x + w, y + h};
+    }
+    // Each page shown has an equal slot across the window.
+    int slots = std::max<int>(1, static_cast<int>(PagesShown()));
+    int slot = client.right / slots;
+    int left = slot * static_cast<int>(index);
+    SIZE size = FitPage(slot, client.bottom, pw, ph);
+    int x = left + (slot - static_cast<int>(size.cx)) / 2, y = (client.bottom - static_cast<int>(size.cy)) / 2;
+    return RECT{x, y, x + size.cx, y + size.cy};
+}
+
+POINT CPreviewView::ClientToPage(POINT client, UINT index) const
+{
+    RECT page = GetPageRect(index);
+    int w = std::max(1, static_cast<int>(page.right - page.left));
+    int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES);
+    return POINT{MulDiv(client.x - page.left, pw, w), MulDiv(client.y - page.top, pw, w)};
+}
+
+POINT CPreviewView::PageToClient(POINT at, UINT index) const
+{
+    RECT page = GetPageRect(index);
+    int w = page.right - page.left;
+    int pw = std::max(1, ::GetDeviceCaps(m_hPrinterDC, HORZRES));
+    return POINT{page.left + MulDiv(at.x, w, pw), page.top + MulDiv(at.y, w, pw)};
+}
+
+void CPreviewView::UpdateZoomSizes()
+{
+    if (!m_hPrinterDC)
+        return;
+    SIZE total{0, 0};
+    if (m_nZoomState != ZOOM_OUT) {
+        int pw = ::GetDeviceCaps(m_hPrinterDC, HORZRES), ph = ::GetDeviceCaps(m_hPrinterDC, VERTRES);
+        int w = PageWidthAt(m_nZoomState);
+        total = SIZE{w + 2 * kPreviewRoom, MulDiv(w, ph, std::max(pw, 1)) + 2 * kPreviewRoom};
+    }
+    if (total.cx != m_totalDev.cx || total.cy != m_totalDev.cy || m_nMapMode != MM_TEXT)
+        SetScrollSizes(MM_TEXT, total);
+}
+
+void CPreviewView::OnSize(UINT type, int cx, int cy)
+{
+    CScrollView::OnSize(type, cx, cy);
+    UpdateZoomSizes();
+}
+
+void CPreviewView::SetZoomState(ZoomState state, POINT at)
+{
+    if (!m_pPreviewInfo || state == m_nZoomState)
+        return;
+    // The page under the point, in printer pixels, before the zoom changes.
+    UINT index = PagesShown() == 2 && at.x >= GetPageRect(1).left ? 1 : 0;
+    POINT onPage = ClientToPage(at, index);
+    if (state != ZOOM_OUT && index == 1) {
+        // Zooming into the right page of two makes it the one shown.
+        m_pPreviewInfo->m_nCurPage += 1;
+        ShowPageDescription();
+    }
+    m_nZoomState = state;
+    m_pos = POINT{0, 0};
+    UpdateZoomSizes();
+    if (state != ZOOM_OUT) {
+        // Scroll so that the same place of the page lies under the point again.
+        POINT now = PageToClient(onPage, 0);
+        OnScrollBy(CSize(now.x - at.x, now.y - at.y), TRUE);
+    }
+    Invalidate();
+}
+
+void CPreviewView::OnZoomIn()
+{
+    RECT client;
+    GetClientRect(&client);
+    if (m_nZoomState != ZOOM_IN)
+        SetZoomState(static_cast<ZoomState>(m_nZoomState + 1), POINT{client.right / 2, client.bottom / 2});
+    TakeFocusBack();
+}
+
+void CPreviewView::OnZoomOut()
+{
+    RECT client;
+    GetClientRect(&client);
+    if (m_nZoomState != ZOOM_OUT)
+        SetZoomState(static_cast<ZoomState>(m_nZoomState - 1), POINT{client.right / 2, client.bottom / 2});
+    TakeFocusBack();
+}
+
+void CPreviewView::OnUpdateZoomIn(CCmdUI* ui) { ui->Enable(m_pPreviewInfo && m_nZoomState != ZOOM_IN); }
+void CPreviewView::OnUpdateZoomOut(CCmdUI* ui) { ui->Enable(m_pPreviewInfo && m_nZoomState != ZOOM_OUT); }
+
+HCURSOR AfxGetMagnifyCursor()
+{
+    static HCURSOR cursor = AfxLoadFrameworkCursor(AFX_IDC_MAGNIFY);
+    return cursor;
+}
+
+BOOL CPreviewView::OnSetCursor(CWnd* wnd, UINT hit, UINT message)
+{
+    if (hit != HTCLIENT)
+        return CScrollView::OnSetCursor(wnd, hit, message);
+    POINT at;
+    ::GetCursorPos(&at);
+    ScreenToClient(&at);
+    ::SetCursor(PageAt(at) >= 0 ? AfxGetMagnifyCursor() : ::LoadCursor(HINSTANCE(), IDC_ARROW));
+    return TRUE;
+}
+
+int CPreviewView::PageAt(POINT client) const
+{
+    for (UINT i = 0; i < PagesShown(); ++i) {
+        RECT page = GetPageRect(i);
+        if (::PtInRect(&page, client))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CPreviewView::OnLButtonDown(UINT, CPoint point)
+{
+    if (PageAt(point) >= 0)
+        SetZoomState(m_nZoomState == ZOOM_IN ? ZOOM_OUT : static_cast<ZoomState>(m_nZoomState + 1), point);
 }
 
 void CPreviewView::OnDraw(CDC* dc)
@@ -437,7 +649,13 @@ void CPreviewView::OnKeyDown(UINT key, UINT, UINT)
     case VK_NEXT: OnNextPage(); break;
     case VK_PRIOR: OnPrevPage(); break;
     case VK_ESCAPE: ClosePreview(); break;
-    default: Default(); break;
+    default:
+        // Zoomed, the arrows, Home and End scroll the page.
+        if (m_nZoomState != ZOOM_OUT)
+            CScrollView::OnKeyDown(key, 0, 0);
+        else
+            Default();
+        break;
     }
 }
 
@@ -453,7 +671,7 @@ void CPreviewView::ClosePreview()
 {
     if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame))) {
         m_hPreviewFrame = HWND();
-        top->OnSetPreviewMode(FALSE, &m_previewState);
+        top->OnSetPreviewMode(FALSE, m_pPreviewState.get());
         top->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
     }
     CView* view = PrintView();
@@ -486,6 +704,8 @@ orv::res::DialogTemplate PreviewBarTemplate()
                               {AFX_ID_PREVIEW_NEXT, "&Next Page"},
                               {AFX_ID_PREVIEW_PREV, "Pre&v Page"},
                               {AFX_ID_PREVIEW_NUMPAGE, "&Two Page"},
+                              {AFX_ID_PREVIEW_ZOOMIN, "Zoom &In"},
+                              {AFX_ID_PREVIEW_ZOOMOUT, "Zoom &Out"},
                               {AFX_ID_PREVIEW_CLOSE, "&Close"}};
     int x = 4;
     for (const Button& b : buttons) {
@@ -526,8 +746,12 @@ void CFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state)
         if (!FromHandlePermanent(state->previewBar)) {
             auto* bar = new CDialogBar;
             bar->m_bAutoDelete = TRUE;
-            if (bar->CreateIndirect(this, PreviewBarTemplate(), WS_CHILD | WS_VISIBLE | CBRS_TOP,
-                                    AFX_IDW_PREVIEW_BAR))
+            // The application's template when its resources have it, else the framework's.
+            orv::res::DialogTemplate t;
+            if (!::LoadDialogTemplate(AfxGetResourceHandle(),
+                                      MAKEINTRESOURCE(static_cast<WORD>(state->nIDPreviewBar)), t))
+                t = PreviewBarTemplate();
+            if (bar->CreateIndirect(this, std::move(t), WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_PREVIEW_BAR))
                 state->previewBar = bar->m_hWnd;
             else if (!bar->m_hWnd)
                 delete bar;

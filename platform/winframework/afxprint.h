@@ -8,16 +8,26 @@
 #include "platform/winframework/afxdlgs.h"
 #include "platform/winframework/afxdoc.h"
 
+#include <memory>
 #include <vector>
 
 inline constexpr UINT AFX_ID_PREVIEW_CLOSE = 0xE300, AFX_ID_PREVIEW_NUMPAGE = 0xE301,
-                      AFX_ID_PREVIEW_NEXT = 0xE302, AFX_ID_PREVIEW_PREV = 0xE303, AFX_ID_PREVIEW_PRINT = 0xE304;
+                      AFX_ID_PREVIEW_NEXT = 0xE302, AFX_ID_PREVIEW_PREV = 0xE303, AFX_ID_PREVIEW_PRINT = 0xE304,
+                      AFX_ID_PREVIEW_ZOOMIN = 0xE305, AFX_ID_PREVIEW_ZOOMOUT = 0xE306;
+// The preview's magnifier over its pages (the framework's resources).
+inline constexpr UINT AFX_IDC_MAGNIFY = 30985;
+HCURSOR AfxGetMagnifyCursor();
+
+// The preview's bar: a dialog template of the application's, or the framework's own.
+inline constexpr UINT AFX_IDD_PREVIEW_TOOLBAR = 0x7801;
 
 // What a frame changed for a preview, to be undone when it ends. Windows by handle: the
 // frame may be on its way out, its children going first.
 struct CPrintPreviewState {
     std::vector<HWND> hiddenBars;
     HWND previewBar;
+    // The bar's template; one the resources lack gives the framework's own bar.
+    UINT nIDPreviewBar = AFX_IDD_PREVIEW_TOOLBAR;
 };
 
 class CPrintInfo {
@@ -73,13 +83,17 @@ private:
 };
 
 // The view that shows the pages of another view in its frame while the preview lasts.
-class CPreviewView : public CView {
+// Zoomed out the pages fit the window; the two steps in show one page larger (the last at
+// its printed size on the screen), scrolled by the bars and the arrow keys.
+class CPreviewView : public CScrollView {
     DECLARE_DYNCREATE(CPreviewView)
 public:
+    enum ZoomState { ZOOM_OUT, ZOOM_MIDDLE, ZOOM_IN };
     ~CPreviewView() override;
-    // Takes the view's place in its frame; FALSE (nothing changed) when no printer
-    // context can be made or the view has no pages.
-    BOOL SetPrintView(CView* printView);
+    // Takes the view's place in its frame, and on success the state (null: a state of its
+    // own); FALSE (nothing changed) when no printer context can be made or the view has
+    // no pages.
+    BOOL SetPrintView(CView* printView, CPrintPreviewState* state = nullptr);
     void OnDraw(CDC* dc) override;
     void SetCurrentPage(UINT page);
     UINT GetCurrentPage() const { return m_pPreviewInfo ? m_pPreviewInfo->m_nCurPage : 0; }
@@ -89,6 +103,14 @@ public:
     UINT PagesShown() const;
     // Ends the preview: the printing view comes back.
     void ClosePreview();
+    ZoomState GetZoomState() const { return m_nZoomState; }
+    // Zooms to the state keeping the client point `at` over the same place of the page.
+    void SetZoomState(ZoomState state, POINT at);
+    // The page's width on the screen at a zoom state, in pixels.
+    int PageWidthAt(ZoomState state) const;
+    // Client points and printer pixels of the index-th page shown.
+    POINT ClientToPage(POINT client, UINT index = 0) const;
+    POINT PageToClient(POINT page, UINT index = 0) const;
 
 protected:
     void OnPreviewClose() { ClosePreview(); }
@@ -114,8 +136,23 @@ protected:
     // One page or two (the button's text says which comes next).
     void OnNumPageChange();
     void OnUpdateNumPageChange(CCmdUI* ui);
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnUpdateZoomIn(CCmdUI* ui);
+    void OnUpdateZoomOut(CCmdUI* ui);
     void DrawPage(CDC* dc, const RECT& page);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    // A click on a page zooms in one step towards it; fully zoomed in, out again.
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnSize(UINT type, int cx, int cy);
+    // Over a page the magnifier: a click there zooms.
+    BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
+    // The index of the page shown under the client point, or -1.
+    int PageAt(POINT client) const;
+    // The page's place: the window's own pixels, the scrolling already applied.
+    void OnPrepareDC(CDC*, CPrintInfo* = nullptr) override {}
+    // The scrolled size of a zoomed page (nothing to scroll zoomed out).
+    void UpdateZoomSizes();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
 
     CView* PrintView() const;
@@ -127,7 +164,8 @@ protected:
     CWnd* m_pOldActive = nullptr;
     // The frame that took the preview's bar (the top-level one) and what it changed.
     HWND m_hPreviewFrame;
-    CPrintPreviewState m_previewState;
+    std::unique_ptr<CPrintPreviewState> m_pPreviewState;
+    ZoomState m_nZoomState = ZOOM_OUT;
     // The page (or pages) shown, in the frame's message bar.
     void ShowPageDescription();
 

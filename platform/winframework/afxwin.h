@@ -68,10 +68,12 @@ inline constexpr const char* kAfxFrameClass = "AfxFrameOrView";
 // A framework string from the framework's resource bundle; empty when missing.
 CString AfxLoadFrameworkString(UINT id);
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
-// The framework's own resources (texts, the help cursor); null when the bundle is missing.
+// The framework's own resources (texts, cursors); null when the bundle is missing.
 HINSTANCE AfxGetFrameworkResources();
 // The cursor of help mode: an arrow with a question mark (the arrow when it is missing).
 HCURSOR AfxGetHelpCursor();
+// A cursor of the framework's resources; the arrow when they lack it.
+HCURSOR AfxLoadFrameworkCursor(UINT id);
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = UINT(-1));
 
 // ---- menus ----

@@ -18,6 +18,7 @@
 class CWnd;
 class CDocument;
 class CDocTemplate;
+class CPrintDialog;
 class CRecentFileList;
 class CCmdUI;
 
@@ -112,8 +113,16 @@ public:
     LPSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = 0;
     CWnd* m_pMainWnd = nullptr;
+    // The printer the application prints on (null: the default one, found when needed).
     HGLOBAL m_hDevMode;
     HGLOBAL m_hDevNames;
+    // File Print Setup (ID_FILE_PRINT_SETUP): the setup dialog over the application's
+    // printer; a printer chosen there becomes the application's.
+    void OnFilePrintSetup();
+    // Shows the dialog over the application's printer and takes the blocks it gives back.
+    int DoPrintDialog(CPrintDialog* pd);
+    // Makes the blocks the application's, freeing the ones they replace.
+    void SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode);
 
     DECLARE_MESSAGE_MAP()
 protected:

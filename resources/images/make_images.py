@@ -107,6 +107,21 @@ for y in range(32):
     and_rows.append(ar)
 write('cross.cur', 2, 32, 32, 2, 15, 15, dib(32, 32, 1, [(0, 0, 0), (255, 255, 255)], xor_rows, and_rows))
 
+
+def shape_masks(shape):
+    """The colour and transparency rows of a 32 x 32 cursor drawn as {(x, y): 'black' or 'white'}."""
+    xor_rows, and_rows = [], []
+    for y in range(32):
+        xr, ar = [], []
+        for x in range(32):
+            c = shape.get((x, y))
+            xr.append(1 if c == 'white' else 0)
+            ar.append(0 if c else 1)
+        xor_rows.append(xr)
+        and_rows.append(ar)
+    return xor_rows, and_rows
+
+
 # The help cursor of the framework's help mode (afx.rc): an arrow with a question mark
 # beside it, black with a white edge, hot spot at the arrow's tip (0, 0).
 ARROW = ["X",
@@ -153,13 +168,26 @@ for (x, y), c in list(shape.items()):
         for dx in (-1, 0, 1):
             for dy in (-1, 0, 1):
                 shape.setdefault((x + dx, y + dy), 'white')
-xor_rows, and_rows = [], []
-for y in range(32):
-    xr, ar = [], []
-    for x in range(32):
-        c = shape.get((x, y))
-        xr.append(1 if c == 'white' else 0)
-        ar.append(0 if c else 1)
-    xor_rows.append(xr)
-    and_rows.append(ar)
+xor_rows, and_rows = shape_masks(shape)
 write('help.cur', 2, 32, 32, 2, 0, 0, dib(32, 32, 1, [(0, 0, 0), (255, 255, 255)], xor_rows, and_rows))
+
+# The magnifier of the print preview (afx.rc): a round lens with a handle to the lower
+# right, black with a white edge and a clear glass, hot spot at the lens's centre (10, 10).
+shape = {}
+for y in range(32):
+    for x in range(32):
+        d2 = (x - 10) ** 2 + (y - 10) ** 2
+        if 49 <= d2 <= 81:
+            shape[(x, y)] = 'black'
+        elif d2 < 49:
+            shape[(x, y)] = 'white'
+for i in range(8):
+    for w in range(3):
+        shape[(16 + i + w - 1, 16 + i)] = 'black'
+for (x, y), c in list(shape.items()):
+    if c == 'black':
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                shape.setdefault((x + dx, y + dy), 'white')
+xor_rows, and_rows = shape_masks(shape)
+write('magnify.cur', 2, 32, 32, 2, 10, 10, dib(32, 32, 1, [(0, 0, 0), (255, 255, 255)], xor_rows, and_rows))

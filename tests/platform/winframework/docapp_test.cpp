@@ -4,6 +4,7 @@
 // a scroll view, and the failures a template must survive.
 #include "tests/platform/commdlg/commdlg_fixture.h"
 #include "platform/framework/cfile.h"
+#include "platform/kernel/memory.h"
 #include "platform/kernel/profile.h"
 #include "platform/winframework/afxbars.h"
 #include "platform/winframework/afxmdi.h"
@@ -53,6 +54,14 @@ FONT 8, "MS Sans Serif"
 BEGIN
     PUSHBUTTON "&Add line", 300, 4, 2, 50, 12
     EDITTEXT 999, 60, 2, 60, 12
+END
+
+21 DIALOG 0, 0, 120, 16
+STYLE WS_CHILD
+FONT 8, "MS Sans Serif"
+BEGIN
+    PUSHBUTTON "Zoom &In", 0xE305, 4, 2, 50, 12
+    PUSHBUTTON "&Close", 0xE300, 60, 2, 50, 12
 END
 
 1 MENU
@@ -196,8 +205,11 @@ public:
 
     // Two pages: a black bar at (100,100)-(600,300) in printer pixels and the page's name.
     static std::string printFile;
+    static bool noPages;  // the preparation refuses
     BOOL OnPreparePrinting(CPrintInfo* info) override
     {
+        if (noPages)
+            return FALSE;
         info->SetMaxPage(2);
         info->m_strOutputFile = printFile.c_str();
         return DoPreparePrinting(info);
@@ -226,6 +238,7 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CNoteView, CView)
 bool CNoteView::updateOnDestroy = false;
+bool CNoteView::noPages = false;
 std::string CNoteView::printFile;
 std::vector<UINT> CNoteView::printed;
 int CNoteView::updatesWhileGoingAway = 0;
@@ -300,6 +313,7 @@ protected:
 BEGIN_MESSAGE_MAP(CDocsApp, CWinApp)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 ON_COMMAND(ID_HELP, OnHelp)
 ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
 ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
@@ -1084,6 +1098,246 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     main->DestroyWindow();
     EXPECT_EQ(app->m_pMainWnd, nullptr);
     EXPECT_EQ(OpenDocs(), 0);
+}
+
+TEST_F(DocAppTest, ThePreviewZoomsInStepsTowardsTheClickAndScrollsTheZoomedPage)
+{
+    ASSERT_TRUE(notes->OpenDocumentFile(nullptr));
+    CMDIChildWnd* child = main->MDIGetActive();
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    Idle();
+    CWnd* active = child->GetActiveView();
+    ASSERT_TRUE(active && active->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+    auto* preview = static_cast<CPreviewView*>(active);
+    HWND bar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(bar);
+    HWND zoomIn = ::GetDlgItem(bar, AFX_ID_PREVIEW_ZOOMIN), zoomOut = ::GetDlgItem(bar, AFX_ID_PREVIEW_ZOOMOUT);
+    HWND pages = ::GetDlgItem(bar, AFX_ID_PREVIEW_NUMPAGE);
+    ASSERT_TRUE(zoomIn && zoomOut);
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_OUT);
+    EXPECT_TRUE(::IsWindowEnabled(zoomIn));
+    EXPECT_FALSE(::IsWindowEnabled(zoomOut));
+    auto hasBar = [&](DWORD flag) { return (::GetWindowLong(preview->m_hWnd, GWL_STYLE) & flag) != 0; };
+    EXPECT_FALSE(hasBar(WS_VSCROLL));
+
+    HDC printer = ::CreateIC(gdi::kPdfDriver, gdi::kPdfPrinterName, "FILE:", nullptr);
+    ASSERT_TRUE(printer);
+    int printerWidth = ::GetDeviceCaps(printer, HORZRES), printerDpi = ::GetDeviceCaps(printer, LOGPIXELSX);
+    ::DeleteDC(printer);
+    HDC screen = ::GetDC(HWND());
+    int screenDpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+    ::ReleaseDC(HWND(), screen);
+    int fitWidth = preview->GetPageRect().right - preview->GetPageRect().left;
+    int fullWidth = MulDiv(printerWidth, screenDpi, printerDpi);
+    ASSERT_GT(fullWidth, fitWidth);  // otherwise the steps would not show a larger page
+
+    // Each step's page width, with the printed bar's corner (100,100 in printer pixels) found
+    // where the mapping puts it. A click into the bar zooms towards it: the place clicked
+    // stays under the pointer in the direction that scrolls; the page narrower than the
+    // window stays centred.
+    // Over a page the pointer is the magnifier, beside it the arrow.
+    driver.MoveMouse(TestDriver::At(preview->m_hWnd, 2, 2));
+    Idle();
+    EXPECT_NE(::GetCursor(), AfxGetMagnifyCursor());
+    POINT click = preview->PageToClient(POINT{350, 200});
+    driver.MoveMouse(TestDriver::At(preview->m_hWnd, click.x, click.y));
+    Idle();
+    EXPECT_EQ(::GetCursor(), AfxGetMagnifyCursor());
+    EXPECT_NE(AfxGetMagnifyCursor(), ::LoadCursor(HINSTANCE(), IDC_ARROW));
+    driver.Click(TestDriver::At(preview->m_hWnd, click.x, click.y));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
+    RECT page = preview->GetPageRect();
+    EXPECT_EQ(page.right - page.left, (fitWidth + fullWidth) / 2);
+    RECT client;
+    preview->GetClientRect(&client);
+    ASSERT_LT(page.right - page.left, client.right);
+    EXPECT_EQ(page.left, (client.right - (page.right - page.left)) / 2);
+    EXPECT_FALSE(hasBar(WS_HSCROLL));
+    EXPECT_TRUE(hasBar(WS_VSCROLL));
+    EXPECT_NEAR(preview->ClientToPage(click).y, 200, 4);
+    preview->UpdateWindow();
+    POINT barInside = preview->PageToClient(POINT{350, 200});
+    EXPECT_NEAR(barInside.y, click.y, 1);
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, barInside.x, barInside.y), RGB(0, 0, 0));
+    EXPECT_TRUE(::IsWindowEnabled(zoomOut));
+    EXPECT_FALSE(::IsWindowEnabled(pages));  // zoomed, one page only
+
+    driver.Click(TestDriver::At(zoomIn, 5, 5));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_IN);
+    page = preview->GetPageRect();
+    EXPECT_EQ(page.right - page.left, fullWidth);
+    EXPECT_FALSE(::IsWindowEnabled(zoomIn));
+    ::SetScrollPos(preview->m_hWnd, SB_HORZ, 0, FALSE);
+    preview->ScrollToPosition(POINT{0, 0});
+    preview->UpdateWindow();
+    POINT corner = preview->PageToClient(POINT{100, 100});
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, corner.x + 2, corner.y + 2), RGB(0, 0, 0));
+    EXPECT_EQ(TestDriver::PixelAt(preview->m_hWnd, corner.x - 2, corner.y + 2), RGB(255, 255, 255));
+    ExpectScreen(main->m_hWnd, "docapp_preview_zoomed");
+
+    // The bar and the Down key scroll the page under the window; the printed bar moves up.
+    RECT before = preview->GetPageRect();
+    preview->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    RECT after = preview->GetPageRect();
+    preview->GetClientRect(&client);
+    EXPECT_EQ(before.top - after.top, client.bottom);
+    driver.Key(VK_DOWN);
+    Idle();
+    EXPECT_LT(preview->GetPageRect().top, after.top);
+    driver.Key(VK_RIGHT);
+    Idle();
+    EXPECT_LT(preview->GetPageRect().left, after.left);
+    driver.Key(VK_HOME);
+    Idle();
+    EXPECT_EQ(preview->GetPageRect().left, after.left);
+
+    // A click fully zoomed in goes back to the whole page; Zoom Out steps down one at a time.
+    RECT shown = preview->GetPageRect();
+    driver.Click(TestDriver::At(preview->m_hWnd, std::max<int>(shown.left, 0) + 20, std::max<int>(shown.top, 0) + 20));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_OUT);
+    EXPECT_EQ(preview->GetPageRect().right - preview->GetPageRect().left, fitWidth);
+    EXPECT_FALSE(hasBar(WS_VSCROLL));
+    EXPECT_FALSE(hasBar(WS_HSCROLL));
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMIN);
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMIN);
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_IN);
+    Idle();
+    driver.Click(TestDriver::At(zoomOut, 5, 5));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
+
+    // Two pages side by side: a click on the right one zooms into it and makes it the page.
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMOUT);
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE);
+    ASSERT_EQ(preview->PagesShown(), 2u);
+    POINT right = preview->PageToClient(POINT{350, 200}, 1);
+    driver.Click(TestDriver::At(preview->m_hWnd, right.x, right.y));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    EXPECT_EQ(preview->PagesShown(), 1u);
+    EXPECT_NEAR(preview->ClientToPage(right).y, 200, 4);
+    // A click beside the pages does nothing; Escape still ends the preview.
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_ZOOMOUT);
+    main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE);
+    ASSERT_EQ(preview->PagesShown(), 1u);
+    driver.Click(TestDriver::At(preview->m_hWnd, 2, 2));
+    Idle();
+    EXPECT_EQ(preview->GetZoomState(), CPreviewView::ZOOM_OUT);
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_FALSE(child->GetActiveView()->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+}
+
+TEST_F(DocAppTest, PrintSetupChoosesThePrinterThePreviewAndPrintingUse)
+{
+    ASSERT_TRUE(notes->OpenDocumentFile(nullptr));
+    CMDIChildWnd* child = main->MDIGetActive();
+    auto previewPage = [&] {
+        main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+        Idle();
+        auto* preview = dynamic_cast<CPreviewView*>(child->GetActiveView());
+        RECT page = preview ? preview->GetPageRect() : RECT{0, 0, 0, 0};
+        if (preview)
+            preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE);
+        Idle();
+        return page;
+    };
+    RECT portrait = previewPage();
+    EXPECT_GT(portrait.bottom - portrait.top, portrait.right - portrait.left);
+
+    // Landscape in the setup dialog: the application's printer, which the preview follows.
+    Script({[&](HWND) { driver.KeyWith(VK_MENU, 'L'); }, [](HWND h) { ::SendMessage(h, WM_COMMAND, IDOK, 0); }});
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    SetModalDialogHook(nullptr);
+    ASSERT_TRUE(app->m_hDevMode && app->m_hDevNames);
+    auto orientation = [&] {
+        auto* mode = static_cast<DEVMODE*>(::GlobalLock(app->m_hDevMode));
+        short o = mode ? mode->dmOrientation : 0;
+        ::GlobalUnlock(app->m_hDevMode);
+        return o;
+    };
+    EXPECT_EQ(orientation(), DMORIENT_LANDSCAPE);
+    RECT landscape = previewPage();
+    EXPECT_LT(landscape.bottom - landscape.top, landscape.right - landscape.left);
+
+    // Cancelled, the setup keeps the printer as it was.
+    HGLOBAL mode = app->m_hDevMode;
+    Script({[&](HWND) { driver.Key(VK_ESCAPE); }});
+    main->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(app->m_hDevMode, mode);
+    EXPECT_EQ(orientation(), DMORIENT_LANDSCAPE);
+}
+
+// An application's own preview class, as the program's preview is.
+class CNotePreview : public CPreviewView {
+    DECLARE_DYNCREATE(CNotePreview)
+public:
+    std::vector<LPARAM> hints;
+    void OnUpdate(CView* sender, LPARAM hint, CObject* pHint) override
+    {
+        hints.push_back(hint);
+        CPreviewView::OnUpdate(sender, hint, pHint);
+    }
+};
+IMPLEMENT_DYNCREATE(CNotePreview, CPreviewView)
+
+TEST_F(DocAppTest, APreviewOfTheApplicationsClassTakesItsBarFromTheApplicationsTemplate)
+{
+    ASSERT_TRUE(notes->OpenDocumentFile(nullptr));
+    CMDIChildWnd* child = main->MDIGetActive();
+    auto* view = static_cast<CView*>(child->GetActiveView());
+    // A class that is no preview: FALSE, nothing changed, the state still the caller's.
+    auto* state = new CPrintPreviewState;
+    EXPECT_FALSE(view->DoPrintPreview(21, view, RUNTIME_CLASS(CNoteView), state));
+    EXPECT_EQ(child->GetActiveView(), view);
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    delete state;
+
+    struct Case {
+        const char* name;
+        UINT barTemplate;
+        bool ownBar;  // the template's buttons, not the framework's
+    };
+    const Case cases[] = {{"application's template", 21, true}, {"template the resources lack", 77, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(view->DoPrintPreview(c.barTemplate, view, RUNTIME_CLASS(CNotePreview), new CPrintPreviewState));
+        Idle();
+        CWnd* active = child->GetActiveView();
+        ASSERT_TRUE(active && active->IsKindOf(RUNTIME_CLASS(CNotePreview)));
+        HWND bar = ::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(::GetDlgItem(bar, AFX_ID_PREVIEW_NEXT) == HWND(), c.ownBar);
+        // The preview is one of the document's views: its updates reach it.
+        view->GetDocument()->UpdateAllViews(nullptr, 6);
+        EXPECT_EQ(static_cast<CNotePreview*>(active)->hints, std::vector<LPARAM>{6});
+        // The bar's buttons reach the preview whichever template made them.
+        driver.Click(TestDriver::At(::GetDlgItem(bar, AFX_ID_PREVIEW_ZOOMIN), 5, 5));
+        Idle();
+        EXPECT_EQ(static_cast<CPreviewView*>(active)->GetZoomState(), CPreviewView::ZOOM_MIDDLE);
+        driver.Click(TestDriver::At(::GetDlgItem(bar, AFX_ID_PREVIEW_CLOSE), 5, 5));
+        Idle();
+        EXPECT_EQ(child->GetActiveView(), view);
+        EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
+    }
+
+    // A view without pages cannot start: the framework's message, the preview gone with its
+    // state, and the answer TRUE (nothing left for the caller to undo).
+    CNoteView::noPages = true;
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(view->DoPrintPreview(21, view, RUNTIME_CLASS(CNotePreview), new CPrintPreviewState));
+    CNoteView::noPages = false;
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Printing could not start.");
+    EXPECT_EQ(child->GetActiveView(), view);
+    EXPECT_TRUE(view->IsWindowVisible());
+    EXPECT_EQ(::GetDlgItem(child->m_hWnd, AFX_IDW_PANE_FIRST + 1), HWND());
+    EXPECT_EQ(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), HWND());
 }
 
 // The tool bar's strip as a BMP file of the distribution's converter: four 16 x 15 images,
