@@ -248,6 +248,35 @@ ERRORCODE CGraphicRecord::SetName(const char* text)
     return ERRORCODE_None;
 }
 
+ERRORCODE CGraphicRecord::SetFileReference(const char* text)
+{
+    ERRORCODE e = ERRORCODE_None;
+    char* copy = text ? DuplicateName(text, &e) : nullptr;
+    if (text && !copy)
+        return e ? e : ERRORCODE_OutOfMemory;
+    FreeText(m_file_reference);
+    m_file_reference = copy;
+    return ERRORCODE_None;
+}
+
+ERRORCODE CGraphicRecord::SetMaskBits(const uint8_t* bits)
+{
+    if (!bits) {
+        FreeMask();
+        return ERRORCODE_None;
+    }
+    const int32_t size = GetMaskSize();
+    if (size <= 0)
+        return ERRORCODE_OutsideLimits;
+    auto* copy = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+    if (!copy)
+        return ERRORCODE_OutOfMemory;
+    std::memcpy(copy, bits, static_cast<size_t>(size));
+    FreeMask();
+    m_mask_bits = copy;
+    return ERRORCODE_None;
+}
+
 void CGraphicRecord::SetExamined(int16_t width, int16_t height, int16_t xResolution, int16_t yResolution)
 {
     m_width = width;
