@@ -111,9 +111,14 @@ TEST(GraphicStoredForm, MasksPastSixtyFourKilobytesKeepEveryByte)
 // one-bit image it is given and writes and reads them back; a mask needs the record's size.
 TEST(GraphicStoredForm, FileNameAndMaskSetByHandRoundTrip)
 {
+    RegisterGraphicReaders();
     LooseGraphic record;
     EXPECT_EQ(record.SetMaskBits(Bytes{1}.data()), ERRORCODE_OutsideLimits);
     EXPECT_EQ(record.GetMaskBits(), nullptr);
+    // The kind's reader block lies between the names and the mask.
+    record.m_graphic_kind = GRAPHIC_GIF;
+    ASSERT_EQ(record.CreateReader(TRUE), ERRORCODE_None);
+    ASSERT_NE(record.GetReader(), nullptr);
     record.m_width = 10;
     record.m_height = 3;
     record.m_state = GRAPHIC_STATE_MASKED;
@@ -130,6 +135,10 @@ TEST(GraphicStoredForm, FileNameAndMaskSetByHandRoundTrip)
     ASSERT_EQ(back.Read(&in), ERRORCODE_None);
     EXPECT_STREQ(back.GetName(), "Rose");
     EXPECT_STREQ(back.GetFileReference(), "/gone/TULIP.GIF");
+    EXPECT_NE(back.GetReader(), nullptr);
+    int32_t end = 0;
+    ASSERT_EQ(in.Tell(&end), ERRORCODE_None);
+    EXPECT_EQ(end, static_cast<int32_t>(out.Bytes().size()));
     ASSERT_NE(back.GetMaskBits(), nullptr);
     EXPECT_EQ(Bytes(back.GetMaskBits(), back.GetMaskBits() + 6), (Bytes{0x81, 0xC0, 0x42, 0x40, 0x3C, 0x80}));
     ASSERT_EQ(back.SetMaskBits(nullptr), ERRORCODE_None);
