@@ -65,6 +65,19 @@ void FreeText(char*& text)
     text = nullptr;
 }
 
+// A copy of the text (none for none) in place of the one the slot holds; the slot stays as it
+// was when there is no memory for the copy.
+ERRORCODE ReplaceText(char*& slot, const char* text)
+{
+    ERRORCODE e = ERRORCODE_None;
+    char* copy = text ? DuplicateName(text, &e) : nullptr;
+    if (text && !copy)
+        return e ? e : ERRORCODE_OutOfMemory;
+    FreeText(slot);
+    slot = copy;
+    return ERRORCODE_None;
+}
+
 // A new file-data record holding the whole device; nothing is left behind when that fails.
 ERRORCODE NewFileData(CRecordDatabase* database, CStorageDevice* device, LONG* number)
 {
@@ -237,27 +250,9 @@ LONG CGraphicRecord::GetStoredSize(CStorageDevice* device)
     return size;
 }
 
-ERRORCODE CGraphicRecord::SetName(const char* text)
-{
-    ERRORCODE e = ERRORCODE_None;
-    char* copy = text ? DuplicateName(text, &e) : nullptr;
-    if (text && !copy)
-        return e ? e : ERRORCODE_OutOfMemory;
-    FreeText(m_name);
-    m_name = copy;
-    return ERRORCODE_None;
-}
+ERRORCODE CGraphicRecord::SetName(const char* text) { return ReplaceText(m_name, text); }
 
-ERRORCODE CGraphicRecord::SetFileReference(const char* text)
-{
-    ERRORCODE e = ERRORCODE_None;
-    char* copy = text ? DuplicateName(text, &e) : nullptr;
-    if (text && !copy)
-        return e ? e : ERRORCODE_OutOfMemory;
-    FreeText(m_file_reference);
-    m_file_reference = copy;
-    return ERRORCODE_None;
-}
+ERRORCODE CGraphicRecord::SetFileReference(const char* text) { return ReplaceText(m_file_reference, text); }
 
 ERRORCODE CGraphicRecord::SetMaskBits(const uint8_t* bits)
 {

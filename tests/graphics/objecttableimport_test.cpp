@@ -135,6 +135,17 @@ struct ImportDocumentOf : ImportTypes {
         return dynamic_cast<CPageRecord*>(doc.db->LockRecord(page, &error, CPageRecord::kType, FALSE));
     }
 
+    // The page at 48 dots an inch on a DIB of 528 x 408 pixels.
+    void DrawPage(DibContext& dib)
+    {
+        CPageRecord* record = LockPage();
+        ASSERT_NE(record, nullptr);
+        const RECT all{0, 0, 19800, 15300};
+        dib.rc.m_docClipRect = all;
+        EXPECT_EQ(DrawObjectList(&record->m_objects, &dib.rc, &all, nullptr, nullptr, 0), nullptr);
+        ReleaseRecord(record);
+    }
+
     std::vector<WORD> Codes(CTextFrameObject* frame)
     {
         CTextRecord* text = frame->GetTextRecord();
@@ -428,13 +439,8 @@ TEST(ObjectTableImport, MissingPicturesKeepTheirPreview)
 
     // The first picture, drawn at 48 dots an inch, shows the preview's two rows: ink on the
     // left of the first, on the right of the second.
-    CPageRecord* page = d.LockPage();
-    ASSERT_NE(page, nullptr);
-    const RECT all{0, 0, 19800, 15300};
     DibContext dib(528, 408, 1, 2);
-    dib.rc.m_docClipRect = all;
-    EXPECT_EQ(DrawObjectList(&page->m_objects, &dib.rc, &all, nullptr, nullptr, 0), nullptr);
-    ReleaseRecord(page);
+    d.DrawPage(dib);
     const HDC hdc = dib.target.Hdc();
     const COLORREF inkTop = GetPixel(hdc, 60, 216), paperTop = GetPixel(hdc, 180, 216);
     EXPECT_NE(inkTop, paperTop);
@@ -700,13 +706,8 @@ TEST_F(ObjectTableDrawing, AConvertedCalendarIsDrawn)
 {
     ImportDocumentOf<RealFontPreviewDocument> d(4);
     ASSERT_EQ(d.Import(CalendarTable()), 0);
-    CPageRecord* page = d.LockPage();
-    ASSERT_NE(page, nullptr);
-    const RECT all{0, 0, 19800, 15300};
     DibContext dib(528, 408, 1, 2);
-    dib.rc.m_docClipRect = all;
-    EXPECT_EQ(DrawObjectList(&page->m_objects, &dib.rc, &all, nullptr, nullptr, 0), nullptr);
-    ReleaseRecord(page);
+    d.DrawPage(dib);
     ScopedTempDir dir("orv-older");
     const std::string shot = (dir.path() / "older_calendar.png").string();
     ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
