@@ -21,6 +21,7 @@
 #include "tests/pageobjects/objecttablewriter.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/support/png_fixture.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/frame_document.h"
 #include "tests/text/support/real_fonts.h"
@@ -40,6 +41,7 @@ struct ImportTypes {
         RegisterCalendarObjectTypes();
         RegisterPictureObjectTypes();
         RegisterGraphicRecordType();
+        RegisterGraphicReaders();
     }
 };
 
@@ -518,6 +520,54 @@ TEST(ObjectTableImport, OlderTextAlignmentReachesEveryParagraph)
                 EXPECT_NEAR(before, after, width / 50);
         }
     }
+}
+
+// A picture whose file was gone when the document was converted is examined from the file
+// once it is back (a BMP written by ImageMagick): its record takes the file's size and the
+// picture draws the file instead of the stored preview.
+TEST(ObjectTableImport, AMissingPictureIsFoundAgainWhenItsFileReturns)
+{
+    ScopedTempDir dir("orv-older-back");
+    const std::string path = (dir.path() / "back.bmp").string();
+    ImportDocument d(1);
+    ObjectTableWriter w;
+    const int root = w.Add(OTK_DOCUMENT_ROOT, Root(-1));
+    Bytes reference;
+    reference.zeros(14).u16(GRAPHIC_BMP).u16(72).u16(72).u16(16).u16(2).u16(1).zeros(64);
+    reference.counted("Back").counted(path).raw({0xFF, 0x00, 0x00, 0xFF});
+    const int16_t number = static_cast<int16_t>(w.Add(OTK_PICTURE_REFERENCE, reference));
+    Bytes list;
+    list.zeros(4);
+    Header(list, 0, 1, RECT{0, 7200, 9000, 10800});
+    list.zeros(10).i16(number).i32(0x00FFFFFF).i32(0);
+    list.u16(0xFFFE);
+    w.Replace(root, Root(static_cast<int16_t>(w.Add(OTK_ITEM_LIST, list))));
+    ASSERT_EQ(d.Import(w), 0);
+    const std::vector<CPageObject*> objects = d.Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    auto* picture = dynamic_cast<CPictureObject*>(objects[0]);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_GT(picture->m_picture.m_graphic, 0);
+
+    ASSERT_EQ(RunTool({"convert", "-size", "20x10", "xc:#FF0000", "BMP3:" + path}, "",
+                      (dir.path() / "convert.out").string()),
+              0);
+    ERRORCODE error = 0;
+    auto* graphic = dynamic_cast<CGraphicRecord*>(
+        d.doc.db->LockRecord(picture->m_picture.m_graphic, &error, CGraphicRecord::kType, FALSE));
+    ASSERT_NE(graphic, nullptr) << error;
+    EXPECT_EQ(graphic->m_state, GRAPHIC_STATE_MASKED);
+    EXPECT_EQ(graphic->RefreshInfo(TRUE), ERRORCODE_None);
+    EXPECT_EQ(graphic->m_state, GRAPHIC_STATE_EXAMINED);
+    EXPECT_EQ(graphic->m_width, 20);
+    EXPECT_EQ(graphic->m_height, 10);
+    EXPECT_NE(graphic->m_stamp, kMissingFileStamp);
+    ReleaseRecord(graphic, TRUE);
+
+    DibContext dib(528, 408, 1, 2);
+    d.DrawPage(dib);
+    for (const POINT p : {POINT{60, 216}, POINT{180, 216}, POINT{60, 264}, POINT{180, 264}})
+        EXPECT_EQ(GetPixel(dib.target.Hdc(), p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
 }
 
 // A card: four panel groups on the panel table's rectangles; items go into the panel of their
