@@ -65,6 +65,19 @@ void FreeText(char*& text)
     text = nullptr;
 }
 
+// A copy of the text (none for none) in place of the one the slot holds; the slot stays as it
+// was when there is no memory for the copy.
+ERRORCODE ReplaceText(char*& slot, const char* text)
+{
+    ERRORCODE e = ERRORCODE_None;
+    char* copy = text ? DuplicateName(text, &e) : nullptr;
+    if (text && !copy)
+        return e ? e : ERRORCODE_OutOfMemory;
+    FreeText(slot);
+    slot = copy;
+    return ERRORCODE_None;
+}
+
 // A new file-data record holding the whole device; nothing is left behind when that fails.
 ERRORCODE NewFileData(CRecordDatabase* database, CStorageDevice* device, LONG* number)
 {
@@ -237,14 +250,25 @@ LONG CGraphicRecord::GetStoredSize(CStorageDevice* device)
     return size;
 }
 
-ERRORCODE CGraphicRecord::SetName(const char* text)
+ERRORCODE CGraphicRecord::SetName(const char* text) { return ReplaceText(m_name, text); }
+
+ERRORCODE CGraphicRecord::SetFileReference(const char* text) { return ReplaceText(m_file_reference, text); }
+
+ERRORCODE CGraphicRecord::SetMaskBits(const uint8_t* bits)
 {
-    ERRORCODE e = ERRORCODE_None;
-    char* copy = text ? DuplicateName(text, &e) : nullptr;
-    if (text && !copy)
-        return e ? e : ERRORCODE_OutOfMemory;
-    FreeText(m_name);
-    m_name = copy;
+    if (!bits) {
+        FreeMask();
+        return ERRORCODE_None;
+    }
+    const int32_t size = GetMaskSize();
+    if (size <= 0)
+        return ERRORCODE_OutsideLimits;
+    auto* copy = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+    if (!copy)
+        return ERRORCODE_OutOfMemory;
+    std::memcpy(copy, bits, static_cast<size_t>(size));
+    FreeMask();
+    m_mask_bits = copy;
     return ERRORCODE_None;
 }
 

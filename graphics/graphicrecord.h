@@ -100,6 +100,10 @@ public:
 
     ERRORCODE SetFromImportInfo(const CGraphicImportInfo* info);
     ERRORCODE SetName(const char* text);
+    ERRORCODE SetFileReference(const char* text);
+    // Keeps a copy of the one-bit image, GetMaskSize() bytes of the record's width and height;
+    // none drops it. Fails for a record without size.
+    ERRORCODE SetMaskBits(const uint8_t* bits);
     // The kind told by the first bytes (WPG, TIFF, GIF, BMP, WMF, PSD), else by the extension;
     // 0 when none is known, or a negative error.
     static int16_t GraphicKindFromContent(const char* fileReference, CStorageDevice* device);

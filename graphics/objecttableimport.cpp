@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "graphics/graphicrecord.h"
 #include "graphics/pictureobject.h"
 #include "pageobjects/fillobject.h"
 #include "pageobjects/graphicimportinfo.h"
@@ -59,6 +60,7 @@ private:
     void ConvertList(const std::vector<CObjectTableItem>& items, CPageObjectList* target, int depth);
     ERRORCODE ConvertItem(const CObjectTableItem& item, CPageObjectList* target, int depth);
     ERRORCODE MakePicture(const CObjectTableItem& item, int16_t type, CPageObject** made);
+    LONG GraphicWithoutFile(const CObjectTablePictureReference& reference, ERRORCODE* error);
     ERRORCODE MakeText(const CObjectTableItem& item, CPageObject** made);
     ERRORCODE ApplyCalendarStyle(const CObjectTableItem& item, BOOL weekdays);
     ERRORCODE TextStyleOf(int16_t frameNumber, CTextStyle& style);
@@ -397,18 +399,76 @@ ERRORCODE CObjectTableImport::MakePicture(const CObjectTableItem& item, int16_t 
     if (reference->converted > 0) {
         if (m_database->AddRefGraphicRecord(reference->converted) == 0)
             number = reference->converted;
-    } else if (!reference->path.empty()) {
-        CGraphicImportInfo import;
-        import.m_fileName = reference->path.c_str();
-        import.m_virtual_name = reference->name.c_str();
-        number = m_database->AddGraphicRecordRef(&import);
+    } else {
+        ERRORCODE error = ERRORCODE_NoName;
+        if (!reference->path.empty()) {
+            CGraphicImportInfo import;
+            import.m_fileName = reference->path.c_str();
+            import.m_virtual_name = reference->name.c_str();
+            m_database->m_lastError = 0;
+            number = m_database->AddGraphicRecordRef(&import);
+            error = number > 0 ? ERRORCODE_None : LastError(m_database, 0);
+        }
+        if (error == ERRORCODE_NotFound || error == ERRORCODE_NoName || error == ERRORCODE_TypeOutOfRange)
+            number = GraphicWithoutFile(*reference, &error);
         if (number > 0)
             reference->converted = number;
     }
-    // A picture whose file is gone stays, drawn as a placeholder until it is found again.
+    // A picture whose graphic could not be made at all stays, drawn as a placeholder.
     if (number > 0)
         picture->SetGraphicRecord(number);
     return ERRORCODE_None;
+}
+
+// A graphic whose file is gone, kept under its file name with what the older document knew
+// of it: its kind, size and the one-bit preview, which then draws in its place.
+LONG CObjectTableImport::GraphicWithoutFile(const CObjectTablePictureReference& reference, ERRORCODE* error)
+{
+    CDatabaseRecord* made = nullptr;
+    *error = m_database->NewRecord(CGraphicRecord::kType, 0, &made);
+    auto* graphic = dynamic_cast<CGraphicRecord*>(made);
+    if (*error || !graphic) {
+        if (made)
+            DeleteLockedRecord(made);
+        *error = *error ? *error : ERRORCODE_WrongType;
+        return 0;
+    }
+    graphic->m_graphic_kind = static_cast<int16_t>(reference.graphicKind);
+    graphic->m_useCount = 1;
+    graphic->m_x_resolution = static_cast<int16_t>(reference.graphicValue1);
+    graphic->m_y_resolution = static_cast<int16_t>(reference.graphicValue2);
+    graphic->m_width = static_cast<int16_t>(reference.previewWidth);
+    graphic->m_height = static_cast<int16_t>(reference.previewHeight);
+    graphic->m_stamp = kMissingFileStamp;
+    const BOOL preview = reference.previewFlag == 1 && graphic->GetMaskSize() > 0 &&
+                         reference.previewBits.size() >= static_cast<size_t>(graphic->GetMaskSize());
+    graphic->m_state = preview ? GRAPHIC_STATE_MASKED : GRAPHIC_STATE_EXAMINED;
+    *error = graphic->SetName(reference.name.empty() ? nullptr : reference.name.c_str());
+    if (!*error)
+        *error = graphic->SetFileReference(reference.path.c_str());
+    if (!*error && preview)
+        *error = graphic->SetMaskBits(reference.previewBits.data());
+    // The reader keeps its kind's stored block; there is no file for it to examine.
+    if (!*error)
+        *error = graphic->CreateReader(TRUE);
+    CDocumentDirectory* directory = nullptr;
+    if (!*error) {
+        directory = dynamic_cast<CDocumentDirectory*>(
+            m_database->LockRecord(CDocumentDatabase::kDirectoryNumber, error, CDocumentDatabase::kDirectoryType, FALSE));
+        if (!directory)
+            *error = *error ? *error : ERRORCODE_NotFound;
+        else if ((*error = directory->AppendEntry(CDocumentDirectory::Graphics, graphic->GetNumber())) == 0)
+            MarkRecordChanged(directory);
+        if (directory)
+            ReleaseRecord(directory, !*error);
+    }
+    if (*error) {
+        DeleteLockedRecord(graphic);
+        return 0;
+    }
+    const LONG number = graphic->GetNumber();
+    ReleaseRecord(graphic, TRUE);
+    return number;
 }
 
 void CObjectTableImport::Place(CPageObject* object, const CObjectTableItem& item, CPageObjectList* target,

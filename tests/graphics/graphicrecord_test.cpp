@@ -107,6 +107,46 @@ TEST(GraphicStoredForm, MasksPastSixtyFourKilobytesKeepEveryByte)
     EXPECT_EQ(record.GetStoredSize(&out), static_cast<LONG>(stored.size()));
 }
 
+// A record made without a file (as older documents make them) keeps the file name and the
+// one-bit image it is given and writes and reads them back; a mask needs the record's size.
+TEST(GraphicStoredForm, FileNameAndMaskSetByHandRoundTrip)
+{
+    RegisterGraphicReaders();
+    LooseGraphic record;
+    EXPECT_EQ(record.SetMaskBits(Bytes{1}.data()), ERRORCODE_OutsideLimits);
+    EXPECT_EQ(record.GetMaskBits(), nullptr);
+    // The kind's reader block lies between the names and the mask.
+    record.m_graphic_kind = GRAPHIC_GIF;
+    ASSERT_EQ(record.CreateReader(TRUE), ERRORCODE_None);
+    ASSERT_NE(record.GetReader(), nullptr);
+    record.m_width = 10;
+    record.m_height = 3;
+    record.m_state = GRAPHIC_STATE_MASKED;
+    Bytes mask = {0x81, 0xC0, 0x42, 0x40, 0x3C, 0x80};
+    ASSERT_EQ(record.SetMaskBits(mask.data()), ERRORCODE_None);
+    mask[0] = 0;  // the record keeps its own copy
+    ASSERT_EQ(record.SetName("Rose"), ERRORCODE_None);
+    ASSERT_EQ(record.SetFileReference("/gone/ROSE.GIF"), ERRORCODE_None);
+    ASSERT_EQ(record.SetFileReference("/gone/TULIP.GIF"), ERRORCODE_None);
+    CByteVectorDevice out;
+    ASSERT_EQ(record.Write(&out), ERRORCODE_None);
+    CByteVectorDevice in(out.Bytes());
+    LooseGraphic back;
+    ASSERT_EQ(back.Read(&in), ERRORCODE_None);
+    EXPECT_STREQ(back.GetName(), "Rose");
+    EXPECT_STREQ(back.GetFileReference(), "/gone/TULIP.GIF");
+    EXPECT_NE(back.GetReader(), nullptr);
+    int32_t end = 0;
+    ASSERT_EQ(in.Tell(&end), ERRORCODE_None);
+    EXPECT_EQ(end, static_cast<int32_t>(out.Bytes().size()));
+    ASSERT_NE(back.GetMaskBits(), nullptr);
+    EXPECT_EQ(Bytes(back.GetMaskBits(), back.GetMaskBits() + 6), (Bytes{0x81, 0xC0, 0x42, 0x40, 0x3C, 0x80}));
+    ASSERT_EQ(back.SetMaskBits(nullptr), ERRORCODE_None);
+    EXPECT_EQ(back.GetMaskBits(), nullptr);
+    ASSERT_EQ(back.SetFileReference(nullptr), ERRORCODE_None);
+    EXPECT_EQ(back.GetFileReference(), nullptr);
+}
+
 struct KindCase {
     const char* name;
     Bytes content;  // empty: the file is not made

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@
 #include "tests/pageobjects/objecttablewriter.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/support/png_fixture.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/frame_document.h"
 #include "tests/text/support/real_fonts.h"
+#include "tests/text/support/text_inspect.h"
 #include "text/calendarobject.h"
 #include "text/framerecord.h"
 
@@ -38,6 +41,7 @@ struct ImportTypes {
         RegisterCalendarObjectTypes();
         RegisterPictureObjectTypes();
         RegisterGraphicRecordType();
+        RegisterGraphicReaders();
     }
 };
 
@@ -133,6 +137,17 @@ struct ImportDocumentOf : ImportTypes {
         return dynamic_cast<CPageRecord*>(doc.db->LockRecord(page, &error, CPageRecord::kType, FALSE));
     }
 
+    // The page at 48 dots an inch on a DIB of 528 x 408 pixels.
+    void DrawPage(DibContext& dib)
+    {
+        CPageRecord* record = LockPage();
+        ASSERT_NE(record, nullptr);
+        const RECT all{0, 0, 19800, 15300};
+        dib.rc.m_docClipRect = all;
+        EXPECT_EQ(DrawObjectList(&record->m_objects, &dib.rc, &all, nullptr, nullptr, 0), nullptr);
+        ReleaseRecord(record);
+    }
+
     std::vector<WORD> Codes(CTextFrameObject* frame)
     {
         CTextRecord* text = frame->GetTextRecord();
@@ -188,17 +203,31 @@ void PictureItem(Bytes& b, uint16_t kind, int16_t member, int16_t reference)
 
 // A text frame object (kind 10) and its text (kind 11) in the older character set, with a
 // size in points and a face name object when one is given, centred both ways.
+// The older text's optional parts: its paragraph alignment, laid-out word entries (28 bytes
+// each) and 8-byte style changes (position, kind word, value).
+struct OlderTextParts {
+    uint16_t alignment = 1;
+    std::vector<Bytes> words;
+    std::vector<std::array<int32_t, 3>> changes;
+};
+
 int AddText(ObjectTableWriter& w, const std::vector<uint16_t>& characters, int points, int16_t face = 0,
-            uint32_t frameFlags = 0x10)
+            uint32_t frameFlags = 0x10, const OlderTextParts& parts = {})
 {
     const int frame = w.Add(OTK_TEXT_FRAME, Bytes().zeros(36));  // rewritten below, once the text has its number
     Bytes text;
     text.zeros(8);
-    text.u16(1).u16(1).zeros(4).i16(face).u16(0).i32(points << 16).i32(points << 16).zeros(4);  // attrs 0-23
-    text.zeros(12).i32(static_cast<int32_t>(0xFF000000)).zeros(4);                              // attrs 24-43
-    text.zeros(8).u16(static_cast<uint16_t>(characters.size())).zeros(6).u16(0).zeros(6).u16(0).zeros(6);
+    text.u16(parts.alignment).u16(1).zeros(4).i16(face).u16(0).i32(points << 16).i32(points << 16).zeros(4);
+    text.zeros(12).i32(static_cast<int32_t>(0xFF000000)).zeros(4);  // attrs 24-43
+    text.zeros(8).u16(static_cast<uint16_t>(characters.size())).zeros(6);
+    text.u16(static_cast<uint16_t>(parts.words.size())).zeros(6).u16(static_cast<uint16_t>(parts.changes.size()));
+    text.zeros(6);
     for (uint16_t c : characters)
         text.u16(c);
+    for (const Bytes& word : parts.words)
+        text.raw(word.data);
+    for (const auto& change : parts.changes)
+        text.i16(static_cast<int16_t>(change[0])).u16(static_cast<uint16_t>(change[1])).i32(change[2]);
     const int textNumber = w.Add(OTK_TEXT, text);
     Bytes frameBytes;
     frameBytes.u16(static_cast<uint16_t>(frameFlags)).i16(static_cast<int16_t>(textNumber)).zeros(16).u16(0);
@@ -323,6 +352,222 @@ TEST(ObjectTableImport, PosterWithEveryItemKind)
     EXPECT_EQ(std::vector<BYTE>(bits, bits + 3), (std::vector<BYTE>{1, 2, 3}));
     EXPECT_EQ(std::vector<BYTE>(bits + 4, bits + 7), (std::vector<BYTE>{4, 5, 6}));
     ReleaseRecord(bitmap);
+}
+
+// Pictures whose files are gone: the document keeps a graphic record of each under its file
+// name, listed in the directory, with the kind, size and resolution the older document gave;
+// one that carried a preview keeps its bits and draws them, the others are examined ones
+// that draw as placeholders. Two items of one reference share its record.
+TEST(ObjectTableImport, MissingPicturesKeepTheirPreview)
+{
+    ImportDocument d(1);
+    ObjectTableWriter w;
+    const int root = w.Add(OTK_DOCUMENT_ROOT, Root(-1));
+    const auto reference = [&](const char* name, const char* path, uint16_t flag, const std::vector<uint8_t>& bits) {
+        Bytes b;
+        b.zeros(14).u16(GRAPHIC_GIF).u16(150).u16(75).u16(16).u16(2).u16(flag).zeros(64);
+        b.counted(name).counted(path).raw(bits);
+        return static_cast<int16_t>(w.Add(OTK_PICTURE_REFERENCE, b));
+    };
+    const int16_t shown = reference("Rose", "/nonexistent/orv/ROSE.GIF", 1, {0xFF, 0x00, 0x00, 0xFF});
+    const int16_t blank = reference("Tulip", "/nonexistent/orv/TULIP.GIF", 0, {});
+    const int16_t unnamed = reference("Lily", "", 0, {});
+    Bytes list;
+    list.zeros(4);
+    Header(list, 0, 1, RECT{0, 7200, 9000, 10800});
+    list.zeros(10).i16(shown).i32(0x00FFFFFF).i32(0);
+    PictureItem(list, 0, 2, shown);
+    PictureItem(list, 3, 3, blank);
+    PictureItem(list, 0, 4, unnamed);
+    list.u16(0xFFFE);
+    w.Replace(root, Root(static_cast<int16_t>(w.Add(OTK_ITEM_LIST, list))));
+    ASSERT_EQ(d.Import(w), 0);
+
+    const std::vector<CPageObject*> objects = d.Objects();
+    ASSERT_EQ(objects.size(), 4u);
+    std::vector<LONG> numbers;
+    for (CPageObject* o : objects) {
+        auto* picture = dynamic_cast<CPictureObject*>(o);
+        ASSERT_NE(picture, nullptr);
+        numbers.push_back(picture->m_picture.m_graphic);
+    }
+    EXPECT_GT(numbers[0], 0);
+    EXPECT_EQ(numbers[1], numbers[0]);
+    EXPECT_GT(numbers[2], 0);
+    EXPECT_GT(numbers[3], 0);
+    EXPECT_NE(numbers[2], numbers[0]);
+
+    struct Expected {
+        const char* name;
+        const char* file;
+        int16_t state;
+        int16_t uses;
+    };
+    const Expected expected[] = {{"Rose", "/nonexistent/orv/ROSE.GIF", GRAPHIC_STATE_MASKED, 2},
+                                 {"Tulip", "/nonexistent/orv/TULIP.GIF", GRAPHIC_STATE_EXAMINED, 1},
+                                 {"Lily", "", GRAPHIC_STATE_EXAMINED, 1}};
+    const LONG records[] = {numbers[0], numbers[2], numbers[3]};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        ERRORCODE error = 0;
+        auto* graphic = dynamic_cast<CGraphicRecord*>(d.doc.db->LockRecord(records[i], &error, CGraphicRecord::kType));
+        ASSERT_NE(graphic, nullptr) << error;
+        EXPECT_STREQ(graphic->GetName(), expected[i].name);
+        EXPECT_STREQ(graphic->GetFileReference(), expected[i].file);
+        EXPECT_EQ(graphic->m_state, expected[i].state);
+        EXPECT_EQ(graphic->m_useCount, expected[i].uses);
+        EXPECT_EQ(graphic->m_graphic_kind, GRAPHIC_GIF);
+        EXPECT_EQ(graphic->m_width, 16);
+        EXPECT_EQ(graphic->m_height, 2);
+        EXPECT_EQ(graphic->m_x_resolution, 150);
+        EXPECT_EQ(graphic->m_y_resolution, 75);
+        if (expected[i].state == GRAPHIC_STATE_MASKED) {
+            ASSERT_NE(graphic->GetMaskBits(), nullptr);
+            EXPECT_EQ(std::vector<uint8_t>(graphic->GetMaskBits(), graphic->GetMaskBits() + 4),
+                      (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0xFF}));
+        } else {
+            EXPECT_EQ(graphic->GetMaskBits(), nullptr);
+        }
+        ReleaseRecord(graphic);
+    }
+    CDocumentDirectory* directory = d.Directory();
+    ASSERT_NE(directory, nullptr);
+    std::vector<LONG> listed;
+    for (LONG i = 0; i < directory->GetGraphicCount(); ++i)
+        listed.push_back(directory->GetGraphicEntry(i));
+    EXPECT_EQ(listed, (std::vector<LONG>(std::begin(records), std::end(records))));
+    EXPECT_EQ(directory->FindGraphicByName("/nonexistent/orv/ROSE.GIF"), numbers[0]);
+    ReleaseRecord(directory);
+
+    // The first picture, drawn at 48 dots an inch, shows the preview's two rows: ink on the
+    // left of the first, on the right of the second.
+    DibContext dib(528, 408, 1, 2);
+    d.DrawPage(dib);
+    const HDC hdc = dib.target.Hdc();
+    const COLORREF inkTop = GetPixel(hdc, 60, 216), paperTop = GetPixel(hdc, 180, 216);
+    EXPECT_NE(inkTop, paperTop);
+    EXPECT_EQ(GetPixel(hdc, 60, 264), paperTop);
+    EXPECT_EQ(GetPixel(hdc, 180, 264), inkTop);
+}
+
+// An older text's paragraph alignment is the whole text's: every paragraph gets it and lays
+// its lines out by it. The laid-out word entries before the style changes are the older
+// program's own layout (kind, line flags, widths) and are read past; the text is laid out
+// afresh, and the change after them still applies where it says.
+TEST(ObjectTableImport, OlderTextAlignmentReachesEveryParagraph)
+{
+    struct Case {
+        const char* name;
+        uint16_t alignment;
+    };
+    const Case cases[] = {{"left", 0}, {"centred", 1}, {"right", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportDocument d(1);
+        ObjectTableWriter w;
+        const int root = w.Add(OTK_DOCUMENT_ROOT, Root(-1));
+        OlderTextParts parts;
+        parts.alignment = c.alignment;
+        for (int i = 0; i < 3; ++i) {
+            Bytes word;
+            // Kind (a paragraph end in the middle), starts a line, first character, kept bytes,
+            // width, ascent, descent, kept bytes.
+            word.u8(static_cast<uint8_t>(i == 1 ? 3 : 0)).u8(8).i16(static_cast<int16_t>(i * 2)).zeros(4);
+            word.i32(900000).i32(7000).i32(3000).zeros(8);  // the line height is not stored
+            parts.words.push_back(word);
+        }
+        parts.changes.push_back({3, 8, 1});  // bold from the second paragraph's first letter
+        const int16_t face = static_cast<int16_t>(w.Add(OTK_FACE_NAME, Bytes().zeros(4).counted("Roman")));
+        const int frame = AddText(w, {'A', 'b', 0x800D, 'C', 'd'}, 18, face, 0x10, parts);
+        Bytes list;
+        list.zeros(4);
+        TextItem(list, 1, static_cast<int16_t>(frame), RECT{0, 0, 9000, 5400});
+        list.u16(0xFFFE);
+        w.Replace(root, Root(static_cast<int16_t>(w.Add(OTK_ITEM_LIST, list))));
+        ASSERT_EQ(d.Import(w), 0);
+
+        const std::vector<CPageObject*> objects = d.Objects();
+        ASSERT_EQ(objects.size(), 1u);
+        auto* textFrame = dynamic_cast<CTextFrameObject*>(objects[0]);
+        ASSERT_NE(textFrame, nullptr);
+        CTextRecord* text = textFrame->GetTextRecord();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(BoldMapOf(text), "...BB");
+        ASSERT_EQ(text->GetParagraphCount(), 2);
+        for (LONG p = 0; p < 2; ++p) {
+            CTextStyle style(d.doc.db.get());
+            text->GetParagraphStyle(p, style, TRUE);
+            EXPECT_EQ(style.m_alignment, c.alignment) << p;
+        }
+        ReleaseRecord(text);
+
+        CFrameRecord* record = textFrame->GetFrameRecord();
+        ASSERT_NE(record, nullptr);
+        std::vector<LineEntry> lines;
+        std::vector<WordEntry> words;
+        record->ReadLayout(lines, words);
+        const LONG width = record->m_rect.right - record->m_rect.left;
+        ReleaseRecord(record);
+        ASSERT_EQ(lines.size(), 2u);
+        for (const LineEntry& line : lines) {
+            const LONG before = line.m_inkLeft, after = width - line.m_inkRight;
+            ASSERT_GT(line.m_inkRight, line.m_inkLeft);
+            if (c.alignment == 0)
+                EXPECT_LT(before, after / 8);
+            else if (c.alignment == 2)
+                EXPECT_LT(after, before / 8);
+            else
+                EXPECT_NEAR(before, after, width / 50);
+        }
+    }
+}
+
+// A picture whose file was gone when the document was converted is examined from the file
+// once it is back (a BMP written by ImageMagick): its record takes the file's size and the
+// picture draws the file instead of the stored preview.
+TEST(ObjectTableImport, AMissingPictureIsFoundAgainWhenItsFileReturns)
+{
+    ScopedTempDir dir("orv-older-back");
+    const std::string path = (dir.path() / "back.bmp").string();
+    ImportDocument d(1);
+    ObjectTableWriter w;
+    const int root = w.Add(OTK_DOCUMENT_ROOT, Root(-1));
+    Bytes reference;
+    reference.zeros(14).u16(GRAPHIC_BMP).u16(72).u16(72).u16(16).u16(2).u16(1).zeros(64);
+    reference.counted("Back").counted(path).raw({0xFF, 0x00, 0x00, 0xFF});
+    const int16_t number = static_cast<int16_t>(w.Add(OTK_PICTURE_REFERENCE, reference));
+    Bytes list;
+    list.zeros(4);
+    Header(list, 0, 1, RECT{0, 7200, 9000, 10800});
+    list.zeros(10).i16(number).i32(0x00FFFFFF).i32(0);
+    list.u16(0xFFFE);
+    w.Replace(root, Root(static_cast<int16_t>(w.Add(OTK_ITEM_LIST, list))));
+    ASSERT_EQ(d.Import(w), 0);
+    const std::vector<CPageObject*> objects = d.Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    auto* picture = dynamic_cast<CPictureObject*>(objects[0]);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_GT(picture->m_picture.m_graphic, 0);
+
+    ASSERT_EQ(RunTool({"convert", "-size", "20x10", "xc:#FF0000", "BMP3:" + path}, "",
+                      (dir.path() / "convert.out").string()),
+              0);
+    ERRORCODE error = 0;
+    auto* graphic = dynamic_cast<CGraphicRecord*>(
+        d.doc.db->LockRecord(picture->m_picture.m_graphic, &error, CGraphicRecord::kType, FALSE));
+    ASSERT_NE(graphic, nullptr) << error;
+    EXPECT_EQ(graphic->m_state, GRAPHIC_STATE_MASKED);
+    EXPECT_EQ(graphic->RefreshInfo(TRUE), ERRORCODE_None);
+    EXPECT_EQ(graphic->m_state, GRAPHIC_STATE_EXAMINED);
+    EXPECT_EQ(graphic->m_width, 20);
+    EXPECT_EQ(graphic->m_height, 10);
+    EXPECT_NE(graphic->m_stamp, kMissingFileStamp);
+    ReleaseRecord(graphic, TRUE);
+
+    DibContext dib(528, 408, 1, 2);
+    d.DrawPage(dib);
+    for (const POINT p : {POINT{60, 216}, POINT{180, 216}, POINT{60, 264}, POINT{180, 264}})
+        EXPECT_EQ(GetPixel(dib.target.Hdc(), p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
 }
 
 // A card: four panel groups on the panel table's rectangles; items go into the panel of their
@@ -511,13 +756,8 @@ TEST_F(ObjectTableDrawing, AConvertedCalendarIsDrawn)
 {
     ImportDocumentOf<RealFontPreviewDocument> d(4);
     ASSERT_EQ(d.Import(CalendarTable()), 0);
-    CPageRecord* page = d.LockPage();
-    ASSERT_NE(page, nullptr);
-    const RECT all{0, 0, 19800, 15300};
     DibContext dib(528, 408, 1, 2);
-    dib.rc.m_docClipRect = all;
-    EXPECT_EQ(DrawObjectList(&page->m_objects, &dib.rc, &all, nullptr, nullptr, 0), nullptr);
-    ReleaseRecord(page);
+    d.DrawPage(dib);
     ScopedTempDir dir("orv-older");
     const std::string shot = (dir.path() / "older_calendar.png").string();
     ASSERT_TRUE(WriteBitmapPng(dib.target.Hdc(), shot.c_str()));
