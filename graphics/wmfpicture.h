@@ -102,9 +102,10 @@ private:
     std::chrono::steady_clock::time_point m_last_transfer;
     BOOL m_dirty = FALSE;
     VectorRecolor m_recolor;
+    // Added to every window origin when the caller's mapping is kept (else 0), and the
+    // values saved states hold.
     POINT m_origin_offset{};
     std::vector<POINT> m_offset_stack;
-    int32_t m_scale[4] = {1, 1, 1, 1};  // x numerator, x denominator, y numerator, y denominator
 };
 
 // A metafile (from the clipboard) as a picture object holding an embedded placeable copy:
