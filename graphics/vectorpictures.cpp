@@ -138,3 +138,5 @@ CRenderResult* DrawVectorPicture(CPictureObject* picture, CGraphicRecord* record
 void InstallVectorPictures() { SetVectorPictureDrawer(&DrawVectorPicture); }
 
 void SetVectorPicturesUseDDBs(BOOL use) { g_use_ddbs = use; }
+
+BOOL GetVectorPicturesUseDDBs() { return g_use_ddbs; }
