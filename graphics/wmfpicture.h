@@ -56,9 +56,11 @@ public:
     // colours are kept.
     COLORREF MapMetafileColor(COLORREF color) const;
 
-    // Draws the picture for one request. The box is the device rectangle the header's box
-    // maps onto. Interrupted: keep the player and call again; the records drawn before the
-    // stop are not drawn again.
+    // Draws the picture for one request. The box is the rectangle the header's box maps
+    // onto, in the device's own pixels on the screen and in the units of the device's
+    // mapping on printers and bitmaps (a print scale), or under a mapping the request keeps.
+    // Interrupted: keep the player and call again; the records drawn before the stop are not
+    // drawn again.
     VectorBandResult PlayMetafileBanded(const VectorDrawRequest& request);
 
     const PlaceableHeader& Header() const { return m_header; }
