@@ -672,6 +672,20 @@ Bytes SmallMetafile()
     });
 }
 
+// The metafile's player alone on the box (10, 10, 110, 70) of a white 120 x 80 device.
+std::vector<COLORREF> MetafilePlayerPixels(const std::string& path, BOOL offscreen)
+{
+    DibTarget direct{120, 80, 24};
+    direct.Fill(WHITENESS);
+    CWmfPlayer player(path.c_str());
+    VectorDrawRequest request;
+    request.dc = direct.Hdc();
+    request.box = request.visible = RECT{10, 10, 110, 70};
+    request.offscreen = offscreen;
+    EXPECT_EQ(player.PlayMetafileBanded(request), VectorBandResult::Complete);
+    return PixelsOf(direct, 120, 80);
+}
+
 }  // namespace
 
 // A metafile picture on the page draws what its player draws on the same box, an
@@ -690,17 +704,7 @@ TEST_F(PictureDocument, AMetafilePictureDrawsResumesAndComesFromTheClipboard)
     const std::vector<COLORREF> whole = PixelsOf(target, 120, 80);
     EXPECT_EQ(At(30, 20), kRed);
 
-    DibTarget direct{120, 80, 24};
-    direct.Fill(WHITENESS);
-    {
-        CWmfPlayer player(path.c_str());
-        VectorDrawRequest request;
-        request.dc = direct.Hdc();
-        request.box = request.visible = RECT{10, 10, 110, 70};
-        request.offscreen = TRUE;
-        ASSERT_EQ(player.PlayMetafileBanded(request), VectorBandResult::Complete);
-    }
-    EXPECT_EQ(whole, PixelsOf(direct, 120, 80));
+    EXPECT_EQ(whole, MetafilePlayerPixels(path, TRUE));
 
     target.Fill(WHITENESS);
     int passes = 0;
@@ -758,16 +762,7 @@ TEST_F(PictureDocument, AMetafilePictureFollowsTheDevicesMapping)
     std::unique_ptr<CPictureObject> picture = Import(path);
     ASSERT_NE(picture, nullptr);
     picture->SetUnrotatedRect(5, 5, 55, 35);
-    DibTarget direct{120, 80, 24};
-    direct.Fill(WHITENESS);
-    {
-        CWmfPlayer player(path.c_str());
-        VectorDrawRequest request;
-        request.dc = direct.Hdc();
-        request.box = request.visible = RECT{10, 10, 110, 70};
-        ASSERT_EQ(player.PlayMetafileBanded(request), VectorBandResult::Complete);
-    }
-    const std::vector<COLORREF> expected = PixelsOf(direct, 120, 80);
+    const std::vector<COLORREF> expected = MetafilePlayerPixels(path, FALSE);
     EXPECT_EQ(expected[30 * 120 + 30], kRed);
     const struct {
         const char* name;
