@@ -77,7 +77,12 @@ CRenderResult* DrawVectorPicture(CPictureObject* picture, CGraphicRecord* record
     // Screens get the off-screen pair (the picture shows what lies beneath it where it draws
     // nothing) unless the configuration asks for straight drawing; printers and bitmaps are
     // drawn on straight.
-    request.offscreen = context->m_noOverlay == 0 && g_use_ddbs;
+    request.screen = context->m_noOverlay == 0;
+    request.keepMapping = isMetafile && context->m_keepMapping;
+    request.keptSize = SIZE{context->m_surfaceRect.right - context->m_surfaceRect.left,
+                            context->m_surfaceRect.bottom - context->m_surfaceRect.top};
+    // A mapping the caller keeps is drawn into straight: the pair is in device pixels.
+    request.offscreen = request.screen && g_use_ddbs && !request.keepMapping;
     request.timedTransfer = request.offscreen;
     request.mirrorX = (s.flags & OBJECT_FLIP_H) != 0;
     request.mirrorY = (s.flags & OBJECT_FLIP_V) != 0;
@@ -133,3 +138,5 @@ CRenderResult* DrawVectorPicture(CPictureObject* picture, CGraphicRecord* record
 void InstallVectorPictures() { SetVectorPictureDrawer(&DrawVectorPicture); }
 
 void SetVectorPicturesUseDDBs(BOOL use) { g_use_ddbs = use; }
+
+BOOL GetVectorPicturesUseDDBs() { return g_use_ddbs; }

@@ -11,3 +11,4 @@ void InstallVectorPictures();
 // drawn straight onto it, primitive by primitive, without the off-screen pair and so
 // without transparency compositing or a raster cache.
 void SetVectorPicturesUseDDBs(BOOL use);
+BOOL GetVectorPicturesUseDDBs();

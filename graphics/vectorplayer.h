@@ -32,6 +32,11 @@ struct VectorDrawRequest {
     RECT box{};               // the picture's device box
     RECT visible{};           // the part to draw, in device coordinates
     BOOL offscreen = FALSE;   // draw into a colour+mask pair and composite (screens)
+    BOOL screen = TRUE;       // the device is the screen (else a printer or a bitmap)
+    // Metafiles: the device's mapping is the caller's and stays; its viewport spans
+    // keptSize (the context's size in the device units the box is given in).
+    BOOL keepMapping = FALSE;
+    SIZE keptSize{};
     BOOL timedTransfer = FALSE;  // show what is ready about once a second
     BOOL mirrorX = FALSE, mirrorY = FALSE, swapAxes = FALSE;
     double rotation = 0;      // the picture's angle, radians

@@ -82,9 +82,11 @@ bool BlitHasSource(WORD function, size_t params)
     return params > n;
 }
 
-int16_t Scaled(int v, int numerator, int denominator)
+// The same distance in window units after the window's scale (viewport over window
+// extent) is multiplied by numerator / denominator.
+LONG Rescaled(LONG v, int numerator, int denominator)
 {
-    return static_cast<int16_t>(denominator ? MulDiv(v, numerator, denominator) : v);
+    return numerator ? MulDiv(v, denominator, numerator) : v;
 }
 
 }  // namespace
@@ -372,7 +374,8 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
     m_recolor.Setup(request.light, request.dark);
     m_visible = visible;
 
-    if (request.offscreen) {
+    // The off-screen pair is in device pixels: it cannot carry a mapping the caller keeps.
+    if (request.offscreen && !request.keepMapping) {
         m_color_dc = CreateCompatibleDC(request.dc);
         m_mask_dc = CreateCompatibleDC(request.dc);
         if (!m_color_dc || !m_mask_dc) {
@@ -408,7 +411,7 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
         m_reversed = !m_reversed;
     }
     m_palette = HPALETTE{};
-    if (request.paletteDevice) {
+    if (request.paletteDevice && !request.keepMapping) {
         const HPALETTE current = SelectPalette(request.dc, HPALETTE(GetStockObject(DEFAULT_PALETTE).value), FALSE);
         SelectPalette(request.dc, current, FALSE);
         m_palette = current;
@@ -419,28 +422,52 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
     m_target = m_color_dc ? m_color_dc : request.dc;
     if (!m_color_dc && request.drawHook)
         request.drawHook(0, visible);
+    // A printer or a bitmap may map the context's device units onto its pixels (a print
+    // scale): the box is given in those units, and its viewport is set in pixels.
+    if (!m_color_dc && !request.screen && !request.keepMapping) {
+        POINT corners[2] = {viewportOrg, {viewportOrg.x + viewportExt.cx, viewportOrg.y + viewportExt.cy}};
+        LPtoDP(m_target, corners, 2);
+        viewportOrg = corners[0];
+        viewportExt = SIZE{corners[1].x - corners[0].x, corners[1].y - corners[0].y};
+    }
     m_target_saved = SaveDC(m_target);
     if (!m_color_dc)
         IntersectClipRect(m_target, visible.left, visible.top, visible.right, visible.bottom);
     SelectObject(m_target, GetStockObject(BLACK_PEN));
     SelectObject(m_target, GetStockObject(WHITE_BRUSH));
     const int windowW = int(m_header.right) - m_header.left, windowH = int(m_header.bottom) - m_header.top;
-    auto setMapping = [&](HDC dc) {
-        SetMapMode(dc, MM_ANISOTROPIC);
-        SetWindowExtEx(dc, windowW, windowH, nullptr);
-        SetWindowOrgEx(dc, m_header.left, m_header.top, nullptr);
-        SetViewportExtEx(dc, viewportExt.cx, viewportExt.cy, nullptr);
-        SetViewportOrgEx(dc, viewportOrg.x, viewportOrg.y, nullptr);
-    };
-    setMapping(m_target);
     m_origin_offset = POINT{0, 0};
     m_offset_stack.clear();
-    std::fill(std::begin(m_scale), std::end(m_scale), 1);
+    if (m_target == request.dc && request.keepMapping && viewportExt.cx && viewportExt.cy) {
+        // The caller's viewport spans the whole context: scaled down to the box's share of
+        // it, with the window origin moved so that the box's corner lands where the
+        // caller's mapping puts it. Every window origin the records set is moved alike.
+        const LONG contextW = request.keptSize.cx > 0 ? request.keptSize.cx : std::abs(viewportExt.cx);
+        const LONG contextH = request.keptSize.cy > 0 ? request.keptSize.cy : std::abs(viewportExt.cy);
+        POINT callerOrigin{};
+        GetWindowOrgEx(m_target, &callerOrigin);
+        SetMapMode(m_target, MM_ANISOTROPIC);
+        ScaleViewportExtEx(m_target, viewportExt.cx, contextW, viewportExt.cy, contextH, nullptr);
+        m_origin_offset.x = -MulDiv(viewportOrg.x - callerOrigin.x, windowW, viewportExt.cx);
+        m_origin_offset.y = -MulDiv(viewportOrg.y - callerOrigin.y, windowH, viewportExt.cy);
+        SetWindowExtEx(m_target, windowW, windowH, nullptr);
+        SetWindowOrgEx(m_target, m_header.left + m_origin_offset.x, m_header.top + m_origin_offset.y, nullptr);
+    } else {
+        SetMapMode(m_target, MM_ANISOTROPIC);
+        SetWindowExtEx(m_target, windowW, windowH, nullptr);
+        SetWindowOrgEx(m_target, m_header.left, m_header.top, nullptr);
+        SetViewportExtEx(m_target, viewportExt.cx, viewportExt.cy, nullptr);
+        SetViewportOrgEx(m_target, viewportOrg.x, viewportOrg.y, nullptr);
+    }
     int maskSaved = 0;
     m_mask_slots.assign(static_cast<size_t>(std::max<int32_t>(m_objects, 1)), HGDIOBJ{});
     if (m_mask_dc) {
         maskSaved = SaveDC(m_mask_dc);
-        setMapping(m_mask_dc);
+        SetMapMode(m_mask_dc, MM_ANISOTROPIC);
+        SetWindowExtEx(m_mask_dc, windowW, windowH, nullptr);
+        SetWindowOrgEx(m_mask_dc, m_header.left, m_header.top, nullptr);
+        SetViewportExtEx(m_mask_dc, viewportExt.cx, viewportExt.cy, nullptr);
+        SetViewportOrgEx(m_mask_dc, viewportOrg.x, viewportOrg.y, nullptr);
     }
 
     m_stop = -2;
@@ -626,8 +653,7 @@ int CWmfPlayer::OnRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, int ob
             if (n >= 2)
                 for (HDC dc : {hdc, m_mask_dc})
                     if (dc)
-                        OffsetWindowOrgEx(dc, Scaled(int16_t(p[1]), m_scale[0], m_scale[1]),
-                                          Scaled(int16_t(p[0]), m_scale[2], m_scale[3]), nullptr);
+                        OffsetWindowOrgEx(dc, int16_t(p[1]), int16_t(p[0]), nullptr);
             played = false, mask = false;
             break;
         case META_SELECTPALETTE:
@@ -643,9 +669,25 @@ int CWmfPlayer::OnRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, int ob
             if (n >= 3)
                 PutColor(patched(), 1, m_black_white ? RGB(255, 255, 255) : MapMetafileColor(ColorAt(p, 1)));
             break;
+        case META_SETWINDOWEXT:
+        case META_SCALEWINDOWEXT:
+        case META_SETVIEWPORTEXT:
         case META_SCALEVIEWPORTEXT:
-            m_origin_offset.x = Scaled(m_origin_offset.x, m_scale[0], m_scale[1]);
-            m_origin_offset.y = Scaled(m_origin_offset.y, m_scale[2], m_scale[3]);
+            // The kept viewport starts at the caller's origin, not at the picture's corner:
+            // when the window's scale changes, the offset (in window units) follows it and
+            // the window origin moves with it, so the corner stays put.
+            if (m_origin_offset.x || m_origin_offset.y) {
+                const POINT before = m_origin_offset;
+                const bool window = function == META_SETWINDOWEXT || function == META_SCALEWINDOWEXT;
+                SIZE was{}, now{};
+                window ? GetWindowExtEx(hdc, &was) : GetViewportExtEx(hdc, &was);
+                PlayInto(hdc, table, record, objects);
+                played = false;
+                window ? GetWindowExtEx(hdc, &now) : GetViewportExtEx(hdc, &now);
+                m_origin_offset.x = window ? Rescaled(before.x, was.cx, now.cx) : Rescaled(before.x, now.cx, was.cx);
+                m_origin_offset.y = window ? Rescaled(before.y, was.cy, now.cy) : Rescaled(before.y, now.cy, was.cy);
+                OffsetWindowOrgEx(hdc, m_origin_offset.x - before.x, m_origin_offset.y - before.y, nullptr);
+            }
             break;
         case META_INTERSECTCLIPRECT:
             // Parameters bottom, right, top, left.

@@ -56,9 +56,11 @@ public:
     // colours are kept.
     COLORREF MapMetafileColor(COLORREF color) const;
 
-    // Draws the picture for one request. The box is the device rectangle the header's box
-    // maps onto. Interrupted: keep the player and call again; the records drawn before the
-    // stop are not drawn again.
+    // Draws the picture for one request. The box is the rectangle the header's box maps
+    // onto, in the device's own pixels on the screen and in the units of the device's
+    // mapping on printers and bitmaps (a print scale), or under a mapping the request keeps.
+    // Interrupted: keep the player and call again; the records drawn before the stop are not
+    // drawn again.
     VectorBandResult PlayMetafileBanded(const VectorDrawRequest& request);
 
     const PlaceableHeader& Header() const { return m_header; }
@@ -102,9 +104,10 @@ private:
     std::chrono::steady_clock::time_point m_last_transfer;
     BOOL m_dirty = FALSE;
     VectorRecolor m_recolor;
+    // Added to every window origin when the caller's mapping is kept (else 0), and the
+    // values saved states hold.
     POINT m_origin_offset{};
     std::vector<POINT> m_offset_stack;
-    int32_t m_scale[4] = {1, 1, 1, 1};  // x numerator, x denominator, y numerator, y denominator
 };
 
 // A metafile (from the clipboard) as a picture object holding an embedded placeable copy:

@@ -153,7 +153,7 @@ public:
     HDC m_hDC;
     HRGN m_hClipRgn;
     HWND m_hWnd;  // none when printing
-    RECT m_surfaceRect;
+    RECT m_surfaceRect{};
     RECT m_docClipRect;
     CRenderOverlay* m_pOverlay = nullptr;
     WORD m_outlineGamma = 1000;
@@ -174,6 +174,10 @@ public:
     WORD m_useImageCaches = 0;
     // Renderers write into an object image cache that is open.
     WORD m_fillImageCaches = 0;
+    // The drawing DC's mapping is the caller's and is kept: a metafile picture is scaled
+    // relative to the DC's viewport (which spans m_surfaceRect's size in device units), takes
+    // no palette and is drawn straight onto it.
+    WORD m_keepMapping = 0;
 
 private:
     // Does the narrow path have to divide first for this value?

@@ -6,6 +6,7 @@
 #include "app/core/workspacecache.h"
 #include "graphics/imagecache.h"
 #include "graphics/pcdreader.h"
+#include "graphics/vectorpictures.h"
 #include "platform/framework/exceptions.h"
 #include "platform/kernel/dosfs.h"
 #include "storage/fileutil.h"
@@ -63,6 +64,7 @@ void ApplyImageSettings(const CAppConfiguration& config)
     limits.maxScaleUp = config.maxScaleUp;
     limits.maxScaleDown = config.maxScaleDown;
     SetImageCacheLimits(limits);
+    SetVectorPicturesUseDDBs(config.useDDBs != 0);
 }
 
 void ReadConfigurationValues(const CAppProfile& profile, CAppConfiguration& config)

@@ -31,7 +31,8 @@ void ReadConfigurationValues(const CAppProfile& profile, CAppConfiguration& conf
 // cache graphic records ask; FALSE (the program runs without a cache) when it cannot open.
 BOOL InitializeWorkspace(const CAppProfile& profile, CGraphicCache& cache);
 // The configuration values handed to the layers below: the [Image] limits of the object
-// image caches (free disk space kept, how far a cached raster may be stretched).
+// image caches (free disk space kept, how far a cached raster may be stretched) and whether
+// vector pictures on the screen draw through off-screen bitmaps ([Configuration] UseDDBs).
 void ApplyImageSettings(const CAppConfiguration& config);
 // The settings service of the layers below the application (the spelling options, the places
 // of their dialogs, the user directory) over the profile and the path manager, once the user

@@ -3,6 +3,7 @@
 #include "app/core/workspacecache.h"
 #include "graphics/imagecache.h"
 #include "graphics/pcdreader.h"
+#include "graphics/vectorpictures.h"
 
 #include "platform/kernel/system.h"
 #include "services_fixture.h"
@@ -63,11 +64,13 @@ TEST_F(StartupStepsTest, TheImageSettingsReachTheImageCaches)
         const char* name;
         const char* machine;
         int32_t minDiskSpaceK, maxScaleUp, maxScaleDown;
+        BOOL useDDBs;
     };
     const Case cases[] = {
-        {"absent", "[Configuration]\nShowMovie=0\n", 300, 1, 1},
-        {"set", "[Image]\nMinDiskSpaceK=1200\nMaxScaleUp=3\nMaxScaleDown=0\n", 1200, 3, 0},
-        {"large", "[Image]\nMinDiskSpaceK=65000\nMaxScaleDown=5\n", 65000, 1, 5},
+        {"absent", "[Configuration]\nShowMovie=0\n", 300, 1, 1, TRUE},
+        {"set", "[Image]\nMinDiskSpaceK=1200\nMaxScaleUp=3\nMaxScaleDown=0\n[Configuration]\nUseDDBs=0\n", 1200, 3, 0,
+         FALSE},
+        {"large", "[Image]\nMinDiskSpaceK=65000\nMaxScaleDown=5\n[Configuration]\nUseDDBs=1\n", 65000, 1, 5, TRUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,13 +80,16 @@ TEST_F(StartupStepsTest, TheImageSettingsReachTheImageCaches)
         CAppConfiguration config;
         ReadAppConfiguration(settings, config);
         SetImageCacheLimits(ImageCacheLimits{7, 7, 7});
+        SetVectorPicturesUseDDBs(!c.useDDBs);
         ApplyImageSettings(config);
+        EXPECT_EQ(GetVectorPicturesUseDDBs(), c.useDDBs);
         const ImageCacheLimits& limits = GetImageCacheLimits();
         EXPECT_EQ(limits.minDiskSpaceK, c.minDiskSpaceK);
         EXPECT_EQ(limits.maxScaleUp, c.maxScaleUp);
         EXPECT_EQ(limits.maxScaleDown, c.maxScaleDown);
     }
     SetImageCacheLimits(ImageCacheLimits{});
+    SetVectorPicturesUseDDBs(TRUE);
 }
 
 TEST_F(StartupStepsTest, PhotoCdResolutionsComeFromTheConfiguration)

@@ -672,6 +672,20 @@ Bytes SmallMetafile()
     });
 }
 
+// The metafile's player alone on the box (10, 10, 110, 70) of a white 120 x 80 device.
+std::vector<COLORREF> MetafilePlayerPixels(const std::string& path, BOOL offscreen)
+{
+    DibTarget direct{120, 80, 24};
+    direct.Fill(WHITENESS);
+    CWmfPlayer player(path.c_str());
+    VectorDrawRequest request;
+    request.dc = direct.Hdc();
+    request.box = request.visible = RECT{10, 10, 110, 70};
+    request.offscreen = offscreen;
+    EXPECT_EQ(player.PlayMetafileBanded(request), VectorBandResult::Complete);
+    return PixelsOf(direct, 120, 80);
+}
+
 }  // namespace
 
 // A metafile picture on the page draws what its player draws on the same box, an
@@ -690,17 +704,7 @@ TEST_F(PictureDocument, AMetafilePictureDrawsResumesAndComesFromTheClipboard)
     const std::vector<COLORREF> whole = PixelsOf(target, 120, 80);
     EXPECT_EQ(At(30, 20), kRed);
 
-    DibTarget direct{120, 80, 24};
-    direct.Fill(WHITENESS);
-    {
-        CWmfPlayer player(path.c_str());
-        VectorDrawRequest request;
-        request.dc = direct.Hdc();
-        request.box = request.visible = RECT{10, 10, 110, 70};
-        request.offscreen = TRUE;
-        ASSERT_EQ(player.PlayMetafileBanded(request), VectorBandResult::Complete);
-    }
-    EXPECT_EQ(whole, PixelsOf(direct, 120, 80));
+    EXPECT_EQ(whole, MetafilePlayerPixels(path, TRUE));
 
     target.Fill(WHITENESS);
     int passes = 0;
@@ -746,6 +750,43 @@ TEST_F(PictureDocument, AMetafilePictureDrawsResumesAndComesFromTheClipboard)
         }
         pasted->ReleaseReferences();
     }
+}
+
+// Printed onto a device whose mapping doubles the context's units, or drawn with the
+// context keeping a mapping of its caller's (its viewport spanning the context's surface), a
+// metafile picture lands where that mapping puts its rectangle: the same pixels as its player
+// drawing the doubled box onto a plain device.
+TEST_F(PictureDocument, AMetafilePictureFollowsTheDevicesMapping)
+{
+    const std::string path = dir.Make("mapped.wmf", SmallMetafile());
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    picture->SetUnrotatedRect(5, 5, 55, 35);
+    const std::vector<COLORREF> expected = MetafilePlayerPixels(path, FALSE);
+    EXPECT_EQ(expected[30 * 120 + 30], kRed);
+    const struct {
+        const char* name;
+        WORD printing, keepMapping;
+        SIZE windowExt;
+    } cases[] = {{"printed at twice the scale", 1, 0, {1, 1}}, {"kept on the screen", 0, 1, {60, 40}},
+                 {"kept while printing", 1, 1, {60, 40}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.Fill(WHITENESS);
+        const HDC dc = target.Hdc();
+        const int saved = SaveDC(dc);
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, c.windowExt.cx, c.windowExt.cy, nullptr);
+        SetViewportExtEx(dc, c.windowExt.cx * 2, c.windowExt.cy * 2, nullptr);
+        rc.m_noOverlay = c.printing;
+        rc.m_keepMapping = c.keepMapping;
+        rc.m_surfaceRect = RECT{0, 0, 60, 40};
+        EXPECT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        RestoreDC(dc, saved);
+        EXPECT_EQ(PixelsOf(target, 120, 80), expected);
+    }
+    rc.m_noOverlay = rc.m_keepMapping = 0;
+    picture->ReleaseReferences();
 }
 
 namespace {

@@ -392,6 +392,104 @@ TEST(WmfDraw, MatchesAnIndependentRenderer)
     EXPECT_LT(differing, compared / 200) << differing << " of " << compared << " pixels differ beyond the edges";
 }
 
+// The sample's first shapes, then the viewport halved about the picture's corner and the
+// window origin set again: what follows lands by the new scale from the corner.
+Bytes ScaledViewportWmf()
+{
+    return PlaceableFile(RECT{0, 0, 400, 300}, 100, [](HDC dc) {
+        SetWindowOrgEx(dc, 0, 0, nullptr);
+        SetWindowExtEx(dc, 400, 300, nullptr);
+        Shape(dc, RGB(255, 0, 0), RGB(0, 0, 0), 6);
+        Rectangle(dc, 20, 20, 180, 120);
+        Shape(dc, RGB(0, 0, 255), RGB(0, 128, 0), 8);
+        Ellipse(dc, 220, 30, 380, 140);
+        ScaleViewportExtEx(dc, 1, 2, 1, 2, nullptr);
+        SetWindowOrgEx(dc, -400, -300, nullptr);
+        Shape(dc, RGB(0, 160, 0), RGB(0, 0, 0), 4);
+        Rectangle(dc, 40, 40, 360, 260);
+        Pie(dc, 0, 0, 200, 200, 200, 100, 100, 0);
+    });
+}
+
+// A printer or bitmap whose mapping puts the context's units onto its pixels (a print
+// scale, a window origin): the box lands where that mapping puts it, whether the player sets
+// the viewport in pixels itself or keeps the caller's viewport and scales it to the box's
+// share of the context. Either way the picture is pixel for pixel the one drawn into a plain
+// device at the mapped box, mirrored or not, with the records that save, move, set and scale
+// the window in place.
+TEST(WmfDraw, PrinterMappingsPlaceTheBox)
+{
+    struct Case {
+        const char* name;
+        BOOL keepMapping;
+        SIZE windowExt, viewportExt;
+        POINT windowOrg;
+        RECT box;       // context units
+        RECT expected;  // pixels
+        int mirrors;
+    } cases[] = {
+        {"print scale 2", FALSE, {1, 1}, {2, 2}, {0, 0}, {10, 5, 110, 80}, {20, 10, 220, 160}, 0},
+        {"print scale, window origin", FALSE, {1, 1}, {2, 2}, {-5, -10}, {5, 0, 105, 75}, {20, 20, 220, 170}, 0},
+        {"print scale, mirrored", FALSE, {1, 1}, {2, 2}, {0, 0}, {10, 5, 110, 80}, {20, 10, 220, 160}, 3},
+        {"kept", TRUE, {120, 90}, {240, 180}, {0, 0}, {10, 5, 110, 80}, {20, 10, 220, 160}, 0},
+        {"kept, mirrored in x", TRUE, {120, 90}, {240, 180}, {0, 0}, {10, 5, 110, 80}, {20, 10, 220, 160}, 1},
+        {"kept, mirrored both ways", TRUE, {120, 90}, {240, 180}, {0, 0}, {10, 5, 110, 80}, {20, 10, 220, 160}, 3},
+        {"kept, window origin", TRUE, {120, 90}, {240, 180}, {-10, -10}, {0, 0, 100, 75}, {20, 20, 220, 170}, 0},
+        {"kept, unequal scales", TRUE, {120, 90}, {240, 90}, {0, 0}, {10, 8, 110, 88}, {20, 8, 220, 88}, 0},
+    };
+    CTestDirectory dir;
+    const std::string files[] = {dir.Make("s.wmf", SampleWmf()), dir.Make("v.wmf", ScaledViewportWmf())};
+    for (const std::string& file : files)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + file);
+            Target plain(240, 180, FALSE);
+            plain.request.box = plain.request.visible = c.expected;
+            plain.request.mirrorX = (c.mirrors & 1) != 0;
+            plain.request.mirrorY = (c.mirrors & 2) != 0;
+            CWmfPlayer reference(file.c_str());
+            ASSERT_EQ(reference.PlayMetafileBanded(plain.request), VectorBandResult::Complete);
+
+            Target printer(240, 180, FALSE);
+            const HDC dc = printer.dib.Hdc();
+            SetMapMode(dc, MM_ANISOTROPIC);
+            SetWindowExtEx(dc, c.windowExt.cx, c.windowExt.cy, nullptr);
+            SetViewportExtEx(dc, c.viewportExt.cx, c.viewportExt.cy, nullptr);
+            SetWindowOrgEx(dc, c.windowOrg.x, c.windowOrg.y, nullptr);
+            VectorDrawRequest& r = printer.request;
+            r.screen = FALSE;
+            r.keepMapping = c.keepMapping;
+            r.keptSize = c.windowExt;
+            r.box = r.visible = c.box;
+            r.mirrorX = plain.request.mirrorX, r.mirrorY = plain.request.mirrorY;
+            // The caller's palette stays out of a kept mapping: a palette device draws as any.
+            r.paletteDevice = c.keepMapping;
+            CWmfPlayer player(file.c_str());
+            ASSERT_EQ(player.PlayMetafileBanded(r), VectorBandResult::Complete);
+            // The caller's mapping is as it was.
+            SIZE ext{};
+            POINT org{};
+            GetViewportExtEx(dc, &ext);
+            GetWindowOrgEx(dc, &org);
+            EXPECT_EQ(GetMapMode(dc), MM_ANISOTROPIC);
+            EXPECT_EQ(ext.cx, c.viewportExt.cx);
+            EXPECT_EQ(ext.cy, c.viewportExt.cy);
+            EXPECT_EQ(org.x, c.windowOrg.x);
+
+            int coloured = 0;
+            for (const COLORREF p : plain.Pixels(240, 180))
+                coloured += p != kWhite;
+            EXPECT_GT(coloured, 5000);
+            const std::vector<COLORREF> ours = printer.Pixels(240, 180), expected = plain.Pixels(240, 180);
+            int differing = 0, first = -1;
+            for (size_t i = 0; i < ours.size(); ++i)
+                if (ours[i] != expected[i]) {
+                    first = first < 0 ? static_cast<int>(i) : first;
+                    ++differing;
+                }
+            EXPECT_EQ(differing, 0) << "first at (" << first % 240 << ", " << first / 240 << ")";
+        }
+}
+
 // A picture of palette indexes on a palette device shows the device palette's colours behind
 // those indexes, straight and off-screen; a copied picture covers its whole destination,
 // whatever colours it holds.
