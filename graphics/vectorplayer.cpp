@@ -49,27 +49,49 @@ std::vector<uint8_t> PatternTemplate()
 
 }  // namespace
 
-CVectorPlayer::CVectorPlayer(CGraphicRecord* record)
+void COffscreenPair::ReleaseContexts()
 {
-    m_file.SetOpenMode(0);
-    m_open_error = record ? record->OpenFile(TRUE, &m_file) : ERRORCODE_NotOpen;
+    if (colorDc) {
+        if (oldColor)
+            SelectObject(colorDc, oldColor);
+        DeleteDC(colorDc);
+    }
+    if (maskDc) {
+        if (oldMask)
+            SelectObject(maskDc, oldMask);
+        DeleteDC(maskDc);
+    }
+    colorDc = maskDc = nullptr;
+    oldColor = oldMask = nullptr;
 }
 
-CVectorPlayer::CVectorPlayer(const char* fileName)
+void COffscreenPair::DeleteBitmaps()
 {
-    m_file.SetOpenMode(0);
-    m_open_error = m_file.SetName(fileName ? fileName : "");
+    if (color)
+        DeleteObject(color);
+    if (mask)
+        DeleteObject(mask);
+    color = nullptr;
+    mask = nullptr;
 }
 
-CVectorPlayer::~CVectorPlayer()
+ERRORCODE OpenPictureFile(CBufferedStorageFile& file, CGraphicRecord* record)
 {
-    ReleaseOffscreen();
-    if (m_color_bitmap)
-        DeleteObject(m_color_bitmap);
-    if (m_mask_bitmap)
-        DeleteObject(m_mask_bitmap);
-    m_file.Close();
+    file.SetOpenMode(0);
+    return record ? record->OpenFile(TRUE, &file) : ERRORCODE_NotOpen;
 }
+
+ERRORCODE OpenPictureFile(CBufferedStorageFile& file, const char* fileName)
+{
+    file.SetOpenMode(0);
+    return file.SetName(fileName ? fileName : "");
+}
+
+CVectorPlayer::CVectorPlayer(CGraphicRecord* record) : m_open_error(OpenPictureFile(m_file, record)) {}
+
+CVectorPlayer::CVectorPlayer(const char* fileName) : m_open_error(OpenPictureFile(m_file, fileName)) {}
+
+CVectorPlayer::~CVectorPlayer() { m_file.Close(); }
 
 BOOL CVectorPlayer::ReadPoint(int16_t*, int16_t*) { return FALSE; }
 
@@ -212,13 +234,13 @@ BOOL CVectorPlayer::AddDirtyRect(RECT box, int32_t penWidth)
 {
     // Device positions are bitmap positions off-screen; on the device they are shifted by
     // the visible part's top-left.
-    if (!m_color_dc)
+    if (!m_pair.colorDc)
         OffsetRect(&box, -m_visible_origin.x, -m_visible_origin.y);
     InflateRect(&box, penWidth, penWidth);
     box.left = std::max<LONG>(box.left, 0);
     box.top = std::max<LONG>(box.top, 0);
-    box.right = std::min<LONG>(box.right, m_bitmap_width);
-    box.bottom = std::min<LONG>(box.bottom, m_bitmap_height);
+    box.right = std::min<LONG>(box.right, m_pair.width);
+    box.bottom = std::min<LONG>(box.bottom, m_pair.height);
     if (box.left >= box.right || box.top >= box.bottom)
         return FALSE;
     m_dirty_rect.left = std::min(m_dirty_rect.left, box.left);
@@ -276,10 +298,10 @@ void CVectorPlayer::DrawShape(const std::function<void(HDC)>& fill, const std::f
                               BOOL hasFill, BOOL hasOutline, HBRUSH brush, HPEN pen)
 {
     // Straight onto the device, each primitive is drawn between the context's hooks.
-    const BOOL hooked = !m_color_dc && m_draw_hook;
+    const BOOL hooked = !m_pair.colorDc && m_draw_hook;
     if (hooked)
         m_draw_hook(0, m_shape_rect);
-    HDC dcs[2] = {m_color_dc ? m_color_dc : m_target, m_mask_dc};
+    HDC dcs[2] = {m_pair.colorDc ? m_pair.colorDc : m_target, m_pair.maskDc};
     for (int pass = 0; pass < 2; ++pass) {
         HDC dc = dcs[pass];
         if (!dc)
@@ -470,7 +492,7 @@ void CVectorPlayer::DrawEllipse(int16_t cx, int16_t cy, int16_t rx, int16_t ry)
 
 void CVectorPlayer::FlushToDevice()
 {
-    if (m_dirty && m_color_dc && m_mask_dc && m_dirty_rect.left < m_dirty_rect.right &&
+    if (m_dirty && m_pair.colorDc && m_pair.maskDc && m_dirty_rect.left < m_dirty_rect.right &&
         m_dirty_rect.top < m_dirty_rect.bottom) {
         const RECT& r = m_dirty_rect;
         const COLORREF oldText = SetTextColor(m_target, RGB(0, 0, 0));
@@ -479,8 +501,8 @@ void CVectorPlayer::FlushToDevice()
         const RECT device{x, y, x + r.right - r.left, y + r.bottom - r.top};
         if (m_draw_hook)
             m_draw_hook(0, device);
-        BitBlt(m_target, x, y, r.right - r.left, r.bottom - r.top, m_mask_dc, r.left, r.top, SRCAND);
-        BitBlt(m_target, x, y, r.right - r.left, r.bottom - r.top, m_color_dc, r.left, r.top, SRCPAINT);
+        BitBlt(m_target, x, y, r.right - r.left, r.bottom - r.top, m_pair.maskDc, r.left, r.top, SRCAND);
+        BitBlt(m_target, x, y, r.right - r.left, r.bottom - r.top, m_pair.colorDc, r.left, r.top, SRCPAINT);
         if (m_draw_hook)
             m_draw_hook(1, device);
         SetTextColor(m_target, oldText);
@@ -492,9 +514,9 @@ void CVectorPlayer::FlushToDevice()
 
 BOOL CVectorPlayer::MakeBitmaps(int32_t width, int32_t height)
 {
-    m_color_dc = CreateCompatibleDC(m_target);
-    m_mask_dc = CreateCompatibleDC(m_target);
-    if (!m_color_dc || !m_mask_dc) {
+    m_pair.colorDc = CreateCompatibleDC(m_target);
+    m_pair.maskDc = CreateCompatibleDC(m_target);
+    if (!m_pair.colorDc || !m_pair.maskDc) {
         ReleaseOffscreen();
         return FALSE;
     }
@@ -503,47 +525,33 @@ BOOL CVectorPlayer::MakeBitmaps(int32_t width, int32_t height)
         const HPALETTE current = SelectPalette(m_target, HPALETTE(GetStockObject(DEFAULT_PALETTE).value), FALSE);
         SelectPalette(m_target, current, FALSE);
         if (current)
-            SelectPalette(m_color_dc, current, FALSE);
+            SelectPalette(m_pair.colorDc, current, FALSE);
     }
     BOOL fresh = FALSE;
-    if (!m_color_bitmap) {
-        m_color_bitmap = CreateCompatibleBitmap(m_target, width, height);
+    if (!m_pair.color) {
+        m_pair.color = CreateCompatibleBitmap(m_target, width, height);
         fresh = TRUE;
     }
-    if (m_color_bitmap && !m_mask_bitmap)
-        m_mask_bitmap = CreateBitmap(width, height, 1, 1, nullptr);
-    if (!m_color_bitmap || !m_mask_bitmap) {
+    if (m_pair.color && !m_pair.mask)
+        m_pair.mask = CreateBitmap(width, height, 1, 1, nullptr);
+    if (!m_pair.color || !m_pair.mask) {
         // Without the pair the picture goes straight to the device.
-        if (m_color_bitmap)
-            DeleteObject(m_color_bitmap);
-        m_color_bitmap = nullptr;
+        if (m_pair.color)
+            DeleteObject(m_pair.color);
+        m_pair.color = nullptr;
         ReleaseOffscreen();
         return TRUE;
     }
-    m_old_color = SelectObject(m_color_dc, m_color_bitmap);
-    m_old_mask = SelectObject(m_mask_dc, m_mask_bitmap);
+    m_pair.oldColor = SelectObject(m_pair.colorDc, m_pair.color);
+    m_pair.oldMask = SelectObject(m_pair.maskDc, m_pair.mask);
     if (fresh) {
-        PatBlt(m_color_dc, 0, 0, width, height, BLACKNESS);
-        PatBlt(m_mask_dc, 0, 0, width, height, WHITENESS);
+        PatBlt(m_pair.colorDc, 0, 0, width, height, BLACKNESS);
+        PatBlt(m_pair.maskDc, 0, 0, width, height, WHITENESS);
     }
     return TRUE;
 }
 
-void CVectorPlayer::ReleaseOffscreen()
-{
-    if (m_color_dc) {
-        if (m_old_color)
-            SelectObject(m_color_dc, m_old_color);
-        DeleteDC(m_color_dc);
-    }
-    if (m_mask_dc) {
-        if (m_old_mask)
-            SelectObject(m_mask_dc, m_old_mask);
-        DeleteDC(m_mask_dc);
-    }
-    m_color_dc = m_mask_dc = nullptr;
-    m_old_color = m_old_mask = nullptr;
-}
+void CVectorPlayer::ReleaseOffscreen() { m_pair.ReleaseContexts(); }
 
 int CVectorPlayer::RunElements(int32_t start, BOOL timedTransfer)
 {
@@ -600,14 +608,14 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
         return VectorBandResult::Failed;
     const int32_t boxWidth = request.box.right - request.box.left, boxHeight = request.box.bottom - request.box.top;
     m_visible_origin = POINT{visible.left, visible.top};
-    m_bitmap_width = visible.right - visible.left;
-    m_bitmap_height = visible.bottom - visible.top;
-    if (request.offscreen && !MakeBitmaps(m_bitmap_width, m_bitmap_height))
+    m_pair.width = visible.right - visible.left;
+    m_pair.height = visible.bottom - visible.top;
+    if (request.offscreen && !MakeBitmaps(m_pair.width, m_pair.height))
         return VectorBandResult::Failed;
     // Box positions land in the bitmap shifted by the visible part's place in the box; on
     // the device they are shifted by the box's own place.
     const POINT band{request.box.left - visible.left, request.box.top - visible.top};
-    m_offset = m_color_dc ? band : POINT{request.box.left, request.box.top};
+    m_offset = m_pair.colorDc ? band : POINT{request.box.left, request.box.top};
     int32_t outWidth = boxWidth, outHeight = boxHeight;
     m_output_x = m_output_y = 0;
     if (request.rotation != 0 && request.unrotated.cx > 0 && request.unrotated.cy > 0) {
@@ -624,7 +632,7 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
     }
     // Straight onto the device, nothing may land outside the part asked for (a band's
     // neighbours are drawn by their own requests).
-    const int saved = m_color_dc ? 0 : SaveDC(m_target);
+    const int saved = m_pair.colorDc ? 0 : SaveDC(m_target);
     if (saved)
         IntersectClipRect(m_target, visible.left, visible.top, visible.right, visible.bottom);
     const int answer = RunElements(m_resume_position, request.timedTransfer);
@@ -632,10 +640,10 @@ VectorBandResult CVectorPlayer::RenderVectorBand(const VectorDrawRequest& reques
         RestoreDC(m_target, saved);
     if (answer != 6)
         FlushToDevice();
-    if (answer == 1 && m_color_dc && m_mask_dc && request.storeBitmaps) {
+    if (answer == 1 && m_pair.colorDc && m_pair.maskDc && request.storeBitmaps) {
         // The bitmaps leave their DCs before anyone else reads them.
         ReleaseOffscreen();
-        request.storeBitmaps(m_color_bitmap, m_mask_bitmap);
+        request.storeBitmaps(m_pair.color, m_pair.mask);
     }
     VectorBandResult result = VectorBandResult::Complete;
     if (answer != 1) {

@@ -71,6 +71,32 @@ struct VectorRecolor {
     COLORREF Apply(int red, int green, int blue, const uint8_t* correction) const;
 };
 
+// The colour bitmap and mask a picture is drawn into off screen, with the contexts they are
+// selected into while a band is drawn.
+struct COffscreenPair {
+    HDC colorDc = nullptr, maskDc = nullptr;
+    HBITMAP color = nullptr, mask = nullptr;
+    HGDIOBJ oldColor = nullptr, oldMask = nullptr;
+    int32_t width = 0, height = 0;
+
+    COffscreenPair() = default;
+    COffscreenPair(const COffscreenPair&) = delete;
+    COffscreenPair& operator=(const COffscreenPair&) = delete;
+    ~COffscreenPair()
+    {
+        ReleaseContexts();
+        DeleteBitmaps();
+    }
+    // The bitmaps leave their contexts, which go; the bitmaps stay for the next band.
+    void ReleaseContexts();
+    void DeleteBitmaps();
+};
+
+// Opens a picture's file for its player: the record's file (or its embedded copy), or a file
+// by name.
+ERRORCODE OpenPictureFile(CBufferedStorageFile& file, CGraphicRecord* record);
+ERRORCODE OpenPictureFile(CBufferedStorageFile& file, const char* fileName);
+
 class CVectorPlayer {
 public:
     // Plays the graphic's data (the record's file, refreshed); a failure shows as a failed
@@ -172,10 +198,7 @@ private:
     HDC m_target = nullptr;
     POINT m_offset{};  // added to rounded box positions
     POINT m_visible_origin{};  // visible part's device top-left
-    int32_t m_bitmap_width = 0, m_bitmap_height = 0;
-    HDC m_color_dc = nullptr, m_mask_dc = nullptr;
-    HBITMAP m_color_bitmap = nullptr, m_mask_bitmap = nullptr;
-    HGDIOBJ m_old_color = nullptr, m_old_mask = nullptr;
+    COffscreenPair m_pair;
     BOOL m_dirty = FALSE;
     RECT m_dirty_rect{0x7FFF, 0x7FFF, -0x7FFF, -0x7FFF};
     std::vector<POINT> m_points;

@@ -170,25 +170,12 @@ void RegisterWmfGraphics() { RegisterGraphicKind(GRAPHIC_WMF, &MakeWmfReader, nu
 
 // ---- The player ----
 
-CWmfPlayer::CWmfPlayer(CGraphicRecord* record)
-{
-    m_file.SetOpenMode(0);
-    m_open_error = record ? record->OpenFile(TRUE, &m_file) : ERRORCODE_NotOpen;
-}
+CWmfPlayer::CWmfPlayer(CGraphicRecord* record) : m_open_error(OpenPictureFile(m_file, record)) {}
 
-CWmfPlayer::CWmfPlayer(const char* fileName)
-{
-    m_file.SetOpenMode(0);
-    m_open_error = m_file.SetName(fileName ? fileName : "");
-}
+CWmfPlayer::CWmfPlayer(const char* fileName) : m_open_error(OpenPictureFile(m_file, fileName)) {}
 
 CWmfPlayer::~CWmfPlayer()
 {
-    ReleaseOffscreen();
-    if (m_color_bitmap)
-        DeleteObject(m_color_bitmap);
-    if (m_mask_bitmap)
-        DeleteObject(m_mask_bitmap);
     if (m_metafile)
         DeleteMetaFile(m_metafile);
     m_file.Close();
@@ -267,60 +254,42 @@ COLORREF CWmfPlayer::MapMetafileColor(COLORREF color) const
 
 BOOL CWmfPlayer::MakeBitmaps(int32_t width, int32_t height)
 {
-    if (m_color_bitmap && (m_bitmap_width != width || m_bitmap_height != height)) {
+    if (m_pair.color && (m_pair.width != width || m_pair.height != height)) {
         // A different band: what the kept pair holds does not fit it, so drawing starts over.
-        DeleteObject(m_color_bitmap);
-        m_color_bitmap = HBITMAP{};
-        if (m_mask_bitmap)
-            DeleteObject(m_mask_bitmap);
-        m_mask_bitmap = HBITMAP{};
+        m_pair.DeleteBitmaps();
         m_played = 0;
     }
     BOOL fresh = FALSE;
-    if (!m_color_bitmap) {
-        m_color_bitmap = CreateCompatibleBitmap(m_request->dc, width, height);
-        if (!m_color_bitmap)
+    if (!m_pair.color) {
+        m_pair.color = CreateCompatibleBitmap(m_request->dc, width, height);
+        if (!m_pair.color)
             return FALSE;
         fresh = TRUE;
-        m_bitmap_width = width, m_bitmap_height = height;
+        m_pair.width = width, m_pair.height = height;
     }
-    m_old_color = SelectObject(m_color_dc, m_color_bitmap);
+    m_pair.oldColor = SelectObject(m_pair.colorDc, m_pair.color);
     if (fresh)
-        PatBlt(m_color_dc, 0, 0, width, height, BLACKNESS);
-    if (!m_mask_bitmap) {
-        m_mask_bitmap = CreateBitmap(width, height, 1, 1, nullptr);
-        if (!m_mask_bitmap) {
-            SelectObject(m_color_dc, m_old_color);
-            m_old_color = HGDIOBJ{};
+        PatBlt(m_pair.colorDc, 0, 0, width, height, BLACKNESS);
+    if (!m_pair.mask) {
+        m_pair.mask = CreateBitmap(width, height, 1, 1, nullptr);
+        if (!m_pair.mask) {
+            SelectObject(m_pair.colorDc, m_pair.oldColor);
+            m_pair.oldColor = HGDIOBJ{};
             return FALSE;
         }
         fresh = TRUE;
     }
-    m_old_mask = SelectObject(m_mask_dc, m_mask_bitmap);
+    m_pair.oldMask = SelectObject(m_pair.maskDc, m_pair.mask);
     if (fresh)
-        PatBlt(m_mask_dc, 0, 0, width, height, WHITENESS);
+        PatBlt(m_pair.maskDc, 0, 0, width, height, WHITENESS);
     return TRUE;
 }
 
-void CWmfPlayer::ReleaseOffscreen()
-{
-    if (m_color_dc) {
-        if (m_old_color)
-            SelectObject(m_color_dc, m_old_color);
-        DeleteDC(m_color_dc);
-    }
-    if (m_mask_dc) {
-        if (m_old_mask)
-            SelectObject(m_mask_dc, m_old_mask);
-        DeleteDC(m_mask_dc);
-    }
-    m_color_dc = m_mask_dc = nullptr;
-    m_old_color = m_old_mask = HGDIOBJ{};
-}
+void CWmfPlayer::ReleaseOffscreen() { m_pair.ReleaseContexts(); }
 
 void CWmfPlayer::Flush(BOOL resetMapping)
 {
-    if (!m_dirty || !m_color_dc || !m_mask_dc)
+    if (!m_dirty || !m_pair.colorDc || !m_pair.maskDc)
         return;
     HDC device = m_request->dc;
     if (m_request->drawHook)
@@ -329,9 +298,9 @@ void CWmfPlayer::Flush(BOOL resetMapping)
     const COLORREF back = SetBkColor(device, RGB(255, 255, 255));
     int savedColor = 0, savedMask = 0;
     if (resetMapping) {
-        savedColor = SaveDC(m_color_dc);
-        savedMask = SaveDC(m_mask_dc);
-        for (HDC dc : {m_color_dc, m_mask_dc}) {
+        savedColor = SaveDC(m_pair.colorDc);
+        savedMask = SaveDC(m_pair.maskDc);
+        for (HDC dc : {m_pair.colorDc, m_pair.maskDc}) {
             SetMapMode(dc, MM_TEXT);
             SetWindowOrgEx(dc, 0, 0, nullptr);
             SetViewportOrgEx(dc, 0, 0, nullptr);
@@ -343,15 +312,15 @@ void CWmfPlayer::Flush(BOOL resetMapping)
         RealizePalette(device);
     }
     const int w = m_visible.right - m_visible.left, h = m_visible.bottom - m_visible.top;
-    BitBlt(device, m_visible.left, m_visible.top, w, h, m_mask_dc, 0, 0, SRCAND);
-    BitBlt(device, m_visible.left, m_visible.top, w, h, m_color_dc, 0, 0, SRCPAINT);
+    BitBlt(device, m_visible.left, m_visible.top, w, h, m_pair.maskDc, 0, 0, SRCAND);
+    BitBlt(device, m_visible.left, m_visible.top, w, h, m_pair.colorDc, 0, 0, SRCPAINT);
     if (m_palette) {
         SelectPalette(device, previous, TRUE);
         RealizePalette(device);
     }
     if (resetMapping) {
-        RestoreDC(m_color_dc, savedColor);
-        RestoreDC(m_mask_dc, savedMask);
+        RestoreDC(m_pair.colorDc, savedColor);
+        RestoreDC(m_pair.maskDc, savedMask);
     }
     SetTextColor(device, text);
     SetBkColor(device, back);
@@ -376,9 +345,9 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
 
     // The off-screen pair is in device pixels: it cannot carry a mapping the caller keeps.
     if (request.offscreen && !request.keepMapping) {
-        m_color_dc = CreateCompatibleDC(request.dc);
-        m_mask_dc = CreateCompatibleDC(request.dc);
-        if (!m_color_dc || !m_mask_dc) {
+        m_pair.colorDc = CreateCompatibleDC(request.dc);
+        m_pair.maskDc = CreateCompatibleDC(request.dc);
+        if (!m_pair.colorDc || !m_pair.maskDc) {
             ReleaseOffscreen();
             m_request = nullptr;
             return VectorBandResult::Failed;
@@ -386,17 +355,13 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
         if (!MakeBitmaps(visible.right - visible.left, visible.bottom - visible.top))
             ReleaseOffscreen();  // straight onto the device, without transparency
     }
-    if (!m_color_dc && m_color_bitmap) {
-        DeleteObject(m_color_bitmap);
-        m_color_bitmap = HBITMAP{};
-        if (m_mask_bitmap)
-            DeleteObject(m_mask_bitmap);
-        m_mask_bitmap = HBITMAP{};
+    if (!m_pair.colorDc && m_pair.color) {
+        m_pair.DeleteBitmaps();
     }
 
     POINT viewportOrg{request.box.left, request.box.top};
     SIZE viewportExt{request.box.right - request.box.left, request.box.bottom - request.box.top};
-    if (m_color_dc)
+    if (m_pair.colorDc)
         viewportOrg.x -= visible.left, viewportOrg.y -= visible.top;
     m_mirror_x = request.mirrorX, m_mirror_y = request.mirrorY;
     m_reversed = FALSE;
@@ -415,23 +380,23 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
         const HPALETTE current = SelectPalette(request.dc, HPALETTE(GetStockObject(DEFAULT_PALETTE).value), FALSE);
         SelectPalette(request.dc, current, FALSE);
         m_palette = current;
-        if (m_color_dc && current)
-            SelectPalette(m_color_dc, current, FALSE);
+        if (m_pair.colorDc && current)
+            SelectPalette(m_pair.colorDc, current, FALSE);
     }
 
-    m_target = m_color_dc ? m_color_dc : request.dc;
-    if (!m_color_dc && request.drawHook)
+    m_target = m_pair.colorDc ? m_pair.colorDc : request.dc;
+    if (!m_pair.colorDc && request.drawHook)
         request.drawHook(0, visible);
     // A printer or a bitmap may map the context's device units onto its pixels (a print
     // scale): the box is given in those units, and its viewport is set in pixels.
-    if (!m_color_dc && !request.screen && !request.keepMapping) {
+    if (!m_pair.colorDc && !request.screen && !request.keepMapping) {
         POINT corners[2] = {viewportOrg, {viewportOrg.x + viewportExt.cx, viewportOrg.y + viewportExt.cy}};
         LPtoDP(m_target, corners, 2);
         viewportOrg = corners[0];
         viewportExt = SIZE{corners[1].x - corners[0].x, corners[1].y - corners[0].y};
     }
     m_target_saved = SaveDC(m_target);
-    if (!m_color_dc)
+    if (!m_pair.colorDc)
         IntersectClipRect(m_target, visible.left, visible.top, visible.right, visible.bottom);
     SelectObject(m_target, GetStockObject(BLACK_PEN));
     SelectObject(m_target, GetStockObject(WHITE_BRUSH));
@@ -461,13 +426,13 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
     }
     int maskSaved = 0;
     m_mask_slots.assign(static_cast<size_t>(std::max<int32_t>(m_objects, 1)), HGDIOBJ{});
-    if (m_mask_dc) {
-        maskSaved = SaveDC(m_mask_dc);
-        SetMapMode(m_mask_dc, MM_ANISOTROPIC);
-        SetWindowExtEx(m_mask_dc, windowW, windowH, nullptr);
-        SetWindowOrgEx(m_mask_dc, m_header.left, m_header.top, nullptr);
-        SetViewportExtEx(m_mask_dc, viewportExt.cx, viewportExt.cy, nullptr);
-        SetViewportOrgEx(m_mask_dc, viewportOrg.x, viewportOrg.y, nullptr);
+    if (m_pair.maskDc) {
+        maskSaved = SaveDC(m_pair.maskDc);
+        SetMapMode(m_pair.maskDc, MM_ANISOTROPIC);
+        SetWindowExtEx(m_pair.maskDc, windowW, windowH, nullptr);
+        SetWindowOrgEx(m_pair.maskDc, m_header.left, m_header.top, nullptr);
+        SetViewportExtEx(m_pair.maskDc, viewportExt.cx, viewportExt.cy, nullptr);
+        SetViewportOrgEx(m_pair.maskDc, viewportOrg.x, viewportOrg.y, nullptr);
     }
 
     m_stop = -2;
@@ -476,8 +441,8 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
     if (EnumMetaFile(m_target, m_metafile, &CWmfPlayer::RecordProc, reinterpret_cast<LPARAM>(this)))
         m_stop = 0;
 
-    if (m_mask_dc) {
-        RestoreDC(m_mask_dc, maskSaved);
+    if (m_pair.maskDc) {
+        RestoreDC(m_pair.maskDc, maskSaved);
         for (HGDIOBJ& obj : m_mask_slots)
             if (obj) {
                 DeleteObject(obj);
@@ -485,15 +450,15 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
             }
     }
     RestoreDC(m_target, m_target_saved);
-    if (!m_color_dc && request.drawHook)
+    if (!m_pair.colorDc && request.drawHook)
         request.drawHook(1, visible);
-    if (m_color_dc) {
+    if (m_pair.colorDc) {
         Flush(FALSE);
         if (m_stop == 0 && request.storeBitmaps) {
-            SelectObject(m_color_dc, m_old_color);
-            SelectObject(m_mask_dc, m_old_mask);
-            m_old_color = m_old_mask = HGDIOBJ{};
-            request.storeBitmaps(m_color_bitmap, m_mask_bitmap);
+            SelectObject(m_pair.colorDc, m_pair.oldColor);
+            SelectObject(m_pair.maskDc, m_pair.oldMask);
+            m_pair.oldColor = m_pair.oldMask = HGDIOBJ{};
+            request.storeBitmaps(m_pair.color, m_pair.mask);
         }
     }
     ReleaseOffscreen();
@@ -510,11 +475,7 @@ VectorBandResult CWmfPlayer::PlayMetafileBanded(const VectorDrawRequest& request
     }
     // Finished (or failed): a later drawing starts afresh.
     m_played = 0;
-    if (m_color_bitmap)
-        DeleteObject(m_color_bitmap);
-    if (m_mask_bitmap)
-        DeleteObject(m_mask_bitmap);
-    m_color_bitmap = m_mask_bitmap = HBITMAP{};
+    m_pair.DeleteBitmaps();
     return result;
 }
 
@@ -581,22 +542,22 @@ void CWmfPlayer::MaskPass(const METARECORD* record, WORD function)
     const WORD* p = record->rdParm;
     if (function == META_SELECTPALETTE) {
         if (n >= 1 && p[0] < m_mask_slots.size() && m_mask_slots[p[0]])
-            SelectPalette(m_mask_dc, HPALETTE(m_mask_slots[p[0]].value), TRUE);
+            SelectPalette(m_pair.maskDc, HPALETTE(m_mask_slots[p[0]].value), TRUE);
         return;
     }
     if (const size_t fixed = BlitFixedParams(function); fixed && n >= fixed && BlitHasSource(function, n)) {
         const WORD rop = p[1];
         if (rop == 0x00CC || rop == 0x0033) {
             // A copied picture covers its whole destination, whatever colours it holds.
-            PatBlt(m_mask_dc, int16_t(p[fixed - 1]), int16_t(p[fixed - 2]), int16_t(p[fixed - 3]),
+            PatBlt(m_pair.maskDc, int16_t(p[fixed - 1]), int16_t(p[fixed - 2]), int16_t(p[fixed - 3]),
                    int16_t(p[fixed - 4]), BLACKNESS);
             return;
         }
     }
-    SetROP2(m_mask_dc, R2_BLACK);
-    SetTextColor(m_mask_dc, RGB(0, 0, 0));
-    SetBkColor(m_mask_dc, RGB(255, 255, 255));
-    PlayMetaFileRecord(m_mask_dc, reinterpret_cast<HANDLETABLE*>(m_mask_slots.data()), record,
+    SetROP2(m_pair.maskDc, R2_BLACK);
+    SetTextColor(m_pair.maskDc, RGB(0, 0, 0));
+    SetBkColor(m_pair.maskDc, RGB(255, 255, 255));
+    PlayMetaFileRecord(m_pair.maskDc, reinterpret_cast<HANDLETABLE*>(m_mask_slots.data()), record,
                        static_cast<UINT>(m_mask_slots.size()));
 }
 
@@ -607,15 +568,15 @@ int CWmfPlayer::OnRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, int ob
     const WORD function = record->rdFunction;
     const size_t n = record->rdSize >= 3 ? record->rdSize - 3 : 0;
     const WORD* p = record->rdParm;
-    bool mask = m_mask_dc != nullptr;
+    bool mask = m_pair.maskDc != nullptr;
     const bool replaying = m_seen < m_played;
     if (replaying && IsMetafileDrawingRecord(function)) {
         // Drawn in an earlier pass. Lines still move the pen, so the next line starts where
         // it should.
         if ((function == META_MOVETO || function == META_LINETO) && n >= 2) {
             MoveToEx(hdc, int16_t(p[1]), int16_t(p[0]), nullptr);
-            if (m_mask_dc)
-                MoveToEx(m_mask_dc, int16_t(p[1]), int16_t(p[0]), nullptr);
+            if (m_pair.maskDc)
+                MoveToEx(m_pair.maskDc, int16_t(p[1]), int16_t(p[0]), nullptr);
         }
         mask = false;
     } else {
@@ -642,7 +603,7 @@ int CWmfPlayer::OnRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, int ob
             break;
         case META_SETWINDOWORG:
             if (n >= 2)
-                for (HDC dc : {hdc, m_mask_dc})
+                for (HDC dc : {hdc, m_pair.maskDc})
                     if (dc) {
                         SetWindowOrgEx(dc, int16_t(p[1]), int16_t(p[0]), nullptr);
                         OffsetWindowOrgEx(dc, m_origin_offset.x, m_origin_offset.y, nullptr);
@@ -651,7 +612,7 @@ int CWmfPlayer::OnRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, int ob
             break;
         case META_OFFSETWINDOWORG:
             if (n >= 2)
-                for (HDC dc : {hdc, m_mask_dc})
+                for (HDC dc : {hdc, m_pair.maskDc})
                     if (dc)
                         OffsetWindowOrgEx(dc, int16_t(p[1]), int16_t(p[0]), nullptr);
             played = false, mask = false;
@@ -719,14 +680,14 @@ int CWmfPlayer::OnRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, int ob
         }
         if (played)
             PlayInto(hdc, table, play, objects);
-        if (mask && m_mask_dc)
+        if (mask && m_pair.maskDc)
             MaskPass(play, function);
     }
     m_dirty = TRUE;
     if (!replaying) {
         m_played = m_seen + 1;
         const auto now = std::chrono::steady_clock::now();
-        if (m_mask_dc && m_request->timedTransfer &&
+        if (m_pair.maskDc && m_request->timedTransfer &&
             std::chrono::duration_cast<std::chrono::milliseconds>(now - m_last_transfer).count() > kTransferMs) {
             Flush(TRUE);
             m_last_transfer = now;

@@ -95,10 +95,7 @@ private:
     RECT m_visible{};
     HPALETTE m_palette{};
 
-    HDC m_color_dc = nullptr, m_mask_dc = nullptr;
-    HBITMAP m_color_bitmap{}, m_mask_bitmap{};
-    HGDIOBJ m_old_color{}, m_old_mask{};
-    int32_t m_bitmap_width = 0, m_bitmap_height = 0;
+    COffscreenPair m_pair;
     std::vector<HGDIOBJ> m_mask_slots;  // the objects the records made in the mask
 
     std::chrono::steady_clock::time_point m_last_transfer;
