@@ -149,6 +149,10 @@ int DrawAll(const PictureRenderSettings& s, const RECT& update, CImageSource* so
             return calls;
         }
     } while (result && calls < 100000);
+    if (result) {
+        ADD_FAILURE() << "still not drawn after " << calls << " calls";
+        DeleteRenderResult(result);
+    }
     return calls;
 }
 
@@ -307,7 +311,15 @@ TEST(ImageRendererResume, InterruptedEverywhereEqualsOnePass)
                           {"smoothed true colour", 24, 0, 0, 1, 2},
                           {"smoothed cube flipped", 8, PICTURE_FLIP_V, 0, 1, 2},
                           {"smoothed indexed, one bit", 1, PICTURE_FLIP_H, 0, 1, 2, 8},
-                          {"smoothed and cancelled", 8, 0, 0, -1, 2, 8}};
+                          {"smoothed and cancelled", 8, 0, 0, -1, 2, 8},
+                          {"one bit diffused upward", 1, 0, 1, 1},
+                          {"smoothed one bit diffused", 1, 0, 1, 1, 2},
+                          {"smoothed one bit diffused flipped", 1, PICTURE_FLIP_V, 1, 1, 2, 8},
+                          {"smoothed cube diffused", 8, 0, 1, 1, 2, 8},
+                          {"smoothed 4-bit diffused flipped both ways", 4, PICTURE_FLIP_V | PICTURE_FLIP_H, 1, 1, 2},
+                          {"smoothed diffused and cancelled", 8, 0, 1, -1, 2},
+                          {"diffused and cancelled upward", 1, 0, 1, -1, 0, 8},
+                          {"diffused and cancelled", 8, PICTURE_FLIP_V, 1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BmpPicture picture(32, 24, c.pictureBits);
