@@ -54,8 +54,7 @@ BOOL CImageRenderer::AllocBuffers()
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    // Smoothing between rows leaves error-diffused pictures alone for now.
-    if (m_interpolate && m_raster_type != RASTER_SOURCE_DEPTH && m_dither_mode != 1) {
+    if (m_interpolate && m_raster_type != RASTER_SOURCE_DEPTH) {
         // Grey levels on monochrome devices, red, green and blue on colour ones.
         const size_t values = static_cast<size_t>(m_info.m_width) * (m_raster_type == RASTER_MONO ? 1 : 3);
         try {

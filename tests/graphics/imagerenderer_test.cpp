@@ -387,6 +387,52 @@ TEST(ImageRendererSmoothing, EnlargedRowsStepTowardTheNextSourceRow)
     EXPECT_GT(whites(64), whites(88));  // down again toward 40
 }
 
+// Through the dither the smoothed rows keep their levels: each group of device rows shows on
+// average the grey its rows step through (0, then up toward 200, then down toward 40), with
+// error diffusion as with ordered dither.
+TEST(ImageRendererSmoothing, DitheredRampsKeepTheLevelsOfTheSteppedRows)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        int16_t dither;
+        bool flipped;
+    };
+    const Case cases[] = {{"one bit ordered", 1, 0, false},
+                          {"one bit diffused", 1, 1, false},
+                          {"one bit diffused upward", 1, 1, true},
+                          {"cube diffused", 8, 1, false},
+                          {"cube diffused upward", 8, 1, true}};
+    const int values[3] = {0, 200, 40};
+    CMemoryImageSource ramp(8, 3, 1, [&](int, int y, int) { return values[y]; });
+    // Device row y of the 96 (32 a source row) when stepping linearly toward the next value.
+    auto level = [&](int y) {
+        const int k = y / 32, step = y % 32 + 1;
+        const int from = values[std::max(0, k - 1)], to = values[k];
+        return from + (to - from) * step / 32.0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device d(64, 96, c.bits);
+        d.rc.m_imageMode1 = 2;
+        PictureRenderSettings s = Placed(RECT{0, 0, 64, 96}, c.flipped ? PICTURE_FLIP_V : 0);
+        s.dither = c.dither;
+        std::unique_ptr<DiffusionState> errors;
+        s.errorSlot = &errors;
+        ASSERT_EQ(RenderImage(s, kAll, nullptr, &ramp, &d.rc, nullptr), nullptr);
+        for (int y0 = 0; y0 < 96; y0 += 8) {
+            double shown = 0, wanted = 0;
+            for (int y = y0; y < y0 + 8; ++y) {
+                // Flipped, device row y shows the picture's row 95 - y.
+                wanted += 64 * level(c.flipped ? 95 - y : y);
+                for (int x = 0; x < 64; ++x)
+                    shown += GetRValue(GetPixel(d.target.Hdc(), x, y));
+            }
+            EXPECT_NEAR(shown / 512, wanted / 512, 10) << "rows " << y0 << " to " << y0 + 7;
+        }
+    }
+}
+
 TEST(ImageRendererResume, ARecordCoversWhatIsLeftAndNoResumeGivesTheStopRecord)
 {
     CMemoryImageSource picture(20, 20, 3, [](int x, int y, int c) { return c ? x * 10 : y * 10; });
