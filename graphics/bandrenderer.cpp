@@ -122,7 +122,9 @@ BOOL CBandRenderer::SetupGeometry()
                 wide.left -= 2 * m_mag_x;
                 wide.right += 1;
             }
-            if (m_interpolate || (m_flip_y && diffusing)) {
+            // Diffusion needs no rows beyond the update: its state carries on from where the
+            // drawing before stopped, in either direction.
+            if (m_interpolate) {
                 if (m_flip_y) {
                     wide.top -= 1;
                     wide.bottom += 2 * m_mag_y;
@@ -136,12 +138,6 @@ BOOL CBandRenderer::SetupGeometry()
         m_visible.top = std::max(m_device.top, wide.top);
         m_visible.right = std::min(m_device.right, wide.right);
         m_visible.bottom = std::min(m_device.bottom, wide.bottom);
-        if (m_flip_y && diffusing) {
-            m_first_write = m_visible.top;
-            m_last_write = m_visible.bottom;
-            if (m_error_slot && *m_error_slot)
-                (*m_error_slot)->nextRow = -1;
-        }
     }
     if (m_visible.right <= m_visible.left || m_visible.bottom <= m_visible.top)
         return FALSE;
@@ -201,7 +197,9 @@ BOOL CBandRenderer::SetupBands(int32_t width, BOOL scaledOutput, BOOL clipToVisi
     m_band_row_bytes = RowBytes(m_bits, width);
 
     if (m_dither_mode == 1 && m_raster_type != RASTER_SOURCE_DEPTH && m_error_slot) {
-        const int16_t firstRow = static_cast<int16_t>(std::max(m_visible.top, m_first_write));
+        // The edge of the rows to write where drawing starts: the top, or the bottom when flipped.
+        const int16_t firstRow = static_cast<int16_t>(m_flip_y ? std::min(m_visible.bottom, m_last_write)
+                                                               : std::max(m_visible.top, m_first_write));
         DiffusionState* state = m_error_slot->get();
         const bool reuse = state && state->nextRow == firstRow && state->left == m_visible.left &&
                            state->right == m_visible.right && state->planes == m_planes &&
@@ -467,10 +465,16 @@ void CBandRenderer::EndBands()
 {
     FreeBands();
     if (m_dither_mode == 1 && m_error_slot && *m_error_slot && m_context) {
-        // The context's device clip: a drawing that starts where this one stopped continues it.
+        // Where the rows written stopped (the context's device clip and the rows to write
+        // bound them): a drawing that starts there continues this one.
         const RECT& clip = m_context->m_updateRect;
-        const int32_t clipBottom = clip.bottom > clip.top ? clip.bottom : m_current_row;
-        (*m_error_slot)->nextRow = static_cast<int16_t>(std::min(m_current_row, clipBottom));
+        const bool clipped = clip.bottom > clip.top;
+        int32_t next = m_current_row;
+        if (m_flip_y)
+            next = std::max({next, m_first_write - 1, clipped ? clip.top : next});
+        else
+            next = std::min({next, m_last_write + 1, clipped ? clip.bottom : next});
+        (*m_error_slot)->nextRow = static_cast<int16_t>(next);
     }
 }
 

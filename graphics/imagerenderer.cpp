@@ -54,9 +54,7 @@ BOOL CImageRenderer::AllocBuffers()
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    // Smoothing between rows leaves error-diffused pictures alone: a drawing resumed or
-    // redrawn in part would carry its errors from rows its ramps only led up to.
-    if (m_interpolate && m_raster_type != RASTER_SOURCE_DEPTH && m_dither_mode != 1) {
+    if (m_interpolate && m_raster_type != RASTER_SOURCE_DEPTH) {
         // Grey levels on monochrome devices, red, green and blue on colour ones.
         const size_t values = static_cast<size_t>(m_info.m_width) * (m_raster_type == RASTER_MONO ? 1 : 3);
         try {
@@ -139,10 +137,43 @@ void CImageRenderer::PreparePalette()
     }
 }
 
+DiffusionState* CImageRenderer::Diffusion() const
+{
+    return m_dither_mode == 1 && m_error_slot ? m_error_slot->get() : nullptr;
+}
+
 void CImageRenderer::ResetBand()
 {
     PositionBand(m_current_band);
     m_rows_done = 0;
+    // A cancelled band is drawn again: its rows must meet the errors they met the first time.
+    if (const DiffusionState* state = Diffusion()) {
+        try {
+            m_band_errors = state->errors;
+            m_band_row_counter = state->rowCounter;
+            m_band_errors_kept = true;
+        } catch (const std::bad_alloc&) {
+            m_band_errors_kept = false;
+        }
+    }
+}
+
+void CImageRenderer::RewindDiffusion()
+{
+    DiffusionState* state = Diffusion();
+    if (!state)
+        return;
+    if (!m_band_errors_kept || m_band_errors.size() != state->errors.size()) {
+        state->nextRow = -1;
+        return;
+    }
+    state->errors.swap(m_band_errors);
+    state->rowCounter = m_band_row_counter;
+    // The rows of the band not sent are where the next drawing begins.
+    const int32_t next = m_flip_y ? std::min(m_current_row + m_rows_done, WriteEnd())
+                                  : std::max(m_current_row - m_rows_done, WriteTop());
+    if (m_flip_y ? next > state->nextRow : next < state->nextRow)
+        state->nextRow = static_cast<int16_t>(next);
 }
 
 void CImageRenderer::PrepareRow()
@@ -164,7 +195,7 @@ void CImageRenderer::ConvertRow(uint8_t* dest, int32_t deviceRow)
     // Smoothed between rows, the row converted is the interpolated one: grey levels or RGB.
     const bool smooth = !m_smooth_current.empty();
     const bool rgb = m_info.m_kind == BAND_SOURCE_RGB || smooth;
-    DiffusionState* state = m_dither_mode == 1 && m_error_slot ? m_error_slot->get() : nullptr;
+    DiffusionState* state = Diffusion();
     if (m_raster_type == RASTER_MONO) {
         const uint8_t* grey = smooth ? m_smooth_current.data() : rgb ? m_grey_row.data() : m_row.data();
         if (state) {
@@ -250,7 +281,7 @@ void CImageRenderer::FlushBand(bool partial)
     // sent: they would cover rows drawn before with values of a ramp begun afresh.
     RECT sentRect = rect;
     int32_t sentFirst = first, sentCount = count;
-    if (m_scaled_output && !m_smooth_current.empty()) {
+    if (m_scaled_output) {
         const int32_t writeTop = WriteTop(), writeEnd = WriteEnd();
         const int32_t top = std::max<int32_t>(rect.top, writeTop), end = std::min<int32_t>(rect.bottom, writeEnd);
         if (end <= top)
@@ -323,8 +354,8 @@ int CImageRenderer::Run()
             StepSmoothRow();
         uint8_t* dest = BandRow(m_rows_done);
         if (m_scaled_output) {
-            // A lead row is not sent: it only steps the ramps, and leaves the error diffusion
-            // to the rows it gives.
+            // A lead row is not converted: it only steps the ramps, and leaves the diffusion
+            // errors as the rows before the rows to write left them.
             if (!LeadRow(deviceRow))
                 ConvertRow(dest, deviceRow);
         } else {
@@ -478,6 +509,8 @@ CRenderResult* RenderImage(const PictureRenderSettings& picture, const RECT& upd
             if (picture.object)
                 picture.object->EndClip(context, clip);
             r.EndBands();
+            if (outcome == 6)
+                r.RewindDiffusion();
         } else {
             outcome = 3;
         }

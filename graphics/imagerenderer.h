@@ -89,7 +89,12 @@ public:
     int32_t m_rows_done = 0;
     ERRORCODE m_read_error = 0;
 
+    // After a cancelled drawing: the diffusion errors as the unsent band began, so that the
+    // drawing that sends it meets the errors one pass would.
+    void RewindDiffusion();
+
 private:
+    DiffusionState* Diffusion() const;
     void ResetBand();
     void FlushBand(bool partial);
     // The source row in m_row as what the device row's conversion takes.
@@ -106,13 +111,16 @@ private:
     int32_t WriteEnd() const { return m_flip_y ? m_last_write : m_last_write + 1; }
     bool LeadRow(int32_t deviceRow) const
     {
-        return !m_smooth_current.empty() && (deviceRow < WriteTop() || deviceRow >= WriteEnd());
+        return m_scaled_output && (deviceRow < WriteTop() || deviceRow >= WriteEnd());
     }
 
     std::vector<uint8_t> m_smooth_current, m_smooth_target;
     std::vector<int32_t> m_smooth_magnitude, m_smooth_accumulator;
     std::vector<int8_t> m_smooth_sign;
     bool m_smooth_started = false;
+    std::vector<int16_t> m_band_errors;
+    int16_t m_band_row_counter = 0;
+    bool m_band_errors_kept = false;
     int RowsInBand() const { return m_current_band >= m_band_count - 1 ? m_rows_in_last_band : m_rows_per_band; }
 };
 

@@ -149,6 +149,10 @@ int DrawAll(const PictureRenderSettings& s, const RECT& update, CImageSource* so
             return calls;
         }
     } while (result && calls < 100000);
+    if (result) {
+        ADD_FAILURE() << "still not drawn after " << calls << " calls";
+        DeleteRenderResult(result);
+    }
     return calls;
 }
 
@@ -307,7 +311,15 @@ TEST(ImageRendererResume, InterruptedEverywhereEqualsOnePass)
                           {"smoothed true colour", 24, 0, 0, 1, 2},
                           {"smoothed cube flipped", 8, PICTURE_FLIP_V, 0, 1, 2},
                           {"smoothed indexed, one bit", 1, PICTURE_FLIP_H, 0, 1, 2, 8},
-                          {"smoothed and cancelled", 8, 0, 0, -1, 2, 8}};
+                          {"smoothed and cancelled", 8, 0, 0, -1, 2, 8},
+                          {"one bit diffused upward", 1, 0, 1, 1},
+                          {"smoothed one bit diffused", 1, 0, 1, 1, 2},
+                          {"smoothed one bit diffused flipped", 1, PICTURE_FLIP_V, 1, 1, 2, 8},
+                          {"smoothed cube diffused", 8, 0, 1, 1, 2, 8},
+                          {"smoothed 4-bit diffused flipped both ways", 4, PICTURE_FLIP_V | PICTURE_FLIP_H, 1, 1, 2},
+                          {"smoothed diffused and cancelled", 8, 0, 1, -1, 2},
+                          {"diffused and cancelled upward", 1, 0, 1, -1, 0, 8},
+                          {"diffused and cancelled", 8, PICTURE_FLIP_V, 1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BmpPicture picture(32, 24, c.pictureBits);
@@ -373,6 +385,52 @@ TEST(ImageRendererSmoothing, EnlargedRowsStepTowardTheNextSourceRow)
     EXPECT_EQ(whites(0), 0);
     EXPECT_LT(whites(32), whites(48));  // the first rows of the second source row, then its last
     EXPECT_GT(whites(64), whites(88));  // down again toward 40
+}
+
+// Through the dither the smoothed rows keep their levels: each group of device rows shows on
+// average the grey its rows step through (0, then up toward 200, then down toward 40), with
+// error diffusion as with ordered dither.
+TEST(ImageRendererSmoothing, DitheredRampsKeepTheLevelsOfTheSteppedRows)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        int16_t dither;
+        bool flipped;
+    };
+    const Case cases[] = {{"one bit ordered", 1, 0, false},
+                          {"one bit diffused", 1, 1, false},
+                          {"one bit diffused upward", 1, 1, true},
+                          {"cube diffused", 8, 1, false},
+                          {"cube diffused upward", 8, 1, true}};
+    const int values[3] = {0, 200, 40};
+    CMemoryImageSource ramp(8, 3, 1, [&](int, int y, int) { return values[y]; });
+    // Device row y of the 96 (32 a source row) when stepping linearly toward the next value.
+    auto level = [&](int y) {
+        const int k = y / 32, step = y % 32 + 1;
+        const int from = values[std::max(0, k - 1)], to = values[k];
+        return from + (to - from) * step / 32.0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device d(64, 96, c.bits);
+        d.rc.m_imageMode1 = 2;
+        PictureRenderSettings s = Placed(RECT{0, 0, 64, 96}, c.flipped ? PICTURE_FLIP_V : 0);
+        s.dither = c.dither;
+        std::unique_ptr<DiffusionState> errors;
+        s.errorSlot = &errors;
+        ASSERT_EQ(RenderImage(s, kAll, nullptr, &ramp, &d.rc, nullptr), nullptr);
+        for (int y0 = 0; y0 < 96; y0 += 8) {
+            double shown = 0, wanted = 0;
+            for (int y = y0; y < y0 + 8; ++y) {
+                // Flipped, device row y shows the picture's row 95 - y.
+                wanted += 64 * level(c.flipped ? 95 - y : y);
+                for (int x = 0; x < 64; ++x)
+                    shown += GetRValue(GetPixel(d.target.Hdc(), x, y));
+            }
+            EXPECT_NEAR(shown / 512, wanted / 512, 10) << "rows " << y0 << " to " << y0 + 7;
+        }
+    }
 }
 
 TEST(ImageRendererResume, ARecordCoversWhatIsLeftAndNoResumeGivesTheStopRecord)
