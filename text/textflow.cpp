@@ -28,6 +28,8 @@ constexpr int16_t kMergeField = 0x40;
 constexpr int64_t kStepLimit = 20000000;
 // Empty lines stepped down past a wrap outline in one flow before the frame counts as full.
 constexpr LONG kEmptyStepLimit = 100000;
+// A character of a run taken from a stored entry whose advance has not been asked for yet.
+constexpr LONG kUnmeasured = static_cast<LONG>(0x80000000);
 
 enum RunKind : int16_t { Text = 0, Spaces = 1, Tab = 2, ParagraphEnd = 3, EndOfText = 4 };
 
@@ -76,6 +78,7 @@ struct StoredLayout {
     std::vector<WordEntry> m_words;
     std::vector<LONG> m_start;      // first character of each line, and one past the last
     std::vector<LONG> m_wordStart;  // first word entry of each line, and one past the last
+    std::vector<LONG> m_wordPos;    // first character of each word entry of the lines
     BOOL m_valid = FALSE;
 
     void Load(CFrameRecord* frame)
@@ -104,7 +107,33 @@ struct StoredLayout {
         if (!m_valid) {
             m_start.assign(1, Clamp32(std::max(frame->m_firstChar.m_position, LONG{0})));
             m_wordStart.assign(1, 0);
+            return;
         }
+        // Where each word starts, for taking measured words again. A line whose words do not
+        // add up to its characters places none of them.
+        m_wordPos.reserve(static_cast<size_t>(word));
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            int64_t w = m_start[i];
+            for (LONG k = m_wordStart[i]; k < m_wordStart[i + 1]; ++k) {
+                m_wordPos.push_back(Clamp32(w));
+                w += std::max(m_words[static_cast<size_t>(k)].m_characters, LONG{0});
+            }
+            if (w != m_start[i + 1]) {
+                m_wordPos.clear();
+                return;
+            }
+        }
+    }
+    // The stored word entry that starts at the position, or none.
+    const WordEntry* WordAt(LONG position) const
+    {
+        auto it = std::lower_bound(m_wordPos.begin(), m_wordPos.end(), position);
+        for (; it != m_wordPos.end() && *it == position; ++it) {
+            const WordEntry& word = m_words[static_cast<size_t>(it - m_wordPos.begin())];
+            if (word.m_characters > 0)
+                return &word;
+        }
+        return nullptr;
     }
     LONG Count() const { return m_valid ? static_cast<LONG>(m_lines.size()) : 0; }
 };
@@ -616,15 +645,9 @@ BOOL CTextFlow::MeasureRun(WordEntry& run, LONG count)
         run.m_descent = Style().m_metrics[CTextStyle::Descent];
         return TRUE;
     }
-    auto kindOf = [this](WORD c) -> int16_t {
-        if (c == 32 || (c == 9 && m_mode != Normal))
-            return Spaces;
-        if (c == 9)
-            return Tab;
-        if (c == 10)
-            return ParagraphEnd;
-        return Text;
-    };
+    if (count < 0 && ReuseRun(run))
+        return TRUE;
+    auto kindOf = [this](WORD c) { return KindOf(c); };
     run.m_kind = kindOf(CharAt(m_measure));
     int64_t width = 0;
     for (LONG k = m_measure; k < m_length; ++k) {
@@ -677,6 +700,83 @@ BOOL CTextFlow::MeasureRun(WordEntry& run, LONG count)
     return TRUE;
 }
 
+int16_t CTextFlow::KindOf(WORD c) const
+{
+    if (c == 32 || (c == 9 && m_mode != Normal))
+        return Spaces;
+    if (c == 9)
+        return Tab;
+    if (c == 10)
+        return ParagraphEnd;
+    return Text;
+}
+
+BOOL CTextFlow::ReuseRun(WordEntry& run)
+{
+    // Only text the edit left alone keeps its measures: wholly before the first changed
+    // character or after the last. A flow over the whole text, a merge (whose fields measure
+    // anew) and the fitting passes (which change the text's scale) measure everything.
+    if (m_mode != Normal || m_merge || m_first < 0 || m_last < 0)
+        return FALSE;
+    const LONG at = m_measure;
+    const WordEntry* stored = m_work->m_old.WordAt(at);
+    if (!stored) {
+        auto it = std::lower_bound(m_carriedPos.begin(), m_carriedPos.end(), at);
+        if (it != m_carriedPos.end() && *it == at)
+            stored = &m_carriedWords[static_cast<size_t>(it - m_carriedPos.begin())];
+    }
+    // A stale entry was shortened by an edit, a continued one is a piece of a cut word: both
+    // are measured again, as are tabs (their width depends on where they stand).
+    if (!stored || (stored->m_flags & (kStale | kContinued)) || stored->m_characters <= 0)
+        return FALSE;
+    const int16_t kind = stored->m_kind;
+    if (kind != Text && kind != Spaces && kind != ParagraphEnd)
+        return FALSE;
+    const int64_t end = int64_t(at) + stored->m_characters;
+    if (end > m_length || (end > m_first && at <= m_last))
+        return FALSE;
+    if (kind == ParagraphEnd && stored->m_characters != 1)
+        return FALSE;
+    // The entry must be the run measuring would give: its characters all of its kind, and
+    // the character after it of another.
+    int16_t flags = 0;
+    for (LONG k = at; k < end; ++k) {
+        const WORD c = CharAt(k);
+        if (KindOf(c) != kind)
+            return FALSE;
+        if (c >= 0xE000)
+            flags |= kMergeField;
+    }
+    if (kind != ParagraphEnd && end < m_length && KindOf(CharAt(static_cast<LONG>(end))) == kind)
+        return FALSE;
+    if ((stored->m_flags & kMergeField) != flags)
+        return FALSE;
+    run = *stored;
+    run.m_flags = flags;
+    run.m_x = 0;
+    for (LONG k = at; k < end; ++k) {
+        m_lineChars.push_back(CharAt(k));
+        m_lineAdvances.push_back(kind == ParagraphEnd ? 0 : kUnmeasured);
+    }
+    m_measure = static_cast<LONG>(end);
+    // A line laid out again takes the same entries again: each counts once.
+    if (at >= m_reusedTo) {
+        ++m_wordsReused;
+        m_reusedTo = m_measure;
+    }
+    return TRUE;
+}
+
+LONG CTextFlow::AdvanceAt(size_t index)
+{
+    LONG& advance = m_lineAdvances[index];
+    if (advance == kUnmeasured) {
+        MoveStyle(Clamp32(int64_t(m_lineStart) + static_cast<int64_t>(index)));
+        advance = m_server ? m_server->GetCharacterAdvance(&Style(), m_lineChars[index]) : 0;
+    }
+    return advance;
+}
+
 void CTextFlow::GiveBack(const WordEntry& run)
 {
     m_measure = std::max(m_lineStart, Clamp32(int64_t(m_measure) - run.m_characters));
@@ -720,8 +820,8 @@ BOOL CTextFlow::BreakRun(WordEntry& run)
         if (m_mode == Normal) {
             int64_t sum = 0;
             n = 0;
-            while (n < all && sum + m_lineAdvances[first + static_cast<size_t>(n)] <= span.m_remaining)
-                sum += m_lineAdvances[first + static_cast<size_t>(n++)];
+            while (n < all && sum + AdvanceAt(first + static_cast<size_t>(n)) <= span.m_remaining)
+                sum += AdvanceAt(first + static_cast<size_t>(n++));
             n = std::max(n, LONG{1});
         }
         GiveBack(run);
@@ -735,7 +835,7 @@ BOOL CTextFlow::BreakRun(WordEntry& run)
         int64_t sum = 0;
         LONG n = 0;
         while (n < all) {
-            sum += m_lineAdvances[first + static_cast<size_t>(n++)];
+            sum += AdvanceAt(first + static_cast<size_t>(n++));
             if (sum > span.m_remaining)
                 break;
         }
@@ -855,11 +955,11 @@ void CTextFlow::AlignTabText(WordEntry& run)
             for (LONG k = 0; k < r.m_characters && c + static_cast<size_t>(k) < m_lineChars.size(); ++k) {
                 const size_t at = c + static_cast<size_t>(k);
                 if (m_lineChars[at] == target) {
-                    w += inside + m_lineAdvances[at] / 2;
+                    w += inside + AdvanceAt(at) / 2;
                     found = TRUE;
                     return;
                 }
-                inside += m_lineAdvances[at];
+                inside += AdvanceAt(at);
             }
             w += r.m_width;
             c += static_cast<size_t>(r.m_characters);
@@ -1023,6 +1123,7 @@ void CTextFlow::NextLine()
             if (std::find(m_visited.begin(), m_visited.end(), next) != m_visited.end())
                 ThrowErrorcode(ERRORCODE_Unexpected);
             m_visited.push_back(next);
+            CarryWords();
             FinishFrame(m_work->m_old.Count());
             MoveStyle(m_lineStart);
             const TextPosition first = m_iterator->m_position;
@@ -1052,6 +1153,28 @@ void CTextFlow::NextLine()
         MoveStyle(m_lineStart);
         m_top = Clamp32(int64_t(m_top) + FixedMul(Clamp32(int64_t(m_spaceAfter) + Style().m_spaceBefore), 1800));
     }
+}
+
+void CTextFlow::CarryWords()
+{
+    // The stored words this frame no longer holds go on with the text to the next frame and
+    // are taken from there; those carried from earlier frames come first in text order.
+    std::vector<LONG> positions;
+    std::vector<WordEntry> words;
+    auto keep = [&](const std::vector<LONG>& from, const std::vector<WordEntry>& entries) {
+        const auto start = std::lower_bound(from.begin(), from.end(), m_lineStart);
+        for (auto it = start; it != from.end(); ++it) {
+            if (!positions.empty() && *it < positions.back())
+                continue;
+            positions.push_back(*it);
+            words.push_back(entries[static_cast<size_t>(it - from.begin())]);
+        }
+    };
+    keep(m_carriedPos, m_carriedWords);
+    const StoredLayout& old = m_work->m_old;
+    keep(old.m_wordPos, old.m_words);
+    m_carriedPos.swap(positions);
+    m_carriedWords.swap(words);
 }
 
 void CTextFlow::EndColumn()

@@ -60,6 +60,7 @@ public:
     // after the last frame.
     std::vector<FlowChange> m_changes;
     LONG m_linesLaid = 0;
+    LONG m_wordsReused = 0;  // stored word entries taken instead of measured again
     BOOL m_overflow = FALSE;
 
 private:
@@ -86,6 +87,12 @@ private:
     BOOL BreakRun(WordEntry& run);
     void AppendRun(const WordEntry& run);
     void GiveBack(const WordEntry& run);
+    int16_t KindOf(WORD c) const;
+    // Takes the stored word entry at the measuring position when the edit left it alone.
+    BOOL ReuseRun(WordEntry& run);
+    // The advance of the line's character, measured when its run was taken from storage.
+    LONG AdvanceAt(size_t index);
+    void CarryWords();
     void AlignTabText(WordEntry& run);
     void AlignLine();
     BOOL CommitLine();
@@ -116,6 +123,10 @@ private:
     std::unique_ptr<CStyleIterator> m_iterator;
     std::unique_ptr<FrameWork> m_work;
     std::vector<LONG> m_visited;  // the frames laid out, in chain order
+    // Stored words of earlier frames past the text they kept, by first character.
+    std::vector<LONG> m_carriedPos;
+    std::vector<WordEntry> m_carriedWords;
+    LONG m_reusedTo = 0;  // the end of the last stored entry taken
 
     // Frame geometry.
     LONG m_lineWidth = 0;
@@ -161,7 +172,7 @@ private:
     PendingTab m_tab;
     LONG m_budget = -1;
     std::vector<WORD> m_lineChars;     // the line's characters measured so far
-    std::vector<LONG> m_lineAdvances;  // and their advances
+    std::vector<LONG> m_lineAdvances;  // and their advances (kUnmeasured: not asked for yet)
     TabStop m_tabStop;  // the stop of the tab run measured last
     BOOL m_force = FALSE;  // an empty line takes its first run whatever its width
     BOOL m_lineDone = FALSE;
