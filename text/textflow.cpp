@@ -78,7 +78,6 @@ struct StoredLayout {
     std::vector<WordEntry> m_words;
     std::vector<LONG> m_start;      // first character of each line, and one past the last
     std::vector<LONG> m_wordStart;  // first word entry of each line, and one past the last
-    std::vector<LONG> m_wordPos;    // first character of each word entry of the lines
     BOOL m_valid = FALSE;
 
     void Load(CFrameRecord* frame)
@@ -107,11 +106,19 @@ struct StoredLayout {
         if (!m_valid) {
             m_start.assign(1, Clamp32(std::max(frame->m_firstChar.m_position, LONG{0})));
             m_wordStart.assign(1, 0);
-            return;
         }
-        // Where each word starts, for taking measured words again. A line whose words do not
-        // add up to its characters places none of them.
-        m_wordPos.reserve(static_cast<size_t>(word));
+    }
+    // Where each word of the lines starts, worked out when first asked for (a flow that
+    // measures everything never asks). A layout whose words do not add up to their lines'
+    // characters places none.
+    const std::vector<LONG>& WordPositions()
+    {
+        if (m_placed)
+            return m_wordPos;
+        m_placed = TRUE;
+        if (!m_valid)
+            return m_wordPos;
+        m_wordPos.reserve(static_cast<size_t>(m_wordStart.back()));
         for (size_t i = 0; i < m_lines.size(); ++i) {
             int64_t w = m_start[i];
             for (LONG k = m_wordStart[i]; k < m_wordStart[i + 1]; ++k) {
@@ -120,22 +127,29 @@ struct StoredLayout {
             }
             if (w != m_start[i + 1]) {
                 m_wordPos.clear();
-                return;
+                break;
             }
         }
+        return m_wordPos;
     }
     // The stored word entry that starts at the position, or none.
-    const WordEntry* WordAt(LONG position) const
+    const WordEntry* WordAt(LONG position)
     {
-        auto it = std::lower_bound(m_wordPos.begin(), m_wordPos.end(), position);
-        for (; it != m_wordPos.end() && *it == position; ++it) {
-            const WordEntry& word = m_words[static_cast<size_t>(it - m_wordPos.begin())];
+        const std::vector<LONG>& positions = WordPositions();
+        auto it = std::lower_bound(positions.begin(), positions.end(), position);
+        for (; it != positions.end() && *it == position; ++it) {
+            const WordEntry& word = m_words[static_cast<size_t>(it - positions.begin())];
             if (word.m_characters > 0)
                 return &word;
         }
         return nullptr;
     }
+
     LONG Count() const { return m_valid ? static_cast<LONG>(m_lines.size()) : 0; }
+
+private:
+    std::vector<LONG> m_wordPos;
+    BOOL m_placed = FALSE;
 };
 
 }  // namespace
@@ -739,25 +753,26 @@ BOOL CTextFlow::ReuseRun(WordEntry& run)
         return FALSE;
     // The entry must be the run measuring would give: its characters all of its kind, and
     // the character after it of another.
+    const size_t held = m_lineChars.size();
     int16_t flags = 0;
-    for (LONG k = at; k < end; ++k) {
+    BOOL same = TRUE;
+    for (LONG k = at; same && k < end; ++k) {
         const WORD c = CharAt(k);
-        if (KindOf(c) != kind)
-            return FALSE;
+        same = KindOf(c) == kind;
         if (c >= 0xE000)
             flags |= kMergeField;
+        m_lineChars.push_back(c);
     }
-    if (kind != ParagraphEnd && end < m_length && KindOf(CharAt(static_cast<LONG>(end))) == kind)
+    if (same && kind != ParagraphEnd && end < m_length && KindOf(CharAt(static_cast<LONG>(end))) == kind)
+        same = FALSE;
+    if (!same || (stored->m_flags & kMergeField) != flags) {
+        m_lineChars.resize(held);
         return FALSE;
-    if ((stored->m_flags & kMergeField) != flags)
-        return FALSE;
+    }
+    m_lineAdvances.resize(m_lineChars.size(), kind == ParagraphEnd ? 0 : kUnmeasured);
     run = *stored;
     run.m_flags = flags;
     run.m_x = 0;
-    for (LONG k = at; k < end; ++k) {
-        m_lineChars.push_back(CharAt(k));
-        m_lineAdvances.push_back(kind == ParagraphEnd ? 0 : kUnmeasured);
-    }
     m_measure = static_cast<LONG>(end);
     // A line laid out again takes the same entries again: each counts once.
     if (at >= m_reusedTo) {
@@ -1171,8 +1186,8 @@ void CTextFlow::CarryWords()
         }
     };
     keep(m_carriedPos, m_carriedWords);
-    const StoredLayout& old = m_work->m_old;
-    keep(old.m_wordPos, old.m_words);
+    StoredLayout& old = m_work->m_old;
+    keep(old.WordPositions(), old.m_words);
     m_carriedPos.swap(positions);
     m_carriedWords.swap(words);
 }
