@@ -728,8 +728,8 @@ int16_t CTextFlow::KindOf(WORD c) const
 BOOL CTextFlow::ReuseRun(WordEntry& run)
 {
     // Only text the edit left alone keeps its measures: wholly before the first changed
-    // character or after the last. A flow over the whole text, a merge (whose fields measure
-    // anew) and the fitting passes (which change the text's scale) measure everything.
+    // character or after the last. A flow over the whole text, a merge and the fitting
+    // passes (which change the text's scale) measure everything.
     if (m_mode != Normal || m_merge || m_first < 0 || m_last < 0)
         return FALSE;
     const LONG at = m_measure;
@@ -753,25 +753,25 @@ BOOL CTextFlow::ReuseRun(WordEntry& run)
         return FALSE;
     // The entry must be the run measuring would give: its characters all of its kind, and
     // the character after it of another.
+    // A merge field measures the data of the record it shows, which may have changed since.
+    if (stored->m_flags & kMergeField)
+        return FALSE;
     const size_t held = m_lineChars.size();
-    int16_t flags = 0;
     BOOL same = TRUE;
     for (LONG k = at; same && k < end; ++k) {
         const WORD c = CharAt(k);
-        same = KindOf(c) == kind;
-        if (c >= 0xE000)
-            flags |= kMergeField;
+        same = KindOf(c) == kind && c < 0xE000;
         m_lineChars.push_back(c);
     }
     if (same && kind != ParagraphEnd && end < m_length && KindOf(CharAt(static_cast<LONG>(end))) == kind)
         same = FALSE;
-    if (!same || (stored->m_flags & kMergeField) != flags) {
+    if (!same) {
         m_lineChars.resize(held);
         return FALSE;
     }
     m_lineAdvances.resize(m_lineChars.size(), kind == ParagraphEnd ? 0 : kUnmeasured);
     run = *stored;
-    run.m_flags = flags;
+    run.m_flags = 0;
     run.m_x = 0;
     m_measure = static_cast<LONG>(end);
     // A line laid out again takes the same entries again: each counts once.

@@ -493,6 +493,21 @@ TEST(TextFlow, MergeReflowReportsTheChangedFieldsOnly)
     EXPECT_EQ(story.text->ReflowMergeFields(TRUE), 0);
 }
 
+TEST(TextFlow, FieldWhoseDataChangedIsMeasuredAgainAfterAnEdit)
+{
+    Story story;
+    story.AddFrame(RECT{0, 0, 3000, 3000});
+    const std::vector<WORD> codes = {'a', 'b', ' ', 0xE001, ' ', 'c', 'd', ' ', 'e', 'f'};
+    ASSERT_EQ(story.text->InsertText(0, codes.data(), static_cast<LONG>(codes.size())), 0);
+    ASSERT_EQ(story.Flow(), 0);
+    // The field shows other data now; the edit before it moves it on.
+    story.doc.server.m_fieldAdvance = 700;
+    ASSERT_EQ(story.Type(0, "x"), 0);
+    EXPECT_GT(story.wordsReused, 0);
+    const std::string incremental = story.Dump();
+    EXPECT_EQ(incremental, story.FullLayout());
+}
+
 TEST(TextFlow, LinkedTextGivesItsFieldCharacters)
 {
     Story story;
