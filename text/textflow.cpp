@@ -132,17 +132,44 @@ struct StoredLayout {
         }
         return m_wordPos;
     }
-    // The stored word entry that starts at the position, or none.
+    // The stored word entry that starts at the position, or none. A cursor walks the words
+    // of the line holding the position: the flow asks at rising positions, going back only
+    // to the start of a line laid out again.
     const WordEntry* WordAt(LONG position)
     {
-        const std::vector<LONG>& positions = WordPositions();
-        auto it = std::lower_bound(positions.begin(), positions.end(), position);
-        for (; it != positions.end() && *it == position; ++it) {
-            const WordEntry& word = m_words[static_cast<size_t>(it - positions.begin())];
-            if (word.m_characters > 0)
-                return &word;
+        if (!m_valid || m_lines.empty())
+            return nullptr;
+        if (m_line < 0 || position < m_start[static_cast<size_t>(m_line)] ||
+            position >= m_start[static_cast<size_t>(m_line + 1)]) {
+            const auto it = std::upper_bound(m_start.begin(), m_start.end() - 1, position);
+            if (it == m_start.begin())
+                return nullptr;
+            m_line = static_cast<LONG>(it - m_start.begin()) - 1;
+            if (position >= m_start[static_cast<size_t>(m_line + 1)]) {
+                m_line = -1;
+                return nullptr;
+            }
+            m_word = m_wordStart[static_cast<size_t>(m_line)];
+            m_at = m_start[static_cast<size_t>(m_line)];
+            int64_t sum = 0;
+            for (LONG k = m_word; k < m_wordStart[static_cast<size_t>(m_line + 1)]; ++k)
+                sum += std::max(m_words[static_cast<size_t>(k)].m_characters, LONG{0});
+            m_lineSound = sum == int64_t(m_start[static_cast<size_t>(m_line + 1)]) - m_at;
         }
-        return nullptr;
+        if (!m_lineSound)
+            return nullptr;
+        if (position < m_at) {
+            m_word = m_wordStart[static_cast<size_t>(m_line)];
+            m_at = m_start[static_cast<size_t>(m_line)];
+        }
+        const LONG end = m_wordStart[static_cast<size_t>(m_line + 1)];
+        while (m_word < end && (m_at < position || m_words[static_cast<size_t>(m_word)].m_characters <= 0)) {
+            if (m_at > position)
+                return nullptr;
+            m_at += std::max(m_words[static_cast<size_t>(m_word)].m_characters, LONG{0});
+            ++m_word;
+        }
+        return m_word < end && m_at == position ? &m_words[static_cast<size_t>(m_word)] : nullptr;
     }
 
     LONG Count() const { return m_valid ? static_cast<LONG>(m_lines.size()) : 0; }
@@ -150,6 +177,10 @@ struct StoredLayout {
 private:
     std::vector<LONG> m_wordPos;
     BOOL m_placed = FALSE;
+    LONG m_line = -1;  // the cursor: its line, word and that word's first character
+    LONG m_word = 0;
+    LONG m_at = 0;
+    BOOL m_lineSound = FALSE;
 };
 
 }  // namespace
