@@ -259,6 +259,10 @@ void CTextFlow::Run()
     FindStart(m_first, &lineIndex, &start, &position);
     m_state = Flowing;
     m_error = 0;
+    // Only text the edit left alone keeps its measures: wholly before the first changed
+    // character or after the last. A flow over the whole text, a merge and the fitting
+    // passes (which change the text's scale) measure everything.
+    m_reuse = m_mode == Normal && !m_merge && m_first >= 0 && m_last >= 0;
     m_textEnded = m_overflow = m_endPlaced = FALSE;
     int64_t steps = 0;
     while (m_state == Flowing) {
@@ -690,16 +694,15 @@ BOOL CTextFlow::MeasureRun(WordEntry& run, LONG count)
         run.m_descent = Style().m_metrics[CTextStyle::Descent];
         return TRUE;
     }
-    if (count < 0 && ReuseRun(run))
+    if (count < 0 && m_reuse && ReuseRun(run))
         return TRUE;
-    auto kindOf = [this](WORD c) { return KindOf(c); };
-    run.m_kind = kindOf(CharAt(m_measure));
+    run.m_kind = KindOf(CharAt(m_measure));
     int64_t width = 0;
     for (LONG k = m_measure; k < m_length; ++k) {
         if (count >= 0 && run.m_characters >= count)
             break;
         const WORD c = CharAt(k);
-        if (kindOf(c) != run.m_kind)
+        if (KindOf(c) != run.m_kind)
             break;
         MoveStyle(k);
         const CTextStyle& style = Style();
@@ -758,11 +761,6 @@ int16_t CTextFlow::KindOf(WORD c) const
 
 BOOL CTextFlow::ReuseRun(WordEntry& run)
 {
-    // Only text the edit left alone keeps its measures: wholly before the first changed
-    // character or after the last. A flow over the whole text, a merge and the fitting
-    // passes (which change the text's scale) measure everything.
-    if (m_mode != Normal || m_merge || m_first < 0 || m_last < 0)
-        return FALSE;
     const LONG at = m_measure;
     const WordEntry* stored = m_work->m_old.WordAt(at);
     if (!stored) {
@@ -782,11 +780,11 @@ BOOL CTextFlow::ReuseRun(WordEntry& run)
         return FALSE;
     if (kind == ParagraphEnd && stored->m_characters != 1)
         return FALSE;
-    // The entry must be the run measuring would give: its characters all of its kind, and
-    // the character after it of another.
     // A merge field measures the data of the record it shows, which may have changed since.
     if (stored->m_flags & kMergeField)
         return FALSE;
+    // The entry must be the run measuring would give: its characters all of its kind, and
+    // the character after it of another.
     const size_t held = m_lineChars.size();
     BOOL same = TRUE;
     for (LONG k = at; same && k < end; ++k) {

@@ -1,7 +1,8 @@
 // The text flow: lays a text's characters line by line, column by column and frame by frame
 // into the chain of frame records that show it, around the frames' wrap outlines, and stores
 // the result as the frames' line and word entries. A flow is incremental: given the first and
-// last character an edit touched it starts one line before the line holding the first, and
+// last character an edit touched it starts one line before the line holding the first, takes
+// the words the edit left alone from the stored word entries instead of measuring them, and
 // stops at the first line after the last that comes out as it was stored.
 //
 // A flow object lives for one Flow call. Failures leave the state -1 and the error code; the
@@ -126,6 +127,7 @@ private:
     // Stored words of earlier frames past the text they kept, by first character.
     std::vector<LONG> m_carriedPos;
     std::vector<WordEntry> m_carriedWords;
+    BOOL m_reuse = FALSE;  // words may be taken from the stored entries
     LONG m_reusedTo = 0;  // the end of the last stored entry taken
 
     // Frame geometry.
