@@ -28,6 +28,8 @@ constexpr int16_t kMergeField = 0x40;
 constexpr int64_t kStepLimit = 20000000;
 // Empty lines stepped down past a wrap outline in one flow before the frame counts as full.
 constexpr LONG kEmptyStepLimit = 100000;
+// A character of a run taken from a stored entry whose advance has not been asked for yet.
+constexpr LONG kUnmeasured = static_cast<LONG>(0x80000000);
 
 enum RunKind : int16_t { Text = 0, Spaces = 1, Tab = 2, ParagraphEnd = 3, EndOfText = 4 };
 
@@ -106,7 +108,79 @@ struct StoredLayout {
             m_wordStart.assign(1, 0);
         }
     }
+    // Where each word of the lines starts, worked out when first asked for (a flow that
+    // measures everything never asks). A layout whose words do not add up to their lines'
+    // characters places none.
+    const std::vector<LONG>& WordPositions()
+    {
+        if (m_placed)
+            return m_wordPos;
+        m_placed = TRUE;
+        if (!m_valid)
+            return m_wordPos;
+        m_wordPos.reserve(static_cast<size_t>(m_wordStart.back()));
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            int64_t w = m_start[i];
+            for (LONG k = m_wordStart[i]; k < m_wordStart[i + 1]; ++k) {
+                m_wordPos.push_back(Clamp32(w));
+                w += std::max(m_words[static_cast<size_t>(k)].m_characters, LONG{0});
+            }
+            if (w != m_start[i + 1]) {
+                m_wordPos.clear();
+                break;
+            }
+        }
+        return m_wordPos;
+    }
+    // The stored word entry that starts at the position, or none. A cursor walks the words
+    // of the line holding the position: the flow asks at rising positions, going back only
+    // to the start of a line laid out again.
+    const WordEntry* WordAt(LONG position)
+    {
+        if (!m_valid || m_lines.empty())
+            return nullptr;
+        if (m_line < 0 || position < m_start[static_cast<size_t>(m_line)] ||
+            position >= m_start[static_cast<size_t>(m_line + 1)]) {
+            const auto it = std::upper_bound(m_start.begin(), m_start.end() - 1, position);
+            if (it == m_start.begin())
+                return nullptr;
+            m_line = static_cast<LONG>(it - m_start.begin()) - 1;
+            if (position >= m_start[static_cast<size_t>(m_line + 1)]) {
+                m_line = -1;
+                return nullptr;
+            }
+            m_word = m_wordStart[static_cast<size_t>(m_line)];
+            m_at = m_start[static_cast<size_t>(m_line)];
+            int64_t sum = 0;
+            for (LONG k = m_word; k < m_wordStart[static_cast<size_t>(m_line + 1)]; ++k)
+                sum += std::max(m_words[static_cast<size_t>(k)].m_characters, LONG{0});
+            m_lineSound = sum == int64_t(m_start[static_cast<size_t>(m_line + 1)]) - m_at;
+        }
+        if (!m_lineSound)
+            return nullptr;
+        if (position < m_at) {
+            m_word = m_wordStart[static_cast<size_t>(m_line)];
+            m_at = m_start[static_cast<size_t>(m_line)];
+        }
+        const LONG end = m_wordStart[static_cast<size_t>(m_line + 1)];
+        while (m_word < end && (m_at < position || m_words[static_cast<size_t>(m_word)].m_characters <= 0)) {
+            if (m_at > position)
+                return nullptr;
+            m_at += std::max(m_words[static_cast<size_t>(m_word)].m_characters, LONG{0});
+            ++m_word;
+        }
+        return m_word < end && m_at == position ? &m_words[static_cast<size_t>(m_word)] : nullptr;
+    }
+
     LONG Count() const { return m_valid ? static_cast<LONG>(m_lines.size()) : 0; }
+
+private:
+    std::vector<LONG> m_wordPos;
+    BOOL m_placed = FALSE;
+    LONG m_line = -1;  // the cursor: its line, word and that word's first character
+    LONG m_word = 0;
+    LONG m_at = 0;
+    BOOL m_lineSound = FALSE;
 };
 
 }  // namespace
@@ -185,6 +259,10 @@ void CTextFlow::Run()
     FindStart(m_first, &lineIndex, &start, &position);
     m_state = Flowing;
     m_error = 0;
+    // Only text the edit left alone keeps its measures: wholly before the first changed
+    // character or after the last. A flow over the whole text, a merge and the fitting
+    // passes (which change the text's scale) measure everything.
+    m_reuse = m_mode == Normal && !m_merge && m_first >= 0 && m_last >= 0;
     m_textEnded = m_overflow = m_endPlaced = FALSE;
     int64_t steps = 0;
     while (m_state == Flowing) {
@@ -616,22 +694,15 @@ BOOL CTextFlow::MeasureRun(WordEntry& run, LONG count)
         run.m_descent = Style().m_metrics[CTextStyle::Descent];
         return TRUE;
     }
-    auto kindOf = [this](WORD c) -> int16_t {
-        if (c == 32 || (c == 9 && m_mode != Normal))
-            return Spaces;
-        if (c == 9)
-            return Tab;
-        if (c == 10)
-            return ParagraphEnd;
-        return Text;
-    };
-    run.m_kind = kindOf(CharAt(m_measure));
+    if (count < 0 && m_reuse && ReuseRun(run))
+        return TRUE;
+    run.m_kind = KindOf(CharAt(m_measure));
     int64_t width = 0;
     for (LONG k = m_measure; k < m_length; ++k) {
         if (count >= 0 && run.m_characters >= count)
             break;
         const WORD c = CharAt(k);
-        if (kindOf(c) != run.m_kind)
+        if (KindOf(c) != run.m_kind)
             break;
         MoveStyle(k);
         const CTextStyle& style = Style();
@@ -677,6 +748,79 @@ BOOL CTextFlow::MeasureRun(WordEntry& run, LONG count)
     return TRUE;
 }
 
+int16_t CTextFlow::KindOf(WORD c) const
+{
+    if (c == 32 || (c == 9 && m_mode != Normal))
+        return Spaces;
+    if (c == 9)
+        return Tab;
+    if (c == 10)
+        return ParagraphEnd;
+    return Text;
+}
+
+BOOL CTextFlow::ReuseRun(WordEntry& run)
+{
+    const LONG at = m_measure;
+    const WordEntry* stored = m_work->m_old.WordAt(at);
+    if (!stored) {
+        auto it = std::lower_bound(m_carriedPos.begin(), m_carriedPos.end(), at);
+        if (it != m_carriedPos.end() && *it == at)
+            stored = &m_carriedWords[static_cast<size_t>(it - m_carriedPos.begin())];
+    }
+    // A stale entry was shortened by an edit, a continued one is a piece of a cut word: both
+    // are measured again, as are tabs (their width depends on where they stand).
+    if (!stored || (stored->m_flags & (kStale | kContinued)) || stored->m_characters <= 0)
+        return FALSE;
+    const int16_t kind = stored->m_kind;
+    if (kind != Text && kind != Spaces && kind != ParagraphEnd)
+        return FALSE;
+    const int64_t end = int64_t(at) + stored->m_characters;
+    if (end > m_length || (end > m_first && at <= m_last))
+        return FALSE;
+    if (kind == ParagraphEnd && stored->m_characters != 1)
+        return FALSE;
+    // A merge field measures the data of the record it shows, which may have changed since.
+    if (stored->m_flags & kMergeField)
+        return FALSE;
+    // The entry must be the run measuring would give: its characters all of its kind, and
+    // the character after it of another.
+    const size_t held = m_lineChars.size();
+    BOOL same = TRUE;
+    for (LONG k = at; same && k < end; ++k) {
+        const WORD c = CharAt(k);
+        same = KindOf(c) == kind && c < 0xE000;
+        m_lineChars.push_back(c);
+    }
+    if (same && kind != ParagraphEnd && end < m_length && KindOf(CharAt(static_cast<LONG>(end))) == kind)
+        same = FALSE;
+    if (!same) {
+        m_lineChars.resize(held);
+        return FALSE;
+    }
+    m_lineAdvances.resize(m_lineChars.size(), kind == ParagraphEnd ? 0 : kUnmeasured);
+    run = *stored;
+    run.m_flags = 0;
+    run.m_x = 0;
+    m_measure = static_cast<LONG>(end);
+    // A line laid out again takes the same entries again: each counts once.
+    if (at >= m_reusedTo) {
+        ++m_wordsReused;
+        m_reusedTo = m_measure;
+    }
+    return TRUE;
+}
+
+LONG CTextFlow::AdvanceAt(size_t index)
+{
+    LONG& advance = m_lineAdvances[index];
+    if (advance == kUnmeasured) {
+        MoveStyle(Clamp32(int64_t(m_lineStart) + static_cast<int64_t>(index)));
+        advance = m_server ? m_server->GetCharacterAdvance(&Style(), m_lineChars[index]) : 0;
+    }
+    return advance;
+}
+
 void CTextFlow::GiveBack(const WordEntry& run)
 {
     m_measure = std::max(m_lineStart, Clamp32(int64_t(m_measure) - run.m_characters));
@@ -720,8 +864,8 @@ BOOL CTextFlow::BreakRun(WordEntry& run)
         if (m_mode == Normal) {
             int64_t sum = 0;
             n = 0;
-            while (n < all && sum + m_lineAdvances[first + static_cast<size_t>(n)] <= span.m_remaining)
-                sum += m_lineAdvances[first + static_cast<size_t>(n++)];
+            while (n < all && sum + AdvanceAt(first + static_cast<size_t>(n)) <= span.m_remaining)
+                sum += AdvanceAt(first + static_cast<size_t>(n++));
             n = std::max(n, LONG{1});
         }
         GiveBack(run);
@@ -735,7 +879,7 @@ BOOL CTextFlow::BreakRun(WordEntry& run)
         int64_t sum = 0;
         LONG n = 0;
         while (n < all) {
-            sum += m_lineAdvances[first + static_cast<size_t>(n++)];
+            sum += AdvanceAt(first + static_cast<size_t>(n++));
             if (sum > span.m_remaining)
                 break;
         }
@@ -855,11 +999,11 @@ void CTextFlow::AlignTabText(WordEntry& run)
             for (LONG k = 0; k < r.m_characters && c + static_cast<size_t>(k) < m_lineChars.size(); ++k) {
                 const size_t at = c + static_cast<size_t>(k);
                 if (m_lineChars[at] == target) {
-                    w += inside + m_lineAdvances[at] / 2;
+                    w += inside + AdvanceAt(at) / 2;
                     found = TRUE;
                     return;
                 }
-                inside += m_lineAdvances[at];
+                inside += AdvanceAt(at);
             }
             w += r.m_width;
             c += static_cast<size_t>(r.m_characters);
@@ -1023,6 +1167,7 @@ void CTextFlow::NextLine()
             if (std::find(m_visited.begin(), m_visited.end(), next) != m_visited.end())
                 ThrowErrorcode(ERRORCODE_Unexpected);
             m_visited.push_back(next);
+            CarryWords();
             FinishFrame(m_work->m_old.Count());
             MoveStyle(m_lineStart);
             const TextPosition first = m_iterator->m_position;
@@ -1052,6 +1197,28 @@ void CTextFlow::NextLine()
         MoveStyle(m_lineStart);
         m_top = Clamp32(int64_t(m_top) + FixedMul(Clamp32(int64_t(m_spaceAfter) + Style().m_spaceBefore), 1800));
     }
+}
+
+void CTextFlow::CarryWords()
+{
+    // The stored words this frame no longer holds go on with the text to the next frame and
+    // are taken from there; those carried from earlier frames come first in text order.
+    std::vector<LONG> positions;
+    std::vector<WordEntry> words;
+    auto keep = [&](const std::vector<LONG>& from, const std::vector<WordEntry>& entries) {
+        const auto start = std::lower_bound(from.begin(), from.end(), m_lineStart);
+        for (auto it = start; it != from.end(); ++it) {
+            if (!positions.empty() && *it < positions.back())
+                continue;
+            positions.push_back(*it);
+            words.push_back(entries[static_cast<size_t>(it - from.begin())]);
+        }
+    };
+    keep(m_carriedPos, m_carriedWords);
+    StoredLayout& old = m_work->m_old;
+    keep(old.WordPositions(), old.m_words);
+    m_carriedPos.swap(positions);
+    m_carriedWords.swap(words);
 }
 
 void CTextFlow::EndColumn()

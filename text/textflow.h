@@ -1,7 +1,8 @@
 // The text flow: lays a text's characters line by line, column by column and frame by frame
 // into the chain of frame records that show it, around the frames' wrap outlines, and stores
 // the result as the frames' line and word entries. A flow is incremental: given the first and
-// last character an edit touched it starts one line before the line holding the first, and
+// last character an edit touched it starts one line before the line holding the first, takes
+// the words the edit left alone from the stored word entries instead of measuring them, and
 // stops at the first line after the last that comes out as it was stored.
 //
 // A flow object lives for one Flow call. Failures leave the state -1 and the error code; the
@@ -60,6 +61,7 @@ public:
     // after the last frame.
     std::vector<FlowChange> m_changes;
     LONG m_linesLaid = 0;
+    LONG m_wordsReused = 0;  // stored word entries taken instead of measured again
     BOOL m_overflow = FALSE;
 
 private:
@@ -86,6 +88,12 @@ private:
     BOOL BreakRun(WordEntry& run);
     void AppendRun(const WordEntry& run);
     void GiveBack(const WordEntry& run);
+    int16_t KindOf(WORD c) const;
+    // Takes the stored word entry at the measuring position when the edit left it alone.
+    BOOL ReuseRun(WordEntry& run);
+    // The advance of the line's character, measured when its run was taken from storage.
+    LONG AdvanceAt(size_t index);
+    void CarryWords();
     void AlignTabText(WordEntry& run);
     void AlignLine();
     BOOL CommitLine();
@@ -116,6 +124,11 @@ private:
     std::unique_ptr<CStyleIterator> m_iterator;
     std::unique_ptr<FrameWork> m_work;
     std::vector<LONG> m_visited;  // the frames laid out, in chain order
+    // Stored words of earlier frames past the text they kept, by first character.
+    std::vector<LONG> m_carriedPos;
+    std::vector<WordEntry> m_carriedWords;
+    BOOL m_reuse = FALSE;  // words may be taken from the stored entries
+    LONG m_reusedTo = 0;  // the end of the last stored entry taken
 
     // Frame geometry.
     LONG m_lineWidth = 0;
@@ -161,7 +174,7 @@ private:
     PendingTab m_tab;
     LONG m_budget = -1;
     std::vector<WORD> m_lineChars;     // the line's characters measured so far
-    std::vector<LONG> m_lineAdvances;  // and their advances
+    std::vector<LONG> m_lineAdvances;  // and their advances (kUnmeasured: not asked for yet)
     TabStop m_tabStop;  // the stop of the tab run measured last
     BOOL m_force = FALSE;  // an empty line takes its first run whatever its width
     BOOL m_lineDone = FALSE;

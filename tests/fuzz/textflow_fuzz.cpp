@@ -1,6 +1,7 @@
 // The text flow over a document database made from the bytes: every frame record that opens
-// is flowed whole, then again from its first character to a few characters on, as after an
-// edit; damaged chains, arrays and positions must answer a code, never loop or crash.
+// is flowed from its first character to a few characters on, as after an edit (taking words
+// from the stored entries read), then whole, then as after an edit again; damaged chains,
+// arrays and positions must answer a code, never loop or crash.
 #include <vector>
 
 #include "storage/documentdatabase.h"
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReleaseRecord(record);
         if (!frame)
             continue;
+        // The stored entries as read first: an edit flow takes words from them.
+        CTextFlow taken(number, &db, first, first + 3);
+        taken.Flow();
         CTextFlow whole(number, &db, 0, -1);
         whole.Flow();
         CTextFlow edit(number, &db, first, first + 3);

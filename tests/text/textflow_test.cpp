@@ -493,6 +493,21 @@ TEST(TextFlow, MergeReflowReportsTheChangedFieldsOnly)
     EXPECT_EQ(story.text->ReflowMergeFields(TRUE), 0);
 }
 
+TEST(TextFlow, FieldWhoseDataChangedIsMeasuredAgainAfterAnEdit)
+{
+    Story story;
+    story.AddFrame(RECT{0, 0, 3000, 3000});
+    const std::vector<WORD> codes = {'a', 'b', ' ', 0xE001, ' ', 'c', 'd', ' ', 'e', 'f'};
+    ASSERT_EQ(story.text->InsertText(0, codes.data(), static_cast<LONG>(codes.size())), 0);
+    ASSERT_EQ(story.Flow(), 0);
+    // The field shows other data now; the edit before it moves it on.
+    story.doc.server.m_fieldAdvance = 700;
+    ASSERT_EQ(story.Type(0, "x"), 0);
+    EXPECT_GT(story.wordsReused, 0);
+    const std::string incremental = story.Dump();
+    EXPECT_EQ(incremental, story.FullLayout());
+}
+
 TEST(TextFlow, LinkedTextGivesItsFieldCharacters)
 {
     Story story;
@@ -581,5 +596,125 @@ TEST(TextFlow, EditInTheSecondColumnOfACentredFrameEqualsAFullLayout)
     EXPECT_EQ(story.Lines(first).size(), 10u);
     EXPECT_EQ(story.Shape(second), "0:3@0+360 4:0@360+0");
 }
+
+// Edits after which the flow takes unchanged words from the stored entries instead of measuring
+// them: the result must be the layout from scratch.
+struct ReuseCase {
+    const char* name;
+    std::string text;
+    std::vector<RECT> frames;
+    BOOL decimalTab;
+    LONG at;
+    std::string typed;  // empty: erase
+    LONG erased;
+    // Every line after the edit is laid out again (nothing converges), so every unchanged
+    // word after it must come from storage.
+    BOOL restRelaid;
+};
+
+void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
+
+class Reuse : public ::testing::TestWithParam<ReuseCase> {};
+
+// Word entries of the chain that start after the position and that the flow may take from
+// storage: no tab, end of text or piece of a run cut at a line's end.
+LONG ReusableWordsAfter(Story& story, LONG position)
+{
+    LONG count = 0;
+    BOOL cut = FALSE;
+    for (LONG number : story.frames) {
+        CFrameRecord* frame = story.Frame(number);
+        LONG at = frame->m_firstChar.m_position;
+        ReleaseRecord(frame);
+        for (const WordEntry& word : story.Words(number)) {
+            if (at > position && word.m_kind != 2 && word.m_kind != 4 && !(word.m_flags & 0x20) && !cut)
+                ++count;
+            cut = (word.m_flags & 0x20) != 0;
+            at += word.m_characters;
+        }
+    }
+    return count;
+}
+
+TEST_P(Reuse, IncrementalLayoutEqualsAFullLayout)
+{
+    const ReuseCase& c = GetParam();
+    Story story;
+    for (const RECT& rect : c.frames)
+        story.AddFrame(rect);
+    Insert(story.text, 0, c.text);
+    if (c.decimalTab)
+        Tabs(story, {Stop(3, 0x10000)}, 0);
+    ASSERT_EQ(story.Flow(), 0);
+    LONG last = c.at;
+    if (c.typed.empty()) {
+        ASSERT_EQ(story.Erase(c.at, c.erased), 0);
+    } else {
+        ASSERT_EQ(story.Type(c.at, c.typed), 0);
+        last += static_cast<LONG>(c.typed.size());
+    }
+    EXPECT_GT(story.wordsReused, 0);
+    if (c.restRelaid) {
+        EXPECT_GE(story.wordsReused, ReusableWordsAfter(story, last));
+    }
+    const std::string incremental = story.Dump();
+    EXPECT_EQ(incremental, story.FullLayout());
+    // A flow over the whole text measures everything again, even over a stored layout.
+    ASSERT_EQ(story.Flow(0, -1), 0);
+    EXPECT_EQ(story.wordsReused, 0);
+    EXPECT_EQ(story.Dump(), incremental);
+}
+
+std::string Words(int count, const char* sep = " ")
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::string(i ? sep : "") + static_cast<char>('a' + i % 26) + "bcd";
+    return text;
+}
+
+// 12-point characters are 120 wide: a 1100-wide frame holds two four-letter words a line.
+INSTANTIATE_TEST_SUITE_P(
+    TextFlow, Reuse,
+    ::testing::Values(
+        ReuseCase{"WordTypedBeforeALongParagraph", Words(30), {RECT{0, 0, 1100, 9000}}, FALSE, 2, "x", 0, TRUE},
+        ReuseCase{"SpacesHangAtTheNewLineEnds", Words(20, "   "), {RECT{0, 0, 1500, 9000}}, FALSE, 1, "yy", 0, FALSE},
+        ReuseCase{"WordsMoveOnToTheNextFrame",
+                  Words(12),
+                  {RECT{0, 0, 1100, 600}, RECT{0, 1000, 1100, 9000}},
+                  FALSE,
+                  0,
+                  "\n",
+                  0,
+                  TRUE},
+        ReuseCase{"WordsComeBackFromTheNextFrame",
+                  "\n" + Words(12),
+                  {RECT{0, 0, 1100, 600}, RECT{0, 1000, 1100, 9000}},
+                  FALSE,
+                  0,
+                  "",
+                  1,
+                  FALSE},
+        ReuseCase{"ShortenedWordIsMeasuredAgain",
+                  Words(3) + "\n" + Words(3),
+                  {RECT{0, 0, 3000, 9000}},
+                  FALSE,
+                  3,
+                  "",
+                  1,
+                  FALSE},
+        ReuseCase{"ShortenedWordOfTheLineBefore", Words(8), {RECT{0, 0, 1100, 9000}}, FALSE, 3, "", 1, FALSE},
+        ReuseCase{"DecimalTabAlignsTakenText", "ab cd\t12.5 ef\n", {RECT{0, 0, 3000, 9000}}, TRUE, 0, "x", 0, TRUE},
+        ReuseCase{"CutWordIsMeasuredAgain",
+                  "ab " + std::string(30, 'w') + " cd",
+                  {RECT{0, 0, 1100, 9000}},
+                  FALSE,
+                  0,
+                  "x",
+                  0,
+                  FALSE},
+        // The first word's stored entry is unchanged but no longer the whole word.
+        ReuseCase{"ErasedSpaceJoinsTwoWords", Words(6), {RECT{0, 0, 3000, 9000}}, FALSE, 4, "", 1, FALSE}),
+    [](const ::testing::TestParamInfo<ReuseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,6 +20,7 @@ struct Story {
     std::vector<LONG> frames;
     std::vector<FlowChange> changes;
     LONG linesLaid = 0;
+    LONG wordsReused = 0;
 
     Story() { text = doc.NewText(); }
     ~Story() { ReleaseRecord(text, TRUE); }
@@ -62,6 +63,7 @@ struct Story {
         flow.Flow();
         changes = flow.m_changes;
         linesLaid = flow.m_linesLaid;
+        wordsReused = flow.m_wordsReused;
         EXPECT_TRUE(flow.m_state == CTextFlow::Done || flow.m_state == CTextFlow::Failed);
         return flow.m_state == CTextFlow::Failed ? flow.m_error : 0;
     }

@@ -54,14 +54,17 @@ public:
         style->m_metrics[CTextStyle::Ascent] = static_cast<LONG>(int64_t(style->m_size) * 20 >> 16);
         style->m_metrics[CTextStyle::Descent] = static_cast<LONG>(int64_t(style->m_size) * 5 >> 16);
     }
-    LONG GetCharacterAdvance(const CTextStyle* style, WORD) override
+    LONG GetCharacterAdvance(const CTextStyle* style, WORD c) override
     {
+        if (c >= 0xE000 && m_fieldAdvance)
+            return m_fieldAdvance;
         const int64_t ratio = style->m_widthRatio > 0 ? style->m_widthRatio : 0x10000;
         return static_cast<LONG>(int64_t(style->m_size) * 10 * ratio >> 32);
     }
 
     CDocumentDatabase* m_database = nullptr;
     LONG m_default = 0;
+    LONG m_fieldAdvance = 0;  // the width of a merge field's data; 0: as any character
 };
 
 struct TextDocument {
