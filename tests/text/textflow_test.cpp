@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/text/support/story.h"
@@ -665,6 +667,15 @@ TEST_P(Reuse, IncrementalLayoutEqualsAFullLayout)
     EXPECT_EQ(story.Dump(), incremental);
 }
 
+// Pieces of a test text joined (adding to a literal trips a false warning of g++ at -O3).
+std::string Cat(std::initializer_list<std::string_view> parts)
+{
+    std::string joined;
+    for (std::string_view part : parts)
+        joined.append(part);
+    return joined;
+}
+
 std::string Words(int count, const char* sep = " ")
 {
     std::string text;
@@ -688,7 +699,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   TRUE},
         ReuseCase{"WordsComeBackFromTheNextFrame",
-                  "\n" + Words(12),
+                  Cat({"\n", Words(12)}),
                   {RECT{0, 0, 1100, 600}, RECT{0, 1000, 1100, 9000}},
                   FALSE,
                   0,
@@ -696,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   FALSE},
         ReuseCase{"ShortenedWordIsMeasuredAgain",
-                  Words(3) + "\n" + Words(3),
+                  Cat({Words(3), "\n", Words(3)}),
                   {RECT{0, 0, 3000, 9000}},
                   FALSE,
                   3,
@@ -706,7 +717,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReuseCase{"ShortenedWordOfTheLineBefore", Words(8), {RECT{0, 0, 1100, 9000}}, FALSE, 3, "", 1, FALSE},
         ReuseCase{"DecimalTabAlignsTakenText", "ab cd\t12.5 ef\n", {RECT{0, 0, 3000, 9000}}, TRUE, 0, "x", 0, TRUE},
         ReuseCase{"CutWordIsMeasuredAgain",
-                  "ab " + std::string(30, 'w') + " cd",
+                  Cat({"ab ", std::string(30, 'w'), " cd"}),
                   {RECT{0, 0, 1100, 9000}},
                   FALSE,
                   0,
