@@ -14,7 +14,8 @@ namespace user {
 
 namespace {
 
-COLORREF g_sysColors[21] = {
+// The default scheme of the platform this layer stands for.
+constexpr COLORREF kDefaultSysColors[21] = {
     RGB(192, 192, 192),  // scroll bar
     RGB(0, 128, 128),    // background
     RGB(0, 0, 128),      // active caption
@@ -38,7 +39,29 @@ COLORREF g_sysColors[21] = {
     RGB(255, 255, 255),  // button highlight
 };
 
+COLORREF g_sysColors[21] = {};
+bool g_sysColorsSet = false;  // g_sysColors holds a scheme (the default until the first change)
+
+COLORREF* SysColors()
+{
+    if (!g_sysColorsSet) {
+        std::copy(std::begin(kDefaultSysColors), std::end(kDefaultSysColors), g_sysColors);
+        g_sysColorsSet = true;
+    }
+    return g_sysColors;
+}
+
 HBRUSH g_sysBrushes[21];
+
+// A system brush keeps its handle when its colour changes, so windows holding it (class
+// backgrounds, WM_CTLCOLOR answers) paint in the new colour.
+void RecolourSysBrush(int index)
+{
+    if (auto* b = gdi::Lookup<gdi::BrushObject>(g_sysBrushes[index].value, gdi::ObjKind::Brush))
+        b->color = SysColors()[index];
+    else
+        g_sysBrushes[index] = HBRUSH();
+}
 
 void Fill(HDC dc, RECT r, COLORREF c)
 {
@@ -236,6 +259,13 @@ HWND TopLevelOf(HWND hwnd)
 bool g_altChorded = false;
 
 }  // namespace
+
+void ResetSysColors()
+{
+    g_sysColorsSet = false;
+    for (int i = 0; i < 21; ++i)
+        RecolourSysBrush(i);
+}
 
 HBRUSH ClassBrush(HBRUSH value)
 {
@@ -1044,15 +1074,39 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---- colours and metrics ----
 
-COLORREF GetSysColor(int index) { return index >= 0 && index < 21 ? g_sysColors[index] : 0; }
+COLORREF GetSysColor(int index) { return index >= 0 && index < 21 ? SysColors()[index] : 0; }
 
 HBRUSH GetSysColorBrush(int index)
 {
     if (index < 0 || index >= 21)
         return HBRUSH();
-    if (!g_sysBrushes[index])
-        g_sysBrushes[index] = CreateSolidBrush(g_sysColors[index]);
+    if (!gdi::Lookup<gdi::BrushObject>(g_sysBrushes[index].value, gdi::ObjKind::Brush)) {
+        g_sysBrushes[index] = CreateSolidBrush(SysColors()[index]);
+        // Shared by every window: nobody's DeleteObject may take it from the others.
+        if (gdi::GdiObject* made = gdi::ObjectTable::Instance().Find(g_sysBrushes[index].value))
+            gdi::ObjectTable::Instance().MakeStock(made);
+    }
     return g_sysBrushes[index];
+}
+
+void SetSysColors(int count, const int* indices, const COLORREF* colors)
+{
+    if (count <= 0 || !indices || !colors)
+        return;
+    COLORREF* scheme = SysColors();
+    for (int i = 0; i < count; ++i) {
+        int index = indices[i];
+        if (index < 0 || index >= 21)
+            continue;
+        scheme[index] = colors[i] & 0x00FFFFFF;
+        RecolourSysBrush(index);
+    }
+    // Every top-level window hears of it (frames pass it on to their bars), then all of
+    // the screen is drawn again in the new colours.
+    for (HWND top : std::vector<HWND>(user::Desktop().children))
+        if (user::Find(top))
+            SendMessage(top, WM_SYSCOLORCHANGE, 0, 0);
+    user::InvalidateScreenArea(gdi::Region::FromRect(0, 0, user::ScreenWidth(), user::ScreenHeight()));
 }
 
 int GetSystemMetrics(int index)

@@ -16,6 +16,7 @@ TestDriver::TestDriver(int width, int height) : m_clock(std::make_unique<ManualC
         DestroyWindow(t);
     user::ResetQueue();
     user::ResetClipboard();
+    user::ResetSysColors();
     gdi::ResetScreen(width, height, 24);
     InvalidateRect(HWND(), nullptr, TRUE);
     user::SetScripted(true);
@@ -28,6 +29,7 @@ TestDriver::~TestDriver()
     for (HWND t : std::vector<HWND>(user::Desktop().children))
         DestroyWindow(t);
     user::ResetQueue();
+    user::ResetSysColors();
     user::SetScripted(false);
 }
 

@@ -20,7 +20,8 @@ class ManualClock;
 
 class TestDriver {
 public:
-    // A fresh screen of the size (true colour), the clock at 0 ms.
+    // A fresh screen of the size (true colour) in the default colours, the clock at 0 ms;
+    // the default colours come back when the driver ends.
     explicit TestDriver(int width = 1024, int height = 768);
     ~TestDriver();
     TestDriver(const TestDriver&) = delete;

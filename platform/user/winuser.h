@@ -389,7 +389,13 @@ BOOL LockWindowUpdate(HWND hwnd);
 void DrawMenuBar(HWND hwnd);
 
 COLORREF GetSysColor(int index);
+// The brush of a system colour: one handle for each colour, which follows the colour when
+// it changes and which DeleteObject leaves alone.
 HBRUSH GetSysColorBrush(int index);
+// Changes count system colours (indices outside 0..20 are skipped; colours are taken as
+// plain RGB), then sends
+// WM_SYSCOLORCHANGE to every top-level window and repaints the whole screen.
+void SetSysColors(int count, const int* indices, const COLORREF* colors);
 int GetSystemMetrics(int index);
 UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT ms);

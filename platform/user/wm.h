@@ -179,5 +179,7 @@ bool RunIdleHook();
 void QueueInput(const display::Event& e);
 // Forgets queued messages, input, timers, capture, focus and key state (tests).
 void ResetQueue();
+// Puts the default colour scheme back without telling any window (tests).
+void ResetSysColors();
 
 }  // namespace user
