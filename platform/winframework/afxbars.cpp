@@ -3,6 +3,7 @@
 #include "platform/gdi/text.h"
 #include "platform/resources/resource.h"
 #include "platform/user/dialog.h"
+#include "platform/winframework/afxsyscolors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,14 +12,44 @@ namespace {
 
 void Fill(HDC dc, const RECT& r, int sysColor) { ::FillRect(dc, &r, ::GetSysColorBrush(sysColor)); }
 
-// A raised (or, sunk, pressed) 3-D edge inside the rectangle.
+void FillFace(HDC dc, const RECT& r) { ::FillRect(dc, &r, AfxGetSysColors().hbrBtnFace); }
+
+// A line with the pen, its last point not drawn.
+void Line(HDC dc, HPEN pen, int x1, int y1, int x2, int y2)
+{
+    HGDIOBJ old = ::SelectObject(dc, pen);
+    ::MoveTo(dc, x1, y1);
+    ::LineTo(dc, x2, y2);
+    ::SelectObject(dc, old);
+}
+
+// A raised (or, sunk, pressed) 3-D edge inside the rectangle, in the framework's shared pens.
 void Edge(HDC dc, const RECT& r, bool sunk)
 {
-    int tl = sunk ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT, br = sunk ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW;
-    Fill(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, tl);
-    Fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, tl);
-    Fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, br);
-    Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, br);
+    const AFX_SYSCOLORS& colors = AfxGetSysColors();
+    HPEN tl = sunk ? colors.hpenBtnShadow : colors.hpenBtnHilite;
+    HPEN br = sunk ? colors.hpenBtnHilite : colors.hpenBtnShadow;
+    Line(dc, tl, r.left, r.top, r.right - 1, r.top);
+    Line(dc, tl, r.left, r.top, r.left, r.bottom - 1);
+    Line(dc, br, r.left, r.bottom - 1, r.right, r.bottom - 1);
+    Line(dc, br, r.right - 1, r.top, r.right - 1, r.bottom);
+}
+
+// The bytes of a bitmap resource (a packed DIB); empty when it is missing.
+std::vector<uint8_t> BitmapResourceBytes(HINSTANCE instance, LPCSTR name)
+{
+    std::vector<uint8_t> out;
+    HRSRC res = instance ? ::FindResource(instance, name, RT_BITMAP) : HRSRC();
+    if (!res)
+        return out;
+    HGLOBAL loaded = ::LoadResource(instance, res);
+    if (const auto* bytes = static_cast<const uint8_t*>(::LockResource(loaded)))
+        out.assign(bytes, bytes + ::SizeofResource(instance, res));
+    if (loaded) {
+        ::UnlockResource(loaded);
+        ::FreeResource(loaded);
+    }
+    return out;
 }
 
 // The update state of one bar item: what the handlers say lands on the item.
@@ -53,6 +84,7 @@ ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
 
 BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT id)
@@ -117,11 +149,13 @@ void CControlBar::OnPaint()
     DoPaint(&dc);
 }
 
+void CControlBar::OnSysColorChange() { Invalidate(); }
+
 void CControlBar::DoPaint(CDC* dc)
 {
     RECT r;
     GetClientRect(&r);
-    Fill(dc->m_hDC, r, COLOR_BTNFACE);
+    FillFace(dc->m_hDC, r);
     // The border lines the style asks for.
     if (m_dwStyle & CBRS_BORDER_TOP)
         Fill(dc->m_hDC, RECT{r.left, r.top, r.right, r.top + 1}, COLOR_WINDOWFRAME);
@@ -138,6 +172,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_LBUTTONUP()
 ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
+ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
 
 CToolBar::~CToolBar()
@@ -158,11 +193,12 @@ void CToolBar::SetBitmap(HBITMAP strip)
     if (m_hbmImageWell)
         ::DeleteObject(m_hbmImageWell);
     m_hbmImageWell = strip;
+    m_dibImages.clear();  // a strip of the caller's is shown as it is
     if (m_hWnd)
         Invalidate();
 }
 
-BOOL CToolBar::LoadBitmap(LPCSTR name)
+HBITMAP CToolBar::MapImages(const std::vector<uint8_t>& dib)
 {
     const COLORMAP maps[] = {
         {RGB(0, 0, 0), ::GetSysColor(COLOR_BTNTEXT)},
@@ -170,11 +206,30 @@ BOOL CToolBar::LoadBitmap(LPCSTR name)
         {RGB(192, 192, 192), ::GetSysColor(COLOR_BTNFACE)},
         {RGB(255, 255, 255), ::GetSysColor(COLOR_BTNHIGHLIGHT)},
     };
-    HBITMAP strip = ::LoadMappedBitmap(AfxGetResourceHandle(), name, maps, 4);
+    return ::CreateMappedBitmapFromDib(dib.data(), dib.size(), maps, 4);
+}
+
+BOOL CToolBar::LoadBitmap(LPCSTR name)
+{
+    std::vector<uint8_t> dib = BitmapResourceBytes(AfxGetResourceHandle(), name);
+    HBITMAP strip = dib.empty() ? HBITMAP() : MapImages(dib);
     if (!strip)
         return FALSE;
     SetBitmap(strip);
+    // Kept, so the strip can be mapped again to new button colours.
+    m_dibImages = std::move(dib);
     return TRUE;
+}
+
+void CToolBar::OnSysColorChange()
+{
+    if (!m_dibImages.empty())
+        if (HBITMAP strip = MapImages(m_dibImages)) {
+            std::vector<uint8_t> dib = std::move(m_dibImages);
+            SetBitmap(strip);
+            m_dibImages = std::move(dib);
+        }
+    CControlBar::OnSysColorChange();
 }
 
 void CToolBar::SetSizes(SIZE button, SIZE image)
@@ -357,7 +412,7 @@ BOOL CToolBar::DrawButton(CDC* dc, int x, int y, int image, UINT style)
     bool down = (style & (TBBS_PRESSED | TBBS_CHECKED)) != 0;
     Fill(hdc, r, COLOR_WINDOWFRAME);
     RECT face{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    Fill(hdc, face, COLOR_BTNFACE);
+    FillFace(hdc, face);
     Edge(hdc, face, down);
     if (!m_hdcImages)
         return TRUE;

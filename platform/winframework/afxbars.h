@@ -7,6 +7,7 @@
 #include "platform/resources/bundle.h"
 #include "platform/winframework/afxwin.h"
 
+#include <cstdint>
 #include <vector>
 
 inline constexpr DWORD CBRS_BORDER_LEFT = 0x0100, CBRS_BORDER_TOP = 0x0200, CBRS_BORDER_RIGHT = 0x0400,
@@ -46,6 +47,8 @@ protected:
     LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    // New system colours: the bar is drawn again in them.
+    void OnSysColorChange();
     // Commands of the bar's children (and its own) go to the frame that owns it.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -64,8 +67,9 @@ public:
     void SetBitmap(HBITMAP strip);
     // The strip from the resource library's bitmap. Its black, dark grey, light grey and
     // white become the button colours of the moment (text, shadow, face, highlight), so
-    // the images sit on the face as the buttons are drawn. FALSE (the old strip kept)
-    // when the bitmap is missing or damaged.
+    // the images sit on the face as the buttons are drawn, and they are mapped again when
+    // the system colours change. FALSE (the old strip kept) when the bitmap is missing or
+    // damaged.
     BOOL LoadBitmap(LPCSTR name);
     BOOL LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCE(static_cast<WORD>(id))); }
     void SetSizes(SIZE button, SIZE image);
@@ -106,6 +110,10 @@ protected:
     void OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }
     void OnLButtonUp(UINT, CPoint point);
     LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);
+    // A strip from the resources takes the new button colours.
+    void OnSysColorChange();
+    // The strip of the packed DIB with its greys, black and white as the button colours.
+    static HBITMAP MapImages(const std::vector<uint8_t>& dib);
 
     struct Item {
         UINT id = 0;
@@ -117,6 +125,7 @@ protected:
     SIZE m_sizeButton{24, 22};
     SIZE m_sizeImage{16, 15};
     HBITMAP m_hbmImageWell;
+    std::vector<uint8_t> m_dibImages;  // the packed DIB of a strip from the resources
     HDC m_hdcImages;  // during a paint pass
     int m_iButtonCapture = -1;
 

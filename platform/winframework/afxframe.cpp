@@ -3,6 +3,7 @@
 #include "platform/winframework/afxwin.h"
 
 #include "platform/winframework/afxdoc.h"
+#include "platform/winframework/afxsyscolors.h"
 
 #include "platform/resources/resource.h"
 
@@ -29,6 +30,7 @@ ON_MESSAGE(WM_ENTERMENULOOP, OnEnterMenuLoop)
 ON_MESSAGE(WM_EXITMENULOOP, OnExitMenuLoop)
 ON_WM_SETCURSOR()
 ON_WM_CANCELMODE()
+ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::OnBarCheck(UINT nID)
@@ -49,6 +51,17 @@ void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
         return;
     }
     pCmdUI->SetCheck(::IsWindowVisible(bar) ? 1 : 0);
+}
+
+void CFrameWnd::OnSysColorChange()
+{
+    Default();
+    // Only top-level windows hear it from the system; a child frame hears it from the walk
+    // of its top-level frame, which has already reached the child's windows too.
+    if (GetStyle() & WS_CHILD)
+        return;
+    AfxUpdateSysColors();
+    SendMessageToDescendants(WM_SYSCOLORCHANGE, 0, 0, TRUE);
 }
 
 CWnd* CFrameWnd::GetMessageBar() { return FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR)); }

@@ -236,6 +236,7 @@ protected:
     void OnShowWindow(BOOL, UINT) { Default(); }
     void OnEnable(BOOL) { Default(); }
     void OnCancelMode() { Default(); }
+    void OnSysColorChange() { Default(); }
     void OnSetFocus(CWnd*) { Default(); }
     void OnKillFocus(CWnd*) { Default(); }
     void OnActivate(UINT, CWnd*, BOOL) { Default(); }
@@ -387,6 +388,11 @@ protected:
     LRESULT OnCommandHelp(WPARAM, LPARAM lParam);
     BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
     void OnCancelMode();
+    // The system colours changed: a top-level frame makes the framework's shared pens and
+    // brush anew, then passes the message to all of its windows (bars, views, child
+    // frames), each hearing it once. A frame class of the program that maps the message
+    // calls this first.
+    void OnSysColorChange();
     // Help mode's input, from the frame's PreTranslateMessage; TRUE when it was taken.
     BOOL ProcessHelpMessage(MSG* msg);
     // The highlighted menu item: its prompt in the message bar, and the command F1 in the
@@ -489,6 +495,11 @@ protected:
     {                                                                                              \
         WM_CANCELMODE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnCancelMode(); return 0;), false \
     }                                                                                              \
+    ,
+#define ON_WM_SYSCOLORCHANGE()                                                                             \
+    {                                                                                                      \
+        WM_SYSCOLORCHANGE, 0, 0, 0, nullptr, AFX_MSG_THUNK(afx_this->OnSysColorChange(); return 0;), false \
+    }                                                                                                      \
     ,
 #define ON_WM_SETFOCUS()                                                                                        \
     {                                                                                                           \
