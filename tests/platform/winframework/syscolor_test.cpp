@@ -1,6 +1,6 @@
 // The system colours change while a frame is open: the frame passes the news to its bars,
-// the tool bar maps its strip to the new button colours, and the frame, its bars and an
-// open dialog are drawn in the new colours, then in the old ones again.
+// the tool bar maps its strip to the new button colours, and the frame, its tool, dialog
+// and status bars and an open dialog are drawn in the new colours, then in the old ones.
 #include "platform/resources/rc.h"
 #include "platform/winframework/afxbars.h"
 #include "platform/winframework/afxmdi.h"
@@ -76,7 +76,7 @@ bool WriteStrip(const std::string& dir)
 }
 
 constexpr UINT IDB_TOOLS = 30;
-constexpr int IDD_OPEN = 100;
+constexpr int IDD_OPEN = 100, IDD_FINDBAR = 101;
 
 class SysColorFrameTest : public dlgtest::DialogTest {
 protected:
@@ -96,6 +96,13 @@ BEGIN
     EDITTEXT 10, 6, 6, 98, 12
     DEFPUSHBUTTON "OK", IDOK, 6, 26, 46, 16
     PUSHBUTTON "Cancel", IDCANCEL, 58, 26, 46, 16
+END
+101 DIALOG 0, 0, 200, 18
+STYLE WS_CHILD
+FONT 8, "MS Sans Serif"
+BEGIN
+    LTEXT "Find:", 11, 4, 4, 24, 10
+    PUSHBUTTON "Next", 12, 30, 2, 40, 14
 END
 )",
                                                     TempDir() + "/colours.rc");
@@ -136,6 +143,9 @@ TEST_F(SysColorFrameTest, TheFrameItsBarsTheStripAndAnOpenDialogTakeTheNewColour
     ASSERT_TRUE(tools->LoadBitmap(IDB_TOOLS));
     const UINT buttons[] = {101, ID_SEPARATOR, 102, 103};
     tools->SetButtons(buttons, 4);
+    auto* find = new CDialogBar;
+    find->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(find->Create(frame, IDD_FINDBAR, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR + 1));
     auto* status = new CStatusBar;
     status->m_bAutoDelete = TRUE;
     ASSERT_TRUE(status->Create(frame));
