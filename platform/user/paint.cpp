@@ -8,6 +8,7 @@
 #include "platform/user/wm.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace user {
@@ -15,7 +16,7 @@ namespace user {
 namespace {
 
 // The default scheme of the platform this layer stands for.
-constexpr COLORREF kDefaultSysColors[21] = {
+constexpr std::array<COLORREF, 21> kDefaultSysColors = {
     RGB(192, 192, 192),  // scroll bar
     RGB(0, 128, 128),    // background
     RGB(0, 0, 128),      // active caption
@@ -39,17 +40,7 @@ constexpr COLORREF kDefaultSysColors[21] = {
     RGB(255, 255, 255),  // button highlight
 };
 
-COLORREF g_sysColors[21] = {};
-bool g_sysColorsSet = false;  // g_sysColors holds a scheme (the default until the first change)
-
-COLORREF* SysColors()
-{
-    if (!g_sysColorsSet) {
-        std::copy(std::begin(kDefaultSysColors), std::end(kDefaultSysColors), g_sysColors);
-        g_sysColorsSet = true;
-    }
-    return g_sysColors;
-}
+std::array<COLORREF, 21> g_sysColors = kDefaultSysColors;
 
 HBRUSH g_sysBrushes[21];
 
@@ -58,7 +49,7 @@ HBRUSH g_sysBrushes[21];
 void RecolourSysBrush(int index)
 {
     if (auto* b = gdi::Lookup<gdi::BrushObject>(g_sysBrushes[index].value, gdi::ObjKind::Brush))
-        b->color = SysColors()[index];
+        b->color = g_sysColors[static_cast<size_t>(index)];
     else
         g_sysBrushes[index] = HBRUSH();
 }
@@ -262,7 +253,7 @@ bool g_altChorded = false;
 
 void ResetSysColors()
 {
-    g_sysColorsSet = false;
+    g_sysColors = kDefaultSysColors;
     for (int i = 0; i < 21; ++i)
         RecolourSysBrush(i);
 }
@@ -1074,14 +1065,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---- colours and metrics ----
 
-COLORREF GetSysColor(int index) { return index >= 0 && index < 21 ? SysColors()[index] : 0; }
+COLORREF GetSysColor(int index) { return index >= 0 && index < 21 ? g_sysColors[static_cast<size_t>(index)] : 0; }
 
 HBRUSH GetSysColorBrush(int index)
 {
     if (index < 0 || index >= 21)
         return HBRUSH();
     if (!gdi::Lookup<gdi::BrushObject>(g_sysBrushes[index].value, gdi::ObjKind::Brush)) {
-        g_sysBrushes[index] = CreateSolidBrush(SysColors()[index]);
+        g_sysBrushes[index] = CreateSolidBrush(g_sysColors[static_cast<size_t>(index)]);
         // Shared by every window: nobody's DeleteObject may take it from the others.
         if (gdi::GdiObject* made = gdi::ObjectTable::Instance().Find(g_sysBrushes[index].value))
             gdi::ObjectTable::Instance().MakeStock(made);
@@ -1093,12 +1084,11 @@ void SetSysColors(int count, const int* indices, const COLORREF* colors)
 {
     if (count <= 0 || !indices || !colors)
         return;
-    COLORREF* scheme = SysColors();
     for (int i = 0; i < count; ++i) {
         int index = indices[i];
         if (index < 0 || index >= 21)
             continue;
-        scheme[index] = colors[i] & 0x00FFFFFF;
+        g_sysColors[static_cast<size_t>(index)] = colors[i] & 0x00FFFFFF;
         RecolourSysBrush(index);
     }
     // Every top-level window hears of it (frames pass it on to their bars), then all of

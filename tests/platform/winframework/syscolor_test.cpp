@@ -20,8 +20,7 @@ namespace {
 
 // The colours a change sets, and the indices they go to.
 constexpr int kChanged[] = {COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_BTNTEXT, COLOR_WINDOWTEXT};
-constexpr COLORREF kNew[] = {RGB(200, 180, 120), RGB(90, 60, 20), RGB(250, 240, 200), RGB(0, 0, 160),
-                             RGB(160, 0, 0)};
+constexpr COLORREF kNew[] = {RGB(200, 180, 120), RGB(90, 60, 20), RGB(250, 240, 200), RGB(0, 0, 160), RGB(160, 0, 0)};
 
 std::array<COLORREF, 5> Current()
 {
@@ -160,8 +159,8 @@ TEST_F(SysColorFrameTest, TheFrameItsBarsTheStripAndAnOpenDialogTakeTheNewColour
 
     // The strip's greys, black and white are the button colours: first the default ones.
     auto stripLook = [&] {
-        return std::array<COLORREF, 4>{tools->StripPixel(0, 0), tools->StripPixel(21, 12),
-                                       tools->StripPixel(28, 5), tools->StripPixel(21, 2)};
+        return std::array<COLORREF, 4>{tools->StripPixel(0, 0), tools->StripPixel(21, 12), tools->StripPixel(28, 5),
+                                       tools->StripPixel(21, 2)};
     };
     auto buttonColours = [] {
         return std::array<COLORREF, 4>{::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT),
@@ -268,8 +267,8 @@ TEST_F(SysColorFrameTest, EveryBarHearsOfTheChangeOnceAlsoHiddenOrInADocumentFra
     CCountingStatusBar status;
     ASSERT_TRUE(status.Create(frame, WS_CHILD | CBRS_BOTTOM));  // hidden
     auto* child = new CMDIChildWnd;
-    ASSERT_TRUE(child->Create(nullptr, "Document", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, RECT{10, 10, 300, 200},
-                              frame));
+    ASSERT_TRUE(
+        child->Create(nullptr, "Document", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, RECT{10, 10, 300, 200}, frame));
     CCountingToolBar childTools;
     ASSERT_TRUE(childTools.Create(child));
     frame->counts = {&tools.heard, &status.heard, &childTools.heard};
