@@ -4,6 +4,8 @@
 #include "platform/display/display.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/dragdrop.h"
 
 #include <cstring>
 
@@ -56,13 +58,30 @@ private:
     View m_view;
 };
 
+// The desktop's files as drag data: CF_HDROP only, each reader getting its own copy.
+class DroppedFiles : public user::DragData {
+public:
+    explicit DroppedFiles(HDROP drop) : m_drop(drop) {}
+    ~DroppedFiles() override { DragFinish(m_drop); }
+    DroppedFiles(const DroppedFiles&) = delete;
+    DroppedFiles& operator=(const DroppedFiles&) = delete;
+    std::vector<UINT> Formats() override { return {CF_HDROP}; }
+    HGLOBAL GetData(UINT format) override
+    {
+        return format == CF_HDROP ? user::CopyGlobalBlock(HGLOBAL(m_drop.value)) : HGLOBAL();
+    }
+
+private:
+    HDROP m_drop;
+};
+
 }  // namespace
 
 void DragAcceptFiles(HWND hwnd, BOOL accept)
 {
     if (!IsWindow(hwnd))
         return;
-    display::SetDropReceiver(Receive);
+    orv::shell::ListenForDesktopDrops();
     LONG ex = GetWindowLong(hwnd, GWL_EXSTYLE);
     SetWindowLong(hwnd, GWL_EXSTYLE, accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~static_cast<LONG>(WS_EX_ACCEPTFILES)));
 }
@@ -128,10 +147,14 @@ HDROP MakeDrop(const std::vector<std::string>& dosPaths, POINT point, bool nonCl
     return HDROP(block.value);
 }
 
+void ListenForDesktopDrops() { display::SetDropReceiver(Receive); }
+
 bool DeliverDroppedFiles(POINT screen, const std::vector<std::string>& hostPaths)
 {
+    // The nearest window that takes drops in either way decides; a drop target wins over
+    // accepting files, so a window doing both hears of the drop once.
     HWND target = WindowFromPoint(screen);
-    while (target && !(GetWindowLong(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+    while (target && !user::RegisteredDropTarget(target) && !(GetWindowLong(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
         target = GetParent(target);
     if (!target)
         return false;
@@ -146,6 +169,11 @@ bool DeliverDroppedFiles(POINT screen, const std::vector<std::string>& hostPaths
     HDROP drop = MakeDrop(names, client, outside);
     if (!drop)
         return false;
+    if (user::RegisteredDropTarget(target)) {
+        DroppedFiles data(drop);
+        // The desktop lets us copy its files, never take them away.
+        return user::DropFromOutside(data, user::DragKeyState(), screen, DROPEFFECT_COPY) != DROPEFFECT_NONE;
+    }
     if (!PostMessage(target, WM_DROPFILES, drop.value, 0)) {
         DragFinish(drop);
         return false;

@@ -59,8 +59,14 @@ BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data);
 namespace orv::shell {
 
 // The drop the desktop made at a screen point (host paths): answers whether a window
-// took it. Installed as the display's drop receiver by DragAcceptFiles.
+// took it. The nearest window under the point (or of its parents) that is a registered
+// drop target (platform/user/dragdrop.h) or accepts files decides: a drop target hears of
+// a data object offering CF_HDROP (the same block) through DragEnter and Drop, and may
+// refuse it; a window that only accepts files gets WM_DROPFILES.
 bool DeliverDroppedFiles(POINT screen, const std::vector<std::string>& hostPaths);
+// Makes the display hand its drops to DeliverDroppedFiles (DragAcceptFiles and the
+// framework's drop targets call it).
+void ListenForDesktopDrops();
 // Makes the drop block (DOS paths); null when a name is empty or longer than 259 bytes.
 HDROP MakeDrop(const std::vector<std::string>& dosPaths, POINT point, bool nonClient);
 
