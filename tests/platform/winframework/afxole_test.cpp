@@ -65,14 +65,14 @@ std::vector<std::string> NamesOf(HGLOBAL block)
 class CFileSource : public COleDataSource {
 public:
     std::string path;
-    int renders = 0;
+    int* renders = nullptr;
 
 protected:
     BOOL OnRenderFileData(FORMATETC* format, CFile* file) override
     {
         if (format->cfFormat != CF_HDROP)
             return FALSE;
-        ++renders;
+        ++*renders;
         BYTE head[12] = {12};
         file->Write(head, sizeof head);
         file->Write(path.c_str(), static_cast<UINT>(path.size() + 1));
@@ -87,12 +87,14 @@ public:
     std::vector<std::string> log;
     std::vector<DROPEFFECT> results;
     DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    int renders = 0;  // of the file list
 
 protected:
     void Drag()
     {
         CFileSource source;
         source.path = "C:\\ART\\TREE.BMP";
+        source.renders = &renders;
         source.DelayRenderFileData(CF_HDROP);
         source.CacheGlobalData(static_cast<CLIPFORMAT>(kPrivateFormat), BlockOf("C:\\ART\\TREE.BMP|Tree"));
         results.push_back(source.DoDragDrop(allowed));
@@ -129,10 +131,17 @@ public:
     int dropFiles = 0;
     std::vector<std::string> droppedNames;  // CF_HDROP as it arrived
     std::string droppedItem;                // the private format
+    std::vector<UINT> formats;              // offered, as the last enter saw them
 
     DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keys, CPoint p) override
     {
         Add("enter", p, keys);
+        formats.clear();
+        data->BeginEnumFormats();
+        FORMATETC f;
+        while (data->GetNextFormat(&f))
+            if (data->IsDataAvailable(f.cfFormat, &f))
+                formats.push_back(f.cfFormat);
         return Effect(keys);
     }
     DROPEFFECT OnDragOver(COleDataObject*, DWORD keys, CPoint p) override
@@ -240,6 +249,9 @@ TEST_F(OleDragTest, DraggingOverTwoViewsEntersLeavesAndDropsAtClientPoints)
     EXPECT_EQ(source->results, (std::vector<DROPEFFECT>{DROPEFFECT_MOVE}));
     // The button-up ended the drag: the source never saw it.
     EXPECT_EQ(source->log, (std::vector<std::string>{"down 50,50"}));
+    // Offered in the order the source put them; the file list rendered only when read.
+    EXPECT_EQ(b->formats, (std::vector<UINT>{CF_HDROP, kPrivateFormat}));
+    EXPECT_EQ(source->renders, 1);
     EXPECT_EQ(b->droppedNames, (std::vector<std::string>{"C:\\ART\\TREE.BMP"}));
     EXPECT_EQ(b->droppedItem, "C:\\ART\\TREE.BMP|Tree");
     EXPECT_EQ(::GetCapture(), HWND());
