@@ -68,10 +68,17 @@ public:
     int* renders = nullptr;
 
 protected:
+    BOOL OnRenderGlobalData(FORMATETC* format, HGLOBAL* global) override
+    {
+        if (format->cfFormat != CF_TEXT)
+            return FALSE;
+        *global = BlockOf("Tree");
+        return TRUE;
+    }
     BOOL OnRenderFileData(FORMATETC* format, CFile* file) override
     {
         if (format->cfFormat != CF_HDROP)
-            return FALSE;
+            return FALSE;  // offered, but it cannot be made
         ++*renders;
         BYTE head[12] = {12};
         file->Write(head, sizeof head);
@@ -96,6 +103,8 @@ protected:
         source.path = "C:\\ART\\TREE.BMP";
         source.renders = &renders;
         source.DelayRenderFileData(CF_HDROP);
+        source.DelayRenderData(CF_TEXT);
+        source.DelayRenderFileData(CF_DIB);
         source.CacheGlobalData(static_cast<CLIPFORMAT>(kPrivateFormat), BlockOf("C:\\ART\\TREE.BMP|Tree"));
         results.push_back(source.DoDragDrop(allowed));
     }
@@ -131,7 +140,9 @@ public:
     int dropFiles = 0;
     std::vector<std::string> droppedNames;  // CF_HDROP as it arrived
     std::string droppedItem;                // the private format
-    std::vector<UINT> formats;              // offered, as the last enter saw them
+    std::string droppedText;
+    bool droppedPicture = false;
+    std::vector<UINT> formats;  // offered, as the last enter saw them
 
     DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keys, CPoint p) override
     {
@@ -165,6 +176,11 @@ public:
             droppedItem = BytesOf(item).c_str();
             GlobalFree(item);
         }
+        if (HGLOBAL text = data->GetGlobalData(CF_TEXT)) {
+            droppedText = BytesOf(text).c_str();
+            GlobalFree(text);
+        }
+        droppedPicture = data->GetGlobalData(CF_DIB) != HGLOBAL();
         return TRUE;
     }
     void OnDraw(CDC*) override {}
@@ -250,10 +266,12 @@ TEST_F(OleDragTest, DraggingOverTwoViewsEntersLeavesAndDropsAtClientPoints)
     // The button-up ended the drag: the source never saw it.
     EXPECT_EQ(source->log, (std::vector<std::string>{"down 50,50"}));
     // Offered in the order the source put them; the file list rendered only when read.
-    EXPECT_EQ(b->formats, (std::vector<UINT>{CF_HDROP, kPrivateFormat}));
+    EXPECT_EQ(b->formats, (std::vector<UINT>{CF_HDROP, CF_TEXT, CF_DIB, kPrivateFormat}));
     EXPECT_EQ(source->renders, 1);
     EXPECT_EQ(b->droppedNames, (std::vector<std::string>{"C:\\ART\\TREE.BMP"}));
     EXPECT_EQ(b->droppedItem, "C:\\ART\\TREE.BMP|Tree");
+    EXPECT_EQ(b->droppedText, "Tree");
+    EXPECT_FALSE(b->droppedPicture);
     EXPECT_EQ(::GetCapture(), HWND());
 }
 
