@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace user {
 
@@ -63,20 +64,13 @@ DROPEFFECT FitDropEffect(DROPEFFECT wanted, DROPEFFECT allowed)
 
 DWORD DragKeyState()
 {
+    static constexpr std::pair<int, DWORD> kKeys[] = {{VK_LBUTTON, MK_LBUTTON}, {VK_RBUTTON, MK_RBUTTON},
+                                                      {VK_MBUTTON, MK_MBUTTON}, {VK_SHIFT, MK_SHIFT},
+                                                      {VK_CONTROL, MK_CONTROL}, {VK_MENU, MK_ALT}};
     DWORD k = 0;
-    auto down = [](int vk) { return GetKeyState(vk) < 0; };
-    if (down(VK_LBUTTON))
-        k |= MK_LBUTTON;
-    if (down(VK_RBUTTON))
-        k |= MK_RBUTTON;
-    if (down(VK_MBUTTON))
-        k |= MK_MBUTTON;
-    if (down(VK_SHIFT))
-        k |= MK_SHIFT;
-    if (down(VK_CONTROL))
-        k |= MK_CONTROL;
-    if (down(VK_MENU))
-        k |= MK_ALT;
+    for (const auto& [vk, flag] : kKeys)
+        if (GetKeyState(vk) < 0)
+            k |= flag;
     return k;
 }
 
