@@ -44,10 +44,16 @@ DropTarget* RegisteredDropTarget(HWND hwnd)
 
 HWND DropTargetWindowAt(POINT screen)
 {
-    for (HWND h = WindowFromPoint(screen); h && h != GetDesktopWindow(); h = GetParent(h))
-        if (RegisteredDropTarget(h))
-            return h;
-    return HWND();
+    HWND h = WindowFromPoint(screen);
+    while (h && h != GetDesktopWindow() && !RegisteredDropTarget(h))
+        h = GetParent(h);
+    if (!h || h == GetDesktopWindow())
+        return HWND();
+    // Under a modal window (a disabled frame) nothing takes drops.
+    for (HWND up = h; up && up != GetDesktopWindow(); up = GetParent(up))
+        if (!IsWindowEnabled(up))
+            return HWND();
+    return h;
 }
 
 DROPEFFECT FitDropEffect(DROPEFFECT wanted, DROPEFFECT allowed)

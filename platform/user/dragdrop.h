@@ -52,7 +52,8 @@ BOOL RegisterDropTarget(HWND hwnd, DropTarget* target);
 void RevokeDropTarget(HWND hwnd);
 DropTarget* RegisteredDropTarget(HWND hwnd);
 // The window under the screen point, or the nearest of its parents, that is a
-// registered target; null when there is none.
+// registered target; null when there is none, or when it or one of its parents is
+// disabled (a modal window is up).
 HWND DropTargetWindowAt(POINT screen);
 
 // The effect a target wanted, fitted to what the source allows: an allowed effect

@@ -61,6 +61,12 @@ TEST(DropTargetTest, TheNearestRegisteredWindowUnderThePointIsTheTarget)
     EXPECT_EQ(user::DropTargetWindowAt(onInner), child);
     EXPECT_EQ(user::DropTargetWindowAt(TestDriver::At(frame, 300, 200)), frame);
     EXPECT_EQ(user::DropTargetWindowAt(POINT{900, 700}), HWND());
+    // A frame disabled under a modal window takes nothing, nor do its children.
+    EnableWindow(frame, FALSE);
+    EXPECT_EQ(user::DropTargetWindowAt(onInner), HWND());
+    EXPECT_EQ(user::DropTargetWindowAt(TestDriver::At(frame, 300, 200)), HWND());
+    EnableWindow(frame, TRUE);
+    EXPECT_EQ(user::DropTargetWindowAt(onInner), child);
     // Destroying a window ends its registration; revoking ends the frame's.
     DestroyWindow(child);
     EXPECT_EQ(user::RegisteredDropTarget(child), nullptr);

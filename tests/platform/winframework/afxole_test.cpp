@@ -490,6 +490,16 @@ TEST_F(DesktopDropTest, FilesFromTheDesktopReachARegisteredViewAsDropFileData)
     EXPECT_EQ(log, (std::vector<std::string>{"enter A 15,25 0", "leave A"}));
     EXPECT_EQ(a->dropFiles, 0);
 
+    // Under a modal window (the frame disabled) the view takes nothing.
+    log.clear();
+    a->refuse = false;
+    frame->EnableWindow(FALSE);
+    EXPECT_FALSE(orv::shell::DeliverDroppedFiles(at, {Host("LETTER.TXT")}));
+    frame->EnableWindow(TRUE);
+    driver.RunUntilIdle();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(a->dropFiles, 0);
+
     // Once revoked, the window is one that only accepts files.
     a->target.Revoke();
     log.clear();
