@@ -168,6 +168,8 @@ private:
     COleDataSource& m_source;
 };
 
+void COleDataObject::Attach(COleDataSource* source) { Attach(source ? source->m_offer.get() : nullptr); }
+
 IMPLEMENT_DYNAMIC(COleDataSource, CCmdTarget)
 
 COleDataSource::COleDataSource() : m_offer(std::make_unique<Offer>(*this)) {}

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CFile;
+class COleDataSource;
 
 using CLIPFORMAT = WORD;
 inline constexpr DWORD TYMED_NULL = 0, TYMED_HGLOBAL = 1, TYMED_FILE = 2, TYMED_ISTREAM = 4, TYMED_ISTORAGE = 8,
@@ -42,8 +43,10 @@ public:
     COleDataObject(const COleDataObject&) = delete;
     COleDataObject& operator=(const COleDataObject&) = delete;
 
-    // Reads the drag data (not owned; it must outlive the attachment).
+    // Reads the drag data, or what a source offers (not owned; it must outlive the
+    // attachment).
     void Attach(user::DragData* data);
+    void Attach(COleDataSource* source);
     // Reads what is on the clipboard at each call.
     BOOL AttachClipboard();
     void Release();
@@ -106,6 +109,7 @@ private:
 
     std::vector<Entry> m_entries;
     std::unique_ptr<Offer> m_offer;
+    friend class COleDataObject;
 };
 
 // Makes a window a place to drop on. The default handlers pass every call on to the

@@ -552,4 +552,45 @@ TEST(OleDataObjectTest, TheClipboardIsReadThroughCopies)
     DestroyWindow(owner);
 }
 
+TEST(OleDataObjectTest, ASourceIsReadThroughCopiesAndRendersAtEachRead)
+{
+    int renders = 0;
+    CFileSource source;
+    source.path = "C:\\ART\\SUN.BMP";
+    source.renders = &renders;
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(kPrivateFormat), BlockOf("first"));
+    source.DelayRenderFileData(CF_HDROP);
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(kPrivateFormat), BlockOf("second"));  // keeps its place
+    COleDataObject data;
+    data.Attach(&source);
+    data.BeginEnumFormats();
+    std::vector<UINT> formats;
+    FORMATETC f;
+    while (data.GetNextFormat(&f))
+        formats.push_back(f.cfFormat);
+    EXPECT_EQ(formats, (std::vector<UINT>{kPrivateFormat, CF_HDROP}));
+    EXPECT_EQ(renders, 0);
+
+    HGLOBAL one = data.GetGlobalData(static_cast<CLIPFORMAT>(kPrivateFormat));
+    HGLOBAL two = data.GetGlobalData(static_cast<CLIPFORMAT>(kPrivateFormat));
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one, two);
+    GlobalFree(one);
+    EXPECT_STREQ(BytesOf(two).c_str(), "second");
+    GlobalFree(two);
+    for (int read = 1; read <= 2; ++read) {
+        CFile* file = data.GetFileData(CF_HDROP);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->GetLength(), 12u + source.path.size() + 2);
+        delete file;
+        EXPECT_EQ(renders, read);
+    }
+    FORMATETC asGdi;
+    asGdi.tymed = TYMED_GDI;
+    EXPECT_FALSE(data.IsDataAvailable(CF_HDROP, &asGdi));
+    source.Empty();
+    EXPECT_FALSE(data.IsDataAvailable(CF_HDROP));
+    EXPECT_FALSE(data.GetGlobalData(static_cast<CLIPFORMAT>(kPrivateFormat)));
+}
+
 }  // namespace
