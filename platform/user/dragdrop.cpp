@@ -196,11 +196,13 @@ DROPEFFECT DoDragLoop(HWND source, DragData& data, DROPEFFECT allowed, const REC
             at = m.pt;
             keys = DragKeyState();
             if (m.message == up) {
-                if (!dragging) {
+                if (!dragging && PtInRect(&start, at)) {
                     // A click: the window gets its button-up as if nothing had happened.
                     DispatchMessage(&m);
                     return InputStep::Done;
                 }
+                if (!dragging)  // released outside with no move reported on the way
+                    drag.Track(at, keys);
                 result = drag.Drop(at, keys);
                 return InputStep::Done;
             }

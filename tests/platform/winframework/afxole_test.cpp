@@ -273,6 +273,14 @@ TEST_F(OleDragTest, DraggingOverTwoViewsEntersLeavesAndDropsAtClientPoints)
     EXPECT_EQ(b->droppedText, "Tree");
     EXPECT_FALSE(b->droppedPicture);
     EXPECT_EQ(::GetCapture(), HWND());
+
+    // Released far away with no move reported on the way: still a drag, not a click.
+    log.clear();
+    driver.Press(SourcePoint());
+    driver.Release(TestDriver::At(a->m_hWnd, 7, 8));
+    driver.RunUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"enter A 7,8 0", "drop A 7,8 2"}));
+    EXPECT_EQ(source->log.size(), 2u);  // a second button-down and no button-up
 }
 
 TEST_F(OleDragTest, AClickOrDoubleClickInsideTheStartRectangleStaysAClick)
