@@ -1,4 +1,5 @@
-// Files dropped from the desktop arrive as WM_DROPFILES with a drop block.
+// Files dropped from the desktop arrive as WM_DROPFILES with a drop block, or at a
+// registered drop target as drag data offering the same block.
 #include "platform/shell/shellapi.h"
 
 #include "platform/display/display.h"
@@ -8,6 +9,7 @@
 #include "platform/user/dragdrop.h"
 
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -74,6 +76,43 @@ public:
 private:
     HDROP m_drop;
 };
+
+// Drops for drop targets waiting for their message, oldest first.
+struct PendingDrop {
+    UINT id = 0;
+    HWND target;
+    POINT screen;
+    HDROP drop;
+};
+std::deque<PendingDrop>& Pending()
+{
+    static std::deque<PendingDrop> pending;
+    return pending;
+}
+// Numbers far above those of the window manager's own timers, which a KillTimer of one
+// of them could otherwise take for ours.
+constexpr UINT kFirstPending = 0xC000;
+UINT g_lastPending = kFirstPending;
+
+void DeliverPending(HWND, UINT, UINT id, DWORD)
+{
+    // Older drops whose messages were lost (a queue reset) go unheard.
+    auto& pending = Pending();
+    while (!pending.empty() && pending.front().id != id) {
+        DragFinish(pending.front().drop);
+        pending.pop_front();
+    }
+    if (pending.empty())
+        return;
+    PendingDrop p = pending.front();
+    pending.pop_front();
+    DroppedFiles data(p.drop);
+    // The block's point belongs to the window it was made for.
+    if (user::DropTargetWindowAt(p.screen) != p.target)
+        return;
+    // The desktop lets us copy its files, never take them away.
+    user::DropFromOutside(data, user::DragKeyState(), p.screen, DROPEFFECT_COPY);
+}
 
 }  // namespace
 
@@ -170,9 +209,17 @@ bool DeliverDroppedFiles(POINT screen, const std::vector<std::string>& hostPaths
     if (!drop)
         return false;
     if (user::RegisteredDropTarget(target)) {
-        DroppedFiles data(drop);
-        // The desktop lets us copy its files, never take them away.
-        return user::DropFromOutside(data, user::DragKeyState(), screen, DROPEFFECT_COPY) != DROPEFFECT_NONE;
+        if (user::DropTargetWindowAt(screen) != target) {  // under a modal window
+            DragFinish(drop);
+            return false;
+        }
+        // As WM_DROPFILES, the drop waits for the queue: the display reports it from
+        // inside PeekMessage, where no handler may run (a drawing pass asking whether
+        // input waits, say).
+        UINT id = g_lastPending = g_lastPending == 0xFFFF ? kFirstPending : g_lastPending + 1;
+        Pending().push_back(PendingDrop{id, target, screen, drop});
+        PostMessage(HWND(), WM_TIMER, id, reinterpret_cast<LPARAM>(&DeliverPending));
+        return true;
     }
     if (!PostMessage(target, WM_DROPFILES, drop.value, 0)) {
         DragFinish(drop);

@@ -490,10 +490,12 @@ TEST_F(DesktopDropTest, FilesFromTheDesktopReachARegisteredViewAsDropFileData)
     EXPECT_EQ(a->droppedNames, (std::vector<std::string>{"C:\\LETTER.TXT", "C:\\PAGE.ORP"}));
     EXPECT_EQ(a->dropFiles, 0);
 
-    // A refusing view hears the data leave; nothing falls through to WM_DROPFILES.
+    // A refusing view hears the data leave; nothing falls through to WM_DROPFILES. The
+    // view hears of the drop only when the queue reaches it.
     log.clear();
     a->refuse = true;
-    EXPECT_FALSE(orv::shell::DeliverDroppedFiles(at, {Host("LETTER.TXT")}));
+    EXPECT_TRUE(orv::shell::DeliverDroppedFiles(at, {Host("LETTER.TXT")}));
+    EXPECT_TRUE(log.empty());
     driver.RunUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"enter A 15,25 0", "leave A"}));
     EXPECT_EQ(a->dropFiles, 0);
@@ -515,6 +517,15 @@ TEST_F(DesktopDropTest, FilesFromTheDesktopReachARegisteredViewAsDropFileData)
     driver.RunUntilIdle();
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(a->dropFiles, 1);
+
+    // A view destroyed before the queue reaches its drop hears nothing; the block goes.
+    size_t blocks = GlobalBlockCount();
+    EXPECT_TRUE(orv::shell::DeliverDroppedFiles(TestDriver::At(b->m_hWnd, 5, 5), {Host("LETTER.TXT")}));
+    EXPECT_GT(GlobalBlockCount(), blocks);
+    b->DestroyWindow();
+    driver.RunUntilIdle();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(GlobalBlockCount(), blocks);
 }
 
 TEST(OleDataObjectTest, TheClipboardIsReadThroughCopies)
