@@ -1,11 +1,15 @@
-// Files dropped from the desktop arrive as WM_DROPFILES with a drop block.
+// Files dropped from the desktop arrive as WM_DROPFILES with a drop block, or at a
+// registered drop target as drag data offering the same block.
 #include "platform/shell/shellapi.h"
 
 #include "platform/display/display.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/dragdrop.h"
 
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -56,13 +60,67 @@ private:
     View m_view;
 };
 
+// The desktop's files as drag data: CF_HDROP only, each reader getting its own copy.
+class DroppedFiles : public user::DragData {
+public:
+    explicit DroppedFiles(HDROP drop) : m_drop(drop) {}
+    ~DroppedFiles() override { DragFinish(m_drop); }
+    DroppedFiles(const DroppedFiles&) = delete;
+    DroppedFiles& operator=(const DroppedFiles&) = delete;
+    std::vector<UINT> Formats() override { return {CF_HDROP}; }
+    HGLOBAL GetData(UINT format) override
+    {
+        return format == CF_HDROP ? user::CopyGlobalBlock(HGLOBAL(m_drop.value)) : HGLOBAL();
+    }
+
+private:
+    HDROP m_drop;
+};
+
+// Drops for drop targets waiting for their message, oldest first.
+struct PendingDrop {
+    UINT id = 0;
+    HWND target;
+    POINT screen;
+    HDROP drop;
+};
+std::deque<PendingDrop>& Pending()
+{
+    static std::deque<PendingDrop> pending;
+    return pending;
+}
+// Numbers far above those of the window manager's own timers, which a KillTimer of one
+// of them could otherwise take for ours.
+constexpr UINT kFirstPending = 0xC000;
+UINT g_lastPending = kFirstPending;
+
+void DeliverPending(HWND, UINT, UINT id, DWORD)
+{
+    // Older drops whose messages were lost (a queue reset) go unheard.
+    auto& pending = Pending();
+    while (!pending.empty() && pending.front().id != id) {
+        DragFinish(pending.front().drop);
+        pending.pop_front();
+    }
+    if (pending.empty())
+        return;
+    PendingDrop p = pending.front();
+    pending.pop_front();
+    DroppedFiles data(p.drop);
+    // The block's point belongs to the window it was made for.
+    if (user::DropTargetWindowAt(p.screen) != p.target)
+        return;
+    // The desktop lets us copy its files, never take them away.
+    user::DropFromOutside(data, user::DragKeyState(), p.screen, DROPEFFECT_COPY);
+}
+
 }  // namespace
 
 void DragAcceptFiles(HWND hwnd, BOOL accept)
 {
     if (!IsWindow(hwnd))
         return;
-    display::SetDropReceiver(Receive);
+    orv::shell::ListenForDesktopDrops();
     LONG ex = GetWindowLong(hwnd, GWL_EXSTYLE);
     SetWindowLong(hwnd, GWL_EXSTYLE, accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~static_cast<LONG>(WS_EX_ACCEPTFILES)));
 }
@@ -128,10 +186,14 @@ HDROP MakeDrop(const std::vector<std::string>& dosPaths, POINT point, bool nonCl
     return HDROP(block.value);
 }
 
+void ListenForDesktopDrops() { display::SetDropReceiver(Receive); }
+
 bool DeliverDroppedFiles(POINT screen, const std::vector<std::string>& hostPaths)
 {
+    // The nearest window that takes drops in either way decides; a drop target wins over
+    // accepting files, so a window doing both hears of the drop once.
     HWND target = WindowFromPoint(screen);
-    while (target && !(GetWindowLong(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+    while (target && !user::RegisteredDropTarget(target) && !(GetWindowLong(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
         target = GetParent(target);
     if (!target)
         return false;
@@ -146,6 +208,19 @@ bool DeliverDroppedFiles(POINT screen, const std::vector<std::string>& hostPaths
     HDROP drop = MakeDrop(names, client, outside);
     if (!drop)
         return false;
+    if (user::RegisteredDropTarget(target)) {
+        if (user::DropTargetWindowAt(screen) != target) {  // under a modal window
+            DragFinish(drop);
+            return false;
+        }
+        // As WM_DROPFILES, the drop waits for the queue: the display reports it from
+        // inside PeekMessage, where no handler may run (a drawing pass asking whether
+        // input waits, say).
+        UINT id = g_lastPending = g_lastPending == 0xFFFF ? kFirstPending : g_lastPending + 1;
+        Pending().push_back(PendingDrop{id, target, screen, drop});
+        PostMessage(HWND(), WM_TIMER, id, reinterpret_cast<LPARAM>(&DeliverPending));
+        return true;
+    }
     if (!PostMessage(target, WM_DROPFILES, drop.value, 0)) {
         DragFinish(drop);
         return false;

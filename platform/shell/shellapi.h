@@ -59,8 +59,15 @@ BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data);
 namespace orv::shell {
 
 // The drop the desktop made at a screen point (host paths): answers whether a window
-// took it. Installed as the display's drop receiver by DragAcceptFiles.
+// will hear of it. The nearest window under the point (or of its parents) that is a
+// registered drop target (platform/user/dragdrop.h) or accepts files decides: a drop
+// target hears of data offering CF_HDROP (the same block) through DragEnter and Drop
+// when the queue reaches the drop, and may refuse it then; a window that only accepts
+// files gets WM_DROPFILES. A target under a modal window (disabled) takes nothing.
 bool DeliverDroppedFiles(POINT screen, const std::vector<std::string>& hostPaths);
+// Makes the display hand its drops to DeliverDroppedFiles (DragAcceptFiles and the
+// framework's drop targets call it).
+void ListenForDesktopDrops();
 // Makes the drop block (DOS paths); null when a name is empty or longer than 259 bytes.
 HDROP MakeDrop(const std::vector<std::string>& dosPaths, POINT point, bool nonClient);
 

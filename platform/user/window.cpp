@@ -3,6 +3,7 @@
 #include "platform/gdi/dc_internal.h"
 #include "platform/user/dialog.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/dragdrop.h"
 #include "platform/user/wm.h"
 
 #include <algorithm>
@@ -637,6 +638,7 @@ void DestroyTree(HWND hwnd)
         return;
     w->destroying = true;
     ClipboardWindowDestroyed(hwnd);
+    DropTargetWindowDestroyed(hwnd);
     if (w->created)
         Send(hwnd, WM_DESTROY, 0, 0);
     if ((w = Find(hwnd)) == nullptr)

@@ -8,6 +8,7 @@
 
 #include "platform/framework/collections.h"
 #include "platform/winframework/afxwin.h"
+#include "platform/user/dragdrop.h"
 
 class CDocument;
 class CView;
@@ -17,6 +18,7 @@ class CPrintInfo;
 class CFile;
 class CException;
 class CWinApp;
+class COleDataObject;
 
 // The framework's message and string ids (texts in the framework's resource bundle).
 inline constexpr UINT AFX_IDS_UNTITLED = 0xF000, AFX_IDS_ALLFILTER = 0xF002, AFX_IDS_PRINTONPORT = 0xF040,
@@ -132,6 +134,12 @@ public:
     virtual void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr);
     virtual BOOL IsSelected(const CObject*) const { return FALSE; }
     virtual BOOL OnScrollBy(CSize, BOOL = TRUE) { return FALSE; }
+    // Data dragged over the view once a COleDropTarget registered it (afxole.h), at
+    // client points: the effect a drop would have. The defaults take nothing.
+    virtual DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point);
+    virtual DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, CPoint point);
+    virtual void OnDragLeave();
+    virtual BOOL OnDrop(COleDataObject* data, DROPEFFECT dropEffect, CPoint point);
 
     // Printing (afxprint.cpp). OnPreparePrinting sets the pages and calls
     // DoPreparePrinting, which shows the print dialog (the default printer when direct,
