@@ -33,11 +33,12 @@ protected:
     {
         if (!g_instance)
             return;
-        std::vector<std::string> commands = g_instance->Poll();
-        for (const std::string& c : commands)
-            std::fprintf(stderr, "orv: %s\n", c.c_str());
+        std::vector<std::vector<std::string>> starts = g_instance->Accept();
+        for (const std::vector<std::string>& start : starts)
+            for (const std::string& c : start)
+                std::fprintf(stderr, "orv: %s\n", c.c_str());
         // A later start asks this one to come to the front (with or without files).
-        if (!g_instance->LastPollHadContact())
+        if (starts.empty())
             return;
         if (IsIconic())
             ShowWindow(SW_RESTORE);
