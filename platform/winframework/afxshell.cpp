@@ -30,19 +30,11 @@ namespace {
 constexpr char kShellClientClass[] = "AfxShellOpenClient";
 constexpr WORD kDdeAckDone = 0x8000;
 
-// ---- the commands ----
+}  // namespace
 
-struct ShellCommand {
-    std::string verb;  // lower case
-    std::vector<std::string> args;
-};
-
-// [verb("arg","arg")] repeated, blanks allowed between the parts; a quote inside an
-// argument is doubled. False when any part of the text is not such a command, or a
-// command is unknown or has the wrong number of arguments.
-bool ParseShellCommands(const char* text, std::vector<ShellCommand>& out)
+bool AfxParseShellCommands(LPCSTR text, std::vector<AfxShellCommand>& out)
 {
-    const char* p = text;
+    const char* p = text ? text : "";
     auto blanks = [&] {
         while (*p == ' ' || *p == '\t')
             ++p;
@@ -50,15 +42,16 @@ bool ParseShellCommands(const char* text, std::vector<ShellCommand>& out)
     blanks();
     if (!*p)
         return false;
+    std::vector<AfxShellCommand> commands;
     while (*p) {
-        ShellCommand c;
+        AfxShellCommand c;
         if (*p++ != '[')
             return false;
         blanks();
         while (std::isalpha(static_cast<unsigned char>(*p)))
             c.verb += static_cast<char>(std::tolower(static_cast<unsigned char>(*p++)));
         blanks();
-        if (*p++ != '(')
+        if (c.verb.empty() || *p++ != '(')
             return false;
         blanks();
         if (*p != ')') {
@@ -93,11 +86,27 @@ bool ParseShellCommands(const char* text, std::vector<ShellCommand>& out)
         if (*p++ != ']')
             return false;
         blanks();
+        commands.push_back(std::move(c));
+    }
+    out.insert(out.end(), commands.begin(), commands.end());
+    return true;
+}
+
+namespace {
+
+// The framework's own commands with their arguments: open and print a name each, printto
+// a name, a printer, its driver and its port.
+bool ParseShellCommands(LPCSTR text, std::vector<AfxShellCommand>& out)
+{
+    std::vector<AfxShellCommand> commands;
+    if (!AfxParseShellCommands(text, commands))
+        return false;
+    for (const AfxShellCommand& c : commands) {
         size_t wanted = c.verb == "open" || c.verb == "print" ? 1 : c.verb == "printto" ? 4 : 0;
         if (wanted == 0 || c.args.size() != wanted || c.args[0].empty())
             return false;
-        out.push_back(std::move(c));
     }
+    out = std::move(commands);
     return true;
 }
 
@@ -166,7 +175,7 @@ void Converse(const std::vector<std::string>& commands)
     HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : HWND();
     if (!::IsWindow(main)) {
         if (!commands.empty())
-            Report("no window takes what a later start handed over");
+            Report("no window takes what was handed over");
         return;
     }
     if (commands.empty())
@@ -178,7 +187,7 @@ void Converse(const std::vector<std::string>& commands)
     HWND server = c.server;
     if (!server) {
         if (!commands.empty())
-            Report("the main window did not take what a later start handed over");
+            Report("the main window did not take what was handed over");
         return;
     }
     for (const std::string& command : commands) {
@@ -237,7 +246,7 @@ LRESULT ShellClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (it == c.unanswered.end())
             return 0;
         if (!(LOWORD(static_cast<DWORD>(lParam)) & kDdeAckDone))
-            Report("a later start's request was not carried out: " + TextOf(h));
+            Report("a request handed over was not carried out: " + TextOf(h));
         c.unanswered.erase(it);
         ::GlobalFree(h);
         return 0;
@@ -337,11 +346,11 @@ void CWinApp::EndShellOpen()
 
 BOOL CWinApp::OnDDECommand(LPSTR lpszCommand)
 {
-    std::vector<ShellCommand> commands;
+    std::vector<AfxShellCommand> commands;
     if (!lpszCommand || !ParseShellCommands(lpszCommand, commands))
         return FALSE;
     BOOL all = TRUE;
-    for (const ShellCommand& c : commands) {
+    for (const AfxShellCommand& c : commands) {
         if (c.verb == "open") {
             BringForward(m_pMainWnd ? m_pMainWnd->m_hWnd : HWND());
             if (!OpenDocumentFile(c.args[0].c_str()))

@@ -28,6 +28,15 @@ class SingleInstance;
 
 struct MSG;
 
+// One command of the shell's conversation: [verb("arg","arg")], the verb in lower case.
+struct AfxShellCommand {
+    std::string verb;
+    std::vector<std::string> args;
+};
+// The commands of a text (blanks allowed between the parts, a quote inside an argument
+// doubled); false when any part of it is not a command. The verbs are not checked.
+bool AfxParseShellCommands(LPCSTR text, std::vector<AfxShellCommand>& commands);
+
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
 public:
