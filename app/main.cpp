@@ -127,9 +127,7 @@ int main(int argc, char** argv)
     }
 
     SingleInstance instance(program);
-    std::vector<std::string> commands;
-    for (const std::string& file : line.files)
-        commands.push_back(SingleInstance::OpenCommand(file));
+    const std::vector<std::string> commands = ShellCommands(line);
     if (instance.HandOff(commands))
         return 0;
     if (!instance.Listen())

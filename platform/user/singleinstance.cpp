@@ -63,15 +63,19 @@ SingleInstance::~SingleInstance()
     }
 }
 
-std::string SingleInstance::OpenCommand(const std::string& path)
+std::string SingleInstance::Command(const std::string& verb, const std::vector<std::string>& args)
 {
-    std::string quoted;
-    for (char c : path) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
+    std::string text = "[" + verb + "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+        text += i ? ",\"" : "\"";
+        for (char c : args[i]) {
+            text += c;
+            if (c == '"')
+                text += '"';
+        }
+        text += '"';
     }
-    return "[open(\"" + quoted + "\")]";
+    return text + ")]";
 }
 
 bool SingleInstance::HandOff(const std::vector<std::string>& commands) const

@@ -33,8 +33,10 @@ public:
     int Descriptor() const { return m_listen; }
     const std::string& SocketPath() const { return m_path; }
 
-    // The command that opens a file: quotes inside the name are doubled.
-    static std::string OpenCommand(const std::string& path);
+    // A command of the handed-over form, [verb("arg","arg")]: quotes inside an argument
+    // are doubled. OpenCommand is the one that opens a file.
+    static std::string Command(const std::string& verb, const std::vector<std::string>& args);
+    static std::string OpenCommand(const std::string& path) { return Command("open", {path}); }
 
 private:
     std::string m_path;
