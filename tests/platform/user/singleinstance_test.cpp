@@ -169,10 +169,13 @@ TEST_F(SingleInstanceTest, TheMessageLoopWaitsForAWatchedChannel)
             return 11;
         self.Send('R');
         MSG m;
-        if (!GetMessage(&m, HWND(), 0, 0))
-            return 12;  // the loop ended instead of waiting
-        if (m.hwnd != w || m.message != WM_USER + 2)
-            return 13;
+        for (;;) {
+            if (!GetMessage(&m, HWND(), 0, 0))
+                return 12;  // the loop ended instead of waiting
+            if (m.hwnd == w && m.message == WM_USER + 2)
+                break;
+            DispatchMessage(&m);
+        }
         std::vector<std::string> got = first.Poll();
         return got == std::vector<std::string>{"late"} ? 0 : 14;
     });

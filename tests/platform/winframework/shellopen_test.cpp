@@ -10,14 +10,16 @@
 #include "platform/winframework/afxmdi.h"
 #include "platform/winframework/afxprint.h"
 #include "tests/support/child_process.h"
+#include "tests/support/run_tool.h"
 
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,17 +154,14 @@ struct AckRecorder {
     }
 };
 
-// What an outside program prints.
-std::string Output(const std::string& command)
+// What pdfinfo, an independent reader, says of a PDF file.
+std::string PdfInfo(const fs::path& pdf)
 {
-    std::string out;
-    if (FILE* p = popen(("timeout 30 " + command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    const std::string out = pdf.string() + ".info";
+    if (RunTool({"pdfinfo", pdf.string()}, "", out) != 0)
+        return "pdfinfo failed";
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class ShellOpenTest : public CommDlgTest {
@@ -261,7 +260,7 @@ TEST_F(ShellOpenTest, ALaterStartsFilesAndPrintReachTheMainFrameInOrderAndOpenAn
     // No printer chosen: the default one, which puts the document in the home folder.
     const fs::path pdf = root / "home" / "P.MEM.pdf";
     ASSERT_TRUE(fs::exists(pdf));
-    const std::string info = Output("pdfinfo '" + pdf.string() + "'");
+    const std::string info = PdfInfo(pdf);
     EXPECT_NE(info.find("Title:           P.MEM\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
 
@@ -378,7 +377,7 @@ TEST_F(ShellOpenTest, PrintToNamesThePrinterForOneDocumentAndLeavesTheApplicatio
     EXPECT_TRUE(Command("[printto(\"" + Host("c/ORV/A.MEM") + "\",\"" + gdi::kPdfPrinterName + "\",\"" +
                         gdi::kPdfDriver + "\",\"" + pdf.string() + "\")]"));
     ASSERT_TRUE(fs::exists(pdf));
-    const std::string info = Output("pdfinfo '" + pdf.string() + "'");
+    const std::string info = PdfInfo(pdf);
     EXPECT_NE(info.find("Title:           A.MEM\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
     EXPECT_FALSE(app->m_hDevNames);
