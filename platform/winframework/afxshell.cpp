@@ -29,6 +29,9 @@ namespace {
 
 constexpr char kShellClientClass[] = "AfxShellOpenClient";
 constexpr WORD kDdeAckDone = 0x8000;
+// While the main window is disabled (a modal window is up) or the mouse is captured (a
+// menu, a drag), waiting starts are looked at again this often.
+constexpr UINT kRetryTimer = 1, kRetryMs = 250;
 
 }  // namespace
 
@@ -218,9 +221,17 @@ void RunConversations()
         for (std::vector<std::string>& start : g_channel->Accept())
             c.waiting.push_back(std::move(start));
     // A command's modal loop (a message box) may bring further notices: their starts wait
-    // for this conversation to end.
+    // for this conversation to end. Nothing opens under a modal window or an open menu.
     if (c.conversing)
         return;
+    CWinApp* app = AfxGetApp();
+    HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : HWND();
+    if (::IsWindow(main) && (!::IsWindowEnabled(main) || ::GetCapture())) {
+        if (!c.waiting.empty())
+            ::SetTimer(c.hwnd, kRetryTimer, kRetryMs, nullptr);
+        return;
+    }
+    ::KillTimer(c.hwnd, kRetryTimer);
     c.conversing = true;
     while (!c.waiting.empty()) {
         std::vector<std::string> start = std::move(c.waiting.front());
@@ -234,7 +245,8 @@ LRESULT ShellClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ShellClient& c = Client();
     switch (message) {
-    case WM_SHELLOPENWAITING: RunConversations(); return 0;
+    case WM_SHELLOPENWAITING:
+    case WM_TIMER: RunConversations(); return 0;
     case WM_DDE_ACK: {
         if (c.initiating) {
             if (!c.server)

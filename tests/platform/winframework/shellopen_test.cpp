@@ -281,6 +281,30 @@ TEST_F(ShellOpenTest, ALaterStartsFilesAndPrintReachTheMainFrameInOrderAndOpenAn
     EXPECT_EQ(OpenPaths().size(), 3u);
 }
 
+// Nothing opens under a modal window or while the mouse is held: the starts wait for it.
+TEST_F(ShellOpenTest, StartsWaitWhileAModalWindowIsUpOrTheMouseIsCaptured)
+{
+    Memo("c/ORV/A.MEM", "a");
+    Memo("c/ORV/B.MEM", "b");
+    SingleInstance channel("orvtest", (root / "run").string()), later("orvtest", (root / "run").string());
+    ASSERT_TRUE(channel.Listen());
+    ASSERT_TRUE(app->EnableShellOpen(&channel));
+    main->EnableWindow(FALSE);
+    ASSERT_TRUE(later.HandOff({SingleInstance::OpenCommand(Host("c/ORV/A.MEM"))}));
+    driver.RunUntilIdle();
+    driver.Advance(1000);
+    EXPECT_TRUE(main->heard.empty());
+    main->EnableWindow(TRUE);
+    main->SetCapture();
+    driver.Advance(1000);
+    EXPECT_TRUE(main->heard.empty());
+    ::ReleaseCapture();
+    ASSERT_TRUE(later.HandOff({SingleInstance::OpenCommand(Host("c/ORV/B.MEM"))}));
+    driver.Advance(300);
+    EXPECT_EQ(OpenPaths(), (std::vector<std::string>{Host("c/ORV/A.MEM"), Host("c/ORV/B.MEM")}));
+    EXPECT_EQ(main->heard.size(), 6u);
+}
+
 TEST_F(ShellOpenTest, CommandsThatAreNotAllWellFormedAreRefusedAndChangeNothing)
 {
     Memo("c/ORV/A.MEM", "a");
