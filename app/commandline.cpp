@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "platform/user/singleinstance.h"
+
 #include <cctype>
 #include <filesystem>
 
@@ -48,7 +50,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
 {
     CommandLine out;
     bool options = true;
+    size_t skip = 0;  // the words an option took
     for (const std::string& a : args) {
+        if (skip) {
+            --skip;
+            continue;
+        }
         if (options && a == "--") {
             options = false;
             continue;
@@ -73,6 +80,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
             out.installPass = true;
             continue;
         }
+        if (options && EqualNoCase(a, "/p")) {
+            out.print = true;
+            continue;
+        }
+        if (options && EqualNoCase(a, "/pt")) {
+            size_t at = static_cast<size_t>(&a - args.data());
+            if (at + 4 >= args.size() || args[at + 1].empty() || args[at + 2].empty()) {
+                out.action = CommandLine::Action::Error;
+                out.error = "'/pt' wants a file, a printer, its driver and its port";
+                return out;
+            }
+            out.printTo.push_back({Absolute(args[at + 1], cwd), args[at + 2], args[at + 3], args[at + 4]});
+            skip = 4;
+            continue;
+        }
         if (options && a.size() > 1 && a[0] == '-') {
             out.action = CommandLine::Action::Error;
             out.error = "unknown option '" + a + "'";
@@ -88,6 +110,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
     return out;
 }
 
+std::vector<std::string> ShellCommands(const CommandLine& line)
+{
+    std::vector<std::string> commands;
+    for (const std::string& file : line.files)
+        commands.push_back(SingleInstance::Command(line.print ? "print" : "open", {file}));
+    for (const CommandLine::PrintTo& p : line.printTo)
+        commands.push_back(SingleInstance::Command("printto", {p.file, p.printer, p.driver, p.port}));
+    return commands;
+}
+
 std::string UsageText(const std::string& program)
 {
     return "Usage: " + program +
@@ -99,6 +131,9 @@ std::string UsageText(const std::string& program)
            "  -h, --help       show this help and end\n"
            "  -V, --version    show the version and end\n"
            "  /I               the install pass (renames the art files)\n"
+           "  /p               print the files instead of opening them\n"
+           "  /pt FILE PRINTER DRIVER PORT\n"
+           "                   print the file on the printer\n"
            "  -Embedding, -Automation\n"
            "                   started by another program to serve an object\n"
            "  --               every later word is a file name\n"

@@ -1,7 +1,7 @@
 // orv: the desktop-publishing program. So far the platform layer and the storage core
 // exist: the program starts the layer, opens its main window with the menu of its
 // resources and says the rest is not built yet. A second start hands its file names to
-// the first and ends.
+// the first and ends; the first shows which files it was given.
 #include "app/commandline.h"
 #include "app/core/resourcestring.h"
 #include "platform/display/display.h"
@@ -24,36 +24,53 @@ constexpr UINT kMainFrameResource = 2;
 constexpr UINT kProgramIcon = 2;
 const char kNotBuilt[] = "The platform layer started. The application itself is not built yet.";
 
-SingleInstance* g_instance = nullptr;
-
+// What the shell hands over (the files of this start, then those of later starts) is
+// shown: there is nothing yet to open them with.
 class CStartFrame : public CFrameWnd {
 protected:
     void OnAbout() { MessageBox(kNotBuilt, "orv", MB_OK | MB_ICONINFORMATION); }
-    void OnTimer(UINT)
+    BOOL OnDDECommand(LPSTR command) override
     {
-        if (!g_instance)
-            return;
-        std::vector<std::string> commands = g_instance->Poll();
-        for (const std::string& c : commands)
-            std::fprintf(stderr, "orv: %s\n", c.c_str());
-        // A later start asks this one to come to the front (with or without files).
-        if (!g_instance->LastPollHadContact())
-            return;
+        std::vector<AfxShellCommand> parsed;
+        if (!AfxParseShellCommands(command, parsed))
+            return FALSE;
         if (IsIconic())
             ShowWindow(SW_RESTORE);
         BringWindowToTop();
+        for (const AfxShellCommand& c : parsed)
+            if (!c.args.empty())
+                m_handedOver.push_back((c.verb == "open" ? "" : c.verb + ": ") + c.args[0]);
+        return FALSE;  // nothing was opened
+    }
+    LRESULT OnTerminate(WPARAM wParam, LPARAM lParam)
+    {
+        LRESULT r = OnDDETerminate(wParam, lParam);
+        if (m_handedOver.empty())
+            return r;
+        std::string text = "These files were handed over, but the application that opens them is not built yet:";
+        for (const std::string& name : m_handedOver)
+            text += "\n" + name;
+        m_handedOver.clear();
+        MessageBox(text.c_str(), "orv", MB_OK | MB_ICONINFORMATION);
+        return r;
     }
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::vector<std::string> m_handedOver;
 };
 
 BEGIN_MESSAGE_MAP(CStartFrame, CFrameWnd)
 ON_COMMAND(ID_APP_ABOUT, OnAbout)
-ON_WM_TIMER()
+ON_MESSAGE(WM_DDE_TERMINATE, OnTerminate)
 END_MESSAGE_MAP()
 
 class COrvStartApp : public CWinApp {
 public:
-    COrvStartApp() : CWinApp("orv") {}
+    COrvStartApp(SingleInstance& channel, std::vector<std::string> files)
+        : CWinApp("orv"), m_channel(channel), m_files(std::move(files))
+    {
+    }
     BOOL InitInstance() override
     {
         auto* frame = new CStartFrame;
@@ -68,10 +85,17 @@ public:
         m_pMainWnd = frame;
         frame->ShowWindow(SW_SHOW);
         frame->UpdateWindow();
-        frame->SetTimer(1, 250);
         frame->MessageBox(kNotBuilt, "orv", MB_OK | MB_ICONINFORMATION);
+        // Later starts hand their files over from here on; this start's own come the same way.
+        EnableShellOpen(&m_channel);
+        if (!m_files.empty())
+            QueueShellCommands(m_files);
         return TRUE;
     }
+
+private:
+    SingleInstance& m_channel;
+    std::vector<std::string> m_files;
 };
 
 std::string CurrentDirectory()
@@ -103,15 +127,12 @@ int main(int argc, char** argv)
     }
 
     SingleInstance instance(program);
-    std::vector<std::string> commands;
-    for (const std::string& file : line.files)
-        commands.push_back(SingleInstance::OpenCommand(file));
+    const std::vector<std::string> commands = ShellCommands(line);
     if (instance.HandOff(commands))
         return 0;
     if (!instance.Listen())
         std::fprintf(stderr, "%s: cannot take later starts' files (%s); they will start programs of their own\n",
                      program.c_str(), instance.Error().c_str());
-    g_instance = &instance;
 
     std::string moveErrors;
     for (const std::string& name : MoveOldSettings(&moveErrors))
@@ -152,16 +173,23 @@ int main(int argc, char** argv)
 
     int code = 0;
     {
-        COrvStartApp app;
-        // Headless, nobody can answer: the box is written out and the program ends.
-        if (app.InitInstance() && display::Current().Interactive())
-            code = app.Run();
+        COrvStartApp app(instance, commands);
+        // Headless, nobody can answer: the boxes are written out (those of what waits in
+        // the queue too) and the program ends.
+        if (app.InitInstance()) {
+            if (display::Current().Interactive()) {
+                code = app.Run();
+            } else {
+                MSG m;
+                for (int n = 0; n < 10000 && ::PeekMessage(&m, HWND(), 0, 0, PM_REMOVE) && m.message != WM_QUIT; ++n)
+                    ::DispatchMessage(&m);
+            }
+        }
         if (app.m_pMainWnd && IsWindow(app.m_pMainWnd->GetSafeHwnd()))
             app.m_pMainWnd->DestroyWindow();
         app.m_pMainWnd = nullptr;
     }
 
-    g_instance = nullptr;
     AfxSetResourceHandle(HINSTANCE());
     SetResourceLibrary(HINSTANCE());
     FreeResourceLibrary(resources);

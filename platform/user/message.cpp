@@ -10,6 +10,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <poll.h>
+#include <vector>
 
 namespace user {
 
@@ -27,6 +29,12 @@ struct Hook {
     HHOOK handle;
     int kind = 0;
     HOOKPROC proc = nullptr;
+};
+
+struct DescriptorWatch {
+    int fd = -1;
+    HWND hwnd;
+    UINT message = 0;
 };
 
 struct Queue {
@@ -55,6 +63,7 @@ struct Queue {
     bool scripted = false;
     std::function<bool()> idleHook;
     std::deque<display::Event> raw;
+    std::vector<DescriptorWatch> watches;
 };
 
 Queue& Q()
@@ -217,6 +226,7 @@ void ResetQueue()
     q.posted.clear();
     q.raw.clear();
     q.timers.clear();
+    q.watches.clear();
     q.quit = false;
     q.capture = q.focus = q.active = HWND();
     std::fill(std::begin(q.keys), std::end(q.keys), BYTE(0));
@@ -263,6 +273,48 @@ uint64_t NextTimerDue()
 
 namespace {
 
+std::vector<DescriptorWatch>& Watches() { return Q().watches; }
+
+// Posts the message of each watched descriptor that has data, unless one of its
+// messages still waits; waits up to timeoutMs (0: a look only) for one to have data.
+// Answers whether something was posted.
+bool PostReadyDescriptors(int timeoutMs)
+{
+    std::vector<DescriptorWatch>& watches = Watches();
+    std::erase_if(watches, [](const DescriptorWatch& w) { return !Find(w.hwnd); });
+    if (watches.empty())
+        return false;
+    std::vector<pollfd> fds;
+    for (const DescriptorWatch& w : watches)
+        fds.push_back(pollfd{w.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0)
+        return false;
+    bool posted = false;
+    std::vector<int> gone;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        const DescriptorWatch& w = watches[i];
+        if (fds[i].revents & POLLNVAL) {
+            gone.push_back(w.fd);  // closed under the watch
+            continue;
+        }
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        const std::deque<MSG>& queued = Q().posted;
+        if (std::any_of(queued.begin(), queued.end(),
+                        [&](const MSG& m) { return m.hwnd == w.hwnd && m.message == w.message; }))
+            continue;
+        Post(w.hwnd, w.message, 0, static_cast<LPARAM>(w.fd));
+        posted = true;
+    }
+    for (int fd : gone)
+        UnwatchDescriptor(fd);
+    return posted;
+}
+
+}  // namespace
+
+namespace {
+
 volatile std::sig_atomic_t g_endSignal = 0;
 bool g_inEndSession = false;
 
@@ -288,6 +340,7 @@ void PumpDisplay(int waitMs)
     display::Event e;
     while (b.Poll(e))
         Q().raw.push_back(e);
+    PostReadyDescriptors(0);
     HandleEndSignal();
 }
 
@@ -599,7 +652,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last)
     for (;;) {
         if (PeekMessage(msg, hwnd, first, last, PM_REMOVE))
             return msg->message != WM_QUIT;
-        if (!InputCanArrive() && NextTimerDue() == ~uint64_t(0)) {
+        if (!InputCanArrive() && NextTimerDue() == ~uint64_t(0) && Watches().empty()) {
             // Nothing can ever come: answer as if the program were told to stop.
             msg->hwnd = HWND();
             msg->message = WM_QUIT;
@@ -621,8 +674,13 @@ BOOL WaitMessage()
         // The wait is cut into short naps so that a noted SIGTERM is seen soon.
         uint64_t wake = std::min(due, NextCaretBlink());
         PumpDisplay(wake <= now ? 0 : static_cast<int>(std::min<uint64_t>(wake - now, 250)));
-    } else if (!IsManualClockActive() && wait > 0)
-        Sleep(static_cast<DWORD>(wait));
+    } else if (!IsManualClockActive() && wait > 0) {
+        // Asleep until the next timer, or until a watched descriptor has data.
+        if (Watches().empty())
+            Sleep(static_cast<DWORD>(wait));
+        else
+            PostReadyDescriptors(wait);
+    }
     else if (IsManualClockActive() && due != ~uint64_t(0) && due > now)
         Sleep(static_cast<DWORD>(due - now));  // a manual clock moves straight to the next timer
     return TRUE;
@@ -791,6 +849,32 @@ BOOL KillTimer(HWND hwnd, UINT id)
                            [&](const MSG& m) { return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id; }),
             p.end());
     return TRUE;
+}
+
+BOOL WatchDescriptor(int fd, HWND hwnd, UINT message)
+{
+    if (fd < 0 || !Find(hwnd))
+        return FALSE;
+    UnwatchDescriptor(fd);
+    Q().watches.push_back(DescriptorWatch{fd, hwnd, message});
+    return TRUE;
+}
+
+void UnwatchDescriptor(int fd)
+{
+    Queue& q = Q();
+    for (auto it = q.watches.begin(); it != q.watches.end();)
+        if (it->fd == fd) {
+            HWND hwnd = it->hwnd;
+            UINT message = it->message;
+            it = q.watches.erase(it);
+            // A notice of it that still waits would name a descriptor that may be reused.
+            std::erase_if(q.posted, [&](const MSG& m) {
+                return m.hwnd == hwnd && m.message == message && m.lParam == static_cast<LPARAM>(fd);
+            });
+        } else {
+            ++it;
+        }
 }
 
 // ---- capture, focus, activation ----

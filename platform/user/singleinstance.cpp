@@ -63,15 +63,19 @@ SingleInstance::~SingleInstance()
     }
 }
 
-std::string SingleInstance::OpenCommand(const std::string& path)
+std::string SingleInstance::Command(const std::string& verb, const std::vector<std::string>& args)
 {
-    std::string quoted;
-    for (char c : path) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
+    std::string text = "[" + verb + "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+        text += i ? ",\"" : "\"";
+        for (char c : args[i]) {
+            text += c;
+            if (c == '"')
+                text += '"';
+        }
+        text += '"';
     }
-    return "[open(\"" + quoted + "\")]";
+    return text + ")]";
 }
 
 bool SingleInstance::HandOff(const std::vector<std::string>& commands) const
@@ -129,17 +133,27 @@ bool SingleInstance::Listen()
     return true;
 }
 
-std::vector<std::string> SingleInstance::Poll()
+std::vector<std::vector<std::string>> SingleInstance::Accept()
 {
-    std::vector<std::string> out;
-    m_contact = false;
+    std::vector<std::vector<std::string>> out;
     if (m_listen < 0)
         return out;
     for (;;) {
         int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0)
+        if (c < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
             break;
-        m_contact = true;
+        }
+        // Another user's program never gets its files opened here, whatever the
+        // directory's mode has become.
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer ||
+            peer.uid != getuid()) {
+            close(c);
+            continue;
+        }
         std::string data;
         char buf[4096];
         pollfd p{c, POLLIN, 0};
@@ -153,10 +167,20 @@ std::vector<std::string> SingleInstance::Poll()
                 break;
         }
         close(c);
+        std::vector<std::string> lines;
         size_t start = 0;
         for (size_t nl; (nl = data.find('\n', start)) != std::string::npos; start = nl + 1)
             if (nl > start)
-                out.push_back(data.substr(start, nl - start));
+                lines.push_back(data.substr(start, nl - start));
+        out.push_back(std::move(lines));
     }
+    return out;
+}
+
+std::vector<std::string> SingleInstance::Poll()
+{
+    std::vector<std::string> out;
+    for (std::vector<std::string>& start : Accept())
+        out.insert(out.end(), start.begin(), start.end());
     return out;
 }

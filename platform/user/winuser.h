@@ -62,6 +62,11 @@ inline constexpr UINT WM_SIZEPARENT = 0x0361, WM_SETMESSAGESTRING = 0x0362, WM_I
 // A tab row asks its parent whether the selection may move to tab wParam (non-zero: no),
 // then tells it that tab wParam is selected.
 inline constexpr UINT WM_TABQUERY = 0x0375, WM_TABCHANGED = 0x0376;
+// The framework's shell-open channel has later starts waiting (lParam: its descriptor).
+inline constexpr UINT WM_SHELLOPENWAITING = 0x037C;
+// The conversation the shell opens documents with.
+inline constexpr UINT WM_DDE_INITIATE = 0x03E0, WM_DDE_TERMINATE = 0x03E1, WM_DDE_ACK = 0x03E4,
+                      WM_DDE_EXECUTE = 0x03E8;
 
 // WM_ACTIVATE
 inline constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
@@ -417,6 +422,14 @@ BOOL SetCursorPos(int x, int y);
 // ---- timers ----
 UINT SetTimer(HWND hwnd, UINT id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT id);
+
+// ---- host descriptors ----
+// While the descriptor has data to read (or its other end went), `message` is posted to
+// hwnd with the descriptor as lParam; one at a time: the next only after that one has
+// left the queue, so the window takes everything that waits when it gets one. The loop
+// waits on the descriptor with its input. The watch ends with its window.
+BOOL WatchDescriptor(int fd, HWND hwnd, UINT message);
+void UnwatchDescriptor(int fd);
 
 // ---- caret ----
 BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);

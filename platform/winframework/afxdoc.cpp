@@ -1221,19 +1221,15 @@ int CWinApp::GetOpenDocumentCount()
     return n;
 }
 
-CDocument* CWinApp::OpenDocumentFile(LPCSTR lpszFileName)
+CDocTemplate* CWinApp::MatchDocTemplate(LPCSTR path, CDocument*& open)
 {
-    if (!lpszFileName || !*lpszFileName) {
-        AfxMessageBox(AFX_IDP_INVALID_FILENAME);
-        return nullptr;
-    }
     CDocTemplate* best = nullptr;
-    CDocument* open = nullptr;
+    open = nullptr;
     CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;
     for (POSITION pos = GetFirstDocTemplatePosition(); pos;) {
         CDocTemplate* tpl = GetNextDocTemplate(pos);
         CDocument* match = nullptr;
-        CDocTemplate::Confidence c = tpl->MatchDocType(lpszFileName, match);
+        CDocTemplate::Confidence c = tpl->MatchDocType(path, match);
         if (c > bestMatch) {
             bestMatch = c;
             best = tpl;
@@ -1242,6 +1238,17 @@ CDocument* CWinApp::OpenDocumentFile(LPCSTR lpszFileName)
         if (c == CDocTemplate::yesAlreadyOpen)
             break;
     }
+    return best;
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCSTR lpszFileName)
+{
+    if (!lpszFileName || !*lpszFileName) {
+        AfxMessageBox(AFX_IDP_INVALID_FILENAME);
+        return nullptr;
+    }
+    CDocument* open = nullptr;
+    CDocTemplate* best = MatchDocTemplate(lpszFileName, open);
     if (open) {
         // Already open: its first frame comes to the front.
         POSITION v = open->GetFirstViewPosition();

@@ -93,6 +93,18 @@ void CWinApp::OnFilePrintSetup()
     DoPrintDialog(&pd);
 }
 
+namespace {
+UINT g_printLoops = 0;
+BOOL g_lastPrintOk = FALSE;
+}  // namespace
+
+UINT AfxPrintLoopCount(BOOL* lastSucceeded)
+{
+    if (lastSucceeded)
+        *lastSucceeded = g_lastPrintOk;
+    return g_printLoops;
+}
+
 BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC)
 {
     CDC dc;
@@ -136,6 +148,8 @@ BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC)
     }
     view->OnEndPrinting(&dc, &info);
     dc.Detach();
+    ++g_printLoops;
+    g_lastPrintOk = ok;
     return ok;
 }
 

@@ -175,3 +175,6 @@ protected:
 // The print loop over a view's pages into a printer context; FALSE when printing could
 // not start or a page failed (the message was shown).
 BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC);
+// How many print loops have run, and whether the last one printed every page: tells a
+// caller that sent a print command whether it printed.
+UINT AfxPrintLoopCount(BOOL* lastSucceeded = nullptr);

@@ -359,6 +359,8 @@ public:
     void BeginModalState();
     void EndModalState();
     BOOL InModalState() const { return m_nModalCount > 0; }
+    // A command of the shell's conversation (afxshell.cpp); the default is the application's.
+    virtual BOOL OnDDECommand(LPSTR lpszCommand);
 
     HACCEL m_hAccelTable;
     HMENU m_hMenuDefault;
@@ -400,6 +402,13 @@ protected:
     LRESULT OnMenuSelectMessage(WPARAM id, LPARAM flagsAndMenu);
     LRESULT OnEnterMenuLoop(WPARAM, LPARAM);
     LRESULT OnExitMenuLoop(WPARAM, LPARAM);
+    // The shell's conversation (wParam the other side's window): an initiate for any
+    // application and topic is answered while the application opens documents for the
+    // shell; each execute's text goes to OnDDECommand and is acknowledged with its result
+    // (WM_DDE_ACK, 0x8000 for done, and the text's handle); a terminate is answered.
+    LRESULT OnDDEInitiate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDDEExecute(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDDETerminate(WPARAM wParam, LPARAM lParam);
 
     CWnd* m_pViewActive = nullptr;
     CDocument* m_pDocumentCreating = nullptr;  // the document a new frame is made for

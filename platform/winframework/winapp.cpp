@@ -18,7 +18,9 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
+    EndShellOpen();
     DeleteDocumentState();
+    SelectPrinter(HGLOBAL(), HGLOBAL());  // the printer's blocks are the application's
     if (g_pApp == this)
         g_pApp = nullptr;
 }

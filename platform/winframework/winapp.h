@@ -15,14 +15,27 @@
 #include "platform/framework/object.h"
 #include "platform/shell/shellapi.h"
 
+#include <string>
+#include <vector>
+
 class CWnd;
 class CDocument;
 class CDocTemplate;
 class CPrintDialog;
 class CRecentFileList;
 class CCmdUI;
+class SingleInstance;
 
 struct MSG;
+
+// One command of the shell's conversation: [verb("arg","arg")], the verb in lower case.
+struct AfxShellCommand {
+    std::string verb;
+    std::vector<std::string> args;
+};
+// The commands of a text (blanks allowed between the parts, a quote inside an argument
+// doubled); false when any part of it is not a command. The verbs are not checked.
+bool AfxParseShellCommands(LPCSTR text, std::vector<AfxShellCommand>& commands);
 
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
@@ -80,6 +93,28 @@ public:
     // the framework's File New dialog when several name a new document).
     CDocTemplate* m_pNewTemplate = nullptr;
 
+    // Documents for the shell (afxshell.cpp). What later starts hand over on the channel
+    // (null: a channel of the application's own, named after the program, made to listen
+    // here) reaches the main window as the shell's conversation: WM_DDE_INITIATE, one
+    // WM_DDE_EXECUTE per command, WM_DDE_TERMINATE, in the order the starts came; a start
+    // without commands brings the main window forward. The channel must outlive the
+    // application. FALSE when no channel listens (queued commands still come).
+    BOOL EnableShellOpen(SingleInstance* channel = nullptr);
+    BOOL IsShellOpenEnabled() const { return m_bShellOpen; }
+    // Commands that come to the main window as if a later start had handed them over,
+    // once the message loop runs (the program's own files at start).
+    void QueueShellCommands(const std::vector<std::string>& commands);
+    // One text of the conversation: [open("path")] (opens it and brings the main window
+    // forward), [print("path")] (opens it hidden, prints it on the application's printer
+    // and closes it again), [printto("path","printer","driver","port")] (the same on the
+    // named printer), several in a row; a quote in a name is doubled. A text that is not
+    // all such commands answers FALSE with nothing done; so does a command that failed.
+    virtual BOOL OnDDECommand(LPSTR lpszCommand);
+    // Each template's file type in the registration database: the extension names the
+    // type id, which holds the type name and the open command and its conversation text;
+    // with bCompat also print and printto. An extension another type owns is left to it.
+    void RegisterShellFileTypes(BOOL bCompat = FALSE);
+
     // Help (afxhelp.cpp): the help file's topic for a context (HELP_CONTEXT) or the other
     // help commands; the framework's message when help cannot be shown.
     virtual void WinHelp(DWORD dwData, UINT nCmd = HELP_CONTEXT);
@@ -129,6 +164,14 @@ protected:
     void OnAppExit();
 
 private:
+    // The template that matches the file best (the first of the best); open gets the
+    // document when it is open already.
+    CDocTemplate* MatchDocTemplate(LPCSTR path, CDocument*& open);
+    BOOL ShellPrint(const std::string& path, const std::vector<std::string>* printTo);
+    void EndShellOpen();
+    BOOL m_bShellOpen = FALSE;
+    SingleInstance* m_pShellChannel = nullptr;
+    SingleInstance* m_pOwnShellChannel = nullptr;
     int m_nExitCode = 0;
     CPtrList* m_pTemplates = nullptr;
     void DeleteDocumentState();

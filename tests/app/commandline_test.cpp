@@ -55,4 +55,35 @@ TEST(CommandLineTest, LinuxOptionsBesideTheProgramsOwnForms)
     }
 }
 
+// What a line asks of the running program, in the form handed over to it.
+TEST(CommandLineTest, OpeningAndPrintingBecomeTheCommandsHandedOver)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> commands;
+        const char* error = "";
+    } cases[] = {
+        {{"a.orv", "/srv/b \"x\".orv"}, {"[open(\"/home/me/a.orv\")]", "[open(\"/srv/b \"\"x\"\".orv\")]"}},
+        {{"a.orv", "/P", "b.orv"}, {"[print(\"/home/me/a.orv\")]", "[print(\"/home/me/b.orv\")]"}},
+        {{"/pt", "a.orv", "Office Laser", "CUPS", "laser", "b.orv"},
+         {"[open(\"/home/me/b.orv\")]", "[printto(\"/home/me/a.orv\",\"Office Laser\",\"CUPS\",\"laser\")]"}},
+        {{"/pt", "a.orv", "print to PDF file", "PDFFILE", ""},
+         {"[printto(\"/home/me/a.orv\",\"print to PDF file\",\"PDFFILE\",\"\")]"}},
+        {{"/pt", "a.orv", "Office Laser", "CUPS"}, {}, "'/pt' wants a file, a printer, its driver and its port"},
+        {{"/pt", "", "Office Laser", "CUPS", "laser"}, {}, "'/pt' wants a file, a printer, its driver and its port"},
+        {{"--", "/p", "/pt"}, {"[open(\"/p\")]", "[open(\"/pt\")]"}},  // file names after "--"
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args)
+            label += "[" + a + "]";
+        CommandLine got = ParseCommandLine(c.args, "/home/me");
+        EXPECT_EQ(got.error, c.error) << label;
+        EXPECT_EQ(got.action, *c.error ? Action::Error : Action::Run) << label;
+        if (got.action == Action::Run) {
+            EXPECT_EQ(ShellCommands(got), c.commands) << label;
+        }
+    }
+}
+
 }  // namespace

@@ -132,6 +132,20 @@ TEST_F(ProgramTest, FileNamesHandedToTheRunningInstanceAreAbsolute)
                                         "[open(\"/srv/c.orv\")]", "[open(\"" + work + "/-d.orv\")]"}));
 }
 
+// The first start's own files come to it as a later start's would; with nothing yet to
+// open them, the program says which it was given.
+TEST_F(ProgramTest, TheFilesAStartIsGivenAreShownAsHandedOver)
+{
+    Outcome r = Start(Orv(), {"a.orv", "say \"hi\".orv"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string work = dir.File("work");
+    EXPECT_TRUE(Has(r.err, "These files were handed over, but the application that opens them is not built yet:\n" +
+                               work + "/a.orv\n" + work + "/say \"hi\".orv"))
+        << r.err;
+    // Not opened, and not said to be.
+    EXPECT_TRUE(Has(r.err, "orv: a request handed over was not carried out: [open(\"" + work + "/a.orv\")]")) << r.err;
+}
+
 TEST_F(ProgramTest, AFailedListenIsReported)
 {
     std::ofstream(dir.File("not-a-directory")) << "x";
