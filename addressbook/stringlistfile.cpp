@@ -132,8 +132,9 @@ private:
                     return FALSE;
                 text.push_back(static_cast<char>(c));
             }
-            if (!text.empty())
-                list.emplace_back(text);
+            // Names are C strings: a zero byte ends one.
+            if (text.c_str()[0] != 0)
+                list.emplace_back(text.c_str());
             if (Next() != Token::Semicolon)
                 return FALSE;
         }

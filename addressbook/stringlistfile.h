@@ -3,7 +3,7 @@
 // The file is a list of entries, each a double-quoted string followed by ";", then its end:
 //   "First name"; "Company";   // a comment runs to the line's end
 // Carriage returns are dropped wherever they stand; a string may span lines, and a double
-// quote always ends it. Words, numbers and punctuation other than the quote, ";" and "//"
+// quote always ends it (a zero byte ends the name it gives). Words, numbers and punctuation other than the quote, ";" and "//"
 // are errors, except that whatever runs into the end of the file unfinished is dropped.
 #pragma once
 

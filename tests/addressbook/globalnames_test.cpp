@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"Number", "\"a\"; 12;", false, {"a"}},
         ListCase{"Punctuation", "\"a\"; ! x", false, {"a"}},
         ListCase{"SingleSlash", "\"a\"; / \"b\";", false, {"a"}},
+        ListCase{"ZeroByteEndsTheName", std::string("\"ab\0cd\"; \"\0x\";", 14), true, {"ab"}},
         ListCase{"HighBytesArePunctuation", "\"\xE9t\xE9\"; \xE9x", false, {"\xE9t\xE9"}},
         // What runs unfinished into the end of the file is dropped.
         ListCase{"WordAtTheEnd", "\"a\"; word", true, {"a"}},
