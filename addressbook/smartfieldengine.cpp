@@ -41,6 +41,11 @@ CString ValueOf(const std::map<CString, CString>& values, const char* key)
     return found == values.end() ? CString() : found->second;
 }
 
+void Store(std::map<CString, CString>& values, const char* key, const char* value)
+{
+    values[CString(key ? key : "")] = value ? value : "";
+}
+
 void CopyName(const char* name, char* buffer, int size)
 {
     if (!buffer || size < 1)
@@ -164,6 +169,13 @@ CString CSmartFieldEngine::GetItemValue(const CSmartField& item)
     }
 }
 
+CString CSmartFieldEngine::KeyAt(const std::vector<CString>& names, int index, const char* category)
+{
+    if (index < 0 || static_cast<size_t>(index) >= names.size())
+        return CString();
+    return MakeFullName(names[static_cast<size_t>(index)], category);
+}
+
 CString CSmartFieldEngine::MakeFullName(const char* name, const char* category)
 {
     return CString(category ? category : "") + ":" + (name ? name : "");
@@ -183,23 +195,19 @@ const char* CSmartFieldEngine::GetAddressCategory() { return GetSmartFieldGlobal
 
 void CSmartFieldEngine::SetAddressValueAt(int index, const char* value)
 {
-    if (index >= 0 && static_cast<size_t>(index) < m_addressNames.size())
-        SetAddressValue(MakeFullName(m_addressNames[static_cast<size_t>(index)], GetAddressCategory()), value);
+    if (const CString key = KeyAt(m_addressNames, index, GetAddressCategory()); !key.IsEmpty())
+        SetAddressValue(key, value);
 }
 
 CString CSmartFieldEngine::GetAddressValueAt(int index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_addressNames.size())
-        return CString();
-    return GetAddressValue(MakeFullName(m_addressNames[static_cast<size_t>(index)], GetAddressCategory()));
+    const CString key = KeyAt(m_addressNames, index, GetAddressCategory());
+    return key.IsEmpty() ? CString() : GetAddressValue(key);
 }
 
 CString CSmartFieldEngine::GetAddressValue(const char* key) { return ValueOf(m_addressValues, key); }
 
-void CSmartFieldEngine::SetAddressValue(const char* key, const char* value)
-{
-    m_addressValues[CString(key ? key : "")] = value ? value : "";
-}
+void CSmartFieldEngine::SetAddressValue(const char* key, const char* value) { Store(m_addressValues, key, value); }
 
 void CSmartFieldEngine::ClearAddressValues() { m_addressValues.clear(); }
 
@@ -211,23 +219,19 @@ const char* CSmartFieldEngine::GetSenderCategory() { return GetSmartFieldGlobals
 
 void CSmartFieldEngine::SetSenderValueAt(int index, const char* value)
 {
-    if (index >= 0 && static_cast<size_t>(index) < m_senderNames.size())
-        SetSenderValue(MakeFullName(m_senderNames[static_cast<size_t>(index)], GetSenderCategory()), value);
+    if (const CString key = KeyAt(m_senderNames, index, GetSenderCategory()); !key.IsEmpty())
+        SetSenderValue(key, value);
 }
 
 CString CSmartFieldEngine::GetSenderValueAt(int index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_senderNames.size())
-        return CString();
-    return GetSenderValue(MakeFullName(m_senderNames[static_cast<size_t>(index)], GetSenderCategory()));
+    const CString key = KeyAt(m_senderNames, index, GetSenderCategory());
+    return key.IsEmpty() ? CString() : GetSenderValue(key);
 }
 
 CString CSmartFieldEngine::GetSenderValue(const char* key) { return ValueOf(m_senderValues, key); }
 
-void CSmartFieldEngine::SetSenderValue(const char* key, const char* value)
-{
-    m_senderValues[CString(key ? key : "")] = value ? value : "";
-}
+void CSmartFieldEngine::SetSenderValue(const char* key, const char* value) { Store(m_senderValues, key, value); }
 
 void CSmartFieldEngine::ClearSenderValues() { m_senderValues.clear(); }
 

@@ -148,6 +148,8 @@ public:
     void AddGlobalFields();
 
 private:
+    // The value key of the name at the index; empty past the names.
+    CString KeyAt(const std::vector<CString>& names, int index, const char* category);
     void AddNamedFields(const std::vector<CString>& names, int16_t kind, const char* category, BOOL globals);
 
     CSmartFieldListRecord* m_fieldList = nullptr;

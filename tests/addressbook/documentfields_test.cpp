@@ -15,21 +15,18 @@
 #include "storage/fieldlist.h"
 #include "tests/app/services_fixture.h"
 #include "tests/pageobjects/objectdoc.h"
+#include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_document.h"
-#include "text/bitmapcache.h"
-#include "text/fontlist.h"
 #include "text/fontserver.h"
 #include "text/framerecord.h"
 #include "text/textdraw.h"
 #include "text/textframeobject.h"
 #include "text/textrecord.h"
-#include "text/truetypeengine.h"
 
 using namespace smartfield;
 
 namespace {
 
-constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 constexpr const char* kProject = "[[D]]\\MERGE.ORV";
 
 struct Deleted {
@@ -45,8 +42,8 @@ class DocumentFields : public ServicesTest {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kLiberation))
-            GTEST_SKIP() << kLiberation << " is not installed (scripts/setup.sh installs it)";
+        if (!RealFontSession::Installed())
+            GTEST_SKIP() << RealFontSession::kLiberation << " is not installed (scripts/setup.sh installs it)";
         ServicesTest::SetUp();
         paths.SetUserDirectory("USER001");
         paths.ReadSettings(profile);
@@ -61,26 +58,13 @@ protected:
         RegisterTextRecordTypes();
         RegisterPageObjectTypes();
         RegisterTextFrameObjectTypes();
-        savedFace = g_defaultFaceName;
-        g_defaultFaceName = "Liberation Sans";
-        g_fontList.SetProgramDirectory(nullptr);
-        ASSERT_EQ(g_fontList.Open("Liberation Sans"), 1);
-        ASSERT_EQ(CreateTrueTypeEngine(&CFontList::OpenFontSourceCallback, ""), 1);
-        g_bitmapCache = new CBitmapCache(512 * 1024, 64000);
-        fonts = true;
+        fonts.Start();
         InstallSmartFieldEngine();
     }
     void TearDown() override
     {
         SetSmartFieldServices(CSmartFieldServices{});
-        if (fonts) {
-            FlushFontCaches();
-            delete g_bitmapCache;
-            g_bitmapCache = nullptr;
-            DestroyTrueTypeEngine();
-            g_fontList.Clear();
-            g_defaultFaceName = savedFace;
-        }
+        fonts.Stop();
         if (!IsSkipped())
             ServicesTest::TearDown();
     }
@@ -139,8 +123,7 @@ protected:
     }
 
     static constexpr RECT kArea{0, 0, 7200, 1800};
-    std::string savedFace;
-    bool fonts = false;
+    RealFontSession fonts;
 };
 
 TEST_F(DocumentFields, AProjectsMergeFieldsShowTheEnginesTextsAndComeBackWithIt)
