@@ -48,7 +48,8 @@ void SetPredefined(CSmartField& item, int16_t predefined);
 
 // One copy for the whole program, kept from the first use to the program's end.
 struct CSmartFieldGlobals {
-    // The names read from a book, by the book's path, so a book is read once for all documents.
+    // The names read from a book, by the book's path, so a book is read once for all documents
+    // (filled once the address books can be read).
     struct NameCache {
         CString m_path;
         std::vector<CString> m_names;

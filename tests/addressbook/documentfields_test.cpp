@@ -45,6 +45,8 @@ protected:
         if (!RealFontSession::Installed())
             GTEST_SKIP() << RealFontSession::kLiberation << " is not installed (scripts/setup.sh installs it)";
         ServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
         paths.SetUserDirectory("USER001");
         paths.ReadSettings(profile);
         std::filesystem::create_directories(DosPathToHost("P:\\") + "/USER001/PROJECTS");
