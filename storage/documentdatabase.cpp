@@ -147,19 +147,17 @@ ERRORCODE CDocumentDatabase::ReleaseSharedRecord(const CSharedRecordKind& kind, 
 
 CDatabaseRecord* CDocumentDatabase::LockMergeFieldList()
 {
-    if (!m_mergeFieldProvider) {
-        // Without a provider the directory names the document's own field list.
-        CDatabaseRecord* record = LockRecord(kDirectoryNumber, nullptr, kDirectoryType, TRUE);
-        auto* directory = dynamic_cast<CDocumentDirectory*>(record);
-        const LONG number = directory ? directory->m_fieldList : 0;
-        if (record)
-            ReleaseRecordReadOnly(record);
-        return number ? LockRecord(number, nullptr, CSmartFieldListRecord::kType, FALSE) : nullptr;
-    }
-    CDatabaseRecord* holder = m_mergeFieldProvider->GetFieldListRecord();
-    if (!holder)
-        return nullptr;
-    return holder->GetDatabase()->LockRecord(holder->GetNumber(), nullptr, -1, FALSE);
+    CDatabaseRecord* holder = m_mergeFieldSource ? m_mergeFieldSource->GetFieldListRecord() : nullptr;
+    if (holder)
+        return holder->GetDatabase()->LockRecord(holder->GetNumber(), nullptr, -1, FALSE);
+    // Without an engine, or before it holds the list, the directory names the document's own
+    // field list.
+    CDatabaseRecord* record = LockRecord(kDirectoryNumber, nullptr, kDirectoryType, TRUE);
+    auto* directory = dynamic_cast<CDocumentDirectory*>(record);
+    const LONG number = directory ? directory->m_fieldList : 0;
+    if (record)
+        ReleaseRecordReadOnly(record);
+    return number ? LockRecord(number, nullptr, CSmartFieldListRecord::kType, FALSE) : nullptr;
 }
 
 LONG CDocumentDatabase::NotifyChange(const RECT* area, int16_t code, CDocumentObject* object, LPARAM value)

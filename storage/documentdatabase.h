@@ -49,10 +49,16 @@ protected:
     ObjectCreator m_objectCreators[kObjectTypes] = {};
 };
 
-// Gives the record that holds the document's merge-field list (record type 12).
-class CMergeFieldProvider {
+// The document's merge-field (smart-field) engine as the database and the text engine see it.
+// A merge field is one text character 0xE000 + the id of an item of the field list; the code
+// 0xE000 itself names no field.
+class CMergeFieldSource {
 public:
-    virtual ~CMergeFieldProvider() = default;
+    virtual ~CMergeFieldSource() = default;
+    // The zero-terminated text a merge character shows, or none for a code below 0xE000 or one
+    // whose id has no item. The text stays valid until the next request on this source.
+    virtual const WORD* GetCodeText(WORD code) = 0;
+    // The record that holds the document's field list (record type 12), or none.
     virtual CDatabaseRecord* GetFieldListRecord() = 0;
 };
 
@@ -197,11 +203,11 @@ public:
     }
     void SetObjectFlagsHook(ObjectFlagsHook hook, LPARAM argument) { m_flagsHook = hook, m_flagsArgument = argument; }
     void SetOwnerSignalHook(OwnerSignalHook hook, LPARAM argument) { m_signalHook = hook, m_signalArgument = argument; }
-    void SetMergeFieldProvider(CMergeFieldProvider* provider) { m_mergeFieldProvider = provider; }
+    void SetMergeFieldSource(CMergeFieldSource* source) { m_mergeFieldSource = source; }
     void SetFileLocator(CFileLocator* locator) { m_fileLocator = locator; }
 
     CFontServer* GetFontServer() const { return m_fontServer; }
-    CMergeFieldProvider* GetMergeFieldProvider() const { return m_mergeFieldProvider; }
+    CMergeFieldSource* GetMergeFieldSource() const { return m_mergeFieldSource; }
     CFileLocator* GetFileLocator() const { return m_fileLocator; }
 
     // Owner data: a value with the owning document, and a flag that is 1 unless the owner clears it.
@@ -215,7 +221,7 @@ public:
 
 private:
     CFontServer* m_fontServer;
-    CMergeFieldProvider* m_mergeFieldProvider = nullptr;
+    CMergeFieldSource* m_mergeFieldSource = nullptr;
     CFileLocator* m_fileLocator = nullptr;
     ChangeHook m_changeHook = nullptr;
     LPARAM m_changeArgument = 0;

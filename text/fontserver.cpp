@@ -355,7 +355,7 @@ LONG CFontServer::GetCharacterAdvance(const CTextStyle* style, WORD code)
     if (!style)
         return 0;
     if (code >= 0xE000) {
-        const WORD* text = m_fields ? m_fields->GetFieldText(code) : nullptr;
+        const WORD* text = m_fields ? m_fields->GetCodeText(code) : nullptr;
         LONG sum = 0;
         // Field texts never hold fields themselves.
         for (; text && *text; ++text)

@@ -17,6 +17,7 @@
 
 class CDocumentDatabase;
 class CGlyphTable;
+class CMergeFieldSource;
 class CPageObject;
 class CRenderContext;
 class CTextStyle;
@@ -69,14 +70,6 @@ public:
     std::map<ContextKey, std::unique_ptr<CGlyphTable>> m_contexts;
 };
 
-// Where merge-field texts come from (the document's smart fields).
-class CFieldTextSource {
-public:
-    virtual ~CFieldTextSource() = default;
-    // The field's display text, zero-terminated, or none.
-    virtual const WORD* GetFieldText(WORD code) = 0;
-};
-
 class CFontServer : public CTextServer {
 public:
     CFontServer() = default;
@@ -90,8 +83,9 @@ public:
 
     void SetDatabase(CDocumentDatabase* database) { m_database = database; }
     CDocumentDatabase* GetDatabase() const { return m_database; }
-    void SetFieldTextSource(CFieldTextSource* source) { m_fields = source; }
-    CFieldTextSource* GetFieldTextSource() const { return m_fields; }
+    // Where merge characters get the texts they show (the document's smart-field engine).
+    void SetMergeFieldSource(CMergeFieldSource* source) { m_fields = source; }
+    CMergeFieldSource* GetMergeFieldSource() const { return m_fields; }
     void SetDefaultSize(WORD points) { m_defaultSize = points; }
 
     // The document's face record of a font-list index (one use, kind 1), 0 when none.
@@ -124,7 +118,7 @@ private:
     LONG BaseAdvance(CFontInstance* instance, WORD code);
 
     CDocumentDatabase* m_database = nullptr;
-    CFieldTextSource* m_fields = nullptr;
+    CMergeFieldSource* m_fields = nullptr;
     LONG m_defaultStyle = 0;
     WORD m_defaultSize = 0;
     std::vector<BYTE> m_brushDib;  // the 8 x 8 pattern, a packed DIB of palette indexes

@@ -14,6 +14,7 @@
 #include "pageobjects/warp.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/color.h"
+#include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "text/bitmapcache.h"
 #include "text/fontlist.h"
@@ -588,7 +589,7 @@ LONG CFontServer::MeasureCharacters(CTextDrawList* list, const WORD* codes, LONG
     if (!list || !style || count < 0)
         return -1;
     if (count == 1 && codes[0] >= 0xE000) {
-        const WORD* text = m_fields ? m_fields->GetFieldText(codes[0]) : nullptr;
+        const WORD* text = m_fields ? m_fields->GetCodeText(codes[0]) : nullptr;
         std::vector<WORD> field;
         for (; text && *text; ++text)
             if (*text < 0xE000)  // field texts hold no fields

@@ -981,8 +981,8 @@ BOOL CTextFrameObject::GetDescription(char* buffer, int size)
             at = Clamp32(int64_t(at) + line.m_characters);
         }
         CFontServer* server = m_database->GetFontServer();
-        CFieldTextSource* fields = server ? server->GetFieldTextSource() : nullptr;
-        auto fieldText = [&](WORD code) -> const WORD* { return fields ? fields->GetFieldText(code) : nullptr; };
+        CMergeFieldSource* fields = server ? server->GetMergeFieldSource() : nullptr;
+        auto fieldText = [&](WORD code) -> const WORD* { return fields ? fields->GetCodeText(code) : nullptr; };
         // No more characters than the buffer can show are read: a line past that ends in dots anyway.
         // Damaged counts may put the line before the text or past it.
         const int64_t left = chosenStart < 0 ? 0 : std::max<int64_t>(0, int64_t(text->GetLength()) - chosenStart);

@@ -19,6 +19,7 @@
 namespace {
 
 CConversionServices g_conversion;
+CSmartFieldServices g_smartFields;
 
 ERRORCODE ReadWord(CStorageDevice* device, uint16_t* value)
 {
@@ -41,6 +42,10 @@ ERRORCODE WriteWord(CStorageDevice* device, uint16_t value)
 void SetConversionServices(const CConversionServices& services) { g_conversion = services; }
 
 const CConversionServices& GetConversionServices() { return g_conversion; }
+
+void SetSmartFieldServices(const CSmartFieldServices& services) { g_smartFields = services; }
+
+const CSmartFieldServices& GetSmartFieldServices() { return g_smartFields; }
 
 CConversionProject ChooseConversionProject(LPCSTR fileName)
 {
@@ -139,6 +144,14 @@ ERRORCODE CDocumentStorage::CreateParts(LPCSTR path, BOOL readOnly)
         // The server finds the document's faces and default style through its database.
         m_fontServer->SetDatabase(m_database);
     }
+    if (!m_smartFields && g_smartFields.createEngine) {
+        m_smartFields = g_smartFields.createEngine();
+        if (!m_smartFields)
+            return ERRORCODE_OutOfMemory;
+        // Merge characters are measured and drawn with the engine's texts.
+        m_database->SetMergeFieldSource(m_smartFields);
+        m_fontServer->SetMergeFieldSource(m_smartFields);
+    }
     return ERRORCODE_None;
 }
 
@@ -200,6 +213,16 @@ ERRORCODE CDocumentStorage::Commit()
 
 void CDocumentStorage::Close()
 {
+    // The engine goes first: it releases its locks on the field-list and address-link records
+    // into the database, which must still be there.
+    if (m_smartFields) {
+        if (m_database)
+            m_database->SetMergeFieldSource(nullptr);
+        if (m_fontServer)
+            m_fontServer->SetMergeFieldSource(nullptr);
+        delete m_smartFields;
+        m_smartFields = nullptr;
+    }
     delete m_database;
     m_database = nullptr;
     delete m_fontServer;
@@ -265,8 +288,11 @@ ERRORCODE CDocumentStorage::InitDocumentRecord(const DirectoryCreationBlock& blo
         return m_database->m_lastError;
     }
     directory->m_fieldList = fields->GetNumber();
-    // The merge-field engine takes the list once it exists; until then it is released.
-    ReleaseRecord(fields);
+    // The engine keeps the list locked for the document's life.
+    if (m_smartFields && g_smartFields.setFieldListRecord)
+        g_smartFields.setFieldListRecord(m_smartFields, fields);
+    else
+        ReleaseRecord(fields);
     ReleaseRecord(directory, TRUE);
     return ERRORCODE_None;
 }

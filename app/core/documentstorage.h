@@ -20,8 +20,10 @@
 
 #include <cstdint>
 
+class CDatabaseRecord;
 class CDocumentDatabase;
 class CFontServer;
+class CMergeFieldSource;
 class CStorageDevice;
 class CStorageFile;
 
@@ -64,6 +66,17 @@ const CConversionServices& GetConversionServices();
 // The project of an older file, by the upper-cased extension of its name.
 CConversionProject ChooseConversionProject(LPCSTR fileName);
 
+// The document's smart-field engine belongs to a layer above; it installs how a storage makes
+// one and hands it the field-list record. Without them a storage has no engine.
+struct CSmartFieldServices {
+    // A new engine, or none when memory runs out.
+    CMergeFieldSource* (*createEngine)() = nullptr;
+    // The engine keeps the lock on the record it is handed.
+    void (*setFieldListRecord)(CMergeFieldSource* engine, CDatabaseRecord* record) = nullptr;
+};
+void SetSmartFieldServices(const CSmartFieldServices& services);
+const CSmartFieldServices& GetSmartFieldServices();
+
 class CDocumentStorage {
 public:
     CDocumentStorage();
@@ -72,7 +85,9 @@ public:
     CDocumentStorage& operator=(const CDocumentStorage&) = delete;
 
     // Makes what is missing: the storage file (buffered read-only, or read-write, on the
-    // path), the database over it. -9 when memory runs out.
+    // path), the font server, the database over them and, when one is installed, the
+    // smart-field engine, which the database and the font server are told of. -9 when memory
+    // runs out.
     virtual ERRORCODE CreateParts(LPCSTR path, BOOL readOnly);
     // Resolves the path through the path manager; a compound file opens its stream as the
     // storage file (-4 when that fails), a plain file is the storage file itself.
@@ -90,7 +105,7 @@ public:
     ERRORCODE CheckHeader(uint16_t* tag, uint16_t* kind, uint16_t* reserved, BOOL allowConversion);
     ERRORCODE Flush();
     // Records 1 (bitmap), 2 (the directory, from the block) and 12 (the field list, whose
-    // number the directory keeps).
+    // number the directory keeps, handed to the smart-field engine when there is one).
     ERRORCODE InitDocumentRecord(const DirectoryCreationBlock& block);
 
     void SetEditTemplates(BOOL on) { m_editTemplates = on; }
@@ -98,6 +113,7 @@ public:
     CStorageFile* GetStorageFile() const { return m_storageFile; }
     CDocumentDatabase* GetDatabase() const { return m_database; }
     CFontServer* GetFontServer() const { return m_fontServer; }
+    CMergeFieldSource* GetSmartFieldEngine() const { return m_smartFields; }
     BOOL HasRootStorage() const { return m_rootStorage != nullptr; }
 
 private:
@@ -110,6 +126,7 @@ private:
     // The document's font server, made with the database and told of it.
     CFontServer* m_fontServer = nullptr;
     CDocumentDatabase* m_database = nullptr;
+    CMergeFieldSource* m_smartFields = nullptr;
     LPSTORAGE m_rootStorage = nullptr;
     COleStreamFile m_streamFile;
     BOOL m_editTemplates = FALSE;

@@ -452,11 +452,21 @@ TEST_F(Directory, MergeFieldListOfTheDocument)
     ASSERT_NE(fields, nullptr);
     directory->m_fieldList = fields->GetNumber();
     ReleaseRecord(fields, TRUE);
-    CDatabaseRecord* locked = db->LockMergeFieldList();
-    ASSERT_NE(locked, nullptr);
-    EXPECT_EQ(locked->GetNumber(), directory->m_fieldList);
-    EXPECT_EQ(locked->GetType(), CSmartFieldListRecord::kType);
-    ReleaseRecord(locked);
+    // An engine that holds no list yet (a document not attached to it) finds the directory's.
+    struct Engine : CMergeFieldSource {
+        const WORD* GetCodeText(WORD) override { return nullptr; }
+        CDatabaseRecord* GetFieldListRecord() override { return nullptr; }
+    } engine;
+    for (CMergeFieldSource* source : {static_cast<CMergeFieldSource*>(nullptr), static_cast<CMergeFieldSource*>(&engine)}) {
+        SCOPED_TRACE(source ? "an engine without its list" : "no engine");
+        db->SetMergeFieldSource(source);
+        CDatabaseRecord* locked = db->LockMergeFieldList();
+        ASSERT_NE(locked, nullptr);
+        EXPECT_EQ(locked->GetNumber(), directory->m_fieldList);
+        EXPECT_EQ(locked->GetType(), CSmartFieldListRecord::kType);
+        ReleaseRecord(locked);
+    }
+    db->SetMergeFieldSource(nullptr);
 }
 
 TEST_F(Directory, LongLayoutNameIsRefusedBeforeWriting)

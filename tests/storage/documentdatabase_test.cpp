@@ -196,19 +196,20 @@ TEST_F(DocumentDatabase, HooksAndNotifications)
     EXPECT_EQ(db.m_ownerFlag, 1);
 }
 
-TEST_F(DocumentDatabase, MergeFieldListFromTheProvidersDatabase)
+TEST_F(DocumentDatabase, MergeFieldListFromTheEnginesDatabase)
 {
     EXPECT_EQ(db.LockMergeFieldList(), nullptr);
     CByteVectorDevice otherDevice;
     CBlobDatabase other(&otherDevice, FALSE);
     ASSERT_EQ(other.CreateNew(0), 0);
     const LONG list = other.Add(5, {1, 2});
-    struct Provider : CMergeFieldProvider {
+    struct Engine : CMergeFieldSource {
         CDatabaseRecord* record = nullptr;
+        const WORD* GetCodeText(WORD) override { return nullptr; }
         CDatabaseRecord* GetFieldListRecord() override { return record; }
     } provider;
     provider.record = other.LockRecord(list);
-    db.SetMergeFieldProvider(&provider);
+    db.SetMergeFieldSource(&provider);
     CDatabaseRecord* locked = db.LockMergeFieldList();
     EXPECT_EQ(locked, provider.record);
     ReleaseRecord(locked);

@@ -1028,16 +1028,17 @@ TEST_F(Fonts, PaletteDevicesInkWithTheDitheredPattern)
 TEST_F(Fonts, MergeFieldsMeasureAsTheirText)
 {
     Start();
-    struct Fields : CFieldTextSource {
+    struct Fields : CMergeFieldSource {
+        CDatabaseRecord* GetFieldListRecord() override { return nullptr; }
         std::vector<WORD> name{'A', 'n', 'n', 0xE001, 'a', 0};  // a field inside is not followed
         std::vector<WORD> empty{0};
-        const WORD* GetFieldText(WORD code) override
+        const WORD* GetCodeText(WORD code) override
         {
             return code == 0xE001 ? name.data() : code == 0xE002 ? empty.data() : nullptr;
         }
     } fields;
     DrawnText text;
-    text.server.SetFieldTextSource(&fields);
+    text.server.SetMergeFieldSource(&fields);
     text.server.ComputeMetrics(&text.style);
     LONG sum = 0;
     for (WORD c : {WORD('A'), WORD('n'), WORD('n'), WORD('a')})

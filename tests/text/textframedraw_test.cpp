@@ -179,15 +179,16 @@ TEST_F(FrameDrawing, OnlyTheLinesThatMeetTheAreaAreMeasured)
 
 TEST_F(FrameDrawing, AMergeFieldIsAStretchOfItsOwnWhereItStands)
 {
-    struct Fields : CFieldTextSource {
-        const WORD* GetFieldText(WORD code) override
+    struct Fields : CMergeFieldSource {
+        CDatabaseRecord* GetFieldListRecord() override { return nullptr; }
+        const WORD* GetCodeText(WORD code) override
         {
             static const WORD text[] = {'X', 'Y', 0};
             return code == 0xE001 ? text : nullptr;
         }
     } fields;
     RealFontDocument doc;
-    doc.server.SetFieldTextSource(&fields);
+    doc.server.SetMergeFieldSource(&fields);
     FrameObject frame(doc.NewFrame(RECT{0, 0, 7200, 1800}));
     CTextRecord* text = frame->GetTextRecord();
     const WORD codes[] = {'a', 'b', 0xE001, 'c', 'd'};
@@ -206,7 +207,7 @@ TEST_F(FrameDrawing, AMergeFieldIsAStretchOfItsOwnWhereItStands)
     EXPECT_EQ(runs[1]->m_glyphs.front().m_x, b.m_x + b.m_advance);
     const TextGlyph& y = runs[1]->m_glyphs.back();
     EXPECT_EQ(runs[2]->m_glyphs.front().m_x, y.m_x + y.m_advance);
-    doc.server.SetFieldTextSource(nullptr);
+    doc.server.SetMergeFieldSource(nullptr);
 }
 
 TEST_F(FrameDrawing, UnderlinedSpacesRunToTheNextWordButNotAtALinesEnd)

@@ -466,14 +466,15 @@ TEST_F(TextFrameObjects, AutoSizedFramesFollowTheirTextAndGiveBackWhatTheyLeave)
 
 TEST_F(TextFrameObjects, DescriptionsQuoteTheFirstLineWithText)
 {
-    struct Field : CFieldTextSource {
-        const WORD* GetFieldText(WORD code) override
+    struct Field : CMergeFieldSource {
+        CDatabaseRecord* GetFieldListRecord() override { return nullptr; }
+        const WORD* GetCodeText(WORD code) override
         {
             static const WORD name[] = {'A', 'n', 'n', 0};
             return code == 0xE001 ? name : nullptr;
         }
     } fields;
-    doc.server.SetFieldTextSource(&fields);
+    doc.server.SetMergeFieldSource(&fields);
     struct Case {
         const char* name;
         std::vector<WORD> text;
@@ -500,7 +501,7 @@ TEST_F(TextFrameObjects, DescriptionsQuoteTheFirstLineWithText)
         EXPECT_EQ(object->GetDescription(buffer, c.size), 1);
         EXPECT_STREQ(buffer, c.expected);
     }
-    doc.server.SetFieldTextSource(nullptr);
+    doc.server.SetMergeFieldSource(nullptr);
     // Without laid-out characters or records there is nothing to quote.
     Object empty = NewFrame(RECT{0, 0, 36000, 1800});
     CFrameRecord* frame = Frame(empty.get());

@@ -17,14 +17,14 @@
 #include "text/textrecord.h"
 #include "text/truetypeengine.h"
 
-class RealFontTest : public ::testing::Test {
-protected:
+// The font list opened on Liberation Sans with the TrueType engine and a glyph cache, and
+// everything put back again; for fixtures that cannot derive from RealFontTest.
+struct RealFontSession {
     static constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
-    void SetUp() override
+    static bool Installed() { return std::filesystem::exists(kLiberation); }
+    void Start()
     {
-        if (!std::filesystem::exists(kLiberation))
-            GTEST_SKIP() << kLiberation << " is not installed (scripts/setup.sh installs it)";
         saved = g_defaultFaceName;
         g_defaultFaceName = "Liberation Sans";
         g_fontList.SetProgramDirectory(nullptr);
@@ -33,7 +33,7 @@ protected:
         g_bitmapCache = new CBitmapCache(512 * 1024, 64000);
         started = true;
     }
-    void TearDown() override
+    void Stop()
     {
         if (!started)
             return;
@@ -43,10 +43,26 @@ protected:
         DestroyTrueTypeEngine();
         g_fontList.Clear();
         g_defaultFaceName = saved;
+        started = false;
     }
 
     std::string saved;
     bool started = false;
+};
+
+class RealFontTest : public ::testing::Test {
+protected:
+    static constexpr const char* kLiberation = RealFontSession::kLiberation;
+
+    void SetUp() override
+    {
+        if (!RealFontSession::Installed())
+            GTEST_SKIP() << kLiberation << " is not installed (scripts/setup.sh installs it)";
+        fonts.Start();
+    }
+    void TearDown() override { fonts.Stop(); }
+
+    RealFontSession fonts;
 };
 
 // A new document over bytes in memory with records 1 (of the creator given) and 2 (the
