@@ -79,11 +79,14 @@ struct File {
     bool writable = false;
     std::array<uint8_t, kMaxKeys + 1> types{};  // by key number; 0 = not defined
     std::array<sqlite3_stmt*, kStatementCount> statements{};
-    // Where the current record is (or was, when deleted).
-    int16_t index = 0;
-    SortKey sortKey;
-    uint32_t id = 0;
-    bool present = false;
+    // Each index's current record: where it is, or was when deleted.
+    struct Place {
+        bool set = false;
+        bool present = false;
+        SortKey sortKey;
+        uint32_t id = 0;
+    };
+    std::array<Place, kMaxKeys + 1> places{};
 };
 
 const uint8_t kEmpty = 0;
@@ -187,11 +190,13 @@ int16_t IndexType(File& file, int16_t keyNumber, uint8_t& type)
     return CINDEX_OK;
 }
 
-void ClearCurrent(ControlBlock* cb, File& file)
+// Index 0: every index's.
+void ClearCurrent(ControlBlock* cb, File& file, int16_t keyNumber)
 {
-    file.index = 0;
-    file.present = false;
-    file.sortKey = SortKey{};
+    if (keyNumber == 0)
+        file.places.fill(File::Place{});
+    else
+        file.places[keyNumber] = File::Place{};
     cb->currentIndex = 0;
     cb->currentKeyLength = 0;
     cb->currentKey[0] = 0;
@@ -239,16 +244,13 @@ int16_t TakeRow(ControlBlock* cb, File& file, int16_t keyNumber, uint8_t type, s
     }
     if (!sound)
         return CINDEX_NOT_KEYED_FILE;
-    file.index = keyNumber;
-    file.sortKey = std::move(sortKey);
-    file.id = static_cast<uint32_t>(id);
-    file.present = true;
+    file.places[keyNumber] = File::Place{true, true, std::move(sortKey), static_cast<uint32_t>(id)};
     cb->currentIndex = keyNumber;
     if (keyLength > 0)
         std::memcpy(cb->currentKey, key, keyLength);
     cb->currentKey[keyLength] = 0;
     cb->currentKeyLength = static_cast<uint16_t>(keyLength);
-    cb->currentId = file.id;
+    cb->currentId = static_cast<uint32_t>(id);
     cb->currentDataLength = static_cast<uint16_t>(dataLength);
     if (buffer && size > 0 && dataLength > 0)
         std::memcpy(buffer, data, std::min<int32_t>(size, dataLength));
@@ -398,7 +400,7 @@ int16_t CheckOurs(File& file, const uint8_t* descriptor)
 int16_t Install(ControlBlock* cb, File* file)
 {
     cb->engine = file;
-    ClearCurrent(cb, *file);
+    ClearCurrent(cb, *file, 0);
     return CINDEX_OK;
 }
 
@@ -441,10 +443,7 @@ int16_t AddRecord(ControlBlock* cb, int16_t keyNumber, const void* key, uint32_t
     BindBytes(insert, 5, data, length);
     if ((result = StepDone(insert)) != CINDEX_OK)
         return result;
-    file->index = keyNumber;
-    file->sortKey = std::move(sortKey);
-    file->id = recordId;
-    file->present = true;
+    file->places[keyNumber] = File::Place{true, true, std::move(sortKey), recordId};
     cb->currentIndex = keyNumber;
     if (!stored.empty())
         std::memcpy(cb->currentKey, stored.data(), stored.size());
@@ -459,11 +458,12 @@ int16_t AddRecord(ControlBlock* cb, int16_t keyNumber, const void* key, uint32_t
 // that index has none.
 int16_t BindCurrent(File& file, int16_t keyNumber, sqlite3_stmt* statement)
 {
-    if (!file.present || file.index != keyNumber)
+    const File::Place& place = file.places[keyNumber];
+    if (!place.present)
         return CINDEX_NO_CURRENT;
     sqlite3_bind_int(statement, 1, keyNumber);
-    BindSortKey(statement, 2, file.sortKey);
-    sqlite3_bind_int64(statement, 3, file.id);
+    BindSortKey(statement, 2, place.sortKey);
+    sqlite3_bind_int64(statement, 3, place.id);
     return CINDEX_OK;
 }
 
@@ -474,14 +474,15 @@ int16_t Walk(ControlBlock* cb, int16_t keyNumber, void* buffer, int32_t size, bo
     int16_t result = Begin(cb, keyNumber, buffer, size, file, type);
     if (result != CINDEX_OK)
         return result;
-    const bool from = file->index == keyNumber;  // a current record, or where a deleted one lay
-    sqlite3_stmt* statement = Prepared(*file, from ? (forward ? kAfter : kBefore) : (forward ? kFirst : kLastRow));
+    const File::Place place = file->places[keyNumber];  // a current record, or where a deleted one lay
+    sqlite3_stmt* statement =
+        Prepared(*file, place.set ? (forward ? kAfter : kBefore) : (forward ? kFirst : kLastRow));
     if (!statement)
         return Mapped(sqlite3_errcode(file->db));
     sqlite3_bind_int(statement, 1, keyNumber);
-    if (from) {
-        BindSortKey(statement, 2, file->sortKey);
-        sqlite3_bind_int64(statement, 3, file->id);
+    if (place.set) {
+        BindSortKey(statement, 2, place.sortKey);
+        sqlite3_bind_int64(statement, 3, place.id);
     }
     return Position(cb, *file, keyNumber, type, statement, buffer, size);
 }
@@ -592,7 +593,7 @@ int16_t Close(ControlBlock* cb)
     File* file = FileOf(cb);
     if (!file)
         return CINDEX_NOT_OPEN;
-    ClearCurrent(cb, *file);
+    ClearCurrent(cb, *file, 0);
     Release(file);
     cb->engine = nullptr;
     return CINDEX_OK;
@@ -624,14 +625,15 @@ int16_t Find(ControlBlock* cb, int16_t keyNumber, const void* key, uint32_t reco
     sqlite3_bind_int64(statement, 3, recordId);
     result = Position(cb, *file, keyNumber, type, statement, buffer, size);
     if (result == CINDEX_NO_RECORD) {
-        ClearCurrent(cb, *file);
+        ClearCurrent(cb, *file, keyNumber);
         return result;
     }
     if (result != CINDEX_OK)
         return result;
-    if (!(file->sortKey == sortKey))
+    const File::Place& place = file->places[keyNumber];
+    if (!(place.sortKey == sortKey))
         return CINDEX_GREATER;
-    return recordId != 0 && file->id != recordId ? CINDEX_OTHER_ID : CINDEX_OK;
+    return recordId != 0 && place.id != recordId ? CINDEX_OTHER_ID : CINDEX_OK;
 }
 
 int16_t ReadCurrentData(ControlBlock* cb, int16_t keyNumber, void* buffer, int32_t size)
@@ -681,7 +683,8 @@ int16_t WriteCurrentData(ControlBlock* cb, int16_t keyNumber, const void* buffer
         return result;
     if (sqlite3_changes(file->db) == 0)
         return CINDEX_NO_CURRENT;
-    cb->currentDataLength = static_cast<uint16_t>(size);
+    if (cb->currentIndex == keyNumber)
+        cb->currentDataLength = static_cast<uint16_t>(size);
     return CINDEX_OK;
 }
 
@@ -727,8 +730,9 @@ int16_t DeleteCurrent(ControlBlock* cb, int16_t keyNumber)
         return result;
     if (sqlite3_changes(file->db) == 0)
         return CINDEX_NO_CURRENT;
-    file->present = false;  // the place stays, for next and previous
-    cb->currentDataLength = 0;
+    file->places[keyNumber].present = false;  // the place stays, for next and previous
+    if (cb->currentIndex == keyNumber)
+        cb->currentDataLength = 0;
     return CINDEX_OK;
 }
 

@@ -13,11 +13,13 @@
 // was added with), numbers as unsigned values, byte strings by their bytes and then by their
 // length (a shorter key before a longer one it begins).
 //
-// Every call takes the control block first and answers a signed 16-bit result. After a
-// successful positioning call (find, last, next, previous) and an add, the control block
-// names the current record: its index, key (in the caller's form), record id and data length.
+// Every call takes the control block first and answers a signed 16-bit result. Each index has
+// its own current record, set by a successful positioning call (find, last, next, previous)
+// or an add in that index; the control block shows the one positioned last: its index, key
+// (in the caller's form), record id and data length. Reading, writing and deleting the current
+// record name the index whose current record they mean.
 // A positioning call's buffer receives the first bytes of the current record's data (as many
-// as fit). Next without a current record of that index goes to its first record, previous to
+// as fit). Next in an index without a current record goes to its first record, previous to
 // its last; after delete-current, next and previous go on from where the deleted record lay.
 //
 // Opening: access 'S' shares the file with other shared openings, 'E' refuses and is refused
@@ -69,7 +71,7 @@ constexpr int16_t CINDEX_BAD_ACCESS = -121;     // an access letter or mode the 
 
 struct ControlBlock {
     void* engine = nullptr;  // the engine's own state; null while no file is open
-    // The current record; index 0 when none.
+    // The current record positioned last; index 0 when none.
     int16_t currentIndex = 0;
     uint8_t currentKey[kMaxKeyLength + 1] = {};  // text: with its NUL; number: 4 bytes; byte string: length byte first
     uint16_t currentKeyLength = 0;               // bytes of currentKey in the caller's form (text: without the NUL)

@@ -202,20 +202,30 @@ TEST_F(KeyedFile, DeleteCurrentKeepsThePlaceForTheWalk)
     EXPECT_EQ(Find(&m_a, 1, two.data(), 0, nullptr, 0), CINDEX_GREATER);
 }
 
-TEST_F(KeyedFile, IndexesOfOneFileAreSeparateWithOneCurrentRecord)
+TEST_F(KeyedFile, EachIndexKeepsItsOwnCurrentRecord)
 {
     Make();
-    Bytes word = Text("word");
-    ASSERT_EQ(Add(&m_a, 1, word.data(), 1, nullptr, 0), CINDEX_OK);
-    ASSERT_EQ(Add(&m_a, 2, Number(1).data(), 1, word.data(), int32_t(word.size())), CINDEX_OK);
+    Bytes word = Text("word"), more = Text("zz");
+    ASSERT_EQ(Add(&m_a, 1, word.data(), 1, word.data(), int32_t(word.size())), CINDEX_OK);
+    ASSERT_EQ(Add(&m_a, 1, more.data(), 2, nullptr, 0), CINDEX_OK);
+    ASSERT_EQ(Add(&m_a, 2, Number(1).data(), 1, nullptr, 0), CINDEX_OK);
+    ASSERT_EQ(Add(&m_a, 2, Number(2).data(), 2, nullptr, 0), CINDEX_OK);
+    ASSERT_EQ(Close(&m_a), CINDEX_OK);
+    ASSERT_EQ(Open(&m_a, Name().c_str(), 'E', 2, nullptr), CINDEX_OK);
+    uint8_t buffer[8] = {};
     ASSERT_EQ(Find(&m_a, 1, word.data(), 0, nullptr, 0), CINDEX_OK);
-    EXPECT_EQ(m_a.currentDataLength, 0);
-    uint8_t buffer[8];
-    EXPECT_EQ(ReadCurrentData(&m_a, 2, buffer, sizeof buffer), CINDEX_NO_CURRENT) << "the current record is in index 1";
-    ASSERT_EQ(Next(&m_a, 2, nullptr, 0), CINDEX_OK) << "another index's walk starts at its first record";
+    EXPECT_EQ(ReadCurrentData(&m_a, 2, buffer, sizeof buffer), CINDEX_NO_CURRENT) << "index 2 has none yet";
+    ASSERT_EQ(Next(&m_a, 2, nullptr, 0), CINDEX_OK) << "an index's walk starts at its first record";
     EXPECT_EQ(m_a.currentIndex, 2);
-    EXPECT_EQ(Next(&m_a, 1, nullptr, 0), CINDEX_OK);
-    EXPECT_EQ(CurrentKey(m_a), StoredForm(kTextKey, word));
+    EXPECT_EQ(m_a.currentId, 1u);
+    ASSERT_EQ(ReadCurrentData(&m_a, 1, buffer, sizeof buffer), CINDEX_OK) << "index 1 still stands on its record";
+    EXPECT_EQ(Bytes(buffer, buffer + word.size()), word);
+    ASSERT_EQ(DeleteCurrent(&m_a, 1), CINDEX_OK);
+    ASSERT_EQ(Next(&m_a, 2, nullptr, 0), CINDEX_OK) << "index 2 walks on from its own record";
+    EXPECT_EQ(m_a.currentId, 2u);
+    EXPECT_EQ(Find(&m_a, 1, word.data(), 0, nullptr, 0), CINDEX_GREATER) << "index 1's delete took its record";
+    EXPECT_EQ(m_a.currentId, 2u);
+    ASSERT_EQ(Close(&m_a), CINDEX_OK);
 }
 
 TEST_F(KeyedFile, DataIsReadAndReplacedAndKeptOverAReopening)
