@@ -57,6 +57,12 @@ int16_t CRecordDataStream::Attach(CRecordBuffer* record, int32_t position)
         return kBadArgument;
     if (position < 0)
         return kFailed;
+    // A position from a damaged index that lies past the data file is not sought at all.
+    int32_t length = 0;
+    if (ERRORCODE error = m_storage->GetLength(&length))
+        return error;
+    if (int64_t(position) + record->GetHeaderSize() > length)
+        return kShortRead;
     if (ERRORCODE error = m_storage->Seek(position, 0))
         return error;
     m_recordPosition = m_position = position;
@@ -91,6 +97,12 @@ int16_t CRecordDataStream::ReadData(uint32_t n)
     const int64_t end = int64_t(m_recordPosition) + m_record->GetHeaderSize() + stored;
     if (int64_t(m_position) + n > end)
         return kBadArgument;
+    // A damaged header's size is not believed past the file's end, so it takes no memory.
+    int32_t length = 0;
+    if (ERRORCODE error = m_storage->GetLength(&length))
+        return error;
+    if (int64_t(m_position) + n > length)
+        return kShortRead;
     if (m_record->IsOwned() && !m_record->Allocate(n))
         return kBadArgument;
     if (ERRORCODE error = m_storage->Seek(m_position, 0))
