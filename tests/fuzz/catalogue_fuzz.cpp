@@ -3,6 +3,7 @@
 // content keys point into it at fixed positions), then every item is loaded, every thumbnail
 // expanded and every stored content read. Damaged files must be refused, never crash, read
 // past their bytes or take memory a damaged size asks for.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,14 @@
 namespace {
 
 constexpr uint32_t kContentPositions[] = {0, 16, 64, 256, 1024, 4096};
+
+// "K0", "K1", ...: formatted, not added to a literal (g++ -O3 warns falsely of that).
+std::string KeyName(size_t i)
+{
+    char name[24];
+    std::snprintf(name, sizeof name, "K%zu", i);
+    return name;
+}
 
 // One directory for the run with the content keys, removed when the process ends.
 const std::string& WorkDirectory()
@@ -39,8 +48,7 @@ const std::string& WorkDirectory()
             CContentKey key;
             key.SetKind(CContentKey::Stored);
             key.SetItemNumber(uint32_t(i + 1));
-            const std::string name = "K" + std::to_string(i);
-            if (keys.AddString(name.c_str(), key.GetBuffer().GetData(), CContentKey::DataSize, kContentPositions[i], 1,
+            if (keys.AddString(KeyName(i).c_str(), key.GetBuffer().GetData(), CContentKey::DataSize, kContentPositions[i], 1,
                                FALSE) != 0)
                 std::abort();
         }
@@ -111,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < std::size(kContentPositions); ++i)
         fuzz::Guarded([&] {
             std::vector<uint8_t> bytes;
-            content.ReadContent(("K" + std::to_string(i)).c_str(), bytes);
+            content.ReadContent(KeyName(i).c_str(), bytes);
         });
     return 0;
 }
