@@ -8,7 +8,7 @@ layer may include, and the test support of those layers (tests/support for all).
 
 Two more rules keep the outside world in its place: a header named *_internal.h is for the
 platform and its tests only, and outside libraries' headers (SDL2, FreeType, fontconfig,
-libpng, zlib, libjpeg, hunspell) are included only under platform/ (tests may use them to check
+libpng, zlib, libjpeg, hunspell, SQLite) are included only under platform/ (tests may use them to check
 results independently).
 
 Usage: check_layers.py [tree]   (default: the tree this script belongs to)
@@ -31,6 +31,7 @@ LAYERS = [
     ("platform/outside/spelling", ["platform/kernel"]),
     ("platform/outside/jpeg", ["platform/base"]),
     ("platform/outside/photocd", ["platform/kernel"]),
+    ("platform/outside/cindex", ["platform/kernel"]),
     ("platform/gdi", ["platform/kernel"]),
     ("platform/display", ["platform/gdi"]),
     ("platform/user", ["platform/display", "platform/resources"]),
@@ -48,7 +49,7 @@ LAYERS = [
     ("view", ["app"]),
     ("controls", ["view"]),
     ("addressbook", ["controls"]),
-    ("content", ["addressbook"]),
+    ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
     # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
     ("fuzz", ["remind", "platform/shell", "platform/mmsystem", "platform/winframework"]),
@@ -56,7 +57,7 @@ LAYERS = [
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 SKIPPED_TOP = {"build", "bench", "cmake", "docs", "resources", "scripts"}
-OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$|jerror\.h$|hunspell/)")
+OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$|jerror\.h$|hunspell/|sqlite3\.h$)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 

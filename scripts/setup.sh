@@ -7,7 +7,7 @@ PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-dev pkg-config python3
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev
-    libsqlite3-dev libcairo2-dev libcups2-dev netpbm desktop-file-utils
+    libsqlite3-dev sqlite3 libcairo2-dev libcups2-dev netpbm desktop-file-utils
     python3-olefile libgsf-bin libgsf-1-dev
     xdg-utils shared-mime-info libglib2.0-bin
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
