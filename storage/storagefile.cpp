@@ -133,7 +133,7 @@ ERRORCODE CStorageFile::ReadFile(void* buffer, uint16_t count, uint16_t* pRead)
         if (ERRORCODE error = Guarded([&] { return m_parent->Tell(&position); }))
             return error;
         uint16_t take = count;
-        if (m_range_end != -1 && position + static_cast<int32_t>(count) > m_range_end) {
+        if (m_range_end != -1 && int64_t(position) + count > m_range_end) {
             int32_t left = m_range_end - position;
             take = static_cast<uint16_t>(left > 0 ? left : 0);
         }
@@ -145,7 +145,8 @@ ERRORCODE CStorageFile::ReadFile(void* buffer, uint16_t count, uint16_t* pRead)
         int32_t relative = RelativePosition();
         if ((m_lower_limit != -1 && relative < m_lower_limit) || (m_upper_limit != -1 && relative > m_upper_limit))
             return ERRORCODE_OutsideLimits;
-        int32_t end = m_current_position + count;
+        // Positions are 32-bit: a read from near the largest one stops there.
+        int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t(m_current_position) + count, INT32_MAX));
         if (m_upper_limit != -1) {
             int32_t limit = m_upper_limit + (m_range_start != -1 ? m_range_start : 0);
             if (end > limit)
@@ -218,10 +219,13 @@ ERRORCODE CStorageFile::Write(const void* buffer, uint16_t count)
         return Result(ERRORCODE_Denied);
     int32_t relative = RelativePosition();
     if ((m_lower_limit != -1 && relative < m_lower_limit) ||
-        (m_upper_limit != -1 && relative + static_cast<int32_t>(count) > m_upper_limit))
+        (m_upper_limit != -1 && int64_t(relative) + count > m_upper_limit))
         return Result(ERRORCODE_OutsideLimits);
     if (count == 0)
         return ERRORCODE_None;
+    // Nothing may end past the largest 32-bit position, where no later call could reach it.
+    if (int64_t(m_current_position) + count > INT32_MAX)
+        return Result(ERRORCODE_OutsideLimits);
     ERRORCODE error = m_buffering ? WriteBuffered(static_cast<const BYTE*>(buffer), count)
                                   : FileWrite(m_current_position, buffer, count);
     if (error != ERRORCODE_None)

@@ -164,6 +164,20 @@ TEST_F(StorageFileTest, ReadAtTheEnd)
     EXPECT_EQ(got, 0);
 }
 
+TEST_F(StorageFileTest, ReadsAndWritesNearTheLargestPositionStayInside)
+{
+    // A damaged index can send the file to a position just short of 2^31.
+    CStorageFile file(dir.Make("far.db", Pattern(10)).c_str());
+    ASSERT_EQ(file.Seek(INT32_MAX - 10, 0), ERRORCODE_None);
+    uint8_t buffer[100] = {};
+    uint16_t got = 99;
+    EXPECT_EQ(file.Read(buffer, sizeof buffer, &got), ERRORCODE_None);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(file.Write(buffer, sizeof buffer), ERRORCODE_OutsideLimits);
+    EXPECT_EQ(LengthOf(file), 10);
+    EXPECT_EQ(Told(file), INT32_MAX - 10);
+}
+
 TEST_F(StorageFileTest, TruncatedFileGivesShortReadsNotGarbage)
 {
     // A sized block that claims 40 bytes in a file cut after 10 of them.
