@@ -4,6 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "app/core/appprofile.h"
+#include "app/core/producttexts.h"
+#include "app/core/resourcestring.h"
+#include "platform/base/format.h"
+#include "platform/user/messagebox.h"
+#include "platform/winframework/afxwin.h"
 #include "storage/fileutil.h"
 #include "storage/pathutil.h"
 #include "storage/storagefile.h"
@@ -28,6 +34,40 @@ CString Resolve(const char* name)
     return CString(CStorageFile::TranslateFileName(name, 0, resolved));
 }
 
+// The user's own collections, by type.
+struct UserCollectionRow {
+    int16_t type;
+    const char* folder;
+    const char* iniFile;
+    const char* iniTemplate;
+    const char* name;
+    UINT failureMessage;
+};
+constexpr UserCollectionRow kUserCollections[] = {
+    {CContentCollection::Projects, "[[D]]", "USERPROJ.INI", "USERPROJ.DEF", "USERPROJ", 314},
+    {CContentCollection::Art, "[[P]]", "USERART.INI", "USERART.DEF", "USERART", 315},
+};
+
+void ShowMessage(const CString& text)
+{
+    CWnd* main = AfxGetMainWnd();
+    ::MessageBox(main ? main->GetSafeHwnd() : HWND(), text, nullptr, MB_OK);
+}
+
+// Whether any catalogue file of the collection is missing.
+BOOL IsAnyCatalogueFileMissing(CCatalogueFiles& files)
+{
+    for (int16_t type = 0; type < CCatalogueFiles::TableCount; ++type)
+        for (int which = 0; which < 2; ++which) {
+            if (type == CCatalogueFiles::ContentTable && which == 1 && files.IsUserCollection())
+                continue;
+            CString name = files.FileName(type, which);
+            if (!name.IsEmpty() && !FileExists(name))
+                return TRUE;
+        }
+    return FALSE;
+}
+
 }  // namespace
 
 CCollectionList::~CCollectionList() { Clear(); }
@@ -45,8 +85,109 @@ void CCollectionList::Clear()
 BOOL CCollectionList::Initialize()
 {
     ScanContentIniFiles();
+    if (!IsAddOnMode()) {
+        for (const UserCollectionRow& row : kUserCollections) {
+            CString message;
+            if (OpenUserCollection(row.type, &message) == 0)
+                continue;
+            if (message.IsEmpty())
+                LoadResourceString(row.failureMessage, message);
+            (m_report ? m_report : ShowMessage)(message);
+        }
+    }
     SortAll();
     return TRUE;
+}
+
+int16_t CCollectionList::OpenUserCollection(int16_t type, CString* message)
+{
+    if (type != CContentCollection::Projects && type != CContentCollection::Art)
+        return -27;
+    const UserCollectionRow& row = kUserCollections[type];
+    m_created[type] = FALSE;
+    const CString folder = Resolve(row.folder);
+    CString bare = folder;
+    RemoveTrailingBackslash(bare, TRUE);
+    if (!EnsureDirectoryExists(bare)) {
+        if (message) {
+            CString format;
+            LoadResourceString(412, format);
+            *message = WinFormat(format, static_cast<LPCSTR>(folder));
+        }
+        return -27;
+    }
+    CString joined;
+    JoinPath(joined, folder, row.iniFile);
+    const CString iniPath = Resolve(joined);
+
+    BOOL templateAgain = FALSE;
+    BOOL templateFromHome = FALSE;
+    BOOL created = FALSE;
+    int16_t result = 0;
+    for (;;) {
+        if (templateAgain || !FileExists(iniPath)) {
+            CString source;
+            JoinPath(source, "[[S]]", row.iniTemplate);
+            if (templateFromHome || !FileExists(Resolve(source)))
+                JoinPath(source, "[[H]]\\CONTENT", row.iniTemplate);
+            if (CopyStorageFile(source, iniPath) != 0) {
+                result = CContentCollection::IniFileMissing;
+                break;
+            }
+        }
+        auto collection = std::unique_ptr<CContentCollection>(new (std::nothrow) CContentCollection);
+        if (!collection) {
+            result = -27;
+            break;
+        }
+        int16_t error = collection->Open(iniPath, row.name, CContentCollection::UserReadWrite, folder);
+        if (error == 0 && collection->GetType() != row.type)
+            error = CContentCollection::IniFileMissing;
+        if (error == 0)
+            error = collection->OpenTables(CContentCollection::AllTables);
+        if (error == 0) {
+            CContentCollection* kept = collection.get();
+            if (!Add(std::move(collection))) {
+                result = -27;
+                break;
+            }
+            m_user[type] = kept;
+            kept->CloseTables(FALSE);
+            result = 0;
+            break;
+        }
+        if (error == CContentCollection::BadDescription || error == CContentCollection::IniFileMissing) {
+            if (!templateAgain) {
+                templateAgain = TRUE;
+                continue;
+            }
+            if (!templateFromHome) {
+                templateFromHome = TRUE;
+                continue;
+            }
+            result = error;
+            break;
+        }
+        // A catalogue file that is there but does not open is never made again: that would
+        // cost the user every item of the collection. Only missing files are made.
+        if (error == CContentCollection::FilesMissing && !created &&
+            IsAnyCatalogueFileMissing(collection->GetFiles())) {
+            collection.reset();
+            CContentCollection maker;
+            error = maker.Open(iniPath, row.name, CContentCollection::UserCreate, folder);
+            if (error == 0)
+                error = maker.OpenTables(CContentCollection::AllTables);
+            if (error == 0) {
+                templateAgain = FALSE;
+                created = TRUE;
+                continue;
+            }
+        }
+        result = error;
+        break;
+    }
+    m_created[type] = result == 0 && created;
+    return result;
 }
 
 BOOL CCollectionList::ScanContentIniFiles()

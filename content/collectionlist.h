@@ -20,8 +20,9 @@ public:
     CCollectionList(const CCollectionList&) = delete;
     CCollectionList& operator=(const CCollectionList&) = delete;
 
-    // Start-up, after the settings are read: the content INI files scanned and every list
-    // sorted. The user collections are not opened here yet. 1.
+    // Start-up, after the settings are read: the content INI files scanned, the user
+    // collections opened (not in add-on mode; each failure reported with message 314 or 315)
+    // and every list sorted. 1.
     BOOL Initialize();
     // Program exit: nothing; the list goes with the program.
     void Shutdown() {}
@@ -58,6 +59,19 @@ public:
     void CloseCachedTables();
     void CloseAllTables(int16_t type, BOOL force);
 
+    // The user's own collection of projects (0) or pictures (1): its folder made, its INI file
+    // copied from the template when missing or bad, its catalogue files that are missing made
+    // (existing ones are never made again), and the collection put into its list. 0, -27 when
+    // the folder cannot be made (message 412 in *message), -1001 when no good description
+    // can be had, or the catalogue's error.
+    int16_t OpenUserCollection(int16_t type, CString* message = nullptr);
+    // Whether the last OpenUserCollection of the type made its catalogue files.
+    BOOL WasUserCatalogueCreated(int16_t type) const { return type >= 0 && type < 2 && m_created[type]; }
+
+    // Start-up messages go here (a message box by default).
+    using MessageReporter = void (*)(const CString& text);
+    void SetMessageReporter(MessageReporter reporter) { m_report = reporter; }
+
     // Greatest sort index first; equal ones by friendly name, case ignored.
     void Sort(int16_t type);
     void SortAll();
@@ -67,6 +81,8 @@ private:
     CContentCollection* m_user[CContentCollection::TypeCount] = {};
     std::map<uint8_t, CThumbnailTable*> m_thumbnailCache;
     std::map<uint8_t, CItemTable*> m_itemCache;
+    BOOL m_created[2] = {};
+    MessageReporter m_report = nullptr;
     // Upper-case label to friendly name.
     std::map<std::string, CString> m_friendlyNames;
 };

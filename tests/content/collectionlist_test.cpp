@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,153 @@ TEST_F(CollectionTest, TablesAreSharedByUseCountsAndTheCachesKeepOneTablePerColl
     List().CloseCachedTables();
     EXPECT_EQ(files.GetUseCount(CCatalogueFiles::ThumbnailTable), 0);
     EXPECT_EQ(files.GetUseCount(CCatalogueFiles::ItemTable), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> s_reported;
+void Record(const CString& text) { s_reported.push_back(text.str()); }
+
+constexpr char kUserProjects[] = "[USERPROJ]\nIcon=u.ico\nFriendly Name=My Projects\nType=Projects\n";
+constexpr char kUserArt[] = "[USERART]\nIcon=u.ico\nFriendly Name=My Pictures\nType=Art\n";
+
+class UserCollectionTest : public CollectionTest {
+protected:
+    void SetUp() override
+    {
+        CollectionTest::SetUp();
+        s_reported.clear();
+        List().SetMessageReporter(Record);
+        projects = Resolve("[[D]]");
+        art = Resolve("[[P]]");
+    }
+    void TearDown() override
+    {
+        List().SetMessageReporter(nullptr);
+        CollectionTest::TearDown();
+    }
+    std::string Host(const std::string& folder, const std::string& name) { return DosPathToHost(folder + name); }
+    std::string Contents(const std::string& host)
+    {
+        std::ifstream in(host, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Every catalogue file of the user's projects with its bytes.
+    std::map<std::string, std::string> CatalogueFiles()
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(DosPathToHost(projects)))
+            if (entry.path().stem() == "USERPROJ" && entry.path().extension() != ".INI")
+                files[entry.path().filename().string()] = Contents(entry.path().string());
+        return files;
+    }
+
+    std::string projects, art;
+};
+
+TEST_F(UserCollectionTest, TheFirstStartMakesTheUserCollectionsFromTheirTemplates)
+{
+    Put("P:\\CONTENT\\USERPROJ.DEF", kUserProjects);
+    Put("E:\\CONTENT\\USERART.DEF", kUserArt);  // only on the home volume
+    ASSERT_TRUE(List().Initialize());
+    EXPECT_TRUE(s_reported.empty()) << s_reported.front();
+
+    for (int16_t type : {CContentCollection::Projects, CContentCollection::Art}) {
+        CContentCollection* user = List().GetUserCollection(type);
+        ASSERT_NE(user, nullptr) << type;
+        EXPECT_TRUE(user->IsUserCollection());
+        EXPECT_EQ(List().IndexOf(user), 0);
+        EXPECT_EQ(user->GetTableUseCount(), 0) << "its tables are closed again";
+        EXPECT_TRUE(List().WasUserCatalogueCreated(type));
+    }
+    EXPECT_EQ(Contents(Host(projects, "USERPROJ.INI")), kUserProjects);
+    EXPECT_EQ(Contents(Host(art, "USERART.INI")), kUserArt);
+    std::map<std::string, std::string> made = CatalogueFiles();
+    for (const char* name : {"USERPROJ.CDR", "USERPROJ.BDR", "USERPROJ.BDT", "USERPROJ.TDR", "USERPROJ.TDT",
+                             "USERPROJ.IDR", "USERPROJ.IDT", "USERPROJ.KDR", "USERPROJ.FRL"})
+        EXPECT_EQ(made.count(name), 1u) << name;
+    EXPECT_EQ(made.count("USERPROJ.CDT"), 0u) << "a user collection keeps its content elsewhere";
+
+    // The next start finds them as they are.
+    List().Clear();
+    EXPECT_EQ(List().OpenUserCollection(CContentCollection::Projects), 0);
+    EXPECT_FALSE(List().WasUserCatalogueCreated(CContentCollection::Projects));
+    EXPECT_EQ(CatalogueFiles(), made);
+}
+
+TEST_F(UserCollectionTest, ABadDescriptionIsTakenFromTheTemplateAndNoTemplateIsReported)
+{
+    Put("P:\\CONTENT\\USERPROJ.DEF", kUserProjects);
+    Put(projects + "USERPROJ.INI", "[USERPROJ]\nIcon=u.ico\nFriendly Name=Mine\nType=Art\n");
+    EXPECT_EQ(List().OpenUserCollection(CContentCollection::Projects), 0);
+    EXPECT_EQ(Contents(Host(projects, "USERPROJ.INI")), kUserProjects) << "a description of another kind is replaced";
+
+    List().Clear();
+    Put(art + "USERART.INI", "[USERART]\nType=Art\n");
+    EXPECT_EQ(List().OpenUserCollection(CContentCollection::Art), -1001) << "no template anywhere";
+    EXPECT_EQ(List().GetUserCollection(CContentCollection::Art), nullptr);
+    EXPECT_EQ(List().OpenUserCollection(2), -27);
+    List().Initialize();
+    ASSERT_EQ(s_reported.size(), 1u);
+    CString expected;
+    EXPECT_EQ(s_reported[0], LoadResourceString(315, expected).str());
+}
+
+TEST_F(UserCollectionTest, OnlyMissingCatalogueFilesAreMadeAndADamagedOneKeepsEveryFile)
+{
+    Put("P:\\CONTENT\\USERPROJ.DEF", kUserProjects);
+    ASSERT_EQ(List().OpenUserCollection(CContentCollection::Projects), 0);
+    {
+        // Something of the user's in the files: an entry and a thumbnail's bytes.
+        CContentCollection* user = List().GetUserCollection(CContentCollection::Projects);
+        ASSERT_EQ(user->OpenTables(CContentCollection::ContentBit), 0);
+        CContentKey key;
+        key.SetKey("[[D]]\\CARD.PRJ");
+        key.SetItemNumber(1);
+        key.SetKind(CContentKey::Referenced);
+        ASSERT_EQ(user->GetContentTable()->Add(key, nullptr), 0);
+        user->CloseTables(FALSE);
+    }
+    Put(projects + "USERPROJ.TDT", "thumbnail bytes");
+    List().Clear();
+    std::map<std::string, std::string> before = CatalogueFiles();
+    before.erase("USERPROJ.KDR");
+
+    std::filesystem::remove(Host(projects, "USERPROJ.KDR"));
+    ASSERT_EQ(List().OpenUserCollection(CContentCollection::Projects), 0);
+    EXPECT_TRUE(List().WasUserCatalogueCreated(CContentCollection::Projects));
+    std::map<std::string, std::string> after = CatalogueFiles();
+    EXPECT_EQ(after.erase("USERPROJ.KDR"), 1u) << "the keyword file is made again";
+    EXPECT_EQ(after, before) << "every other file is kept";
+    {
+        CContentCollection* user = List().GetUserCollection(CContentCollection::Projects);
+        CCollectionCatalogue* catalogue = nullptr;
+        ASSERT_EQ(user->OpenCatalogue(catalogue), 0);
+        int32_t number = 0;
+        EXPECT_EQ(catalogue->FindItemByName("[[D]]\\CARD.PRJ", number), 0);
+        EXPECT_EQ(number, 1);
+        user->ReleaseCatalogue();
+    }
+    List().Clear();
+
+    Put(projects + "USERPROJ.CDR", std::string(4096, 'x'));
+    before = CatalogueFiles();
+    EXPECT_EQ(List().OpenUserCollection(CContentCollection::Projects), -4);
+    EXPECT_EQ(CatalogueFiles(), before) << "nothing is made again over a damaged file";
+    List().Initialize();
+    ASSERT_EQ(s_reported.size(), 2u) << "the pictures have no template here";
+    CString expected;
+    EXPECT_EQ(s_reported[0], LoadResourceString(314, expected).str());
+}
+
+TEST_F(UserCollectionTest, AFolderThatCannotBeMadeIsReportedWithItsName)
+{
+    Put(projects.substr(0, projects.size() - 1), "a file where the folder belongs");
+    CString message;
+    EXPECT_EQ(List().OpenUserCollection(CContentCollection::Projects, &message), -27);
+    EXPECT_NE(message.Find(projects.c_str()), -1) << message;
 }
 
 }  // namespace
