@@ -16,15 +16,6 @@
 
 namespace {
 
-std::string UpperLabel(const char* text)
-{
-    std::string key = text ? text : "";
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return key;
-}
-
 bool IsType(int16_t type) { return type >= 0 && type < CContentCollection::TypeCount; }
 
 // A name through the file-name hook, without looking for volumes.
@@ -230,7 +221,7 @@ int CCollectionList::ScanContentIniFile(const char* iniPath)
         for (const char* label = labels.get(); *label; label += std::strlen(label) + 1) {
             CString name = ini.ReadString("Friendly Names", label);
             if (!name.IsEmpty())
-                m_friendlyNames[UpperLabel(label)] = name;
+                m_friendlyNames[CContentCollection::FoldKey(label)] = name;
         }
     }
     return added;
@@ -301,24 +292,26 @@ CContentCollection* CCollectionList::FindByNumberInType(uint8_t number, int16_t 
 
 BOOL CCollectionList::GetFriendlyName(const char* label, CString& name) const
 {
-    auto found = m_friendlyNames.find(UpperLabel(label));
+    auto found = m_friendlyNames.find(CContentCollection::FoldKey(label));
     if (found == m_friendlyNames.end())
         return FALSE;
     name = found->second;
     return TRUE;
 }
 
-CThumbnailTable* CCollectionList::GetThumbnailTable(uint8_t number)
+template <class Table>
+Table* CCollectionList::CachedTable(std::map<uint8_t, Table*>& cache, uint8_t number,
+                                    Table* (CContentCollection::*open)())
 {
-    auto cached = m_thumbnailCache.find(number);
-    if (cached != m_thumbnailCache.end())
+    auto cached = cache.find(number);
+    if (cached != cache.end())
         return cached->second;
     CContentCollection* collection = FindByNumber(number);
-    CThumbnailTable* table = collection ? collection->OpenThumbnailTable() : nullptr;
+    Table* table = collection ? (collection->*open)() : nullptr;
     if (!table)
         return nullptr;
     try {
-        m_thumbnailCache[number] = table;
+        cache[number] = table;
     } catch (const std::bad_alloc&) {
         collection->CloseTable(table);
         return nullptr;
@@ -326,22 +319,14 @@ CThumbnailTable* CCollectionList::GetThumbnailTable(uint8_t number)
     return table;
 }
 
+CThumbnailTable* CCollectionList::GetThumbnailTable(uint8_t number)
+{
+    return CachedTable(m_thumbnailCache, number, &CContentCollection::OpenThumbnailTable);
+}
+
 CItemTable* CCollectionList::GetItemTable(uint8_t number)
 {
-    auto cached = m_itemCache.find(number);
-    if (cached != m_itemCache.end())
-        return cached->second;
-    CContentCollection* collection = FindByNumber(number);
-    CItemTable* table = collection ? collection->OpenItemTable() : nullptr;
-    if (!table)
-        return nullptr;
-    try {
-        m_itemCache[number] = table;
-    } catch (const std::bad_alloc&) {
-        collection->CloseTable(table);
-        return nullptr;
-    }
-    return table;
+    return CachedTable(m_itemCache, number, &CContentCollection::OpenItemTable);
 }
 
 void CCollectionList::CloseCachedTables()

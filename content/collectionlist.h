@@ -77,6 +77,9 @@ public:
     void SortAll();
 
 private:
+    template <class Table>
+    Table* CachedTable(std::map<uint8_t, Table*>& cache, uint8_t number, Table* (CContentCollection::*open)());
+
     std::vector<std::unique_ptr<CContentCollection>> m_lists[CContentCollection::TypeCount];
     CContentCollection* m_user[CContentCollection::TypeCount] = {};
     std::map<uint8_t, CThumbnailTable*> m_thumbnailCache;

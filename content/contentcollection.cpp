@@ -23,7 +23,14 @@ uint8_t TakeCollectionNumber()
     return number;
 }
 
-std::string UpperKey(const char* text)
+constexpr uint16_t kTableBits[] = {CContentCollection::ContentBit, CContentCollection::CategoryBit,
+                                   CContentCollection::ThumbnailBit, CContentCollection::ItemBit,
+                                   CContentCollection::KeywordBit};
+constexpr int16_t kTableTypes = 5;
+
+}  // namespace
+
+std::string CContentCollection::FoldKey(const char* text)
 {
     std::string key = text ? text : "";
     for (char& c : key)
@@ -31,13 +38,6 @@ std::string UpperKey(const char* text)
             c = static_cast<char>(c - 'a' + 'A');
     return key;
 }
-
-constexpr uint16_t kTableBits[] = {CContentCollection::ContentBit, CContentCollection::CategoryBit,
-                                   CContentCollection::ThumbnailBit, CContentCollection::ItemBit,
-                                   CContentCollection::KeywordBit};
-constexpr int16_t kTableTypes = 5;
-
-}  // namespace
 
 CContentCollection::CContentCollection() : m_catalogue("", CCatalogueFiles::ReadOnlyMode, FALSE) {}
 
@@ -134,13 +134,13 @@ void CContentCollection::ReadPaths()
         // The value comes from a content volume: a format with anything but one integer
         // conversion is skipped, not handed to the formatter.
         if (FormatConfigNumber(value, s_release, directory) && !directory.IsEmpty())
-            m_paths[UpperKey(key)] = directory;
+            m_paths[FoldKey(key)] = directory;
     }
 }
 
 BOOL CContentCollection::GetPathForExtension(const char* extension, CString& directory) const
 {
-    auto found = m_paths.find(UpperKey(extension));
+    auto found = m_paths.find(FoldKey(extension));
     if (found == m_paths.end())
         return FALSE;
     directory = found->second;
@@ -245,32 +245,38 @@ void CContentCollection::CloseTable(int16_t type)
     GetFiles().CloseTableFiles(type);
 }
 
-CThumbnailTable* CContentCollection::OpenThumbnailTable()
+namespace {
+
+// A table object over a data table's two storage files, opened for one more use.
+template <class Table>
+Table* OpenDataTable(CCatalogueFiles& files, int16_t type, int indexSlot, CFreeSpaceList* freeList)
 {
-    if (!m_open || GetFiles().OpenTableFiles(CCatalogueFiles::ThumbnailTable) != 0)
+    if (files.OpenTableFiles(type) != 0)
         return nullptr;
-    auto* table = new (std::nothrow) CThumbnailTable;
+    auto* table = new (std::nothrow) Table;
     if (!table) {
-        GetFiles().CloseTableFiles(CCatalogueFiles::ThumbnailTable);
+        files.CloseTableFiles(type);
         return nullptr;
     }
-    table->Bind(GetFiles().GetStorageFile(2), GetFiles().GetStorageFile(3));
-    table->SetFreeList(m_userCollection ? &m_freeSpace : nullptr);
+    table->Bind(files.GetStorageFile(indexSlot), files.GetStorageFile(indexSlot + 1));
+    table->SetFreeList(freeList);
     return table;
+}
+
+}  // namespace
+
+CThumbnailTable* CContentCollection::OpenThumbnailTable()
+{
+    return m_open ? OpenDataTable<CThumbnailTable>(GetFiles(), CCatalogueFiles::ThumbnailTable, 2,
+                                                   m_userCollection ? &m_freeSpace : nullptr)
+                  : nullptr;
 }
 
 CItemTable* CContentCollection::OpenItemTable()
 {
-    if (!m_open || GetFiles().OpenTableFiles(CCatalogueFiles::ItemTable) != 0)
-        return nullptr;
-    auto* table = new (std::nothrow) CItemTable;
-    if (!table) {
-        GetFiles().CloseTableFiles(CCatalogueFiles::ItemTable);
-        return nullptr;
-    }
-    table->Bind(GetFiles().GetStorageFile(4), GetFiles().GetStorageFile(5));
-    table->SetFreeList(m_userCollection ? &m_freeSpace : nullptr);
-    return table;
+    return m_open ? OpenDataTable<CItemTable>(GetFiles(), CCatalogueFiles::ItemTable, 4,
+                                              m_userCollection ? &m_freeSpace : nullptr)
+                  : nullptr;
 }
 
 void CContentCollection::CloseTable(CThumbnailTable* table)

@@ -108,6 +108,9 @@ public:
     CFreeSpaceList& GetFreeSpaceList() { return m_freeSpace; }
     CCatalogueFiles& GetFiles() { return m_catalogue.GetFiles(); }
 
+    // Keys compared without regard to ASCII letter case: the text with a-z upper-cased.
+    static std::string FoldKey(const char* text);
+
     // The release number the "<name> Paths" values are formatted with (0 when none is known).
     static void SetReleaseNumber(LONG release) { s_release = release; }
     static LONG GetReleaseNumber() { return s_release; }
