@@ -207,6 +207,18 @@ int16_t CCIndexFile::Find(const void* key, void* buffer, int32_t size, uint32_t 
     return Checked(TheEngine()->find(&m_cb, keyNumber, key, recordId, buffer, size));
 }
 
+int16_t CCIndexFile::Walk(cindex::PositionProc proc, int16_t keyNumber, void* buffer, int32_t size)
+{
+    if (!m_open || !proc)
+        return NotOpen;
+    uint8_t scratch = 0;
+    if (!buffer) {
+        buffer = &scratch;
+        size = 1;
+    }
+    return Checked(proc(&m_cb, keyNumber, buffer, size));
+}
+
 int16_t CCIndexFile::FindLong(uint32_t value, void* buffer, int32_t size, uint32_t recordId, int16_t keyNumber)
 {
     const uint8_t key[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
@@ -220,38 +232,17 @@ int16_t CCIndexFile::FindString(const char* string, void* buffer, int32_t size, 
 
 int16_t CCIndexFile::Previous(int16_t keyNumber, void* buffer, int32_t size)
 {
-    if (!m_open)
-        return NotOpen;
-    uint8_t scratch = 0;
-    if (!buffer) {
-        buffer = &scratch;
-        size = 1;
-    }
-    return Checked(TheEngine()->previous(&m_cb, keyNumber, buffer, size));
+    return Walk(TheEngine() ? TheEngine()->previous : nullptr, keyNumber, buffer, size);
 }
 
 int16_t CCIndexFile::Next(int16_t keyNumber, void* buffer, int32_t size)
 {
-    if (!m_open)
-        return NotOpen;
-    uint8_t scratch = 0;
-    if (!buffer) {
-        buffer = &scratch;
-        size = 1;
-    }
-    return Checked(TheEngine()->next(&m_cb, keyNumber, buffer, size));
+    return Walk(TheEngine() ? TheEngine()->next : nullptr, keyNumber, buffer, size);
 }
 
 int16_t CCIndexFile::Last(int16_t keyNumber, void* buffer, int32_t size)
 {
-    if (!m_open)
-        return NotOpen;
-    uint8_t scratch = 0;
-    if (!buffer) {
-        buffer = &scratch;
-        size = 1;
-    }
-    return Checked(TheEngine()->last(&m_cb, keyNumber, buffer, size));
+    return Walk(TheEngine() ? TheEngine()->last : nullptr, keyNumber, buffer, size);
 }
 
 int16_t CCIndexFile::ReadCurrentData(int16_t keyNumber, void* buffer, int32_t size)

@@ -106,6 +106,8 @@ public:
 
 private:
     int16_t Checked(int16_t result) const;
+    // Last, next or previous, with a scratch byte when no buffer is given.
+    int16_t Walk(cindex::PositionProc proc, int16_t keyNumber, void* buffer, int32_t size);
 
     cindex::ControlBlock m_cb;
     CString m_name;

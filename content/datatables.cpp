@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "pageobjects/blockcompression.h"
 #include "storage/byteorder.h"
 
 namespace {
@@ -56,6 +57,12 @@ int16_t CRecordDataStream::Attach(CRecordBuffer* record, int32_t position)
         return kBadArgument;
     if (position < 0)
         return kFailed;
+    // A position from a damaged index that lies past the data file is not sought at all.
+    int32_t length = 0;
+    if (ERRORCODE error = m_storage->GetLength(&length))
+        return error;
+    if (int64_t(position) + record->GetHeaderSize() > length)
+        return kShortRead;
     if (ERRORCODE error = m_storage->Seek(position, 0))
         return error;
     m_recordPosition = m_position = position;
@@ -90,6 +97,12 @@ int16_t CRecordDataStream::ReadData(uint32_t n)
     const int64_t end = int64_t(m_recordPosition) + m_record->GetHeaderSize() + stored;
     if (int64_t(m_position) + n > end)
         return kBadArgument;
+    // A damaged header's size is not believed past the file's end, so it takes no memory.
+    int32_t length = 0;
+    if (ERRORCODE error = m_storage->GetLength(&length))
+        return error;
+    if (int64_t(m_position) + n > length)
+        return kShortRead;
     if (m_record->IsOwned() && !m_record->Allocate(n))
         return kBadArgument;
     if (ERRORCODE error = m_storage->Seek(m_position, 0))
@@ -290,4 +303,72 @@ int16_t CItemTable::LoadItem(CItemRecord* record)
     if (reference + 1 < rest)
         record->m_friendlyName = CString(text + reference + 1, static_cast<int>(strnlen(text + reference + 1, rest - reference - 1)));
     return 0;
+}
+
+namespace {
+
+uint32_t RowBytes(uint16_t width, uint16_t bitsPerPixel) { return (uint32_t(width) * bitsPerPixel + 31) / 32 * 4; }
+
+bool Expand(const uint8_t* packed, uint32_t size, uint32_t fullSize, std::vector<uint8_t>& out)
+{
+    if (uint64_t(fullSize) > uint64_t(size) * 1100 + 4096)
+        return false;  // more than deflate can pack into that many bytes
+    out.assign(fullSize, 0);
+    void* block = nullptr;
+    uint32_t got = 0;
+    CCompressionMonitor monitor;
+    return fullSize > 0 &&
+           ExpandBlock(packed, size, &block, &got, out.data(), fullSize, InitCompressionMonitor(&monitor)) == 1 &&
+           got == fullSize;
+}
+
+}  // namespace
+
+int16_t CThumbnailTable::ReadPixels(int32_t n, CThumbnailRecord& record, CThumbnailPixels& pixels)
+{
+    pixels = CThumbnailPixels{};
+    record.Reset();
+    if (int16_t error = Read(n, &record))
+        return error;
+    const uint16_t bits = record.m_kind == PaletteKind ? 8 : record.m_bitsPerPixel;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+        return kFailed;
+    const uint64_t rows = uint64_t(RowBytes(record.m_width, bits)) * record.m_height;
+    int32_t length = 0;
+    if (m_stream.GetStorage()->GetLength(&length) != 0 ||
+        int64_t(m_lastPosition) + CThumbnailRecord::HeaderSize + record.m_storedSize > length)
+        return kFailed;  // sizes a damaged header makes up are not read
+    if (int16_t error = m_stream.ReadData(record.m_storedSize))
+        return error;
+    if (record.m_kind == JpegKind)
+        return JpegNotHere;
+    pixels.width = record.m_width;
+    pixels.height = record.m_height;
+    pixels.bitsPerPixel = bits;
+    const uint8_t* stored = record.GetData();
+    switch (record.m_kind) {
+    case RowsKind:
+        if (record.m_storedSize != rows)
+            return kFailed;
+        pixels.rows.assign(stored, stored + rows);
+        return 0;
+    case PackedRowsKind:
+        if (record.m_fullSize != rows || !Expand(stored, record.m_storedSize, record.m_fullSize, pixels.rows))
+            return kFailed;
+        return 0;
+    case PaletteKind: {
+        std::vector<uint8_t> whole;
+        if (record.m_fullSize != 2 + 1024 + rows || !Expand(stored, record.m_storedSize, record.m_fullSize, whole))
+            return kFailed;
+        const uint16_t count = GetLE16(whole.data());
+        if (count > 256)
+            return kFailed;
+        for (uint16_t i = 0; i < count; ++i)
+            pixels.colours.push_back(GetLE32(whole.data() + 2 + 4 * i));
+        pixels.rows.assign(whole.begin() + 2 + 1024, whole.end());
+        return 0;
+    }
+    default:
+        return kFailed;
+    }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "content/freespacelist.h"
 #include "content/recordbuffer.h"
@@ -96,7 +97,31 @@ protected:
     int32_t m_lastPosition = CRecordDataStream::NoPosition;
 };
 
-class CThumbnailTable : public CIndexedDataTable {};
+// A thumbnail's pixels: bottom-up rows, each padded to a multiple of 4 bytes, and for the
+// palette kind its colours (blue in the lowest byte); 8-bit rows of the other kinds index the
+// program's built-in 256-colour table, which is not stored.
+struct CThumbnailPixels {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t bitsPerPixel = 0;
+    std::vector<uint8_t> rows;
+    std::vector<uint32_t> colours;
+};
+
+class CThumbnailTable : public CIndexedDataTable {
+public:
+    // Kinds: 0 rows as stored, 1 a JPEG stream, 2 rows packed, 3 a palette image packed.
+    static constexpr uint16_t RowsKind = 0;
+    static constexpr uint16_t JpegKind = 1;
+    static constexpr uint16_t PackedRowsKind = 2;
+    static constexpr uint16_t PaletteKind = 3;
+    static constexpr int16_t JpegNotHere = -13;
+
+    // Item n's thumbnail of kind 0, 2 or 3 as pixels; a JPEG one (kind 1) is the browser's to
+    // decode and answers JpegNotHere with its stored bytes in the record. -27 for a thumbnail
+    // whose sizes do not agree with its rows, or whose packed bytes are damaged.
+    int16_t ReadPixels(int32_t n, CThumbnailRecord& record, CThumbnailPixels& pixels);
+};
 
 class CItemTable : public CIndexedDataTable {
 public:

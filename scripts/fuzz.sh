@@ -49,6 +49,7 @@ ALL=(
     wmf
     resbitmap
     cindex
+    catalogue
     collections
 )
 export ORV_DISPLAY=headless

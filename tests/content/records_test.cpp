@@ -10,6 +10,8 @@
 #include "content/cataloguefiles.h"
 #include "content/datatables.h"
 #include "content/keyedtables.h"
+#include "pageobjects/blockcompression.h"
+#include "storage/byteorder.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_directory.h"
 
@@ -400,6 +402,74 @@ TEST_F(CatalogueTest, DeletedContentGivesItsSpaceBack)
     uint32_t position = 1;
     ASSERT_EQ(m_list.Allocate(1, 510, position), 0) << "the header and the bytes came back as one block";
     EXPECT_EQ(position, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Thumbnails of every kind the catalogue's readers take, stored and read back as pixels.
+class ThumbnailTest : public CatalogueTest {
+protected:
+    int32_t Store(uint16_t kind, uint16_t width, uint16_t height, uint16_t bits, const Bytes& full, bool pack)
+    {
+        CThumbnailRecord record;
+        record.m_kind = kind;
+        record.m_width = width;
+        record.m_height = height;
+        record.m_bitsPerPixel = bits;
+        record.m_fullSize = uint32_t(full.size());
+        Bytes stored = full;
+        if (pack) {
+            void* block = nullptr;
+            uint32_t size = 0;
+            CCompressionMonitor monitor;
+            EXPECT_EQ(CompressBlock(full.data(), uint32_t(full.size()), &block, &size, InitCompressionMonitor(&monitor)), 1);
+            stored.assign(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+            FreeGlobalPointer(block);
+        }
+        record.m_storedSize = uint32_t(stored.size());
+        std::memcpy(record.Allocate(uint32_t(stored.size())), stored.data(), stored.size());
+        return m_thumbnails.Add(record);
+    }
+};
+
+TEST_F(ThumbnailTest, EveryKindReadsBackAsRowsAndColours)
+{
+    Open(CCatalogueFiles::CreateMode, FALSE);
+    // 5 pixels of 8 bits: rows of 8 bytes; 3 rows.
+    Bytes rows(24);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = uint8_t(i % 8 < 5 ? i * 3 : 0);
+    Bytes palette(2 + 1024, 0);
+    palette[0] = 2;
+    PutLE32(palette.data() + 2, 0x00FF0000);
+    PutLE32(palette.data() + 6, 0x000000FF);
+    palette.insert(palette.end(), rows.begin(), rows.end());
+    const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
+
+    ASSERT_EQ(Store(CThumbnailTable::RowsKind, 5, 3, 8, rows, false), 1);
+    ASSERT_EQ(Store(CThumbnailTable::PackedRowsKind, 5, 3, 8, rows, true), 2);
+    ASSERT_EQ(Store(CThumbnailTable::PaletteKind, 5, 3, 24, palette, true), 3);
+    ASSERT_EQ(Store(CThumbnailTable::JpegKind, 5, 3, 24, jpeg, false), 4);
+    ASSERT_EQ(Store(CThumbnailTable::RowsKind, 9, 3, 8, rows, false), 5) << "rows too short for the width";
+    m_files.CloseAll();
+    Open(CCatalogueFiles::ReadOnlyMode, FALSE);
+
+    CThumbnailRecord record;
+    CThumbnailPixels pixels;
+    for (int32_t n : {1, 2, 3}) {
+        ASSERT_EQ(m_thumbnails.ReadPixels(n, record, pixels), 0) << n;
+        EXPECT_EQ(pixels.width, 5);
+        EXPECT_EQ(pixels.height, 3);
+        EXPECT_EQ(pixels.bitsPerPixel, 8);
+        EXPECT_EQ(pixels.rows, rows) << n;
+    }
+    EXPECT_EQ(pixels.colours, (std::vector<uint32_t>{0x00FF0000, 0x000000FF}));
+    ASSERT_EQ(m_thumbnails.ReadPixels(4, record, pixels), CThumbnailTable::JpegNotHere);
+    EXPECT_EQ(Bytes(record.GetData(), record.GetData() + record.GetSize()), jpeg);
+    EXPECT_EQ(m_thumbnails.ReadPixels(5, record, pixels), -27);
+    EXPECT_TRUE(pixels.rows.empty());
 }
 
 }  // namespace

@@ -12,15 +12,17 @@
 
 namespace {
 
+// Kept until the very end (never destroyed), so the exit handler can still name the file.
 const std::string& FileName()
 {
-    static const std::string name = [] {
+    static const std::string* name = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string n = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-cindex-fuzz-" + std::to_string(getpid()) + ".kdr";
+        auto* n = new std::string(std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-cindex-fuzz-" +
+                                  std::to_string(getpid()) + ".kdr");
         std::atexit([] { std::remove(FileName().c_str()); });
         return n;
     }();
-    return name;
+    return *name;
 }
 
 void Check(int16_t result)

@@ -268,6 +268,35 @@ int16_t Begin(ControlBlock* cb, int16_t keyNumber, const void* buffer, int32_t s
     return IndexType(*file, keyNumber, type);
 }
 
+// Begin, then the statement prepared.
+int16_t Start(ControlBlock* cb, int16_t keyNumber, const void* buffer, int32_t size, Statement which, File*& file,
+              uint8_t& type, sqlite3_stmt*& statement)
+{
+    if (int16_t result = Begin(cb, keyNumber, buffer, size, file, type))
+        return result;
+    statement = Prepared(*file, which);
+    return statement ? CINDEX_OK : Mapped(sqlite3_errcode(file->db));
+}
+
+// Steps a statement whose column 0 is a stored block and copies as much of it as fits;
+// missing when there is no row.
+int16_t CopyBlock(sqlite3_stmt* statement, void* buffer, int32_t size, int16_t missing)
+{
+    int16_t result = CINDEX_OK;
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        const int length = sqlite3_column_bytes(statement, 0);
+        if (sqlite3_column_type(statement, 0) != SQLITE_BLOB || length > kMaxDataLength)
+            result = CINDEX_NOT_KEYED_FILE;
+        else if (size > 0 && length > 0)
+            std::memcpy(buffer, sqlite3_column_blob(statement, 0), std::min<int32_t>(size, length));
+    } else {
+        result = rc == SQLITE_DONE ? missing : Mapped(rc);
+    }
+    sqlite3_reset(statement);
+    return result;
+}
+
 // Runs a positioning statement prepared with its bindings: 0 with the row current, or
 // CINDEX_NO_RECORD.
 int16_t Position(ControlBlock* cb, File& file, int16_t keyNumber, uint8_t type, sqlite3_stmt* statement, void* buffer,
@@ -610,16 +639,14 @@ int16_t Find(ControlBlock* cb, int16_t keyNumber, const void* key, uint32_t reco
 {
     File* file = nullptr;
     uint8_t type = 0;
-    int16_t result = Begin(cb, keyNumber, buffer, size, file, type);
+    sqlite3_stmt* statement = nullptr;
+    int16_t result = Start(cb, keyNumber, buffer, size, kAtOrAfter, file, type, statement);
     if (result != CINDEX_OK)
         return result;
     SortKey sortKey;
     std::vector<uint8_t> stored;
     if ((result = KeyForms(type, key, sortKey, stored)) != CINDEX_OK)
         return result;
-    sqlite3_stmt* statement = Prepared(*file, kAtOrAfter);
-    if (!statement)
-        return Mapped(sqlite3_errcode(file->db));
     sqlite3_bind_int(statement, 1, keyNumber);
     BindSortKey(statement, 2, sortKey);
     sqlite3_bind_int64(statement, 3, recordId);
@@ -640,25 +667,10 @@ int16_t ReadCurrentData(ControlBlock* cb, int16_t keyNumber, void* buffer, int32
 {
     File* file = nullptr;
     uint8_t type = 0;
-    int16_t result = Begin(cb, keyNumber, buffer, size, file, type);
-    if (result != CINDEX_OK)
-        return result;
-    sqlite3_stmt* statement = Prepared(*file, kGetData);
-    if (!statement)
-        return Mapped(sqlite3_errcode(file->db));
-    if ((result = BindCurrent(*file, keyNumber, statement)) != CINDEX_OK)
-        return result;
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW) {
-        const int length = sqlite3_column_bytes(statement, 0);
-        if (sqlite3_column_type(statement, 0) != SQLITE_BLOB || length > kMaxDataLength)
-            result = CINDEX_NOT_KEYED_FILE;
-        else if (size > 0 && length > 0)
-            std::memcpy(buffer, sqlite3_column_blob(statement, 0), std::min<int32_t>(size, length));
-    } else {
-        result = rc == SQLITE_DONE ? CINDEX_NO_CURRENT : Mapped(rc);  // gone through another opening
-    }
-    sqlite3_reset(statement);
+    sqlite3_stmt* statement = nullptr;
+    int16_t result = Start(cb, keyNumber, buffer, size, kGetData, file, type, statement);
+    if (result == CINDEX_OK && (result = BindCurrent(*file, keyNumber, statement)) == CINDEX_OK)
+        result = CopyBlock(statement, buffer, size, CINDEX_NO_CURRENT);  // none: gone through another opening
     return result;
 }
 
@@ -666,16 +678,14 @@ int16_t WriteCurrentData(ControlBlock* cb, int16_t keyNumber, const void* buffer
 {
     File* file = nullptr;
     uint8_t type = 0;
-    int16_t result = Begin(cb, keyNumber, buffer, size, file, type);
+    sqlite3_stmt* statement = nullptr;
+    int16_t result = Start(cb, keyNumber, buffer, size, kSetData, file, type, statement);
     if (result != CINDEX_OK)
         return result;
     if (size > kMaxDataLength)
         return CINDEX_BAD_ARGUMENT;
     if (!file->writable)
         return CINDEX_READ_ONLY;
-    sqlite3_stmt* statement = Prepared(*file, kSetData);
-    if (!statement)
-        return Mapped(sqlite3_errcode(file->db));
     if ((result = BindCurrent(*file, keyNumber, statement)) != CINDEX_OK)
         return result;
     BindBytes(statement, 4, buffer, size);
@@ -692,12 +702,10 @@ int16_t Last(ControlBlock* cb, int16_t keyNumber, void* buffer, int32_t size)
 {
     File* file = nullptr;
     uint8_t type = 0;
-    int16_t result = Begin(cb, keyNumber, buffer, size, file, type);
+    sqlite3_stmt* statement = nullptr;
+    int16_t result = Start(cb, keyNumber, buffer, size, kLastRow, file, type, statement);
     if (result != CINDEX_OK)
         return result;
-    sqlite3_stmt* statement = Prepared(*file, kLastRow);
-    if (!statement)
-        return Mapped(sqlite3_errcode(file->db));
     sqlite3_bind_int(statement, 1, keyNumber);
     return Position(cb, *file, keyNumber, type, statement, buffer, size);
 }
@@ -716,14 +724,12 @@ int16_t DeleteCurrent(ControlBlock* cb, int16_t keyNumber)
 {
     File* file = nullptr;
     uint8_t type = 0;
-    int16_t result = Begin(cb, keyNumber, nullptr, 0, file, type);
+    sqlite3_stmt* statement = nullptr;
+    int16_t result = Start(cb, keyNumber, nullptr, 0, kDelete, file, type, statement);
     if (result != CINDEX_OK)
         return result;
     if (!file->writable)
         return CINDEX_READ_ONLY;
-    sqlite3_stmt* statement = Prepared(*file, kDelete);
-    if (!statement)
-        return Mapped(sqlite3_errcode(file->db));
     if ((result = BindCurrent(*file, keyNumber, statement)) != CINDEX_OK)
         return result;
     if ((result = StepDone(statement)) != CINDEX_OK)
@@ -757,19 +763,7 @@ int16_t ReadUserHeader(ControlBlock* cb, void* buffer, int32_t size)
     sqlite3_stmt* statement = Prepared(*file, kGetHeader);
     if (!statement)
         return Mapped(sqlite3_errcode(file->db));
-    int16_t result = CINDEX_OK;
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW) {
-        const int length = sqlite3_column_bytes(statement, 0);
-        if (sqlite3_column_type(statement, 0) != SQLITE_BLOB || length > kMaxDataLength)
-            result = CINDEX_NOT_KEYED_FILE;
-        else if (size > 0 && length > 0)
-            std::memcpy(buffer, sqlite3_column_blob(statement, 0), std::min<int32_t>(size, length));
-    } else {
-        result = rc == SQLITE_DONE ? CINDEX_NOT_KEYED_FILE : Mapped(rc);
-    }
-    sqlite3_reset(statement);
-    return result;
+    return CopyBlock(statement, buffer, size, CINDEX_NOT_KEYED_FILE);
 }
 
 int16_t WriteUserHeader(ControlBlock* cb, const void* buffer, int32_t size)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -22,8 +23,9 @@ Bytes Text(const std::string& s) { return Bytes(s.c_str(), s.c_str() + s.size() 
 Bytes Number(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 Bytes String(const Bytes& b)
 {
-    Bytes out{uint8_t(b.size())};
-    out.insert(out.end(), b.begin(), b.end());
+    Bytes out(b.size() + 1);
+    out[0] = uint8_t(b.size());
+    std::copy(b.begin(), b.end(), out.begin() + 1);
     return out;
 }
 
