@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/kernel/dosfs.h"
 #include "storage/bufferedstoragefile.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr TableSpec kTables[CCatalogueFiles::TableCount] = {
 bool Exists(const char* path)
 {
     struct stat st {};
-    return path && stat(path, &st) == 0;
+    return path && stat(DosPathToHost(path).c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ int16_t CCatalogueFiles::OpenFile(const FileSlot& slot)
                 // The position index of the thumbnail and item tables is read whole where it can be.
                 if (slot.first) {
                     struct stat st {};
-                    const off_t length = stat(name, &st) == 0 ? st.st_size : 0;
+                    const off_t length = stat(DosPathToHost(name.str()).c_str(), &st) == 0 ? st.st_size : 0;
                     size = static_cast<uint16_t>(std::clamp<off_t>(length, 1, IndexBuffer));
                 }
                 buffered->SetBuffer(size);

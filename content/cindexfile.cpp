@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/dosfs.h"
 #include "platform/kernel/module.h"
 
 IMPLEMENT_DYNAMIC(CCIndexFileException, CException)
@@ -169,11 +170,13 @@ int16_t CCIndexFile::Open(const char* name, const CIndexKeyDescriptor* descripto
     if (!engine)
         return cindex::CINDEX_NO_FILE;
     const uint8_t* keys = descriptor ? descriptor->GetBytes() : nullptr;
+    // The engine works on host files; the name is the system's DOS path.
+    const std::string host = DosPathToHost(m_name.str());
     int16_t result;
     if (flags & CreateFlag)
-        result = engine->create(&m_cb, m_name, 'E', 3, keys);
+        result = engine->create(&m_cb, host.c_str(), 'E', 3, keys);
     else
-        result = engine->open(&m_cb, m_name, (flags & ExclusiveFlag) ? 'E' : 'S', (flags & ReadWriteFlag) ? 2 : 1, keys);
+        result = engine->open(&m_cb, host.c_str(), (flags & ExclusiveFlag) ? 'E' : 'S', (flags & ReadWriteFlag) ? 2 : 1, keys);
     if (result == 0)
         m_open = 1;
     return result;

@@ -80,6 +80,8 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
         return ERRORCODE_None;
     if (ERRORCODE error = OpenFileObject(mode))
         return error;
+    if (IsView())
+        return ERRORCODE_None;
     m_open = TRUE;
     m_current_position = 0;
     m_file_position = 0;
@@ -103,7 +105,12 @@ ERRORCODE CStorageFile::OpenFileObject(UINT mode)
     }
     return Guarded([&] {
         CFileException exception;
-        if (!m_file->Open(TranslateFileName(m_name, 1, nullptr, this), mode, &exception))
+        const char* real = TranslateFileName(m_name, 1, nullptr, this);
+        // The hook may have made this file a view of bytes it found (an item of a content
+        // collection): there is then no file of that name to open.
+        if (IsView())
+            return ERRORCODE_None;
+        if (!m_file->Open(real, mode, &exception))
             return MapFileExceptionCause(&exception);
         return ERRORCODE_None;
     });
@@ -142,6 +149,8 @@ ERRORCODE CStorageFile::ReadFile(void* buffer, uint16_t count, uint16_t* pRead)
     } else {
         if (ERRORCODE error = OpenWithMode(m_mode))
             return error;
+        if (IsView())  // the name led to bytes of another device
+            return ReadFile(buffer, count, pRead);
         int32_t relative = RelativePosition();
         if ((m_lower_limit != -1 && relative < m_lower_limit) || (m_upper_limit != -1 && relative > m_upper_limit))
             return ERRORCODE_OutsideLimits;
@@ -192,6 +201,8 @@ ERRORCODE CStorageFile::ReadHuge(void* buffer, uint32_t count, uint32_t* pRead)
     if (!IsView()) {
         if (ERRORCODE error = OpenWithMode(m_mode))
             return Result(error);
+        if (IsView())  // the name led to bytes of another device
+            return ReadHuge(buffer, count, pRead);
         int64_t relative = RelativePosition();
         if ((m_lower_limit != -1 && relative < m_lower_limit) ||
             (m_upper_limit != -1 && relative + static_cast<int64_t>(count) > m_upper_limit))
@@ -215,6 +226,8 @@ ERRORCODE CStorageFile::Write(const void* buffer, uint16_t count)
     }
     if (ERRORCODE error = OpenWithMode(m_mode))
         return Result(error);
+    if (IsView())  // the name led to bytes of another device
+        return Write(buffer, count);
     if ((m_mode & 3) == CFile::modeRead)
         return Result(ERRORCODE_Denied);
     int32_t relative = RelativePosition();
@@ -254,6 +267,8 @@ ERRORCODE CStorageFile::Seek(int32_t position, int16_t origin)
     // A seek on a closed file must not be lost to the reset of the next open.
     if (ERRORCODE error = OpenWithMode(m_mode))
         return Result(error);
+    if (IsView())  // the name led to bytes of another device
+        return Seek(position, origin);
     if (m_buffering) {
         // The framework file moves only when a read or write needs it there.
         int64_t target = position;
@@ -300,6 +315,8 @@ ERRORCODE CStorageFile::Tell(int32_t* position)
     } else {
         if (ERRORCODE error = OpenWithMode(m_mode))
             return Result(error);
+        if (IsView())  // the name led to bytes of another device
+            return Tell(position);
         int32_t actual = m_file_position;
         if (ERRORCODE error = Guarded([&] {
                 actual = static_cast<int32_t>(m_file->GetPosition());
@@ -325,14 +342,15 @@ ERRORCODE CStorageFile::GetLength(int32_t* length)
         return ERRORCODE_None;
     }
     int32_t whole = 0;
+    if (!IsView())
+        if (ERRORCODE error = OpenWithMode(m_mode))
+            return Result(error);
+    // Opening by name may have made the file a view.
     if (IsView()) {
         if (ERRORCODE error = Guarded([&] { return m_parent->GetLength(&whole); }))
             return Result(error);
-    } else {
-        if (ERRORCODE error = OpenWithMode(m_mode))
-            return Result(error);
-        if (ERRORCODE error = FileLength(&whole))
-            return Result(error);
+    } else if (ERRORCODE error = FileLength(&whole)) {
+        return Result(error);
     }
     // Lengths count from the range start, as positions do.
     if (m_range_start != -1)
@@ -347,6 +365,8 @@ ERRORCODE CStorageFile::Truncate()
         return Result(Guarded([&] { return m_parent->Truncate(); }));
     if (ERRORCODE error = OpenWithMode(m_mode))
         return Result(error);
+    if (IsView())  // the name led to bytes of another device
+        return Truncate();
     if ((m_mode & 3) == CFile::modeRead)
         return Result(ERRORCODE_Denied);
     if (ERRORCODE error = WriteBack())
@@ -455,6 +475,8 @@ ERRORCODE CStorageFile::LockRange(int32_t position, int32_t count, BOOL unlock)
         return Result(ERRORCODE_Unexpected);
     if (ERRORCODE error = OpenWithMode(m_mode))
         return Result(error);
+    if (IsView())  // the name led to bytes of another device
+        return LockRange(position, count, unlock);
     // What we wrote must be in the file before another program may look, and what we hold
     // may be stale once it could have changed it.
     ERRORCODE written = WriteBack();

@@ -105,9 +105,6 @@ BOOL SetupUserDirectory(CAppProfile& profile, CPathManager& paths, INT16 userNum
     return FALSE;
 }
 
-namespace {
-
-// Copies through storage files, so a bare source name is found by the file-name hook.
 ERRORCODE CopyStorageFile(LPCSTR from, LPCSTR to)
 {
     CStorageFile source(from);
@@ -135,8 +132,6 @@ ERRORCODE CopyStorageFile(LPCSTR from, LPCSTR to)
         target.Remove();
     return error;
 }
-
-}  // namespace
 
 BOOL SetupUserProfile(CAppProfile& profile, CPathManager& paths, BOOL addOn, LPCSTR programIniName, CString* message)
 {

@@ -8,6 +8,8 @@
 #include "platform/base/windef.h"
 #include "platform/framework/cstring.h"
 
+#include <cstdint>
+
 class CPathManager;
 
 class CAppProfile {
@@ -50,6 +52,9 @@ BOOL SetupUserDirectory(CAppProfile& profile, CPathManager& paths, INT16 userNum
 // is missing (in add-on mode the program's own INI, nothing copied). FALSE (message 22412
 // in *message) when the copy failed; the profile path is set in either case.
 BOOL SetupUserProfile(CAppProfile& profile, CPathManager& paths, BOOL addOn, LPCSTR programIniName, CString* message);
+// Copies a whole file through storage files, so both names pass the file-name hook; the
+// storage layer's error, the target removed again when the copy failed.
+int16_t CopyStorageFile(LPCSTR from, LPCSTR to);
 
 // The values the application takes from its settings at start-up.
 struct CAppConfiguration {

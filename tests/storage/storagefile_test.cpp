@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kernel/debug.h"
+#include "storage/memorystoragefile.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/storage/support/file_size_limit.h"
 #include "tests/storage/support/temp_directory.h"
@@ -398,6 +399,61 @@ const char* TestHook(const char* name, char* dest, int16_t search, intptr_t pass
         return dest;
     }
     return resolved.c_str();
+}
+
+// A hook that finds the bytes itself (as a content collection's item is found): it makes the
+// file a view of them and leaves the name of some other file behind.
+struct ViewHook {
+    CMemoryStorageFile memory{FALSE};
+    std::string decoy;
+};
+ViewHook* s_view = nullptr;
+
+const char* ViewingHook(const char*, char* dest, int16_t, intptr_t file, intptr_t)
+{
+    if (file)
+        reinterpret_cast<CStorageFile*>(file)->SetParent(&s_view->memory, FALSE);
+    if (dest) {
+        std::strcpy(dest, s_view->decoy.c_str());
+        return dest;
+    }
+    return s_view->decoy.c_str();
+}
+
+TEST_F(StorageFileTest, AFileTheHookMakesAViewUsesTheViewFromItsFirstCall)
+{
+    ViewHook hook;
+    s_view = &hook;
+    char bytes[] = "item bytes";
+    ASSERT_EQ(hook.memory.AppendBlock(bytes, 10), ERRORCODE_None);
+    hook.decoy = dir.File("decoy");
+    dir.Make("decoy", std::vector<uint8_t>(500, 'd'));
+    CStorageFile::SetFileNameHook(ViewingHook, 0);
+    for (const char* first : {"length", "read", "seek", "tell"}) {
+        CStorageFile file("[[G:ITEMS]]\\ONE");
+        int32_t value = -1;
+        char got[10] = {};
+        if (std::strcmp(first, "length") == 0) {
+            ASSERT_EQ(file.GetLength(&value), ERRORCODE_None) << first;
+            EXPECT_EQ(value, 10) << first;
+        } else if (std::strcmp(first, "seek") == 0) {
+            ASSERT_EQ(file.Seek(5, 0), ERRORCODE_None) << first;
+            ASSERT_EQ(file.Read(got, 5), ERRORCODE_None) << first;
+            EXPECT_EQ(std::string(got, 5), "bytes") << first;
+        } else if (std::strcmp(first, "tell") == 0) {
+            ASSERT_EQ(file.Tell(&value), ERRORCODE_None) << first;
+            EXPECT_EQ(value, 0) << first;
+        } else {
+            ASSERT_EQ(file.Read(got, 10), ERRORCODE_None) << first;
+            EXPECT_EQ(std::string(got, 10), "item bytes") << first;
+        }
+        EXPECT_EQ(file.GetParent(), &hook.memory) << first;
+        file.SetParent(nullptr, FALSE);
+        hook.memory.Seek(0, 0);
+    }
+    CStorageFile::SetFileNameHook(nullptr, 0);
+    s_view = nullptr;
+    EXPECT_EQ(dir.Contents(dir.File("decoy")), std::vector<uint8_t>(500, 'd'));
 }
 
 TEST_F(StorageFileTest, FileNameHookResolvesOpensAndRemoves)
