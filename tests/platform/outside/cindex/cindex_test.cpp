@@ -75,6 +75,7 @@ struct OrderCase {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<OrderCase>& info) { return info.param.name; }
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyOrder : public KeyedFile, public ::testing::WithParamInterface<OrderCase> {};
 
