@@ -31,6 +31,16 @@ SharedRecordFunctions* FunctionsOf(int16_t type)
     }
 }
 
+// A stored angle as read: every use turns it into fixed-point degrees or a rotation, which a
+// damaged one (not finite, or many turns) would overflow. One past a turn is brought into one;
+// one within a turn stays exactly as stored.
+double HeldAngle(double radians)
+{
+    if (!std::isfinite(radians))
+        return 0.0;
+    return std::fabs(radians) > 2 * std::numbers::pi ? NormalizeAngle(radians) : radians;
+}
+
 }  // namespace
 
 // ---- drawing results ---------------------------------------------------------------------------
@@ -94,14 +104,14 @@ void PageObjectCommon::Pack(uint8_t* b) const
 
 void PageObjectCommon::Unpack(const uint8_t* b)
 {
-    m_angle = GetDouble(b + 0);
+    m_angle = HeldAngle(GetDouble(b + 0));
     m_centreX = GetLong(b + 8);
     m_centreY = GetLong(b + 12);
     m_memberNumber = static_cast<int16_t>(GetWord(b + 16));
     m_handleFlags = GetWord(b + 18);
     m_objectFlags = GetWord(b + 20);
     m_layoutRecord = GetLong(b + 22);
-    m_groupAngle = GetDouble(b + 26);
+    m_groupAngle = HeldAngle(GetDouble(b + 26));
     m_groupCentreX = GetLong(b + 34);
     m_groupCentreY = GetLong(b + 38);
     m_defaultValue1 = GetWord(b + 42);

@@ -416,15 +416,18 @@ RECT CShapeObject::GetRefreshRect(CRenderContext*)
     GetShadowOffset(&dx, &dy);
     POINT s{IsFlippedH() ? -dx : dx, IsFlippedV() ? -dy : dy};
     RotatePoints(&s, 1, POINT{0, 0}, m_common.m_angle);
+    // A damaged size or crop can give a shadow offset at the limits of a coordinate: the sums
+    // are held to them.
+    double left = r.left, top = r.top, right = r.right, bottom = r.bottom;
     if (s.x > 0)
-        r.right += s.x;
+        right += s.x;
     else
-        r.left += s.x;
+        left += s.x;
     if (s.y > 0)
-        r.bottom += s.y;
+        bottom += s.y;
     else
-        r.top += s.y;
-    return RECT{r.left - 180, r.top - 180, r.right + 180, r.bottom + 180};
+        top += s.y;
+    return RECT{HeldToLong(left - 180), HeldToLong(top - 180), HeldToLong(right + 180), HeldToLong(bottom + 180)};
 }
 
 BOOL CShapeObject::CreateClipRegion(HRGN* region, CRenderContext* context, int pass)

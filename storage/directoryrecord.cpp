@@ -200,7 +200,13 @@ void CDocumentDirectory::OnDelete()
 
 CArrayRecord* CDocumentDirectory::LockList(List list)
 {
-    return static_cast<CArrayRecord*>(LockChildRecord(&m_lists[list], &m_listNumbers[list], kListType, TRUE));
+    auto* array =
+        static_cast<CArrayRecord*>(LockChildRecord(&m_lists[list], &m_listNumbers[list], kListType, TRUE));
+    // Entries are record numbers of four bytes: a damaged file may name an array of other
+    // elements, which is refused before anything is read or written through it.
+    if (!array || array->GetElementSize() != 4)
+        ThrowErrorcode(ERRORCODE_Unexpected);
+    return array;
 }
 
 ERRORCODE CDocumentDirectory::AppendEntry(List list, LONG number)

@@ -1,5 +1,7 @@
 #include "storage/recorddatabase.h"
 
+#include <algorithm>
+
 #include "storage/arrayrecord.h"
 #include "storage/storagedevice.h"
 
@@ -275,6 +277,16 @@ LONG CRecordDatabase::DuplicateRecord(LONG number, CRecordDatabase* target, ERRO
 {
     if (number == 0)
         return 0;
+    if (std::find(m_duplicating.begin(), m_duplicating.end(), number) != m_duplicating.end()) {
+        if (error)
+            *error = ERRORCODE_BadChain;
+        return 0;
+    }
+    m_duplicating.push_back(number);
+    struct Done {
+        std::vector<LONG>& numbers;
+        ~Done() { numbers.pop_back(); }
+    } done{m_duplicating};
     ERRORCODE err = 0;
     LONG copyNumber = 0;
     CDatabaseRecord* source = LockRecord(number, &err, -1, FALSE);

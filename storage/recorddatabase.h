@@ -6,6 +6,8 @@
 // followed by Flush (the headers, after every block, written through to the file).
 #pragma once
 
+#include <vector>
+
 #include "platform/base/windef.h"
 #include "storage/databasefile.h"
 #include "storage/databaserecord.h"
@@ -44,6 +46,9 @@ public:
     ERRORCODE MarkRecordChanged(CDatabaseRecord* record);
     ERRORCODE DeleteRecord(CDatabaseRecord* record);
     ERRORCODE DeleteRecordByNumber(LONG number, int16_t type = -1);
+    // A copy of the record in the target (this database when none) with the records it owns; 0
+    // and the code when it fails. A damaged record that owns, directly or further down, one
+    // whose copy is being made answers ERRORCODE_BadChain rather than copying without end.
     LONG DuplicateRecord(LONG number, CRecordDatabase* target, ERRORCODE* error);
     // Reads every record, walks every array record's chain of blocks and checks the block chain
     // and the free list; a damaged record does not stop the walk. Writes nothing but, in shared
@@ -75,4 +80,8 @@ protected:
     CRecordIndex m_index;
     BOOL m_open = FALSE;
     LONG m_base = 0;
+
+private:
+    // The records whose duplicates are being made, outermost first (see DuplicateRecord).
+    std::vector<LONG> m_duplicating;
 };

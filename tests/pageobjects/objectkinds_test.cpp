@@ -98,6 +98,12 @@ TEST(ShapeObject, ShadowOffsetsAndOutlineWidthsInDocumentUnits)
         EXPECT_EQ(dx, c.dx) << c.x;
         EXPECT_EQ(dy, c.dy) << c.x;
     }
+    // The refresh rectangle takes in the last shadow (100 right, 50 down) and 180 all round.
+    const RECT refresh = shape->GetRefreshRect();
+    EXPECT_EQ(refresh.left, -180);
+    EXPECT_EQ(refresh.top, -180);
+    EXPECT_EQ(refresh.right, 1800 + 100 + 180);
+    EXPECT_EQ(refresh.bottom, 1800 + 50 + 180);
     shape->m_shape.m_shadow.m_kind = 0;
     LONG dx = 1, dy = 1;
     shape->GetShadowOffset(&dx, &dy);
@@ -156,6 +162,12 @@ TEST(ShapeObject, DamagedCropsAndBoxesGiveBoundedLengths)
         LONG dx = 0, dy = 0;
         shape->GetShadowOffset(&dx, &dy);
         EXPECT_LE(dx, 0) << c.what;
+        // The refresh rectangle holds the box, widened by the shadow up to the coordinates' limits.
+        const RECT bounds = shape->GetBounds(), refresh = shape->GetRefreshRect();
+        EXPECT_LE(refresh.left, bounds.left) << c.what;
+        EXPECT_LE(refresh.top, bounds.top) << c.what;
+        EXPECT_GE(refresh.right, bounds.right) << c.what;
+        EXPECT_GE(refresh.bottom, bounds.bottom) << c.what;
     }
 }
 

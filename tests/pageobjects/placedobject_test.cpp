@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <numbers>
 
 #include "pageobjects/fillobject.h"
@@ -89,6 +90,50 @@ TEST(PageObjectCommonBlock, CropAndOwnerTagDefaultsOfOlderDocuments)
     EXPECT_EQ(back->m_common.m_cropRight, 0.5);
     EXPECT_EQ(back->m_common.m_cropBottom, 0.5);
     SetCurrentObjectTag(doc.db.get(), 0);
+}
+
+// Angles of a damaged file are turned into fixed-point degrees and rotations everywhere: one
+// that is not finite reads as none, one of many turns as an angle within one turn (the same
+// direction while the turns are few enough to count), and one within a turn exactly as stored.
+TEST(PageObjectCommonBlock, DamagedAnglesReadWithinOneTurn)
+{
+    ObjectDocument doc;
+    std::unique_ptr<CFillObject> fill(doc.Make<CFillObject>(OBJECT_FILL));
+    fill->SetRect(10, 20, 30, 40);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    enum Read { AsStored, AsNone, SameDirection, WithinATurn };
+    struct Case {
+        const char* what;
+        double stored;
+        Read read;
+    };
+    const Case cases[] = {
+        {"within a turn", 1.25, AsStored},         {"backwards within a turn", -2.5, AsStored},
+        {"a whole turn", 2 * kPi, AsStored},       {"a few turns", 20.0, SameDirection},
+        {"many turns back", -1000.0, SameDirection}, {"far too many turns back", -7.3e295, WithinATurn},
+        {"the largest value", 1e308, WithinATurn}, {"not a number", nan, AsNone},
+        {"infinite", -inf, AsNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill->m_common.m_angle = c.stored;
+        fill->m_common.m_groupAngle = c.stored;
+        auto back = ReadBack<CFillObject>(doc, OBJECT_FILL, StoredForm(fill.get()));
+        for (double angle : {back->m_common.m_angle, back->m_common.m_groupAngle}) {
+            switch (c.read) {
+            case AsStored: EXPECT_EQ(angle, c.stored); break;
+            case AsNone: EXPECT_EQ(angle, 0.0); break;
+            case SameDirection:
+                EXPECT_NEAR(std::cos(angle), std::cos(c.stored), 1e-9);
+                EXPECT_NEAR(std::sin(angle), std::sin(c.stored), 1e-9);
+                [[fallthrough]];
+            case WithinATurn:
+                EXPECT_GE(angle, 0.0);
+                EXPECT_LT(angle, 2 * kPi);
+                break;
+            }
+        }
+    }
 }
 
 TEST(PageObject, FlipTurnsTheAngleOfStandaloneObjectsAndMirrorsTheCrop)

@@ -315,6 +315,43 @@ TEST_F(Directory, DamagedInput)
     }
 }
 
+// A damaged file may name as a list an array of elements other than the four-byte record
+// numbers its entries are: the list is refused, not written or read past its elements.
+TEST_F(Directory, ListOfOtherElementsIsRefused)
+{
+    for (LONG elementSize : {2, 16}) {
+        SCOPED_TRACE(elementSize);
+        TearDown();
+        directory = nullptr;
+        db.reset();
+        device.Create();
+        SetUp();
+        NewDirectory();
+        Bytes head;
+        AppendWord(head, ArrayLayout::kHeadSize);
+        for (LONG field : {elementSize, 0, 32, 0, 64})  // size, count, growth, first block, per block
+            AppendLong(head, field);
+        db->RegisterCreator(18, &CreateRecordOf<CRawRecord>);
+        CDatabaseRecord* list = db->NewRecord(18, reinterpret_cast<LPARAM>(&head));
+        ASSERT_NE(list, nullptr);
+        const LONG listNumber = list->GetNumber();
+        ReleaseRecord(list, TRUE);
+        directory->m_listNumbers[CDocumentDirectory::Pages] = listNumber;
+        ReleaseRecord(directory, TRUE);
+        directory = nullptr;
+        Reopen();
+        ASSERT_EQ(LockDirectory(), 0);
+
+        LONG page = 0;
+        EXPECT_EQ(directory->InsertPage(-1, &page), ERRORCODE_Unexpected);
+        EXPECT_EQ(page, 0);
+        EXPECT_EQ(directory->InsertPageEntry(77, 0), ERRORCODE_Unexpected);
+        EXPECT_EQ(directory->GetPageCount(), 0);
+        EXPECT_EQ(directory->FindPageEntry(77), -1);
+        EXPECT_EQ(directory->m_listNumbers[CDocumentDirectory::Pages], listNumber);
+    }
+}
+
 TEST_F(Directory, PageOperationsKeepTheListConsistent)
 {
     NewDirectory();

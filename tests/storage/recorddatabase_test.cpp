@@ -205,6 +205,70 @@ TEST_F(PlainDatabase, DuplicateIntoAnotherDatabase)
     EXPECT_EQ(db.DuplicateRecord(number, nullptr, &err), 2);
 }
 
+// A record whose first four bytes name another record it owns: a copy of it holds a copy of
+// that one, as records with child arrays do.
+class COwnerRecord : public CBlobRecord {
+public:
+    using CBlobRecord::CBlobRecord;
+    static constexpr int16_t kType = 9;
+    ERRORCODE CopyFrom(CDatabaseRecord* source) override
+    {
+        CBlobRecord::CopyFrom(source);
+        const LONG owned = m_data.size() >= 4 ? GetLong(m_data.data()) : 0;
+        if (owned == 0)
+            return 0;
+        ERRORCODE err = 0;
+        const LONG copy = source->GetDatabase()->DuplicateRecord(owned, m_database, &err);
+        PutLong(m_data.data(), copy);
+        return err;
+    }
+};
+
+TEST(RecordDuplicate, OwnedRecordsAreCopiedWithItAndAnOwnershipLoopIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<LONG> owns;  // record i + 1 owns this one (0 = none)
+        ERRORCODE error;
+    };
+    const Case cases[] = {
+        {"owns one", {2, 0}, 0},
+        {"owns a chain", {2, 3, 0}, 0},
+        {"owns itself", {1}, ERRORCODE_BadChain},
+        {"two own each other", {2, 1}, ERRORCODE_BadChain},
+        {"a loop further down", {2, 3, 2}, ERRORCODE_BadChain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CByteVectorDevice device;
+        CBlobDatabase db(&device, FALSE);
+        db.RegisterCreator(COwnerRecord::kType, &CreateRecordOf<COwnerRecord>);
+        ASSERT_EQ(db.CreateNew(0), 0);
+        const LONG records = static_cast<LONG>(c.owns.size());
+        for (LONG owned : c.owns)
+            ASSERT_NE(db.Add(COwnerRecord::kType, owned ? Le32(owned) : std::vector<uint8_t>{}), 0);
+        ERRORCODE err = -1;
+        const LONG copy = db.DuplicateRecord(1, nullptr, &err);
+        EXPECT_EQ(err, c.error);
+        if (c.error) {
+            EXPECT_EQ(copy, 0);
+            // No half-made copy stays behind: the next record takes the first number after them.
+            EXPECT_EQ(db.Add(1, {1}), records + 1);
+            continue;
+        }
+        // The copy owns copies down to the end of the chain; the originals are as they were.
+        LONG steps = 0;
+        for (LONG at = copy; at != 0; ++steps) {
+            ASSERT_GT(at, records);
+            const std::vector<uint8_t> bytes = db.Get(at);
+            at = bytes.size() >= 4 ? GetLong(bytes.data()) : 0;
+        }
+        EXPECT_EQ(steps, records);
+        for (LONG i = 0; i < records; ++i)
+            EXPECT_EQ(db.Get(i + 1), c.owns[size_t(i)] ? Le32(c.owns[size_t(i)]) : std::vector<uint8_t>{});
+    }
+}
+
 TEST_F(PlainDatabase, ChangedRecordsAreWrittenAtCloseAndMoveWhenTheyGrow)
 {
     LONG a = db.Add(1, PatternBytes(1, 38));
