@@ -425,15 +425,18 @@ void CArrayRecord::FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset
     // by a chain running in a circle leaves none, so the next lookup meets the circle again.
     const BOOL extend = cached && at + 1 == m_walked.size();
     std::vector<CWalkedBlock> met;
+    // Every block reached is stepped, the last one too: a chain that comes back to a block
+    // just before the index would otherwise hand out a block of the first round.
     CChainWalk walk;
+    walk.Step(current);
     while (current) {
         const LONG end = first + current->m_count;
         if (index < end || current->m_next == 0)
             break;
-        walk.Step(current);
         ++m_blockSteps;
         before = current;
         current = Checked(current->NextBlock());
+        walk.Step(current);
         first = end;
         if (extend && current)
             met.push_back({current, first});

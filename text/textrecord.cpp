@@ -545,11 +545,15 @@ LONG CTextRecord::NewStyleChange(const StyleChange* pattern)
     StyleChange change;
     for (;;) {
         if (hint == array->GetCount()) {
+            // The new element is the free one: reading it back could meet another element in
+            // a damaged chain and grow the array for ever.
             StyleChange free;
             free.m_kind = kChangeFree;
             BYTE bytes[StyleChange::kSize];
             free.Store(bytes);
             array->InsertElements(hint, bytes, 1);
+            ++hint;
+            break;
         }
         change.Load(array->GetElement(hint));
         ++hint;

@@ -358,6 +358,7 @@ TEST_F(ArrayRecords, DamagedBlocksAreRefused)
         {"size times count wraps", 4, 0x40000001, 0, ERRORCODE_WrongType},
         {"count past the block", 4, 1100, 0, ERRORCODE_WrongType},
         {"a block that is its own next", 8, -1, 2048, ERRORCODE_BadChain},
+        {"a block that is its own next, asked for the element after it", 8, -1, 1024, ERRORCODE_BadChain},
     };
     CArrayRecord* head = NewHead();
     const LONG number = head->GetNumber();
