@@ -12,15 +12,15 @@ namespace {
 
 enum class Access { None, Keyed, Plain, Storage };
 
-struct FileSpec {
+struct TableFile {
     const char* extension;
     Access access;
     int slot;
 };
 
 struct TableSpec {
-    FileSpec first;
-    FileSpec second;
+    TableFile first;
+    TableFile second;
 };
 
 constexpr TableSpec kTables[CCatalogueFiles::TableCount] = {
@@ -42,7 +42,7 @@ bool Exists(const char* path)
 
 struct CCatalogueFiles::FileSlot {
     int16_t type;
-    FileSpec spec;
+    TableFile entry;
     bool first;
 };
 
@@ -52,10 +52,10 @@ CString CCatalogueFiles::FileName(int16_t type, int which) const
 {
     if (type < 0 || type >= TableCount)
         return CString();
-    const FileSpec& spec = which == 0 ? kTables[type].first : kTables[type].second;
-    if (!spec.extension)
+    const TableFile& entry = which == 0 ? kTables[type].first : kTables[type].second;
+    if (!entry.extension)
         return CString();
-    const CString name = m_basePath + spec.extension;
+    const CString name = m_basePath + entry.extension;
     char resolved[CStorageFile::MaxPath];
     return CString(CStorageFile::TranslateFileName(name, 1, resolved));
 }
@@ -78,7 +78,7 @@ int16_t CCatalogueFiles::OpenTableFiles(int16_t type)
         CloseFile(first);
         return -4;
     }
-    const FileSpec& second = kTables[type].second;
+    const TableFile& second = kTables[type].second;
     const bool hasSecond = second.access != Access::None && !(type == ContentTable && m_user);
     if (hasSecond && OpenFile({type, second, false}) != 0) {
         CloseFile({type, second, false});
@@ -95,12 +95,12 @@ int16_t CCatalogueFiles::OpenFile(const FileSlot& slot)
     const bool create = (m_mode & CreateMode) != 0;
     const bool writing = create || (m_mode & (ReadWriteMode | CFile::modeWrite)) != 0;
     const bool missing = !Exists(name);
-    switch (slot.spec.access) {
+    switch (slot.entry.access) {
     case Access::Keyed: {
         auto* file = new (std::nothrow) CCIndexFile;
         if (!file)
             return -4;
-        m_keyed[slot.spec.slot] = file;
+        m_keyed[slot.entry.slot] = file;
         CIndexKeyDescriptor descriptor;
         if (slot.type == KeywordTable)
             descriptor = CIndexKeyDescriptor::Keywords();
@@ -148,7 +148,7 @@ int16_t CCatalogueFiles::OpenFile(const FileSlot& slot)
         }
         if (!file)
             return -4;
-        m_storage[slot.spec.slot] = file;
+        m_storage[slot.entry.slot] = file;
         if (create && missing)
             file->Create();  // a failure shows at the first read or write
         file->SetThrowFlag(TRUE);
@@ -162,10 +162,10 @@ int16_t CCatalogueFiles::OpenFile(const FileSlot& slot)
 
 void CCatalogueFiles::CloseFile(const FileSlot& slot)
 {
-    switch (slot.spec.access) {
+    switch (slot.entry.access) {
     case Access::Keyed:
-        delete m_keyed[slot.spec.slot];
-        m_keyed[slot.spec.slot] = nullptr;
+        delete m_keyed[slot.entry.slot];
+        m_keyed[slot.entry.slot] = nullptr;
         break;
     case Access::Plain:
         if (m_plain)
@@ -174,11 +174,11 @@ void CCatalogueFiles::CloseFile(const FileSlot& slot)
         m_plain = nullptr;
         break;
     case Access::Storage:
-        if (CStorageFile* file = m_storage[slot.spec.slot]) {
+        if (CStorageFile* file = m_storage[slot.entry.slot]) {
             file->SetThrowFlag(FALSE);  // a close from a destructor must not throw
             file->Close();
             delete file;
-            m_storage[slot.spec.slot] = nullptr;
+            m_storage[slot.entry.slot] = nullptr;
         }
         break;
     case Access::None:

@@ -81,15 +81,15 @@ TEST_F(SingleInstanceTest, AStartOfAnotherUserIsTurnedAwayWhereverTheSocketLies)
     CChildProcess stranger([&](CChildProcess&) {
         if (setgid(65534) != 0 || setuid(65534) != 0)
             return 10;
-        return ConnectAndWrite(socketPath, "[open(\"/tmp/evil.orv\")]\n\n") ? 0 : 11;
+        return ConnectAndWrite(socketPath, "[open(\"C:\\EVIL.ORV\")]\n\n") ? 0 : 11;
     });
     ASSERT_TRUE(stranger.Started());
     const int result = stranger.Wait();
     ASSERT_EQ(result, 0) << CChildProcess::Describe(result);
     EXPECT_TRUE(first.Accept().empty());
     // The same bytes from this user's program are heard.
-    ASSERT_TRUE(ConnectAndWrite(socketPath, "[open(\"/tmp/mine.orv\")]\n\n"));
-    EXPECT_EQ(first.Poll(), std::vector<std::string>{"[open(\"/tmp/mine.orv\")]"});
+    ASSERT_TRUE(ConnectAndWrite(socketPath, "[open(\"C:\\MINE.ORV\")]\n\n"));
+    EXPECT_EQ(first.Poll(), std::vector<std::string>{"[open(\"C:\\MINE.ORV\")]"});
 }
 
 // The window manager waits on the channel with its input: a window hears once per batch of
