@@ -45,14 +45,17 @@ LAYERS = [
     ("pageobjects", ["winkit"]),
     ("text", ["pageobjects", "platform/outside/scaler", "platform/outside/spelling"]),
     ("graphics", ["text", "platform/outside/jpeg", "platform/outside/photocd"]),
-    ("app", ["graphics"]),
-    ("view", ["app"]),
+    # The application's services sit below the views; the program itself (the application
+    # object, frames, the new-project flow and its dialogs) at the top, over everything.
+    ("app/core", ["graphics"]),
+    ("view", ["app/core"]),
     ("controls", ["view"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
+    ("app", ["content"]),
     # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
-    ("fuzz", ["remind", "platform/shell", "platform/mmsystem", "platform/winframework"]),
+    ("fuzz", ["remind", "app", "platform/shell", "platform/mmsystem", "platform/winframework"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")

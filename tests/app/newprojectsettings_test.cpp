@@ -1,6 +1,6 @@
 #include "app/core/newprojectsettings.h"
 
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 #include "storage/fixed.h"
 
 #include <gtest/gtest.h>
