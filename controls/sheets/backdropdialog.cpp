@@ -58,6 +58,8 @@ CBackdropDialog::CBackdropDialog(UINT id, CWnd* parent, COLORREF background, BOO
     m_styleIndex = static_cast<WORD>(g_styleCounter);
 }
 
+void CBackdropDialog::RestartPictureTurns() { g_styleCounter = -1; }
+
 CBackdropDialog::~CBackdropDialog()
 {
     for (int i = kHelp; i >= kBack; --i)

@@ -65,6 +65,8 @@ public:
     void GetFrameRect(RECT* out, BOOL equalMargins);
 
     WORD GetStyleIndex() const { return m_styleIndex; }
+    // The next dialog made shows the first picture again, as the first of a run does.
+    static void RestartPictureTurns();
     BOOL IsInModal() const { return m_inModal; }
     CWnd& GetButton(int index) { return m_buttons[index]; }
 

@@ -290,6 +290,7 @@ TEST_F(BackdropDialogTest, WithoutAColourThereIsNoBandAndThePictureSitsByTheRigh
 
 TEST_F(BackdropDialogTest, SuccessiveDialogsShowThePicturesInTurn)
 {
+    CBackdropDialog::RestartPictureTurns();
     std::vector<WORD> indexes;
     for (int i = 0; i < 6; ++i) {
         TestDialog dialog(kCaptionless, kPurple, 0x13, TRUE);
@@ -305,9 +306,7 @@ TEST_F(BackdropDialogTest, SuccessiveDialogsShowThePicturesInTurn)
             dialog.DestroyWindow();
         }
     }
-    for (int i = 1; i < 6; ++i)
-        EXPECT_EQ(indexes[i], (indexes[i - 1] + 1) % 5) << i;
-    EXPECT_EQ(indexes[5], indexes[0]);
+    EXPECT_EQ(indexes, (std::vector<WORD>{0, 1, 2, 3, 4, 0}));
 }
 
 TEST_F(BackdropDialogTest, LooksAsAGuidedDialogShould)
