@@ -11,7 +11,7 @@
 #include "tests/app/core/services_fixture.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
-#include "text/fontserver.h"
+#include "text/fonts/fontserver.h"
 
 #include <gtest/gtest.h>
 
