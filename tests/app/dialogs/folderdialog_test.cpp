@@ -4,6 +4,7 @@
 #include "app/dialogs/folderdialog.h"
 
 #include "platform/user/messagebox.h"
+#include "tests/app/dialogs/dialog_steps.h"
 #include "platform/user/testdriver.h"
 #include "tests/app/core/services_fixture.h"
 #include "tests/support/child_process.h"
@@ -43,22 +44,8 @@ protected:
         GetDlgItemText(dlg, id, text, sizeof text);
         return text;
     }
-    void ClickItem(HWND window, int id)
-    {
-        RECT r{};
-        GetWindowRect(GetDlgItem(window, id), &r);
-        driver.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
-    void Retype(HWND dlg, int id, const std::string& text)
-    {
-        HWND edit = GetDlgItem(dlg, id);
-        SetFocus(edit);
-        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
-        driver.Key(VK_DELETE);
-        driver.RunUntilIdle();
-        for (char ch : text)
-            PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
-    }
+    void ClickItem(HWND window, int id) { ::ClickItem(driver, window, id); }
+    void Retype(HWND dlg, int id, const std::string& text) { ::Retype(driver, GetDlgItem(dlg, id), text); }
 
     TestDriver driver;
     HINSTANCE previous{};

@@ -4,17 +4,8 @@
 #include "app/dialogs/layoutchooser.h"
 
 #include "app/core/resourcestring.h"
-#include "graphics/pictures/pictureobject.h"
-#include "graphics/records/graphicreader.h"
-#include "graphics/records/graphicrecord.h"
-#include "pageobjects/bmpfile.h"
-#include "pageobjects/graphicimportinfo.h"
-#include "pageobjects/objecttypes.h"
-#include "platform/resources/rc.h"
-#include "storage/documentdatabase.h"
+#include "tests/app/dialogs/picture_document.h"
 #include "tests/platform/winframework/framework_dialog_fixture.h"
-#include "tests/storage/support/blob_record.h"
-#include "tests/storage/support/failing_device.h"
 #include "tests/support/png_fixture.h"
 
 #include <gtest/gtest.h>
@@ -65,18 +56,8 @@ protected:
         Write("copies.txt", "Two copies\n0 0 0 500 1000\n0 500 0 1000 1000.\n");
         Write("unfinished.txt", "Broken\n0 0 0 1000 1000\n");
         UseStrings("frames.txt", "objects.txt", "copies.txt");
-        RegisterGraphicRecordType();
-        RegisterGraphicReaders();
-        RegisterPageObjectTypes();
-        RegisterPictureObjectTypes();
-        db = std::make_unique<CDocumentDatabase>(&device, nullptr);
-        db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
-        ASSERT_EQ(db->CreateNew(0), 0);
-        ReleaseRecord(db->NewRecord(1, 0));
-        CDatabaseRecord* directory = db->NewRecord(2, 0);
-        ASSERT_NE(directory, nullptr);
-        ReleaseRecord(directory, TRUE);
-        picture = Picture();
+        ASSERT_TRUE(pictures.Open());
+        picture = pictures.ImportGreyBmp(TempDir() + "/grey.bmp");
         ASSERT_NE(picture, nullptr);
         picture->SetUnrotatedRect(0, 0, 9000, 9000);
         document.selected = picture.get();
@@ -97,38 +78,11 @@ protected:
         script += "  900, \"" + TempDir() + "/" + frames + "\"\n";
         script += "  901, \"" + TempDir() + "/" + objects + "\"\n";
         script += "  902, \"" + TempDir() + "/" + copies + "\"\nEND\n";
-        auto compiled = orv::res::CompileScriptText(script, TempDir() + "/strings.rc");
-        static int n = 0;
-        const std::string bundle = TempDir() + "/strings" + std::to_string(++n) + ".res";
-        std::ofstream(bundle, std::ios::binary)
-            .write(reinterpret_cast<const char*>(compiled.bundle.data()),
-                   static_cast<std::streamsize>(compiled.bundle.size()));
         SetResourceLibrary(HINSTANCE());
         if (strings)
             FreeResourceLibrary(strings);
-        strings = LoadResourceBundleFile(bundle);
-        ASSERT_TRUE(strings) << LastResourceLibraryError();
+        strings = Load(script);
         SetResourceLibrary(strings);
-    }
-    std::unique_ptr<CPictureObject> Picture()
-    {
-        const int w = 4, h = 4, stride = 12;
-        std::vector<uint8_t> dib(40 + stride * h, 0x80);
-        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
-        InitBitmapInfoHeader(header, w, h, 24);
-        uint8_t fileHeader[14];
-        MakeBmpFileHeader(header, fileHeader);
-        const std::string path = TempDir() + "/grey.bmp";
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(fileHeader), 14);
-        out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
-        out.close();
-        CGraphicImportInfo info;
-        info.m_fileName = path.c_str();
-        info.m_flags = 0;
-        CDocumentObject* object = nullptr;
-        EXPECT_EQ(db->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &object), 0);
-        return std::unique_ptr<CPictureObject>(dynamic_cast<CPictureObject*>(object));
     }
     static std::vector<std::string> Lines(HWND dlg)
     {
@@ -162,8 +116,7 @@ protected:
     }
 
     HINSTANCE strings{};
-    CByteVectorDevice device;
-    std::unique_ptr<CDocumentDatabase> db;
+    CPictureDocument pictures;
     std::unique_ptr<CPictureObject> picture;
     FakeDocument document;
 };
@@ -260,7 +213,7 @@ TEST_F(LayoutChooserTest, NothingShowsWithoutASelectionOrAList)
 TEST_F(LayoutChooserTest, TheObjectsOwnLayoutIsChosenToStartWith)
 {
     const InsetArea area{0, 250, 250, 750, 750, {0, 0}};
-    const LONG record = db->AddLayoutRecordRef("Centred", 0, &area, 1);
+    const LONG record = pictures.Database()->AddLayoutRecordRef("Centred", 0, &area, 1);
     ASSERT_GT(record, 0);
     struct Case {
         const char* name;

@@ -5,17 +5,9 @@
 
 #include "app/core/resourcestring.h"
 #include "app/core/systemcolors.h"
-#include "graphics/pictures/pictureobject.h"
-#include "graphics/records/graphicreader.h"
-#include "graphics/records/graphicrecord.h"
-#include "pageobjects/bmpfile.h"
-#include "pageobjects/graphicimportinfo.h"
-#include "pageobjects/objecttypes.h"
 #include "storage/color.h"
-#include "storage/documentdatabase.h"
+#include "tests/app/dialogs/picture_document.h"
 #include "tests/platform/winframework/framework_dialog_fixture.h"
-#include "tests/storage/support/blob_record.h"
-#include "tests/storage/support/failing_device.h"
 #include "tests/support/png_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +31,7 @@ protected:
         FrameworkDialogFixture::SetUp();
         UseProgramResources();
         SetResourceLibrary(AfxGetResourceHandle());
-        RegisterGraphicRecordType();
-        RegisterGraphicReaders();
-        RegisterPageObjectTypes();
-        RegisterPictureObjectTypes();
-        db = std::make_unique<CDocumentDatabase>(&device, nullptr);
-        db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
-        ASSERT_EQ(db->CreateNew(0), 0);
-        ReleaseRecord(db->NewRecord(1, 0));
-        CDatabaseRecord* directory = db->NewRecord(2, 0);
-        ASSERT_NE(directory, nullptr);
-        ReleaseRecord(directory, TRUE);
+        ASSERT_TRUE(document.Open());
         saved = GetSystemColorList();
         GetSystemColorList() = {{kRed, "Basic-Red"}, {kBlue, "Basic-Blue"}};
     }
@@ -59,35 +41,12 @@ protected:
         SetResourceLibrary(HINSTANCE());
         FrameworkDialogFixture::TearDown();
     }
-    std::unique_ptr<CPictureObject> Import(const std::string& path)
-    {
-        CGraphicImportInfo info;
-        info.m_fileName = path.c_str();
-        info.m_flags = 0;
-        CDocumentObject* object = nullptr;
-        EXPECT_EQ(db->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &object), 0);
-        return std::unique_ptr<CPictureObject>(dynamic_cast<CPictureObject*>(object));
-    }
-    std::unique_ptr<CPictureObject> Bmp()
-    {
-        const int w = 4, h = 4, stride = 12;
-        std::vector<uint8_t> dib(40 + stride * h, 0x80);
-        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
-        InitBitmapInfoHeader(header, w, h, 24);
-        uint8_t fileHeader[14];
-        MakeBmpFileHeader(header, fileHeader);
-        const std::string path = TempDir() + "/grey.bmp";
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(fileHeader), 14);
-        out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
-        out.close();
-        return Import(path);
-    }
+    std::unique_ptr<CPictureObject> Bmp() { return document.ImportGreyBmp(TempDir() + "/grey.bmp"); }
     std::unique_ptr<CPictureObject> Wmf()
     {
         const std::string path = TempDir() + "/poster.wmf";
         std::filesystem::copy_file(ORV_SOURCE_DIR "/resources/newproject/previews/POSTERPWMF.wmf", path);
-        return Import(path);
+        return document.Import(path);
     }
     static bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)); }
     void ChoosePickerLine(HWND dlg, int index)
@@ -103,8 +62,7 @@ protected:
         driver.Click(POINT{r.left + 4, (r.top + r.bottom) / 2});
     }
 
-    CByteVectorDevice device;
-    std::unique_ptr<CDocumentDatabase> db;
+    CPictureDocument document;
     CSystemColorList saved;
 };
 

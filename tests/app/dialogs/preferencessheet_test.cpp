@@ -4,6 +4,7 @@
 
 #include "app/core/workspacecache.h"
 #include "platform/user/messagebox.h"
+#include "tests/app/dialogs/dialog_steps.h"
 #include "platform/user/testdriver.h"
 #include "storage/fileutil.h"
 #include "tests/app/core/services_fixture.h"
@@ -77,12 +78,7 @@ protected:
     {
         return std::string(profile.User().ReadString(section, key, "(none)"));
     }
-    void ClickItem(HWND window, int id)
-    {
-        RECT r{};
-        GetWindowRect(GetDlgItem(window, id), &r);
-        driver.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
+    void ClickItem(HWND window, int id) { ::ClickItem(driver, window, id); }
     // The sheet's tab of a page.
     void ClickTab(HWND sheet, const char* caption)
     {
@@ -100,16 +96,7 @@ protected:
         auto* object = static_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
         return object->GetActivePage()->GetSafeHwnd();
     }
-    void Type(HWND edit, const std::string& text)
-    {
-        SetFocus(edit);
-        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
-        driver.Key(VK_DELETE);
-        driver.RunUntilIdle();
-        // As characters in the order typed (keys and posted characters would not keep it).
-        for (char ch : text)
-            PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
-    }
+    void Type(HWND edit, const std::string& text) { Retype(driver, edit, text); }
     void OpenCache(LONG limit)
     {
         profile.WriteProfileString("Workspace", "Size", std::to_string(limit).c_str());

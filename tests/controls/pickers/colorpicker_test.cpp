@@ -42,13 +42,8 @@ protected:
     void SetUp() override
     {
         FrameworkDialogFixture::SetUp();
-        auto compiled = orv::res::CompileScriptText(kScript, TempDir() + "/picker.rc");
-        const std::string bundle = TempDir() + "/picker.res";
-        std::ofstream(bundle, std::ios::binary)
-            .write(reinterpret_cast<const char*>(compiled.bundle.data()),
-                   static_cast<std::streamsize>(compiled.bundle.size()));
-        module = LoadResourceBundleFile(bundle);
-        ASSERT_TRUE(module) << LastResourceLibraryError();
+        module = Load(kScript);
+        ASSERT_TRUE(module);
         UseResources(module);
         SetResourceLibrary(module);
         colors = {{kRed, "Basic-Red"}, {kBlue, "Basic-Blue"}, {kBlack, "Black"}};

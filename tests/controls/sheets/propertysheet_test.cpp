@@ -63,13 +63,8 @@ protected:
     {
         FrameworkDialogFixture::SetUp();
         Log().clear();
-        auto compiled = orv::res::CompileScriptText(kScript, TempDir() + "/sheet.rc");
-        const std::string bundle = TempDir() + "/sheet.res";
-        std::ofstream(bundle, std::ios::binary)
-            .write(reinterpret_cast<const char*>(compiled.bundle.data()),
-                   static_cast<std::streamsize>(compiled.bundle.size()));
-        module = LoadResourceBundleFile(bundle);
-        ASSERT_TRUE(module) << LastResourceLibraryError();
+        module = Load(kScript);
+        ASSERT_TRUE(module);
         UseResources(module);
     }
     void TearDown() override
