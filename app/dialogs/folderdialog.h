@@ -47,7 +47,8 @@ protected:
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
     LRESULT OnHelpHitTest(WPARAM, LPARAM) { return 0; }
     // A box of the text with the path, unless quiet (a question then counts as Yes).
-    int Tell(UINT textId, const CString& path, WORD flags, UINT style, UINT captionId = 150);
+    static constexpr UINT IDS_CAPTION = 150;  // of every message box of the chooser
+    int Tell(UINT textId, const CString& path, WORD flags, UINT style, UINT captionId = IDS_CAPTION);
 
     DECLARE_MESSAGE_MAP()
 };

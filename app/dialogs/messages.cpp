@@ -6,7 +6,7 @@
 
 #include <cstdarg>
 
-int ShowLibraryMessage(CWnd* owner, UINT textId, UINT captionId, UINT style, ...)
+int ShowLibraryMessage(CWnd* owner, UINT textId, UINT captionId, DWORD style, ...)
 {
     CString format, caption;
     LoadResourceString(textId, format);
@@ -20,5 +20,5 @@ int ShowLibraryMessage(CWnd* owner, UINT textId, UINT captionId, UINT style, ...
     FormatMessageStringV(text, format, args);
     va_end(args);
     HWND window = owner ? owner->GetSafeHwnd() : HWND();
-    return ::MessageBox(window, text, caption, style);
+    return ::MessageBox(window, text, caption, static_cast<UINT>(style));
 }

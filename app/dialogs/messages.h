@@ -5,4 +5,4 @@
 #include "platform/winframework/afxwin.h"
 
 // captionId 0: the product's title.
-int ShowLibraryMessage(CWnd* owner, UINT textId, UINT captionId, UINT style, ...);
+int ShowLibraryMessage(CWnd* owner, UINT textId, UINT captionId, DWORD style, ...);
