@@ -17,6 +17,7 @@
 #include "storage/memorystoragefile.h"
 #include "tests/storage/support/failing_device.h"
 #include "text/calendar/calendarobject.h"
+#include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
 
 namespace {

@@ -21,6 +21,8 @@
 #include "text/model/textstyle.h"
 #include "text/fonts/truetypeengine.h"
 
+CTextServer* GetTextServer(CDocumentDatabase* database) { return database ? database->GetFontServer() : nullptr; }
+
 std::string g_defaultFaceName = "Tiempo";
 WORD g_defaultPointSize = 36;
 

@@ -28,6 +28,7 @@
 #include "tests/text/support/text_inspect.h"
 #include "text/calendar/calendarobject.h"
 #include "text/model/framerecord.h"
+#include "text/model/recordtypes.h"
 
 namespace {
 
