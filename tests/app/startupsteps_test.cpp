@@ -6,7 +6,7 @@
 #include "graphics/pictures/vectorpictures.h"
 
 #include "platform/kernel/system.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 #include <gtest/gtest.h>
 
