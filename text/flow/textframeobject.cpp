@@ -28,7 +28,6 @@
 #include "text/model/stylerecord.h"
 #include "text/model/textblockrecord.h"
 #include "text/fonts/textdraw.h"
-#include "text/flow/textfit.h"
 #include "text/flow/textflow.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
