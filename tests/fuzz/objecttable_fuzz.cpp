@@ -16,6 +16,7 @@
 #include "storage/documentdatabase.h"
 #include "storage/memorystoragefile.h"
 #include "tests/storage/support/failing_device.h"
+#include "text/calendar/calendarbuild.h"
 #include "text/calendar/calendarobject.h"
 #include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"

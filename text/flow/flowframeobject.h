@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base/windef.h"
+#include "storage/errorcode.h"
 
 class CPageObject;
 

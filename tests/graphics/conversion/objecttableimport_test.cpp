@@ -26,6 +26,7 @@
 #include "tests/text/support/frame_document.h"
 #include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_inspect.h"
+#include "text/calendar/calendarbuild.h"
 #include "text/calendar/calendarobject.h"
 #include "text/model/framerecord.h"
 #include "text/model/recordtypes.h"
