@@ -1,4 +1,6 @@
 // Every reader kind the program has, registered at start-up.
+#include "graphics/pictures/readertable.h"
+
 #include "graphics/readers/bmpreader.h"
 #include "graphics/vector/cgmplayer.h"
 #include "graphics/readers/cutreader.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "graphics/records/graphicrecord.h"
+#include "graphics/pictures/readertable.h"
 #include "graphics/records/storedimagesource.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/pictures/readertable.h"
 #include "graphics/records/graphicrecord.h"
 #include "graphics/pictures/pictureobject.h"
 #include "pageobjects/fillobject.h"

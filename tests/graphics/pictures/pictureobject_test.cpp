@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/pictures/readertable.h"
 #include "graphics/records/graphicreader.h"
 #include "graphics/vector/cgmplayer.h"
 #include "graphics/pictures/vectorpictures.h"

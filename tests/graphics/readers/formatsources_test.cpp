@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "graphics/records/graphicrecord.h"
+#include "graphics/pictures/readertable.h"
 #include "graphics/readers/psdreader.h"
 #include "graphics/readers/tiffreader.h"
 #include "pageobjects/graphicimportinfo.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/records/bytedevice.h"
+#include "graphics/pictures/readertable.h"
 #include "graphics/readers/graphicfilesource.h"
 #include "graphics/records/graphicrecord.h"
 #include "graphics/records/storedimagesource.h"
