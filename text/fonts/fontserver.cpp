@@ -262,12 +262,48 @@ CFontInstance::CFontInstance(const FontKey& key) : m_key(key) {}
 
 CFontInstance::~CFontInstance() = default;
 
-CGlyphTable* CFontInstance::GetGlyphTable(const ContextKey& key)
+void GlyphContextKey::Pack(BYTE* out) const
 {
-    auto& table = m_contexts[key];
-    if (!table)
-        table = std::make_unique<CGlyphTable>(g_bitmapCache);
-    return table.get();
+    BYTE* p = out;
+    auto w16 = [&p](int16_t v) { PutLE16(p, WORD(v)), p += 2; };
+    auto w32 = [&p](LONG v) { PutLE32(p, DWORD(v)), p += 4; };
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(m_database));
+    w16(m_xDpi), w16(m_yDpi), w32(m_rotation);
+    w32(LONG(DWORD(address))), w32(LONG(DWORD(address >> 32)));
+    w32(m_warpRecord), w32(m_width), w32(m_height), w32(m_dx), w32(m_dy);
+}
+
+void CGlyphContextHash::ComputeHash()
+{
+    BYTE packed[GlyphContextKey::kPackedSize];
+    m_key.Pack(packed);
+    m_hash = HashBytes(packed, GlyphContextKey::kPackedSize);
+}
+
+BOOL CGlyphContextHash::Equals(const CHashKey& other) const
+{
+    auto* o = dynamic_cast<const CGlyphContextHash*>(&other);
+    if (!o)
+        return FALSE;
+    BYTE a[GlyphContextKey::kPackedSize], b[GlyphContextKey::kPackedSize];
+    m_key.Pack(a);
+    o->m_key.Pack(b);
+    return std::memcmp(a, b, sizeof a) == 0;
+}
+
+CGlyphTable* CFontInstance::GetGlyphTable(const GlyphContextKey& key)
+{
+    CGlyphContextHash probe(key);
+    if (auto* found = static_cast<CGlyphContext*>(m_contexts.Find(&probe)))
+        return &found->m_glyphs;
+    auto* context = new (std::nothrow) CGlyphContext(key, g_bitmapCache);
+    if (!context)
+        return nullptr;
+    if (!m_contexts.Add(context)) {
+        delete context;
+        return nullptr;
+    }
+    return &context->m_glyphs;
 }
 
 CFontInstance* CFontServer::GetFontInstance(const CTextStyle& style)

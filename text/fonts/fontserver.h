@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <compare>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,10 +11,10 @@
 #include "platform/base/windef.h"
 #include "storage/hashtable.h"
 #include "storage/styles.h"
+#include "text/fonts/bitmapcache.h"
 #include "text/model/textserver.h"
 
 class CDocumentDatabase;
-class CGlyphTable;
 class CMergeFieldSource;
 class CPageObject;
 class CRenderContext;
@@ -46,28 +44,54 @@ public:
     FontKey m_key;
 };
 
+// The drawing context glyph bitmaps are rendered for: device resolution and rotation, and for
+// warped text the document, the warp record, the object's size and the character's place in
+// it (all 0 otherwise). Packed little-endian in this order, the document as a 64-bit address.
+struct GlyphContextKey {
+    int16_t m_xDpi = 0, m_yDpi = 0;
+    LONG m_rotation = 0;
+    const void* m_database = nullptr;
+    LONG m_warpRecord = 0, m_width = 0, m_height = 0, m_dx = 0, m_dy = 0;
+
+    static constexpr int kPackedSize = 36;
+    void Pack(BYTE* out) const;
+};
+
+class CGlyphContextHash : public CHashKey {
+public:
+    explicit CGlyphContextHash(const GlyphContextKey& key) : m_key(key) {}
+    void ComputeHash() override;
+    BOOL Equals(const CHashKey& other) const override;
+    GlyphContextKey m_key;
+};
+
+// One drawing context of a font instance, an entry of its context table: the glyph bitmaps
+// drawn in that context, in a glyph table bound to the global cache.
+class CGlyphContext : public CHashEntry {
+public:
+    CGlyphContext(const GlyphContextKey& key, CBitmapCache* cache) : m_key(key), m_glyphs(cache) {}
+    CHashKey* GetKey() override { return &m_key; }
+
+    CGlyphContextHash m_key;
+    CGlyphTable m_glyphs;
+};
+
 class CFontInstance : public CHashEntry {
 public:
+    static constexpr int kContextBuckets = 127;
+
     explicit CFontInstance(const FontKey& key);
     ~CFontInstance() override;
     CHashKey* GetKey() override { return &m_key; }
-    // The glyph table of a drawing context, made on first need: resolution and rotation, and
-    // for warped text the document, the warp record, the object's size and the character's
-    // place in it (all 0 otherwise).
-    struct ContextKey {
-        int16_t xDpi = 0, yDpi = 0;
-        LONG rotation = 0;
-        const void* database = nullptr;
-        LONG warpRecord = 0, width = 0, height = 0, dx = 0, dy = 0;
-        auto operator<=>(const ContextKey&) const = default;
-    };
-    CGlyphTable* GetGlyphTable(const ContextKey& key);
+    // The glyph table of the drawing context, its context made on first need; none when the
+    // context cannot be kept.
+    CGlyphTable* GetGlyphTable(const GlyphContextKey& key);
 
     CFontKeyHash m_key;
     enum { Advance, UnderlinePosition, UnderlineThickness, BoxLeft, BoxTop, BoxRight, BoxBottom };
     LONG m_metrics[7] = {};  // document units
     std::unordered_map<WORD, LONG> m_advances;
-    std::map<ContextKey, std::unique_ptr<CGlyphTable>> m_contexts;
+    CHashTable m_contexts{kContextBuckets};  // of CGlyphContext
 };
 
 class CFontServer : public CTextServer {

@@ -703,6 +703,46 @@ TEST(GlyphCache, ABudgetOfZeroKeepsEverything)
     delete tooLarge;
 }
 
+// A font instance keeps the glyphs of each drawing context apart: a context that differs in
+// any one of its values (the document's address in its upper half too) has a table of its
+// own, and an equal context finds the table it had.
+TEST(GlyphCache, EveryValueOfADrawingContextKeepsItsOwnGlyphs)
+{
+    CFontInstance instance{FontKey{}};
+    GlyphContextKey base;
+    base.m_xDpi = base.m_yDpi = 96;
+    CGlyphTable* plain = instance.GetGlyphTable(base);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(instance.GetGlyphTable(base), plain);
+    struct Case {
+        const char* name;
+        void (*change)(GlyphContextKey&);
+    } cases[] = {
+        {"x resolution", [](GlyphContextKey& k) { k.m_xDpi = 300; }},
+        {"y resolution", [](GlyphContextKey& k) { k.m_yDpi = 300; }},
+        {"rotation", [](GlyphContextKey& k) { k.m_rotation = 90 << 16; }},
+        {"document", [](GlyphContextKey& k) { k.m_database = &k; }},
+        {"document above 4 GB",
+         [](GlyphContextKey& k) { k.m_database = reinterpret_cast<const void*>(uintptr_t{1} << 40); }},
+        {"warp record", [](GlyphContextKey& k) { k.m_warpRecord = 12; }},
+        {"width", [](GlyphContextKey& k) { k.m_width = 1800; }},
+        {"height", [](GlyphContextKey& k) { k.m_height = 1800; }},
+        {"x offset", [](GlyphContextKey& k) { k.m_dx = 25; }},
+        {"y offset", [](GlyphContextKey& k) { k.m_dy = 25; }},
+    };
+    std::set<CGlyphTable*> tables{plain};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphContextKey key = base;
+        c.change(key);
+        CGlyphTable* table = instance.GetGlyphTable(key);
+        ASSERT_NE(table, nullptr);
+        EXPECT_TRUE(tables.insert(table).second) << "shares a table with another context";
+        EXPECT_EQ(instance.GetGlyphTable(key), table);
+    }
+    EXPECT_EQ(instance.GetGlyphTable(base), plain);
+}
+
 }  // namespace
 
 namespace {
