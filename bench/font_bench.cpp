@@ -33,10 +33,10 @@
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
 #include "text/fonts/textdraw.h"
+#include "text/fonts/truetypeengine.h"
 #include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
 #include "text/model/textstyle.h"
-#include "text/fonts/truetypeengine.h"
 
 namespace fs = std::filesystem;
 

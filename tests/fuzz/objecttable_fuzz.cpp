@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/records/graphicrecord.h"
 #include "graphics/conversion/objecttableimport.h"
 #include "graphics/pictures/pictureobject.h"
+#include "graphics/records/graphicrecord.h"
 #include "pageobjects/objecttable.h"
 #include "pageobjects/objecttypes.h"
 #include "storage/bitmapdatarecord.h"

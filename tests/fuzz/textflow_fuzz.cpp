@@ -7,8 +7,8 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/text/support/fixed_text_server.h"
-#include "text/model/framerecord.h"
 #include "text/flow/textflow.h"
+#include "text/model/framerecord.h"
 #include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
 

@@ -10,9 +10,9 @@
 #include "storage/fixed.h"
 #include "text/model/recordlock.h"
 #include "text/model/stylerecord.h"
+#include "text/model/textguard.h"
 #include "text/model/textrecord.h"
 #include "text/model/textserver.h"
-#include "text/model/textguard.h"
 #include "text/model/textstyle.h"
 
 namespace {

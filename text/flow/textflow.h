@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/base/windef.h"
-#include "text/model/framerecord.h"
 #include "text/flow/flowframeobject.h"
 #include "text/flow/spanlist.h"
+#include "text/model/framerecord.h"
 #include "text/model/textstyle.h"
 
 class CDocumentDatabase;

@@ -17,9 +17,9 @@
 #include "storage/fixed.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
+#include "text/fonts/truetypeengine.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textstyle.h"
-#include "text/fonts/truetypeengine.h"
 
 CTextServer* GetTextServer(CDocumentDatabase* database) { return database ? database->GetFontServer() : nullptr; }
 

@@ -18,8 +18,8 @@
 #include "storage/fixed.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
-#include "text/model/textstyle.h"
 #include "text/fonts/truetypeengine.h"
+#include "text/model/textstyle.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "platform/base/windef.h"
 #include "storage/arrayrecord.h"
 #include "storage/recordinterfaces.h"
-#include "text/model/textarrays.h"
 #include "text/model/styledescriptors.h"
+#include "text/model/textarrays.h"
 #include "text/model/textentries.h"
 #include "text/model/textstyle.h"
 

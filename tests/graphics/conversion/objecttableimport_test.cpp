@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/pictures/pictureobject.h"
 #include "graphics/pictures/readertable.h"
 #include "graphics/records/graphicrecord.h"
-#include "graphics/pictures/pictureobject.h"
 #include "pageobjects/fillobject.h"
 #include "pageobjects/objecttable.h"
 #include "pageobjects/pagerecord.h"
@@ -19,8 +19,8 @@
 #include "storage/directoryrecord.h"
 #include "storage/memorystoragefile.h"
 #include "storage/namedrecord.h"
-#include "tests/pageobjects/objecttablewriter.h"
 #include "tests/pageobjects/objectdoc.h"
+#include "tests/pageobjects/objecttablewriter.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scoped_environment.h"

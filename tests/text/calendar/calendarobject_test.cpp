@@ -16,6 +16,7 @@
 #include "pageobjects/fillobject.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/byteorder.h"
+#include "tests/pageobjects/calendar_info.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
@@ -24,7 +25,6 @@
 #include "text/calendar/calendarbuild.h"
 #include "text/calendar/calendarobject.h"
 #include "text/model/characterformat.h"
-#include "tests/pageobjects/calendar_info.h"
 
 
 namespace {

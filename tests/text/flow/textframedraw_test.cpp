@@ -26,10 +26,10 @@
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
-#include "text/model/recordtypes.h"
-#include "text/model/stylerecord.h"
 #include "text/fonts/textdraw.h"
 #include "text/fonts/truetypeengine.h"
+#include "text/model/recordtypes.h"
+#include "text/model/stylerecord.h"
 
 namespace fs = std::filesystem;
 

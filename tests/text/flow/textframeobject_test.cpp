@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "pageobjects/pagerecord.h"
-#include "pageobjects/shapeobject.h"
 #include "pageobjects/rendercontext.h"
+#include "pageobjects/shapeobject.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/user/winuser.h"
 #include "storage/byteorder.h"
 #include "storage/directoryrecord.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/text/support/frame_document.h"
-#include "text/model/textblockrecord.h"
 #include "text/model/stylerecord.h"
+#include "text/model/textblockrecord.h"
 #include "text/model/wordarrayrecord.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
+#include "text/fonts/truetypeengine.h"
 #include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
-#include "text/fonts/truetypeengine.h"
 
 // The font list opened on Liberation Sans with the TrueType engine and a glyph cache, and
 // everything put back again; for fixtures that cannot derive from RealFontTest.

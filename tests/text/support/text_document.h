@@ -15,11 +15,11 @@
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "text/flow/textflow.h"
+#include "text/fonts/fontserver.h"
 #include "text/model/framerecord.h"
 #include "text/model/recordtypes.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textrecord.h"
-#include "text/fonts/fontserver.h"
 #include "text/model/textstyle.h"
 
 class CTestFontServer : public CFontServer {
