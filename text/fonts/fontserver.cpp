@@ -262,6 +262,12 @@ CFontInstance::CFontInstance(const FontKey& key) : m_key(key) {}
 
 CFontInstance::~CFontInstance() = default;
 
+BOOL CAdvanceKey::Equals(const CHashKey& other) const
+{
+    auto* o = dynamic_cast<const CAdvanceKey*>(&other);
+    return o && o->m_code == m_code;
+}
+
 void GlyphContextKey::Pack(BYTE* out) const
 {
     BYTE* p = out;
@@ -373,8 +379,9 @@ LONG CFontServer::BaseAdvance(CFontInstance* instance, WORD code)
 {
     const FontKey& key = instance->m_key.m_key;
     const WORD mapped = MapCharacterToGlyphCode(code, g_fontList.GetAt(FaceWordIndex(key.m_face)));
-    if (auto at = instance->m_advances.find(mapped); at != instance->m_advances.end())
-        return at->second;
+    CAdvanceKey probe(mapped);
+    if (auto* known = static_cast<CAdvanceEntry*>(instance->m_advances.Find(&probe)))
+        return known->m_advance;
     GlyphRequest request = MakeGlyphRequest(key, 1800, 1800, 0);
     SizeReduction reduction;
     reduction.Reduce(&request);
@@ -384,7 +391,9 @@ LONG CFontServer::BaseAdvance(CFontInstance* instance, WORD code)
         reduction.Restore(&request, xs, 1, nullptr, 0);
         advance = request.m_advance;
     }
-    instance->m_advances.emplace(mapped, advance);
+    // An advance that cannot be kept is measured again next time.
+    if (auto* entry = new (std::nothrow) CAdvanceEntry(mapped, advance); entry && !instance->m_advances.Add(entry))
+        delete entry;
     return advance;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/windef.h"
@@ -76,8 +75,28 @@ public:
     CGlyphTable m_glyphs;
 };
 
+// The advance of one character code in a font instance, an entry of its advance table; the
+// code is its own hash.
+class CAdvanceKey : public CHashKey {
+public:
+    explicit CAdvanceKey(WORD code) : m_code(code) {}
+    void ComputeHash() override { m_hash = m_code; }
+    BOOL Equals(const CHashKey& other) const override;
+    WORD m_code;
+};
+
+class CAdvanceEntry : public CHashEntry {
+public:
+    CAdvanceEntry(WORD code, LONG advance) : m_key(code), m_advance(advance) {}
+    CHashKey* GetKey() override { return &m_key; }
+
+    CAdvanceKey m_key;
+    LONG m_advance;  // document units
+};
+
 class CFontInstance : public CHashEntry {
 public:
+    static constexpr int kAdvanceBuckets = 127;
     static constexpr int kContextBuckets = 127;
 
     explicit CFontInstance(const FontKey& key);
@@ -90,7 +109,7 @@ public:
     CFontKeyHash m_key;
     enum { Advance, UnderlinePosition, UnderlineThickness, BoxLeft, BoxTop, BoxRight, BoxBottom };
     LONG m_metrics[7] = {};  // document units
-    std::unordered_map<WORD, LONG> m_advances;
+    CHashTable m_advances{kAdvanceBuckets};  // of CAdvanceEntry
     CHashTable m_contexts{kContextBuckets};  // of CGlyphContext
 };
 
