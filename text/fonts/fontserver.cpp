@@ -77,24 +77,6 @@ void FontKey::Pack(BYTE* out) const
         w16(m_shadow.m_style), w32(m_shadow.m_color);
 }
 
-void CFontKeyHash::ComputeHash()
-{
-    BYTE packed[FontKey::kPackedSize];
-    m_key.Pack(packed);
-    m_hash = HashBytes(packed, FontKey::kPackedSize);
-}
-
-BOOL CFontKeyHash::Equals(const CHashKey& other) const
-{
-    auto* o = dynamic_cast<const CFontKeyHash*>(&other);
-    if (!o)
-        return FALSE;
-    BYTE a[FontKey::kPackedSize], b[FontKey::kPackedSize];
-    m_key.Pack(a);
-    o->m_key.Pack(b);
-    return std::memcmp(a, b, sizeof a) == 0;
-}
-
 void SizeReduction::Reduce(GlyphRequest* r)
 {
     const int64_t sx = (int64_t(r->m_size) + 0xFFFF) >> 16;
@@ -277,24 +259,6 @@ void GlyphContextKey::Pack(BYTE* out) const
     w16(m_xDpi), w16(m_yDpi), w32(m_rotation);
     w32(LONG(DWORD(address))), w32(LONG(DWORD(address >> 32)));
     w32(m_warpRecord), w32(m_width), w32(m_height), w32(m_dx), w32(m_dy);
-}
-
-void CGlyphContextHash::ComputeHash()
-{
-    BYTE packed[GlyphContextKey::kPackedSize];
-    m_key.Pack(packed);
-    m_hash = HashBytes(packed, GlyphContextKey::kPackedSize);
-}
-
-BOOL CGlyphContextHash::Equals(const CHashKey& other) const
-{
-    auto* o = dynamic_cast<const CGlyphContextHash*>(&other);
-    if (!o)
-        return FALSE;
-    BYTE a[GlyphContextKey::kPackedSize], b[GlyphContextKey::kPackedSize];
-    m_key.Pack(a);
-    o->m_key.Pack(b);
-    return std::memcmp(a, b, sizeof a) == 0;
 }
 
 CGlyphTable* CFontInstance::GetGlyphTable(const GlyphContextKey& key)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,13 +36,32 @@ struct FontKey {
     void Pack(BYTE* out) const;
 };
 
-class CFontKeyHash : public CHashKey {
+// A hash key over a key value with a packed form: hashed with HashBytes over those bytes, equal
+// when all of them are.
+template <typename Key>
+class CPackedKeyHash : public CHashKey {
 public:
-    explicit CFontKeyHash(const FontKey& key) : m_key(key) {}
-    void ComputeHash() override;
-    BOOL Equals(const CHashKey& other) const override;
-    FontKey m_key;
+    explicit CPackedKeyHash(const Key& key) : m_key(key) {}
+    void ComputeHash() override
+    {
+        BYTE packed[Key::kPackedSize];
+        m_key.Pack(packed);
+        m_hash = HashBytes(packed, Key::kPackedSize);
+    }
+    BOOL Equals(const CHashKey& other) const override
+    {
+        auto* o = dynamic_cast<const CPackedKeyHash*>(&other);
+        if (!o)
+            return FALSE;
+        BYTE a[Key::kPackedSize], b[Key::kPackedSize];
+        m_key.Pack(a);
+        o->m_key.Pack(b);
+        return std::memcmp(a, b, sizeof a) == 0;
+    }
+    Key m_key;
 };
+
+using CFontKeyHash = CPackedKeyHash<FontKey>;
 
 // The drawing context glyph bitmaps are rendered for: device resolution and rotation, and for
 // warped text the document, the warp record, the object's size and the character's place in
@@ -56,13 +76,7 @@ struct GlyphContextKey {
     void Pack(BYTE* out) const;
 };
 
-class CGlyphContextHash : public CHashKey {
-public:
-    explicit CGlyphContextHash(const GlyphContextKey& key) : m_key(key) {}
-    void ComputeHash() override;
-    BOOL Equals(const CHashKey& other) const override;
-    GlyphContextKey m_key;
-};
+using CGlyphContextHash = CPackedKeyHash<GlyphContextKey>;
 
 // One drawing context of a font instance, an entry of its context table: the glyph bitmaps
 // drawn in that context, in a glyph table bound to the global cache.
