@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/pictures/pictureobject.h"
+#include "graphics/pictures/readertable.h"
 #include "graphics/records/graphicreader.h"
 #include "graphics/records/graphicrecord.h"
 #include "pageobjects/bmpfile.h"
