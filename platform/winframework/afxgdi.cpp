@@ -1,6 +1,7 @@
 #include "platform/winframework/afxgdi.h"
 
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/framework/exceptions.h"
@@ -51,6 +52,22 @@ std::unique_ptr<CGdiObject> WrapperFor(HGDIOBJ h)
     }
 }
 
+// Whether a wrapper is of the class its handle's object needs now: a handle freed and given
+// to an object of another kind before the idle time cleared the temporary map must not be
+// answered with the old kind's wrapper.
+bool WrapperFits(const CGdiObject* w, HGDIOBJ h)
+{
+    switch (GetObjectType(h)) {
+    case OBJ_PEN: return typeid(*w) == typeid(CPen);
+    case OBJ_BRUSH: return typeid(*w) == typeid(CBrush);
+    case OBJ_FONT: return typeid(*w) == typeid(CFont);
+    case OBJ_BITMAP: return typeid(*w) == typeid(CBitmap);
+    case OBJ_PAL: return typeid(*w) == typeid(CPalette);
+    case OBJ_REGION: return typeid(*w) == typeid(CRgn);
+    default: return typeid(*w) == typeid(CGdiObject);
+    }
+}
+
 template <class H>
 H HandleOf(const CGdiObject* obj)
 {
@@ -71,8 +88,12 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
     if (auto it = perm.find(h.value); it != perm.end())
         return it->second;
     auto& temp = TempMap<CGdiObject>();
-    if (auto it = temp.find(h.value); it != temp.end())
-        return it->second.get();
+    if (auto it = temp.find(h.value); it != temp.end()) {
+        if (WrapperFits(it->second.get(), h))
+            return it->second.get();
+        it->second->m_hObject = HGDIOBJ();
+        temp.erase(it);
+    }
     std::unique_ptr<CGdiObject> w = WrapperFor(h);
     w->m_hObject = h;
     CGdiObject* raw = w.get();
