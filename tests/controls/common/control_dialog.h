@@ -10,10 +10,38 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace ctltest {
+
+// A 24-bit BMP file of w x h pixels coloured by `pixel(x, y)`, for the bitmaps of a script.
+inline void WriteBmp(const std::string& path, int w, int h, const std::function<COLORREF(int, int)>& pixel)
+{
+    const int stride = (w * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> b(54 + static_cast<size_t>(stride) * h, 0);
+    auto put32 = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, static_cast<uint32_t>(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    b[26] = 1, b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const COLORREF c = pixel(x, y);
+            uint8_t* p = &b[54 + static_cast<size_t>(h - 1 - y) * stride + 3 * x];
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
 
 struct Heard {
     UINT message;
