@@ -3,6 +3,7 @@
 #include "controls/treecombo/treecombobox.h"
 
 #include "platform/base/cp1252.h"
+#include "controls/common/drawing.h"
 #include "winkit/windowutil.h"
 
 #include <algorithm>
@@ -16,28 +17,20 @@ constexpr int kBorderX = 1, kBorderY = 1, kMarginX = 3, kMarginY = 2;
 
 RECT ScreenArea() { return RECT{0, 0, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)}; }
 
-void Line(CDC* dc, COLORREF color, int x1, int y1, int x2, int y2)
-{
-    CPen pen(PS_SOLID, 1, color);
-    CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(x1, y1);
-    dc->LineTo(x2, y2);
-    dc->SelectObject(old);
-}
 
 // The bevel of the field and of the button: outer top and left, outer bottom and right,
 // inner top and left, inner bottom and right.
 void Bevel(CDC* dc, const RECT& r, COLORREF outerTL, COLORREF outerBR, COLORREF innerTL, COLORREF innerBR)
 {
     const int l = r.left, t = r.top, rr = r.right, b = r.bottom;
-    Line(dc, outerTL, l, t, rr - 1, t);
-    Line(dc, outerTL, l, t + 1, l, b - 1);
-    Line(dc, outerBR, l, b - 1, rr, b - 1);
-    Line(dc, outerBR, rr - 1, t, rr - 1, b - 1);
-    Line(dc, innerTL, l + 1, t + 1, rr - 2, t + 1);
-    Line(dc, innerTL, l + 1, t + 2, l + 1, b - 2);
-    Line(dc, innerBR, l + 1, b - 2, rr - 1, b - 2);
-    Line(dc, innerBR, rr - 2, t + 1, rr - 2, b - 2);
+    DrawLine(dc, outerTL, l, t, rr - 1, t);
+    DrawLine(dc, outerTL, l, t + 1, l, b - 1);
+    DrawLine(dc, outerBR, l, b - 1, rr, b - 1);
+    DrawLine(dc, outerBR, rr - 1, t, rr - 1, b - 1);
+    DrawLine(dc, innerTL, l + 1, t + 1, rr - 2, t + 1);
+    DrawLine(dc, innerTL, l + 1, t + 2, l + 1, b - 2);
+    DrawLine(dc, innerBR, l + 1, b - 2, rr - 1, b - 2);
+    DrawLine(dc, innerBR, rr - 2, t + 1, rr - 2, b - 2);
 }
 
 }  // namespace
@@ -744,7 +737,7 @@ void CTreeComboBox::DrawList(CTreeComboList* list, CDC* dc, const RECT& update)
     int x = kBorderX;
     for (size_t c = 0; c + 1 < level->m_colWidths.size(); ++c) {
         x += level->m_colWidths[c];
-        Line(&memory, m_colors[kFrame], x, 1, x, h - 1);
+        DrawLine(&memory, m_colors[kFrame], x, 1, x, h - 1);
         x += kBorderX;
     }
     if (m_bFontSet) {
