@@ -83,6 +83,24 @@ TEST_F(ProgressBarTest, StartsHiddenAndShowsAQuarterWhenTheDialogShowsIt)
     ExpectLook(bar, "progressbar_quarter");
 }
 
+TEST_F(ProgressBarTest, TheTextIsWhiteOverTheBarAndBlueBesideIt)
+{
+    HWND bar = OpenWith("%d%% copied here;0,200,100", PBS_FROMTEXT);
+    ShowWindow(bar, SW_SHOW);
+    driver.RunUntilIdle();
+    // Inner 100 x 16, the bar 50 wide; the text "50% copied here" crosses its end.
+    int whiteOnBar = 0, blueBeside = 0;
+    for (int y = 1; y < 17; ++y)
+        for (int x = 1; x < 101; ++x) {
+            const COLORREF c = TestDriver::PixelAt(bar, x, y);
+            whiteOnBar += x <= 50 && c == RGB(255, 255, 255);
+            blueBeside += x > 50 && c == RGB(0, 0, 255);
+        }
+    EXPECT_GT(whiteOnBar, 20);
+    EXPECT_GT(blueBeside, 20);
+    ExpectLook(bar, "progressbar_half_long_text");
+}
+
 TEST_F(ProgressBarTest, WithoutItsStyleOrWithAValueOutsideItShowsNothingDone)
 {
     for (DWORD style : {DWORD(0), PBS_FROMTEXT}) {
