@@ -5,7 +5,7 @@
 #include "platform/base/byteorder.h"
 #include "platform/resources/rc.h"
 #include "platform/resources/resource.h"
-#include "tests/graphics/vectorwriters.h"
+#include "tests/graphics/support/vectorwriters.h"
 #include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
