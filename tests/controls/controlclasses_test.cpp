@@ -10,7 +10,7 @@
 #include "controls/lists/ownerdrawlistbox.h"
 #include "controls/progress/progressmeter.h"
 #include "tests/controls/common/control_dialog.h"
-#include "tests/graphics/vectorwriters.h"
+#include "tests/graphics/support/vectorwriters.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "controls/pictures/wmfcontrol.h"
 
 #include "tests/controls/common/control_dialog.h"
-#include "tests/graphics/vectorwriters.h"
+#include "tests/graphics/support/vectorwriters.h"
 
 #include <fstream>
 
