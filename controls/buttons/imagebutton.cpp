@@ -1,5 +1,6 @@
 #include "controls/buttons/imagebutton.h"
 
+#include "controls/common/dialogitem.h"
 #include "controls/common/drawing.h"
 #include "winkit/windowutil.h"
 
@@ -53,17 +54,10 @@ BOOL CImageButton::Create(LPCSTR caption, CWnd* parent, UINT id, UINT bitmapId)
 
 BOOL CImageButton::ReplaceDlgItem(UINT id, CWnd* dialog)
 {
-    HWND item = dialog ? ::GetDlgItem(dialog->m_hWnd, static_cast<int>(id)) : HWND();
-    if (!item)
+    DialogItemPlace place;
+    if (!FindDialogItemPlace(dialog, id, &place) || !CWnd::Create(nullptr, "", place.style, place.rect, dialog, id))
         return FALSE;
-    RECT r;
-    ::GetWindowRect(item, &r);
-    dialog->ScreenToClient(&r);
-    const DWORD style = static_cast<DWORD>(::GetWindowLong(item, GWL_STYLE));
-    if (!CWnd::Create(nullptr, "", style, r, dialog, id))
-        return FALSE;
-    ::SetWindowPos(m_hWnd, item, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ::DestroyWindow(item);
+    TakeDialogItemPlace(this, place.item);
     return TRUE;
 }
 

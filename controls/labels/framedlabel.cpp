@@ -1,5 +1,6 @@
 #include "controls/labels/framedlabel.h"
 
+#include "controls/common/dialogitem.h"
 #include "controls/common/drawing.h"
 #include "winkit/windowutil.h"
 
@@ -37,23 +38,18 @@ int CFramedLabel::EdgeOfLetter(char letter)
 
 BOOL CFramedLabel::ReplaceDlgItem(UINT id, CWnd* dialog, LPCSTR caption)
 {
-    HWND item = dialog ? ::GetDlgItem(dialog->m_hWnd, static_cast<int>(id)) : HWND();
-    if (!item)
+    DialogItemPlace place;
+    if (!FindDialogItemPlace(dialog, id, &place))
         return FALSE;
-    RECT r;
-    ::GetWindowRect(item, &r);
-    dialog->ScreenToClient(&r);
-    const DWORD style = static_cast<DWORD>(::GetWindowLong(item, GWL_STYLE));
     CString text;
     if (caption)
         text = caption;
     else
-        CWnd::FromHandle(item)->GetWindowText(text);
-    if (!CWnd::Create(nullptr, text, style, r, dialog, id))
+        CWnd::FromHandle(place.item)->GetWindowText(text);
+    if (!CWnd::Create(nullptr, text, place.style, place.rect, dialog, id))
         return FALSE;
-    ::SetWindowPos(m_hWnd, item, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SendMessage(WM_SETFONT, ::SendMessage(item, WM_GETFONT, 0, 0), TRUE);
-    ::DestroyWindow(item);
+    SendMessage(WM_SETFONT, ::SendMessage(place.item, WM_GETFONT, 0, 0), TRUE);
+    TakeDialogItemPlace(this, place.item);
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "controls/progress/progressmeter.h"
 
 #include "app/core/configformat.h"
+#include "controls/common/dialogitem.h"
 #include "controls/common/drawing.h"
 #include "winkit/windowutil.h"
 
@@ -17,17 +18,11 @@ CProgressMeter::CProgressMeter()
 
 BOOL CProgressMeter::ReplaceDlgItem(UINT id, CWnd* dialog)
 {
-    HWND item = dialog ? ::GetDlgItem(dialog->m_hWnd, static_cast<int>(id)) : HWND();
-    if (!item)
+    DialogItemPlace place;
+    if (!FindDialogItemPlace(dialog, id, &place) || !CWnd::Create(nullptr, "", place.style, place.rect, dialog, id))
         return FALSE;
-    RECT r;
-    ::GetWindowRect(item, &r);
-    dialog->ScreenToClient(&r);
-    if (!CWnd::Create(nullptr, "", static_cast<DWORD>(::GetWindowLong(item, GWL_STYLE)), r, dialog, id))
-        return FALSE;
-    ::SetWindowPos(m_hWnd, item, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    CWnd::FromHandle(item)->GetWindowText(m_format);
-    ::DestroyWindow(item);
+    CWnd::FromHandle(place.item)->GetWindowText(m_format);
+    TakeDialogItemPlace(this, place.item);
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // The tree of levels and items and the operations by which the owner fills and asks it.
 #include "controls/treecombo/treecombobox.h"
 
+#include "controls/common/dialogitem.h"
 #include "platform/base/cp1252.h"
 #include "storage/textutil.h"
 
@@ -96,21 +97,16 @@ BOOL CTreeComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 
 BOOL CTreeComboBox::ReplaceDlgItem(DWORD style, CWnd* dialog, UINT id)
 {
-    HWND item = dialog ? ::GetDlgItem(dialog->m_hWnd, static_cast<int>(id)) : HWND();
-    if (!item)
+    DialogItemPlace place;
+    if (!FindDialogItemPlace(dialog, id, &place))
         return FALSE;
-    RECT r;
-    ::GetWindowRect(item, &r);
-    dialog->ScreenToClient(&r);
-    const DWORD itemStyle = static_cast<DWORD>(::GetWindowLong(item, GWL_STYLE));
-    if (!Create(style | (itemStyle & kTreeComboSortStyle), r, dialog, id)) {
+    if (!Create(style | (place.style & kTreeComboSortStyle), place.rect, dialog, id)) {
         if (m_hWnd)
             DestroyWindow();
         return FALSE;
     }
-    ::SetWindowPos(m_hWnd, item, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SendMessage(WM_SETFONT, ::SendMessage(item, WM_GETFONT, 0, 0), TRUE);
-    ::DestroyWindow(item);
+    SendMessage(WM_SETFONT, ::SendMessage(place.item, WM_GETFONT, 0, 0), TRUE);
+    TakeDialogItemPlace(this, place.item);
     return TRUE;
 }
 
