@@ -12,6 +12,7 @@ public:
     CImageButton(LPCSTR caption, CWnd* parent, UINT id, UINT bitmapId);
     ~CImageButton() override;
 
+    using CWnd::Create;
     virtual BOOL Create(LPCSTR caption, CWnd* parent, UINT id, UINT bitmapId);
     BOOL ReplaceDlgItem(UINT id, CWnd* dialog);
     void SetBitmap(CBitmap* bitmap, BOOL own, BOOL resize);

@@ -27,6 +27,7 @@ private:
 
 class CEntryComboBox : public CComboBox {
 public:
+    using CComboBox::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     virtual void SaveText();

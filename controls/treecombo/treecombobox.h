@@ -105,6 +105,7 @@ public:
     ~CTreeComboBox() override;
 
     virtual BOOL ReplaceDlgItem(DWORD style, CWnd* dialog, UINT id);
+    using CWnd::Create;
     virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     BOOL SetButtonBitmap(UINT id);
