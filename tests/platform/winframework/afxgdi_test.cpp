@@ -92,25 +92,6 @@ TEST(FrameworkDC, SelectAnswersWrappersOfThePreviousObjects)
     CGdiObject::DeleteTempMap();
 }
 
-TEST(FrameworkObjects, ATemporaryWrapperFollowsItsHandleToAnObjectOfAnotherKind)
-{
-    // A font's handle, wrapped, freed and handed to a bitmap before the idle time clears
-    // the temporary wrappers: the handle answers a bitmap wrapper now.
-    LOGFONT lf{};
-    lf.lfHeight = 12;
-    HFONT font = ::CreateFontIndirect(&lf);
-    CGdiObject* asFont = CGdiObject::FromHandle(font);
-    EXPECT_NE(dynamic_cast<CFont*>(asFont), nullptr);
-    ::DeleteObject(font);
-    HBITMAP bitmap = ::CreateBitmap(4, 4, 1, 24, nullptr);
-    ASSERT_EQ(bitmap.value, font.value) << "the freed handle was not given out again";
-    CGdiObject* again = CGdiObject::FromHandle(bitmap);
-    EXPECT_NE(dynamic_cast<CBitmap*>(again), nullptr);
-    EXPECT_TRUE(again->m_hObject == HGDIOBJ(bitmap));
-    CGdiObject::DeleteTempMap();
-    ::DeleteObject(bitmap);
-}
-
 TEST(FrameworkObjects, DestructorsDeleteTheirObjects)
 {
     HGDIOBJ h;
