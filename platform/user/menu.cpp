@@ -925,7 +925,7 @@ void TrackSystemMenu(HWND hwnd, bool byKeyboard)
     Send(hwnd, WM_INITMENU, sys.value, 0);
     Tracker t(hwnd, HMENU(), true);
     t.m_keyboard = byKeyboard;
-    if (w->minimized && !(w->style & WS_CHILD)) {
+    if (IsIcon(*w)) {
         // Above an icon, which sits on the bottom row of the screen.
         SIZE s = LayoutPopup(*Get(sys));
         t.OpenPopup(sys, POINT{wr.left, std::max<int>(0, wr.top - s.cy)}, 0);
