@@ -261,7 +261,9 @@ TEST_F(ProgramTest, TheInstalledProgramFindsItsBundle)
     std::filesystem::remove(prefix + "/share/orv/orvres.res");
     r = Start(prefix + "/bin/orv", {});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(Has(r.err, "bundle orvres.res not found")) << r.err;
+    EXPECT_TRUE(Has(r.err, "bundle orvres.res not found in " + prefix + "/bin, " + prefix + "/bin/resources, " +
+                               prefix + "/share/orv\n"))
+        << r.err;
 }
 
 }  // namespace
