@@ -181,20 +181,31 @@ int LimitScale(int scale, SIZE usable, SIZE least)
     return scale;
 }
 
+namespace {
+
+// A screen setting: the environment variable, else the key of [Screen] in screen.ini; from
+// names where it came from (for a warning).
+std::string ScreenSetting(const char* variable, const char* key, std::string& from)
+{
+    if (const char* env = std::getenv(variable); env && *env) {
+        from = variable;
+        return env;
+    }
+    std::string path = XdgConfigDirectory() + "/screen.ini";
+    auto bytes = ReadHostFile(path);
+    if (auto v = IniText::Parse(bytes ? *bytes : std::string()).Lookup("Screen", key); v && !v->empty()) {
+        from = path;
+        return *v;
+    }
+    return {};
+}
+
+}  // namespace
+
 int ScreenScaleSetting(std::string* warning)
 {
-    std::string from, text;
-    if (const char* env = std::getenv("ORV_SCREEN_SCALE"); env && *env) {
-        from = "ORV_SCREEN_SCALE";
-        text = env;
-    } else {
-        std::string path = XdgConfigDirectory() + "/screen.ini";
-        auto bytes = ReadHostFile(path);
-        if (auto v = IniText::Parse(bytes ? *bytes : std::string()).Lookup("Screen", "Scale"); v && !v->empty()) {
-            from = path;
-            text = *v;
-        }
-    }
+    std::string from;
+    std::string text = ScreenSetting("ORV_SCREEN_SCALE", "Scale", from);
     if (text.empty() || text == "auto" || text == "0")
         return 0;
     int scale = 0;
@@ -209,18 +220,8 @@ int ScreenScaleSetting(std::string* warning)
 SIZE StartingScreenSize(std::string* warning)
 {
     SIZE size{1024, 768};
-    std::string from, text;
-    if (const char* env = std::getenv("ORV_SCREEN_SIZE"); env && *env) {
-        from = "ORV_SCREEN_SIZE";
-        text = env;
-    } else {
-        std::string path = XdgConfigDirectory() + "/screen.ini";
-        auto bytes = ReadHostFile(path);
-        if (auto v = IniText::Parse(bytes ? *bytes : std::string()).Lookup("Screen", "Size"); v && !v->empty()) {
-            from = path;
-            text = *v;
-        }
-    }
+    std::string from;
+    std::string text = ScreenSetting("ORV_SCREEN_SIZE", "Size", from);
     if (!text.empty() && !ParseSize(text, size) && warning)
         *warning = from + ": screen size \"" + text + "\" is not WIDTHxHEIGHT between 320x240 and 8192x8192";
     return size;
