@@ -317,7 +317,8 @@ TEST_F(DesktopTest, OnASmallDisplayTheProgramIsOneWindowThatTheWindowManagerFram
     ASSERT_EQ(windows.size(), 1u);
     const std::string id = windows.front();
     EXPECT_NE(Property(id, "WM_NAME").find("\"orv\""), std::string::npos);
-    EXPECT_NE(Property(id, "_NET_WM_ICON").find("Icon (32 x 32)"), std::string::npos);  // the program's icon
+    // The program's icon, which comes once its resources are open.
+    EXPECT_TRUE(WaitFor([&] { return Property(id, "_NET_WM_ICON").find("Icon (32 x 32)") != std::string::npos; }));
     // The start's box is answered; what shows then is the main frame alone.
     Tool({"xdotool", "key", "Return"});
     Geometry g;
