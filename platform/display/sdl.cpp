@@ -127,6 +127,8 @@ public:
                                     at.bottom - at.top, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!m_window)
             return Fail(error);
+        // The screen is never smaller than its settings allow, however the window is sized.
+        SDL_SetWindowMinimumSize(m_window, 320 * scale, 240 * scale);
         // A renderer may make the window anew for itself, so it comes before the window shows.
         m_renderer = SDL_CreateRenderer(m_window, -1, 0);
         if (!m_renderer)
