@@ -1,5 +1,6 @@
 #include "platform/outside/scaler/scaler.h"
 
+#include "platform/kernel/debugtrace.h"
 #include "platform/kernel/module.h"
 
 #include <ft2build.h>
@@ -100,16 +101,46 @@ unsigned long StreamRead(FT_Stream stream, unsigned long offset, unsigned char* 
 
 uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// The font file's table directory: fills the state's table entries and the file size that
-// the tables span. False when the bytes are no sfnt.
+// Offsets reach the callbacks as 32-bit signed values: no font byte lies at or past this.
+constexpr uint64_t kLargestFile = 0x7FFFFFFF;
+
+// Whether the file holds at least `length` bytes: its last one can be read.
+bool FileHolds(ScalerState* s, uint64_t length)
+{
+    if (length == 0)
+        return true;
+    if (length > kLargestFile)
+        return false;
+    void* byte = s->read(s->client, int32_t(length - 1), 1);
+    if (!byte)
+        return false;
+    s->release(byte);
+    return true;
+}
+
+// The file's length, known to be at least `held` and less than `notHeld`: the callbacks
+// answer only reads that lie inside the file, so it is found by halving.
+uint64_t FileLength(ScalerState* s, uint64_t held, uint64_t notHeld)
+{
+    while (notHeld - held > 1) {
+        const uint64_t middle = held + (notHeld - held) / 2;
+        (FileHolds(s, middle) ? held : notHeld) = middle;
+    }
+    return held;
+}
+
+// The font file's table directory: fills the state's table entries and the stream's size.
+// False when the bytes are no sfnt. The directory's claims are checked against the file,
+// whose length the stream takes when a table claims to end past it, so that FreeType
+// never reads, nor allocates for, bytes the file does not have: it leaves such tables out,
+// and so does the state (the horizontal metrics, which it cuts to the file, aside).
 bool ReadDirectory(ScalerState* s)
 {
     auto fetch = [s](uint32_t offset, uint32_t length, std::vector<uint8_t>& out) {
-        out.resize(length);
         void* bytes = s->read(s->client, int32_t(offset), int32_t(length));
         if (!bytes)
             return false;
-        std::memcpy(out.data(), bytes, length);
+        out.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
         s->release(bytes);
         return true;
     };
@@ -122,26 +153,41 @@ bool ReadDirectory(ScalerState* s)
     const int count = head[4] << 8 | head[5];
     if (count == 0 || count > 256 || !fetch(12, uint32_t(count) * 16, dir))
         return false;
+    const uint64_t directoryEnd = 12 + uint64_t(count) * 16;
+    uint64_t claimed = directoryEnd;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = dir.data() + i * 16;
+        claimed = std::max<uint64_t>(claimed, uint64_t(Big32(e + 8)) + Big32(e + 12));
+    }
+    uint64_t size = claimed;
+    if (!FileHolds(s, claimed)) {
+        size = FileLength(s, directoryEnd, std::min(claimed, kLargestFile + 1));
+        DebugTrace("Font tables reach past the end of the file (%lu bytes): left out\r\n", DWORD(size));
+    }
     static const struct {
         const char* tag;
         int number;
     } known[] = {{"head", kScalerTableHead}, {"hhea", kScalerTableHhea}, {"cmap", kScalerTableCmap},
                  {"hmtx", kScalerTableHmtx}, {"maxp", kScalerTableMaxp}, {"post", kScalerTablePost},
                  {"name", kScalerTableName}, {"OS/2", kScalerTableOs2}};
-    uint64_t end = 12 + uint64_t(count) * 16;
     for (int i = 0; i < count; ++i) {
         const uint8_t* e = dir.data() + i * 16;
-        const uint32_t offset = Big32(e + 8), length = Big32(e + 12);
-        end = std::max<uint64_t>(end, uint64_t(offset) + length);
+        const uint32_t offset = Big32(e + 8);
+        uint32_t length = Big32(e + 12);
+        if (offset == 0)
+            continue;  // the header is there: a table at 0 is absent
+        if (offset >= size || length > size - offset) {
+            if (std::memcmp(e, "hmtx", 4) != 0 || offset >= size)
+                continue;
+            length = uint32_t(size - offset) & ~3u;  // whole entries of the metrics only
+        }
         for (const auto& k : known)
-            if (std::memcmp(e, k.tag, 4) == 0 && offset != 0) {
+            if (std::memcmp(e, k.tag, 4) == 0) {
                 s->font.table[k.number].offset = offset;
                 s->font.table[k.number].length = length;
             }
     }
-    if (end > 0x7FFFFFFF)
-        return false;
-    s->stream.size = static_cast<unsigned long>(end);
+    s->stream.size = static_cast<unsigned long>(size);
     return true;
 }
 
@@ -216,7 +262,11 @@ int16_t LoadCurrentGlyph(ScalerState* s, bool hinted, uint16_t index)
 {
     DropGlyph(s);
     const FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
-    if (FT_Load_Glyph(s->face, index, flags) != 0 || s->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    bool loaded = FT_Load_Glyph(s->face, index, flags) == 0;
+    // Hinting that fails (its program left out of a damaged font) leaves the outline as drawn.
+    if (!loaded && hinted)
+        loaded = FT_Load_Glyph(s->face, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0;
+    if (!loaded || s->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return kScalerBadGlyph;
     if (FT_Get_Glyph(s->face->glyph, &s->glyph) != 0)
         return kScalerOutOfMemory;
