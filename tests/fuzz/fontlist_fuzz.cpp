@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "text/fontlist.h"
-#include "text/truetypeengine.h"
+#include "text/fonts/fontlist.h"
+#include "text/fonts/truetypeengine.h"
 
 namespace {
 
