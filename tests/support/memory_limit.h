@@ -39,15 +39,17 @@ inline constexpr int kOutOfMemoryExit = 4;
 
 namespace memorylimit {
 
-inline std::atomic<size_t> g_limit{0};
+inline std::atomic<size_t> g_limit{0};     // one allocation
+inline std::atomic<size_t> g_resident{0};  // the process
 inline const char* g_label = "";
 
 // Writes without allocating: called from inside the allocator.
 inline void Report(const char* what, size_t bytes)
 {
     char line[160];
+    const size_t limit = std::strcmp(what, "an allocation of") == 0 ? g_limit.load() : g_resident.load();
     const int n = std::snprintf(line, sizeof line, "out-of-memory (%s %zu bytes, the limit is %zu MB) in ", what, bytes,
-                                g_limit.load() >> 20);
+                                limit >> 20);
     ssize_t ignored = ::write(2, line, size_t(n > 0 ? n : 0));
     ignored = ::write(2, g_label, std::strlen(g_label));
     ignored = ::write(2, "\n", 1);
@@ -78,12 +80,17 @@ inline void OnFree(const volatile void*) {}
 
 }  // namespace memorylimit
 
-// Sets the limit for the rest of the process (0 lifts it). The label names what runs, for the
-// report (the string must outlive the limit).
-inline void LimitMemory(size_t megabytes, const char* label = "")
+// The process's resident size now, in megabytes.
+inline size_t ResidentMegabytes() { return memorylimit::ResidentBytes() >> 20; }
+
+// Sets the limits for the rest of the process (0 lifts one): of one allocation, and of the
+// resident size (by default the same). The label names what runs, for the report (the
+// string must outlive the limit).
+inline void LimitMemory(size_t megabytes, const char* label = "", size_t residentMegabytes = 0)
 {
     memorylimit::g_label = label;
     memorylimit::g_limit = megabytes << 20;
+    memorylimit::g_resident = (residentMegabytes ? residentMegabytes : megabytes) << 20;
     static const bool watching = [] {
 #ifdef ORV_ALLOCATION_HOOKS
         __sanitizer_install_malloc_and_free_hooks(&memorylimit::OnMalloc, &memorylimit::OnFree);
@@ -91,7 +98,7 @@ inline void LimitMemory(size_t megabytes, const char* label = "")
         std::thread([] {
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                const size_t limit = memorylimit::g_limit.load();
+                const size_t limit = memorylimit::g_resident.load();
                 if (const size_t resident = memorylimit::ResidentBytes(); limit && resident > limit)
                     memorylimit::Report("a resident size of", resident);
             }
@@ -100,9 +107,6 @@ inline void LimitMemory(size_t megabytes, const char* label = "")
     }();
     (void)watching;
 }
-
-// Names what runs now, for a report.
-inline void SetMemoryLimitLabel(const char* label) { memorylimit::g_label = label; }
 
 // Whether single allocations are watched in this build.
 inline constexpr bool WatchesAllocations()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "platform/gdi/fontengine.h"
 #include "platform/gdi/wingdi.h"
@@ -14,6 +15,7 @@
 #include "storage/fileutil.h"
 #include "storage/graphiccachebase.h"
 #include "storage/storagefile.h"
+#include "text/fonts/truetypeengine.h"
 
 CFontList g_fontList;
 
@@ -131,6 +133,7 @@ int CFontList::Build()
         for (CFontFace& face : preview->m_faces)
             face.m_kind = CFontFace::Preview;
     }
+    LeaveOutUnreadableFaces();
     // The default family: the configured face when its font opens, else the first usable one.
     auto opens = [this](int index) {
         CBufferedStorageFile probe;
@@ -146,6 +149,50 @@ int CFontList::Build()
         if (FontFamilyIsUsable(GetAt(i)) && opens(i))
             m_defaultIndex = i;
     return m_defaultIndex >= 0 ? 1 : 0;
+}
+
+// The installed faces come through the system's enumeration, which reads every font file
+// and passes over those it cannot; the program's own files and the preview font come
+// straight from their folders. Each of those that is there is read by the rasteriser as a
+// face's first use would, and one it cannot read is left out, with its family when no face
+// is left. A missing file stays: its volume may come back, and the family falls back to the
+// default meanwhile.
+void CFontList::LeaveOutUnreadableFaces()
+{
+    if (!g_trueTypeEngine)
+        return;
+    std::map<std::string, ERRORCODE> checked;  // faces may share a file
+    for (auto it = m_families.begin(); it != m_families.end();) {
+        CFontFamily& family = **it;
+        bool leftOut = false, kept = false;
+        for (CFontFace& face : family.m_faces) {
+            if (face.m_kind != CFontFace::Numbered && face.m_kind != CFontFace::Preview) {
+                kept = kept || face.m_kind != CFontFace::None;
+                continue;
+            }
+            const std::string path = face.m_kind == CFontFace::Numbered ? NumberedFileName(face.m_bits) : m_previewPath;
+            if (!FileExists(path.c_str())) {
+                kept = true;
+                continue;
+            }
+            const auto [at, fresh] = checked.try_emplace(path, 0);
+            if (fresh) {
+                at->second = g_trueTypeEngine->CheckFontFile(path.c_str());
+                if (at->second != 0)
+                    DebugTrace("Font file '%s' cannot be read (error %d): left out of the font list\r\n", path.c_str(),
+                               int(at->second));
+            }
+            if (at->second == 0) {
+                kept = true;
+            } else {
+                face = CFontFace();
+                leftOut = true;
+            }
+        }
+        it = leftOut && !kept ? m_families.erase(it) : it + 1;
+    }
+    if (!m_previewPath.empty() && FindFontByName(kPreviewName, FALSE) < 0)
+        m_previewPath.clear();
 }
 
 void CFontList::ReadFontFileList()

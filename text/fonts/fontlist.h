@@ -76,6 +76,7 @@ public:
 private:
     CFontFamily* FindOrAdd(const std::string& name);
     void ReadFontFileList();
+    void LeaveOutUnreadableFaces();
     int OpenFace(CFontFamily* family, int faceIndex, LOGFONT* logFont, CStorageFile* stream);
     int TryFamily(CFontFamily* family, int style, LOGFONT* logFont, CStorageFile* stream);
     static int OpenFile(CStorageFile* stream, const std::string& path);

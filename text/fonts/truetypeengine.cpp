@@ -8,6 +8,7 @@
 #include "platform/kernel/debugtrace.h"
 #include "platform/kernel/module.h"
 #include "platform/user/winuser.h"
+#include "storage/bufferedstoragefile.h"
 #include "storage/fixed.h"
 #include "storage/storagefile.h"
 
@@ -361,6 +362,11 @@ ERRORCODE CTrueTypeEngine::SelectFont(int16_t face)
         return Fail(-2);
     }
     m_current = face;
+    return OpenSfnt();
+}
+
+ERRORCODE CTrueTypeEngine::OpenSfnt()
+{
     m_in.clientId = this;
     static const WORD maps[3][2] = {{3, 1}, {3, 0}, {1, 0}};
     int16_t status = 0;
@@ -672,10 +678,36 @@ int CTrueTypeEngine::RenderGlyph(GlyphRenderState* s)
     return s->m_state == 3 ? 1 : 2;
 }
 
+ERRORCODE CTrueTypeEngine::CheckFontFile(const char* path)
+{
+    m_lastError = 0;
+    FlushFontData();
+    if (!m_initialized)
+        return Fail(-12);
+    m_stream->Reset();
+    if (!path || m_stream->SetName(path) != 0)
+        return Fail(-2);
+    m_stream->SetOpenMode(CBufferedStorageFile::ReadOnlyMode);
+    if (m_stream->Open() != 0)
+        return Fail(-2);
+    m_streamOpen = TRUE;
+    CFontInfo info;
+    ERRORCODE error = OpenSfnt();
+    if (error == 0)
+        error = ReadFacts(&info);
+    FlushFontData();
+    return Fail(error);
+}
+
 ERRORCODE CTrueTypeEngine::GetFontInfo(int16_t face, CFontInfo* info)
 {
     if (const ERRORCODE error = SelectFont(face))
         return error;
+    return ReadFacts(info);
+}
+
+ERRORCODE CTrueTypeEngine::ReadFacts(CFontInfo* info)
+{
     const ScalerFontState& f = *m_out.fontState;
     // Tables shorter than the bytes asked (a post table of version 3 has 32) read what they
     // hold; the rest reads as 0.

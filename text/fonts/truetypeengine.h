@@ -166,6 +166,11 @@ public:
     virtual ERRORCODE GetAdvanceWidth(WORD code, GlyphRequest* request);
     virtual ERRORCODE GetGlyphOutline(WORD code, GlyphRequest* request, COutlineSink* sink);
 
+    // Reads a font file as a face's first use would (its directory, the tables kept and its
+    // facts) and drops it again: 0, or the error a face of the file would meet. The current
+    // font is dropped.
+    ERRORCODE CheckFontFile(const char* path);
+
     // Drops the current font and its cached tables.
     void FlushFontData();
     ERRORCODE GetLastError() const { return m_lastError; }
@@ -185,6 +190,9 @@ public:
 
 private:
     ERRORCODE SelectFont(int16_t face);
+    // The scaler's opening of the font on the stream or the installed font.
+    ERRORCODE OpenSfnt();
+    ERRORCODE ReadFacts(CFontInfo* info);
     ERRORCODE SendTransformation(const GlyphRequest& request);
     ERRORCODE PrepareGlyph(GlyphRequest* request, WORD code, COutlineSink* sink, BOOL gridFit);
     void CopyGlyphMetrics(GlyphRequest* request) const;

@@ -132,8 +132,9 @@ uint64_t FileLength(ScalerState* s, uint64_t held, uint64_t notHeld)
 // The font file's table directory: fills the state's table entries and the stream's size.
 // False when the bytes are no sfnt. The directory's claims are checked against the file,
 // whose length the stream takes when a table claims to end past it, so that FreeType
-// never reads, nor allocates for, bytes the file does not have: it leaves such tables out,
-// and so does the state (the horizontal metrics, which it cuts to the file, aside).
+// never reads, nor allocates for, bytes the file does not have. A table that glyphs need
+// lying past the end makes the font damaged; any other is left out, as FreeType leaves it
+// out, and the horizontal metrics are cut to the file.
 bool ReadDirectory(ScalerState* s)
 {
     auto fetch = [s](uint32_t offset, uint32_t length, std::vector<uint8_t>& out) {
@@ -162,7 +163,7 @@ bool ReadDirectory(ScalerState* s)
     uint64_t size = claimed;
     if (!FileHolds(s, claimed)) {
         size = FileLength(s, directoryEnd, std::min(claimed, kLargestFile + 1));
-        DebugTrace("Font tables reach past the end of the file (%lu bytes): left out\r\n", DWORD(size));
+        DebugTrace("Font tables reach past the end of the file (%lu bytes)\r\n", DWORD(size));
     }
     static const struct {
         const char* tag;
@@ -170,6 +171,9 @@ bool ReadDirectory(ScalerState* s)
     } known[] = {{"head", kScalerTableHead}, {"hhea", kScalerTableHhea}, {"cmap", kScalerTableCmap},
                  {"hmtx", kScalerTableHmtx}, {"maxp", kScalerTableMaxp}, {"post", kScalerTablePost},
                  {"name", kScalerTableName}, {"OS/2", kScalerTableOs2}};
+    // What every glyph needs: a font whose file has lost one of these is damaged, not short
+    // of an extra.
+    static const char* const needed[] = {"head", "hhea", "maxp", "cmap", "hmtx", "loca", "glyf", "CFF ", "CFF2"};
     for (int i = 0; i < count; ++i) {
         const uint8_t* e = dir.data() + i * 16;
         const uint32_t offset = Big32(e + 8);
@@ -177,7 +181,13 @@ bool ReadDirectory(ScalerState* s)
         if (offset == 0)
             continue;  // the header is there: a table at 0 is absent
         if (offset >= size || length > size - offset) {
-            if (std::memcmp(e, "hmtx", 4) != 0 || offset >= size)
+            const bool metrics = std::memcmp(e, "hmtx", 4) == 0 && offset < size;
+            if (!metrics && std::any_of(std::begin(needed), std::end(needed),
+                                        [e](const char* tag) { return std::memcmp(e, tag, 4) == 0; })) {
+                DebugTrace("Font table '%c%c%c%c' lies past the end of the file\r\n", e[0], e[1], e[2], e[3]);
+                return false;
+            }
+            if (!metrics)
                 continue;
             length = uint32_t(size - offset) & ~3u;  // whole entries of the metrics only
         }

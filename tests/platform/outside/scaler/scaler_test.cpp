@@ -149,9 +149,9 @@ const DirectoryCase kDirectoryCases[] = {
     // and the font opens without it; its glyphs, whose hinting needs it, come unfitted.
     {"ProgramClaimsTwoGigabytes", "dejavu_subset.ttf",
      [](std::vector<uint8_t>& f) { SetBig32(Entry(f, "fpgm") + 12, 0x727400AB); }, 0, 0, true, kScalerTableCmap, 480, 68},
+    // A table every glyph needs past the end: the font is damaged.
     {"CharacterMapPastTheEnd", "dejavu_subset.ttf",
-     [](std::vector<uint8_t>& f) { SetBig32(Entry(f, "cmap") + 8, 0x49052101); }, kScalerNoCharacterMap, 0,
-     false, kScalerTableCmap, 0, 0},
+     [](std::vector<uint8_t>& f) { SetBig32(Entry(f, "cmap") + 8, 0x49052101); }, kScalerBadFont, 0, false},
     // Past the 32-bit offsets altogether.
     {"TableEndsPastFourGigabytes", "dejavu_subset.ttf",
      [](std::vector<uint8_t>& f) {
@@ -163,10 +163,12 @@ const DirectoryCase kDirectoryCases[] = {
     {"MetricsCutToTheFile", "dejavu_subset.ttf",
      [](std::vector<uint8_t>& f) { SetBig32(Entry(f, "hmtx") + 12, 0x10000000); }, 0, 0, true, kScalerTableHmtx,
      464, (3428 - 464) & ~3u},
-    // The file ends inside the outlines: the tables after its end are gone, and with them
-    // the glyphs, which come out empty.
-    {"TruncatedInsideTheOutlines", "dejavu_subset.ttf", [](std::vector<uint8_t>& f) { f.resize(2700); }, 0, 0,
-     false, kScalerTablePost, 0, 0},
+    // The file ends inside the outlines.
+    {"TruncatedInsideTheOutlines", "dejavu_subset.ttf", [](std::vector<uint8_t>& f) { f.resize(2700); },
+     kScalerBadFont, 0, false},
+    // The file ends before the names and the PostScript table, which are left out.
+    {"TruncatedAfterTheOutlines", "dejavu_subset.ttf", [](std::vector<uint8_t>& f) { f.resize(3100); }, 0, 0, true,
+     kScalerTablePost, 0, 0},
     {"DirectoryPastTheEnd", "dejavu_subset.ttf", [](std::vector<uint8_t>& f) { f.resize(100); }, kScalerBadFont, 0, false},
     // What a fuzzer found: every table of the directory lies past the 252-byte file.
     {"EveryTablePastTheEnd", "crash-table-past-the-file", [](std::vector<uint8_t>&) {}, kScalerBadFont, 0, false},
