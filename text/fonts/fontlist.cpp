@@ -62,7 +62,7 @@ void AddInstalledFaces(CFontFamily* family, const gdi::InstalledFamily& installe
         face.m_pitchAndFamily = f.location.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
         face.m_clipPrecision = CLIP_STROKE_PRECIS;
         face.m_weight = f.location.weight;
-        face.m_path = f.location.file;
+        face.m_installedPath = &f.location.file;
     }
 }
 
@@ -125,8 +125,18 @@ CFontFamily* CFontList::FindOrAdd(const std::string& name)
 int CFontList::Build()
 {
     Clear();
-    for (const gdi::InstalledFamily& installed : gdi::InstalledFamilies())
-        AddInstalledFaces(FindOrAdd(installed.name), installed);
+    const std::vector<gdi::InstalledFamily>& installed = gdi::InstalledFamilies();
+    m_families.reserve(installed.size());
+    for (const gdi::InstalledFamily& family : installed) {
+        // The enumeration comes in name order: each family goes at the end.
+        if (m_families.empty() || CompareNames(m_families.back()->m_name, family.name) < 0) {
+            m_families.push_back(std::make_unique<CFontFamily>());
+            m_families.back()->m_name = family.name;
+            AddInstalledFaces(m_families.back().get(), family);
+        } else {
+            AddInstalledFaces(FindOrAdd(family.name), family);
+        }
+    }
     ReadFontFileList();
     if (!m_previewPath.empty()) {
         CFontFamily* preview = FindOrAdd(kPreviewName);
@@ -246,9 +256,12 @@ void CFontList::ReadFontFileList()
 int CFontList::FindFontByName(const char* name, BOOL fallBack) const
 {
     const std::string wanted = name ? name : "";
-    for (int i = 0; i < GetCount(); ++i)
-        if (CompareNames(m_families[size_t(i)]->m_name, wanted) == 0)
-            return i;
+    const auto at = std::lower_bound(m_families.begin(), m_families.end(), wanted,
+                                     [](const std::unique_ptr<CFontFamily>& f, const std::string& n) {
+                                         return CompareNames(f->m_name, n) < 0;
+                                     });
+    if (at != m_families.end() && CompareNames((*at)->m_name, wanted) == 0)
+        return int(at - m_families.begin());
     return fallBack ? m_defaultIndex : -1;
 }
 
@@ -333,6 +346,8 @@ int CFontList::OpenFace(CFontFamily* family, int faceIndex, LOGFONT* logFont, CS
     CFontFace& face = family->m_faces[faceIndex];
     switch (face.m_kind) {
     case CFontFace::InstalledFile:
+        if (face.m_path.empty() && face.m_installedPath)
+            face.m_path = *face.m_installedPath;
         if (face.m_path.empty()) {
             LOGFONT lf;
             FillLogFont(*family, face, &lf);
