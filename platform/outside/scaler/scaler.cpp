@@ -217,13 +217,11 @@ FT_Pos Ceil64(FT_Pos v) { return (v + 63) & ~FT_Pos(63); }
 Mask MaskOf(FT_Glyph glyph)
 {
     Mask mask;
-    FT_Glyph copy = nullptr;
-    if (!glyph || FT_Glyph_Copy(glyph, &copy) != 0)
+    // Rendered into a new bitmap glyph, the outline kept (no copy of it made first).
+    FT_Glyph copy = glyph;
+    if (!glyph || glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+        FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_MONO, nullptr, 0) != 0 || copy == glyph)
         return mask;
-    if (FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_MONO, nullptr, 1) != 0) {
-        FT_Done_Glyph(copy);
-        return mask;
-    }
     auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
     const FT_Bitmap& b = bitmap->bitmap;
     mask.left = bitmap->left;
