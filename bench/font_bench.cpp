@@ -6,11 +6,11 @@
 //              process of its own, the two alternately, and both must find the same number of
 //              TrueType families. The cold figure (no fontconfig cache) is ours alone.
 //   glyphs     1,000 glyphs of Liberation Sans at 12 points and 300 dpi drawn from a draw list
-//              into a 24-bit DIB with the drawing context's 4-byte rows. Uncached (a glyph
-//              cache that keeps nothing) against FreeType loading, rendering and blitting each
-//              glyph at the same place; cached (every glyph kept) against FreeType's bitmaps
-//              kept in a table by glyph index (the least a cache can cost) and the same blit.
-//              The two pictures must be equal.
+//              into a band of 8.5 x 1 inches, a 24-bit DIB with the drawing context's 4-byte
+//              rows. Uncached (a glyph cache that keeps nothing) against FreeType loading,
+//              rendering and blitting each glyph at the same place; cached (every glyph kept)
+//              against FreeType's bitmaps kept in a table by glyph index (the least a cache can
+//              cost) and the same blit. The two pictures must be equal.
 // Each comparison prints ratio <what> <peer time / our time> (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
@@ -260,9 +260,10 @@ void BM_FontListWarm(benchmark::State& state)
 
 // ---- Glyphs
 
-// A 300 dpi band of 8.5 x 4.5 inches in 24 bits, rows padded to 4 bytes, white.
+// A 300 dpi band of 8.5 x 1 inches in 24 bits, rows padded to 4 bytes, white: a band of a
+// printed page.
 struct Band {
-    static constexpr int kWidth = 2550, kHeight = 1350, kStride = (kWidth * 3 + 3) & ~3;
+    static constexpr int kWidth = 2550, kHeight = 300, kStride = (kWidth * 3 + 3) & ~3;
     std::vector<uint8_t> dib;
     Band() : dib(40 + size_t(kStride) * kHeight)
     {
@@ -360,14 +361,15 @@ struct Glyphs {
         rc.m_resolutionX = rc.m_resolutionY = 300;
         rc.UpdateScaleFactors();
         rc.m_rasterType = RASTER_24BIT;
-        // Lines of 50 printable characters, 60 pixels apart.
+        // Lines of 50 printable characters on the band's five baselines, 50 pixels apart, each
+        // fifth line 100 pixels further right: later lines draw over earlier ones.
         std::vector<WORD> codes;
         for (int i = 0; i < kLines * kPerLine; ++i)
             codes.push_back(WORD(33 + (i * 7919) % 94));
         for (int line = 0; line < kLines; ++line) {
             LONG end = 0;
-            server.MeasureCharacters(&list, codes.data() + line * kPerLine, kPerLine, style.get(), 120,
-                                     300 + LONG(line) * 360, &rc, nullptr, &end);
+            server.MeasureCharacters(&list, codes.data() + line * kPerLine, kPerLine, style.get(),
+                                     120 + LONG(line / 5) * 600, 300 + LONG(line % 5) * 300, &rc, nullptr, &end);
         }
         for (const auto& run : list.m_runs)
             for (const TextGlyph& g : run->m_glyphs)
