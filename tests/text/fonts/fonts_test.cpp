@@ -378,6 +378,72 @@ TEST_F(Fonts, GlyphMasksEqualFreeTypesOwnRendering)
     }
 }
 
+// A rendering that goes on from state 1 (as the character drawing does after sizing) draws
+// its own glyph: straight after its sizing, after another glyph of the same request was
+// sized, and after a glyph of another size; and one that starts at state 1 unsized.
+TEST_F(Fonts, ARenderingGoingOnDrawsItsOwnGlyph)
+{
+    Start();
+    const Mask g = FreeTypeMask(kLiberation, 'g', 12 << 16, 300, 300, 0);
+    ASSERT_FALSE(g.rows.empty());
+    auto request = [&](LONG size, int dpi) {
+        GlyphRequest r;
+        r.m_face = Face("Liberation Sans");
+        r.m_fillKind = 0;
+        r.m_size = size;
+        r.m_xDpi = r.m_yDpi = int16_t(dpi);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        bool sizeFirst;        // 'g' sized (state 0) before going on
+        WORD between;          // another glyph sized in between (0: none)
+        LONG betweenSize;
+        int betweenDpi;
+    } cases[] = {
+        {"straight after its sizing", true, 0, 0, 0},
+        {"after another glyph of the request", true, 'R', 12 << 16, 300},
+        {"after a glyph of another size", true, 'R', 9 << 16, 72},
+        {"unsized, after another glyph", false, 'R', 12 << 16, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphRequest own = request(12 << 16, 300), other = request(c.betweenSize, c.betweenDpi);
+        GlyphRenderState state;
+        state.m_request = &own;
+        state.m_code = 'g';
+        state.m_effect = 5;
+        if (c.sizeFirst) {
+            ASSERT_EQ(g_trueTypeEngine->RenderGlyph(&state), 2);
+        }
+        if (c.between) {
+            GlyphRenderState sized;
+            sized.m_request = &other;
+            sized.m_code = c.between;
+            sized.m_effect = 5;
+            ASSERT_EQ(g_trueTypeEngine->RenderGlyph(&sized), 2);
+        }
+        std::vector<BYTE> buffer(8192);
+        state.m_buffer = buffer.data();
+        state.m_bufferSize = WORD(buffer.size());
+        state.m_state = 1;
+        state.m_firstRow = -32768;
+        ASSERT_EQ(g_trueTypeEngine->RenderGlyph(&state), 1);
+        const int width = state.m_bounds[2] - state.m_bounds[0] + 1;
+        EXPECT_EQ(state.m_bounds[0], g.left);
+        EXPECT_EQ(-state.m_bounds[1] + 1, g.top);
+        std::vector<std::string> rows;
+        for (int y = state.m_bandFirst; y <= state.m_bandLast; ++y) {
+            std::string row;
+            const BYTE* bits = buffer.data() + size_t(y - state.m_bandFirst) * state.m_rowBytes;
+            for (int x = 0; x < width; ++x)
+                row += (bits[x / 8] >> (7 - x % 8)) & 1 ? '#' : '.';
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, g.rows);
+    }
+}
+
 TEST_F(Fonts, CodesAreRemappedForTextAndSymbolFonts)
 {
     CFontFamily text, symbol;
