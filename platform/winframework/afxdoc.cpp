@@ -5,10 +5,15 @@
 #include "platform/base/format.h"
 #include "platform/framework/cfile.h"
 #include "platform/framework/exceptions.h"
+#include "platform/kernel/dosfs.h"
+#include "platform/kernel/replacefile.h"
 #include "platform/resources/resource.h"
 #include "platform/winframework/afxdlgs.h"
 #include "platform/winframework/afxmru.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,6 +189,8 @@ void CDocument::WriteFile(CFile&) {}
 
 BOOL CDocument::OnOpenDocument(LPCSTR path)
 {
+    // What a save killed before its end left beside the file goes now.
+    RemoveAbandonedReplacements(DosPathToHost(path ? path : ""));
     CFile file;
     CFileException fe;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &fe)) {
@@ -214,14 +221,21 @@ BOOL CDocument::OnOpenDocument(LPCSTR path)
 
 BOOL CDocument::OnSaveDocument(LPCSTR path)
 {
-    // The document goes to a file beside the old one that replaces it only when whole,
-    // so a failed save leaves the file on disk as it was.
-    CString temp = CString(path) + ".~sv";
+    // The document goes to a file beside the old one (the one a link names) that replaces
+    // it only when whole and on the disk, so a failed or killed save leaves the file as it
+    // was; the new file keeps the old one's permissions and owner.
+    std::string host = DosPathToHost(path ? path : "");
+    CReplacementFile replacement;
+    if (int error = host.empty() ? ENOENT : replacement.Begin(host)) {
+        WORD dosError = DosErrorForHostPath(error, host);
+        CFileException fe(CFileException::OsErrorToException(dosError), dosError, path);
+        ReportSaveLoadException(path, &fe, TRUE, AFX_IDP_INVALID_FILENAME);
+        return FALSE;
+    }
     CFile file;
     CFileException fe;
-    if (!file.Open(temp, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe)) {
-        // Report the file the user named, not the helper.
-        fe.m_strFileName = path;
+    if (!file.OpenDescriptor(::dup(replacement.Descriptor()), path,
+                             CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe)) {
         ReportSaveLoadException(path, &fe, TRUE, AFX_IDP_INVALID_FILENAME);
         return FALSE;
     }
@@ -230,14 +244,13 @@ BOOL CDocument::OnSaveDocument(LPCSTR path)
     {
         WriteFile(file);
         file.Close();
-        CFile::Rename(temp, path);
+        if (int error = replacement.Commit())
+            CFileException::ThrowErrno(error, path);
     }
     CATCH_ALL(e)
     {
         file.Abort();
-        TRY { CFile::Remove(temp); }
-        CATCH_ALL(e2) { e2->Delete(); }
-        END_CATCH_ALL
+        replacement.Abandon();
         ReportSaveLoadException(path, e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         e->Delete();
         ok = FALSE;
