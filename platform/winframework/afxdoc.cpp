@@ -10,6 +10,7 @@
 #include "platform/resources/resource.h"
 #include "platform/winframework/afxdlgs.h"
 #include "platform/winframework/afxmru.h"
+#include "platform/winframework/afxprint.h"
 
 #include <unistd.h>
 
@@ -463,7 +464,13 @@ void CView::OnActivateView(BOOL bActivate, CView* activateView, CView*)
         ::SetFocus(m_hWnd);
 }
 
-void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
+void CView::OnPrepareDC(CDC*, CPrintInfo* info)
+{
+    // A document whose length nobody set (the last page still the default 0xFFFF) prints
+    // one page; a view that knows better answers for each page itself.
+    if (info)
+        info->m_bContinuePrinting = info->GetMaxPage() != 0xFFFF || info->m_nCurPage == 1;
+}
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
