@@ -1,6 +1,6 @@
-// What the system says about a file that a save wrote: its permission bits and owner, and
-// whether its bytes are still only in memory (pages written but not yet on the disk, as the
-// kernel's page cache reports them through cachestat).
+// What the system says about a file that a save wrote: its text, its folder's names, its
+// permission bits and owner, and whether its bytes are still only in memory (pages written
+// but not yet on the disk, as the kernel's page cache reports them through cachestat).
 #pragma once
 
 #include <fcntl.h>
@@ -8,11 +8,37 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace filestate {
+
+inline std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void Put(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline mode_t Mode(const std::string& path)
 {
