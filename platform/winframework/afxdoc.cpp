@@ -235,8 +235,9 @@ BOOL CDocument::OnSaveDocument(LPCSTR path)
     }
     CFile file;
     CFileException fe;
-    if (!file.OpenDescriptor(::dup(replacement.Descriptor()), path,
-                             CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe)) {
+    // The helper is new and empty: nothing to truncate.
+    if (!file.OpenDescriptor(::dup(replacement.Descriptor()), path, CFile::modeReadWrite | CFile::shareExclusive,
+                             &fe)) {
         ReportSaveLoadException(path, &fe, TRUE, AFX_IDP_INVALID_FILENAME);
         return FALSE;
     }
