@@ -581,9 +581,15 @@ bool FileDialog::Finish(const std::string& result, const std::string& folder, co
             SetExtendedError(FNERR_BUFFERTOOSMALL);
             return false;
         }
-        size_t end = stored.size();
-        while (end >= o.nMaxFile)
-            end = stored.rfind(' ', end - 1);
+        // Cut only between names: at a space outside the quotes of a name that holds one.
+        size_t end = folder.size();
+        bool quoted = false;
+        for (size_t i = folder.size(); i < stored.size() && i < o.nMaxFile; ++i) {
+            if (stored[i] == '"')
+                quoted = !quoted;
+            else if (stored[i] == ' ' && !quoted)
+                end = i;
+        }
         stored.resize(end);
     }
     std::memcpy(o.lpstrFile, stored.c_str(), stored.size() + 1);

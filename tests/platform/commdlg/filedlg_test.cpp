@@ -423,6 +423,19 @@ TEST_F(FileDialogTest, ABufferTooSmallFailsWithItsCodeAndMultipleNamesKeepWhatFi
     EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
     EXPECT_STREQ(some, "C:\\ORV NOTES.TXT");
+
+    // A name with spaces is kept whole or left out, never cut at a space of its own.
+    Touch("c/ORV/A B C D.TXT");
+    char quoted[24] = {};
+    ofn.lpstrFile = quoted;
+    ofn.nMaxFile = sizeof quoted;
+    Script({[&](HWND h) {
+        Type(h, CDC_EDT1, "NOTES.TXT \"A B C D.TXT\"");
+        driver.Key(VK_RETURN);
+    }});
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+    EXPECT_STREQ(quoted, "C:\\ORV NOTES.TXT");
 }
 
 TEST_F(FileDialogTest, NamesThatCannotBeShownAreLeftOutWithAMessageAndTheRestOpenTheirOwnFiles)
