@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,7 +70,9 @@ TEST(OleCommitFile, ACommittedFileKeepsTheModeAndOwnerOfTheFileItReplaces)
     OleTempDir dir;
     for (mode_t mode : {0600, 0640, 0644, 0664}) {
         SCOPED_TRACE(mode);
-        const std::string path = dir.File("m" + std::to_string(mode) + ".orv");
+        char name[32];
+        std::snprintf(name, sizeof name, "mode%o.orv", static_cast<unsigned>(mode));
+        const std::string path = dir.File(name);
         MakeFile(path, "first");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         ASSERT_EQ(Change(path, "second"), S_OK);
