@@ -45,14 +45,17 @@ LAYERS = [
     ("pageobjects", ["winkit"]),
     ("text", ["pageobjects", "platform/outside/scaler", "platform/outside/spelling"]),
     ("graphics", ["text", "platform/outside/jpeg", "platform/outside/photocd"]),
-    ("app", ["graphics"]),
-    ("view", ["app"]),
+    ("app/core", ["graphics"]),
+    ("app/document", ["app/core"]),
+    ("view", ["app/document"]),
     ("controls", ["view"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
+    # The program (application object, frames, templates, its dialogs) stands on every system folder.
+    ("app", ["content"]),
     # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
-    ("fuzz", ["remind", "platform/shell", "platform/mmsystem", "platform/winframework"]),
+    ("fuzz", ["app", "remind", "platform/shell", "platform/mmsystem", "platform/winframework"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")

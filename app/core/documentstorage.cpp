@@ -211,6 +211,13 @@ ERRORCODE CDocumentStorage::Commit()
     return m_rootStorage->Commit(0) == S_OK ? ERRORCODE_None : ERRORCODE_IOError;
 }
 
+CStorageFile* CDocumentStorage::DetachStorageFile()
+{
+    CStorageFile* file = m_storageFile;
+    m_storageFile = nullptr;
+    return file;
+}
+
 void CDocumentStorage::Close()
 {
     // The engine goes first: it releases its locks on the field-list and address-link records

@@ -13,7 +13,7 @@
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
-#include "tests/app/services_fixture.h"
+#include "tests/app/core/support/services_fixture.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_document.h"

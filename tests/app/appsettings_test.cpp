@@ -6,7 +6,7 @@
 
 #include "platform/kernel/system.h"
 #include "platform/user/winuser.h"
-#include "services_fixture.h"
+#include "tests/app/core/support/services_fixture.h"
 #include "tests/text/support/text_document.h"
 #include "text/spellchecker.h"
 #include "winkit/settings.h"

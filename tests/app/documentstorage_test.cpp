@@ -8,7 +8,7 @@
 
 #include "pageobjects/objecttypes.h"
 #include "platform/ole/storage.h"
-#include "services_fixture.h"
+#include "tests/app/core/support/services_fixture.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
 #include "text/fontserver.h"

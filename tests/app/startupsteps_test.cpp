@@ -6,7 +6,7 @@
 #include "graphics/vectorpictures.h"
 
 #include "platform/kernel/system.h"
-#include "services_fixture.h"
+#include "tests/app/core/support/services_fixture.h"
 
 #include <gtest/gtest.h>
 
