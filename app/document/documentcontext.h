@@ -12,16 +12,14 @@
 #include <cstdint>
 
 class CLabelSheetLayout;
+class CNewProjectSettings;
 class CPrinterInfo;
 
 struct CDocumentContext {
-    // The sheet (page size) and orientation a new document is made on: the File New flow's
-    // choices. Without a sheet, the paper information of the orientation serves.
-    const CLabelSheetLayout* newSheet = nullptr;
-    int16_t newPaperIndex = 0;
-    // The layout variant chosen for the new document (cards: the fold; brochures: 2 plus the
-    // panel choice); 0 when nothing was chosen.
-    int16_t newLayoutVariant = 0;
+    // The File New flow's choices a new document is made from: its orientation, layout
+    // variant and sheet (a sheet without a size: the paper information of the orientation).
+    // None: portrait on the paper information.
+    const CNewProjectSettings* newProject = nullptr;
     // The page of each orientation as a sheet of one cell, and the printers it comes from
     // (index 0 portrait, 1 landscape); none until the program has them.
     CLabelSheetLayout* paperInfo[2] = {};
@@ -49,6 +47,9 @@ struct CDocumentContext {
 };
 
 CDocumentContext& GetDocumentContext();
+// The new-project choices of the context: the orientation (0 or 1) and the layout variant.
+int16_t NewPaperIndex();
+int16_t NewLayoutVariant();
 
 // The document-open flags: one program-wide value set around the creation of a document
 // and copied by it.

@@ -1,11 +1,12 @@
 #include "app/document/orvdoc.h"
 
+#include "app/core/newprojectsettings.h"
 #include "app/core/pathmanager.h"
 #include "app/core/printerinfo.h"
 #include "app/core/resourcestring.h"
 #include "app/document/documentcontext.h"
-#include "graphics/dither.h"
-#include "graphics/graphicrecord.h"
+#include "graphics/pipeline/dither.h"
+#include "graphics/records/graphicrecord.h"
 #include "pageobjects/pagerecord.h"
 #include "pageobjects/placedobject.h"
 #include "pageobjects/rendercontext.h"
@@ -24,7 +25,7 @@
 #include "storage/geometry.h"
 #include "storage/fileutil.h"
 #include "storage/streamstoragefile.h"
-#include "text/fontserver.h"
+#include "text/fonts/fontserver.h"
 
 #include <unistd.h>
 
@@ -234,7 +235,7 @@ BOOL COrvDoc::CreateNewDocument(int16_t orientation, BOOL updatePaper)
     if (FAILED(CreateTempRootStorage()) || !GetDatabase())
         return FALSE;
     if (orientation == -1)
-        orientation = GetDocumentContext().newPaperIndex;
+        orientation = NewPaperIndex();
     if (!m_docStream.CreateStream(m_rootStorage, docheader::kStreamName,
                                   CFile::modeReadWrite | CFile::shareExclusive | CFile::modeCreate))
         return FALSE;
@@ -258,7 +259,10 @@ ERRORCODE COrvDoc::InitNewDatabase(int16_t orientation)
     const uint16_t kind = context.makeTemplates ? docheader::kTemplate : docheader::kDocument;
     if (ERRORCODE error = m_storage.WriteHeader(docheader::kProjectText, docheader::kCurrentTag, kind, 0))
         return error;
-    const CLabelSheetLayout& sheet = context.newSheet ? *context.newSheet : ProgramPaper(orientation);
+    const CNewProjectSettings* chosen = context.newProject;
+    const CLabelSheetLayout& sheet = chosen && chosen->m_sheetLayout.m_textWidth > 0 && chosen->m_sheetLayout.m_textHeight > 0
+                                         ? chosen->m_sheetLayout
+                                         : ProgramPaper(orientation);
     DirectoryCreationBlock block;
     block.m_kind = m_project.m_type;
     block.m_variant = m_project.m_variant;
@@ -916,7 +920,7 @@ void COrvDoc::ApplyPaperBlock()
     LONG width = m_paperBlock->m_textWidth, height = m_paperBlock->m_textHeight;
     if (GetPrinterIndex() == 1)
         std::swap(width, height);
-    if (m_project.m_type == project::Banner)
+    if (m_project.m_type == PROJECT_BANNER)
         width = m_directory->m_pageWidth;
     const LONG oldWidth = m_directory->m_pageWidth, oldHeight = m_directory->m_pageHeight;
     if (width != oldWidth || height != oldHeight) {
@@ -952,7 +956,7 @@ void COrvDoc::ResizePage(LONG oldWidth, LONG oldHeight, LONG newWidth, LONG newH
         if (!placed)
             continue;
         RECT r;
-        if (project::IsCardLike(m_project.m_type)) {
+        if (IsCardLikeProject(m_project.m_type)) {
             GetPanelBounds(&r, object->m_common.m_memberNumber);
         } else {
             const double angle = object->m_common.m_angle;
@@ -1004,7 +1008,7 @@ void COrvDoc::ComputePaperExtent(const RECT* given)
     }
     RECT page;
     GetPageBounds(&page);
-    if (m_project.m_type == project::Banner || !m_paperBlock) {
+    if (m_project.m_type == PROJECT_BANNER || !m_paperBlock) {
         m_paperExtent = page;
         return;
     }
@@ -1082,7 +1086,7 @@ BOOL COrvDoc::DrawObjectList(CPageObjectList* list, CDrawRequest* request, CRend
     }
     SelectDitherMatrix(*context);
 
-    const BOOL cards = document && project::IsCardLike(document->m_project.m_type) &&
+    const BOOL cards = document && IsCardLikeProject(document->m_project.m_type) &&
                        (document->m_currentPanel == -1 || context->m_noOverlay);
     CPageObject* object = start;
     BOOL complete = TRUE;

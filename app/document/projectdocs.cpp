@@ -2,40 +2,38 @@
 
 #include "app/document/documentcontext.h"
 
-using namespace project;
-
 IMPLEMENT_DYNCREATE(CPosterDoc, COrvDoc)
-CPosterDoc::CPosterDoc() { SetProjectInfo(*FindProjectInfo(Poster)); }
+CPosterDoc::CPosterDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_POSTER)); }
 
 IMPLEMENT_DYNCREATE(CCertificateDoc, CPosterDoc)
-CCertificateDoc::CCertificateDoc() { SetProjectInfo(*FindProjectInfo(Certificate)); }
+CCertificateDoc::CCertificateDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_CERTIFICATE)); }
 
 IMPLEMENT_DYNCREATE(CFaxCoverDoc, CPosterDoc)
-CFaxCoverDoc::CFaxCoverDoc() { SetProjectInfo(*FindProjectInfo(FaxCover)); }
+CFaxCoverDoc::CFaxCoverDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_FAX_COVER)); }
 
 IMPLEMENT_DYNCREATE(CStationeryDoc, CPosterDoc)
-CStationeryDoc::CStationeryDoc() { SetProjectInfo(*FindProjectInfo(Stationery)); }
+CStationeryDoc::CStationeryDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_STATIONERY)); }
 
 IMPLEMENT_DYNCREATE(CCalendarDoc, COrvDoc)
-CCalendarDoc::CCalendarDoc() { SetProjectInfo(*FindProjectInfo(Calendar)); }
+CCalendarDoc::CCalendarDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_CALENDAR)); }
 
 IMPLEMENT_DYNCREATE(CCardDoc, COrvDoc)
 CCardDoc::CCardDoc()
 {
-    SetProjectInfo(*FindProjectInfo(Card, 1));
+    SetProjectInfo(*FindProjectInfo(PROJECT_CARD, 1));
     m_currentPanel = -2;
 }
 
 BOOL CCardDoc::OnNewDocument()
 {
     const CProjectInfo* layout =
-        GetDocumentContext().newLayoutVariant == 2 ? GetLayout2Info() : GetLayout1Info();
+        NewLayoutVariant() == 2 ? GetLayout2Info() : GetLayout1Info();
     SetProjectInfo(*layout);
     return COrvDoc::OnNewDocument();
 }
 
 IMPLEMENT_DYNCREATE(CHalfCardDoc, CCardDoc)
-CHalfCardDoc::CHalfCardDoc() { SetProjectInfo(*FindProjectInfo(HalfFoldCard, 1)); }
+CHalfCardDoc::CHalfCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_HALF_FOLD_CARD, 1)); }
 
 ERRORCODE CHalfCardDoc::AddPage()
 {
@@ -45,27 +43,27 @@ ERRORCODE CHalfCardDoc::AddPage()
 }
 
 IMPLEMENT_DYNCREATE(CNoteCardDoc, CCardDoc)
-CNoteCardDoc::CNoteCardDoc() { SetProjectInfo(*FindProjectInfo(NoteCard, 1)); }
+CNoteCardDoc::CNoteCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_NOTE_CARD, 1)); }
 
 IMPLEMENT_DYNCREATE(CBannerDoc, COrvDoc)
-CBannerDoc::CBannerDoc() { SetProjectInfo(*FindProjectInfo(Banner)); }
+CBannerDoc::CBannerDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BANNER)); }
 
 IMPLEMENT_DYNCREATE(CLabelDoc, COrvDoc)
-CLabelDoc::CLabelDoc() { SetProjectInfo(*FindProjectInfo(Labels)); }
+CLabelDoc::CLabelDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_LABELS)); }
 
 IMPLEMENT_DYNCREATE(CEnvelopeDoc, COrvDoc)
-CEnvelopeDoc::CEnvelopeDoc() { SetProjectInfo(*FindProjectInfo(Envelope)); }
+CEnvelopeDoc::CEnvelopeDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_ENVELOPE)); }
 
 IMPLEMENT_DYNCREATE(CBizCardDoc, COrvDoc)
-CBizCardDoc::CBizCardDoc() { SetProjectInfo(*FindProjectInfo(BusinessCards)); }
+CBizCardDoc::CBizCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BUSINESS_CARDS)); }
 
 IMPLEMENT_DYNCREATE(CNewsletterDoc, COrvDoc)
-CNewsletterDoc::CNewsletterDoc() { SetProjectInfo(*FindProjectInfo(Newsletter)); }
+CNewsletterDoc::CNewsletterDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_NEWSLETTER)); }
 
 IMPLEMENT_DYNCREATE(CBrochureDoc, COrvDoc)
 CBrochureDoc::CBrochureDoc()
 {
-    CProjectInfo info = *FindProjectInfo(Brochure);
+    CProjectInfo info = *FindProjectInfo(PROJECT_BROCHURE);
     info.m_variant = 2;
     SetProjectInfo(info);
 }
@@ -73,7 +71,7 @@ CBrochureDoc::CBrochureDoc()
 BOOL CBrochureDoc::OnNewDocument()
 {
     CProjectInfo info = GetProjectInfo();
-    const int16_t chosen = GetDocumentContext().newLayoutVariant;
+    const int16_t chosen = NewLayoutVariant();
     info.m_variant = chosen >= 2 ? chosen : 2;
     SetProjectInfo(info);
     return COrvDoc::OnNewDocument();
@@ -89,20 +87,20 @@ ERRORCODE CBrochureDoc::AddPage()
 CRuntimeClass* GetProjectDocumentClass(int16_t type)
 {
     switch (type) {
-    case Poster: return RUNTIME_CLASS(CPosterDoc);
-    case Card: return RUNTIME_CLASS(CCardDoc);
-    case Banner: return RUNTIME_CLASS(CBannerDoc);
-    case Calendar: return RUNTIME_CLASS(CCalendarDoc);
-    case Labels: return RUNTIME_CLASS(CLabelDoc);
-    case Envelope: return RUNTIME_CLASS(CEnvelopeDoc);
-    case BusinessCards: return RUNTIME_CLASS(CBizCardDoc);
-    case Certificate: return RUNTIME_CLASS(CCertificateDoc);
-    case NoteCard: return RUNTIME_CLASS(CNoteCardDoc);
-    case FaxCover: return RUNTIME_CLASS(CFaxCoverDoc);
-    case Stationery: return RUNTIME_CLASS(CStationeryDoc);
-    case Newsletter: return RUNTIME_CLASS(CNewsletterDoc);
-    case Brochure: return RUNTIME_CLASS(CBrochureDoc);
-    case HalfFoldCard: return RUNTIME_CLASS(CHalfCardDoc);
+    case PROJECT_POSTER: return RUNTIME_CLASS(CPosterDoc);
+    case PROJECT_CARD: return RUNTIME_CLASS(CCardDoc);
+    case PROJECT_BANNER: return RUNTIME_CLASS(CBannerDoc);
+    case PROJECT_CALENDAR: return RUNTIME_CLASS(CCalendarDoc);
+    case PROJECT_LABELS: return RUNTIME_CLASS(CLabelDoc);
+    case PROJECT_ENVELOPE: return RUNTIME_CLASS(CEnvelopeDoc);
+    case PROJECT_BUSINESS_CARDS: return RUNTIME_CLASS(CBizCardDoc);
+    case PROJECT_CERTIFICATE: return RUNTIME_CLASS(CCertificateDoc);
+    case PROJECT_NOTE_CARD: return RUNTIME_CLASS(CNoteCardDoc);
+    case PROJECT_FAX_COVER: return RUNTIME_CLASS(CFaxCoverDoc);
+    case PROJECT_STATIONERY: return RUNTIME_CLASS(CStationeryDoc);
+    case PROJECT_NEWSLETTER: return RUNTIME_CLASS(CNewsletterDoc);
+    case PROJECT_BROCHURE: return RUNTIME_CLASS(CBrochureDoc);
+    case PROJECT_HALF_FOLD_CARD: return RUNTIME_CLASS(CHalfCardDoc);
     default: return nullptr;
     }
 }

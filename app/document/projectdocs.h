@@ -41,16 +41,16 @@ class CCardDoc : public COrvDoc {
 public:
     CCardDoc();
     BOOL OnNewDocument() override;
-    virtual const CProjectInfo* GetLayout1Info() { return FindProjectInfo(project::Card, 1); }
-    virtual const CProjectInfo* GetLayout2Info() { return FindProjectInfo(project::Card, 2); }
+    virtual const CProjectInfo* GetLayout1Info() { return FindProjectInfo(PROJECT_CARD, 1); }
+    virtual const CProjectInfo* GetLayout2Info() { return FindProjectInfo(PROJECT_CARD, 2); }
 };
 
 class CHalfCardDoc : public CCardDoc {
     DECLARE_DYNCREATE(CHalfCardDoc)
 public:
     CHalfCardDoc();
-    const CProjectInfo* GetLayout1Info() override { return FindProjectInfo(project::HalfFoldCard, 1); }
-    const CProjectInfo* GetLayout2Info() override { return FindProjectInfo(project::HalfFoldCard, 2); }
+    const CProjectInfo* GetLayout1Info() override { return FindProjectInfo(PROJECT_HALF_FOLD_CARD, 1); }
+    const CProjectInfo* GetLayout2Info() override { return FindProjectInfo(PROJECT_HALF_FOLD_CARD, 2); }
     // Both sides of the sheet.
     ERRORCODE AddPage() override;
 };
@@ -59,8 +59,8 @@ class CNoteCardDoc : public CCardDoc {
     DECLARE_DYNCREATE(CNoteCardDoc)
 public:
     CNoteCardDoc();
-    const CProjectInfo* GetLayout1Info() override { return FindProjectInfo(project::NoteCard, 1); }
-    const CProjectInfo* GetLayout2Info() override { return FindProjectInfo(project::NoteCard, 2); }
+    const CProjectInfo* GetLayout1Info() override { return FindProjectInfo(PROJECT_NOTE_CARD, 1); }
+    const CProjectInfo* GetLayout2Info() override { return FindProjectInfo(PROJECT_NOTE_CARD, 2); }
 };
 
 class CBannerDoc : public COrvDoc {

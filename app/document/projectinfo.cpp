@@ -56,45 +56,43 @@ constexpr CProjectInfo Info(int16_t type, int16_t variant, int16_t flag, const C
     return info;
 }
 
-using namespace project;
-
-const CProjectInfo kCalendar = Info(Calendar, 0, 0, kCalendarPanels, 1, 23, 24, 25);
-const CProjectInfo kPoster = Info(Poster, 0, 0, kPagePanels, 1, 29, 30, 31);
-const CProjectInfo kCertificate = Info(Certificate, 0, 0, kPagePanels, 1, 29, 30, 31);
-const CProjectInfo kFaxCover = Info(FaxCover, 0, 0, kPagePanels, 1, 29, 30, 31);
-const CProjectInfo kStationery = Info(Stationery, 0, 0, kPagePanels, 1, 29, 30, 31);
-const CProjectInfo kCard1 = Info(Card, 1, 0, kCardLayout1, 3, 26, 27, 28);
-const CProjectInfo kCard2 = Info(Card, 2, 0, kCardLayout2, 3, 26, 27, 28);
-const CProjectInfo kHalfCard1 = Info(HalfFoldCard, 1, 0, kHalfCardLayout1, 3, 26, 27, 28);
-const CProjectInfo kHalfCard2 = Info(HalfFoldCard, 2, 0, kHalfCardLayout2, 3, 26, 27, 28);
-const CProjectInfo kNoteCard1 = Info(NoteCard, 1, 0, kCardLayout1, 3, 26, 27, 28);
-const CProjectInfo kNoteCard2 = Info(NoteCard, 2, 0, kCardLayout2, 3, 26, 27, 28);
-const CProjectInfo kBanner = Info(Banner, 0, 1, kBannerPanels, 1, 406, 407, 408);
-const CProjectInfo kLabels = Info(Labels, 0, 0, kSheetPanels, 1, 29, 30, 31);
-const CProjectInfo kEnvelope = Info(Envelope, 0, 0, kSheetPanels, 1, 29, 30, 31);
-const CProjectInfo kBusinessCards = Info(BusinessCards, 0, 0, kSheetPanels, 1, 29, 30, 31);
-const CProjectInfo kNewsletter = Info(Newsletter, 0, 0, kSheetPanels, 1, 29, 30, 31);
-const CProjectInfo kBrochure = Info(Brochure, 0, 0, kSheetPanels, 1, 29, 30, 31);
+const CProjectInfo kCalendar = Info(PROJECT_CALENDAR, 0, 0, kCalendarPanels, 1, 23, 24, 25);
+const CProjectInfo kPoster = Info(PROJECT_POSTER, 0, 0, kPagePanels, 1, 29, 30, 31);
+const CProjectInfo kCertificate = Info(PROJECT_CERTIFICATE, 0, 0, kPagePanels, 1, 29, 30, 31);
+const CProjectInfo kFaxCover = Info(PROJECT_FAX_COVER, 0, 0, kPagePanels, 1, 29, 30, 31);
+const CProjectInfo kStationery = Info(PROJECT_STATIONERY, 0, 0, kPagePanels, 1, 29, 30, 31);
+const CProjectInfo kCard1 = Info(PROJECT_CARD, 1, 0, kCardLayout1, 3, 26, 27, 28);
+const CProjectInfo kCard2 = Info(PROJECT_CARD, 2, 0, kCardLayout2, 3, 26, 27, 28);
+const CProjectInfo kHalfCard1 = Info(PROJECT_HALF_FOLD_CARD, 1, 0, kHalfCardLayout1, 3, 26, 27, 28);
+const CProjectInfo kHalfCard2 = Info(PROJECT_HALF_FOLD_CARD, 2, 0, kHalfCardLayout2, 3, 26, 27, 28);
+const CProjectInfo kNoteCard1 = Info(PROJECT_NOTE_CARD, 1, 0, kCardLayout1, 3, 26, 27, 28);
+const CProjectInfo kNoteCard2 = Info(PROJECT_NOTE_CARD, 2, 0, kCardLayout2, 3, 26, 27, 28);
+const CProjectInfo kBanner = Info(PROJECT_BANNER, 0, 1, kBannerPanels, 1, 406, 407, 408);
+const CProjectInfo kLabels = Info(PROJECT_LABELS, 0, 0, kSheetPanels, 1, 29, 30, 31);
+const CProjectInfo kEnvelope = Info(PROJECT_ENVELOPE, 0, 0, kSheetPanels, 1, 29, 30, 31);
+const CProjectInfo kBusinessCards = Info(PROJECT_BUSINESS_CARDS, 0, 0, kSheetPanels, 1, 29, 30, 31);
+const CProjectInfo kNewsletter = Info(PROJECT_NEWSLETTER, 0, 0, kSheetPanels, 1, 29, 30, 31);
+const CProjectInfo kBrochure = Info(PROJECT_BROCHURE, 0, 0, kSheetPanels, 1, 29, 30, 31);
 
 }  // namespace
 
 const CProjectInfo* FindProjectInfo(int16_t type, int16_t variant)
 {
     switch (type) {
-    case Poster: return &kPoster;
-    case Card: return variant == 2 ? &kCard2 : &kCard1;
-    case Banner: return &kBanner;
-    case Calendar: return &kCalendar;
-    case Labels: return &kLabels;
-    case Envelope: return &kEnvelope;
-    case BusinessCards: return &kBusinessCards;
-    case Certificate: return &kCertificate;
-    case NoteCard: return variant == 2 ? &kNoteCard2 : &kNoteCard1;
-    case FaxCover: return &kFaxCover;
-    case Stationery: return &kStationery;
-    case Newsletter: return &kNewsletter;
-    case Brochure: return &kBrochure;
-    case HalfFoldCard: return variant == 2 ? &kHalfCard2 : &kHalfCard1;
+    case PROJECT_POSTER: return &kPoster;
+    case PROJECT_CARD: return variant == 2 ? &kCard2 : &kCard1;
+    case PROJECT_BANNER: return &kBanner;
+    case PROJECT_CALENDAR: return &kCalendar;
+    case PROJECT_LABELS: return &kLabels;
+    case PROJECT_ENVELOPE: return &kEnvelope;
+    case PROJECT_BUSINESS_CARDS: return &kBusinessCards;
+    case PROJECT_CERTIFICATE: return &kCertificate;
+    case PROJECT_NOTE_CARD: return variant == 2 ? &kNoteCard2 : &kNoteCard1;
+    case PROJECT_FAX_COVER: return &kFaxCover;
+    case PROJECT_STATIONERY: return &kStationery;
+    case PROJECT_NEWSLETTER: return &kNewsletter;
+    case PROJECT_BROCHURE: return &kBrochure;
+    case PROJECT_HALF_FOLD_CARD: return variant == 2 ? &kHalfCard2 : &kHalfCard1;
     default: return nullptr;
     }
 }

@@ -4,31 +4,14 @@
 // margins at the folds), and the resource strings of the layout lists offered for the type.
 #pragma once
 
+#include "app/core/projecttypes.h"
 #include "platform/base/windef.h"
 #include "storage/panelrect.h"
 
 #include <cstdint>
 
-// The project types, as templates, documents and the new-project settings keep them.
-namespace project {
-constexpr int16_t Poster = 1;
-constexpr int16_t Card = 2;  // greeting card, quarter fold
-constexpr int16_t Banner = 3;
-constexpr int16_t Calendar = 4;
-constexpr int16_t Labels = 5;
-constexpr int16_t Envelope = 6;
-constexpr int16_t BusinessCards = 7;
-constexpr int16_t Certificate = 8;
-constexpr int16_t NoteCard = 9;
-constexpr int16_t FaxCover = 10;
-constexpr int16_t Stationery = 11;
-constexpr int16_t Newsletter = 12;
-constexpr int16_t Brochure = 13;
-constexpr int16_t HalfFoldCard = 14;
-constexpr int16_t kFirst = Poster, kLast = HalfFoldCard;
 // Types whose objects are grouped by panel and clipped to them.
-constexpr bool IsCardLike(int16_t type) { return type == Card || type == NoteCard; }
-}  // namespace project
+constexpr bool IsCardLikeProject(int16_t type) { return type == PROJECT_CARD || type == PROJECT_NOTE_CARD; }
 
 // A panel of the sheet: the rectangle and margin factors (read by GetPanelRect), then the
 // flip flags (4 mirrored left to right, 8 top to bottom, 12 turned), the panel kind (1 the

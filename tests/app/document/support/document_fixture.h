@@ -4,13 +4,14 @@
 // in both orientations in the document context.
 #pragma once
 
+#include "app/core/newprojectsettings.h"
 #include "app/core/pathmanager.h"
 #include "app/document/documentcontext.h"
 #include "app/document/projectdocs.h"
 #include "pageobjects/objecttypes.h"
 #include "platform/user/messagebox.h"
 #include "storage/labelsheetlayout.h"
-#include "tests/app/core/support/services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 #include <sys/stat.h>
 
@@ -65,9 +66,9 @@ protected:
     // choices say), or none with a failure.
     std::unique_ptr<COrvDoc> NewDocument(int16_t type, int16_t orientation = 0, int16_t variant = 0)
     {
-        CDocumentContext& context = GetDocumentContext();
-        context.newPaperIndex = orientation;
-        context.newLayoutVariant = variant;
+        settings.m_paperIndex = orientation;
+        settings.m_layoutVariant = variant;
+        GetDocumentContext().newProject = &settings;
         std::unique_ptr<COrvDoc> doc(static_cast<COrvDoc*>(GetProjectDocumentClass(type)->CreateObject()));
         doc->m_bAutoDelete = FALSE;
         if (!doc->OnNewDocument()) {
@@ -100,4 +101,5 @@ protected:
     }
 
     CLabelSheetLayout paper[2];
+    CNewProjectSettings settings;
 };
