@@ -125,6 +125,12 @@ public:
                         LPCSTR keywords);
     void OnFileSave();
     void OnFileSaveAs();
+    // The document came out of a container: saving asks for a new name, proposing the item's.
+    void MakeTemplateOf(LPCSTR originPath)
+    {
+        m_strOriginPath = originPath;
+        m_kind = docheader::kTemplate;
+    }
 
     // ---- pages ----
     BOOL InsertPage(LONG index);

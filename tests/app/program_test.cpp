@@ -132,18 +132,18 @@ TEST_F(ProgramTest, FileNamesHandedToTheRunningInstanceAreAbsolute)
                                         "[open(\"/srv/c.orv\")]", "[open(\"" + work + "/-d.orv\")]"}));
 }
 
-// The first start's own files come to it as a later start's would; with nothing yet to
-// open them, the program says which it was given.
-TEST_F(ProgramTest, TheFilesAStartIsGivenAreShownAsHandedOver)
+// The first start's own files come to it as a later start's would, after its start-up
+// waited for them: each is opened in turn (these are missing, and each says so).
+TEST_F(ProgramTest, TheFilesAStartIsGivenAreOpenedOnceStartUpHasThem)
 {
     Outcome r = Start(Orv(), {"a.orv", "say \"hi\".orv"});
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string work = dir.File("work");
-    EXPECT_TRUE(Has(r.err, "These files were handed over, but the application that opens them is not built yet:\n" +
-                               work + "/a.orv\n" + work + "/say \"hi\".orv"))
-        << r.err;
-    // Not opened, and not said to be.
-    EXPECT_TRUE(Has(r.err, "orv: a request handed over was not carried out: [open(\"" + work + "/a.orv\")]")) << r.err;
+    const size_t first = r.err.find(work + "/a.orv could not be found.");
+    const size_t second = r.err.find(work + "/say \"hi\".orv could not be found.");
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(second, std::string::npos) << r.err;
+    EXPECT_LT(first, second) << r.err;
 }
 
 TEST_F(ProgramTest, AFailedListenIsReported)
@@ -155,7 +155,7 @@ TEST_F(ProgramTest, AFailedListenIsReported)
 }
 
 // A display that does not answer, or SDL drivers that show nothing: the program says
-// so and runs without a screen (which, so far, ends it once its first box is written).
+// so and runs without a screen (which ends it once its start-up and what waits are done).
 TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndRunsHeadless)
 {
     struct Case {
@@ -176,7 +176,6 @@ TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndRunsHeadless)
         Outcome r = Start(Orv(), {}, c.env, 30000);
         EXPECT_EQ(r.code, 0) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
         EXPECT_TRUE(Has(r.err, "; running without a screen")) << c.name << ": " << r.err;
-        EXPECT_TRUE(Has(r.err, "The platform layer started")) << c.name << ": " << r.err;
     }
     Outcome r = Start(Orv(), {}, {{"ORV_DISPLAY", std::nullopt}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "offscreen"}});
     EXPECT_TRUE(Has(r.err, "no display could be opened")) << r.err;
@@ -212,9 +211,15 @@ TEST_F(ProgramTest, TheInstalledProgramFindsItsBundle)
                           "share/icons/hicolor/32x32/apps/orv.png"})
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/" + f)) << f;
 
+    // Its own files beside the bundle; a first start makes the user's folder and settings
+    // in the data directory, not in the installation.
+    for (const char* f : {"ORV.INI", "ORVINI.DEF", "stoplist.txt", "CONTENT/USERPROJ.DEF", "CONTENT/USERART.DEF"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/share/orv/" + f)) << f;
     Outcome r = Start(prefix + "/bin/orv", {});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "The platform layer started")) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("data/orv/ORV/USER001/USER.INI")));
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/share/orv/USER001"));
 
     // The desktop's own checker passes the entry; netpbm reads the icon.
     Outcome check = Start("/usr/bin/env", {"desktop-file-validate", prefix + "/share/applications/orv.desktop"});
