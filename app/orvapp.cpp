@@ -1,6 +1,7 @@
 #include "app/orvapp.h"
 
 #include "app/appdialogs.h"
+#include "app/commandline.h"
 #include "app/core/appprofile.h"
 #include "app/core/pathmanager.h"
 #include "app/core/producttexts.h"
@@ -170,9 +171,10 @@ BOOL COrvApp::InitInstance()
     UseWideArithmetic = DetectWideArithmetic(GetWinFlags(), 0);
     if (!CreateMainFrame())
         return FALSE;
-    // A first word that is no option: the shell is delivering files.
-    const char* line = m_commandLine;
-    if (line[0] != '\0' && line[0] != '-' && line[0] != '/') {
+    // A first word that is no option: the shell is delivering files. (A file's absolute
+    // name begins with '/' as the program's switches do; the switches are told apart by name.)
+    const CommandLine first = m_args.empty() ? CommandLine() : ParseCommandLine({m_args[0]}, "/");
+    if (first.action == CommandLine::Action::Run && !first.files.empty()) {
         GetMainFrame()->StartDeferral();
         return TRUE;
     }

@@ -1,0 +1,329 @@
+// The program under the headless screen with a fresh user: its start-up in order, its
+// main frame and menus, new projects through the menus, saving and opening again, the
+// limit of three projects, the files a later start hands over, and its end.
+#include "tests/app/support/program_fixture.h"
+
+#include "app/document/documentcontext.h"
+#include "platform/commdlg/dlgs.h"
+#include "storage/directoryrecord.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+namespace {
+
+class ProgramRunTest : public ::testing::Test, public ProgramFixture {};
+
+// Every step of a fresh user's start, in order; the steps that wait for parts of the
+// program not built yet say so.
+TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
+{
+    const BOOL started = Start();
+    std::vector<std::string> steps = LogSteps();
+    ASSERT_TRUE(started) << ::testing::PrintToString(steps);
+    for (std::string& s : steps)
+        s = s.substr(0, s.find(':'));
+    const std::vector<std::string> expected = {
+        "Start InitInstance",
+        "Start AfxOleInit",
+        "End AfterAfxOleInit",
+        "Start FinishInitialization",
+        "Start OpenFileSystem",
+        "End OpenFileSystem",
+        "Skip LoadCtl3d",
+        "Start initialize_network",
+        "End initialize_network",
+        "Skip GlobalAddAtom",
+        "Start InitFileSystem",
+        "End InitFileSystem",
+        "Skip RegisterCustomControls",
+        "Start system_color_list.read",
+        "End system_color_list.read",
+        "Start init_document_engine",
+        "End init_document_engine",
+        "Start InitializeWorkspace",
+        "End InitializeWorkspace",
+        "Start InitializeFonts",
+        "End InitializeFonts",
+        "Start FinishCreate",
+        "Skip CreateToolBars",
+        "Skip SetClipboardViewer",
+        "End FinishCreate",
+        "Start Create the scratch template",
+        "End Create the scratch template",
+        "Start RegisterDocTemplates",
+        "End RegisterDocTemplates",
+        "Start RegisterShellFileTypes",
+        "End RegisterShellFileTypes",
+        "Start DialogManager.Open",
+        "End DialogManager.Open",
+        "Start UpdatePrinterSelection",
+        "End UpdatePrinterSelection",
+        "Start update_paper_info",
+        "End update_paper_info",
+        "Skip PlayWelcomeMovie",
+        "Skip MciPlayer.Create",
+        "Skip SenderInformation",
+        "Skip ShowHub",
+        "End FinishInitialization",
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(app->IsStartupFinished());
+    // The main frame stands, enabled, with the program's title and menu.
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_EQ(Text(frame->GetSafeHwnd()), "orv");
+    EXPECT_EQ(::GetProp(frame->GetSafeHwnd(), CMainFrame::kMainWindowProperty).value, 1);
+    // The fresh user: a number, a folder of its own on the data drive, settings made from the
+    // defaults.
+    EXPECT_EQ(app->GetUser().number, 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(DataPath("ORV/USER001/USER.INI")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("install/USER001")));
+}
+
+}  // namespace
+
+
+namespace {
+
+std::string RunShell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, got);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The program driven as a person drives it: menus by their keys, dialogs by typing.
+class ProgramUseTest : public ProgramRunTest {
+protected:
+    // File > the item of the mnemonic.
+    void FileMenu(char item)
+    {
+        driver.KeyWith(VK_MENU, 'F');
+        driver.Then([this, item] { driver.Key(static_cast<UINT>(item)); });
+        Idle();
+    }
+    // File > Save As, a name typed into the save dialog and Enter.
+    void SaveAs(const std::string& name)
+    {
+        ScriptModalDialogs({[this, name](HWND h) { Type(h, CDC_EDT1, name); }, [this](HWND) { driver.Key(VK_RETURN); }});
+        FileMenu('A');
+        SetModalDialogHook(nullptr);
+    }
+    // File > Open, the path typed into the open dialog and Enter.
+    void OpenByDialog(const std::string& path)
+    {
+        ScriptModalDialogs({[this, path](HWND h) { Type(h, CDC_EDT1, path); }, [this](HWND) { driver.Key(VK_RETURN); }});
+        FileMenu('O');
+        SetModalDialogHook(nullptr);
+    }
+    std::string Projects() const { return DataPath("ORV/USER001/PROJECTS/"); }
+};
+
+// File > New makes a project in a window that fills the main frame; the main frame shows
+// the project's name and its menu; Save As writes a project file that the distribution's
+// compound-file tools list, and the window takes the file's name.
+TEST_F(ProgramUseTest, FileNewThenSaveAsMakesAProjectFile)
+{
+    ASSERT_TRUE(Start());
+    FileMenu('N');
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetProjectInfo().m_type, PROJECT_POSTER);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(app->CountOpenDocuments(), 1);
+    CMDIChildWnd* child = Frame()->MDIGetActive();
+    ASSERT_TRUE(child);
+    EXPECT_TRUE(child->IsZoomed());
+    EXPECT_EQ(Text(Frame()->GetSafeHwnd()), "orv - Poster1");
+    // The page is the printer's: the PDF printer's Letter sheet, which it prints to its edges.
+    RECT page;
+    doc->GetPageBounds(&page);
+    EXPECT_EQ(page.right, 1800 * 17 / 2);
+    EXPECT_EQ(page.bottom, 1800 * 11);
+
+    SaveAs("PARTY");
+    const std::string file = Projects() + "PARTY.orv";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "PARTY.orv");
+    EXPECT_EQ(Text(Frame()->GetSafeHwnd()), "orv - PARTY.orv");
+    const std::string listed = RunShell(
+        "/usr/bin/python3 -c \"import sys, olefile; print(olefile.OleFileIO(sys.argv[1]).listdir())\" '" + file + "'");
+    EXPECT_EQ(listed, "[['ORV Document']]\n");
+    EXPECT_NE(RunShell("gsf list '" + file + "'").find("ORV Document"), std::string::npos);
+}
+
+// The program ended and started again: the project is in the recent file list of the File
+// menu, and in the open dialog; each opens it as it was saved.
+TEST_F(ProgramUseTest, AfterARestartTheRecentListAndTheOpenDialogOpenTheProject)
+{
+    ASSERT_TRUE(Start());
+    FileMenu('N');
+    SaveAs("AGAIN");
+    const std::string file = Projects() + "AGAIN.orv";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+    Stop();
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app->CountOpenDocuments(), 0);
+    FileMenu('1');
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc) << "the recent file list opens it";
+    EXPECT_EQ(doc->GetTitle(), "AGAIN.orv");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetProjectInfo().m_type, PROJECT_POSTER);
+    FileMenu('C');
+    EXPECT_EQ(app->CountOpenDocuments(), 0);
+
+    OpenByDialog(file);
+    doc = ActiveProject();
+    ASSERT_TRUE(doc) << "the open dialog opens it";
+    EXPECT_EQ(doc->GetTitle(), "AGAIN.orv");
+}
+
+// Three projects at most: a fourth File New, and a fourth project handed over by the shell,
+// are refused with the message, and nothing more opens.
+TEST_F(ProgramUseTest, AFourthProjectIsRefusedWithItsMessage)
+{
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 3; ++i) {
+        driver.KeyWith(VK_CONTROL, 'N');
+        Idle();
+    }
+    EXPECT_EQ(app->CountOpenDocuments(), 3);
+    ScriptedMessageBoxes boxes;
+    driver.KeyWith(VK_CONTROL, 'N');
+    Idle();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Only three projects can be open at a time. Close one of them first.");
+    EXPECT_EQ(app->CountOpenDocuments(), 3);
+    // Cascaded, none of them fills the frame once there is more than one.
+    EXPECT_FALSE(Frame()->MDIGetActive()->IsZoomed());
+}
+
+// A second `orv` naming a project hands it to the running one and ends; the running one
+// opens it in a window of its own. A second start while the first shows a modal dialog is
+// heard once the dialog is closed.
+TEST_F(ProgramUseTest, ASecondStartHandsItsFileToTheFirst)
+{
+    ASSERT_TRUE(Start());
+    FileMenu('N');
+    SaveAs("HANDED");
+    const std::string file = Projects() + "HANDED.orv";
+    FileMenu('C');
+    ASSERT_EQ(app->CountOpenDocuments(), 0);
+    // The real program as a later start; the first one's loop takes the hand-over while the
+    // later one waits for it to be read.
+    auto secondStart = [&](const std::vector<std::string>& args) {
+        const std::string program = std::string(ORV_BINARY_DIR) + "/app/orv";
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (spawned != 0)
+            return -1;
+        int status = 0;
+        for (int round = 0; round < 1200; ++round) {
+            Idle();
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            usleep(25 * 1000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    };
+    EXPECT_EQ(secondStart({file}), 0);
+    Idle();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetTitle(), "HANDED.orv");
+    EXPECT_EQ(app->CountOpenDocuments(), 1);
+
+    // While the About box is up the hand-over waits; nothing opens twice.
+    FileMenu('C');
+    int aboutSeen = 0, secondCode = -1;
+    ScriptModalDialogs({[&](HWND h) {
+        ++aboutSeen;
+        secondCode = secondStart({file});
+        ::SendMessage(h, WM_COMMAND, IDOK, 0);
+    }});
+    driver.KeyWith(VK_MENU, 'H');
+    driver.Then([this] { driver.Key('A'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(aboutSeen, 1);
+    EXPECT_EQ(secondCode, 0);
+    EXPECT_EQ(app->CountOpenDocuments(), 0) << "nothing opens under a modal dialog";
+    driver.Advance(1000);
+    Idle();
+    EXPECT_EQ(app->CountOpenDocuments(), 1);
+}
+
+// Started with files, the program waits for the shell's conversation before it finishes
+// its start-up; then it opens them, as files opened from the command line.
+TEST_F(ProgramUseTest, AStartWithFilesWaitsForTheShellThenOpensThem)
+{
+    ASSERT_TRUE(Start());
+    FileMenu('N');
+    SaveAs("LATER");
+    const std::string file = Projects() + "LATER.orv";
+    Stop();
+
+    app = std::make_unique<COrvApp>(std::vector<std::string>{file}, std::vector<std::string>{
+                                                                       SingleInstance::OpenCommand(file)});
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_FALSE(app->IsStartupFinished());
+    EXPECT_TRUE(Frame()->IsDeferring());
+    EXPECT_EQ(LogSteps().back(), "End AfterAfxOleInit");
+    Idle();
+    EXPECT_TRUE(app->IsStartupFinished());
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetTitle(), "LATER.orv");
+    EXPECT_EQ(doc->GetOpenFlags(), docopen::CommandLine);
+}
+
+// Without the shell's conversation the start finishes when the timer runs out.
+TEST_F(ProgramUseTest, WithoutTheShellTheStartFinishesAfterFiveSeconds)
+{
+    app = std::make_unique<COrvApp>(std::vector<std::string>{"NOTHING.orv"}, std::vector<std::string>{});
+    ASSERT_TRUE(app->InitInstance());
+    Idle();
+    EXPECT_FALSE(app->IsStartupFinished());
+    driver.Advance(4900);
+    Idle();
+    EXPECT_FALSE(app->IsStartupFinished());
+    driver.Advance(200);
+    Idle();
+    EXPECT_TRUE(app->IsStartupFinished());
+    EXPECT_FALSE(Frame()->IsDeferring());
+}
+
+}  // namespace
