@@ -14,6 +14,8 @@ CAboutDialog::CAboutDialog(LPCSTR version, LPCSTR partNumber, LPCSTR userName, C
 BOOL CAboutDialog::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
+    if (HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kProgramIcon)))
+        ::SendDlgItemMessage(m_hWnd, kIconItem, STM_SETICON, icon.value, 0);
     FillFormatItem(kVersionItem, m_version);
     FillFormatItem(kPartNumberItem, m_partNumber);
     FillFormatItem(kUserItem, m_userName);

@@ -12,6 +12,8 @@ public:
     // Items whose resource text is a format: the version (279), the part number (280) and
     // the user's name (237).
     static constexpr int kVersionItem = 279, kPartNumberItem = 280, kUserItem = 237;
+    static constexpr int kIconItem = 101;
+    static constexpr UINT kProgramIcon = 2;
 
     CAboutDialog(LPCSTR version, LPCSTR partNumber, LPCSTR userName, CWnd* parent = nullptr);
     BOOL OnInitDialog() override;

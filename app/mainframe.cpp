@@ -88,6 +88,21 @@ BOOL CMainFrame::FinishCreate()
     return TRUE;
 }
 
+void CMainFrame::RemoveCommand(UINT id)
+{
+    HMENU bar = m_hMenuDefault ? m_hMenuDefault : ::GetMenu(m_hWnd);
+    for (int i = 0, n = ::GetMenuItemCount(bar); i < n; ++i) {
+        HMENU popup = ::GetSubMenu(bar, i);
+        if (!popup || !::DeleteMenu(popup, id, MF_BYCOMMAND))
+            continue;
+        if (::GetMenuItemCount(popup) == 0)
+            ::DeleteMenu(bar, static_cast<UINT>(i), MF_BYPOSITION);
+        break;
+    }
+    if (::GetMenu(m_hWnd) == bar)
+        ::DrawMenuBar(m_hWnd);
+}
+
 void CMainFrame::ResetTitle()
 {
     CString title;

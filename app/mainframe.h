@@ -35,6 +35,8 @@ public:
     // Every bar whose flag says so, shown or hidden.
     void ShowBars(int command);
     BOOL IsPreviewing() const { return m_previewing; }
+    // Takes the command out of the frame's menu, and a popup that is left empty with it.
+    void RemoveCommand(UINT id);
 
     void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state) override;
     CWnd* GetMessageBar() override;

@@ -361,6 +361,10 @@ BOOL COrvApp::FinishInitialization(BOOL)
         return Fail();
     LogEnd("FinishCreate");
 
+    // The start-up log is the developers' own: its command is there only with [Debug] SeeProfile.
+    if (!m_config.seeProfile)
+        GetMainFrame()->RemoveCommand(ID_SHOW_STARTUP_LOG);
+
     LogStart("Create the scratch template");
     CreateScratchTemplate();
     LogEnd("Create the scratch template");

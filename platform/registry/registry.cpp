@@ -270,6 +270,10 @@ LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size)
     std::string value(data, strnlen(data, size ? size : std::strlen(data)));
     if (value.size() > kMaxValue)
         return ERROR_INVALID_PARAMETER;
+    // The same value again changes nothing: the file is not written (programs register their
+    // types at every start).
+    if (const Node* n = FindNode(path); n && n->value && *n->value == value)
+        return ERROR_SUCCESS;
     MakeNode(path).value = value;
     return Save();
 }

@@ -3,9 +3,12 @@
 // limit of three projects, the files a later start hands over, and its end.
 #include "tests/app/support/program_fixture.h"
 
+#include "app/appdialogs.h"
 #include "app/document/documentcontext.h"
 #include "platform/commdlg/dlgs.h"
 #include "storage/directoryrecord.h"
+#include "tests/support/png_fixture.h"
+#include "winkit/timinglogdialog.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -324,6 +327,86 @@ TEST_F(ProgramUseTest, WithoutTheShellTheStartFinishesAfterFiveSeconds)
     Idle();
     EXPECT_TRUE(app->IsStartupFinished());
     EXPECT_FALSE(Frame()->IsDeferring());
+}
+
+}  // namespace
+
+namespace {
+
+// What a person sees: the main frame without a project, and a folded card in its window
+// with the panels of the sheet outlined, kept as expected pictures; the About box with the
+// program's name, version, part number and user; the start-up log for those who asked for it.
+class ProgramLookTest : public ProgramUseTest {
+protected:
+    std::string Fixture(const std::string& name) const { return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name; }
+};
+
+TEST_F(ProgramLookTest, TheMainFrameAndAFoldedCardLookAsExpected)
+{
+    ASSERT_TRUE(Start());
+    // Without [Debug] SeeProfile the start-up log has no command, and its menu goes.
+    EXPECT_EQ(::GetMenuState(::GetMenu(Frame()->GetSafeHwnd()), ID_SHOW_STARTUP_LOG, MF_BYCOMMAND), UINT(-1));
+    std::string shot = dir.Picture("program_main_frame.png");
+    ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
+    orvtest::ExpectPngMatchesFixture(shot, Fixture("main_frame.png"));
+
+    app->GetNewProjectSettings().m_type = PROJECT_CARD;
+    app->GetNewProjectSettings().m_layoutVariant = 1;
+    driver.KeyWith(VK_CONTROL, 'N');
+    Idle();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetProjectInfo().m_type, PROJECT_CARD);
+    EXPECT_EQ(doc->GetProjectInfo().m_panelCount, 3);
+    shot = dir.Picture("program_card.png");
+    ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
+    orvtest::ExpectPngMatchesFixture(shot, Fixture("card.png"));
+}
+
+TEST_F(ProgramLookTest, TheAboutBoxNamesTheProgramItsVersionAndItsUser)
+{
+    ASSERT_TRUE(Start());
+    std::string version, part, user, caption;
+    ScriptModalDialogs({[&](HWND h) {
+        caption = Text(h);
+        version = Text(::GetDlgItem(h, CAboutDialog::kVersionItem));
+        part = Text(::GetDlgItem(h, CAboutDialog::kPartNumberItem));
+        user = Text(::GetDlgItem(h, CAboutDialog::kUserItem));
+        TestDriver::Screenshot(h, dir.Picture("program_about.png"));
+        ::SendMessage(h, WM_COMMAND, IDOK, 0);
+    }});
+    driver.KeyWith(VK_MENU, 'H');
+    driver.Then([this] { driver.Key('A'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(caption, "About orv");
+    EXPECT_EQ(version, "Version " ORV_VERSION);
+    EXPECT_EQ(part, "Part number ORV-" ORV_VERSION "-L");
+    EXPECT_EQ(user, "This copy is used by " + std::string(app->GetUser().name) + ".");
+}
+
+TEST_F(ProgramLookTest, WithSeeProfileTheStartUpLogShowsItsLines)
+{
+    std::ofstream(dir.File("install/ORV.INI"), std::ios::app) << "[Debug]\nSeeProfile=1\n";
+    ASSERT_TRUE(Start());
+    std::vector<std::string> lines;
+    ScriptModalDialogs({[&](HWND h) {
+        HWND list = ::GetDlgItem(h, CTimingLogDialog::kLineList);
+        for (LRESULT i = 0, n = ::SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+            char text[256] = {};
+            ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            lines.push_back(text);
+        }
+        TestDriver::Screenshot(h, dir.Picture("program_startup_log.png"));
+        ::SendMessage(h, WM_COMMAND, IDOK, 0);
+    }});
+    driver.KeyWith(VK_MENU, 'T');
+    driver.Then([this] { driver.Key('S'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("Start InitInstance"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.back().find("End FinishInitialization"), std::string::npos) << lines.back();
 }
 
 }  // namespace

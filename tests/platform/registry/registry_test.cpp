@@ -112,6 +112,22 @@ TEST_F(RegistryTest, ClassRegistrationKeysAreSetQueriedAndKeptInTheFile)
     EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Orv.Project"), "Orv Project");
 }
 
+// A program registers its types at every start: the same value again leaves the file as
+// it is; another value is written.
+TEST_F(RegistryTest, TheSameValueAgainDoesNotWriteTheFile)
+{
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Card", 8), ERROR_SUCCESS);
+    ASSERT_TRUE(fs::exists(file));
+    // The file is replaced by a new one at every write: a write shows as another file.
+    fs::remove(file);
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Card", 8), ERROR_SUCCESS);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Greeting Card", 17), ERROR_SUCCESS);
+    ASSERT_TRUE(fs::exists(file));
+    SetRegistryFile(file.string());
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Orv.Card"), "Orv Greeting Card");
+}
+
 TEST_F(RegistryTest, ValuesAreCutToTheBufferAndTheirSizeIsAnswered)
 {
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".orp", REG_SZ, "Orv.Project", 0), ERROR_SUCCESS);
