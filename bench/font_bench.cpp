@@ -29,13 +29,15 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
+#include "text/flow/textflow.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
 #include "text/fonts/textdraw.h"
+#include "text/fonts/truetypeengine.h"
+#include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
 #include "text/model/textstyle.h"
-#include "text/fonts/truetypeengine.h"
 
 namespace fs = std::filesystem;
 using benchfonts::FontSet;
@@ -115,6 +117,7 @@ struct Glyphs {
     Glyphs()
     {
         RegisterTextRecordTypes();
+        InstallTextFlow();
         db = std::make_unique<CDocumentDatabase>(&device, &server);
         server.SetDatabase(db.get());
         db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);

@@ -18,8 +18,8 @@
 #include "storage/fixed.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
-#include "text/model/textstyle.h"
 #include "text/fonts/truetypeengine.h"
+#include "text/model/textstyle.h"
 
 namespace {
 
@@ -317,25 +317,22 @@ void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFon
     const CFontFamily* family = g_fontList.GetAt(FaceWordIndex(run.m_key.m_face));
     const WORD mapped = MapCharacterToGlyphCode(code, family);
     const RECT device = object ? ObjectDeviceRect(context, object) : RECT{};
-    CFontInstance::ContextKey contextKey;
-    contextKey.xDpi = request.m_xDpi;
-    contextKey.yDpi = request.m_yDpi;
-    contextKey.rotation = rotation;
+    GlyphContextKey contextKey;
+    contextKey.m_xDpi = request.m_xDpi;
+    contextKey.m_yDpi = request.m_yDpi;
+    contextKey.m_rotation = rotation;
     if (warped) {
         const RECT b = object->GetBounds();
-        contextKey.database = object->GetDatabase();
-        contextKey.warpRecord = warp.m_record;
-        contextKey.width = b.right - b.left;
-        contextKey.height = b.bottom - b.top;
-        contextKey.dx = x - b.left;
-        contextKey.dy = y - b.top;
+        contextKey.m_database = object->GetDatabase();
+        contextKey.m_warpRecord = warp.m_record;
+        contextKey.m_width = b.right - b.left;
+        contextKey.m_height = b.bottom - b.top;
+        contextKey.m_dx = x - b.left;
+        contextKey.m_dy = y - b.top;
     }
-    CGlyphTable* table = nullptr;
-    try {
-        table = instance->GetGlyphTable(contextKey);
-    } catch (const std::bad_alloc&) {
+    CGlyphTable* table = instance->GetGlyphTable(contextKey);
+    if (!table)
         return;
-    }
     LONG originOffset[2] = {0, 0};
     // Cached under the drawing pass, also when a widened outline is rendered as a fill.
     const LONG pass = effect;

@@ -24,14 +24,14 @@
 #include "platform/gdi/wingdi.h"
 #include "platform/resources/rc.h"
 #include "platform/resources/resource.h"
+#include "storage/bufferedstoragefile.h"
+#include "storage/graphiccachebase.h"
+#include "storage/storagefile.h"
 #include "storage/stringcache.h"
 #include "tests/pageobjects/dibtarget.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/text_document.h"
-#include "storage/bufferedstoragefile.h"
-#include "storage/graphiccachebase.h"
-#include "storage/storagefile.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
@@ -701,6 +701,46 @@ TEST(GlyphCache, ABudgetOfZeroKeepsEverything)
     CGlyphBitmap* tooLarge = Bitmap(3, 2048, 260);  // 66560 bytes: above the largest size
     EXPECT_EQ(other.Add(tooLarge), 0);
     delete tooLarge;
+}
+
+// A font instance keeps the glyphs of each drawing context apart: a context that differs in
+// any one of its values (the document's address in its upper half too) has a table of its
+// own, and an equal context finds the table it had.
+TEST(GlyphCache, EveryValueOfADrawingContextKeepsItsOwnGlyphs)
+{
+    CFontInstance instance{FontKey{}};
+    GlyphContextKey base;
+    base.m_xDpi = base.m_yDpi = 96;
+    CGlyphTable* plain = instance.GetGlyphTable(base);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(instance.GetGlyphTable(base), plain);
+    struct Case {
+        const char* name;
+        void (*change)(GlyphContextKey&);
+    } cases[] = {
+        {"x resolution", [](GlyphContextKey& k) { k.m_xDpi = 300; }},
+        {"y resolution", [](GlyphContextKey& k) { k.m_yDpi = 300; }},
+        {"rotation", [](GlyphContextKey& k) { k.m_rotation = 90 << 16; }},
+        {"document", [](GlyphContextKey& k) { k.m_database = &k; }},
+        {"document above 4 GB",
+         [](GlyphContextKey& k) { k.m_database = reinterpret_cast<const void*>(uintptr_t{1} << 40); }},
+        {"warp record", [](GlyphContextKey& k) { k.m_warpRecord = 12; }},
+        {"width", [](GlyphContextKey& k) { k.m_width = 1800; }},
+        {"height", [](GlyphContextKey& k) { k.m_height = 1800; }},
+        {"x offset", [](GlyphContextKey& k) { k.m_dx = 25; }},
+        {"y offset", [](GlyphContextKey& k) { k.m_dy = 25; }},
+    };
+    std::set<CGlyphTable*> tables{plain};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphContextKey key = base;
+        c.change(key);
+        CGlyphTable* table = instance.GetGlyphTable(key);
+        ASSERT_NE(table, nullptr);
+        EXPECT_TRUE(tables.insert(table).second) << "shares a table with another context";
+        EXPECT_EQ(instance.GetGlyphTable(key), table);
+    }
+    EXPECT_EQ(instance.GetGlyphTable(base), plain);
 }
 
 }  // namespace
