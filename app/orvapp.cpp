@@ -24,9 +24,9 @@
 #include "platform/kernel/debugtrace.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/system.h"
+#include "platform/ole/olestreamfile.h"
 #include "platform/resources/resource.h"
 #include "platform/user/desktop.h"
-#include "platform/ole/olestreamfile.h"
 #include "storage/documentdatabase.h"
 #include "storage/memorymanager.h"
 #include "storage/stringcache.h"
@@ -48,6 +48,29 @@ constexpr UINT IDR_MAINFRAME = 2, IDR_MAINFRAME_ADDON = 396;
 constexpr UINT kProgramIcon = 2;
 
 COrvApp* g_app = nullptr;
+
+// A bundle is the program's own when it holds what start-up loads from it before anything
+// can be shown: the main frame's title, menus and keys, the icon and the About box. Answers
+// what is missing, or nothing.
+const char* MissingProgramResource(HINSTANCE bundle)
+{
+    const struct {
+        UINT id;
+        LPCSTR type;
+        const char* what;
+    } kNeeded[] = {
+        {IDR_MAINFRAME / 16 + 1, RT_STRING, "the main frame's title"},
+        {IDR_MAINFRAME, RT_MENU, "the main frame's menu"},
+        {IDR_MAINFRAME_ADDON, RT_MENU, "the add-on main frame's menu"},
+        {IDR_MAINFRAME, RT_ACCELERATOR, "the main frame's keys"},
+        {kProgramIcon, RT_GROUP_ICON, "the program's icon"},
+        {CAboutDialog::IDD, RT_DIALOG, "the About box"},
+    };
+    for (const auto& need : kNeeded)
+        if (!::FindResource(bundle, MAKEINTRESOURCE(need.id), need.type))
+            return need.what;
+    return nullptr;
+}
 
 // The command line as one text: words with a blank inside are quoted.
 CString JoinArguments(const std::vector<std::string>& args)
@@ -148,6 +171,12 @@ BOOL COrvApp::InitInstance()
     m_resources = LoadResourceLibrary("orvres.dll");
     if (!m_resources) {
         std::fprintf(stderr, "orv: %s\n", LastResourceLibraryError().c_str());
+    } else if (const char* missing = MissingProgramResource(m_resources)) {
+        std::fprintf(stderr, "orv: orvres.res is not the program's resource bundle: it lacks %s\n", missing);
+        FreeResourceLibrary(m_resources);
+        m_resources = HINSTANCE();
+    }
+    if (!m_resources) {
         ::MessageBox(HWND(), "Can't find resource DLL", nullptr, MB_OK);
         return FALSE;
     }

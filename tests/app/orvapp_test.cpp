@@ -96,6 +96,86 @@ TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
     EXPECT_FALSE(std::filesystem::exists(dir.File("install/USER001")));
 }
 
+// With the hub's add-on file beside it the program runs as the hub's add-on: its own main
+// frame (with the same commands) that a later start finds by another mark, the default
+// user, the program's folder as the user's, and nothing made in the data directory.
+TEST_F(ProgramRunTest, AsTheHubsAddOnTheProgramTakesItsOwnFrameAndTheDefaultUser)
+{
+    std::ofstream(dir.File("install/ADDON.INI")) << "[HUB]\r\n";
+    ASSERT_TRUE(Start()) << ::testing::PrintToString(LogSteps());
+    EXPECT_TRUE(IsAddOnMode());
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(frame);
+    HWND h = frame->GetSafeHwnd();
+    EXPECT_EQ(::GetProp(h, CMainFrame::kAddOnMainWindowProperty).value, 1);
+    EXPECT_EQ(::GetProp(h, CMainFrame::kMainWindowProperty).value, 0);
+    EXPECT_EQ(Text(h), "orv");
+    HMENU bar = ::GetMenu(h);
+    ASSERT_TRUE(bar);
+    char file[32] = {};
+    ::GetMenuString(bar, 0, file, sizeof file, MF_BYPOSITION);
+    EXPECT_STREQ(file, "&File");
+    EXPECT_EQ(app->GetUser().number, 0);
+    EXPECT_FALSE(std::filesystem::exists(DataPath("ORV/USER001")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("install/USER.INI")));
+    // A project is made in it as in the program on its own.
+    driver.KeyWith(VK_CONTROL, 'N');
+    Idle();
+    EXPECT_TRUE(ActiveProject());
+}
+
+// Settings files spoiled by hand or by a broken disk: the program reads what it can, takes
+// the defaults for the rest and starts all the same, for the machine's file and the user's.
+TEST_F(ProgramRunTest, DamagedSettingsFilesStillLetTheProgramStart)
+{
+    std::string noise(4096, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    const std::string machine = dir.File("install/ORV.INI");
+    const std::string user = DataPath("ORV/USER001/USER.INI");
+    std::string shipped;
+    {
+        std::ifstream in(machine, std::ios::binary);
+        shipped.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    struct Case {
+        const char* name;
+        bool machineFile;  // else the user's
+        std::string bytes;
+    } cases[] = {
+        {"binary noise", true, noise},
+        {"binary noise", false, noise},
+        {"one line of 100,000 characters", true, std::string(100000, 'x')},
+        {"one line of 100,000 characters", false, "[Bars]\r\nShowStatus=" + std::string(100000, '7')},
+        {"unclosed sections and keys without values", true, "[Users\r\nDefaultDir\r\n[Paths]]]\r\n=\r\n[]\r\n="},
+        {"unclosed sections and keys without values", false, "[Bars\r\nShowStatus\r\n[Debug]]\r\n=\r\n"},
+        {"a user folder format of strings and stores", true, "[Users]\r\nDefaultDir=C:\\ORV\\%s%n%s%03d\r\n"},
+        {"UTF-16 text", true, std::string("\xFF\xFE[\0U\0s\0e\0r\0s\0]\0", 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.machineFile ? "the machine's settings: " : "the user's settings: ") + c.name);
+        Stop();
+        std::filesystem::remove_all(dir.File("data/orv"));
+        std::ofstream(machine, std::ios::binary | std::ios::trunc) << shipped;
+        const std::string& damaged = c.machineFile ? machine : user;
+        std::filesystem::create_directories(std::filesystem::path(damaged).parent_path());
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << c.bytes;
+        ASSERT_TRUE(Start()) << ::testing::PrintToString(LogSteps());
+        EXPECT_TRUE(app->IsStartupFinished());
+        EXPECT_EQ(LogSteps().back(), "End FinishInitialization");
+        ASSERT_TRUE(Frame());
+        EXPECT_TRUE(Frame()->IsWindowVisible());
+        EXPECT_EQ(Text(Frame()->GetSafeHwnd()), "orv");
+        // A project can be made and closed in it.
+        app->OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr);
+        Idle();
+        EXPECT_TRUE(ActiveProject());
+    }
+}
+
 }  // namespace
 
 

@@ -181,6 +181,43 @@ TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndRunsHeadless)
     EXPECT_TRUE(Has(r.err, "no display could be opened")) << r.err;
 }
 
+// A bundle that is cut short, changed, empty or another one's ends the start before anything
+// is made, with the message and the reason; the program's own bundle beside them starts it.
+TEST_F(ProgramTest, ADamagedResourceBundleEndsTheStartWithItsMessage)
+{
+    const std::string build = std::string(ORV_BINARY_DIR) + "/resources/";
+    const std::string own = Slurp(build + "orvres.res");
+    ASSERT_GT(own.size(), 64u);
+    std::string changed = own;
+    changed[own.size() / 2] = static_cast<char>(changed[own.size() / 2] ^ 0x55);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut to its first half", own.substr(0, own.size() / 2), "truncated file?"},
+        {"a byte changed", changed, "bundle checksum mismatch"},
+        {"empty", "", "file too short for a bundle header"},
+        {"a text file", "[Paths]\r\nThis is no bundle at all\r\n", "not a resource bundle (bad magic)"},
+        {"the common dialogs' bundle", Slurp(build + "commdlg.res"),
+         "orvres.res is not the program's resource bundle: it lacks the main frame's title"},
+    };
+    std::filesystem::create_directories(dir.File("res"));
+    const std::map<std::string, std::optional<std::string>> env{{"ORV_RESOURCE_DIR", dir.File("res")}};
+    for (const Case& c : cases) {
+        std::ofstream(dir.File("res/orvres.res"), std::ios::binary | std::ios::trunc) << c.bytes;
+        Outcome r = Start(Orv(), {}, env);
+        EXPECT_EQ(r.code, 1) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, c.reason)) << c.name << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, "Can't find resource DLL")) << c.name << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("data/orv/ORV"))) << c.name;
+    }
+    std::ofstream(dir.File("res/orvres.res"), std::ios::binary | std::ios::trunc) << own;
+    Outcome r = Start(Orv(), {}, env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("data/orv/ORV/USER001/USER.INI"))) << r.err;
+}
+
 TEST_F(ProgramTest, OldProfilesMoveToTheSettingsDirectoryAtStart)
 {
     std::filesystem::create_directories(dir.File("data/orv/WINDOWS"));

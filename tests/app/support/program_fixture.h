@@ -4,6 +4,7 @@
 // PDF printer), and helpers that drive it by keys, menus and dialogs as a person would.
 #pragma once
 
+#include "app/core/producttexts.h"
 #include "app/document/orvdoc.h"
 #include "app/mainframe.h"
 #include "app/orvapp.h"
@@ -44,12 +45,14 @@ public:
         // What main does before the program starts.
         EnsureDriveRootExists('C');
         SetModuleFileNameOverride("P:\\ORV.EXE");
+        ResetAddOnState();
     }
     ~ProgramFixture()
     {
         Stop();
         SetModalDialogHook(nullptr);
         SetModuleFileNameOverride("");
+        ResetAddOnState();
         ResetDriveTable();
     }
 
