@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
+ON_WM_SYSCOLORCHANGE()
 ON_MESSAGE(WM_DDE_INITIATE, OnDDEInitiateDeferred)
 ON_MESSAGE(WM_DDE_TERMINATE, OnDDETerminateDeferred)
 ON_MESSAGE(WM_DOCUMENT_ACTIVATION, OnDocumentActivation)
@@ -226,6 +227,13 @@ LRESULT CMainFrame::OnPaletteChanged(WPARAM wParam, LPARAM)
     if (HWND(static_cast<WORD>(wParam)) != m_hWnd)
         RealizeAppPalette();
     return 0;
+}
+
+void CMainFrame::OnSysColorChange()
+{
+    CMDIFrameWnd::OnSysColorChange();
+    if (COrvApp* app = GetOrvApp())
+        app->GetCtl3d().ColorChange();
 }
 
 LRESULT CMainFrame::OnFontChange(WPARAM, LPARAM)

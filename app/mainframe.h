@@ -48,6 +48,7 @@ protected:
     int OnCreate(CREATESTRUCT* cs);
     void OnDestroy();
     void OnTimer(UINT id);
+    void OnSysColorChange();
     LRESULT OnDDEInitiateDeferred(WPARAM wParam, LPARAM lParam);
     LRESULT OnDDETerminateDeferred(WPARAM wParam, LPARAM lParam);
     LRESULT OnDocumentActivation(WPARAM wParam, LPARAM lParam);

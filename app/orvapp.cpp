@@ -17,6 +17,7 @@
 #include "app/mainframe.h"
 #include "content/collectionbridge.h"
 #include "content/collectionlist.h"
+#include "controls/controlclasses.h"
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/base/cp1252.h"
@@ -289,13 +290,14 @@ BOOL COrvApp::FinishInitialization(BOOL)
     LogEnd("OpenFileSystem");
     LocateMachineFile(profile, paths);
 
-    // The platform's dialogs are drawn in the button face's grey; the screen is never
-    // monochrome. The 3-D look is the controls' own.
-    SkipStep("LoadCtl3d", kNotBuiltCtl3d);
+    // The platform's dialogs are drawn in the button face's grey (the screen is never
+    // monochrome), so the dialog colours need no setting; the 3-D controls loader is given
+    // the program's support folder.
+    char real[CPathManager::kPath];
+    LoadCtl3d(m_ctl3d, AfxGetInstanceHandle(), paths.ResolvePath("SUPPORT", real, FALSE, FALSE, nullptr));
 
     m_statusDialog = std::make_unique<CStartupStatusDialog>(m_pMainWnd);
 
-    char real[CPathManager::kPath];
     m_settingsIni.SetFile(paths.ResolvePath("TRREG.INI", real, FALSE, FALSE, nullptr));
     m_installPass = HasCommandLineOption("/I");
 
@@ -346,7 +348,10 @@ BOOL COrvApp::FinishInitialization(BOOL)
         info.SetIniFile(bare ? static_cast<LPCSTR>(m_config.printerIniFile)
                              : paths.ResolvePath(m_config.printerIniFile, real, FALSE, FALSE, nullptr));
 
-    SkipStep("RegisterCustomControls", kNotBuiltCustomControls);
+    // The custom controls' window classes; the previews' and combo buttons' come with theirs.
+    RegisterControlClasses();
+    m_controlClassesRegistered = TRUE;
+    SkipStep("RegisterPreviewAndComboClasses", kNotBuiltPreviewClasses);
 
     if (!CheckFileSharing(m_config.skipShareTest)) {
         SkipStep("ShareDialogs", kNotBuiltShareDialogs);
@@ -553,6 +558,7 @@ int COrvApp::ExitInstance()
         g_fontList.Clear();
         m_fontsStarted = FALSE;
     }
+    m_ctl3d.Unload();
     CloseWorkspace(m_graphicCache);
     if (m_contentOpen) {
         GetCollectionList().CloseCachedTables();
@@ -563,6 +569,10 @@ int COrvApp::ExitInstance()
     if (m_fileSystemOpen) {
         CloseFileSystem(GetDriveTable(), GetPathManager());
         m_fileSystemOpen = FALSE;
+    }
+    if (m_controlClassesRegistered) {
+        UnregisterControlClasses();
+        m_controlClassesRegistered = FALSE;
     }
     GetDocumentContext() = CDocumentContext();
     if (GetProductTexts() == &m_productTexts)

@@ -18,6 +18,7 @@
 #include "app/core/producttexts.h"
 #include "app/core/userlist.h"
 #include "app/core/workspacecache.h"
+#include "controls/common/ctl3d.h"
 #include "platform/framework/collections.h"
 #include "platform/user/singleinstance.h"
 #include "platform/winframework/afxwin.h"
@@ -35,8 +36,8 @@ class COrvDocTemplate;
 class CStartupStatusDialog;
 
 // The parts of the program that start-up steps stand on and that are not built yet.
-inline constexpr const char* kNotBuiltCtl3d = "the 3-D controls loader is not built yet";
-inline constexpr const char* kNotBuiltCustomControls = "the custom controls' window classes are not built yet";
+inline constexpr const char* kNotBuiltPreviewClasses =
+    "the label and envelope previews' and the combo buttons' window classes are not built yet";
 inline constexpr const char* kNotBuiltShareDialogs = "the file-sharing set-up dialogs are not built yet";
 inline constexpr const char* kNotBuiltToolBars = "the tool bars and status-bar gadgets are not built yet";
 inline constexpr const char* kNotBuiltClipboard = "the clipboard manager is not built yet";
@@ -126,6 +127,7 @@ public:
     const CUserIdentity& GetUser() const { return m_user; }
     const CAppConfiguration& GetConfiguration() const { return m_config; }
     CMainFrame* GetMainFrame() const;
+    CCtl3d& GetCtl3d() { return m_ctl3d; }
     // The texts the About box shows.
     CString GetVersionText() const;
     CString GetPartNumberText() const;
@@ -176,6 +178,8 @@ protected:
     CGraphicCache m_graphicCache;
     CProductTexts m_productTexts;
     std::unique_ptr<CStartupStatusDialog> m_statusDialog;
+    BOOL m_controlClassesRegistered = FALSE;
+    CCtl3d m_ctl3d;
 
     DECLARE_MESSAGE_MAP()
 };

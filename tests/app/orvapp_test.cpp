@@ -5,6 +5,7 @@
 
 #include "app/appdialogs.h"
 #include "app/document/documentcontext.h"
+#include "controls/controlclasses.h"
 #include "platform/commdlg/dlgs.h"
 #include "storage/directoryrecord.h"
 #include "tests/support/png_fixture.h"
@@ -43,13 +44,12 @@ TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
         "Start FinishInitialization",
         "Start OpenFileSystem",
         "End OpenFileSystem",
-        "Skip LoadCtl3d",
         "Start initialize_network",
         "End initialize_network",
         "Skip GlobalAddAtom",
         "Start InitFileSystem",
         "End InitFileSystem",
-        "Skip RegisterCustomControls",
+        "Skip RegisterPreviewAndComboClasses",
         "Start system_color_list.read",
         "End system_color_list.read",
         "Start init_document_engine",
@@ -94,6 +94,20 @@ TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
     EXPECT_EQ(app->GetUser().number, 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(DataPath("ORV/USER001/USER.INI")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("install/USER001")));
+    // The custom controls' classes are registered (the progress bar's for the resource
+    // library); at the end the tree combo's and the progress bar's go again, the spin
+    // button's and the picture control's stay.
+    const HINSTANCE program = AfxGetInstanceHandle(), resources = AfxGetResourceHandle();
+    WNDCLASS wc;
+    for (const char* name : {kSpinButtonClass, kWmfControlClass, kTreeComboBoxClass, kTreeComboListClass})
+        EXPECT_TRUE(::GetClassInfo(program, name, &wc)) << name;
+    EXPECT_TRUE(::GetClassInfo(resources, kProgressBarClass, &wc));
+    Stop();
+    for (const char* name : {kSpinButtonClass, kWmfControlClass})
+        EXPECT_TRUE(::GetClassInfo(program, name, &wc)) << name;
+    for (const char* name : {kTreeComboBoxClass, kTreeComboListClass})
+        EXPECT_FALSE(::GetClassInfo(program, name, &wc)) << name;
+    EXPECT_FALSE(::GetClassInfo(resources, kProgressBarClass, &wc));
 }
 
 // With the hub's add-on file beside it the program runs as the hub's add-on: its own main
