@@ -52,32 +52,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s", program.c_str(), moveErrors.c_str());
     EnsureDriveRootExists('C');
 
-    std::string sizeWarning;
-    SIZE size = display::StartingScreenSize(&sizeWarning);
-    if (!sizeWarning.empty())
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), sizeWarning.c_str());
-    SetScreenSize(size.cx, size.cy);
-
     int code = 0;
     {
         COrvApp app(args, ShellCommands(line));
         // The screen opens only once no running program took this start's files.
         app.m_openScreen = [&] {
-            if (choice == display::DisplayChoice::Sdl && !display::DesktopAvailable())
-                std::fprintf(stderr,
-                             "%s: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY names one); "
-                             "running without a screen\n",
-                             program.c_str());
-            if (display::DesktopAvailable()) {
-                std::string error;
-                auto screen =
-                    display::CreateInteractive(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &error);
-                if (screen)
-                    display::Install(std::move(screen));
-                else
-                    std::fprintf(stderr, "%s: %s; running without a screen\n", program.c_str(), error.c_str());
+            std::string screenError, screenWarnings;
+            const bool screen = StartScreen(&screenError, &screenWarnings);
+            for (size_t at = 0, nl; (nl = screenWarnings.find('\n', at)) != std::string::npos; at = nl + 1)
+                std::fprintf(stderr, "%s: %s\n", program.c_str(), screenWarnings.substr(at, nl - at).c_str());
+            if (!screen) {
+                std::fprintf(stderr, "%s: %s\n", program.c_str(), screenError.c_str());
+                return false;
             }
             EndSessionOnSignals();
+            return true;
         };
         // What stays open when the program ends without its main window's close.
         auto closeAll = [&] {

@@ -186,8 +186,8 @@ BOOL COrvApp::InitInstance()
     SetProductTexts(&m_productTexts);
     if (!ActivatePreviousInstance())
         return FALSE;
-    if (m_openScreen)
-        m_openScreen();
+    if (m_openScreen && !m_openScreen())
+        return FALSE;
     SetDesktopIcon(::LoadIcon(m_resources, MAKEINTRESOURCE(kProgramIcon)));
     LogStart("AfxOleInit");
     if (!AfxOleInit()) {
@@ -439,8 +439,10 @@ BOOL COrvApp::FinishInitialization(BOOL)
         HasCommandLineOption("/Automation") || HasCommandLineOption("-Automation"))
         return TRUE;
 
-    RestoreWindowPlacement(profile.User(), m_pMainWnd->GetSafeHwnd(), "Frame", m_nCmdShow ? m_nCmdShow : SW_SHOW,
-                           FALSE, FALSE);
+    // A start from the desktop or a shell asks for no show command: the normal one, which
+    // restores the saved placement (a first start's frame is maximized).
+    RestoreWindowPlacement(profile.User(), m_pMainWnd->GetSafeHwnd(), "Frame",
+                           m_nCmdShow ? m_nCmdShow : SW_SHOWNORMAL, FALSE, FALSE);
     if (m_config.showMovie)
         SkipStep("PlayWelcomeMovie", kNotBuiltWelcomeMovie);
 

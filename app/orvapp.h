@@ -75,8 +75,9 @@ public:
     BOOL IsStartupFinished() const { return m_startupFinished; }
     // The later start handed its files to the running program; this start ends quietly.
     BOOL HandedOver() const { return m_handedOver; }
-    // What main opens the screen with, after the hand-over and before the first window.
-    std::function<void()> m_openScreen;
+    // What main opens the screen with, after the hand-over and before the first window;
+    // false (it said why) ends the start.
+    std::function<bool()> m_openScreen;
 
     // ---- command line ----
     // The position of an option in the command line (matched at the start of a word, case

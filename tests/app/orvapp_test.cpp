@@ -89,6 +89,9 @@ TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
     EXPECT_TRUE(frame->IsWindowEnabled());
     EXPECT_EQ(Text(frame->GetSafeHwnd()), "orv");
     EXPECT_EQ(::GetProp(frame->GetSafeHwnd(), CMainFrame::kMainWindowProperty).value, 1);
+    // A first start has no saved place: the frame is the desktop window, maximized.
+    EXPECT_EQ(::GetDesktopFrame(), frame->GetSafeHwnd());
+    EXPECT_EQ(display::Current().State(), display::WindowState::Maximized);
     // The fresh user: a number, a folder of its own on the data drive, settings made from the
     // defaults.
     EXPECT_EQ(app->GetUser().number, 1);

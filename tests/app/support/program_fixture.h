@@ -8,7 +8,9 @@
 #include "app/document/orvdoc.h"
 #include "app/mainframe.h"
 #include "app/orvapp.h"
+#include "platform/display/display.h"
 #include "platform/kernel/dosfs.h"
+#include "platform/user/desktop.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messagebox.h"
 #include "platform/user/testdriver.h"
@@ -42,7 +44,11 @@ public:
         for (const char* name : {"TRBUSER", "ORV_DRIVES_INI", "PRINTER", "LPDEST"})
             env.Unset(name);
         ResetDriveTable();
-        // What main does before the program starts.
+        // What main does before the program starts, on a screen of 800 by 600 that is also
+        // the desktop's whole usable area (a maximized program keeps that size).
+        m_screen = SIZE{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SetScreenSize(800, 600);
+        display::Current().SetUsableArea(RECT{0, 0, 800, 600});
         EnsureDriveRootExists('C');
         SetModuleFileNameOverride("P:\\ORV.EXE");
         ResetAddOnState();
@@ -54,6 +60,7 @@ public:
         SetModuleFileNameOverride("");
         ResetAddOnState();
         ResetDriveTable();
+        SetScreenSize(m_screen.cx, m_screen.cy);
     }
 
     // Starts the program as `orv args...` would (the files as the shell's open commands);
@@ -129,4 +136,7 @@ public:
     ScopedEnvironment env;
     TestDriver driver;
     std::unique_ptr<COrvApp> app;
+
+private:
+    SIZE m_screen{};
 };
