@@ -50,6 +50,9 @@ CDocumentContext& GetDocumentContext();
 // The new-project choices of the context: the orientation (0 or 1) and the layout variant.
 int16_t NewPaperIndex();
 int16_t NewLayoutVariant();
+// The context's paper information of an orientation, or a Letter sheet with quarter-inch
+// borders while the program has none.
+const CLabelSheetLayout& ProgramPaper(int16_t index);
 
 // The document-open flags: one program-wide value set around the creation of a document
 // and copied by it.

@@ -71,12 +71,6 @@ const CLabelSheetLayout& LetterPaper()
     return paper;
 }
 
-const CLabelSheetLayout& ProgramPaper(int16_t index)
-{
-    const CDocumentContext& context = GetDocumentContext();
-    const CLabelSheetLayout* paper = context.paperInfo[index == 1 ? 1 : 0];
-    return paper ? *paper : LetterPaper();
-}
 
 // The wait cursor for a scope.
 class CWait {
@@ -115,6 +109,13 @@ CString FormatMessage(UINT id, LPCSTR path)
 }
 
 }  // namespace
+
+const CLabelSheetLayout& ProgramPaper(int16_t index)
+{
+    const CDocumentContext& context = GetDocumentContext();
+    const CLabelSheetLayout* paper = context.paperInfo[index == 1 ? 1 : 0];
+    return paper ? *paper : LetterPaper();
+}
 
 CView* GetFirstDocView(CDocument* document)
 {

@@ -1,6 +1,9 @@
 #include "app/document/projectdocs.h"
 
 #include "app/document/documentcontext.h"
+#include "storage/labelsheetlayout.h"
+
+#include <algorithm>
 
 IMPLEMENT_DYNCREATE(CPosterDoc, COrvDoc)
 CPosterDoc::CPosterDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_POSTER)); }
@@ -51,10 +54,42 @@ CBannerDoc::CBannerDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BANNER)); }
 IMPLEMENT_DYNCREATE(CLabelDoc, COrvDoc)
 CLabelDoc::CLabelDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_LABELS)); }
 
+void CLabelDoc::UpdatePaperInfo()
+{
+    CLabelSheetLayout* sheet = m_paperBlock;
+    if (!sheet)
+        return;
+    const CLabelSheetLayout& paper = ProgramPaper(GetPrinterIndex());
+    LONG kept[4];
+    std::copy(sheet->m_requested, sheet->m_requested + 4, kept);
+    // What the printer cannot print: the paper's margins. Cells reaching past them at any
+    // edge keep that much of themselves empty (at the top and bottom too, so that their
+    // edges are not cut off in print).
+    const LONG* printable = paper.m_effective;
+    const LONG rightLimit = sheet->m_sheetWidth - printable[2];
+    const LONG bottomLimit = sheet->m_sheetHeight - printable[3];
+    LONG margins[4] = {0, 0, 0, 0};
+    for (LONG cell = 0, cells = LONG(sheet->m_columns) * sheet->m_rows; cell < cells; ++cell) {
+        const RECT r = sheet->GetCellRect(cell);
+        if (r.left < printable[0])
+            margins[0] = std::max(margins[0], printable[0] - r.left);
+        if (r.top < printable[1])
+            margins[1] = std::max(margins[1], printable[1] - r.top);
+        if (r.right > rightLimit)
+            margins[2] = std::max(margins[2], r.right - rightLimit);
+        if (r.bottom > bottomLimit)
+            margins[3] = std::max(margins[3], r.bottom - bottomLimit);
+    }
+    sheet->SetMargins(margins, TRUE);
+    ApplyPaperBlock();
+    if (!std::equal(margins, margins + 4, kept))
+        UpdateAllViews(nullptr);
+}
+
 IMPLEMENT_DYNCREATE(CEnvelopeDoc, COrvDoc)
 CEnvelopeDoc::CEnvelopeDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_ENVELOPE)); }
 
-IMPLEMENT_DYNCREATE(CBizCardDoc, COrvDoc)
+IMPLEMENT_DYNCREATE(CBizCardDoc, CLabelDoc)
 CBizCardDoc::CBizCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BUSINESS_CARDS)); }
 
 IMPLEMENT_DYNCREATE(CNewsletterDoc, COrvDoc)

@@ -69,10 +69,14 @@ public:
     CBannerDoc();
 };
 
+// A label project's page is one label of its sheet (business cards are labels too).
 class CLabelDoc : public COrvDoc {
     DECLARE_DYNCREATE(CLabelDoc)
 public:
     CLabelDoc();
+    // The sheet's cell margins become what the printer cannot print of the outer cells (how
+    // far the cells reach past the paper's margins), and the page follows.
+    void UpdatePaperInfo() override;
 };
 
 class CEnvelopeDoc : public COrvDoc {
@@ -81,7 +85,7 @@ public:
     CEnvelopeDoc();
 };
 
-class CBizCardDoc : public COrvDoc {
+class CBizCardDoc : public CLabelDoc {
     DECLARE_DYNCREATE(CBizCardDoc)
 public:
     CBizCardDoc();

@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -132,6 +133,45 @@ INSTANTIATE_TEST_SUITE_P(
         NewCase{"half_fold_card", 14, 1, 1, 2,
                 {{500, 0, 1000, 1000, 0, 0, 0, 0}, kWhole, {0, 0, 500, 1000, 0, 0, 0, 0}}}),
     [](const ::testing::TestParamInfo<NewCase>& info) { return std::string(info.param.name); });
+
+// A business-card sheet of ten cards 3.5 by 2 inches (the first 0.75 inch from the left and
+// 0.5 from the top, the last row ending 0.5 inch above the bottom) on Letter paper: a card's
+// page keeps empty as much of it as reaches past what the printer prints, at every edge; the
+// two sides, and the top and bottom, take the larger of the two.
+TEST_F(DocumentTest, ALabelPageKeepsEmptyWhatThePrinterCannotPrint)
+{
+    struct Case {
+        const char* printer;
+        double margins[4];  // the paper's left, top, right and bottom margins, inches
+        LONG width, height;
+    } cases[] = {
+        {"prints to the edges", {0, 0, 0, 0}, 1800 * 7 / 2, 1800 * 2},
+        {"a quarter inch all round: every card inside", {0.25, 0.25, 0.25, 0.25}, 1800 * 7 / 2, 1800 * 2},
+        {"0.6 inch at the top: the top row 0.1 inch above", {0.25, 0.6, 0.25, 0.25}, 1800 * 7 / 2, 1800 * 9 / 5},
+        {"0.6 inch at the bottom: the bottom row 0.1 inch below", {0.25, 0.25, 0.25, 0.6}, 1800 * 7 / 2,
+         1800 * 9 / 5},
+        {"an inch on the left: a quarter inch of the left column", {1.0, 0.25, 0.25, 0.25}, 1800 * 3, 1800 * 2},
+        {"an inch on the right: a quarter inch of the right column", {0.25, 0.25, 1.0, 0.25}, 1800 * 3, 1800 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        LONG margins[4];
+        for (int i = 0; i < 4; ++i)
+            margins[i] = static_cast<LONG>(c.margins[i] * 0x10000);
+        for (CLabelSheetLayout& p : paper) {
+            p.InitSingleLabel(SIZE{0x88000, 0xB0000}, SIZE{0x88000, 0xB0000}, margins, 0, 0);
+            std::copy(margins, margins + 4, p.m_minimum);
+            p.RecomputeMargins();
+        }
+        settings.SetBusinessCardSheet();
+        std::unique_ptr<COrvDoc> doc = NewDocument(PROJECT_BUSINESS_CARDS);
+        ASSERT_TRUE(doc);
+        RECT page;
+        doc->GetPageBounds(&page);
+        EXPECT_EQ(page.right - page.left, c.width);
+        EXPECT_EQ(page.bottom - page.top, c.height);
+    }
+}
 
 class DocumentFileTest : public DocumentTest {
 protected:
