@@ -1,12 +1,13 @@
 #include "app/mainframe.h"
 
+#include "app/appdialogs.h"
 #include "app/core/appprofile.h"
 #include "app/core/producttexts.h"
 #include "app/core/resourcestring.h"
 #include "app/core/windowplacement.h"
 #include "app/docframe.h"
+#include "app/newproject/projecttypedialog.h"
 #include "app/orvapp.h"
-#include "app/appdialogs.h"
 #include "platform/kernel/debugtrace.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
@@ -43,6 +44,9 @@ ON_UPDATE_COMMAND_UI(AFX_IDW_STATUS_BAR, OnUpdateBarToggle)
 ON_COMMAND(ID_OPEN_PROJECT, OnOpenProject)
 ON_COMMAND(ID_QUIT_PROMPT, OnQuitPrompt)
 ON_COMMAND(ID_SHOW_STARTUP_LOG, OnShowStartupLog)
+ON_COMMAND(ID_PREFERENCES, OnPreferences)
+ON_COMMAND(ID_PREFERENCES_BUTTON, OnPreferences)
+ON_MESSAGE(WM_ORV_FIRSTUSETIP, OnWelcomeTip)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -272,6 +276,30 @@ void CMainFrame::OnShowStartupLog()
 {
     if (COrvApp* app = GetOrvApp())
         ShowTimingLogDialog(app->GetTimingLog(), this);
+}
+
+void CMainFrame::OnPreferences()
+{
+    if (COrvApp* app = GetOrvApp())
+        app->RunPreferencesSheet();
+}
+
+LRESULT CMainFrame::OnWelcomeTip(WPARAM topic, LPARAM colour)
+{
+    ShowWelcomeTip(static_cast<int>(topic), static_cast<COLORREF>(colour));
+    return 0;
+}
+
+void CMainFrame::ShowWelcomeTip(int topic, COLORREF colour)
+{
+    if (IsAddOnMode())
+        return;
+    const DWORD bit = topic >= 0 && topic <= 9 ? DWORD(1) << topic : topic == 10 ? 0x800 : 0;
+    if (bit == 0)
+        return;
+    const DWORD flags = GetAppProfile().User().ReadULong("Welcome", "Flags", 0);
+    if (!(flags & bit))
+        DebugTrace("Skip ShowWelcomeTip %d: %s\r\n", topic, kNotBuiltWelcomeTips);
 }
 
 void CMainFrame::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state)

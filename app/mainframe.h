@@ -37,6 +37,9 @@ public:
     BOOL IsPreviewing() const { return m_previewing; }
     // Takes the command out of the frame's menu, and a popup that is left empty with it.
     void RemoveCommand(UINT id);
+    // A first-use tip of the topic (0 to 10) on the colour, unless the user's [Welcome]
+    // Flags say it was seen; nothing in add-on mode.
+    void ShowWelcomeTip(int topic, COLORREF colour);
 
     void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state) override;
     CWnd* GetMessageBar() override;
@@ -62,6 +65,9 @@ protected:
     void OnOpenProject();
     void OnQuitPrompt();
     void OnShowStartupLog();
+    // The preferences sheet, on its first page.
+    void OnPreferences();
+    LRESULT OnWelcomeTip(WPARAM topic, LPARAM colour);
     // Realises the application palette in the frame; the number of colours that changed.
     UINT RealizeAppPalette();
     // Finishes the deferred start-up once; a failure ends the program.
@@ -77,6 +83,6 @@ protected:
 
 // Menu and command ids of the main frame beyond the framework's.
 inline constexpr UINT ID_OPEN_PROJECT = 0x8093;
-inline constexpr UINT ID_PREFERENCES = 0x80D1;
+inline constexpr UINT ID_PREFERENCES = 0x80D1, ID_PREFERENCES_BUTTON = 0x8098;
 inline constexpr UINT ID_SHOW_STARTUP_LOG = 0x80E6;
 inline constexpr UINT ID_QUIT_PROMPT = 126;

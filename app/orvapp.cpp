@@ -10,6 +10,7 @@
 #include "app/core/systemcolors.h"
 #include "app/core/textfileeditor.h"
 #include "app/core/windowplacement.h"
+#include "app/dialogs/preferencessheet.h"
 #include "app/docframe.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
@@ -586,6 +587,14 @@ int COrvApp::ExitInstance()
         m_resources = HINSTANCE();
     }
     return CWinApp::ExitInstance();
+}
+
+// ---- preferences ---------------------------------------------------------------------------------
+
+int COrvApp::RunPreferencesSheet()
+{
+    return RunPreferences(0, m_config.soundEffects, m_graphicCache.IsOpen() ? &m_graphicCache : nullptr,
+                          GetAppProfile());
 }
 
 // ---- the About box -------------------------------------------------------------------------------

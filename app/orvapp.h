@@ -19,6 +19,7 @@
 #include "app/core/userlist.h"
 #include "app/core/workspacecache.h"
 #include "controls/common/ctl3d.h"
+#include "pageobjects/calendardates.h"
 #include "platform/framework/collections.h"
 #include "platform/user/singleinstance.h"
 #include "platform/winframework/afxwin.h"
@@ -45,6 +46,23 @@ inline constexpr const char* kNotBuiltHub = "the hub start screen is not built y
 inline constexpr const char* kNotBuiltWelcomeMovie = "the welcome movie's player is not built yet";
 inline constexpr const char* kNotBuiltMediaPlayer = "the sound player is not built yet";
 inline constexpr const char* kNotBuiltSenderPrompt = "the sender information dialog is not built yet";
+// File New's steps that wait for the dialogs and document operations not built yet; File New
+// writes "Skip <step>: <reason>" to the debug trace for each.
+inline constexpr const char* kNotBuiltCalendarDateDialog = "the calendar date dialog is not built yet";
+inline constexpr const char* kNotBuiltSheetDialogs =
+    "the label type and envelope size dialogs are not built yet; the project takes the paper of its orientation";
+inline constexpr const char* kNotBuiltPictureInsertion = "the document's picture operations are not built yet";
+// The main frame's first-use tips wait for their dialog.
+inline constexpr const char* kNotBuiltWelcomeTips = "the first-use tip dialog is not built yet";
+
+// A picture the art browser hands to the next File New: its file reference, its alternate
+// path and the value the path manager derives from its path.
+struct CPendingPicture {
+    CString file;
+    CString alternate;
+    WORD value = 0;
+    BOOL IsSet() const { return !file.IsEmpty(); }
+};
 inline constexpr const char* kNoGlobalAtoms =
     "the desktop has no global atoms; later starts find the program by its single-instance socket";
 
@@ -121,14 +139,22 @@ public:
     CNewProjectSettings& GetNewProjectSettings() { return m_newProject; }
     void OnFileNew();
     void OnUpdateFileNew(CCmdUI* ui);
-    // A new project from the new-project choices; TRUE when one was made.
+    // File New's dialogs, then a new project of the chosen type; TRUE when one was made.
     BOOL DoFileNew();
+    // What the art browser asks for: a new project with this picture in it.
+    void SetPendingPicture(const CPendingPicture& picture) { m_pendingPicture = picture; }
+    const CPendingPicture& GetPendingPicture() const { return m_pendingPicture; }
+    // The program's calendar description, which File New sets up for a new calendar.
+    CCalendarInfo& GetCalendarInfo() { return m_calendarInfo; }
 
     void SetLastPicturePath(LPCSTR path) { m_lastPicturePath = path ? path : ""; }
     const CUserIdentity& GetUser() const { return m_user; }
     const CAppConfiguration& GetConfiguration() const { return m_config; }
     CMainFrame* GetMainFrame() const;
     CCtl3d& GetCtl3d() { return m_ctl3d; }
+    // The preferences sheet on its first page; the sound-effects flag and, while the CD
+    // graphics cache is open, its size follow it. Answers the sheet's result.
+    int RunPreferencesSheet();
     // The texts the About box shows.
     CString GetVersionText() const;
     CString GetPartNumberText() const;
@@ -146,6 +172,9 @@ protected:
     void ShowMessage(UINT id, UINT type = MB_ICONEXCLAMATION);
     void ShowMessageText(const CString& text, UINT type = MB_ICONEXCLAMATION);
     void OpenPendingFiles();
+    // File New's step after the type picker: the choices the chosen type asks for. IDOK,
+    // IDCANCEL, or CBackdropDialog::IDC_BACK for the picker again.
+    int RunProjectOptions();
     void RegisterTemplateClass(int slot, UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
                                CRuntimeClass* viewClass, int classIdNumber, int iconIndex);
     // The document context the documents read: papers, printers, switches, books, folders.
@@ -173,6 +202,8 @@ protected:
     CPrinterInfo m_printerInfo[2];
     CLabelSheetLayout m_paperInfo[2];
     CNewProjectSettings m_newProject;
+    CPendingPicture m_pendingPicture;
+    CCalendarInfo m_calendarInfo;
     CString m_lastPicturePath;
     CString m_rememberedFile;
     CIniFile m_settingsIni;  // "TRREG.INI"

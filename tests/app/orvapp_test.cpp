@@ -136,8 +136,7 @@ TEST_F(ProgramRunTest, AsTheHubsAddOnTheProgramTakesItsOwnFrameAndTheDefaultUser
     EXPECT_FALSE(std::filesystem::exists(DataPath("ORV/USER001")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("install/USER.INI")));
     // A project is made in it as in the program on its own.
-    driver.KeyWith(VK_CONTROL, 'N');
-    Idle();
+    EXPECT_EQ(NewProject(PROJECT_POSTER), (std::vector<std::string>{"picker", "orientation"}));
     EXPECT_TRUE(ActiveProject());
 }
 
@@ -186,9 +185,8 @@ TEST_F(ProgramRunTest, DamagedSettingsFilesStillLetTheProgramStart)
         ASSERT_TRUE(Frame());
         EXPECT_TRUE(Frame()->IsWindowVisible());
         EXPECT_EQ(Text(Frame()->GetSafeHwnd()), "orv");
-        // A project can be made and closed in it.
-        app->OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr);
-        Idle();
+        // A project can be made in it.
+        NewProject(PROJECT_POSTER);
         EXPECT_TRUE(ActiveProject());
     }
 }
@@ -244,7 +242,7 @@ protected:
 TEST_F(ProgramUseTest, FileNewThenSaveAsMakesAProjectFile)
 {
     ASSERT_TRUE(Start());
-    FileMenu('N');
+    EXPECT_EQ(NewProject(PROJECT_POSTER, {{}}, true), (std::vector<std::string>{"picker", "orientation"}));
     COrvDoc* doc = ActiveProject();
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->GetProjectInfo().m_type, PROJECT_POSTER);
@@ -277,7 +275,7 @@ TEST_F(ProgramUseTest, FileNewThenSaveAsMakesAProjectFile)
 TEST_F(ProgramUseTest, AfterARestartTheRecentListAndTheOpenDialogOpenTheProject)
 {
     ASSERT_TRUE(Start());
-    FileMenu('N');
+    NewProject(PROJECT_POSTER);
     SaveAs("AGAIN");
     const std::string file = Projects() + "AGAIN.orv";
     ASSERT_TRUE(std::filesystem::is_regular_file(file));
@@ -305,14 +303,12 @@ TEST_F(ProgramUseTest, AfterARestartTheRecentListAndTheOpenDialogOpenTheProject)
 TEST_F(ProgramUseTest, AFourthProjectIsRefusedWithItsMessage)
 {
     ASSERT_TRUE(Start());
-    for (int i = 0; i < 3; ++i) {
-        driver.KeyWith(VK_CONTROL, 'N');
-        Idle();
-    }
+    for (int i = 0; i < 3; ++i)
+        NewProject(PROJECT_POSTER);
     EXPECT_EQ(app->CountOpenDocuments(), 3);
     ScriptedMessageBoxes boxes;
-    driver.KeyWith(VK_CONTROL, 'N');
-    Idle();
+    // The fourth File New shows no dialog of its own.
+    EXPECT_EQ(NewProject(PROJECT_POSTER), std::vector<std::string>{});
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Only three projects can be open at a time. Close one of them first.");
     EXPECT_EQ(app->CountOpenDocuments(), 3);
@@ -326,7 +322,7 @@ TEST_F(ProgramUseTest, AFourthProjectIsRefusedWithItsMessage)
 TEST_F(ProgramUseTest, ASecondStartHandsItsFileToTheFirst)
 {
     ASSERT_TRUE(Start());
-    FileMenu('N');
+    NewProject(PROJECT_POSTER);
     SaveAs("HANDED");
     const std::string file = Projects() + "HANDED.orv";
     FileMenu('C');
@@ -391,7 +387,7 @@ TEST_F(ProgramUseTest, ASecondStartHandsItsFileToTheFirst)
 TEST_F(ProgramUseTest, AStartWithFilesWaitsForTheShellThenOpensThem)
 {
     ASSERT_TRUE(Start());
-    FileMenu('N');
+    NewProject(PROJECT_POSTER);
     SaveAs("LATER");
     const std::string file = Projects() + "LATER.orv";
     Stop();
@@ -447,10 +443,7 @@ TEST_F(ProgramLookTest, TheMainFrameAndAFoldedCardLookAsExpected)
     ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
     orvtest::ExpectPngMatchesFixture(shot, Fixture("main_frame.png"));
 
-    app->GetNewProjectSettings().m_type = PROJECT_CARD;
-    app->GetNewProjectSettings().m_layoutVariant = 1;
-    driver.KeyWith(VK_CONTROL, 'N');
-    Idle();
+    NewProject(PROJECT_CARD);
     COrvDoc* doc = ActiveProject();
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->GetProjectInfo().m_type, PROJECT_CARD);

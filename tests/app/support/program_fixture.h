@@ -7,6 +7,8 @@
 #include "app/core/producttexts.h"
 #include "app/document/orvdoc.h"
 #include "app/mainframe.h"
+#include "app/newproject/orientationdialog.h"
+#include "app/newproject/projecttypedialog.h"
 #include "app/orvapp.h"
 #include "platform/display/display.h"
 #include "platform/kernel/dosfs.h"
@@ -21,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +134,77 @@ public:
             ::PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
     }
     std::string DataPath(const std::string& relative) const { return dir.File("data/orv/" + relative); }
+
+    // A click in the middle of a dialog's item (or of a page's inside it), as a person gives it.
+    void ClickItem(HWND dialog, int id)
+    {
+        HWND item = ::GetDlgItem(dialog, id);
+        if (!item)
+            item = TestDriver::FindById(dialog, id);
+        EXPECT_TRUE(item) << "no item " << id;
+        RECT r{};
+        ::GetWindowRect(item, &r);
+        driver.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    // The project types' lines in File New's picker, top to bottom.
+    static int PickerLine(INT16 type)
+    {
+        static constexpr INT16 kOrder[] = {PROJECT_POSTER,      PROJECT_CARD,        PROJECT_HALF_FOLD_CARD,
+                                           PROJECT_BANNER,      PROJECT_CALENDAR,    PROJECT_LABELS,
+                                           PROJECT_ENVELOPE,    PROJECT_BUSINESS_CARDS, PROJECT_CERTIFICATE,
+                                           PROJECT_NOTE_CARD,   PROJECT_FAX_COVER,   PROJECT_STATIONERY,
+                                           PROJECT_NEWSLETTER,  PROJECT_BROCHURE};
+        for (int i = 0; i < static_cast<int>(std::size(kOrder)); ++i)
+            if (kOrder[i] == type)
+                return i;
+        return -1;
+    }
+    // Which of File New's dialogs a window is.
+    static std::string DialogKind(HWND dialog)
+    {
+        if (::GetDlgItem(dialog, CProjectTypeDialog::IDC_TYPES))
+            return "picker";
+        if (::GetDlgItem(dialog, COrientationDialog::IDC_FIRST_ORIENTATION))
+            return "orientation";
+        return "other: " + Text(dialog);
+    }
+    // File New as a person goes through it, started by Ctrl+N (or File > New): in the picker Home, then Down
+    // to the type's line, and Enter; in each later dialog a click on each of its buttons
+    // named, then Enter; a dialog beyond those is cancelled. Answers the dialogs seen, in
+    // order.
+    std::vector<std::string> NewProject(INT16 type, std::vector<std::vector<int>> later = {{}}, bool byMenu = false)
+    {
+        std::vector<std::string> seen;
+        std::vector<ModalDialogHook> steps{[this, type, &seen](HWND h) {
+            seen.push_back(DialogKind(h));
+            driver.Key(VK_HOME);
+            for (int i = 0; i < PickerLine(type); ++i)
+                driver.Key(VK_DOWN);
+            driver.Key(VK_RETURN);
+        }};
+        for (const std::vector<int>& buttons : later)
+            steps.push_back([this, buttons, &seen](HWND h) {
+                seen.push_back(DialogKind(h));
+                for (int id : buttons)
+                    ClickItem(h, id);
+                driver.Key(VK_RETURN);
+            });
+        // A dialog beyond those expected is seen and cancelled.
+        steps.push_back([this, &seen](HWND h) {
+            seen.push_back(DialogKind(h));
+            driver.Key(VK_ESCAPE);
+        });
+        ScriptModalDialogs(std::move(steps));
+        if (byMenu) {
+            driver.KeyWith(VK_MENU, 'F');
+            driver.Then([this] { driver.Key('N'); });
+        } else {
+            driver.KeyWith(VK_CONTROL, 'N');
+        }
+        Idle();
+        SetModalDialogHook(nullptr);
+        return seen;
+    }
 
     CTestDirectory dir;
     ScopedEnvironment env;
