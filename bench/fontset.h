@@ -1,7 +1,9 @@
-// A private fontconfig set of 2,000 font files for the benchmarks that need many installed
-// fonts: copies of installed fonts, each with a family name of its own ("Bench Family <n>"),
-// made once per process in the temporary directory and removed at exit. FONTCONFIG_FILE
-// naming FontSet() / "fonts.conf" makes it the only fonts; its cache is FontSet() / "cache".
+// Private fontconfig sets of many font files for the benchmarks that need many installed
+// fonts: copies of a small TrueType font (three glyphs, so that fontconfig's work does not grow
+// with the glyphs), each with a family name of its own ("Bench Family <n>"), made once per
+// process in the temporary directory and removed at exit. FONTCONFIG_FILE naming the
+// configuration FontSet answers makes them the only fonts; the set's fontconfig cache is the
+// "cache" folder beside it.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +20,13 @@ namespace benchfonts {
 
 namespace fs = std::filesystem;
 
-inline const char* const kSources[] = {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-                                "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
-                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+inline const char kSmallFont[] = ORV_SOURCE_DIR "/tests/fuzz/corpus/fontfile/dejavu_subset.ttf";
 
-inline uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 inline void PutBig16(std::vector<uint8_t>& v, unsigned x) { v.push_back(uint8_t(x >> 8)), v.push_back(uint8_t(x)); }
-inline void SetBig32(uint8_t* p, uint32_t x) { p[0] = uint8_t(x >> 24), p[1] = uint8_t(x >> 16), p[2] = uint8_t(x >> 8), p[3] = uint8_t(x); }
+inline void SetBig32(uint8_t* p, uint32_t x)
+{
+    p[0] = uint8_t(x >> 24), p[1] = uint8_t(x >> 16), p[2] = uint8_t(x >> 8), p[3] = uint8_t(x);
+}
 
 // The font with a new name table (family, subfamily, full and PostScript names) appended.
 inline std::vector<uint8_t> Renamed(const std::vector<uint8_t>& font, const std::string& family)
@@ -51,33 +53,16 @@ inline std::vector<uint8_t> Renamed(const std::vector<uint8_t>& font, const std:
             SetBig32(e + 12, uint32_t(table.size()));
         }
     }
-    (void)Big32;
     out.insert(out.end(), table.begin(), table.end());
     return out;
 }
 
-inline fs::path FontSet()
+// The benchmark's own temporary folder, removed at exit.
+inline fs::path BenchRoot()
 {
     static const fs::path root = [] {
         fs::path dir = fs::temp_directory_path() / ("orv-font-bench-" + std::to_string(getpid()));
-        fs::create_directories(dir / "fonts");
-        std::vector<std::vector<uint8_t>> sources;
-        for (const char* file : kSources) {
-            std::ifstream in(file, std::ios::binary);
-            sources.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        }
-        for (int i = 0; i < 2000; ++i) {
-            std::string family = "Bench Family ";
-            family += std::to_string(i);
-            const std::vector<uint8_t> font = Renamed(sources[size_t(i) % 3], family);
-            std::string file = std::to_string(i);
-            file += ".ttf";
-            std::ofstream(dir / "fonts" / file, std::ios::binary)
-                .write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
-        }
-        std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (dir / "fonts").string()
-                                          << "</dir><cachedir>" << (dir / "cache").string()
-                                          << "</cachedir></fontconfig>\n";
+        fs::create_directories(dir);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(fs::temp_directory_path() / ("orv-font-bench-" + std::to_string(getpid())), ec);
@@ -85,6 +70,26 @@ inline fs::path FontSet()
         return dir;
     }();
     return root;
+}
+
+// A private fontconfig set of `families` font files; answers its configuration file.
+inline fs::path FontSet(int families)
+{
+    const fs::path dir = BenchRoot() / ("set-" + std::to_string(families));
+    if (fs::exists(dir / "fonts.conf"))
+        return dir / "fonts.conf";
+    fs::create_directories(dir / "fonts");
+    std::ifstream in(kSmallFont, std::ios::binary);
+    const std::vector<uint8_t> source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int i = 0; i < families; ++i) {
+        const std::vector<uint8_t> font = Renamed(source, "Bench Family " + std::to_string(i));
+        std::ofstream(dir / "fonts" / (std::to_string(i) + ".ttf"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+    }
+    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (dir / "fonts").string()
+                                      << "</dir><cachedir>" << (dir / "cache").string()
+                                      << "</cachedir></fontconfig>\n";
+    return dir / "fonts.conf";
 }
 
 }  // namespace benchfonts

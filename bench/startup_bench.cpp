@@ -1,9 +1,9 @@
 // The program's start and File New against their goals.
-//   start   the program (the application object's whole start-up, on the headless screen)
-//           until its main frame stands and start-up has finished, with 2,000 installed fonts
-//           (bench/fontset.h), each start in a fresh process: with an empty fontconfig cache
-//           and a fresh user (cold), and with the cache and the user an earlier start left
-//           (warm); the goal is under 0.3 s warm.
+//   start   the program (the application object's whole start-up, on a headless screen of
+//           1024 by 768) until its main frame stands and start-up has finished, with 2,000
+//           installed fonts (bench/fontset.h), each start in a fresh process: with an empty
+//           fontconfig cache and a fresh user (cold), and with the cache and the user an
+//           earlier start left (warm); the goal is under 0.3 s warm.
 //   new     a new greeting card made through its template until its window is painted, then
 //           closed again, on a program started once; it reports the median, the 99th
 //           percentile and the worst; the goal is under 50 ms.
@@ -13,7 +13,9 @@
 #include "app/mainframe.h"
 #include "app/orvapp.h"
 #include "bench/fontset.h"
+#include "platform/display/display.h"
 #include "platform/kernel/dosfs.h"
+#include "platform/user/desktop.h"
 #include "platform/user/winuser.h"
 
 #include <sys/wait.h>
@@ -32,6 +34,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The installed fonts of the start-up measures.
+constexpr int kFonts = 2000;
 
 double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
 
@@ -72,11 +77,14 @@ void EnterWorld(const fs::path& root)
     setenv("ORV_RESOURCE_DIR", ORV_BINARY_DIR "/resources", 1);
     setenv("ORV_DISPLAY", "headless", 1);
     setenv("CUPS_SERVER", (root / "no-scheduler.sock").c_str(), 1);
-    setenv("FONTCONFIG_FILE", (benchfonts::FontSet() / "fonts.conf").c_str(), 1);
+    setenv("FONTCONFIG_FILE", benchfonts::FontSet(kFonts).c_str(), 1);
     unsetenv("TRBUSER");
     ResetDriveTable();
     EnsureDriveRootExists('C');
     SetModuleFileNameOverride("P:\\ORV.EXE");
+    // A desktop of 1024 by 768, which the maximized program fills.
+    SetScreenSize(1024, 768);
+    display::Current().SetUsableArea(RECT{0, 0, 1024, 768});
 }
 
 // One start in a child process: its milliseconds (-1 when start-up failed).
@@ -118,10 +126,10 @@ double StartInChild()
 
 void BM_StartCold(benchmark::State& state)
 {
-    benchfonts::FontSet();
+    benchfonts::FontSet(kFonts);
     for (auto _ : state) {
         std::error_code ec;
-        fs::remove_all(benchfonts::FontSet() / "cache", ec);
+        fs::remove_all(benchfonts::FontSet(kFonts).parent_path() / "cache", ec);
         World(true);
         const double ms = StartInChild();
         if (ms < 0) {
@@ -134,7 +142,7 @@ void BM_StartCold(benchmark::State& state)
 
 void BM_StartWarm(benchmark::State& state)
 {
-    benchfonts::FontSet();
+    benchfonts::FontSet(kFonts);
     World(true);
     StartInChild();  // the fontconfig cache and the user
     for (auto _ : state) {
@@ -156,7 +164,7 @@ void Pump()
 
 void BM_NewCard(benchmark::State& state)
 {
-    benchfonts::FontSet();
+    benchfonts::FontSet(kFonts);
     EnterWorld(World(true));
     COrvApp app({}, {});
     if (!app.InitInstance()) {
