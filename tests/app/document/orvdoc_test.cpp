@@ -15,6 +15,7 @@
 #include "platform/user/testdriver.h"
 #include "tests/pageobjects/objecttablewriter.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_state.h"
 #include "tests/support/run_tool.h"
 
 #include <signal.h>
@@ -243,6 +244,33 @@ TEST_F(DocumentFileTest, ReopenedProjectIsTheSameAndUnchanged)
     EXPECT_EQ(TempFiles().size(), 1u);
     doc.reset();
     EXPECT_TRUE(TempFiles().empty());
+}
+
+// A save over a project keeps the file the user's as it was: its permission bits stay, and a
+// link to it stays a link while the project it names takes the new contents; nothing else is
+// left in the folder.
+TEST_F(DocumentFileTest, SavingOverAProjectKeepsItsModeAndGoesThroughALink)
+{
+    const std::string real = Host(SavedPoster("REAL.ORV"));
+    const std::string folder = std::filesystem::path(real).parent_path().string();
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const std::string link = folder + "/LINKED.ORV";
+    std::filesystem::create_symlink("REAL.ORV", link);
+    {
+        std::unique_ptr<COrvDoc> doc = OpenDocument(link);
+        ASSERT_TRUE(doc);
+        AddRectangle(doc.get(), RECT{1800, 3600, 3600, 5400});
+        EXPECT_TRUE(doc->DoSave(link.c_str(), TRUE));
+    }
+    EXPECT_TRUE(filestate::IsLink(link));
+    EXPECT_EQ(filestate::Mode(real), 0640u);
+    EXPECT_EQ(filestate::Names(folder), (std::vector<std::string>{"LINKED.ORV", "REAL.ORV"}));
+    std::unique_ptr<COrvDoc> again = OpenDocument(real);
+    ASSERT_TRUE(again);
+    int objects = 0;
+    for (CPageObject* o = again->GetFirstObject(); o; o = o->Next())
+        ++objects;
+    EXPECT_EQ(objects, 2);
 }
 
 // A file holding the document stream's bytes alone opens, and is saved as a compound file.
