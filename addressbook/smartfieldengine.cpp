@@ -301,5 +301,24 @@ void InstallSmartFieldEngine()
         else
             ReleaseRecord(record);
     };
+    services.setAddressLinkRecord = [](CMergeFieldSource* engine, CDatabaseRecord* record) {
+        if (auto* smart = dynamic_cast<CSmartFieldEngine*>(engine))
+            smart->SetAddressLinkRecord(record);
+        else
+            ReleaseRecord(record);
+    };
+    // The books' own field names come with the address-book engine; the Global names are read
+    // here (the program-wide list, read again for each document).
+    services.loadFieldNames = [](CMergeFieldSource* engine, LPCSTR, LPCSTR, LPCSTR fieldDefinitions) {
+        auto* smart = dynamic_cast<CSmartFieldEngine*>(engine);
+        if (smart && fieldDefinitions)
+            smart->LoadGlobalFieldNames(fieldDefinitions);
+    };
+    services.refreshMergeData = [](CMergeFieldSource* engine) {
+        if (auto* smart = dynamic_cast<CSmartFieldEngine*>(engine)) {
+            smart->AddBookFields();
+            smart->AddGlobalFields();
+        }
+    };
     SetSmartFieldServices(services);
 }

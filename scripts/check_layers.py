@@ -72,7 +72,9 @@ LAYERS = [
     # The application's services sit below the views; the program itself (the application
     # object, frames, the new-project flow and its dialogs) at the top, over everything.
     ("app/core", ["graphics"]),
-    ("view", ["app/core"]),
+    # The document class and what the views ask of documents.
+    ("app/document", ["app/core"]),
+    ("view", ["app/document"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

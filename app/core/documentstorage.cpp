@@ -230,6 +230,13 @@ ERRORCODE CDocumentStorage::Commit()
     return hr == S_OK ? ERRORCODE_None : StorageFailure(hr, ERRORCODE_IOError);
 }
 
+CStorageFile* CDocumentStorage::DetachStorageFile()
+{
+    CStorageFile* file = m_storageFile;
+    m_storageFile = nullptr;
+    return file;
+}
+
 void CDocumentStorage::Close()
 {
     // The engine goes first: it releases its locks on the field-list and address-link records
