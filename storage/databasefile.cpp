@@ -131,6 +131,9 @@ void CDatabaseFile::BeginUse(LONG base)
     m_userRegistered = FALSE;
     m_headerLock = CLockState();
     m_headerLockPosition = base + kHeaderLockOffset;
+    // Holds owed from an earlier use of the file were this program's while it was counted; it
+    // left, and a lone program's reset may have cleared them since, so that they are owed no more.
+    m_owedReleases.clear();
 }
 
 ERRORCODE CDatabaseFile::StartHeaderLock()
@@ -780,8 +783,11 @@ ERRORCODE CDatabaseFile::RemoveUser()
 {
     if (!m_shared || !m_userRegistered)
         return 0;
-    SettleOwedReleases(s_releaseSharedAttempts);  // this program's holds end with it
-    ERRORCODE err = AcquireHeader();
+    // This program's holds end with it: a user that leaves with a hold still counted in the file
+    // would leave it there for good.
+    ERRORCODE err = SettleOwedReleases(s_releaseSharedAttempts);
+    if (err == 0)
+        err = AcquireHeader();
     if (err)
         return err;
     m_userCount = std::max<LONG>(0, m_userCount - 1);

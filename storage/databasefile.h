@@ -133,7 +133,10 @@ public:
     ERRORCODE RemoveAll(int16_t expectedLockCount);
 
     ERRORCODE AddUser();
+    // Takes this program off the user count once it holds nothing any more (owed holds are
+    // ended first): busy, and still counted, while one cannot be ended.
     ERRORCODE RemoveUser();
+    BOOL IsUserRegistered() const { return m_userRegistered; }
     ERRORCODE SetExclusive(BOOL on);
 
     ERRORCODE AcquireExclusive(LONG position, CLockState& state);

@@ -103,8 +103,13 @@ ERRORCODE CStoredObject::WriteObject(LONG* positionSlot)
     CStorageDevice* device = Device();
     const LONG size = GetStoredSize(device);
     ERRORCODE err = 0;
-    if (m_position == 0 || size != m_size)
+    // A block that holds the stored size keeps its place: in a shared file a resize takes the
+    // file header, which another program may hold, and the write that ends a step must not
+    // depend on that. Data the object keeps in the block is moved for the new size all the same.
+    if (m_position == 0 || size > m_size)
         err = AllocateBlock(m_kind, m_link, size);
+    else if (size != m_size)
+        err = RelocateData(device, m_position, m_position);
     if (err)
         return err;
     if (positionSlot)

@@ -79,6 +79,8 @@ protected:
     CDatabaseFile m_file;
     CRecordIndex m_index;
     BOOL m_open = FALSE;
+    // Flush took this program off a shared file's user count and closed the device.
+    BOOL m_left = FALSE;
     LONG m_base = 0;
 
 private:

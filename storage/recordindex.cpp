@@ -316,6 +316,14 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
     m_lockPosition = m_headerPosition + kHeaderSize;
     m_lock = CLockState();
     m_openBlock = 0;
+    // What an earlier use of the file left loaded goes (unless a caller still holds a record of
+    // it): others may have changed the file since, and lock records reset meanwhile can carry
+    // the very stamps this program saw, so that nothing would tell it to read them again.
+    if (!AnyLocked()) {
+        ForEachLoaded([](CDatabaseRecord* record) { record->ReleaseChildRecords(); });
+        if (!AnyLocked())
+            DropPages();
+    }
     err = m_file->LockBytes(m_lockPosition, CDatabaseFile::kLockRecordSize, FALSE);
     if (err)
         return err;

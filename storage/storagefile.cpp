@@ -89,6 +89,7 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
     // Only a file no one else can write may keep its bytes in memory. A write-only file is
     // left alone too: its reads must keep failing.
     m_buffering = (mode & 0x70) == CFile::shareExclusive && (mode & 3) != CFile::modeWrite;
+    m_open_mode = mode;
     if (m_range_start != -1)
         return Seek(0, 0);
     return ERRORCODE_None;
@@ -425,6 +426,13 @@ ERRORCODE CStorageFile::Flush()
         return Result(TakeDeferredError());
     WriteBack();
     return Result(TakeDeferredError());
+}
+
+BOOL CStorageFile::HeldExclusively()
+{
+    if (IsView())
+        return m_parent->HeldExclusively();
+    return m_open && (m_open_mode & 0x70) == CFile::shareExclusive;
 }
 
 ERRORCODE CStorageFile::SetLimits(int32_t lower, int32_t upper)

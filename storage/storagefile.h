@@ -68,6 +68,8 @@ public:
     // Writes buffered bytes to the file; answers the first deferred write failure not yet
     // answered by Flush or Close. A view flushes its parent.
     ERRORCODE Flush() override;
+    // Open with exclusive sharing (a view: as its parent is).
+    BOOL HeldExclusively() override;
 
     virtual ERRORCODE Open();
     // A new framework file object, or none when memory runs out.
@@ -158,6 +160,7 @@ private:
     int32_t WindowEnd() const { return m_window_start + m_window_valid; }
 
     BOOL m_buffering = FALSE;    // decided at open, from the open mode
+    UINT m_open_mode = 0;        // the mode the file is open with (m_mode may have changed since)
     BYTE* m_window = nullptr;    // BufferSize bytes, taken on first use, freed at Close
     int32_t m_window_start = 0;  // file position of m_window[0]
     int32_t m_window_valid = 0;  // bytes from m_window_start that the window holds
