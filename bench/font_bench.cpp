@@ -28,13 +28,13 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
-#include "text/bitmapcache.h"
-#include "text/fontlist.h"
-#include "text/fontserver.h"
-#include "text/textdraw.h"
-#include "text/textrecord.h"
-#include "text/textstyle.h"
-#include "text/truetypeengine.h"
+#include "text/fonts/bitmapcache.h"
+#include "text/fonts/fontlist.h"
+#include "text/fonts/fontserver.h"
+#include "text/fonts/textdraw.h"
+#include "text/model/textrecord.h"
+#include "text/model/textstyle.h"
+#include "text/fonts/truetypeengine.h"
 
 namespace fs = std::filesystem;
 

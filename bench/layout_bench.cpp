@@ -18,11 +18,11 @@
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/text/support/fixed_text_server.h"
-#include "text/framerecord.h"
-#include "text/styledescriptors.h"
-#include "text/textflow.h"
-#include "text/textrecord.h"
-#include "text/textstyle.h"
+#include "text/model/framerecord.h"
+#include "text/model/styledescriptors.h"
+#include "text/flow/textflow.h"
+#include "text/model/textrecord.h"
+#include "text/model/textstyle.h"
 
 namespace {
 

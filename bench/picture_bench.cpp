@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/alternate.h"
-#include "graphics/imagerenderer.h"
+#include "graphics/pipeline/imagerenderer.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/gdi/wingdi.h"
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "bench/alternate.h"
-#include "graphics/gifreader.h"
-#include "graphics/jpegreader.h"
-#include "graphics/pcxreader.h"
-#include "graphics/psdreader.h"
-#include "graphics/tiffreader.h"
+#include "graphics/readers/gifreader.h"
+#include "graphics/readers/jpegreader.h"
+#include "graphics/readers/pcxreader.h"
+#include "graphics/readers/psdreader.h"
+#include "graphics/readers/tiffreader.h"
 #include "storage/bufferedstoragefile.h"
 
 // The peers' headers come last: they define TRUE and FALSE their own way.

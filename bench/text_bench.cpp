@@ -15,9 +15,9 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
-#include "text/styledescriptors.h"
-#include "text/textrecord.h"
-#include "text/textstyle.h"
+#include "text/model/styledescriptors.h"
+#include "text/model/textrecord.h"
+#include "text/model/textstyle.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "graphics/cgmplayer.h"
-#include "graphics/wmfpicture.h"
-#include "graphics/wpgplayer.h"
-#include "tests/graphics/vectorwriters.h"
+#include "graphics/vector/cgmplayer.h"
+#include "graphics/vector/wmfpicture.h"
+#include "graphics/vector/wpgplayer.h"
+#include "tests/graphics/support/vectorwriters.h"
 #include "tests/pageobjects/dibtarget.h"
 
 using namespace vectortest;

@@ -45,14 +45,29 @@ LAYERS = [
     ("pageobjects", ["winkit"]),
     ("text", ["pageobjects", "platform/outside/scaler", "platform/outside/spelling"]),
     ("graphics", ["text", "platform/outside/jpeg", "platform/outside/photocd"]),
-    ("app", ["graphics"]),
-    ("view", ["app"]),
-    ("controls", ["view"]),
+    # The application's services sit below the views; the program itself (the application
+    # object, frames, the new-project flow and its dialogs) at the top, over everything.
+    ("app/core", ["graphics"]),
+    ("view", ["app/core"]),
+    # The custom controls, by concern: common pieces below, each kind of control on them,
+    # the sheet and dialog bases on the controls, the class registration on all of them.
+    ("controls/common", ["view"]),
+    ("controls/pictures", ["controls/common"]),
+    ("controls/buttons", ["controls/common"]),
+    ("controls/lists", ["controls/common"]),
+    ("controls/labels", ["controls/common"]),
+    ("controls/progress", ["controls/common"]),
+    ("controls/treecombo", ["controls/common"]),
+    ("controls/tracking", ["controls/common"]),
+    ("controls/sheets", ["controls/pictures", "controls/buttons", "controls/lists", "controls/labels",
+                         "controls/progress", "controls/treecombo", "controls/tracking"]),
+    ("controls", ["controls/sheets"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
+    ("app", ["content"]),
     # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
-    ("fuzz", ["remind", "platform/shell", "platform/mmsystem", "platform/winframework"]),
+    ("fuzz", ["remind", "app", "platform/shell", "platform/mmsystem", "platform/winframework"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")

@@ -10,7 +10,7 @@
 #include "storage/fieldlist.h"
 #include "storage/streamstoragefile.h"
 #include "storage/tempstoragefile.h"
-#include "text/fontserver.h"
+#include "text/fonts/fontserver.h"
 
 #include <cstring>
 #include <new>

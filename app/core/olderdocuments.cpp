@@ -1,6 +1,6 @@
 #include "app/core/olderdocuments.h"
 
-#include "graphics/objecttableimport.h"
+#include "graphics/conversion/objecttableimport.h"
 #include "pageobjects/objecttable.h"
 
 const PanelTableEntry* CardPanelTable()

@@ -388,6 +388,19 @@ void PostMouse(HWND target, LRESULT hit, UINT clientMsg, POINT screen)
     }
 }
 
+// A button pressed in a child's client area is told to the child's parents first, each with
+// the point in its own client coordinates, up to the first window that asks not to hear it.
+void NotifyParentsOfButton(HWND target, UINT msg, POINT screen)
+{
+    for (Window* w = Find(target); w && (w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY);) {
+        HWND parent = w->parent;
+        POINT c = screen;
+        ScreenToClient(parent, &c);
+        Send(parent, WM_PARENTNOTIFY, msg, MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y)));
+        w = Find(parent);
+    }
+}
+
 }  // namespace
 
 void InputMouseMove(int x, int y)
@@ -454,6 +467,10 @@ void InputButton(int button, bool down, int x, int y)
             q.lastClickPos = q.cursor;
         }
     }
+    if (msg == downMsg && hit == HTCLIENT && !q.capture)
+        NotifyParentsOfButton(target, msg, q.cursor);
+    if (!IsWindow(target))
+        return;
     PostMouse(target, hit, msg, q.cursor);
 }
 

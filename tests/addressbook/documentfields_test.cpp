@@ -13,15 +13,15 @@
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
-#include "tests/app/services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_document.h"
-#include "text/fontserver.h"
-#include "text/framerecord.h"
-#include "text/textdraw.h"
-#include "text/textframeobject.h"
-#include "text/textrecord.h"
+#include "text/fonts/fontserver.h"
+#include "text/model/framerecord.h"
+#include "text/fonts/textdraw.h"
+#include "text/flow/textframeobject.h"
+#include "text/model/textrecord.h"
 
 using namespace smartfield;
 

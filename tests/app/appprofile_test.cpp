@@ -1,7 +1,7 @@
 #include "app/core/appprofile.h"
 
 #include "app/core/configformat.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 #include <gtest/gtest.h>
 

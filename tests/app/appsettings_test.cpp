@@ -6,9 +6,9 @@
 
 #include "platform/kernel/system.h"
 #include "platform/user/winuser.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 #include "tests/text/support/text_document.h"
-#include "text/spellchecker.h"
+#include "text/spelling/spellchecker.h"
 #include "winkit/settings.h"
 
 #include <gtest/gtest.h>

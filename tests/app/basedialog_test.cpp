@@ -6,7 +6,7 @@
 #include "platform/user/winuser.h"
 #include "platform/base/muldiv.h"
 #include "platform/winframework/ddx.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 #include <gtest/gtest.h>
 

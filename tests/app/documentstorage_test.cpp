@@ -8,10 +8,10 @@
 
 #include "pageobjects/objecttypes.h"
 #include "platform/ole/storage.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
-#include "text/fontserver.h"
+#include "text/fonts/fontserver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/core/inifile.h"
 
-#include "app_fixture.h"
+#include "tests/app/core/app_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/core/pathmanager.h"
 #include "app/core/virtualfilelist.h"
 
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 #include "storage/storagefile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/core/producttexts.h"
 
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 #include "app/core/resourcestring.h"
 #include "platform/resources/rc.h"
 #include "platform/resources/resource.h"

@@ -1,6 +1,6 @@
 #include "app/core/resourcestring.h"
 
-#include "app_fixture.h"
+#include "tests/app/core/app_fixture.h"
 #include "platform/resources/rc.h"
 #include "platform/resources/resource.h"
 #include "storage/stringcache.h"

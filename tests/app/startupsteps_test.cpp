@@ -1,12 +1,12 @@
 #include "app/core/startupsteps.h"
 
 #include "app/core/workspacecache.h"
-#include "graphics/imagecache.h"
-#include "graphics/pcdreader.h"
-#include "graphics/vectorpictures.h"
+#include "graphics/pipeline/imagecache.h"
+#include "graphics/readers/pcdreader.h"
+#include "graphics/pictures/vectorpictures.h"
 
 #include "platform/kernel/system.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 #include <gtest/gtest.h>
 

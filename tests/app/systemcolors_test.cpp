@@ -2,7 +2,7 @@
 
 #include "platform/user/dialog.h"
 #include "platform/user/winuser.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/core/textfileeditor.h"
 
 #include "platform/base/format.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 #include <gtest/gtest.h>
 

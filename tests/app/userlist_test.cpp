@@ -2,7 +2,7 @@
 
 #include "platform/framework/cfile.h"
 #include "platform/kernel/system.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 #include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/core/windowplacement.h"
 
 #include "platform/user/winuser.h"
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 #include <gtest/gtest.h>
 

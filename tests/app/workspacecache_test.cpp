@@ -1,6 +1,6 @@
 #include "app/core/workspacecache.h"
 
-#include "services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 #include "platform/framework/cfile.h"
 #include "storage/storagefile.h"
 

@@ -12,7 +12,7 @@
 #include "app/core/workspacecache.h"
 #include "content/collectionbridge.h"
 #include "content/stoplist.h"
-#include "tests/app/services_fixture.h"
+#include "tests/app/core/services_fixture.h"
 
 namespace {
 

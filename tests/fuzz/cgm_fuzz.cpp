@@ -1,6 +1,6 @@
 // CGM files: the examine pass (bounds, colour count, extent), then the draw pass into a small
 // DIB through the off-screen pair, with a stored crop when the examine pass gave one.
-#include "graphics/cgmplayer.h"
+#include "graphics/vector/cgmplayer.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/vector_fuzz.h"
 

@@ -2,7 +2,7 @@
 // and then out of order through the resume points, over a file in memory.
 #include <vector>
 
-#include "graphics/cutreader.h"
+#include "graphics/readers/cutreader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

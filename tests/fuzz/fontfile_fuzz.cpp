@@ -10,7 +10,7 @@
 #include "pageobjects/path.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/storagefile.h"
-#include "text/truetypeengine.h"
+#include "text/fonts/truetypeengine.h"
 
 namespace {
 

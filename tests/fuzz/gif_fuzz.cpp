@@ -2,7 +2,7 @@
 // LZW decoding), over a file in memory.
 #include <vector>
 
-#include "graphics/gifreader.h"
+#include "graphics/readers/gifreader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,8 +3,8 @@
 // a compressed image block whose rows are all read.
 #include <vector>
 
-#include "graphics/graphicrecord.h"
-#include "graphics/storedimagesource.h"
+#include "graphics/records/graphicrecord.h"
+#include "graphics/records/storedimagesource.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // starts the image again), over a file in memory.
 #include <vector>
 
-#include "graphics/jpegreader.h"
+#include "graphics/readers/jpegreader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/graphicrecord.h"
-#include "graphics/objecttableimport.h"
-#include "graphics/pictureobject.h"
+#include "graphics/records/graphicrecord.h"
+#include "graphics/conversion/objecttableimport.h"
+#include "graphics/pictures/pictureobject.h"
 #include "pageobjects/objecttable.h"
 #include "pageobjects/objecttypes.h"
 #include "storage/bitmapdatarecord.h"
@@ -16,8 +16,8 @@
 #include "storage/documentdatabase.h"
 #include "storage/memorystoragefile.h"
 #include "tests/storage/support/failing_device.h"
-#include "text/calendarobject.h"
-#include "text/textrecord.h"
+#include "text/calendar/calendarobject.h"
+#include "text/model/textrecord.h"
 
 namespace {
 

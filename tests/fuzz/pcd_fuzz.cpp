@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/pcdreader.h"
+#include "graphics/readers/pcdreader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

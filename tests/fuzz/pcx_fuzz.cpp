@@ -2,7 +2,7 @@
 // points learnt on the way), over a file in memory.
 #include <vector>
 
-#include "graphics/pcxreader.h"
+#include "graphics/readers/pcxreader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

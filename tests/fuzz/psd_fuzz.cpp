@@ -2,7 +2,7 @@
 // and then backwards, over a file in memory.
 #include <vector>
 
-#include "graphics/psdreader.h"
+#include "graphics/readers/psdreader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

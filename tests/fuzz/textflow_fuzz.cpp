@@ -7,9 +7,9 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/text/support/fixed_text_server.h"
-#include "text/framerecord.h"
-#include "text/textflow.h"
-#include "text/textrecord.h"
+#include "text/model/framerecord.h"
+#include "text/flow/textflow.h"
+#include "text/model/textrecord.h"
 
 namespace {
 

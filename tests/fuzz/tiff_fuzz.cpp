@@ -2,7 +2,7 @@
 // the last row up, over a file in memory.
 #include <vector>
 
-#include "graphics/tiffreader.h"
+#include "graphics/readers/tiffreader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "graphics/vectorplayer.h"
+#include "graphics/vector/vectorplayer.h"
 #include "tests/pageobjects/dibtarget.h"
 
 namespace fuzz {

@@ -1,8 +1,8 @@
 // Metafile pictures: the placeable header's examine pass, then the player into a small DIB,
 // through the off-screen pair and straight and mirrored, interrupted after every other
 // record and resumed until complete.
-#include "graphics/graphicrecord.h"
-#include "graphics/wmfpicture.h"
+#include "graphics/records/graphicrecord.h"
+#include "graphics/vector/wmfpicture.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/vector_fuzz.h"

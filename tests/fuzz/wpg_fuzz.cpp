@@ -1,6 +1,6 @@
 // WPG files: the examine pass (header and start record), then the draw pass into a small DIB
 // through the off-screen pair, interrupted after every drawing record and resumed.
-#include "graphics/wpgplayer.h"
+#include "graphics/vector/wpgplayer.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/vector_fuzz.h"
 

@@ -45,6 +45,10 @@ CASES = [
     ("storage_includes_sdl", "storage/screen.cpp", "#include <SDL2/SDL.h>\n", "storage/screen.cpp:1"),
     ("commented_include_is_ignored", "storage/note.cpp", '// #include "winkit/windowutil.h"\n', None),
     ("gdi_internal_within_gdi", "platform/gdi/dc.cpp", '#include "platform/gdi/dc_internal.h"\n', None),
+    ("control_kind_includes_one_beside_it", "controls/buttons/spin.cpp", '#include "controls/lists/list.h"\n',
+     "controls/buttons/spin.cpp:1"),
+    ("control_kind_includes_common", "controls/buttons/spin.cpp", '#include "controls/common/options.h"\n', None),
+    ("registration_includes_every_kind", "controls/classes.cpp", '#include "controls/treecombo/box.h"\n', None),
 ]
 
 

@@ -86,6 +86,61 @@ TEST_F(WindowTest, CreateShowActivatePaintAndDestroyComeInOrder)
     EXPECT_FALSE(IsWindow(c));
 }
 
+TEST_F(WindowTest, AButtonPressedInAChildIsToldToItsParentsFirstInTheirOwnCoordinates)
+{
+    struct Heard {
+        HWND hwnd;
+        UINT msg;
+        WPARAM wParam;
+        POINT point;
+    };
+    static std::vector<Heard> heard;
+    heard.clear();
+    WNDCLASS wc;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_PARENTNOTIFY || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN)
+            heard.push_back(Heard{h, m, w, POINT{static_cast<int16_t>(LOWORD(static_cast<DWORD>(l))),
+                                                  static_cast<int16_t>(HIWORD(static_cast<DWORD>(l)))}});
+        return DefWindowProc(h, m, w, l);
+    };
+    wc.lpszClassName = "Listener";
+    RegisterClass(&wc);
+    HWND top = CreateWindow("Listener", "Top", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, HWND(), HMENU(), HINSTANCE(),
+                            nullptr);
+    HWND middle = CreateWindow("Listener", "", WS_CHILD | WS_VISIBLE, 20, 10, 200, 150, top, HMENU(1), HINSTANCE(), nullptr);
+    HWND inner = CreateWindow("Listener", "", WS_CHILD | WS_VISIBLE, 30, 40, 50, 50, middle, HMENU(2), HINSTANCE(), nullptr);
+    HWND quiet = CreateWindowEx(WS_EX_NOPARENTNOTIFY, "Listener", "", WS_CHILD | WS_VISIBLE, 120, 40, 50, 50, middle,
+                                HMENU(3), HINSTANCE(), nullptr);
+    driver.RunUntilIdle();
+    heard.clear();
+
+    driver.Click(TestDriver::At(inner, 5, 6));
+    driver.RunUntilIdle();
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].hwnd, middle);
+    EXPECT_EQ(heard[0].msg, static_cast<UINT>(WM_PARENTNOTIFY));
+    EXPECT_EQ(heard[0].wParam, static_cast<WPARAM>(WM_LBUTTONDOWN));
+    EXPECT_EQ(heard[0].point.x, 35);
+    EXPECT_EQ(heard[0].point.y, 46);
+    EXPECT_EQ(heard[1].hwnd, top);
+    EXPECT_EQ(heard[1].point.x, 55);
+    EXPECT_EQ(heard[1].point.y, 56);
+    EXPECT_EQ(heard[2].hwnd, inner);
+    EXPECT_EQ(heard[2].msg, static_cast<UINT>(WM_LBUTTONDOWN));
+
+    // A child that asks not to be told, and a press in the top window itself: no notice.
+    heard.clear();
+    driver.Click(TestDriver::At(quiet, 5, 5));
+    driver.Click(TestDriver::At(top, 290, 190), 2);
+    driver.RunUntilIdle();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].hwnd, quiet);
+    EXPECT_EQ(heard[1].hwnd, top);
+    EXPECT_EQ(heard[1].msg, static_cast<UINT>(WM_RBUTTONDOWN));
+    DestroyWindow(top);
+    UnregisterClass("Listener", HINSTANCE());
+}
+
 TEST_F(WindowTest, SendMessageNestsAndAnswersThroughEveryLevel)
 {
     static std::vector<std::string> trace;

@@ -3,8 +3,8 @@
 // damaged size cannot overflow), and a 12-point default style without a style record.
 #pragma once
 
-#include "text/fontserver.h"
-#include "text/textstyle.h"
+#include "text/fonts/fontserver.h"
+#include "text/model/textstyle.h"
 
 class CFixedTextServer : public CFontServer {
 public:

@@ -12,10 +12,10 @@
 #include "pageobjects/pageobjectlist.h"
 #include "storage/fixed.h"
 #include "tests/text/support/text_document.h"
-#include "text/framerecord.h"
-#include "text/textflow.h"
-#include "text/textframeobject.h"
-#include "text/textrecord.h"
+#include "text/model/framerecord.h"
+#include "text/flow/textflow.h"
+#include "text/flow/textframeobject.h"
+#include "text/model/textrecord.h"
 
 struct FrameTypesRegistered {
     FrameTypesRegistered()

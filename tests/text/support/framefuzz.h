@@ -14,8 +14,8 @@
 #include "tests/pageobjects/dibtarget.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/text/support/fixed_text_server.h"
-#include "text/textframeobject.h"
-#include "text/textrecord.h"
+#include "text/flow/textframeobject.h"
+#include "text/model/textrecord.h"
 
 namespace framefuzz {
 

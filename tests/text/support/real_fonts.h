@@ -11,11 +11,11 @@
 
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/failing_device.h"
-#include "text/bitmapcache.h"
-#include "text/fontlist.h"
-#include "text/fontserver.h"
-#include "text/textrecord.h"
-#include "text/truetypeengine.h"
+#include "text/fonts/bitmapcache.h"
+#include "text/fonts/fontlist.h"
+#include "text/fonts/fontserver.h"
+#include "text/model/textrecord.h"
+#include "text/fonts/truetypeengine.h"
 
 // The font list opened on Liberation Sans with the TrueType engine and a glyph cache, and
 // everything put back again; for fixtures that cannot derive from RealFontTest.

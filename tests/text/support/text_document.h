@@ -14,11 +14,11 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
-#include "text/framerecord.h"
-#include "text/stylerecord.h"
-#include "text/textrecord.h"
-#include "text/fontserver.h"
-#include "text/textstyle.h"
+#include "text/model/framerecord.h"
+#include "text/model/stylerecord.h"
+#include "text/model/textrecord.h"
+#include "text/fonts/fontserver.h"
+#include "text/model/textstyle.h"
 
 class CTestFontServer : public CFontServer {
 public:

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "text/styledescriptors.h"
-#include "text/stylerecord.h"
-#include "text/textrecord.h"
+#include "text/model/styledescriptors.h"
+#include "text/model/stylerecord.h"
+#include "text/model/textrecord.h"
 
 // bold, italic, underline, face, nominal size
 using CharAttrs = std::tuple<int, int, int, LONG, LONG>;

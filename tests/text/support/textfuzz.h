@@ -8,11 +8,11 @@
 
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/failing_device.h"
-#include "text/framerecord.h"
-#include "text/styledescriptors.h"
-#include "text/stylerecord.h"
-#include "text/textguard.h"
-#include "text/textrecord.h"
+#include "text/model/framerecord.h"
+#include "text/model/styledescriptors.h"
+#include "text/model/stylerecord.h"
+#include "text/model/textguard.h"
+#include "text/model/textrecord.h"
 
 namespace textfuzz {
 

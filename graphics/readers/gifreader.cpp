@@ -1,0 +1,555 @@
+#include "graphics/readers/gifreader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "pageobjects/graphicimportinfo.h"
+#include "platform/base/byteorder.h"
+
+void CGifInfo::Store(uint8_t* block) const
+{
+    PutLE16(block, static_cast<uint16_t>(m_bits));
+    PutLE16(block + 2, static_cast<uint16_t>(m_globalTable));
+    PutLE16(block + 4, static_cast<uint16_t>(m_interlaced));
+}
+
+void CGifInfo::Load(const uint8_t* block)
+{
+    m_bits = static_cast<int16_t>(GetLE16(block));
+    m_globalTable = static_cast<int16_t>(GetLE16(block + 2));
+    m_interlaced = static_cast<int16_t>(GetLE16(block + 4));
+}
+
+BOOL FindGifImageDescriptor(CStorageDevice* stream)
+{
+    for (;;) {
+        uint8_t byte;
+        if (stream->Read(&byte, 1) != ERRORCODE_None)
+            return FALSE;
+        if (byte == ',')
+            return TRUE;
+        if (byte == ';')
+            return FALSE;
+        if (byte != '!')
+            continue;
+        uint8_t label;
+        if (stream->Read(&label, 1) != ERRORCODE_None)
+            return FALSE;
+        for (;;) {
+            uint8_t length;
+            if (stream->Read(&length, 1) != ERRORCODE_None)
+                return FALSE;
+            if (length == 0)
+                break;
+            if (stream->Seek(length, 1) != ERRORCODE_None)
+                return FALSE;
+        }
+    }
+}
+
+ERRORCODE ReadGifHeader(CStorageDevice* stream, CGifHeader* header)
+{
+    uint8_t bytes[13];
+    if (ERRORCODE error = stream->Read(bytes, sizeof bytes); error != ERRORCODE_None)
+        return error;
+    if (std::memcmp(bytes, "GIF", 3) != 0)
+        return ERRORCODE_TypeOutOfRange;
+    header->m_width = static_cast<int16_t>(GetLE16(bytes + 6));
+    header->m_height = static_cast<int16_t>(GetLE16(bytes + 8));
+    header->m_xResolution = header->m_yResolution = 200;
+    header->m_info.m_bits = static_cast<int16_t>((bytes[10] & 7) + 1);
+    header->m_info.m_globalTable = (bytes[10] & 0x80) ? 1 : 0;
+    header->m_background = bytes[11];
+    if (header->m_info.m_globalTable) {
+        if (ERRORCODE error = stream->Seek(3 << header->m_info.m_bits, 1); error != ERRORCODE_None)
+            return error;
+    }
+    if (!FindGifImageDescriptor(stream))
+        return ERRORCODE_ShortRead;
+    uint8_t descriptor[9];
+    if (ERRORCODE error = stream->Read(descriptor, sizeof descriptor); error != ERRORCODE_None)
+        return error;
+    header->m_left = GetLE16(descriptor);
+    header->m_top = GetLE16(descriptor + 2);
+    header->m_imageWidth = GetLE16(descriptor + 4);
+    header->m_imageHeight = GetLE16(descriptor + 6);
+    header->m_imageFlags = descriptor[8];
+    header->m_info.m_interlaced = (descriptor[8] & 0x40) ? 1 : 0;
+    return ERRORCODE_None;
+}
+
+ERRORCODE CGifDataStream::Read(void* buffer, uint16_t count, uint16_t* pRead)
+{
+    if (!m_subBlockMode)
+        return CBufferedStorageFile::Read(buffer, count, pRead);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint16_t total = 0;
+    ERRORCODE result = ERRORCODE_None;
+    while (total < count) {
+        if (m_left < 0) {
+            result = ERRORCODE_ShortRead;
+            break;
+        }
+        if (m_left == 0) {
+            uint8_t length;
+            if (ERRORCODE error = CBufferedStorageFile::Read(&length, 1); error != ERRORCODE_None) {
+                m_left = -1;
+                result = error;
+                break;
+            }
+            if (length == 0) {
+                m_left = -1;
+                continue;
+            }
+            m_left = length;
+        }
+        uint16_t want = static_cast<uint16_t>(std::min<int>(count - total, m_left));
+        uint16_t got = 0;
+        if (ERRORCODE error = CBufferedStorageFile::Read(out + total, want, &got); error != ERRORCODE_None) {
+            result = error;
+            break;
+        }
+        total = static_cast<uint16_t>(total + got);
+        m_left = static_cast<int16_t>(m_left - got);
+        if (got < want) {
+            m_left = -1;
+            result = ERRORCODE_ShortRead;
+            break;
+        }
+    }
+    if (pRead) {
+        *pRead = total;
+        return result == ERRORCODE_ShortRead ? ERRORCODE_None : result;
+    }
+    return result;
+}
+
+ERRORCODE CGifDataStream::Seek(int32_t position, int16_t origin)
+{
+    m_left = 0;
+    return CBufferedStorageFile::Seek(position, origin);
+}
+
+int32_t GifInterlacedPosition(int32_t r, int32_t h)
+{
+    static const uint8_t passOf[8] = {0, 3, 2, 3, 1, 3, 2, 3};
+    static const uint8_t passStart[4] = {0, 4, 2, 1};
+    static const uint8_t passShift[4] = {3, 3, 2, 1};
+    int32_t firstStored[4];
+    firstStored[0] = 0;
+    for (int k = 0; k < 3; ++k) {
+        int32_t held = (h - passStart[k] + (1 << passShift[k]) - 1) >> passShift[k];
+        firstStored[k + 1] = firstStored[k] + std::max(held, 0);
+    }
+    int pass = passOf[r & 7];
+    return firstStored[pass] + ((r - passStart[pass]) >> passShift[pass]);
+}
+
+CGifDecoder::CGifDecoder(CStorageDevice* device) : m_stream(device) {}
+
+ERRORCODE CGifDecoder::Examine(CGifHeader* header)
+{
+    if (ERRORCODE error = m_stream.Seek(0, 0); error != ERRORCODE_None)
+        return error;
+    if (ERRORCODE error = ReadGifHeader(&m_stream, &m_header); error != ERRORCODE_None)
+        return error;
+    m_examined = TRUE;
+    if (header)
+        *header = m_header;
+    return ERRORCODE_None;
+}
+
+ERRORCODE CGifDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
+{
+    if (filled)
+        *filled = FALSE;
+    if (!m_examined) {
+        if (ERRORCODE error = Examine(nullptr); error != ERRORCODE_None)
+            return error == ERRORCODE_ShortRead ? ERRORCODE_BadChain : error;
+    }
+    m_stream.SetSubBlockMode(FALSE);
+    m_stream.SetBuffer(2048);
+    if (ERRORCODE error = m_stream.Seek(13, 0); error != ERRORCODE_None)
+        return error;
+    auto takeTable = [&](int bits) -> ERRORCODE {
+        uint8_t table[256][3];
+        int size = 1 << bits;
+        if (ERRORCODE error = m_stream.Read(table, static_cast<uint16_t>(3 * size)); error != ERRORCODE_None)
+            return error;
+        if (palette) {
+            int n = std::min(size, entries);
+            std::memcpy(palette, table, static_cast<size_t>(3 * n));
+            if (n < entries)
+                std::memset(palette + n, 0, static_cast<size_t>(3 * (entries - n)));
+            if (filled)
+                *filled = TRUE;
+        }
+        return ERRORCODE_None;
+    };
+    if (m_header.m_info.m_globalTable) {
+        if (ERRORCODE error = takeTable(m_header.m_info.m_bits); error != ERRORCODE_None)
+            return error;
+    }
+    if (!FindGifImageDescriptor(&m_stream))
+        return ERRORCODE_BadChain;
+    if (ERRORCODE error = m_stream.Seek(9, 1); error != ERRORCODE_None)
+        return error;
+    // A local table replaces the global one for this image.
+    if (m_header.m_imageFlags & 0x80) {
+        if (ERRORCODE error = takeTable((m_header.m_imageFlags & 7) + 1); error != ERRORCODE_None)
+            return error;
+    }
+    if (ERRORCODE error = m_stream.Read(&m_codeSize, 1); error != ERRORCODE_None)
+        return error;
+    if (ERRORCODE error = m_stream.Tell(&m_dataStart); error != ERRORCODE_None)
+        return error;
+    m_stream.SetSubBlockMode(TRUE);
+    m_lzw.reset(new (std::nothrow) CLzwDecoder(&m_stream, m_codeSize, TRUE));
+    if (!m_lzw || !m_lzw->IsReady()) {
+        m_lzw.reset();
+        return ERRORCODE_OutOfMemory;
+    }
+    m_rowsDecoded = 0;
+    m_image.clear();
+    m_row.assign(m_header.m_imageWidth, 0);
+    return ERRORCODE_None;
+}
+
+void CGifDecoder::End()
+{
+    m_lzw.reset();
+    m_image.clear();
+    m_image.shrink_to_fit();
+}
+
+ERRORCODE CGifDecoder::Restart()
+{
+    m_lzw->StripDecompressorReset();
+    m_rowsDecoded = 0;
+    return m_stream.Seek(m_dataStart, 0);
+}
+
+ERRORCODE CGifDecoder::DecodeImageRows(int32_t first, uint8_t* destination, int32_t count)
+{
+    const uint32_t rowBytes = m_header.m_imageWidth;
+    if (first < m_rowsDecoded) {
+        if (ERRORCODE error = Restart(); error != ERRORCODE_None)
+            return error;
+    }
+    uint32_t skip = static_cast<uint32_t>(first - m_rowsDecoded) * rowBytes;
+    ERRORCODE error = m_lzw->StripDecompressor(skip, destination, static_cast<uint32_t>(count) * rowBytes);
+    if (error != ERRORCODE_None) {
+        // Where the decoder stopped is unknown: the next read starts again.
+        m_rowsDecoded = INT32_MAX;
+        return error;
+    }
+    m_rowsDecoded = first + count;
+    return ERRORCODE_None;
+}
+
+ERRORCODE CGifDecoder::DecodeInterlaced()
+{
+    const size_t w = m_header.m_imageWidth, h = m_header.m_imageHeight;
+    // A code of at least 3 bits spells at most 4096 bytes: an image the data cannot hold is
+    // refused before its memory is asked for.
+    int32_t length = 0;
+    m_stream.GetLength(&length);
+    if (static_cast<uint64_t>(w) * h > (static_cast<uint64_t>(std::max(length, 0)) + 1) * 8 / 3 * 4096)
+        return ERRORCODE_ShortRead;
+    std::vector<uint8_t> stored;
+    try {
+        stored.resize(w * h);
+        m_image.resize(w * h);
+    } catch (const std::bad_alloc&) {
+        m_image.clear();
+        return ERRORCODE_OutOfMemory;
+    }
+    if (ERRORCODE error = DecodeImageRows(0, stored.data(), static_cast<int32_t>(h)); error != ERRORCODE_None) {
+        m_image.clear();
+        return error;
+    }
+    for (size_t r = 0; r < h; ++r)
+        std::memcpy(m_image.data() + r * w,
+                    stored.data() + static_cast<size_t>(GifInterlacedPosition(static_cast<int32_t>(r), static_cast<int32_t>(h))) * w, w);
+    return ERRORCODE_None;
+}
+
+ERRORCODE CGifDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t count)
+{
+    if (!m_lzw)
+        return ERRORCODE_Unexpected;
+    const int32_t screenWidth = static_cast<uint16_t>(m_header.m_width);
+    const int32_t screenHeight = static_cast<uint16_t>(m_header.m_height);
+    if (first < 0 || count < 0 || first + count > screenHeight)
+        return ERRORCODE_OutOfRange;
+    if (screenWidth == 0)
+        return ERRORCODE_None;
+    const int32_t left = m_header.m_left, top = m_header.m_top;
+    const int32_t w = m_header.m_imageWidth, h = m_header.m_imageHeight;
+    const int32_t copyWidth = std::max(0, std::min(w, screenWidth - left));
+    const BOOL direct = left == 0 && w == screenWidth;
+    if (m_header.m_info.m_interlaced && m_image.empty() && h > 0 && w > 0) {
+        if (ERRORCODE error = DecodeInterlaced(); error != ERRORCODE_None)
+            return error;
+    }
+    int32_t r = first;
+    const int32_t end = first + count;
+    while (r < end) {
+        uint8_t* out = destination + static_cast<size_t>(r - first) * static_cast<size_t>(screenWidth);
+        int32_t imageRow = r - top;
+        if (imageRow < 0 || imageRow >= h || copyWidth == 0) {
+            std::memset(out, m_header.m_background, static_cast<size_t>(screenWidth));
+            ++r;
+            continue;
+        }
+        if (m_header.m_info.m_interlaced) {
+            if (!direct)
+                std::memset(out, m_header.m_background, static_cast<size_t>(screenWidth));
+            std::memcpy(out + left, m_image.data() + static_cast<size_t>(imageRow) * static_cast<size_t>(w),
+                        static_cast<size_t>(copyWidth));
+            ++r;
+            continue;
+        }
+        if (direct) {
+            // As many rows as the image holds, straight into the destination.
+            int32_t n = std::min(end - r, h - imageRow);
+            if (ERRORCODE error = DecodeImageRows(imageRow, out, n); error != ERRORCODE_None)
+                return error;
+            r += n;
+            continue;
+        }
+        if (ERRORCODE error = DecodeImageRows(imageRow, m_row.data(), 1); error != ERRORCODE_None)
+            return error;
+        std::memset(out, m_header.m_background, static_cast<size_t>(screenWidth));
+        std::memcpy(out + left, m_row.data(), static_cast<size_t>(copyWidth));
+        ++r;
+    }
+    return ERRORCODE_None;
+}
+
+void CGifOutput::Write(const void* data, uint16_t count)
+{
+    if (ERRORCODE error = m_device->Write(data, count); error != ERRORCODE_None)
+        ThrowErrorcode(error);
+}
+
+namespace {
+
+// The GIF variant of LZW compression with an open-addressed hash of (prefix, pixel) pairs.
+class CGifEncoder {
+public:
+    static constexpr int kHashSize = 5003;
+
+    explicit CGifEncoder(CGifOutput& output) : m_output(output), m_table(kHashSize) {}
+
+    template <typename NextPixel>
+    void Encode(NextPixel next, int codeSize)
+    {
+        if (codeSize == 1)
+            codeSize = 2;
+        if (codeSize < 2 || codeSize > 9)
+            return;
+        uint8_t size = static_cast<uint8_t>(codeSize);
+        m_output.Write(&size, 1);
+        m_codeSize = codeSize;
+        m_clear = 1 << codeSize;
+        m_end = m_clear + 1;
+        Reset();
+        Put(m_clear);
+        int pixel = next();
+        if (pixel >= 0) {
+            int prefix = pixel;
+            while ((pixel = next()) >= 0) {
+                int i = ((pixel << 5) ^ prefix) % kHashSize;
+                int d = 1;
+                bool found = false;
+                while (m_table[i].m_code != 0) {
+                    if (m_table[i].m_prefix == prefix && m_table[i].m_pixel == pixel) {
+                        found = true;
+                        break;
+                    }
+                    i += d;
+                    d += 2;
+                    if (i >= kHashSize)
+                        i -= kHashSize;
+                }
+                if (found) {
+                    prefix = m_table[i].m_code;
+                    continue;
+                }
+                Put(prefix);
+                int assigned = m_nextFree;
+                if (m_nextFree < 4096) {
+                    m_table[i] = {static_cast<uint16_t>(prefix), static_cast<uint16_t>(m_nextFree), static_cast<uint8_t>(pixel)};
+                    ++m_nextFree;
+                }
+                if (assigned == m_limit) {
+                    if (m_width < 12) {
+                        ++m_width;
+                        m_limit <<= 1;
+                    } else {
+                        Put(m_clear);
+                        Reset();
+                    }
+                }
+                prefix = pixel;
+            }
+            Put(prefix);
+        }
+        Put(m_end);
+        int bytes = (m_bitPos + 7) / 8;
+        if (bytes)
+            WriteBlock(bytes);
+        uint8_t zero = 0;
+        m_output.Write(&zero, 1);
+    }
+
+private:
+    struct Entry {
+        uint16_t m_prefix = 0;
+        uint16_t m_code = 0;  // 0: empty
+        uint8_t m_pixel = 0;
+    };
+
+    void Reset()
+    {
+        m_width = m_codeSize + 1;
+        m_nextFree = m_clear + 2;
+        m_limit = 1 << m_width;
+        std::fill(m_table.begin(), m_table.end(), Entry{});
+    }
+
+    void WriteBlock(int bytes)
+    {
+        uint8_t length = static_cast<uint8_t>(bytes);
+        m_output.Write(&length, 1);
+        m_output.Write(m_buffer, static_cast<uint16_t>(bytes));
+    }
+
+    void Put(int code)
+    {
+        if (m_bitPos >= 2032) {
+            int full = m_bitPos / 8;
+            WriteBlock(full);
+            m_buffer[0] = m_buffer[full];
+            std::memset(m_buffer + 1, 0, sizeof m_buffer - 1);
+            m_bitPos &= 7;
+        }
+        uint32_t value = static_cast<uint32_t>(code) << (m_bitPos & 7);
+        int index = m_bitPos >> 3;
+        for (int bits = (m_bitPos & 7) + m_width; bits > 0; bits -= 8, value >>= 8)
+            m_buffer[index++] |= static_cast<uint8_t>(value);
+        m_bitPos += m_width;
+    }
+
+    CGifOutput& m_output;
+    std::vector<Entry> m_table;
+    int m_codeSize = 8;
+    int m_clear = 256;
+    int m_end = 257;
+    int m_width = 9;
+    int m_limit = 512;
+    int m_nextFree = 258;
+    int m_bitPos = 0;
+    uint8_t m_buffer[260] = {};
+};
+
+}  // namespace
+
+void WriteGifFromDib(const BITMAPINFO* info, const uint8_t* bits, CGifOutput& output)
+{
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const int32_t width = h.biWidth;
+    const int32_t height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t(3);
+    uint8_t header[13] = {'G', 'I', 'F', '8', '7', 'a'};
+    PutLE16(header + 6, static_cast<uint16_t>(width));
+    PutLE16(header + 8, static_cast<uint16_t>(height));
+    header[10] = 0xF7;
+    output.Write(header, sizeof header);
+    uint8_t table[256 * 3];
+    for (int i = 0; i < 256; ++i) {
+        table[3 * i] = info->bmiColors[i].rgbRed;
+        table[3 * i + 1] = info->bmiColors[i].rgbGreen;
+        table[3 * i + 2] = info->bmiColors[i].rgbBlue;
+    }
+    output.Write(table, sizeof table);
+    uint8_t descriptor[10] = {','};
+    PutLE16(descriptor + 5, static_cast<uint16_t>(width));
+    PutLE16(descriptor + 7, static_cast<uint16_t>(height));
+    output.Write(descriptor, sizeof descriptor);
+    // Bitmaps are stored bottom-up; GIF rows run from the top.
+    int32_t row = 0, column = 0;
+    const uint8_t* line = height > 0 && width > 0 ? bits + static_cast<size_t>(height - 1) * stride : nullptr;
+    auto next = [&]() -> int {
+        if (!line)
+            return -1;
+        int pixel = line[column];
+        if (++column == width) {
+            column = 0;
+            line = ++row < height ? bits + static_cast<size_t>(height - 1 - row) * stride : nullptr;
+        }
+        return pixel;
+    };
+    CGifEncoder encoder(output);
+    encoder.Encode(next, 8);
+    uint8_t trailer = ';';
+    output.Write(&trailer, 1);
+}
+
+ERRORCODE CGifReader::Examine(const CGraphicImportInfo* info)
+{
+    CBufferedStorageFile file;
+    CStorageDevice* device = nullptr;
+    ERRORCODE e = OpenExamineDevice(info, &file, &device);
+    CGifHeader header;
+    if (e == ERRORCODE_None)
+        e = ReadGifHeader(device, &header);
+    file.Close();
+    if (e != ERRORCODE_None)
+        return e;
+    header.m_info.Store(m_block);
+    m_record->SetExamined(header.m_width, header.m_height, g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
+    return ERRORCODE_None;
+}
+
+CGifInfo CGifReader::Info() const
+{
+    CGifInfo info;
+    info.Load(m_block);
+    return info;
+}
+
+CGifImageSource::CGifImageSource(CGraphicRecord* record, CStorageDevice* device)
+    : CFormatImageSource(record, device), m_decoder(&m_file)
+{}
+
+ERRORCODE CGifImageSource::GetInfo(CImageInfo* info)
+{
+    return Describe(info, 1, 8, 1);
+}
+
+ERRORCODE CGifImageSource::BeginRows(CImagePalette* palette)
+{
+    if (m_open_error != ERRORCODE_None)
+        return ERRORCODE_NoName;
+    CGifHeader header;
+    if (ERRORCODE error = m_decoder.Examine(&header); error != ERRORCODE_None)
+        return error == ERRORCODE_ShortRead ? ERRORCODE_BadChain : error;
+    // A file changed since it was examined must not write rows of another size.
+    if (static_cast<uint16_t>(header.m_width) != Width() || static_cast<uint16_t>(header.m_height) != Height())
+        return ERRORCODE_BadChain;
+    BOOL filled = FALSE;
+    ERRORCODE error = m_decoder.Begin(Triples(palette), Entries(palette), &filled);
+    if (palette && filled)
+        palette->m_filled = 1;
+    return error;
+}
+
+ERRORCODE CGifImageSource::ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t*)
+{
+    return m_decoder.ReadRows(first, dest, count);
+}
+
+void RegisterGifGraphics() { RegisterFormatKind<CGifReader, CGifImageSource>(GRAPHIC_GIF); }

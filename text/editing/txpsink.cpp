@@ -1,0 +1,124 @@
+#include "text/editing/txpsink.h"
+
+#include <algorithm>
+
+#include "text/model/recordlock.h"
+#include "text/model/stylerecord.h"
+#include "text/model/textguard.h"
+#include "text/model/textrecord.h"
+#include "text/editing/txp.h"
+
+namespace {
+
+// The context's text, locked for one scope.
+struct LockedText : Locked<CTextRecord> {
+    explicit LockedText(CTxp* txp) : Locked(txp->m_database, txp->m_text, CTextRecordBase::kType) {}
+};
+
+}  // namespace
+
+CDocumentDatabase* CTxpSink::GetDocument() { return m_txp->m_database; }
+
+CTextStyle& CTxpSink::GetStyle()
+{
+    // Once handed out, the caret style is the caller's: the context must not take it afresh
+    // from the text before the next insertion.
+    if (m_txp->m_stylesStale)
+        txp_update_styles(m_txp);
+    m_txp->m_stylesStale = FALSE;
+    return m_txp->m_caretStyle;
+}
+
+void CTxpSink::SetDefaultStyle() { GetStyle().SetDefault(); }
+
+ERRORCODE CTxpSink::InsertText(const WORD* codes, LONG count)
+{
+    if (count <= 0)
+        return ERRORCODE_None;
+    // The selection collapses to the caret; nothing selected is replaced.
+    CTextStyle style(GetStyle());
+    KeepSimpleCharacterAttributes(style);
+    txp_collapse_selection(m_txp);
+    m_txp->m_caretStyle.Assign(style);
+    m_txp->m_stylesStale = FALSE;
+    return txp_insert(m_txp, codes, count, FALSE);
+}
+
+template <typename Operation>
+ERRORCODE CTxpSink::FormatParagraphs(Operation&& operation)
+{
+    LONG start = 0, end = 0;
+    txp_get_selection(m_txp, &start, &end);
+    LONG from = start;
+    ERRORCODE result = CatchErrorcode([&] {
+        LockedText text(m_txp);
+        CTextRecordSink sink(text.m_record, start);
+        sink.Select(start, end);
+        TextPosition position;
+        text.m_record->GetParagraphPosition(position, start, TRUE);
+        from = position.m_position - position.m_offset;
+        const ERRORCODE error = operation(sink);
+        text.m_changed = error == ERRORCODE_None;
+        if (error != ERRORCODE_None)
+            ThrowErrorcode(error);
+    });
+    if (result != ERRORCODE_None)
+        return result;
+    // The characters typed next keep the style the caller gave them; only the paragraphs changed.
+    const CTextStyle caret(m_txp->m_caretStyle);
+    const BOOL stale = m_txp->m_stylesStale;
+    result = txp_reflow(m_txp, from, end);
+    m_txp->m_caretStyle.Assign(caret);
+    m_txp->m_stylesStale = stale;
+    return result;
+}
+
+ERRORCODE CTxpSink::SetParagraphStyle(const CTextStyle& style)
+{
+    return FormatParagraphs([&](CTextRecordSink& sink) { return sink.SetParagraphStyle(style); });
+}
+
+ERRORCODE CTxpSink::SetParagraphTabs(const CTabStopList& tabs, BOOL merge)
+{
+    return FormatParagraphs([&](CTextRecordSink& sink) { return sink.SetParagraphTabs(tabs, merge); });
+}
+
+ERRORCODE CTxpSink::ReplaceRange(LONG start, LONG end, const WORD* codes, LONG count)
+{
+    if (end < start)
+        std::swap(start, end);
+    // The new text, in the style of the first replaced character, goes in before the old
+    // text goes, so a paragraph the old text fills survives with its attributes.
+    CTextStyle kept(m_txp->m_database);
+    if (ERRORCODE error = CatchErrorcode([&] {
+            LockedText text(m_txp);
+            start = std::clamp<LONG>(start, 0, text.m_record->GetLength());
+            end = std::clamp<LONG>(end, start, text.m_record->GetLength());
+            CStyleIterator it(text.m_record);
+            it.MoveTo(start);
+            kept.Assign(it.m_style);
+            KeepSimpleCharacterAttributes(kept);
+        }))
+        return error;
+    if (count > 0) {
+        if (ERRORCODE error = txp_select_range(m_txp, start, start, FALSE))
+            return error;
+        m_txp->m_caretStyle.Assign(kept);
+        m_txp->m_stylesStale = FALSE;
+        if (ERRORCODE error = txp_insert(m_txp, codes, count, FALSE))
+            return error;
+    }
+    if (end > start) {
+        if (ERRORCODE error = txp_select_range(m_txp, start + count, end + count, FALSE))
+            return error;
+        if (ERRORCODE error = txp_delete(m_txp, 1))
+            return error;
+    }
+    return txp_select_range(m_txp, start + count, start + count, TRUE);
+}
+
+void CTxpSink::Select(LONG start, LONG end) { txp_select_range(m_txp, start, end, TRUE); }
+
+void CTxpSink::GetSelection(LONG* start, LONG* end) { txp_get_selection(m_txp, start, end); }
+
+ERRORCODE CTxpSink::Reflow(LONG start, LONG end) { return txp_reflow(m_txp, start, end); }

@@ -1,0 +1,1564 @@
+#include "text/flow/textflow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "storage/documentdatabase.h"
+#include "storage/errorcode.h"
+#include "storage/fixed.h"
+#include "text/model/recordlock.h"
+#include "text/model/stylerecord.h"
+#include "text/flow/textfit.h"
+#include "text/flow/textframeobject.h"
+#include "text/model/textrecord.h"
+#include "text/model/textserver.h"
+#include "text/model/textguard.h"
+#include "text/model/textstyle.h"
+
+namespace {
+
+constexpr LONG kMaxLineWidth = 57600000;
+constexpr LONG kEmptyInkLeft = 0x7FFFFFFF;
+constexpr LONG kEmptyInkRight = static_cast<LONG>(0x80000001);
+constexpr int16_t kStale = 0x10;
+constexpr int16_t kContinued = 0x20;
+constexpr int16_t kMergeField = 0x40;
+// A chain or layout that would take more steps than this is damaged.
+constexpr int64_t kStepLimit = 20000000;
+// Empty lines stepped down past a wrap outline in one flow before the frame counts as full.
+constexpr LONG kEmptyStepLimit = 100000;
+// A character of a run taken from a stored entry whose advance has not been asked for yet.
+constexpr LONG kUnmeasured = static_cast<LONG>(0x80000000);
+
+enum RunKind : int16_t { Text = 0, Spaces = 1, Tab = 2, ParagraphEnd = 3, EndOfText = 4 };
+
+// The arrays refuse empty removals and insertions.
+void RemoveLines(CFrameRecord* frame, LONG index, LONG count)
+{
+    if (count > 0)
+        frame->RemoveLines(index, count);
+}
+void RemoveWords(CFrameRecord* frame, LONG index, LONG count)
+{
+    if (count > 0)
+        frame->RemoveWords(index, count);
+}
+
+bool SameLine(const LineEntry& a, const LineEntry& b)
+{
+    BYTE x[LineEntry::kSize], y[LineEntry::kSize];
+    a.Store(x);
+    b.Store(y);
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
+bool SameWord(const WordEntry& a, const WordEntry& b)
+{
+    BYTE x[WordEntry::kSize], y[WordEntry::kSize];
+    a.Store(x);
+    b.Store(y);
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
+RECT LineBox(const LineEntry& line)
+{
+    return RECT{line.m_inkLeft, Clamp32(int64_t(line.m_baseline) - line.m_ascent), line.m_inkRight,
+                Clamp32(int64_t(line.m_baseline) + line.m_descent)};
+}
+
+CFrameRecord* LockFrameRecord(CDocumentDatabase* database, LONG number)
+{
+    return LockRecordAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
+}
+
+// The frame's stored layout, as the flow found it.
+struct StoredLayout {
+    std::vector<LineEntry> m_lines;
+    std::vector<WordEntry> m_words;
+    std::vector<LONG> m_start;      // first character of each line, and one past the last
+    std::vector<LONG> m_wordStart;  // first word entry of each line, and one past the last
+    BOOL m_valid = FALSE;
+
+    void Load(CFrameRecord* frame)
+    {
+        *this = StoredLayout();
+        frame->ReadLayout(m_lines, m_words);
+        const LONG lines = static_cast<LONG>(m_lines.size());
+        const LONG words = static_cast<LONG>(m_words.size());
+        // Counts that run past the arrays, negative ones or a layout of a frame that shows
+        // nothing come from a damaged file: such a layout is not used, only replaced.
+        m_valid = frame->m_firstChar.m_position >= 0 || lines == 0;
+        int64_t at = std::max(frame->m_firstChar.m_position, LONG{0});
+        int64_t word = 0;
+        for (const LineEntry& line : m_lines) {
+            if (line.m_characters < 0 || line.m_words < 0)
+                m_valid = FALSE;
+            m_start.push_back(Clamp32(at));
+            m_wordStart.push_back(Clamp32(word));
+            at += std::max(line.m_characters, LONG{0});
+            word += std::max(line.m_words, LONG{0});
+        }
+        if (word > words || at > kMaxTextLength)
+            m_valid = FALSE;
+        m_start.push_back(Clamp32(at));
+        m_wordStart.push_back(Clamp32(word));
+        if (!m_valid) {
+            m_start.assign(1, Clamp32(std::max(frame->m_firstChar.m_position, LONG{0})));
+            m_wordStart.assign(1, 0);
+        }
+    }
+    // Where each word of the lines starts, worked out when first asked for (a flow that
+    // measures everything never asks). A layout whose words do not add up to their lines'
+    // characters places none.
+    const std::vector<LONG>& WordPositions()
+    {
+        if (m_placed)
+            return m_wordPos;
+        m_placed = TRUE;
+        if (!m_valid)
+            return m_wordPos;
+        m_wordPos.reserve(static_cast<size_t>(m_wordStart.back()));
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            int64_t w = m_start[i];
+            for (LONG k = m_wordStart[i]; k < m_wordStart[i + 1]; ++k) {
+                m_wordPos.push_back(Clamp32(w));
+                w += std::max(m_words[static_cast<size_t>(k)].m_characters, LONG{0});
+            }
+            if (w != m_start[i + 1]) {
+                m_wordPos.clear();
+                break;
+            }
+        }
+        return m_wordPos;
+    }
+    // The stored word entry that starts at the position, or none. A cursor walks the words
+    // of the line holding the position: the flow asks at rising positions, going back only
+    // to the start of a line laid out again.
+    const WordEntry* WordAt(LONG position)
+    {
+        if (!m_valid || m_lines.empty())
+            return nullptr;
+        if (m_line < 0 || position < m_start[static_cast<size_t>(m_line)] ||
+            position >= m_start[static_cast<size_t>(m_line + 1)]) {
+            const auto it = std::upper_bound(m_start.begin(), m_start.end() - 1, position);
+            if (it == m_start.begin())
+                return nullptr;
+            m_line = static_cast<LONG>(it - m_start.begin()) - 1;
+            if (position >= m_start[static_cast<size_t>(m_line + 1)]) {
+                m_line = -1;
+                return nullptr;
+            }
+            m_word = m_wordStart[static_cast<size_t>(m_line)];
+            m_at = m_start[static_cast<size_t>(m_line)];
+            int64_t sum = 0;
+            for (LONG k = m_word; k < m_wordStart[static_cast<size_t>(m_line + 1)]; ++k)
+                sum += std::max(m_words[static_cast<size_t>(k)].m_characters, LONG{0});
+            m_lineSound = sum == int64_t(m_start[static_cast<size_t>(m_line + 1)]) - m_at;
+        }
+        if (!m_lineSound)
+            return nullptr;
+        if (position < m_at) {
+            m_word = m_wordStart[static_cast<size_t>(m_line)];
+            m_at = m_start[static_cast<size_t>(m_line)];
+        }
+        const LONG end = m_wordStart[static_cast<size_t>(m_line + 1)];
+        while (m_word < end && (m_at < position || m_words[static_cast<size_t>(m_word)].m_characters <= 0)) {
+            if (m_at > position)
+                return nullptr;
+            m_at += std::max(m_words[static_cast<size_t>(m_word)].m_characters, LONG{0});
+            ++m_word;
+        }
+        return m_word < end && m_at == position ? &m_words[static_cast<size_t>(m_word)] : nullptr;
+    }
+
+    LONG Count() const { return m_valid ? static_cast<LONG>(m_lines.size()) : 0; }
+
+private:
+    std::vector<LONG> m_wordPos;
+    BOOL m_placed = FALSE;
+    LONG m_line = -1;  // the cursor: its line, word and that word's first character
+    LONG m_word = 0;
+    LONG m_at = 0;
+    BOOL m_lineSound = FALSE;
+};
+
+}  // namespace
+
+struct CTextFlow::FrameWork {
+    CFrameRecord* m_record = nullptr;
+    LONG m_number = 0;
+    StoredLayout m_old;
+    LONG m_keep = 0;  // stored lines kept ahead of the new ones
+    std::vector<LineEntry> m_lines;
+    std::vector<WordEntry> m_words;
+    LONG m_match = 0;  // stored line the convergence test looks at
+};
+
+CTextFlow::CTextFlow() : m_work(std::make_unique<FrameWork>()) {}
+
+CTextFlow::CTextFlow(LONG frame, CDocumentDatabase* database, LONG first, LONG last)
+    : m_database(database), m_frameNumber(frame), m_first(first), m_last(last), m_work(std::make_unique<FrameWork>())
+{
+    if (!database || frame == 0) {
+        m_state = Failed;
+        m_error = ERRORCODE_OutOfRange;
+    }
+}
+
+CTextFlow::~CTextFlow() { Release(); }
+
+void CTextFlow::Release()
+{
+    if (m_work && m_work->m_record) {
+        ReleaseRecord(m_work->m_record, TRUE);
+        m_work->m_record = nullptr;
+        m_work->m_number = 0;
+    }
+    m_iterator.reset();
+    if (m_text) {
+        ReleaseRecord(m_text, TRUE);
+        m_text = nullptr;
+    }
+}
+
+void CTextFlow::Flow()
+{
+    if (m_state != Ready && m_state != Continue)
+        return;
+    try {
+        if (const ERRORCODE error = CatchErrorcode([this] { Run(); })) {
+            m_state = Failed;
+            m_error = static_cast<int16_t>(error);
+        }
+        if (m_state == Done && !m_changes.empty() && m_database->HasChangeHook())
+            ReportChanges();
+    } catch (const std::bad_alloc&) {
+        m_state = Failed;
+        m_error = ERRORCODE_OutOfMemory;
+    } catch (...) {
+        m_state = Failed;
+        m_error = ERRORCODE_Unexpected;
+    }
+    Release();
+}
+
+void CTextFlow::Run()
+{
+    m_server = GetTextServer(m_database);
+    LoadFrame(m_frameNumber, FALSE, nullptr);
+    // A fit-text frame is not laid out here: fitting scales its text and lays it out itself.
+    if ((m_frameFlags & 0x01) && m_mode == Normal) {
+        if (const ERRORCODE error = FitFrameText(m_database, m_frameNumber, FALSE, 0, nullptr))
+            ThrowErrorcode(error);
+        m_state = Done;
+        return;
+    }
+    LONG lineIndex = 0, start = 0;
+    TextPosition position;
+    FindStart(m_first, &lineIndex, &start, &position);
+    m_state = Flowing;
+    m_error = 0;
+    // Only text the edit left alone keeps its measures: wholly before the first changed
+    // character or after the last. A flow over the whole text, a merge and the fitting
+    // passes (which change the text's scale) measure everything.
+    m_reuse = m_mode == Normal && !m_merge && m_first >= 0 && m_last >= 0;
+    m_textEnded = m_overflow = m_endPlaced = FALSE;
+    int64_t steps = 0;
+    while (m_state == Flowing) {
+        if (++steps > kStepLimit)
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        LayoutLine();
+        CommitLine();
+        if (m_converged) {
+            FinishFrame(m_convergedAt);
+            m_state = Done;
+            return;
+        }
+        if (m_endPlaced) {
+            m_state = Done;
+            break;
+        }
+        NextLine();
+    }
+    FinishFrame(m_work->m_old.Count());
+    if (m_textEnded && !m_overflow) {
+        std::vector<LONG> later{m_work->m_number};
+        LONG next = m_work->m_record->m_nextFrame;
+        while (next != 0) {
+            if (std::find(later.begin(), later.end(), next) != later.end())
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            later.push_back(next);
+            CFrameRecord* frame = LockFrameRecord(m_database, next);
+            const LONG after = frame->m_nextFrame;
+            ReleaseRecord(frame);
+            EmptyFrame(next);
+            next = after;
+        }
+    }
+    if ((m_work->m_record->m_flags & 0x22) && m_mode == Normal) {
+        const LONG frame = m_work->m_number;
+        Release();
+        // The frame's page object follows the new size (and tells the document itself).
+        const ERRORCODE error = m_object && m_object->GetFrameNumber() == frame
+                                    ? m_object->AutoSize()
+                                    : AutoSizeFrame(m_database, frame, &m_changes);
+        if (error)
+            ThrowErrorcode(error);
+    }
+    m_state = Done;
+}
+
+void CTextFlow::LoadFrame(LONG number, BOOL setFirst, const TextPosition* first)
+{
+    FrameWork& work = *m_work;
+    if (work.m_number != number) {
+        if (work.m_record)
+            ReleaseRecord(work.m_record, TRUE);
+        work = FrameWork();
+        work.m_record = LockFrameRecord(m_database, number);
+        work.m_number = number;
+    }
+    CFrameRecord* frame = work.m_record;
+    const RECT& r = frame->m_rect;
+    m_lineWidth = m_mode == FixedWidth ? std::min(m_fixedWidth, kMaxLineWidth)
+                                       : Clamp32(std::min<int64_t>(int64_t(r.right) - r.left, kMaxLineWidth));
+    m_frameHeight = Clamp32(int64_t(r.bottom) - r.top);
+    m_frameFlags = frame->m_flags;
+    if (m_text) {
+        if (frame->m_textRecord != m_text->GetNumber())
+            ThrowErrorcode(ERRORCODE_BadChain);
+    } else {
+        ERRORCODE error = 0;
+        CDatabaseRecord* record = m_database->LockRecord(frame->m_textRecord, &error, CTextRecordBase::kType, FALSE);
+        m_text = dynamic_cast<CTextRecord*>(record);
+        if (!m_text) {
+            if (record)
+                ReleaseRecord(record);
+            ThrowErrorcode(error ? error : ERRORCODE_WrongType);
+        }
+        m_length = m_text->GetLength();
+        m_iterator = std::make_unique<CStyleIterator>(m_text);
+        m_buffer.clear();
+    }
+    // The stored lines keep the characters they started at: the frame's old first character.
+    work.m_old.Load(frame);
+    if (setFirst) {
+        frame->m_firstChar = *first;
+        MarkRecordChanged(frame);
+    }
+    m_leadingSpace = 0;
+    const TextPosition& f = frame->m_firstChar;
+    if (f.m_position >= 0 && f.m_position <= m_length) {
+        MoveStyle(f.m_position);
+        if (m_iterator->m_position.m_offset == 0)
+            m_leadingSpace = FixedMul(Style().m_spaceBefore, 1800);
+    }
+}
+
+void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition* position)
+{
+    if (first < 0)
+        first = m_work->m_record->m_firstChar.m_position;
+    // The line holding the character before the change: a change at a line's start (text
+    // deleted from the end of the line before) changes the words of the line before.
+    if (first > 0)
+        --first;
+    // The frame that holds it, by the frames' first characters alone.
+    {
+        std::vector<LONG> skipped;
+        LONG number = m_work->m_number;
+        for (;;) {
+            if (std::find(skipped.begin(), skipped.end(), number) != skipped.end())
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            skipped.push_back(number);
+            CFrameRecord* frame = LockFrameRecord(m_database, number);
+            const LONG fc = frame->m_firstChar.m_position;
+            const LONG previous = frame->m_previousFrame;
+            const LONG next = frame->m_nextFrame;
+            ReleaseRecord(frame);
+            if (fc != -1 && first < fc && previous != 0) {
+                number = previous;
+                continue;
+            }
+            if (fc == -1 || next == 0)
+                break;
+            frame = LockFrameRecord(m_database, next);
+            const LONG nextFirst = frame->m_firstChar.m_position;
+            ReleaseRecord(frame);
+            if (nextFirst == -1 || first < nextFirst)
+                break;
+            number = next;
+        }
+        LoadFrame(number, FALSE, nullptr);
+    }
+    std::vector<LONG> met;
+    LONG line = 0;
+    LONG at = 0;
+    for (;;) {
+        if (std::find(met.begin(), met.end(), m_work->m_number) != met.end())
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        met.push_back(m_work->m_number);
+        CFrameRecord* frame = m_work->m_record;
+        const StoredLayout& old = m_work->m_old;
+        const LONG fc = frame->m_firstChar.m_position;
+        const LONG lines = old.Count();
+        if (fc != -1 && first >= fc) {
+            const BOOL last = frame->m_nextFrame == 0;
+            LONG i = 0;
+            BOOL found = FALSE;
+            for (; i < lines - (last ? 1 : 0); ++i) {
+                if (first < old.m_start[static_cast<size_t>(i + 1)]) {
+                    found = TRUE;
+                    break;
+                }
+            }
+            if (!found && frame->m_nextFrame != 0) {
+                CFrameRecord* next = LockFrameRecord(m_database, frame->m_nextFrame);
+                const LONG nextFirst = next->m_firstChar.m_position;
+                ReleaseRecord(next);
+                if (nextFirst != -1) {
+                    LoadFrame(frame->m_nextFrame, FALSE, nullptr);
+                    continue;
+                }
+            }
+            line = std::min(i, std::max(lines - 1, LONG{0}));
+            at = old.m_start[static_cast<size_t>(line)];
+            break;
+        }
+        if (frame->m_previousFrame != 0) {
+            LoadFrame(frame->m_previousFrame, FALSE, nullptr);
+            continue;
+        }
+        line = 0;
+        at = 0;
+        break;
+    }
+    // One line back, so that a word that now fits there moves up; empty lines are passed over.
+    std::vector<LONG> back{m_work->m_number};
+    auto stepBack = [&]() -> BOOL {
+        if (line > 0) {
+            --line;
+            at = m_work->m_old.m_start[static_cast<size_t>(line)];
+            return TRUE;
+        }
+        const LONG previous = m_work->m_record->m_previousFrame;
+        if (previous == 0)
+            return FALSE;
+        if (std::find(back.begin(), back.end(), previous) != back.end())
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        back.push_back(previous);
+        const LONG here = m_work->m_number;
+        LoadFrame(previous, FALSE, nullptr);
+        if (m_work->m_old.Count() == 0 || m_work->m_record->m_firstChar.m_position < 0) {
+            LoadFrame(here, FALSE, nullptr);
+            return FALSE;
+        }
+        line = m_work->m_old.Count() - 1;
+        at = m_work->m_old.m_start[static_cast<size_t>(line)];
+        return TRUE;
+    };
+    while (stepBack()) {
+        if (m_work->m_old.m_lines[static_cast<size_t>(line)].m_characters != 0)
+            break;
+    }
+    // Centred and bottom-aligned columns move as a whole: they are laid out again from their
+    // first line.
+    if (m_work->m_record->m_verticalAlign != 0 && line < m_work->m_old.Count()) {
+        line -= std::clamp<LONG>(m_work->m_old.m_lines[static_cast<size_t>(line)].m_lineInColumn, 0, line);
+        at = m_work->m_old.m_start[static_cast<size_t>(line)];
+    }
+    // A layout that starts past the text is damaged: the frame is laid out again from its
+    // first line, and a first character past the text from the start of the text.
+    if (at > m_length || at < 0) {
+        line = 0;
+        at = std::clamp(m_work->m_record->m_firstChar.m_position, LONG{0}, m_length);
+        if (m_work->m_record->m_firstChar.m_position > m_length && m_work->m_record->m_previousFrame == 0)
+            at = 0;
+    }
+    m_visited.assign(1, m_work->m_number);
+    m_lineIndex = line;
+    m_lineStart = at;
+    m_work->m_keep = line;
+    m_work->m_match = line;
+    m_endPlaced = FALSE;
+    *lineIndex = line;
+    *start = at;
+    MoveStyle(at);
+    *position = m_iterator->m_position;
+    if (line == 0) {
+        // The frame now starts here.
+        m_work->m_record->m_firstChar = m_iterator->m_position;
+        MarkRecordChanged(m_work->m_record);
+        m_leadingSpace = m_iterator->m_position.m_offset == 0 ? FixedMul(Style().m_spaceBefore, 1800) : 0;
+    }
+    BeginFrame();
+}
+
+void CTextFlow::BeginFrame()
+{
+    CFrameRecord* frame = m_work->m_record;
+    for (int i = 0; i < 4; ++i)
+        m_insets[i] = FixedMul(frame->m_insets[i], 1800);
+    if (m_mode != Normal) {
+        m_columns = 1;
+        m_gutter = 0;
+        m_columnWidth = m_lineWidth;
+    } else {
+        RECT r = frame->m_rect;
+        r.right = Clamp32(int64_t(r.left) + m_lineWidth);
+        frame->GetColumns(&r, &m_columns, &m_gutter, &m_columnWidth);
+        if (m_columns < 1)
+            m_columns = 1;
+    }
+    MoveStyle(m_lineStart);
+    const StoredLayout& old = m_work->m_old;
+    LONG column = 0;
+    BOOL stored = m_lineIndex > 0 && m_lineIndex < old.Count();
+    if (stored)
+        column = std::clamp<LONG>(old.m_lines[static_cast<size_t>(m_lineIndex)].m_column, 0, m_columns - 1);
+    BeginColumn(column);
+    if (stored) {
+        const LineEntry& entry = old.m_lines[static_cast<size_t>(m_lineIndex)];
+        m_lineInColumn = std::max<LONG>(entry.m_lineInColumn, 0);
+        m_columnFirst = std::max(m_lineIndex - m_lineInColumn, LONG{0});
+        const CTextStyle& style = Style();
+        if (frame->m_verticalAlign != 0) {
+            // Stored lines of centred and bottom-aligned columns were moved; laying out starts
+            // from the column's top and the column is aligned again at its end.
+            m_top = m_leadingSpace;
+        } else if (style.m_spacingMode == 1) {
+            const LONG height = FixedMul(style.m_lineSpacing, 25);
+            m_top = Clamp32(int64_t(entry.m_baseline) - (height - height / 4));
+        } else {
+            m_top = Clamp32(int64_t(entry.m_baseline) - entry.m_ascent);
+        }
+    }
+}
+
+void CTextFlow::BeginColumn(LONG column)
+{
+    m_column = column;
+    m_lineInColumn = 0;
+    m_columnFirst = m_lineIndex;
+    const int64_t left = int64_t(m_columnWidth) * column;
+    int64_t l = left + (column == 0 ? m_insets[0] : m_gutter / 2);
+    int64_t r = left + m_columnWidth - (column == m_columns - 1 ? m_insets[2] : m_gutter / 2);
+    m_columnLeft = Clamp32(l);
+    m_columnRight = Clamp32(r);
+    m_top = m_leadingSpace;
+}
+
+WORD CTextFlow::CharAt(LONG position)
+{
+    if (position < m_bufferStart || position >= m_bufferStart + static_cast<LONG>(m_buffer.size())) {
+        m_buffer.resize(1024);
+        m_bufferStart = position;
+        const LONG got = m_text->GetChars(position, m_buffer.data(), static_cast<LONG>(m_buffer.size()));
+        m_buffer.resize(static_cast<size_t>(std::max(got, LONG{0})));
+        if (m_buffer.empty())
+            return 0;
+    }
+    return m_buffer[static_cast<size_t>(position - m_bufferStart)];
+}
+
+void CTextFlow::MoveStyle(LONG position)
+{
+    TextPosition& at = m_iterator->m_position;
+    if (position < at.m_position && position >= m_lineStartPosition.m_position &&
+        m_lineStartPosition.m_position <= m_length && m_lineStartPosition.m_paragraph >= 0)
+        at = m_lineStartPosition;
+    m_iterator->MoveTo(position);
+}
+
+const CTextStyle& CTextFlow::Style() const { return m_iterator->m_style; }
+
+void CTextFlow::LayoutLine()
+{
+    // Begin the line.
+    m_ascent = m_descent = 0;
+    MoveStyle(m_lineStart);
+    m_lineStartPosition = m_iterator->m_position;
+    const CTextStyle& style = Style();
+    m_alignment = style.m_alignment;
+    m_spaceAfter = style.m_spaceAfter;
+    m_spacingMode = style.m_spacingMode;
+    m_spacing = style.m_lineSpacing;
+    m_leftIndent = FixedMul(style.m_leftIndent, 1800);
+    m_rightIndent = FixedMul(style.m_rightIndent, 1800);
+    m_firstIndent = m_iterator->m_position.m_offset == 0 ? FixedMul(style.m_firstIndent, 1800) : 0;
+    if (m_spacingMode == 0) {
+        m_above = m_below = m_height = 0;
+    } else if (m_spacingMode == 1) {
+        m_height = FixedMul(m_spacing, 25);
+        m_below = m_height / 4;
+        m_above = m_height - m_below;
+    }
+    RestartLine();
+    int64_t steps = 0;
+    while (!m_lineDone && m_span >= 0) {
+        if (++steps > kStepLimit)
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        PlaceRun();
+        if (m_restart)
+            RestartLine();
+    }
+    AlignLine();
+}
+
+void CTextFlow::RestartLine()
+{
+    m_runs.clear();
+    m_spans.clear();
+    m_span = -1;
+    m_baseline = Clamp32(int64_t(m_top) + m_above);
+    m_measure = m_lineStart;
+    m_lineChars.clear();
+    m_lineAdvances.clear();
+    m_noRoom = FALSE;
+    m_lineDone = m_restart = m_committed = FALSE;
+    m_force = FALSE;
+    m_tab = PendingTab();
+    m_pendingRun = FALSE;
+    m_textEnded = FALSE;
+    const int64_t bottom = int64_t(m_baseline) + m_descent;
+    const BOOL fits = bottom <= m_frameHeight;
+    BOOL anyway = FALSE;
+    if (!fits) {
+        if (m_mode != Normal || (m_column == m_columns - 1 && !NextFrameAvailable())) {
+            anyway = TRUE;
+        } else {
+            m_noRoom = TRUE;
+            return;
+        }
+    }
+    CFrameRecord* frame = m_work->m_record;
+    const BOOL outline = frame->m_verticalAlign == 0 && !(m_frameFlags & 0x03) && m_mode == Normal &&
+                         frame->m_warp == 0 && frame->m_wrap.GetWordCount() > 0;
+    ComputeRunaroundSpans(*frame, m_columnLeft, Clamp32(int64_t(m_baseline) - m_ascent), m_columnRight, Clamp32(bottom),
+                          outline, m_spans);
+    const int64_t left = int64_t(m_columnLeft) + m_leftIndent + m_firstIndent;
+    const int64_t right = int64_t(m_columnRight) - m_rightIndent;
+    std::vector<Span> cut;
+    for (Span span : m_spans) {
+        span.m_left = Clamp32(std::max<int64_t>(span.m_left, left));
+        span.m_right = Clamp32(std::min<int64_t>(span.m_right, right));
+        if (span.m_right < span.m_left && !(m_frameFlags & 0x02))
+            continue;
+        span.m_remaining = Clamp32(int64_t(span.m_right) - span.m_left);
+        cut.push_back(span);
+    }
+    m_spans.swap(cut);
+    if (m_spans.empty()) {
+        // Stepping down helps only while the wrap outline lies beside the line; a column with
+        // no room of its own (or a damaged frame that would take endless steps) has none.
+        if (anyway || !outline || m_top >= WrapBottom() || ++m_emptySteps > kEmptyStepLimit)
+            m_noRoom = TRUE;
+        return;
+    }
+    m_budget = -1;
+    if (m_mode == KeepBreaks) {
+        const LONG index = m_lineIndex;
+        if (index >= m_work->m_keep && index < m_work->m_old.Count())
+            m_budget = m_work->m_old.m_lines[static_cast<size_t>(index)].m_words;
+    }
+    m_span = 0;
+}
+
+LONG CTextFlow::WrapBottom()
+{
+    CFrameRecord* frame = m_work->m_record;
+    RECT bounds{};
+    frame->m_wrap.GetBounds(bounds);
+    const int64_t height = int64_t(frame->m_rect.bottom) - frame->m_rect.top;
+    const int64_t top = int64_t(FixedMul(bounds.top, 1800)) - frame->m_rect.top;
+    const int64_t bottom = int64_t(FixedMul(bounds.bottom, 1800)) - frame->m_rect.top;
+    return Clamp32(frame->m_mirror & 8 ? height - top : bottom);
+}
+
+BOOL CTextFlow::NextFrameAvailable() { return m_work->m_record && m_work->m_record->m_nextFrame != 0; }
+
+BOOL CTextFlow::MeasureRun(WordEntry& run, LONG count)
+{
+    run = WordEntry();
+    m_lineChars.resize(static_cast<size_t>(std::max(m_measure - m_lineStart, LONG{0})));
+    m_lineAdvances.resize(m_lineChars.size());
+    if (m_measure >= m_length) {
+        if (m_endPlaced) {
+            m_textEnded = TRUE;
+            return FALSE;
+        }
+        MoveStyle(m_length);
+        run.m_kind = EndOfText;
+        run.m_ascent = Style().m_metrics[CTextStyle::Ascent];
+        run.m_descent = Style().m_metrics[CTextStyle::Descent];
+        return TRUE;
+    }
+    if (count < 0 && m_reuse && ReuseRun(run))
+        return TRUE;
+    run.m_kind = KindOf(CharAt(m_measure));
+    int64_t width = 0;
+    for (LONG k = m_measure; k < m_length; ++k) {
+        if (count >= 0 && run.m_characters >= count)
+            break;
+        const WORD c = CharAt(k);
+        if (KindOf(c) != run.m_kind)
+            break;
+        MoveStyle(k);
+        const CTextStyle& style = Style();
+        run.m_ascent = std::max(run.m_ascent, style.m_metrics[CTextStyle::Ascent]);
+        run.m_descent = std::max(run.m_descent, style.m_metrics[CTextStyle::Descent]);
+        const LONG lo = style.m_metrics[CTextStyle::LeftOverhang];
+        const LONG ro = style.m_metrics[CTextStyle::RightOverhang];
+        LONG advance = 0;
+        if (run.m_kind == Text || run.m_kind == Spaces) {
+            if (run.m_characters == 0) {
+                run.m_inkLeft = std::min(lo, LONG{0});
+                run.m_inkRight = std::max(ro, LONG{0});
+            }
+            advance = m_server ? m_server->GetCharacterAdvance(&style, c) : 0;
+            run.m_inkLeft = std::min<LONG>(run.m_inkLeft, Clamp32(width + lo));
+            width += advance;
+            run.m_inkRight = std::max<LONG>(run.m_inkRight, Clamp32(width + ro));
+        }
+        if (c >= 0xE000)
+            run.m_flags |= kMergeField;
+        ++run.m_characters;
+        m_lineChars.push_back(c);
+        m_lineAdvances.push_back(advance);
+        if (run.m_kind == Tab || run.m_kind == ParagraphEnd)
+            break;
+    }
+    run.m_width = Clamp32(width);
+    m_measure = Clamp32(int64_t(m_measure) + run.m_characters);
+    if (run.m_kind == Tab) {
+        const Span* span = m_span >= 0 ? &m_spans[static_cast<size_t>(m_span)] : nullptr;
+        const LONG x = span ? Clamp32(int64_t(span->m_right) - span->m_remaining) : m_columnLeft;
+        TabStop stop;
+        LONG tabWidth = 0;
+        if (Style().m_tabs.FindNextTab(m_columnLeft, x, &stop)) {
+            const LONG at = CTabStopList::GetTabPosition(m_columnLeft, x, stop);
+            tabWidth = at > x ? Clamp32(int64_t(at) - x) : 0;
+        }
+        run.m_width = tabWidth;
+        run.m_inkLeft = 0;
+        run.m_inkRight = tabWidth;
+        m_tabStop = stop;
+    }
+    return TRUE;
+}
+
+int16_t CTextFlow::KindOf(WORD c) const
+{
+    if (c == 32 || (c == 9 && m_mode != Normal))
+        return Spaces;
+    if (c == 9)
+        return Tab;
+    if (c == 10)
+        return ParagraphEnd;
+    return Text;
+}
+
+BOOL CTextFlow::ReuseRun(WordEntry& run)
+{
+    const LONG at = m_measure;
+    const WordEntry* stored = m_work->m_old.WordAt(at);
+    if (!stored) {
+        auto it = std::lower_bound(m_carriedPos.begin(), m_carriedPos.end(), at);
+        if (it != m_carriedPos.end() && *it == at)
+            stored = &m_carriedWords[static_cast<size_t>(it - m_carriedPos.begin())];
+    }
+    // A stale entry was shortened by an edit, a continued one is a piece of a cut word: both
+    // are measured again, as are tabs (their width depends on where they stand).
+    if (!stored || (stored->m_flags & (kStale | kContinued)) || stored->m_characters <= 0)
+        return FALSE;
+    const int16_t kind = stored->m_kind;
+    if (kind != Text && kind != Spaces && kind != ParagraphEnd)
+        return FALSE;
+    const int64_t end = int64_t(at) + stored->m_characters;
+    if (end > m_length || (end > m_first && at <= m_last))
+        return FALSE;
+    if (kind == ParagraphEnd && stored->m_characters != 1)
+        return FALSE;
+    // A merge field measures the data of the record it shows, which may have changed since.
+    if (stored->m_flags & kMergeField)
+        return FALSE;
+    // The entry must be the run measuring would give: its characters all of its kind, and
+    // the character after it of another.
+    const size_t held = m_lineChars.size();
+    BOOL same = TRUE;
+    for (LONG k = at; same && k < end; ++k) {
+        const WORD c = CharAt(k);
+        same = KindOf(c) == kind && c < 0xE000;
+        m_lineChars.push_back(c);
+    }
+    if (same && kind != ParagraphEnd && end < m_length && KindOf(CharAt(static_cast<LONG>(end))) == kind)
+        same = FALSE;
+    if (!same) {
+        m_lineChars.resize(held);
+        return FALSE;
+    }
+    m_lineAdvances.resize(m_lineChars.size(), kind == ParagraphEnd ? 0 : kUnmeasured);
+    run = *stored;
+    run.m_flags = 0;
+    run.m_x = 0;
+    m_measure = static_cast<LONG>(end);
+    // A line laid out again takes the same entries again: each counts once.
+    if (at >= m_reusedTo) {
+        ++m_wordsReused;
+        m_reusedTo = m_measure;
+    }
+    return TRUE;
+}
+
+LONG CTextFlow::AdvanceAt(size_t index)
+{
+    LONG& advance = m_lineAdvances[index];
+    if (advance == kUnmeasured) {
+        MoveStyle(Clamp32(int64_t(m_lineStart) + static_cast<int64_t>(index)));
+        advance = m_server ? m_server->GetCharacterAdvance(&Style(), m_lineChars[index]) : 0;
+    }
+    return advance;
+}
+
+void CTextFlow::GiveBack(const WordEntry& run)
+{
+    m_measure = std::max(m_lineStart, Clamp32(int64_t(m_measure) - run.m_characters));
+    m_lineChars.resize(static_cast<size_t>(m_measure - m_lineStart));
+    m_lineAdvances.resize(m_lineChars.size());
+    m_pendingRun = FALSE;
+}
+
+BOOL CTextFlow::FitsSpan(const WordEntry& run)
+{
+    if (m_span < 0)
+        return FALSE;
+    if (m_frameFlags & 0x02)
+        return TRUE;
+    if (run.m_kind == ParagraphEnd || run.m_kind == EndOfText) {
+        if (m_budget > 0)
+            --m_budget;
+        return TRUE;
+    }
+    if (m_budget == -1)
+        return m_spans[static_cast<size_t>(m_span)].m_remaining >= run.m_width;
+    if (m_budget == 0)
+        return FALSE;
+    --m_budget;
+    return TRUE;
+}
+
+BOOL CTextFlow::BreakRun(WordEntry& run)
+{
+    if (m_span < 0)
+        return FALSE;
+    const Span& span = m_spans[static_cast<size_t>(m_span)];
+    if (span.m_remaining <= 0 && !m_force)
+        return FALSE;
+    const size_t first = static_cast<size_t>(m_measure - m_lineStart - run.m_characters);
+    if (run.m_kind == Text) {
+        if (!m_runs.empty() && !m_force)
+            return FALSE;
+        const LONG all = run.m_characters;
+        LONG n = all;
+        if (m_mode == Normal) {
+            int64_t sum = 0;
+            n = 0;
+            while (n < all && sum + AdvanceAt(first + static_cast<size_t>(n)) <= span.m_remaining)
+                sum += AdvanceAt(first + static_cast<size_t>(n++));
+            n = std::max(n, LONG{1});
+        }
+        GiveBack(run);
+        MeasureRun(run, n);
+        if (n < all)
+            run.m_flags |= kContinued;
+        return TRUE;
+    }
+    if (run.m_kind == Spaces) {
+        const LONG all = run.m_characters;
+        int64_t sum = 0;
+        LONG n = 0;
+        while (n < all) {
+            sum += AdvanceAt(first + static_cast<size_t>(n++));
+            if (sum > span.m_remaining)
+                break;
+        }
+        if (sum <= span.m_remaining && !m_force)
+            return FALSE;
+        GiveBack(run);
+        MeasureRun(run, n);
+        if (n < all)
+            run.m_flags |= kContinued;
+        return TRUE;
+    }
+    if (run.m_kind == Tab)
+        return m_runs.empty() && (span.m_runs == 0 || m_force);
+    return m_force;
+}
+
+void CTextFlow::AppendRun(const WordEntry& given)
+{
+    Span& span = m_spans[static_cast<size_t>(m_span)];
+    WordEntry run = given;
+    run.m_x = Clamp32(int64_t(span.m_right) - span.m_remaining);
+    const LONG index = static_cast<LONG>(m_runs.size());
+    if (span.m_firstRun < 0)
+        span.m_firstRun = static_cast<int16_t>(index);
+    ++span.m_runs;
+    span.m_remaining = Clamp32(int64_t(span.m_remaining) - run.m_width);
+    m_runs.push_back(run);
+    if (run.m_kind == Tab && run.m_width != 0) {
+        m_tab.m_run = index;
+        m_tab.m_after = m_measure;
+        m_tab.m_stop = m_tabStop;
+        m_tab.m_full = run.m_width;
+        m_tab.m_remaining = span.m_remaining;
+    }
+    if (run.m_kind == EndOfText)
+        m_endPlaced = m_textEnded = TRUE;
+}
+
+void CTextFlow::PlaceRun()
+{
+    WordEntry run;
+    if (m_pendingRun) {
+        run = m_pending;
+        m_pendingRun = FALSE;
+    } else if (!MeasureRun(run, -1)) {
+        m_lineDone = TRUE;
+        return;
+    }
+    // A tab ends the text the pending tab aligns: it starts a stretch of its own.
+    if (run.m_kind == Tab)
+        m_tab = PendingTab();
+    else if (m_tab.m_run >= 0)
+        AlignTabText(run);
+    const BOOL ends = run.m_kind == ParagraphEnd || run.m_kind == EndOfText;
+    if (!ends && !FitsSpan(run)) {
+        if (!BreakRun(run)) {
+            GiveBack(run);
+            if (m_span + 1 < static_cast<LONG>(m_spans.size())) {
+                ++m_span;
+                m_tab = PendingTab();
+                return;
+            }
+            if (!m_runs.empty()) {
+                m_lineDone = TRUE;
+                return;
+            }
+            // Nothing fits anywhere on an empty line: the first span takes the run all the
+            // same, so that every line moves the text on.
+            m_force = TRUE;
+            m_span = 0;
+            m_tab = PendingTab();
+            return;
+        }
+        m_lineDone = TRUE;
+    } else if (ends) {
+        FitsSpan(run);
+        m_lineDone = TRUE;
+    }
+    if (run.m_ascent <= m_ascent && run.m_descent <= m_descent) {
+        AppendRun(run);
+        if (m_force && run.m_kind != ParagraphEnd && run.m_kind != EndOfText)
+            m_lineDone = TRUE;
+        return;
+    }
+    m_ascent = std::max(m_ascent, run.m_ascent);
+    m_descent = std::max(m_descent, run.m_descent);
+    if (m_spacingMode == 0) {
+        m_above = m_ascent;
+        m_below = m_descent;
+        m_height = Clamp32(int64_t(m_above) + m_below);
+    }
+    m_restart = TRUE;
+}
+
+void CTextFlow::AlignTabText(WordEntry& run)
+{
+    const int16_t kind = m_tab.m_stop.m_kind;
+    if (kind != 1 && kind != 2 && kind != 3)
+        return;
+    const size_t tab = static_cast<size_t>(m_tab.m_run);
+    int64_t after = 0;
+    for (size_t i = tab + 1; i < m_runs.size(); ++i)
+        after += m_runs[i].m_width;
+    int64_t w = 0;
+    if (kind == 1 || kind == 2) {
+        w = after + run.m_width;
+        if (kind == 1)
+            w /= 2;
+    } else {
+        const WORD target = m_tab.m_stop.m_alignChar;
+        size_t c = static_cast<size_t>(std::max(m_tab.m_after - m_lineStart, LONG{0}));
+        BOOL found = FALSE;
+        auto search = [&](const WordEntry& r) {
+            if (found)
+                return;
+            int64_t inside = 0;
+            for (LONG k = 0; k < r.m_characters && c + static_cast<size_t>(k) < m_lineChars.size(); ++k) {
+                const size_t at = c + static_cast<size_t>(k);
+                if (m_lineChars[at] == target) {
+                    w += inside + AdvanceAt(at) / 2;
+                    found = TRUE;
+                    return;
+                }
+                inside += AdvanceAt(at);
+            }
+            w += r.m_width;
+            c += static_cast<size_t>(r.m_characters);
+        };
+        for (size_t i = tab + 1; i < m_runs.size(); ++i)
+            search(m_runs[i]);
+        search(run);
+        if (!found)
+            w = after + run.m_width;
+    }
+    if (w == 0)
+        return;
+    w = std::min<int64_t>(w, m_tab.m_full);
+    WordEntry& t = m_runs[tab];
+    t.m_width = Clamp32(m_tab.m_full - w);
+    t.m_inkRight = t.m_width;
+    int64_t x = int64_t(t.m_x) + t.m_width;
+    for (size_t i = tab + 1; i < m_runs.size(); ++i) {
+        m_runs[i].m_x = Clamp32(x);
+        x += m_runs[i].m_width;
+    }
+    if (m_span >= 0)
+        m_spans[static_cast<size_t>(m_span)].m_remaining = Clamp32(int64_t(m_tab.m_remaining) + w - after);
+}
+
+void CTextFlow::AlignLine()
+{
+    if (m_alignment == 0 || m_runs.empty())
+        return;
+    const int16_t lastKind = m_runs.back().m_kind;
+    const BOOL endsParagraph = m_textEnded || lastKind == ParagraphEnd || lastKind == EndOfText;
+    for (const Span& span : m_spans) {
+        if (span.m_runs <= 0 || span.m_firstRun < 0)
+            continue;
+        const size_t first = static_cast<size_t>(span.m_firstRun);
+        if (first >= m_runs.size())
+            continue;
+        const size_t end = std::min(first + static_cast<size_t>(span.m_runs), m_runs.size());
+        int16_t alignment = m_alignment;
+        if (alignment == 3 && (end - first < 3 || endsParagraph))
+            alignment = 0;
+        // A damaged alignment (below 0 or above 3) lays the line out as left aligned.
+        if (alignment < 1 || alignment > 3)
+            continue;
+        size_t firstInk = end, lastInk = end;
+        for (size_t i = first; i < end; ++i) {
+            if (m_runs[i].m_kind == Text || m_runs[i].m_kind == Tab) {
+                if (firstInk == end)
+                    firstInk = i;
+                lastInk = i;
+            }
+        }
+        int64_t leading = 0, trailing = 0;
+        for (size_t i = first; i < end; ++i) {
+            if (m_runs[i].m_kind != Spaces)
+                continue;
+            if (firstInk != end && i < firstInk)
+                leading += m_runs[i].m_width;
+            else if (firstInk == end || i > lastInk)
+                trailing += m_runs[i].m_width;
+        }
+        const int64_t remaining = span.m_remaining;
+        if (alignment == 1 || alignment == 2) {
+            const int64_t shift =
+                alignment == 1 ? (remaining + trailing + leading) / 2 - leading : remaining + trailing;
+            for (size_t i = first; i < end; ++i)
+                m_runs[i].m_x = Clamp32(m_runs[i].m_x + shift);
+            continue;
+        }
+        const int64_t extra = remaining + trailing;
+        const int64_t n = static_cast<int64_t>(end - first) - 2;
+        const int64_t each = extra / n;
+        const int64_t rest = extra % n;
+        int64_t error = n / 2;
+        int64_t moved = 0;
+        for (size_t i = first + 1; i < end; ++i) {
+            if (i + 1 < end) {
+                int64_t gap = each;
+                error += rest;
+                if (error >= n) {
+                    ++gap;
+                    error -= n;
+                }
+                moved += gap;
+            }
+            m_runs[i].m_x = Clamp32(m_runs[i].m_x + moved);
+        }
+    }
+}
+
+BOOL CTextFlow::CommitLine()
+{
+    if (m_runs.empty())
+        return TRUE;
+    LineEntry entry;
+    int64_t characters = 0;
+    entry.m_inkLeft = kEmptyInkLeft;
+    entry.m_inkRight = kEmptyInkRight;
+    for (const WordEntry& run : m_runs) {
+        characters += run.m_characters;
+        entry.m_inkLeft = std::min(entry.m_inkLeft, Clamp32(int64_t(run.m_x) + run.m_inkLeft));
+        entry.m_inkRight = std::max(entry.m_inkRight, Clamp32(int64_t(run.m_x) + run.m_inkRight));
+    }
+    entry.m_characters = Clamp32(characters);
+    entry.m_words = static_cast<LONG>(m_runs.size());
+    entry.m_baseline = m_baseline;
+    entry.m_ascent = m_ascent;
+    entry.m_descent = m_descent;
+    entry.m_column = static_cast<int16_t>(m_column);
+    entry.m_lineInColumn = static_cast<int16_t>(std::min<LONG>(m_lineInColumn, 0x7FFF));
+    ++m_linesLaid;
+    m_committed = TRUE;
+
+    FrameWork& work = *m_work;
+    const StoredLayout& old = work.m_old;
+    // The flow has converged when a line after the last changed character comes out as it
+    // was stored: the rest of the text stays as laid out before.
+    if (m_last >= 0 && m_mode == Normal && !m_merge && work.m_record->m_verticalAlign == 0 &&
+        int64_t(m_lineStart) + entry.m_characters > m_last) {
+        const LONG count = old.Count();
+        while (work.m_match < count && old.m_start[static_cast<size_t>(work.m_match)] < m_lineStart)
+            ++work.m_match;
+        const LONG j = work.m_match;
+        if (j < count && old.m_start[static_cast<size_t>(j)] == m_lineStart &&
+            SameLine(old.m_lines[static_cast<size_t>(j)], entry)) {
+            BOOL same = TRUE;
+            const size_t w = static_cast<size_t>(old.m_wordStart[static_cast<size_t>(j)]);
+            for (size_t i = 0; same && i < m_runs.size(); ++i)
+                same = w + i < old.m_words.size() && SameWord(old.m_words[w + i], m_runs[i]);
+            if (same) {
+                m_converged = TRUE;
+                m_convergedAt = j;
+                m_committed = FALSE;
+                --m_linesLaid;
+                return FALSE;
+            }
+        }
+    }
+    work.m_lines.push_back(entry);
+    work.m_words.insert(work.m_words.end(), m_runs.begin(), m_runs.end());
+    return TRUE;
+}
+
+void CTextFlow::NextLine()
+{
+    if (m_committed) {
+        const LineEntry& line = m_work->m_lines.back();
+        m_lineStart = Clamp32(int64_t(m_lineStart) + line.m_characters);
+        ++m_lineIndex;
+        ++m_lineInColumn;
+    }
+    if (m_noRoom) {
+        if (m_column + 1 < m_columns) {
+            EndColumn();
+            BeginColumn(m_column + 1);
+            return;
+        }
+        if (NextFrameAvailable() && m_mode == Normal) {
+            const LONG next = m_work->m_record->m_nextFrame;
+            // A chain that leads back into a frame laid out already loops.
+            if (std::find(m_visited.begin(), m_visited.end(), next) != m_visited.end())
+                ThrowErrorcode(ERRORCODE_Unexpected);
+            m_visited.push_back(next);
+            CarryWords();
+            FinishFrame(m_work->m_old.Count());
+            MoveStyle(m_lineStart);
+            const TextPosition first = m_iterator->m_position;
+            LoadFrame(next, TRUE, &first);
+            m_lineIndex = 0;
+            m_work->m_keep = 0;
+            m_work->m_match = 0;
+            BeginFrame();
+            return;
+        }
+        m_overflow = TRUE;
+        m_state = Done;
+        return;
+    }
+    int64_t height = 0;
+    if (m_spacingMode == 1) {
+        height = m_height;
+    } else if (m_committed) {
+        height = m_height;
+        if (m_spacing != 0x10000)
+            height = FixedMul(FixedMul(FixedDiv(Clamp32(height), 1800), m_spacing), 1800);
+    }
+    if (height == 0)
+        height = 25;
+    m_top = Clamp32(int64_t(m_top) + height);
+    if (!m_textEnded && m_lineStart > 0 && m_lineStart <= m_length && CharAt(m_lineStart - 1) == 10) {
+        MoveStyle(m_lineStart);
+        m_top = Clamp32(int64_t(m_top) + FixedMul(Clamp32(int64_t(m_spaceAfter) + Style().m_spaceBefore), 1800));
+    }
+}
+
+void CTextFlow::CarryWords()
+{
+    // The stored words this frame no longer holds go on with the text to the next frame and
+    // are taken from there; those carried from earlier frames come first in text order.
+    std::vector<LONG> positions;
+    std::vector<WordEntry> words;
+    auto keep = [&](const std::vector<LONG>& from, const std::vector<WordEntry>& entries) {
+        const auto start = std::lower_bound(from.begin(), from.end(), m_lineStart);
+        for (auto it = start; it != from.end(); ++it) {
+            if (!positions.empty() && *it < positions.back())
+                continue;
+            positions.push_back(*it);
+            words.push_back(entries[static_cast<size_t>(it - from.begin())]);
+        }
+    };
+    keep(m_carriedPos, m_carriedWords);
+    StoredLayout& old = m_work->m_old;
+    keep(old.WordPositions(), old.m_words);
+    m_carriedPos.swap(positions);
+    m_carriedWords.swap(words);
+}
+
+void CTextFlow::EndColumn()
+{
+    const int16_t align = m_work->m_record->m_verticalAlign;
+    if (align != 1 && align != 2)
+        return;
+    std::vector<LineEntry>& lines = m_work->m_lines;
+    const size_t first = static_cast<size_t>(std::max(m_columnFirst - m_work->m_keep, LONG{0}));
+    if (first >= lines.size())
+        return;
+    int64_t top = INT64_MAX, bottom = INT64_MIN;
+    for (size_t i = first; i < lines.size(); ++i) {
+        top = std::min<int64_t>(top, int64_t(lines[i].m_baseline) - lines[i].m_ascent);
+        bottom = std::max<int64_t>(bottom, int64_t(lines[i].m_baseline) + lines[i].m_descent);
+    }
+    int64_t start = std::max<int64_t>(int64_t(m_frameHeight) - (bottom - top), 0);
+    if (align == 1)
+        start /= 2;
+    start = std::max<int64_t>(start, m_leadingSpace);
+    const int64_t shift = start + lines[first].m_ascent - lines[first].m_baseline;
+    for (size_t i = first; i < lines.size(); ++i)
+        lines[i].m_baseline = Clamp32(lines[i].m_baseline + shift);
+}
+
+void CTextFlow::Report(LONG frame, const RECT& box, int16_t code)
+{
+    if (box.left >= box.right || box.top >= box.bottom)
+        return;
+    m_changes.push_back(FlowChange{frame, box, code});
+}
+
+void CTextFlow::ReportChanges()
+{
+    LONG number = 0;
+    CTextFrameObject* object = nullptr;
+    RECT origin{};
+    BOOL shown = FALSE;
+    for (const FlowChange& change : m_changes) {
+        if (change.m_frame != number) {
+            number = change.m_frame;
+            object = nullptr;
+            shown = FALSE;
+            ERRORCODE error = 0;
+            CDatabaseRecord* record = m_database->LockRecord(number, &error, CFrameRecordBase::kType, TRUE);
+            auto* frame = dynamic_cast<CFrameRecord*>(record);
+            if (frame) {
+                origin = frame->m_rect;
+                shown = frame->m_pageRecord == m_database->m_currentPage;
+            }
+            if (record)
+                ReleaseRecordReadOnly(record);
+            if (shown) {
+                object = m_object && m_object->GetFrameNumber() == number
+                             ? m_object
+                             : dynamic_cast<CTextFrameObject*>(m_database->FindFrameObject(number));
+                shown = object && object->IsInDocument();
+            }
+        }
+        if (!shown)
+            continue;
+        RECT box{Clamp32(int64_t(change.m_box.left) + origin.left), Clamp32(int64_t(change.m_box.top) + origin.top),
+                 Clamp32(int64_t(change.m_box.right) + origin.left),
+                 Clamp32(int64_t(change.m_box.bottom) + origin.top)};
+        // A turned, mirrored or warped box covers more than it did: what was there is drawn anew.
+        const int16_t code = object->MapToPage(&box) ? int16_t(3) : change.m_code;
+        const RECT bounds = object->GetBounds();
+        if (box.left < bounds.right && box.right > bounds.left && box.top < bounds.bottom && box.bottom > bounds.top)
+            m_database->NotifyChange(&box, code, object, 0);
+    }
+}
+
+void CTextFlow::FinishFrame(LONG keepFrom)
+{
+    EndColumn();
+    FrameWork& work = *m_work;
+    CFrameRecord* frame = work.m_record;
+    const StoredLayout& old = work.m_old;
+    if (!old.m_valid) {
+        // A damaged layout goes whole.
+        RemoveLines(frame, 0, frame->GetLineCount());
+        RemoveWords(frame, 0, frame->GetWordCount());
+        work.m_keep = 0;
+        keepFrom = 0;
+    }
+    const LONG keep = work.m_keep;
+    keepFrom = std::clamp(keepFrom, keep, old.Count());
+    // What changed, line by line: lines are matched by the character they start at.
+    LONG at = old.m_start[static_cast<size_t>(std::min<LONG>(keep, static_cast<LONG>(old.m_start.size()) - 1))];
+    if (!old.m_valid)
+        at = std::max(frame->m_firstChar.m_position, LONG{0});
+    LONG o = keep;
+    size_t word = 0;
+    for (const LineEntry& line : work.m_lines) {
+        while (o < keepFrom && old.m_start[static_cast<size_t>(o)] < at) {
+            Report(work.m_number, LineBox(old.m_lines[static_cast<size_t>(o)]), 1);
+            ++o;
+        }
+        if (o < keepFrom && old.m_start[static_cast<size_t>(o)] == at) {
+            const LineEntry& before = old.m_lines[static_cast<size_t>(o)];
+            if (!SameLine(before, line)) {
+                Report(work.m_number, LineBox(before), 1);
+                Report(work.m_number, LineBox(line), 3);
+            } else {
+                RECT box{kEmptyInkLeft, LineBox(line).top, kEmptyInkRight, LineBox(line).bottom};
+                const size_t w = static_cast<size_t>(old.m_wordStart[static_cast<size_t>(o)]);
+                int64_t wordAt = at;
+                for (LONG i = 0; i < line.m_words; ++i) {
+                    const WordEntry& now = work.m_words[word + static_cast<size_t>(i)];
+                    const size_t s = w + static_cast<size_t>(i);
+                    const int64_t from = wordAt;
+                    wordAt += now.m_characters;
+                    if (s < old.m_words.size() && SameWord(old.m_words[s], now) && !FieldChanged(now, from))
+                        continue;
+                    box.left = std::min(box.left, Clamp32(int64_t(now.m_x) + now.m_inkLeft));
+                    box.right = std::max(box.right, Clamp32(int64_t(now.m_x) + now.m_inkRight));
+                    if (s < old.m_words.size()) {
+                        box.left = std::min(box.left, Clamp32(int64_t(old.m_words[s].m_x) + old.m_words[s].m_inkLeft));
+                        box.right =
+                            std::max(box.right, Clamp32(int64_t(old.m_words[s].m_x) + old.m_words[s].m_inkRight));
+                    }
+                }
+                Report(work.m_number, box, 3);
+            }
+            ++o;
+        } else {
+            Report(work.m_number, LineBox(line), 3);
+        }
+        at = Clamp32(int64_t(at) + line.m_characters);
+        word += static_cast<size_t>(line.m_words);
+    }
+    for (; o < keepFrom; ++o)
+        Report(work.m_number, LineBox(old.m_lines[static_cast<size_t>(o)]), 1);
+
+    if (old.m_valid) {
+        const LONG ws = old.m_wordStart[static_cast<size_t>(keep)];
+        const LONG we = old.m_wordStart[static_cast<size_t>(keepFrom)];
+        // Whatever lies past the lines in a stored array is surplus.
+        const LONG lineEnd = keepFrom == old.Count() ? frame->GetLineCount() : keepFrom;
+        const LONG wordEnd = keepFrom == old.Count() ? frame->GetWordCount() : we;
+        RemoveLines(frame, keep, lineEnd - keep);
+        RemoveWords(frame, ws, wordEnd - ws);
+        frame->InsertLines(keep, work.m_lines.data(), static_cast<LONG>(work.m_lines.size()));
+        frame->InsertWords(ws, work.m_words.data(), static_cast<LONG>(work.m_words.size()));
+    } else {
+        frame->InsertLines(0, work.m_lines.data(), static_cast<LONG>(work.m_lines.size()));
+        frame->InsertWords(0, work.m_words.data(), static_cast<LONG>(work.m_words.size()));
+    }
+    frame->ComputeTextExtent();
+    MarkRecordChanged(frame);
+    work.m_lines.clear();
+    work.m_words.clear();
+}
+
+BOOL CTextFlow::FieldChanged(const WordEntry& word, int64_t position)
+{
+    // A merge field draws the data of the record merged: in merge mode it has changed unless
+    // the list of changed fields leaves it out.
+    if (!m_merge || !(word.m_flags & kMergeField))
+        return FALSE;
+    if (!m_fields)
+        return TRUE;
+    for (LONG k = 0; k < word.m_characters && position + k < m_length; ++k) {
+        const WORD c = CharAt(Clamp32(position + k));
+        if (c >= 0xE000 && std::find(m_fields, m_fields + std::max(m_fieldCount, LONG{0}), c) !=
+                               m_fields + std::max(m_fieldCount, LONG{0}))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void CTextFlow::EmptyFrame(LONG number)
+{
+    CFrameRecord* frame = LockFrameRecord(m_database, number);
+    const ERRORCODE error = CatchErrorcode([&] {
+        if (frame->m_textRecord != m_text->GetNumber())
+            ThrowErrorcode(ERRORCODE_BadChain);
+        const LONG lines = frame->GetLineCount();
+        for (LONG i = 0; i < lines; ++i)
+            Report(number, LineBox(frame->GetLine(i)), 1);
+        RemoveLines(frame, 0, lines);
+        RemoveWords(frame, 0, frame->GetWordCount());
+        frame->m_firstChar = TextPosition{-1, -1, 0};
+        frame->ComputeTextExtent();
+    });
+    ReleaseRecord(frame, TRUE);
+    if (error)
+        ThrowErrorcode(error);
+}
+
+namespace {
+
+ERRORCODE FlowText(CTextRecord* text)
+{
+    if (!text || text->m_firstFrame == 0)
+        return 0;
+    CTextFlow flow(text->m_firstFrame, text->GetDocument(), 0, -1);
+    flow.Flow();
+    return flow.m_state == CTextFlow::Failed ? flow.m_error : 0;
+}
+
+}  // namespace
+
+void InstallTextFlow() { SetTextFlowFunction(&FlowText); }
+
+ERRORCODE CTextRecord::ReflowMergeFields(BOOL merge, LONG frame, LONG fieldCount, const WORD* fields)
+{
+    if (m_fieldCount == 0 || (frame == 0 && m_firstFrame == 0))
+        return 0;
+    try {
+        CTextFlow flow(frame ? frame : m_firstFrame, GetDocument(), 0, -1);
+        flow.m_merge = merge;
+        flow.m_fieldCount = fieldCount;
+        flow.m_fields = fields;
+        flow.Flow();
+        return flow.m_state == CTextFlow::Failed ? flow.m_error : 0;
+    } catch (const std::bad_alloc&) {
+        return ERRORCODE_OutOfMemory;
+    } catch (...) {
+        return ERRORCODE_Unexpected;
+    }
+}
+
+void AdjustLayoutForEdit(CDocumentDatabase* database, LONG firstFrame, LONG position, LONG count)
+{
+    if (!database || count == 0)
+        return;
+    // The range the edit covers: inserted characters join the line and word that hold the
+    // position; deleted ones leave every line and word they were in.
+    const int64_t end = count > 0 ? position : int64_t(position) - count;
+    // From the frame given back to the frame where the edit starts.
+    std::vector<LONG> met;
+    LONG number = firstFrame;
+    while (number != 0) {
+        CFrameRecord* frame = LockFrameRecord(database, number);
+        const LONG first = frame->m_firstChar.m_position;
+        const LONG previous = frame->m_previousFrame;
+        ReleaseRecord(frame);
+        if (previous == 0 || (first != -1 && first <= position))
+            break;
+        if (std::find(met.begin(), met.end(), previous) != met.end())
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        met.push_back(previous);
+        number = previous;
+    }
+    met.clear();
+    for (; number != 0;) {
+        if (std::find(met.begin(), met.end(), number) != met.end())
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        met.push_back(number);
+        CFrameRecord* frame = LockFrameRecord(database, number);
+        const LONG next = frame->m_nextFrame;
+        if (frame->m_firstChar.m_position >= 0 &&
+            (count > 0 ? frame->m_firstChar.m_position > position : frame->m_firstChar.m_position >= end)) {
+            ReleaseRecord(frame);
+            break;
+        }
+        ERRORCODE error = CatchErrorcode([&] {
+            if (frame->m_firstChar.m_position < 0)
+                return;
+            LONG nextFirst = -1;
+            if (next != 0) {
+                CFrameRecord* following = LockFrameRecord(database, next);
+                nextFirst = following->m_firstChar.m_position;
+                ReleaseRecord(following);
+            }
+            // A frame that ends before the edit keeps its lines.
+            if (nextFirst >= 0 && nextFirst <= position)
+                return;
+            const LONG lines = frame->GetLineCount();
+            const LONG words = frame->GetWordCount();
+            int64_t at = frame->m_firstChar.m_position;
+            LONG word = 0;
+            const BOOL lastFrame = nextFirst < 0;
+            BOOL changed = FALSE;
+            for (LONG i = 0; i < lines; ++i) {
+                LineEntry line = frame->GetLine(i);
+                const int64_t lineEnd = at + std::max(line.m_characters, LONG{0});
+                const BOOL lastLine = lastFrame && i == lines - 1;
+                if (count > 0) {
+                    if (position >= at && (position < lineEnd || lastLine)) {
+                        line.m_characters = Clamp32(int64_t(line.m_characters) + count);
+                        int64_t w = at;
+                        for (LONG k = 0; k < line.m_words && word + k < words; ++k) {
+                            WordEntry entry = frame->GetWord(word + k);
+                            const int64_t wordEnd = w + std::max(entry.m_characters, LONG{0});
+                            if (position < wordEnd || k == line.m_words - 1) {
+                                entry.m_characters = Clamp32(int64_t(entry.m_characters) + count);
+                                entry.m_flags |= kStale;
+                                RemoveWords(frame, word + k, 1);
+                                frame->InsertWords(word + k, &entry, 1);
+                                break;
+                            }
+                            w = wordEnd;
+                        }
+                        RemoveLines(frame, i, 1);
+                        frame->InsertLines(i, &line, 1);
+                        changed = TRUE;
+                        break;
+                    }
+                } else if (lineEnd > position && at < end) {
+                    int64_t w = at;
+                    LONG k = 0;
+                    LONG kept = 0;
+                    while (k < line.m_words && word + kept < frame->GetWordCount()) {
+                        WordEntry entry = frame->GetWord(word + kept);
+                        const int64_t wordEnd = w + std::max(entry.m_characters, LONG{0});
+                        const int64_t cut = std::min(wordEnd, end) - std::max(w, int64_t(position));
+                        w = wordEnd;
+                        ++k;
+                        if (cut <= 0) {
+                            ++kept;
+                            continue;
+                        }
+                        entry.m_characters = Clamp32(entry.m_characters - cut);
+                        RemoveWords(frame, word + kept, 1);
+                        if (entry.m_characters > 0 || entry.m_kind == 4) {
+                            entry.m_flags |= kStale;
+                            frame->InsertWords(word + kept, &entry, 1);
+                            ++kept;
+                        }
+                    }
+                    const int64_t cut = std::min(lineEnd, end) - std::max(at, int64_t(position));
+                    line.m_characters = Clamp32(line.m_characters - cut);
+                    line.m_words = kept;
+                    RemoveLines(frame, i, 1);
+                    frame->InsertLines(i, &line, 1);
+                    changed = TRUE;
+                }
+                at = lineEnd;
+                word += std::max(line.m_words, LONG{0});
+                if (at >= end && count < 0 && at > position)
+                    break;
+            }
+            if (changed)
+                MarkRecordChanged(frame);
+        });
+        ReleaseRecord(frame);
+        if (error)
+            ThrowErrorcode(error);
+        number = next;
+    }
+}
