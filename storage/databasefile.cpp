@@ -7,6 +7,7 @@
 #include <algorithm>
 
 int16_t CDatabaseFile::s_releaseSharedAttempts = 10;
+DWORD CDatabaseFile::s_releasePatienceMs = 2000;
 DWORD (*CDatabaseFile::s_tickSource)() = &GetTickCount;
 
 CDatabaseFile::CDatabaseFile(CStorageDevice* device, BOOL shared)
@@ -974,7 +975,7 @@ ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
     return 0;
 }
 
-ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
+ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state, BOOL patient)
 {
     if (!m_shared)
         return 0;
@@ -992,11 +993,19 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
             --state.m_holders;
         return 0;
     }
+    // Another program holds these bytes only for a moment (no exclusive hold can begin while this
+    // program is counted). A patient release waits for it: it ends a hold the caller never saw,
+    // which would otherwise stay counted in the file after the step answered success, and keep
+    // others from writing.
     ERRORCODE err = 0;
-    for (int16_t attempt = 0; attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt) {
+    const DWORD start = GetTickCount();
+    for (int16_t attempt = 1;; ++attempt) {
         err = LockRecordBytes(position, FALSE);
-        if (err != ERRORCODE_Busy)
+        const BOOL tried = attempt >= s_releaseSharedAttempts;
+        if (err != ERRORCODE_Busy || (tried && (!patient || GetTickCount() - start >= s_releasePatienceMs)))
             break;
+        if (patient)
+            Sleep(1);
     }
     // Still counted as a holder in the file: the hold stays ours, so a later try can end it.
     if (err) {

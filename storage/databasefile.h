@@ -142,7 +142,8 @@ public:
     ERRORCODE AcquireExclusive(LONG position, CLockState& state);
     ERRORCODE ReleaseExclusive(LONG position, CLockState& state, BOOL changed);
     ERRORCODE AcquireShared(LONG position, CLockState& state);
-    ERRORCODE ReleaseShared(LONG position, CLockState& state);
+    // patient: goes on trying for s_releasePatienceMs while another program holds the bytes.
+    ERRORCODE ReleaseShared(LONG position, CLockState& state, BOOL patient = FALSE);
     ERRORCODE ReleaseAll(LONG position, CLockState& state);
     ERRORCODE InitLockRecord(LONG position, CLockState& state);
     // Ends one exclusive hold without writing the lock record (its block was freed or moved).
@@ -176,8 +177,10 @@ public:
     // Upper bound of data end; owners lower it where they want a smaller file.
     LONG m_maxSize = 0x7FFFFFFF;
 
-    // How often ReleaseShared tries to reach a lock record another program holds.
+    // How often ReleaseShared tries to reach a lock record another program holds, and for how long
+    // at least a patient one goes on trying (ms).
     static int16_t s_releaseSharedAttempts;
+    static DWORD s_releasePatienceMs;
     // Source of lock-record stamps; the tick count by default.
     static DWORD (*s_tickSource)();
 

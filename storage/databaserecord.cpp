@@ -92,7 +92,7 @@ ERRORCODE CStoredObject::ReadObject(LONG position)
     }
     if (err)
         m_lock.m_stale = TRUE;  // not read: the next hold tries again
-    ERRORCODE unlocked = UnlockShared();
+    ERRORCODE unlocked = UnlockShared(TRUE);
     if (err == 0 && unlocked == 0)
         m_changed = FALSE;
     return err ? err : unlocked;
@@ -141,16 +141,16 @@ ERRORCODE CStoredObject::LockShared(BOOL noReread)
     if (err == 0 && m_lock.m_changed && !noReread) {
         err = ReadObject();
         if (err)
-            m_file->ReleaseShared(LockPosition(), m_lock);
+            m_file->ReleaseShared(LockPosition(), m_lock, TRUE);
     }
     return err;
 }
 
-ERRORCODE CStoredObject::UnlockShared()
+ERRORCODE CStoredObject::UnlockShared(BOOL patient)
 {
     if (!Locking())
         return 0;
-    return m_file->ReleaseShared(LockPosition(), m_lock);
+    return m_file->ReleaseShared(LockPosition(), m_lock, patient);
 }
 
 ERRORCODE CStoredObject::LockExclusive()

@@ -38,7 +38,8 @@ public:
     ERRORCODE WriteObject(LONG* positionSlot = nullptr);
 
     ERRORCODE LockShared(BOOL noReread = FALSE);
-    ERRORCODE UnlockShared();
+    // patient: a hold of the program's own, which no caller can end again (see ReleaseShared).
+    ERRORCODE UnlockShared(BOOL patient = FALSE);
     ERRORCODE LockExclusive();
     ERRORCODE UnlockExclusive();
     ERRORCODE UnlockAll();

@@ -40,7 +40,7 @@ public:
     void Release()
     {
         if (CStoredObject* object = std::exchange(m_object, nullptr))
-            object->UnlockShared();
+            object->UnlockShared(TRUE);
     }
     void Keep() { m_object = nullptr; }
 
@@ -258,13 +258,13 @@ ERRORCODE CRecordIndex::HoldHeaderShared()
         err = ReadHeader();
         if (err) {
             m_lock.m_stale = TRUE;
-            m_file->ReleaseShared(m_lockPosition, m_lock);
+            m_file->ReleaseShared(m_lockPosition, m_lock, TRUE);
         }
     }
     return err;
 }
 
-ERRORCODE CRecordIndex::ReleaseHeaderShared() { return m_file->ReleaseShared(m_lockPosition, m_lock); }
+ERRORCODE CRecordIndex::ReleaseHeaderShared() { return m_file->ReleaseShared(m_lockPosition, m_lock, TRUE); }
 
 ERRORCODE CRecordIndex::HoldHeaderExclusive()
 {
@@ -1161,11 +1161,11 @@ ERRORCODE CRecordIndex::EndPendingReleases()
     };
     end(m_lock, [&] { return ReleaseHeaderShared(); });
     for (const auto& page : m_pages) {
-        end(page->m_lock, [&] { return page->UnlockShared(); });
+        end(page->m_lock, [&] { return page->UnlockShared(TRUE); });
         for (const auto& block : page->m_blocks) {
             if (!block)
                 continue;
-            end(block->m_lock, [&] { return block->UnlockShared(); });
+            end(block->m_lock, [&] { return block->UnlockShared(TRUE); });
             if (block->m_loaded)
                 for (CDatabaseRecord* object : block->m_loaded->m_objects)
                     if (object)

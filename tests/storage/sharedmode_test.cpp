@@ -450,8 +450,15 @@ TEST_F(MemoryPrograms, AReleaseThatLetTheRecordGoAnswersSuccess)
 
 // A shared release that finds its lock record busy keeps the hold; whoever called it, the hold
 // is given back later (by the next use or when the program closes), never left in the file.
+// Here the releases give up at once, without the patience a release of the program's own has.
 TEST_F(MemoryPrograms, AFailedSharedReleaseLeavesNoHolderBehind)
 {
+    const DWORD savedPatience = CDatabaseFile::s_releasePatienceMs;
+    CDatabaseFile::s_releasePatienceMs = 0;
+    struct Restore {
+        DWORD patience;
+        ~Restore() { CDatabaseFile::s_releasePatienceMs = patience; }
+    } restore{savedPatience};
     struct Case {
         const char* name;
         bool entryBlock;  // else the record's own lock record
