@@ -493,8 +493,10 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
     return hold.Finish(err);
 }
 
-ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner)
+ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner, LONG* oldBlock)
 {
+    if (oldBlock)
+        *oldBlock = 0;
     if (!m_open)
         return ERRORCODE_NotOpen;
     if (newSize < 0 || newSize > kMaxBlockSize)
@@ -571,7 +573,10 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwn
         if (err)
             FreeBlock(newPosition);  // the old block stays the object's
     }
-    if (err == 0) {
+    if (err == 0 && oldBlock) {
+        *oldBlock = oldPosition;
+        *dataPosition = newPosition;
+    } else if (err == 0) {
         err = FreeBlock(oldPosition);
         if (err == 0) {
             *dataPosition = newPosition;

@@ -118,7 +118,9 @@ public:
     // whole keeps its own size).
     ERRORCODE AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link, LONG* blockSize = nullptr);
     ERRORCODE FreeBlock(LONG dataPosition);
-    ERRORCODE ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner);
+    // oldBlock, when given, takes the old block of a block that moved, for the caller to free once
+    // the new one holds its data (it stays 0 when the block did not move).
+    ERRORCODE ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner, LONG* oldBlock = nullptr);
     ERRORCODE ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header);
     ERRORCODE WriteBlockHeader(LONG headerPosition, const CBlockHeader& header);
 

@@ -24,7 +24,10 @@ ERRORCODE CRecordDatabase::CreateNew(LONG base)
 {
     m_base = base;
     const LONG dataStart = base + m_file.HeaderAreaSize() + m_index.HeaderAreaSize();
-    ERRORCODE err = m_file.Create(base, dataStart);
+    // A plain file is changed in place by every flush: each reaches it whole or not at all.
+    ERRORCODE err = IsShared() ? 0 : m_device->StartTransaction();
+    if (err == 0)
+        err = m_file.Create(base, dataStart);
     if (err == 0)
         err = m_index.Create(base + m_file.HeaderAreaSize());
     if (err)
@@ -71,6 +74,8 @@ ERRORCODE CRecordDatabase::Open(BOOL check, BOOL reset)
     // alone may make it, or it would take the others off the count while they work.
     if (err == 0 && IsShared() && !m_device->HeldExclusively())
         reset = FALSE;
+    if (err == 0 && !IsShared())
+        err = m_device->StartTransaction();
     if (err == 0)
         err = m_file.Open(check, reset);
     if (err == 0)

@@ -117,6 +117,8 @@ ERRORCODE CStorageDevice::Flush() { return ERRORCODE_None; }
 
 BOOL CStorageDevice::HeldExclusively() { return TRUE; }
 
+ERRORCODE CStorageDevice::StartTransaction() { return ERRORCODE_None; }
+
 ERRORCODE CStorageDevice::ReadStringAlloc(char** string)
 {
     uint16_t length = 0;

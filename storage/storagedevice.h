@@ -55,6 +55,10 @@ public:
     // shared database's reset of its user count and holders needs. The base is one program's own
     // bytes (memory); a file answers for the share mode it was opened with.
     virtual BOOL HeldExclusively();
+    // From now on the device's changes reach where it keeps its bytes whole or not at all, at
+    // each Flush: what a database needs of a file it changes in place. The base (memory, a
+    // stream inside a compound file that commits whole) has nothing to do.
+    virtual ERRORCODE StartTransaction();
 
     // Strings handed out by ReadStringAlloc and blocks by ReadAlloc are run-time heap
     // blocks (storage/memorymanager.h ProgramAlloc); free them with ProgramFree.

@@ -1,5 +1,9 @@
 // A storage device over a framework file, or over a byte range of another device.
 //
+// Its framework file object is a CJournaledFile: opening a file puts back a change that a
+// program left unfinished, and StartTransaction makes later changes reach the file whole or not
+// at all at each Flush.
+//
 // A storage file opens itself on the first operation that needs the file and stays
 // open until Close; after Close the next such operation opens it again, so a closed
 // storage file stays usable. A view (constructed over a parent device) owns no file
@@ -25,6 +29,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/base/windef.h"
 #include "platform/framework/cfile.h"
@@ -68,8 +74,15 @@ public:
     // Writes buffered bytes to the file; answers the first deferred write failure not yet
     // answered by Flush or Close. A view flushes its parent.
     ERRORCODE Flush() override;
+    // Whether the file journals its changes, and whether a change waits for the Flush.
+    BOOL IsJournaling() const;
+    BOOL HasPendingChange() const;
     // Open with exclusive sharing (a view: as its parent is).
     BOOL HeldExclusively() override;
+    // A file (a view: its parent) journals its changes from now on, so that each Flush makes them
+    // whole (storage/journaledfile.h); without journaling (a file object of another kind, or the
+    // program-wide switch off) nothing changes.
+    ERRORCODE StartTransaction() override;
 
     virtual ERRORCODE Open();
     // A new framework file object, or none when memory runs out.
@@ -152,6 +165,8 @@ private:
     ERRORCODE ReadBuffered(BYTE* buffer, int32_t count, int32_t* got);
     ERRORCODE WriteBuffered(const BYTE* buffer, int32_t count);
     void DropWindow();
+    // A journaled file's window writes back only the stretches written, not all between them.
+    void NoteDirtyRun(int32_t start, int32_t end);
     // Counts runs of accesses, each starting where the last ended.
     void NoteAccess(int32_t position, int32_t count);
     // A small access the window need not serve: far from it and not part of a run.
@@ -166,6 +181,8 @@ private:
     int32_t m_window_valid = 0;  // bytes from m_window_start that the window holds
     int32_t m_dirty_start = 0;   // window offsets not yet written; none when equal
     int32_t m_dirty_end = 0;
+    bool m_dirty_runs_kept = false;                        // journaling: the runs below are kept
+    std::vector<std::pair<int32_t, int32_t>> m_dirty_runs;  // window offsets written, in order
     int32_t m_file_position = 0;  // where the framework file stands; -1 unknown
     int32_t m_run_end = -1;       // where the last buffered access ended
     int16_t m_run = 0;            // accesses before it that each started where the last ended
