@@ -18,9 +18,10 @@
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/text/support/fixed_text_server.h"
-#include "text/model/framerecord.h"
-#include "text/model/styledescriptors.h"
 #include "text/flow/textflow.h"
+#include "text/model/framerecord.h"
+#include "text/model/recordtypes.h"
+#include "text/model/styledescriptors.h"
 #include "text/model/textrecord.h"
 #include "text/model/textstyle.h"
 
@@ -39,6 +40,7 @@ struct LinkedStory {
     LinkedStory()
     {
         RegisterTextRecordTypes();
+        InstallTextFlow();
         db = std::make_unique<CDocumentDatabase>(&device, &server);
         db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
         db->CreateNew(0);

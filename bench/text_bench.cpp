@@ -15,6 +15,8 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
+#include "text/flow/textflow.h"
+#include "text/model/recordtypes.h"
 #include "text/model/styledescriptors.h"
 #include "text/model/textrecord.h"
 #include "text/model/textstyle.h"
@@ -29,6 +31,7 @@ struct Story {
     explicit Story(LONG length)
     {
         RegisterTextRecordTypes();
+        InstallTextFlow();
         db = std::make_unique<CDocumentDatabase>(&device, nullptr);
         db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
         db->CreateNew(0);

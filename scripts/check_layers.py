@@ -3,8 +3,12 @@
 
 Every folder of LAYERS is one layer. A layer may include its own headers and those of the
 layers it builds on, directly or through others; a layer beside it or above it is out of
-reach. Tests in tests/<folder> belong to the layer of <folder>: they may include what that
-layer may include, and the test support of those layers (tests/support for all).
+reach. A subsystem may be kept in folders of its own (text/model, text/fonts, ...): each folder
+is a layer that builds on others of the subsystem one way, and the subsystem is the layer
+above them all (its own files, such as a registration of every kind, may include them all).
+Tests in tests/<folder> belong to the layer of <folder>, those of a folder inside such a
+subsystem to the whole subsystem: they may include what that layer may include, and the test
+support of those layers (tests/support for all).
 
 Two more rules keep the outside world in its place: a header named *_internal.h is for the
 platform and its tests only, and outside libraries' headers (SDL2, FreeType, fontconfig,
@@ -43,8 +47,28 @@ LAYERS = [
     ("storage", ["platform/framework", "platform/ole", "platform/resources", "platform/outside/archive", "platform/outside/dcl"]),
     ("winkit", ["storage", "platform/winframework"]),
     ("pageobjects", ["winkit"]),
-    ("text", ["pageobjects", "platform/outside/scaler", "platform/outside/spelling"]),
-    ("graphics", ["text", "platform/outside/jpeg", "platform/outside/photocd"]),
+    # The text engine by concern: the stored model, the fonts that measure and draw it, the
+    # flow that lays it into frames, the editing context over both, what edits through that
+    # context (Rich Text, spelling), the calendars made of text frames, and the dialogs.
+    ("text/model", ["pageobjects"]),
+    ("text/fonts", ["text/model", "platform/outside/scaler"]),
+    ("text/flow", ["text/fonts"]),
+    ("text/editing", ["text/flow"]),
+    ("text/rtf", ["text/editing"]),
+    ("text/spelling", ["text/editing", "platform/outside/spelling"]),
+    ("text/calendar", ["text/flow"]),
+    ("text/dialogs", ["text/rtf", "text/spelling"]),
+    ("text", ["text/dialogs", "text/calendar"]),
+    # The graphics by concern: graphic records and the reader interface, then beside each other
+    # the raster readers, the image pipeline and the vector pictures; the picture objects draw
+    # with all three, and the conversion of older documents makes picture objects.
+    ("graphics/records", ["text"]),
+    ("graphics/readers", ["graphics/records", "platform/outside/jpeg", "platform/outside/photocd"]),
+    ("graphics/pipeline", ["graphics/records"]),
+    ("graphics/vector", ["graphics/records"]),
+    ("graphics/pictures", ["graphics/readers", "graphics/pipeline", "graphics/vector"]),
+    ("graphics/conversion", ["graphics/pictures"]),
+    ("graphics", ["graphics/conversion"]),
     # The application's services sit below the views; the program itself (the application
     # object, frames, the new-project flow and its dialogs) at the top, over everything.
     ("app/core", ["graphics"]),
@@ -97,6 +121,17 @@ def layer_of(path):
     return best
 
 
+def subsystem_of(layer):
+    """For a folder inside a subsystem that is the sum of its folders (text/model in text, which
+    builds on its own folders), the subsystem; otherwise the layer itself (app/core, below the
+    views, is no part of the program in app above everything)."""
+    top = layer.split("/")[0]
+    direct = dict(LAYERS)
+    if top != layer and any(below.startswith(top + "/") for below in direct.get(top, [])):
+        return top
+    return layer
+
+
 def check_file(tree, relative, reach, problems, unplaced):
     is_test = relative.startswith("tests/")
     owner_path = relative[len("tests/"):] if is_test else relative
@@ -108,6 +143,11 @@ def check_file(tree, relative, reach, problems, unplaced):
         if owner is None:
             unplaced.add(os.path.dirname(relative))
             return
+        if is_test:
+            # The tests of a folder inside a subsystem set up what they need from the whole
+            # subsystem (a test of the text model needs a font server, one of graphic records
+            # the readers); the order of the folders binds the library code.
+            owner = subsystem_of(owner)
         allowed = reach[owner]
     with open(os.path.join(tree, relative), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):

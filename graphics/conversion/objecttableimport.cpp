@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "graphics/records/graphicrecord.h"
 #include "graphics/pictures/pictureobject.h"
+#include "graphics/records/graphicrecord.h"
 #include "pageobjects/fillobject.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "pageobjects/groupobject.h"
@@ -19,11 +19,11 @@
 #include "storage/memorymanager.h"
 #include "storage/namedrecord.h"
 #include "text/calendar/calendarobject.h"
+#include "text/flow/textframeobject.h"
 #include "text/model/characterformat.h"
 #include "text/model/framerecord.h"
 #include "text/model/styledescriptors.h"
 #include "text/model/textblockrecord.h"
-#include "text/flow/textframeobject.h"
 #include "text/model/textrecord.h"
 
 namespace {

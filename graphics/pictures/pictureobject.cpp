@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "graphics/vector/cgmplayer.h"
-#include "graphics/records/graphicrecord.h"
 #include "graphics/pipeline/imagecache.h"
+#include "graphics/records/graphicrecord.h"
+#include "graphics/vector/cgmplayer.h"
 #include "pageobjects/bmpfile.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/gdi/wingdi.h"

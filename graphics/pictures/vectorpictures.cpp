@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "graphics/vector/cgmplayer.h"
-#include "graphics/records/graphicrecord.h"
-#include "graphics/pipeline/imagecache.h"
 #include "graphics/pictures/pictureobject.h"
+#include "graphics/pipeline/imagecache.h"
+#include "graphics/records/graphicrecord.h"
+#include "graphics/vector/cgmplayer.h"
 #include "graphics/vector/wmfpicture.h"
 #include "graphics/vector/wpgplayer.h"
 #include "pageobjects/rendercontext.h"

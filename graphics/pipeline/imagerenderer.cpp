@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "graphics/records/graphicrecord.h"
 #include "graphics/pipeline/imagecache.h"
 #include "graphics/pipeline/imagerowreader.h"
 #include "graphics/pipeline/rotatedsource.h"
+#include "graphics/records/graphicrecord.h"
 #include "pageobjects/rasterops.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/kernel/debugtrace.h"

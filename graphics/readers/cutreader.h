@@ -7,8 +7,8 @@
 
 #include "graphics/readers/bytefeed.h"
 #include "graphics/readers/formatsource.h"
-#include "graphics/records/graphicreader.h"
 #include "graphics/readers/pcxreader.h"
+#include "graphics/records/graphicreader.h"
 #include "platform/framework/cstring.h"
 #include "storage/errorcode.h"
 

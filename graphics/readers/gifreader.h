@@ -1,6 +1,6 @@
-// GIF files: the header facts a graphic record keeps, the row decoder behind the GIF image
-// source (87a and 89a, global and local colour tables, extensions, interlace), and the writer
-// of 8-bit device-independent bitmaps as GIF87a.
+// GIF files: the header facts a graphic record keeps and the row decoder behind the GIF image
+// source (87a and 89a, global and local colour tables, extensions, interlace); gifwriter.h
+// writes them.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "graphics/readers/formatsource.h"
-#include "graphics/records/graphicreader.h"
 #include "graphics/readers/lzwdecoder.h"
+#include "graphics/records/graphicreader.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/errorcode.h"
@@ -101,20 +101,6 @@ private:
 
 // Stored position of display row r of an interlaced image of height h.
 int32_t GifInterlacedPosition(int32_t r, int32_t h);
-
-// Where the writer's bytes go: Write throws CErrorcodeException with any device error.
-class CGifOutput {
-public:
-    explicit CGifOutput(CStorageDevice* device) : m_device(device) {}
-    void Write(const void* data, uint16_t count);
-
-private:
-    CStorageDevice* m_device;
-};
-
-// Writes an 8-bit bottom-up DIB (with its 256-entry colour table) as GIF87a. Errors arrive
-// as exceptions (the output's, memory).
-void WriteGifFromDib(const BITMAPINFO* info, const uint8_t* bits, CGifOutput& output);
 
 // The reader of GIF graphics (kind 9).
 class CGifReader : public CBlockGraphicReader<CGifInfo::kStoredSize> {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "graphics/readers/formatsource.h"
-#include "graphics/records/graphicreader.h"
 #include "graphics/readers/lzwdecoder.h"
+#include "graphics/records/graphicreader.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/errorcode.h"
 

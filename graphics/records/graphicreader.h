@@ -75,9 +75,6 @@ void RegisterGraphicKind(int16_t kind, GraphicReaderFactory reader, ImageSourceF
 GraphicReaderFactory GetGraphicReaderFactory(int16_t kind);
 ImageSourceFactory GetImageSourceFactory(int16_t kind);
 
-// Registers every reader the program has; run once at start-up (and by tests).
-void RegisterGraphicReaders();
-
 template <uint16_t Size>
 ERRORCODE CBlockGraphicReader<Size>::ReadStoredInfo(CStorageDevice* device)
 {

@@ -21,6 +21,7 @@
 #include "text/model/framerecord.h"
 #include "text/fonts/textdraw.h"
 #include "text/flow/textframeobject.h"
+#include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
 
 using namespace smartfield;

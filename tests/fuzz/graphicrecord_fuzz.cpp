@@ -3,6 +3,7 @@
 // a compressed image block whose rows are all read.
 #include <vector>
 
+#include "graphics/pictures/readertable.h"
 #include "graphics/records/graphicrecord.h"
 #include "graphics/records/storedimagesource.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/records/graphicrecord.h"
 #include "graphics/conversion/objecttableimport.h"
 #include "graphics/pictures/pictureobject.h"
+#include "graphics/records/graphicrecord.h"
 #include "pageobjects/objecttable.h"
 #include "pageobjects/objecttypes.h"
 #include "storage/bitmapdatarecord.h"
@@ -16,7 +16,9 @@
 #include "storage/documentdatabase.h"
 #include "storage/memorystoragefile.h"
 #include "tests/storage/support/failing_device.h"
+#include "text/calendar/calendarbuild.h"
 #include "text/calendar/calendarobject.h"
+#include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
 
 namespace {

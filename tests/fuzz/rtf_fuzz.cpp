@@ -1,8 +1,8 @@
 // The Rich Text reader on arbitrary bytes: the parser either ends with the consumer's end of
 // document or throws one of its codes, never anything else; the text consumer hands every
 // character to its sink, with and without a buffer, so both runs insert the same text.
-#include "text/rtf/rtfreader.h"
 #include "text/editing/textsink.h"
+#include "text/rtf/rtfreader.h"
 
 #include <cstdint>
 #include <cstdlib>

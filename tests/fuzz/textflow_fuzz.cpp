@@ -7,8 +7,9 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/text/support/fixed_text_server.h"
-#include "text/model/framerecord.h"
 #include "text/flow/textflow.h"
+#include "text/model/framerecord.h"
+#include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr LONG kRecords = 48;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterTextRecordTypes(), true);
+    static const bool registered = (RegisterTextRecordTypes(), InstallTextFlow(), true);
     (void)registered;
     CByteVectorDevice device(std::vector<uint8_t>(data, data + size));
     CFixedTextServer server;

@@ -49,6 +49,22 @@ CASES = [
      "controls/buttons/spin.cpp:1"),
     ("control_kind_includes_common", "controls/buttons/spin.cpp", '#include "controls/common/options.h"\n', None),
     ("registration_includes_every_kind", "controls/classes.cpp", '#include "controls/treecombo/box.h"\n', None),
+    ("text_model_includes_the_flow", "text/model/textrecord.cpp", '#include "text/model/textstyle.h"\n'
+     '#include "text/flow/textflow.h"\n', "text/model/textrecord.cpp:2"),
+    ("text_flow_includes_model_and_fonts", "text/flow/textflow.cpp", '#include "text/model/textrecord.h"\n'
+     '#include "text/fonts/fontserver.h"\n', None),
+    ("rich_text_includes_spelling_beside_it", "text/rtf/rtfreader.cpp", '#include "text/editing/txp.h"\n'
+     '#include "text/spelling/spellchecker.h"\n', "text/rtf/rtfreader.cpp:2"),
+    ("text_model_test_sets_up_fonts", "tests/text/model/textrecord_test.cpp", '#include "text/fonts/fontserver.h"\n'
+     '#include "tests/text/support/text_document.h"\n', None),
+    ("text_test_includes_graphics", "tests/text/model/picture_test.cpp", '#include "graphics/records/graphicrecord.h"\n',
+     "tests/text/model/picture_test.cpp:1"),
+    ("raster_reader_includes_the_pipeline", "graphics/readers/gifreader.cpp", '#include "graphics/pipeline/dither.h"\n',
+     "graphics/readers/gifreader.cpp:1"),
+    ("graphics_records_include_text", "graphics/records/graphicrecord.cpp", '#include "text/calendar/calendarobject.h"\n',
+     None),
+    ("app_services_test_includes_a_view", "tests/app/core/settings_test.cpp", '#include "view/palette/apppalette.h"\n',
+     "tests/app/core/settings_test.cpp:1"),
 ]
 
 

@@ -1,5 +1,7 @@
 // Building a calendar's members from its description and layout: the four member groups, the
 // title, the lines, band and shadows, the fitted weekday labels and one cell per shown day.
+#include "text/calendar/calendarbuild.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -91,71 +93,6 @@ ERRORCODE AddFrame(CCalendarObject* calendar, CGroupObject* group, const RECT& r
 }
 
 }  // namespace
-
-namespace {
-
-// Puts the text (one byte a character) into the frame's empty text in the style with the
-// paragraph alignment, then flows it.
-ERRORCODE SetCalendarFrameText(CTextFrameObject* frame, const char* text, const CTextStyle& style, int16_t align)
-{
-    CTextStyle s(frame->m_database);
-    s.Assign(style);
-    s.m_alignment = align;
-    ERRORCODE error = 0;
-    CTextRecord* record = frame->GetTextRecord(&error);
-    if (!record)
-        return error ? error : ERRORCODE_NotFound;
-    std::vector<WORD> codes;
-    for (const char* p = text; p && *p; ++p)
-        codes.push_back(static_cast<BYTE>(*p));
-    error = CatchErrorcode([&] {
-        if (!codes.empty())
-            if (const ERRORCODE e = record->InsertText(0, codes.data(), static_cast<LONG>(codes.size())))
-                throw CErrorcodeException(e);
-        const LONG length = record->GetLength();
-        record->ApplyParagraphStyle(0, length, s);
-        if (length <= 1)
-            record->SetParagraphCharStyle(0, &s);
-        else
-            record->ApplyCharStyle(0, length, s);
-    });
-    ReleaseRecord(record, TRUE);
-    return error ? error : frame->FlowRange(0, -1);
-}
-
-}  // namespace
-
-ERRORCODE AddCalendarTextMember(CCalendarObject* calendar, CGroupObject* group, const RECT& rect, const char* text,
-                                int16_t align, int16_t verticalAlign, int16_t member, DWORD frameFlags,
-                                WORD handleFlags, int16_t type, const CTextStyle& style, CTextFrameObject** out)
-{
-    if (out)
-        *out = nullptr;
-    TextFrameParams params;
-    params.m_rect = rect;
-    params.m_flags = frameFlags;
-    params.m_verticalAlign = verticalAlign;
-    CDocumentObject* made = nullptr;
-    const ERRORCODE error = calendar->m_database->CallObjectCreator(type, reinterpret_cast<LPARAM>(&params), &made);
-    auto* frame = dynamic_cast<CTextFrameObject*>(made);
-    if (error || !frame) {
-        Discard(made);
-        return CreationError(calendar->m_database, error);
-    }
-    frame->m_common.m_memberNumber = member;
-    frame->m_common.m_handleFlags = handleFlags;
-    if (auto* cell = dynamic_cast<CCalendarTextFrame*>(frame))
-        cell->m_calendar = calendar;
-    if (const ERRORCODE e = SetCalendarFrameText(frame, text, style, align)) {
-        Discard(frame);
-        return e;
-    }
-    if (group)
-        group->AddMember(frame);
-    if (out)
-        *out = frame;
-    return ERRORCODE_None;
-}
 
 void GetMonthName(int month, char* buffer, int size)
 {
@@ -535,4 +472,12 @@ ERRORCODE BuildCalendarPicture(WORD buildFlag, const CTextStyle* titleStyle, CCa
     }
     calendar->UpdateAllBounds();
     return error;
+}
+
+void RegisterCalendarObjectTypes()
+{
+    CDocumentDatabase::SetDefaultObjectCreator(OBJECT_CALENDAR, &CreateCalendarObject);
+    for (int16_t type : {OBJECT_CALENDAR_TEXT, OBJECT_CALENDAR_TEXT_OLD})
+        CDocumentDatabase::SetDefaultObjectCreator(type, &CreateCalendarCell);
+    SetCalendarBuildFunction(&BuildCalendarPicture);
 }

@@ -18,6 +18,20 @@ namespace {
 
 constexpr RECT kParkingPlace{0, 0, 1800, 1800};
 
+CalendarBuildFunction g_build = nullptr;
+
+ERRORCODE Build(WORD buildFlag, const CTextStyle* titleStyle, CCalendarObject* calendar)
+{
+    return g_build ? g_build(buildFlag, titleStyle, calendar) : ERRORCODE_NoCreator;
+}
+
+ERRORCODE CreationError(CDocumentDatabase* database, ERRORCODE made)
+{
+    if (made)
+        return made;
+    return database->m_lastError ? database->m_lastError : ERRORCODE_OutOfMemory;
+}
+
 void Discard(CDocumentObject* object)
 {
     if (object) {
@@ -156,7 +170,7 @@ ERRORCODE CCalendarObject::Initialize(const CalendarCreation* creation)
     m_frame = m_calendarRect;
     if (const ERRORCODE error = ComputeCalendarLayout(m_info, m_calendarRect, m_layout))
         return error;
-    const ERRORCODE error = BuildCalendarPicture(creation->m_buildFlag, nullptr, this);
+    const ERRORCODE error = Build(creation->m_buildFlag, nullptr, this);
     CutWeekCells();
     UpdateAllBounds();
     return error;
@@ -459,7 +473,7 @@ ERRORCODE CCalendarObject::RebuildGrid(int value)
         UpdateAllBounds();
         return error;
     }
-    const ERRORCODE error = BuildCalendarPicture(1, &titleStyle, this);
+    const ERRORCODE error = Build(1, &titleStyle, this);
     ReplaceDayContent();
     CutWeekCells();
     UpdateAllBounds();
@@ -679,9 +693,9 @@ void CCalendarObject::FitToRect(const RECT& newFrame, const RECT& oldFrame, WORD
     m_calendarRect = GetBounds();
 }
 
-// ---- registration --------------------------------------------------------------------------------
+// ---- creation ------------------------------------------------------------------------------------
 
-namespace {
+void SetCalendarBuildFunction(CalendarBuildFunction function) { g_build = function; }
 
 ERRORCODE CreateCalendarObject(int16_t, CObjectTypeRegistry* registry, LPARAM data, CDocumentObject** object)
 {
@@ -715,11 +729,67 @@ ERRORCODE CreateCalendarCell(int16_t type, CObjectTypeRegistry* registry, LPARAM
     return ERRORCODE_None;
 }
 
+namespace {
+
+// Puts the text (one byte a character) into the frame's empty text in the style with the
+// paragraph alignment, then flows it.
+ERRORCODE SetCalendarFrameText(CTextFrameObject* frame, const char* text, const CTextStyle& style, int16_t align)
+{
+    CTextStyle s(frame->m_database);
+    s.Assign(style);
+    s.m_alignment = align;
+    ERRORCODE error = 0;
+    CTextRecord* record = frame->GetTextRecord(&error);
+    if (!record)
+        return error ? error : ERRORCODE_NotFound;
+    std::vector<WORD> codes;
+    for (const char* p = text; p && *p; ++p)
+        codes.push_back(static_cast<BYTE>(*p));
+    error = CatchErrorcode([&] {
+        if (!codes.empty())
+            if (const ERRORCODE e = record->InsertText(0, codes.data(), static_cast<LONG>(codes.size())))
+                throw CErrorcodeException(e);
+        const LONG length = record->GetLength();
+        record->ApplyParagraphStyle(0, length, s);
+        if (length <= 1)
+            record->SetParagraphCharStyle(0, &s);
+        else
+            record->ApplyCharStyle(0, length, s);
+    });
+    ReleaseRecord(record, TRUE);
+    return error ? error : frame->FlowRange(0, -1);
+}
+
 }  // namespace
 
-void RegisterCalendarObjectTypes()
+ERRORCODE AddCalendarTextMember(CCalendarObject* calendar, CGroupObject* group, const RECT& rect, const char* text,
+                                int16_t align, int16_t verticalAlign, int16_t member, DWORD frameFlags,
+                                WORD handleFlags, int16_t type, const CTextStyle& style, CTextFrameObject** out)
 {
-    CDocumentDatabase::SetDefaultObjectCreator(OBJECT_CALENDAR, &CreateCalendarObject);
-    for (int16_t type : {OBJECT_CALENDAR_TEXT, OBJECT_CALENDAR_TEXT_OLD})
-        CDocumentDatabase::SetDefaultObjectCreator(type, &CreateCalendarCell);
+    if (out)
+        *out = nullptr;
+    TextFrameParams params;
+    params.m_rect = rect;
+    params.m_flags = frameFlags;
+    params.m_verticalAlign = verticalAlign;
+    CDocumentObject* made = nullptr;
+    const ERRORCODE error = calendar->m_database->CallObjectCreator(type, reinterpret_cast<LPARAM>(&params), &made);
+    auto* frame = dynamic_cast<CTextFrameObject*>(made);
+    if (error || !frame) {
+        Discard(made);
+        return CreationError(calendar->m_database, error);
+    }
+    frame->m_common.m_memberNumber = member;
+    frame->m_common.m_handleFlags = handleFlags;
+    if (auto* cell = dynamic_cast<CCalendarTextFrame*>(frame))
+        cell->m_calendar = calendar;
+    if (const ERRORCODE e = SetCalendarFrameText(frame, text, style, align)) {
+        Discard(frame);
+        return e;
+    }
+    if (group)
+        group->AddMember(frame);
+    if (out)
+        *out = frame;
+    return ERRORCODE_None;
 }

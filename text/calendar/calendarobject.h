@@ -114,13 +114,16 @@ private:
     void ReplaceDayContent();
 };
 
-// Builds the calendar's members for its kind (0: month grid; 1, 2: week layout) from its
-// description and layout; build flag 0 only makes sure the four groups exist. The title
-// frame takes the style given (the default style when none). Errors: -1 no grid, -3 shadow
-// kind, -9 a group, -14 calendar kind, or what creating a member answered.
-ERRORCODE BuildCalendarPicture(WORD buildFlag, const CTextStyle* titleStyle, CCalendarObject* calendar);
-ERRORCODE BuildCalendarGrid(const CTextStyle* titleStyle, CCalendarObject* calendar);
-ERRORCODE BuildCalendarGridVariant(const CTextStyle* titleStyle, CCalendarObject* calendar);
+// Builds the calendar's members from its description: the builder (calendarbuild.h), which the
+// object learns of only through this; RegisterCalendarObjectTypes installs it. Without one a
+// calendar cannot be made or rebuilt (ERRORCODE_NoCreator).
+using CalendarBuildFunction = ERRORCODE (*)(WORD buildFlag, const CTextStyle* titleStyle, CCalendarObject* calendar);
+void SetCalendarBuildFunction(CalendarBuildFunction function);
+
+// The creators of calendars (6) and of day cells (15, 7) that RegisterCalendarObjectTypes
+// registers: a calendar from CalendarCreation data, a cell from TextFrameParams.
+ERRORCODE CreateCalendarObject(int16_t type, CObjectTypeRegistry* registry, LPARAM data, CDocumentObject** object);
+ERRORCODE CreateCalendarCell(int16_t type, CObjectTypeRegistry* registry, LPARAM params, CDocumentObject** object);
 
 // A text frame of the type (14, or 15 for a day cell) on the rectangle holding the text (one
 // byte a character) in the style with the paragraph alignment (0 left, 1 centre, 2 right) and
@@ -128,11 +131,3 @@ ERRORCODE BuildCalendarGridVariant(const CTextStyle* titleStyle, CCalendarObject
 ERRORCODE AddCalendarTextMember(CCalendarObject* calendar, CGroupObject* group, const RECT& rect, const char* text,
                                 int16_t align, int16_t verticalAlign, int16_t member, DWORD frameFlags,
                                 WORD handleFlags, int16_t type, const CTextStyle& style, CTextFrameObject** out);
-
-// Names from the resource strings; English ones when no string is loaded. Month 0-11 and
-// weekday 0-6; empty outside.
-void GetMonthName(int month, char* buffer, int size);
-void GetWeekdayName(int weekday, char* buffer, int size);
-
-// Makes new document databases create calendars (6) and day cells (15, 7).
-void RegisterCalendarObjectTypes();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "text/editing/txp.h"
 #include "text/model/recordlock.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
-#include "text/editing/txp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/flow/textfit.h"
+#include "text/flow/textflow.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,16 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "pageobjects/pageobject.h"
 #include "storage/documentdatabase.h"
 #include "storage/errorcode.h"
 #include "storage/fixed.h"
 #include "text/model/recordlock.h"
 #include "text/model/stylerecord.h"
-#include "text/flow/textfit.h"
-#include "text/flow/textframeobject.h"
+#include "text/model/textguard.h"
 #include "text/model/textrecord.h"
 #include "text/model/textserver.h"
-#include "text/model/textguard.h"
 #include "text/model/textstyle.h"
 
 namespace {
@@ -1254,7 +1253,7 @@ void CTextFlow::Report(LONG frame, const RECT& box, int16_t code)
 void CTextFlow::ReportChanges()
 {
     LONG number = 0;
-    CTextFrameObject* object = nullptr;
+    CFlowFrameObject* object = nullptr;
     RECT origin{};
     BOOL shown = FALSE;
     for (const FlowChange& change : m_changes) {
@@ -1274,8 +1273,8 @@ void CTextFlow::ReportChanges()
             if (shown) {
                 object = m_object && m_object->GetFrameNumber() == number
                              ? m_object
-                             : dynamic_cast<CTextFrameObject*>(m_database->FindFrameObject(number));
-                shown = object && object->IsInDocument();
+                             : dynamic_cast<CFlowFrameObject*>(m_database->FindFrameObject(number));
+                shown = object && object->GetPageObject()->IsInDocument();
             }
         }
         if (!shown)
@@ -1285,9 +1284,10 @@ void CTextFlow::ReportChanges()
                  Clamp32(int64_t(change.m_box.bottom) + origin.top)};
         // A turned, mirrored or warped box covers more than it did: what was there is drawn anew.
         const int16_t code = object->MapToPage(&box) ? int16_t(3) : change.m_code;
-        const RECT bounds = object->GetBounds();
+        CPageObject* page = object->GetPageObject();
+        const RECT bounds = page->GetBounds();
         if (box.left < bounds.right && box.right > bounds.left && box.top < bounds.bottom && box.bottom > bounds.top)
-            m_database->NotifyChange(&box, code, object, 0);
+            m_database->NotifyChange(&box, code, page, 0);
     }
 }
 

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "platform/base/windef.h"
-#include "text/model/framerecord.h"
+#include "text/flow/flowframeobject.h"
 #include "text/flow/spanlist.h"
+#include "text/model/framerecord.h"
 #include "text/model/textstyle.h"
 
 class CDocumentDatabase;
@@ -22,7 +23,6 @@ class CTextRecord;
 class CTextServer;
 class CStyleIterator;
 class CTextStyle;
-class CTextFrameObject;
 
 // A box whose drawing the flow changed, in the frame's coordinates: code 1 the old place of
 // something that moved or went, code 3 where something new is drawn.
@@ -55,7 +55,7 @@ public:
     LONG m_fieldCount = 0;
     const WORD* m_fields = nullptr;  // none: every merge field changed
     // The page object of the flow's first frame, when the caller has it (found otherwise).
-    CTextFrameObject* m_object = nullptr;
+    CFlowFrameObject* m_object = nullptr;
 
     // What the run did: every changed box, the lines laid out and whether text was left over
     // after the last frame.
@@ -194,6 +194,27 @@ private:
 
 // The layout the text record's FlowWholeText runs.
 void InstallTextFlow();
+
+// ---- Fitting around the flow (textfit.cpp) -----------------------------------------------------------
+// Fitting text and frames to each other: fit text scales a text in size and width until it
+// fills its frame; auto-size moves the frame's right edge to its longest line and its bottom
+// edge to the text's height. Both work on the frame record's rectangle (the text frame
+// object's rectangle follows it when the object places the frame). The flow hands a fit-text
+// frame to FitFrameText and an auto-sized one to AutoSizeFrame; both run flows of their own.
+
+// The largest line width (indents and text up to the last text entry) and the height from
+// the highest line top to the lowest line bottom of a whole-text flow of the frame in the mode.
+ERRORCODE MeasureFrameLayout(CDocumentDatabase* database, LONG frame, int16_t mode, LONG fixedWidth, BOOL merge,
+                             LONG fieldCount, const WORD* fields, LONG* width, LONG* height);
+
+// Up to six measurements: the text scale of the frame's text is adjusted until the text
+// fills the frame within 1/128 of its width and height.
+ERRORCODE FitFrameText(CDocumentDatabase* database, LONG frame, BOOL merge, LONG fieldCount, const WORD* fields);
+
+// For frames with auto width (0x02) and/or auto height (0x20): the frame rectangle's right
+// and bottom edges follow the laid-out lines; the text is flowed again in the new rectangle
+// and an area the frame gave back is reported with code 1.
+ERRORCODE AutoSizeFrame(CDocumentDatabase* database, LONG frame, std::vector<FlowChange>* changes);
 
 // Keeps the stored line and word counts of the frames consistent with an edit of the text,
 // so that the flow that follows starts from them: an insert of count characters at the

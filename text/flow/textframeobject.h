@@ -24,6 +24,7 @@
 
 #include "pageobjects/placedobject.h"
 #include "storage/styles.h"
+#include "text/flow/flowframeobject.h"
 
 class CFrameRecord;
 class CObjectTypeRegistry;
@@ -86,7 +87,7 @@ public:
     std::unique_ptr<CTextDrawList> m_list;
 };
 
-class CTextFrameObject : public CPlacedObject {
+class CTextFrameObject : public CPlacedObject, public CFlowFrameObject {
 public:
     CTextFrameObject(int16_t type, CDocumentDatabase* database);
 
@@ -132,7 +133,7 @@ public:
     // Insets in document units.
     void SetMargins(const RECT& insets);
     RECT GetMargins();
-    LONG GetFrameNumber() const { return m_frame; }
+    LONG GetFrameNumber() const override { return m_frame; }
     void SetFrameNumber(LONG number) { m_frame = number; }
     // Locked read-write for the caller, who releases it; none when it cannot be locked.
     CFrameRecord* GetFrameRecord(ERRORCODE* error = nullptr);
@@ -144,7 +145,7 @@ public:
     ERRORCODE ReflowWithMergeData(LONG fieldCount, const WORD* fields);
     // A rectangle of the frame's unrotated placement on the page; 1 when the result is only
     // the bound box of the mapped rectangle (rotated or warped).
-    BOOL MapToPage(RECT* rect);
+    BOOL MapToPage(RECT* rect) override;
     // The frame's warp shape for the caller to delete; none when the frame is not warped.
     std::unique_ptr<CWarpShape> GetWarpShape();
     BOOL DrawUnderline(const CTextStyle& style, LONG baseline, LONG left, LONG right, CTextDrawList* list);
@@ -154,7 +155,8 @@ public:
     BOOL DrawTabLeader(CRenderContext* context, CTextDrawList* list, const WordEntry& word, const CTextStyle& style,
                        LONG* x, LONG baseline, LONG tabPosition, LONG columnLeft, LONG columnRight, BOOL* underline);
     ERRORCODE FitText(BOOL merge, LONG fieldCount, const WORD* fields);
-    ERRORCODE AutoSize();
+    ERRORCODE AutoSize() override;
+    CPageObject* GetPageObject() override { return this; }
     // 1 when the outline of the objects above the frame changed and was stored.
     BOOL UpdateWrapOutline(BOOL reflow);
 

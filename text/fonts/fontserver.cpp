@@ -17,9 +17,11 @@
 #include "storage/fixed.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
+#include "text/fonts/truetypeengine.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textstyle.h"
-#include "text/fonts/truetypeengine.h"
+
+CTextServer* GetTextServer(CDocumentDatabase* database) { return database ? database->GetFontServer() : nullptr; }
 
 std::string g_defaultFaceName = "Tiempo";
 WORD g_defaultPointSize = 36;
@@ -73,24 +75,6 @@ void FontKey::Pack(BYTE* out) const
         w32(m_outline.m_color);
     w16(m_shadow.m_kind), w16(m_shadow.m_relative), w32(m_shadow.m_xOffset), w32(m_shadow.m_yOffset),
         w16(m_shadow.m_style), w32(m_shadow.m_color);
-}
-
-void CFontKeyHash::ComputeHash()
-{
-    BYTE packed[FontKey::kPackedSize];
-    m_key.Pack(packed);
-    m_hash = HashBytes(packed, FontKey::kPackedSize);
-}
-
-BOOL CFontKeyHash::Equals(const CHashKey& other) const
-{
-    auto* o = dynamic_cast<const CFontKeyHash*>(&other);
-    if (!o)
-        return FALSE;
-    BYTE a[FontKey::kPackedSize], b[FontKey::kPackedSize];
-    m_key.Pack(a);
-    o->m_key.Pack(b);
-    return std::memcmp(a, b, sizeof a) == 0;
 }
 
 void SizeReduction::Reduce(GlyphRequest* r)
@@ -260,12 +244,36 @@ CFontInstance::CFontInstance(const FontKey& key) : m_key(key) {}
 
 CFontInstance::~CFontInstance() = default;
 
-CGlyphTable* CFontInstance::GetGlyphTable(const ContextKey& key)
+BOOL CAdvanceKey::Equals(const CHashKey& other) const
 {
-    auto& table = m_contexts[key];
-    if (!table)
-        table = std::make_unique<CGlyphTable>(g_bitmapCache);
-    return table.get();
+    auto* o = dynamic_cast<const CAdvanceKey*>(&other);
+    return o && o->m_code == m_code;
+}
+
+void GlyphContextKey::Pack(BYTE* out) const
+{
+    BYTE* p = out;
+    auto w16 = [&p](int16_t v) { PutLE16(p, WORD(v)), p += 2; };
+    auto w32 = [&p](LONG v) { PutLE32(p, DWORD(v)), p += 4; };
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(m_database));
+    w16(m_xDpi), w16(m_yDpi), w32(m_rotation);
+    w32(LONG(DWORD(address))), w32(LONG(DWORD(address >> 32)));
+    w32(m_warpRecord), w32(m_width), w32(m_height), w32(m_dx), w32(m_dy);
+}
+
+CGlyphTable* CFontInstance::GetGlyphTable(const GlyphContextKey& key)
+{
+    CGlyphContextHash probe(key);
+    if (auto* found = static_cast<CGlyphContext*>(m_contexts.Find(&probe)))
+        return &found->m_glyphs;
+    auto* context = new (std::nothrow) CGlyphContext(key, g_bitmapCache);
+    if (!context)
+        return nullptr;
+    if (!m_contexts.Add(context)) {
+        delete context;
+        return nullptr;
+    }
+    return &context->m_glyphs;
 }
 
 CFontInstance* CFontServer::GetFontInstance(const CTextStyle& style)
@@ -335,8 +343,9 @@ LONG CFontServer::BaseAdvance(CFontInstance* instance, WORD code)
 {
     const FontKey& key = instance->m_key.m_key;
     const WORD mapped = MapCharacterToGlyphCode(code, g_fontList.GetAt(FaceWordIndex(key.m_face)));
-    if (auto at = instance->m_advances.find(mapped); at != instance->m_advances.end())
-        return at->second;
+    CAdvanceKey probe(mapped);
+    if (auto* known = static_cast<CAdvanceEntry*>(instance->m_advances.Find(&probe)))
+        return known->m_advance;
     GlyphRequest request = MakeGlyphRequest(key, 1800, 1800, 0);
     SizeReduction reduction;
     reduction.Reduce(&request);
@@ -346,7 +355,9 @@ LONG CFontServer::BaseAdvance(CFontInstance* instance, WORD code)
         reduction.Restore(&request, xs, 1, nullptr, 0);
         advance = request.m_advance;
     }
-    instance->m_advances.emplace(mapped, advance);
+    // An advance that cannot be kept is measured again next time.
+    if (auto* entry = new (std::nothrow) CAdvanceEntry(mapped, advance); entry && !instance->m_advances.Add(entry))
+        delete entry;
     return advance;
 }
 

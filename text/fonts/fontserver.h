@@ -3,20 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <compare>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/windef.h"
 #include "storage/hashtable.h"
 #include "storage/styles.h"
+#include "text/fonts/bitmapcache.h"
 #include "text/model/textserver.h"
 
 class CDocumentDatabase;
-class CGlyphTable;
 class CMergeFieldSource;
 class CPageObject;
 class CRenderContext;
@@ -38,36 +36,95 @@ struct FontKey {
     void Pack(BYTE* out) const;
 };
 
-class CFontKeyHash : public CHashKey {
+// A hash key over a key value with a packed form: hashed with HashBytes over those bytes, equal
+// when all of them are.
+template <typename Key>
+class CPackedKeyHash : public CHashKey {
 public:
-    explicit CFontKeyHash(const FontKey& key) : m_key(key) {}
-    void ComputeHash() override;
+    explicit CPackedKeyHash(const Key& key) : m_key(key) {}
+    void ComputeHash() override
+    {
+        BYTE packed[Key::kPackedSize];
+        m_key.Pack(packed);
+        m_hash = HashBytes(packed, Key::kPackedSize);
+    }
+    BOOL Equals(const CHashKey& other) const override
+    {
+        auto* o = dynamic_cast<const CPackedKeyHash*>(&other);
+        if (!o)
+            return FALSE;
+        BYTE a[Key::kPackedSize], b[Key::kPackedSize];
+        m_key.Pack(a);
+        o->m_key.Pack(b);
+        return std::memcmp(a, b, sizeof a) == 0;
+    }
+    Key m_key;
+};
+
+using CFontKeyHash = CPackedKeyHash<FontKey>;
+
+// The drawing context glyph bitmaps are rendered for: device resolution and rotation, and for
+// warped text the document, the warp record, the object's size and the character's place in
+// it (all 0 otherwise). Packed little-endian in this order, the document as a 64-bit address.
+struct GlyphContextKey {
+    int16_t m_xDpi = 0, m_yDpi = 0;
+    LONG m_rotation = 0;
+    const void* m_database = nullptr;
+    LONG m_warpRecord = 0, m_width = 0, m_height = 0, m_dx = 0, m_dy = 0;
+
+    static constexpr int kPackedSize = 36;
+    void Pack(BYTE* out) const;
+};
+
+using CGlyphContextHash = CPackedKeyHash<GlyphContextKey>;
+
+// One drawing context of a font instance, an entry of its context table: the glyph bitmaps
+// drawn in that context, in a glyph table bound to the global cache.
+class CGlyphContext : public CHashEntry {
+public:
+    CGlyphContext(const GlyphContextKey& key, CBitmapCache* cache) : m_key(key), m_glyphs(cache) {}
+    CHashKey* GetKey() override { return &m_key; }
+
+    CGlyphContextHash m_key;
+    CGlyphTable m_glyphs;
+};
+
+// The advance of one character code in a font instance, an entry of its advance table; the
+// code is its own hash.
+class CAdvanceKey : public CHashKey {
+public:
+    explicit CAdvanceKey(WORD code) : m_code(code) {}
+    void ComputeHash() override { m_hash = m_code; }
     BOOL Equals(const CHashKey& other) const override;
-    FontKey m_key;
+    WORD m_code;
+};
+
+class CAdvanceEntry : public CHashEntry {
+public:
+    CAdvanceEntry(WORD code, LONG advance) : m_key(code), m_advance(advance) {}
+    CHashKey* GetKey() override { return &m_key; }
+
+    CAdvanceKey m_key;
+    LONG m_advance;  // document units
 };
 
 class CFontInstance : public CHashEntry {
 public:
+    static constexpr int kAdvanceBuckets = 127;
+    static constexpr int kContextBuckets = 127;
+
     explicit CFontInstance(const FontKey& key);
     ~CFontInstance() override;
     CHashKey* GetKey() override { return &m_key; }
-    // The glyph table of a drawing context, made on first need: resolution and rotation, and
-    // for warped text the document, the warp record, the object's size and the character's
-    // place in it (all 0 otherwise).
-    struct ContextKey {
-        int16_t xDpi = 0, yDpi = 0;
-        LONG rotation = 0;
-        const void* database = nullptr;
-        LONG warpRecord = 0, width = 0, height = 0, dx = 0, dy = 0;
-        auto operator<=>(const ContextKey&) const = default;
-    };
-    CGlyphTable* GetGlyphTable(const ContextKey& key);
+    // The glyph table of the drawing context, its context made on first need; none when the
+    // context cannot be kept.
+    CGlyphTable* GetGlyphTable(const GlyphContextKey& key);
 
     CFontKeyHash m_key;
     enum { Advance, UnderlinePosition, UnderlineThickness, BoxLeft, BoxTop, BoxRight, BoxBottom };
     LONG m_metrics[7] = {};  // document units
-    std::unordered_map<WORD, LONG> m_advances;
-    std::map<ContextKey, std::unique_ptr<CGlyphTable>> m_contexts;
+    CHashTable m_advances{kAdvanceBuckets};  // of CAdvanceEntry
+    CHashTable m_contexts{kContextBuckets};  // of CGlyphContext
 };
 
 class CFontServer : public CTextServer {

@@ -18,8 +18,8 @@
 #include "storage/fixed.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
-#include "text/model/textstyle.h"
 #include "text/fonts/truetypeengine.h"
+#include "text/model/textstyle.h"
 
 namespace {
 
@@ -99,6 +99,29 @@ void BlitGlyphMask(CRenderContext* context, const BYTE* bits, int width, int row
                    BOOL knockOut, BOOL halo, COLORREF color)
 {
     HDC target = context->m_hDC;
+    DWORD rop = kInkBrush;
+    if (knockOut || halo || color == RGB(255, 255, 255))
+        rop = kInkWhite;
+    else if (color == RGB(0, 0, 0))
+        rop = kInkBlack;
+    if (!halo && !context->m_postscriptType && !(rop == kInkBrush && context->m_noOverlay)) {
+        // The mask blitted where it lies, as a top-down one-bit DIB (its rows are the DIB's
+        // 4-byte rows) whose clear and set bits read as black and white, as a monochrome
+        // bitmap's do against the target's colours below: no bitmap to make for each glyph.
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colors[2];
+        } info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = rowBytes * 8;
+        info.header.biHeight = -rows;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = 1;
+        info.colors[1] = RGBQUAD{255, 255, 255, 0};
+        StretchDIBits(target, x, y, width, rows, 0, 0, width, rows, bits, reinterpret_cast<const BITMAPINFO*>(&info),
+                      DIB_RGB_COLORS, rop);
+        return;
+    }
     // Rows of a monochrome bitmap are word-aligned: a width of whole 32-bit words keeps
     // the mask's own row length.
     const int gdiWidth = rowBytes * 8;
@@ -134,11 +157,6 @@ void BlitGlyphMask(CRenderContext* context, const BYTE* bits, int width, int row
     SetBkColor(memory, RGB(255, 255, 255));
     const COLORREF oldText = SetTextColor(target, RGB(0, 0, 0));
     const COLORREF oldBack = SetBkColor(target, RGB(255, 255, 255));
-    DWORD rop = kInkBrush;
-    if (knockOut || halo || color == RGB(255, 255, 255))
-        rop = kInkWhite;
-    else if (color == RGB(0, 0, 0))
-        rop = kInkBlack;
     if (context->m_postscriptType) {
         // Pages for a PostScript printer are drawn by the raster engine too, where no
         // operation of mask and destination alone gives white or a colour: the mask clears
@@ -317,25 +335,22 @@ void DrawCharacter(CRenderContext* context, WORD code, const CTextRun& run, CFon
     const CFontFamily* family = g_fontList.GetAt(FaceWordIndex(run.m_key.m_face));
     const WORD mapped = MapCharacterToGlyphCode(code, family);
     const RECT device = object ? ObjectDeviceRect(context, object) : RECT{};
-    CFontInstance::ContextKey contextKey;
-    contextKey.xDpi = request.m_xDpi;
-    contextKey.yDpi = request.m_yDpi;
-    contextKey.rotation = rotation;
+    GlyphContextKey contextKey;
+    contextKey.m_xDpi = request.m_xDpi;
+    contextKey.m_yDpi = request.m_yDpi;
+    contextKey.m_rotation = rotation;
     if (warped) {
         const RECT b = object->GetBounds();
-        contextKey.database = object->GetDatabase();
-        contextKey.warpRecord = warp.m_record;
-        contextKey.width = b.right - b.left;
-        contextKey.height = b.bottom - b.top;
-        contextKey.dx = x - b.left;
-        contextKey.dy = y - b.top;
+        contextKey.m_database = object->GetDatabase();
+        contextKey.m_warpRecord = warp.m_record;
+        contextKey.m_width = b.right - b.left;
+        contextKey.m_height = b.bottom - b.top;
+        contextKey.m_dx = x - b.left;
+        contextKey.m_dy = y - b.top;
     }
-    CGlyphTable* table = nullptr;
-    try {
-        table = instance->GetGlyphTable(contextKey);
-    } catch (const std::bad_alloc&) {
+    CGlyphTable* table = instance->GetGlyphTable(contextKey);
+    if (!table)
         return;
-    }
     LONG originOffset[2] = {0, 0};
     // Cached under the drawing pass, also when a widened outline is rendered as a fill.
     const LONG pass = effect;

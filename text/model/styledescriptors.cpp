@@ -305,6 +305,12 @@ void SetStyleAttributeMixed(WORD opcode, CTextStyle& style)
         d->SetMixed(style);
 }
 
+void CTextStyle::SetParagraphMixed()
+{
+    for (WORD opcode = kFirstParagraphOpcode; opcode <= kLastParagraphOpcode; ++opcode)
+        SetStyleAttributeMixed(opcode, *this);
+}
+
 void SetStyleAttributeValue(const OldStyleHolder& holder, BOOL updateMetrics, CTextStyle& style)
 {
     const CStylePropertyDescriptor* d = Descriptor(holder.m_kind);

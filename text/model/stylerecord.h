@@ -8,8 +8,8 @@
 #pragma once
 
 #include "platform/base/windef.h"
-#include "storage/recordinterfaces.h"
 #include "storage/namedrecord.h"
+#include "storage/recordinterfaces.h"
 #include "text/model/textentries.h"
 #include "text/model/textstyle.h"
 

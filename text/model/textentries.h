@@ -28,6 +28,51 @@ constexpr WORD kOpcodeMask = 0x3FFF;
 // any two be added without overflow.
 constexpr LONG kMaxTextLength = 0x3FFFFFFF;
 
+// The style opcodes a change names: one per attribute of a text style (styledescriptors.h gives
+// each its behaviour).
+constexpr WORD kFirstParagraphOpcode = 4096;
+constexpr WORD kLastParagraphOpcode = 4105;
+constexpr WORD kLastCharacterOpcode = 27;
+
+enum StyleOpcode : WORD {
+    OpFace = 0,
+    OpBoldItalic = 1,
+    OpSize = 2,
+    OpFillFromKind = 3,
+    OpOutlineFromIndex = 4,
+    OpShadowFromIndex = 6,
+    OpOneColor = 7,
+    OpBold = 8,
+    OpItalic = 9,
+    OpUnderline = 10,
+    OpRestoreNamed = 12,
+    OpSpacing = 13,
+    OpFillKind = 14,
+    OpFillColor = 15,
+    OpOutlineKind = 16,
+    OpOutlineOn = 17,
+    OpOutlineWidth = 18,
+    OpOutlineExtra = 19,
+    OpOutlineColor = 20,
+    OpShadowKind = 21,
+    OpShadowOn = 22,
+    OpShadowX = 23,
+    OpShadowY = 24,
+    OpShadowExtra = 25,
+    OpShadowColor = 26,
+    OpHalo = 27,
+    OpAlignment = 4096,
+    OpSpacingMode = 4097,
+    OpLineSpacing = 4098,
+    OpFirstIndent = 4099,
+    OpLeftIndent = 4100,
+    OpRightIndent = 4101,
+    OpSpaceBefore = 4102,
+    OpSpaceAfter = 4103,
+    OpTabStop = 4104,
+    OpTabInterval = 4105,
+};
+
 // Values read from a file are added in 64 bits and kept within 32.
 inline LONG Clamp32(int64_t value) { return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 

@@ -9,14 +9,9 @@
 #include "storage/fieldlist.h"
 #include "storage/fixed.h"
 #include "storage/storagedevice.h"
-#include "text/model/framerecord.h"
-#include "text/model/stylerecord.h"
 #include "text/model/textarrays.h"
-#include "text/flow/textflow.h"
 #include "text/model/textguard.h"
 #include "text/model/textstyle.h"
-#include "text/model/textblockrecord.h"
-#include "text/model/wordarrayrecord.h"
 
 namespace {
 
@@ -930,15 +925,10 @@ ERRORCODE CTextRecord::CopyFrom(CDatabaseRecord* record)
     });
 }
 
-void RegisterTextRecordTypes()
+void RegisterTextRecordType()
 {
     CDocumentDatabase::SetDefaultRecordCreator(CTextRecordBase::kType, &CreateRecordOf<CTextRecord>);
     CDocumentDatabase::SetDefaultRecordCreator(CTextRecord::kCharacterArray, &CreateRecordOf<CCharacterArray>);
     CDocumentDatabase::SetDefaultRecordCreator(CTextRecord::kChangeArray, &CreateRecordOf<CStyleChangeArray>);
     CDocumentDatabase::SetDefaultRecordCreator(CTextRecord::kParagraphArray, &CreateRecordOf<CParagraphArray>);
-    CDocumentDatabase::SetDefaultRecordCreator(CStyleRecordBase::kType, &CreateStyleRecord);
-    RegisterFrameRecordTypes();
-    RegisterWordArrayRecordType();
-    RegisterTextBlockRecordType();
-    InstallTextFlow();
 }

@@ -27,8 +27,8 @@
 #include "platform/base/windef.h"
 #include "storage/arrayrecord.h"
 #include "storage/recordinterfaces.h"
-#include "text/model/textarrays.h"
 #include "text/model/styledescriptors.h"
+#include "text/model/textarrays.h"
 #include "text/model/textentries.h"
 #include "text/model/textstyle.h"
 
@@ -176,9 +176,9 @@ private:
     std::unique_ptr<CParagraphStarts> m_starts;
 };
 
-// Registers the creators of the text, style and frame records and their array heads with every
-// new document database; run once at start-up.
-void RegisterTextRecordTypes();
+// Registers the creators of the text record and its three array heads with every new document
+// database (recordtypes.h registers the whole model's).
+void RegisterTextRecordType();
 
 // The layout the text engine's flow gives a whole text (installed by the layout layer).
 using TextFlowFunction = ERRORCODE (*)(CTextRecord* text);

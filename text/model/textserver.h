@@ -19,7 +19,7 @@ public:
     virtual LONG GetCharacterAdvance(const CTextStyle* style, WORD code) = 0;
 };
 
-// The server a document database holds (none when the database has none); fontserver.h.
-class CFontServer;
-
+// The server a document database holds (none when the database has none). The database knows
+// it as the font server, which derives from this base; fontserver.cpp, which knows both, makes
+// the one into the other, so the model learns of the fonts only through this base.
 CTextServer* GetTextServer(CDocumentDatabase* database);

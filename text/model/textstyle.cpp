@@ -8,12 +8,8 @@
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/storagedevice.h"
-#include "text/fonts/fontserver.h"
-#include "text/model/styledescriptors.h"
 #include "text/model/textentries.h"
 #include "text/model/textserver.h"
-
-CTextServer* GetTextServer(CDocumentDatabase* database) { return database ? database->GetFontServer() : nullptr; }
 
 namespace {
 
@@ -255,12 +251,6 @@ BOOL CTextStyle::IsEqual(const CTextStyle& other) const
     other.StoreCharacterGroup(b);
     return std::memcmp(a, b, kCharacterBlock) == 0 && std::memcmp(m_metrics, other.m_metrics, sizeof m_metrics) == 0 &&
            std::memcmp(m_olderWords, other.m_olderWords, sizeof m_olderWords) == 0;
-}
-
-void CTextStyle::SetParagraphMixed()
-{
-    for (WORD opcode = kFirstParagraphOpcode; opcode <= kLastParagraphOpcode; ++opcode)
-        SetStyleAttributeMixed(opcode, *this);
 }
 
 void CTextStyle::SetFromTextAttributes(const TextAttributes& a)

@@ -100,6 +100,7 @@ public:
     void SetDefault();
     void UpdateMetrics();
     BOOL IsEqual(const CTextStyle& other) const;
+    // Every paragraph attribute mixed, through the descriptors (styledescriptors.cpp).
     void SetParagraphMixed();
     // The attribute block of older text objects.
     struct TextAttributes {

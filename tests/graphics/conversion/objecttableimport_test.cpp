@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/records/graphicrecord.h"
 #include "graphics/pictures/pictureobject.h"
+#include "graphics/pictures/readertable.h"
+#include "graphics/records/graphicrecord.h"
 #include "pageobjects/fillobject.h"
 #include "pageobjects/objecttable.h"
 #include "pageobjects/pagerecord.h"
@@ -18,16 +19,18 @@
 #include "storage/directoryrecord.h"
 #include "storage/memorystoragefile.h"
 #include "storage/namedrecord.h"
-#include "tests/pageobjects/objecttablewriter.h"
 #include "tests/pageobjects/objectdoc.h"
+#include "tests/pageobjects/objecttablewriter.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/frame_document.h"
 #include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_inspect.h"
+#include "text/calendar/calendarbuild.h"
 #include "text/calendar/calendarobject.h"
 #include "text/model/framerecord.h"
+#include "text/model/recordtypes.h"
 
 namespace {
 

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "graphics/records/graphicreader.h"
-#include "graphics/vector/cgmplayer.h"
+#include "graphics/pictures/readertable.h"
 #include "graphics/pictures/vectorpictures.h"
-#include "graphics/vector/wmfpicture.h"
+#include "graphics/records/graphicreader.h"
 #include "graphics/records/graphicrecord.h"
+#include "graphics/vector/cgmplayer.h"
+#include "graphics/vector/wmfpicture.h"
 #include "pageobjects/bmpfile.h"
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/pageobjectlist.h"

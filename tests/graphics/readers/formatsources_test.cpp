@@ -7,9 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "graphics/records/graphicrecord.h"
+#include "graphics/pictures/readertable.h"
 #include "graphics/readers/psdreader.h"
 #include "graphics/readers/tiffreader.h"
+#include "graphics/records/graphicrecord.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "platform/base/byteorder.h"
 #include "storage/documentdatabase.h"

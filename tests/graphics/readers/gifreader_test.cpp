@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "graphics/readers/gifwriter.h"
 #include "platform/base/byteorder.h"
 #include "tests/graphics/support/reader_support.h"
 
@@ -145,6 +146,26 @@ TEST(GifWriter, OnePixelBitmapGivesTheExpectedBytes)
                             4,   0x00, 0x0B, 0x04, 0x04,  // codes 256, 5, 257 of 9 bits, low bits first
                             0,   ';'};
     EXPECT_EQ(0, std::memcmp(gif.data() + 13 + 768, tail, sizeof tail));
+}
+
+// A bitmap without a pixel, for want of width or of height: the image data is the clear and
+// the end code alone.
+TEST(GifWriter, AnEmptyBitmapGivesOnlyTheClearAndEndCodes)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+    } cases[] = {{"no width", 0, 3}, {"no height", 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dib dib = MakeDib(c.width, c.height, 1);
+        std::vector<uint8_t> gif = WriteDib(dib);
+        ASSERT_EQ(gif.size(), 13u + 768 + 10 + 1 + 4 + 1 + 1);
+        const uint8_t tail[] = {8,                  // code size
+                                3, 0x00, 0x03, 0x02,  // codes 256 and 257 of 9 bits
+                                0, ';'};
+        EXPECT_EQ(0, std::memcmp(gif.data() + 13 + 768 + 10, tail, sizeof tail));
+    }
 }
 
 TEST(GifWriter, FilesReadBackByGiflibAndImageMagick)

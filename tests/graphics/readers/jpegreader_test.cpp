@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/pictures/readertable.h"
 #include "graphics/records/graphicrecord.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "storage/documentdatabase.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/pictures/readertable.h"
 #include "graphics/records/graphicrecord.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "platform/kernel/debug.h"

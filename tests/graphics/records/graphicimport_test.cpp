@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/records/bytedevice.h"
+#include "graphics/pictures/readertable.h"
 #include "graphics/readers/graphicfilesource.h"
+#include "graphics/records/bytedevice.h"
 #include "graphics/records/graphicrecord.h"
 #include "graphics/records/storedimagesource.h"
 #include "pageobjects/bmpfile.h"

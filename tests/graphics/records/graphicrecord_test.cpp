@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/pictures/readertable.h"
 #include "graphics/readers/bmpreader.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/storage/support/golden_bytes.h"

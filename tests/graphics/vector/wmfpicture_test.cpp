@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/records/graphicrecord.h"
 #include "graphics/pictures/pictureobject.h"
+#include "graphics/records/graphicrecord.h"
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/rendercontext.h"
 #include "storage/documentdatabase.h"

@@ -16,14 +16,15 @@
 #include "pageobjects/fillobject.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/byteorder.h"
+#include "tests/pageobjects/calendar_info.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/frame_document.h"
 #include "tests/text/support/real_fonts.h"
+#include "text/calendar/calendarbuild.h"
 #include "text/calendar/calendarobject.h"
 #include "text/model/characterformat.h"
-#include "tests/pageobjects/calendar_info.h"
 
 
 namespace {
@@ -396,6 +397,13 @@ TEST(CalendarObject, BadDescriptionsAreRefused)
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(calendar, nullptr);
     }
+    // Without its builder a calendar is refused, not made empty.
+    SetCalendarBuildFunction(nullptr);
+    ERRORCODE error = 0;
+    auto unbuilt = d.Make(Info(CALENDAR_MONTH, 2000, 0), kPage, 1, &error);
+    RegisterCalendarObjectTypes();
+    EXPECT_EQ(error, ERRORCODE_NoCreator);
+    EXPECT_EQ(unbuilt, nullptr);
 }
 
 // Day texts and pictures belong to days by index: a text made once, a shorter month hides and

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pageobjects/groupobject.h"
+#include "pageobjects/shapeobject.h"
 #include "platform/commdlg/dlgs.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/user/messagebox.h"
@@ -14,16 +16,14 @@
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_directory.h"
+#include "tests/text/support/story.h"
 #include "tests/text/support/test_settings.h"
 #include "tests/text/support/text_document.h"
-#include "pageobjects/groupobject.h"
-#include "pageobjects/shapeobject.h"
-#include "tests/text/support/story.h"
 #include "text/dialogs/paragraphdialog.h"
 #include "text/dialogs/spelldialog.h"
-#include "text/model/stylerecord.h"
 #include "text/dialogs/textcommands.h"
 #include "text/editing/txp.h"
+#include "text/model/stylerecord.h"
 
 namespace {
 

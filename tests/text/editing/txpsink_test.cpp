@@ -9,8 +9,8 @@
 
 #include "tests/text/support/story.h"
 #include "tests/text/support/text_inspect.h"
-#include "text/rtf/rtfreader.h"
 #include "text/editing/txp.h"
+#include "text/rtf/rtfreader.h"
 
 namespace {
 

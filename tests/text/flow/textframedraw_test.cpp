@@ -22,12 +22,14 @@
 #include "tests/text/support/frame_document.h"
 #include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_inspect.h"
+#include "text/flow/textflow.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
-#include "text/model/stylerecord.h"
 #include "text/fonts/textdraw.h"
 #include "text/fonts/truetypeengine.h"
+#include "text/model/recordtypes.h"
+#include "text/model/stylerecord.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +44,7 @@ struct RealFontDocument : FrameTypesRegistered {
     RealFontDocument()
     {
         RegisterTextRecordTypes();
+        InstallTextFlow();
         db = std::make_unique<CDocumentDatabase>(&device, &server);
         server.SetDatabase(db.get());
         server.SetDefaultSize(12);

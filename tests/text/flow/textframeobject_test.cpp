@@ -6,15 +6,17 @@
 #include <numbers>
 #include <vector>
 
-#include "pageobjects/shapeobject.h"
+#include "pageobjects/pagerecord.h"
 #include "pageobjects/rendercontext.h"
+#include "pageobjects/shapeobject.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/user/winuser.h"
 #include "storage/byteorder.h"
+#include "storage/directoryrecord.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/text/support/frame_document.h"
-#include "text/model/textblockrecord.h"
 #include "text/model/stylerecord.h"
+#include "text/model/textblockrecord.h"
 #include "text/model/wordarrayrecord.h"
 
 namespace {
@@ -414,6 +416,50 @@ TEST_F(TextFrameObjects, FlowsTellTheDocumentTheChangedBoxesOnThePage)
         object->SetInDocument(TRUE);
     }
     doc.db->SetChangeHook(nullptr, 0);
+}
+
+// Text that an edit of the first frame pushes on into the second frame of the chain is
+// reported through the second frame's own object, which the flow finds on the frame's page.
+TEST_F(TextFrameObjects, AFlowIntoTheNextFrameReportsThroughThatFramesObject)
+{
+    static std::vector<CDocumentObject*> seen;
+    seen.clear();
+    auto* directory = doc.Lock<CDocumentDirectory>(CDocumentDatabase::kDirectoryNumber);
+    ASSERT_NE(directory, nullptr);
+    LONG page = 0;
+    ASSERT_EQ(directory->InsertPage(-1, &page), 0);
+    auto* pageRecord = dynamic_cast<CPageRecord*>(directory->GetPageData(page));
+    ASSERT_NE(pageRecord, nullptr);
+    Object first = NewFrame(kFrame), second = NewFrame(RECT{kFrame.right + 1800, kFrame.top, kFrame.right + 2520,
+                                                           kFrame.bottom});
+    Link(first.get(), second.get());
+    for (CTextFrameObject* object : {first.get(), second.get()}) {
+        CFrameRecord* frame = Frame(object);
+        frame->m_pageRecord = page;
+        ReleaseRecord(frame, TRUE);
+    }
+    // Six lines of six characters fill the first frame; the seventh goes on into the second.
+    SetText(first.get(), "aaaaa bbbbb ccccc ddddd eeeee fffff ggggg");
+    CTextFrameObject* shown[] = {first.release(), second.release()};
+    for (CTextFrameObject* object : shown)
+        pageRecord->m_objects.AddTail(object);
+    doc.db->SetChangeHook(
+        [](LPARAM, const RECT*, int16_t, CDocumentObject* object, LPARAM) -> LONG {
+            seen.push_back(object);
+            return 0;
+        },
+        0);
+    CTextRecord* text = shown[0]->GetTextRecord();
+    Insert(text, 0, "hhhhh ");
+    ReleaseRecord(text, TRUE);
+    AdjustLayoutForEdit(doc.db.get(), shown[0]->GetFrameNumber(), 0, 6);
+    ASSERT_EQ(shown[0]->FlowRange(0, 6), 0);
+    doc.db->SetChangeHook(nullptr, 0);
+    EXPECT_EQ(Lines(shown[1]), "6|5");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), shown[0]), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), shown[1]), seen.end()) << "the second frame's lines moved";
+    directory->ReleaseCurrentPage();
+    ReleaseRecord(directory);
 }
 
 TEST_F(TextFrameObjects, AutoSizedFramesFollowTheirTextAndGiveBackWhatTheyLeave)

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/text/support/textfuzz.h"
 #include "tests/storage/support/thrown_code.h"
 #include "tests/text/support/text_document.h"
 #include "tests/text/support/text_inspect.h"
+#include "tests/text/support/textfuzz.h"
 
 namespace {
 

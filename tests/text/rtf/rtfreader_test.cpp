@@ -13,9 +13,9 @@
 #include "tests/support/test_directory.h"
 #include "tests/text/support/text_document.h"
 #include "tests/text/support/text_inspect.h"
-#include "text/rtf/rtfreader.h"
-#include "text/model/stylerecord.h"
 #include "text/editing/textsink.h"
+#include "text/model/stylerecord.h"
+#include "text/rtf/rtfreader.h"
 
 namespace {
 

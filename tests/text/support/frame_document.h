@@ -12,9 +12,9 @@
 #include "pageobjects/pageobjectlist.h"
 #include "storage/fixed.h"
 #include "tests/text/support/text_document.h"
-#include "text/model/framerecord.h"
 #include "text/flow/textflow.h"
 #include "text/flow/textframeobject.h"
+#include "text/model/framerecord.h"
 #include "text/model/textrecord.h"
 
 struct FrameTypesRegistered {

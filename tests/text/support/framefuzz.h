@@ -15,6 +15,7 @@
 #include "tests/storage/support/failing_device.h"
 #include "tests/text/support/fixed_text_server.h"
 #include "text/flow/textframeobject.h"
+#include "text/model/recordtypes.h"
 #include "text/model/textrecord.h"
 
 namespace framefuzz {

@@ -11,11 +11,13 @@
 
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/failing_device.h"
+#include "text/flow/textflow.h"
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
-#include "text/model/textrecord.h"
 #include "text/fonts/truetypeengine.h"
+#include "text/model/recordtypes.h"
+#include "text/model/textrecord.h"
 
 // The font list opened on Liberation Sans with the TrueType engine and a glyph cache, and
 // everything put back again; for fixtures that cannot derive from RealFontTest.
@@ -75,6 +77,7 @@ struct RealFontDatabase {
     explicit RealFontDatabase(RecordCreator firstRecord)
     {
         RegisterTextRecordTypes();
+        InstallTextFlow();
         db = std::make_unique<CDocumentDatabase>(&device, &server);
         server.SetDatabase(db.get());
         server.SetDefaultSize(12);

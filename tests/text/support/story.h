@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/text/support/text_document.h"
-#include "text/model/framerecord.h"
 #include "text/flow/textflow.h"
+#include "text/model/framerecord.h"
 
 struct Story {
     TextDocument doc;

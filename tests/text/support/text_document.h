@@ -14,10 +14,12 @@
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
+#include "text/flow/textflow.h"
+#include "text/fonts/fontserver.h"
 #include "text/model/framerecord.h"
+#include "text/model/recordtypes.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textrecord.h"
-#include "text/fonts/fontserver.h"
 #include "text/model/textstyle.h"
 
 class CTestFontServer : public CFontServer {
@@ -75,6 +77,7 @@ struct TextDocument {
     TextDocument()
     {
         RegisterTextRecordTypes();
+        InstallTextFlow();
         db = std::make_unique<CDocumentDatabase>(&device, &server);
         server.m_database = db.get();
         db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
@@ -88,6 +91,7 @@ struct TextDocument {
     explicit TextDocument(const std::vector<uint8_t>& bytes) : device(bytes)
     {
         RegisterTextRecordTypes();
+        InstallTextFlow();
         db = std::make_unique<CDocumentDatabase>(&device, &server);
         server.m_database = db.get();
         db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);

@@ -8,7 +8,9 @@
 
 #include "storage/documentdatabase.h"
 #include "tests/storage/support/failing_device.h"
+#include "text/flow/textflow.h"
 #include "text/model/framerecord.h"
+#include "text/model/recordtypes.h"
 #include "text/model/styledescriptors.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textguard.h"
@@ -79,7 +81,7 @@ inline void WalkFrame(CFrameRecord* frame)
 // Answers the number of text records that opened (for the replaying test).
 inline int Run(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterTextRecordTypes(), true);
+    static const bool registered = (RegisterTextRecordTypes(), InstallTextFlow(), true);
     (void)registered;
     CByteVectorDevice device(std::vector<uint8_t>(data, data + size));
     CDocumentDatabase db(&device, nullptr);
