@@ -5,9 +5,9 @@
 //   read    reopen the file, lock and read every record by number (SQLite: one transaction of
 //           lookups by key); ours flushes the file at the end;
 //   update  change every tenth record, finish the file and close it (SQLite: one transaction).
-// The record database writes through its rollback journal without syncing. SQLite runs twice:
-// as before (synchronous=OFF, the default rollback journal) and with the durability a user would
-// choose (journal_mode=WAL, synchronous=NORMAL).
+// The record database writes through its rollback journal without syncing. SQLite runs three
+// times: with the default rollback journal and synchronous=OFF, with the durability a user would
+// choose (journal_mode=WAL, synchronous=NORMAL), and with journal_mode=OFF and synchronous=OFF.
 //
 // The journal's own share of a flush: the update phase (every tenth record changed, the file
 // finished) with the journal and without it, in turn, from copies of one file, once without syncs
@@ -370,18 +370,23 @@ void RecordDatabaseCheck(const std::string& path, LONG count, RunReport& report)
 
 // ---- SQLite ----------------------------------------------------------------------------------
 
+// How SQLite keeps its changes: the default rollback journal without syncs, a write-ahead log
+// with the syncs a user would choose, or no journal and no syncs (writes straight into the file,
+// as the record database without its journal does).
+enum SqliteMode { kRollback, kWal, kNoJournal };
+
 class CSqlite {
 public:
-    // wal: journal_mode=WAL with synchronous=NORMAL; otherwise synchronous=OFF and the default
-    // rollback journal.
-    CSqlite(const std::string& path, RunReport& report, bool wal) : m_report(report)
+    CSqlite(const std::string& path, RunReport& report, SqliteMode mode) : m_report(report)
     {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             Failed("open");
-        if (wal) {
+        if (mode == kWal) {
             Exec("PRAGMA journal_mode=WAL");
             Exec("PRAGMA synchronous=NORMAL");
         } else {
+            if (mode == kNoJournal)
+                Exec("PRAGMA journal_mode=OFF");
             Exec("PRAGMA synchronous=OFF");
         }
     }
@@ -421,12 +426,12 @@ private:
     RunReport& m_report;
 };
 
-template <bool kWal>
+template <SqliteMode kMode>
 void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunReport& report)
 {
     clock.Start();
     {
-        CSqlite db(path, report, kWal);
+        CSqlite db(path, report, kMode);
         db.Exec("CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB NOT NULL)");
         db.Exec("BEGIN");
         sqlite3_stmt* insert = db.Prepare("INSERT INTO records(id, data) VALUES(?, ?)");
@@ -445,7 +450,7 @@ void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunRepor
         return;
 
     clock.Start();
-    auto* db = new CSqlite(path, report, kWal);
+    auto* db = new CSqlite(path, report, kMode);
     uint64_t sum = 0;
     db->Exec("BEGIN");
     sqlite3_stmt* select = db->Prepare("SELECT data FROM records WHERE id = ?");
@@ -481,7 +486,7 @@ void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunRepor
 
 void SqliteCheck(const std::string& path, LONG count, RunReport& report)
 {
-    CSqlite db(path, report, false);
+    CSqlite db(path, report, kRollback);
     sqlite3_stmt* select = db.Prepare("SELECT id, data FROM records ORDER BY id");
     LONG n = 0;
     while (db.Ok() && sqlite3_step(select) == SQLITE_ROW) {
@@ -500,11 +505,11 @@ void SqliteCheck(const std::string& path, LONG count, RunReport& report)
 
 // The last side keeps our file in an in-memory image, to show the database's own cost apart
 // from its file's system calls.
-enum Side { kOurs, kSqlite, kSqliteWal, kOursImage, kSides };
-const char* const kSideNames[kSides] = {"recorddb", "sqlite", "sqlite_wal", "recorddb_image"};
-const Work kWorks[kSides] = {&RecordDatabaseWork<false>, &SqliteWork<false>, &SqliteWork<true>,
-                             &RecordDatabaseWork<true>};
-const Check kChecks[kSides] = {&RecordDatabaseCheck, &SqliteCheck, &SqliteCheck, &RecordDatabaseCheck};
+enum Side { kOurs, kSqlite, kSqliteWal, kSqliteNoJournal, kOursImage, kSides };
+const char* const kSideNames[kSides] = {"recorddb", "sqlite", "sqlite_wal", "sqlite_nojournal", "recorddb_image"};
+const Work kWorks[kSides] = {&RecordDatabaseWork<false>, &SqliteWork<kRollback>, &SqliteWork<kWal>,
+                             &SqliteWork<kNoJournal>, &RecordDatabaseWork<true>};
+const Check kChecks[kSides] = {&RecordDatabaseCheck, &SqliteCheck, &SqliteCheck, &SqliteCheck, &RecordDatabaseCheck};
 const char* const kPhaseNames[3] = {"create", "read", "update"};
 
 struct SideTotals {
@@ -742,12 +747,13 @@ void PrintSummary()
             continue;
         std::printf("\n%ld records of %zu bytes; mean of %d runs each side\n", static_cast<long>(size.count),
                     kRecordSize, sides[kOurs].runs);
-        std::printf("%-8s %12s %12s %8s %14s %8s\n", "phase", "recorddb ms", "sqlite ms", "ratio", "sqlite wal ms",
-                    "ratio");
+        std::printf("%-8s %12s %12s %8s %14s %8s %15s %8s\n", "phase", "recorddb ms", "sqlite ms", "ratio",
+                    "sqlite wal ms", "ratio", "no journal ms", "ratio");
         for (int phase = 0; phase <= 3; ++phase) {
             auto ms = [&](Side side) { return phase < 3 ? MeanMs(sides[side], phase) : TotalMs(sides[side]); };
-            std::printf("%-8s %12.1f %12.1f %8.2f %14.1f %8.2f\n", phase < 3 ? kPhaseNames[phase] : "total", ms(kOurs),
-                        ms(kSqlite), ms(kSqlite) / ms(kOurs), ms(kSqliteWal), ms(kSqliteWal) / ms(kOurs));
+            std::printf("%-8s %12.1f %12.1f %8.2f %14.1f %8.2f %15.1f %8.2f\n", phase < 3 ? kPhaseNames[phase] : "total",
+                        ms(kOurs), ms(kSqlite), ms(kSqlite) / ms(kOurs), ms(kSqliteWal), ms(kSqliteWal) / ms(kOurs),
+                        ms(kSqliteNoJournal), ms(kSqliteNoJournal) / ms(kOurs));
         }
         for (int phase = 0; phase <= 3; ++phase) {
             const char* name = phase < 3 ? kPhaseNames[phase] : "total";
@@ -755,12 +761,14 @@ void PrintSummary()
             std::printf("ratio sqlite_%s_%ld %.2f\n", name, static_cast<long>(size.count), ms(kSqlite) / ms(kOurs));
             std::printf("ratio sqlite_wal_%s_%ld %.2f\n", name, static_cast<long>(size.count),
                         ms(kSqliteWal) / ms(kOurs));
+            std::printf("ratio sqlite_nojournal_%s_%ld %.2f\n", name, static_cast<long>(size.count),
+                        ms(kSqliteNoJournal) / ms(kOurs));
         }
         std::printf(
             "peak memory beyond the data: record database %.1f MiB (goal at a million: under 16), "
-            "sqlite %.1f MiB, sqlite wal %.1f MiB\n",
+            "sqlite %.1f MiB, sqlite wal %.1f MiB, sqlite without journal %.1f MiB\n",
             sides[kOurs].peakGrowthKiB / 1024.0, sides[kSqlite].peakGrowthKiB / 1024.0,
-            sides[kSqliteWal].peakGrowthKiB / 1024.0);
+            sides[kSqliteWal].peakGrowthKiB / 1024.0, sides[kSqliteNoJournal].peakGrowthKiB / 1024.0);
         std::printf(
             "record database on an in-memory image of its file: %.1f ms in all (sqlite / it: %.2f), "
             "peak %.1f MiB with the image\n",

@@ -14,7 +14,7 @@
 
 BOOL CJournaledFile::s_enabled = TRUE;
 BOOL CJournaledFile::s_sync = TRUE;
-size_t CJournaledFile::s_memoryBudget = 4u << 20;
+size_t CJournaledFile::s_memoryBudget = 2u << 20;
 void (*CJournaledFile::s_beforeDiskStep)() = nullptr;
 
 namespace {
@@ -309,7 +309,7 @@ void CJournaledFile::RecoverJournal(bool creating)
     m_position = 0;
 }
 
-bool CJournaledFile::ReadJournal(int fd, uint32_t* oldLength, std::vector<Record>* records)
+bool CJournaledFile::ReadJournal(int fd, uint32_t* oldLength, std::vector<Record>* records) const
 {
     uint8_t header[kHeaderSize];
     size_t got = 0;
@@ -321,6 +321,7 @@ bool CJournaledFile::ReadJournal(int fd, uint32_t* oldLength, std::vector<Record
     if (GetLE32(header + 16) != Checksum(salt, *oldLength, 0, header, 16))
         return false;
     uint64_t at = kHeaderSize;
+    uint64_t recordsEnd = 0;
     for (;;) {
         uint8_t head[kRecordHeader];
         if (!ReadAll(fd, at, head, kRecordHeader, &got) || got != kRecordHeader)
@@ -333,10 +334,14 @@ bool CJournaledFile::ReadJournal(int fd, uint32_t* oldLength, std::vector<Record
         if (!ReadAll(fd, at + kRecordHeader, record.bytes.data(), length, &got) || got != length ||
             GetLE32(head + 8) != Checksum(salt, offset, length, record.bytes.data(), length))
             break;
+        recordsEnd = std::max<uint64_t>(recordsEnd, uint64_t{offset} + length);
         records->push_back(std::move(record));
         at += kRecordHeader + length;
     }
-    return true;
+    // The file is never longer than when the change began, save for the bytes it gained; it is
+    // shorter only where the journal holds what it lost. A journal that says otherwise is not this
+    // file's, and is not followed.
+    return *oldLength <= std::max(PhysicalLength(m_hFile), recordsEnd);
 }
 
 void CJournaledFile::Begin()

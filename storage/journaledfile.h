@@ -93,7 +93,8 @@ private:
         void DropFrom(uint32_t position);
         void Clear();
         bool Empty() const { return m_extents.empty(); }
-        size_t Bytes() const { return m_arena.size(); }
+        // The memory it takes: the bytes and (about) what the map takes for each stretch.
+        size_t Bytes() const { return m_arena.size() + m_extents.size() * 64; }
         struct Extent {
             uint32_t length;
             size_t at;  // in the arena
@@ -137,7 +138,8 @@ private:
     void Discard();
     // Opening: a journal beside the file that no one is writing.
     void RecoverJournal(bool creating);
-    static bool ReadJournal(int fd, uint32_t* oldLength, std::vector<Record>* records);
+    // false: no journal this file can follow (a header never written, or one not its own).
+    bool ReadJournal(int fd, uint32_t* oldLength, std::vector<Record>* records) const;
     void ParkedClose();
 
     // The change begins (again) on a file of this length.

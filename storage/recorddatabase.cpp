@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "storage/arrayrecord.h"
 #include "storage/storagedevice.h"
 
 int16_t CRecordDatabase::s_unlockAttempts = 50;
@@ -72,9 +71,12 @@ ERRORCODE CRecordDatabase::Open(BOOL check, BOOL reset)
     ERRORCODE err = m_device->Tell(&m_base);
     // The reset clears the user count and every holder count: only a program that holds the file
     // alone may make it, or it would take the others off the count while they work.
-    if (err == 0 && IsShared() && !m_device->HeldExclusively())
+    const BOOL readOnly = err == 0 && m_device->IsReadOnly();
+    if (err == 0 && ((IsShared() && !m_device->HeldExclusively()) || readOnly))
         reset = FALSE;
-    if (err == 0 && !IsShared())
+    // A file that may not be written is read as it stands (a change left unfinished in it is read
+    // through its journal).
+    if (err == 0 && !IsShared() && !readOnly)
         err = m_device->StartTransaction();
     if (err == 0)
         err = m_file.Open(check, reset);
@@ -336,28 +338,6 @@ LONG CRecordDatabase::DuplicateRecord(LONG number, CRecordDatabase* target, ERRO
     if (error)
         *error = err;
     return copyNumber;
-}
-
-ERRORCODE CRecordDatabase::CheckAll()
-{
-    if (!m_open)
-        return ERRORCODE_NotOpen;
-    ERRORCODE result = m_file.Verify();
-    auto note = [&](ERRORCODE err) { result = result ? result : err; };
-    note(m_index.ForEachEntry([&](LONG number, WORD type) {
-        ERRORCODE err = 0;
-        CDatabaseRecord* record = LockRecord(number, &err, static_cast<int16_t>(type), TRUE);
-        if (!record) {
-            note(err);
-            return;
-        }
-        if (auto* head = dynamic_cast<CArrayRecord*>(record)) {
-            note(head->CheckBlocks());
-            head->ReleaseChildRecords();
-        }
-        note(ReleaseRecordReadOnly(record));
-    }));
-    return result;
 }
 
 ERRORCODE CRecordDatabase::SetDevice(CStorageDevice* device)

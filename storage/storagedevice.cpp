@@ -119,6 +119,8 @@ BOOL CStorageDevice::HeldExclusively() { return TRUE; }
 
 ERRORCODE CStorageDevice::StartTransaction() { return ERRORCODE_None; }
 
+BOOL CStorageDevice::IsReadOnly() { return FALSE; }
+
 ERRORCODE CStorageDevice::ReadStringAlloc(char** string)
 {
     uint16_t length = 0;

@@ -59,6 +59,9 @@ public:
     // each Flush: what a database needs of a file it changes in place. The base (memory, a
     // stream inside a compound file that commits whole) has nothing to do.
     virtual ERRORCODE StartTransaction();
+    // Whether the device takes no writes (read-only media, a file that may not be written). The
+    // base takes them.
+    virtual BOOL IsReadOnly();
 
     // Strings handed out by ReadStringAlloc and blocks by ReadAlloc are run-time heap
     // blocks (storage/memorymanager.h ProgramAlloc); free them with ProgramFree.

@@ -79,7 +79,14 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
 {
     if (m_open)
         return ERRORCODE_None;
-    if (ERRORCODE error = OpenFileObject(mode))
+    ERRORCODE opened = OpenFileObject(mode);
+    if (opened == ERRORCODE_Denied && (mode & 3) == CFile::modeReadWrite && !(mode & CreateBit) && !IsView()) {
+        // A file that may not be written (or on read-only media) still opens for reading; its
+        // writes answer ERRORCODE_Denied.
+        mode = (mode & ~3u) | CFile::modeRead;
+        opened = OpenFileObject(mode);
+    }
+    if (ERRORCODE error = opened)
         return error;
     if (IsView())
         return ERRORCODE_None;
@@ -231,7 +238,7 @@ ERRORCODE CStorageFile::Write(const void* buffer, uint16_t count)
         return Result(error);
     if (IsView())  // the name led to bytes of another device
         return Write(buffer, count);
-    if ((m_mode & 3) == CFile::modeRead)
+    if ((m_open_mode & 3) == CFile::modeRead)
         return Result(ERRORCODE_Denied);
     int32_t relative = RelativePosition();
     if ((m_lower_limit != -1 && relative < m_lower_limit) ||
@@ -370,7 +377,7 @@ ERRORCODE CStorageFile::Truncate()
         return Result(error);
     if (IsView())  // the name led to bytes of another device
         return Truncate();
-    if ((m_mode & 3) == CFile::modeRead)
+    if ((m_open_mode & 3) == CFile::modeRead)
         return Result(ERRORCODE_Denied);
     if (ERRORCODE error = WriteBack())
         return Result(error);
@@ -437,6 +444,15 @@ ERRORCODE CStorageFile::Flush()
             return ERRORCODE_None;
         }));
     return ERRORCODE_None;
+}
+
+BOOL CStorageFile::IsReadOnly()
+{
+    if (IsView())
+        return m_parent->IsReadOnly();
+    if (!m_open && OpenWithMode(m_mode) != ERRORCODE_None)
+        return FALSE;
+    return IsView() ? m_parent->IsReadOnly() : (m_open_mode & 3) == CFile::modeRead;
 }
 
 BOOL CStorageFile::HeldExclusively()

@@ -79,6 +79,9 @@ public:
     BOOL HasPendingChange() const;
     // Open with exclusive sharing (a view: as its parent is).
     BOOL HeldExclusively() override;
+    // Opened for reading only: asked so, or a file or medium that may not be written, which a
+    // read-write open takes for reading (opening the file when it is closed).
+    BOOL IsReadOnly() override;
     // A file (a view: its parent) journals its changes from now on, so that each Flush makes them
     // whole (storage/journaledfile.h); without journaling (a file object of another kind, or the
     // program-wide switch off) nothing changes.
