@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include "tests/storage/support/flush_session.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scratch_filesystem.h"
 
 namespace {
 
@@ -48,17 +48,11 @@ enum Outcome : int {
     kSetUp = 14,
 };
 
-// Runs body in a child with a 1 MiB memory file system of its own mounted at mount (in a mount
-// namespace of its own, so that it goes with the child); answers the child's outcome.
+// Runs body on a 1 MiB memory file system mounted at mount for it; answers its outcome.
 int OnSmallDisk(const std::string& mount, const std::function<int()>& body)
 {
-    CChildProcess child([&](CChildProcess&) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", mount.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0)
-            return static_cast<int>(kNoMount);
-        return body();
-    });
-    return child.Wait(120000);
+    CScratchFileSystem disk = CScratchFileSystem::Memory(mount, 1 << 20);
+    return disk.Mounted() ? body() : static_cast<int>(kNoMount);
 }
 
 // Fills the file system that holds the directory until only free bytes are left.
@@ -104,7 +98,6 @@ TEST(FullDisk, AFailedFlushKeepsTheLastOneAndATriedAgainOneMakesTheNew)
         after = Session(db, before, kAllCached);
     }
     const std::string mount = dir.File("disk");
-    ASSERT_EQ(::mkdir(mount.c_str(), 0700), 0);
     const std::string path = mount + "/book.dat";
 
     // The session, then the disk filled up to the free room, then the flush; after -8 the
@@ -153,12 +146,12 @@ TEST(FullDisk, AFailedFlushKeepsTheLastOneAndATriedAgainOneMakesTheNew)
         const int gaveUp = run(free, false);
         if (gaveUp == kNoMount)
             GTEST_SKIP() << "no memory file system can be mounted here";
-        ASSERT_TRUE(gaveUp == kFlushed || gaveUp == kGaveUp) << CChildProcess::Describe(gaveUp);
+        ASSERT_TRUE(gaveUp == kFlushed || gaveUp == kGaveUp) << "outcome " << gaveUp;
         if (gaveUp == kFlushed)
             break;
         ++failed;
         const int madeRoom = run(free, true);
-        ASSERT_EQ(madeRoom, kMadeRoom) << CChildProcess::Describe(madeRoom);
+        ASSERT_EQ(madeRoom, kMadeRoom);
     }
     std::printf("the flush failed with %d amounts of free room\n", failed);
     EXPECT_GT(failed, 3);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 #include "tests/storage/support/shared_book.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scratch_filesystem.h"
 
 namespace {
 
@@ -45,20 +45,15 @@ ERRORCODE OpenBook(CStorageFile& file, CBlobDatabase& db)
     return err ? err : db.AddUser();
 }
 
-// In a child: a memory file system of its own at mount, filled by fill, then made read-only, and
-// body run on it. Answers 77 when no file system can be mounted here.
+// A memory file system at mount, filled by fill, then made read-only, and body run on it.
+// Answers 77 when no file system can be mounted here.
 int OnReadOnlyMedia(const std::string& mount, const std::function<void()>& fill, const std::function<int()>& body)
 {
-    CChildProcess child([&](CChildProcess&) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", mount.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0755") != 0)
-            return 77;
-        fill();
-        if (::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0)
-            return 78;
-        return body();
-    });
-    return child.Wait(60000);
+    CScratchFileSystem media = CScratchFileSystem::Memory(mount, 4 << 20);
+    if (!media.Mounted())
+        return 77;
+    fill();
+    return media.RemountReadOnly() ? body() : 78;
 }
 
 struct ReadOnlyBook : CSharedBookFixture<> {
@@ -101,7 +96,6 @@ TEST_F(ReadOnlyBook, OnReadOnlyMediaReadsEveryRecordAndRefusesChanges)
 {
     const std::vector<uint8_t> book = dir.Contents(path);
     const std::string mount = dir.File("disk");
-    ASSERT_EQ(::mkdir(mount.c_str(), 0755), 0);
     const std::string onMedia = mount + "/book.abk";
     const int result = OnReadOnlyMedia(
         mount, [&] { dir.Make("disk/book.abk", book); },
@@ -113,7 +107,7 @@ TEST_F(ReadOnlyBook, OnReadOnlyMediaReadsEveryRecordAndRefusesChanges)
         });
     if (result == 77)
         GTEST_SKIP() << "no memory file system can be mounted here";
-    EXPECT_EQ(result, 0) << CChildProcess::Describe(result);
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(ReadOnlyBook, AFileTheUserMayNotWriteReadsEveryRecordAndRefusesChanges)
@@ -211,7 +205,6 @@ TEST(ReadOnlyDocument, AnUnfinishedChangeReadsThroughItsJournal)
     ASSERT_FALSE(journal.empty());
     ASSERT_NE(file, flushed);
     const std::string mount = dir.File("disk");
-    ASSERT_EQ(::mkdir(mount.c_str(), 0755), 0);
     const std::string onMedia = mount + "/book.dat";
     const int result = OnReadOnlyMedia(
         mount,
