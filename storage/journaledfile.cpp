@@ -468,16 +468,21 @@ void CJournaledFile::Write(const void* lpBuf, UINT nCount)
     m_changed = true;
     m_length = std::max(m_length, end);
     m_position = end;
-    if (m_overlay.Bytes() > m_spillAt) {
-        // Too much waits: written under the journal now. Without room it waits on, and the
-        // Flush answers for it.
-        try {
-            Spill();
-            m_spillAt = s_memoryBudget;
-        } catch (CException* e) {
-            e->Delete();
-            m_spillAt = 2 * m_overlay.Bytes();
-        }
+    SpillOverBudget();
+}
+
+void CJournaledFile::SpillOverBudget()
+{
+    if (m_overlay.Bytes() <= m_spillAt)
+        return;
+    // Too much waits: written under the journal now. Without room it waits on, and the Flush
+    // answers for it.
+    try {
+        Spill();
+        m_spillAt = s_memoryBudget;
+    } catch (CException* e) {
+        e->Delete();
+        m_spillAt = 2 * m_overlay.Bytes();
     }
 }
 
@@ -497,15 +502,7 @@ void CJournaledFile::WriteRuns(uint64_t base, const uint8_t* buffer, const std::
     }
     if (count > 0)
         m_changed = true;
-    if (m_overlay.Bytes() > m_spillAt) {
-        try {
-            Spill();
-            m_spillAt = s_memoryBudget;
-        } catch (CException* e) {
-            e->Delete();
-            m_spillAt = 2 * m_overlay.Bytes();
-        }
-    }
+    SpillOverBudget();
 }
 
 LONG CJournaledFile::Seek(LONG lOff, UINT nFrom)

@@ -131,6 +131,9 @@ private:
     void CloseJournal(bool remove);
     // Saves the old bytes under the overlay, syncs the journal and writes the overlay to the file.
     void Spill();
+    // Spills when more than the budget waits; a spill that fails (a full disk) is left for the
+    // Flush, and the overlay grows on.
+    void SpillOverBudget();
     void Commit();
     // Puts the journal's bytes back into the file and deletes the journal; false when it could not.
     bool RollBack();

@@ -30,12 +30,7 @@ struct Member {
     CBlobDatabase db;
     explicit Member(const std::string& path) : file(path.c_str()), db(&file, TRUE) { file.SetOpenMode(0x42); }
     ERRORCODE Join() { return JoinShared(file, db); }
-    ERRORCODE Leave()
-    {
-        ERRORCODE err = db.Close();
-        ERRORCODE flushed = db.Flush(TRUE);
-        return err ? err : flushed;
-    }
+    ERRORCODE Leave() { return LeaveBook(db); }
 };
 
 // A release the other program keeps busy: tried again once the steps are over, as the program

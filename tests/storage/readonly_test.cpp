@@ -28,23 +28,6 @@ namespace {
 
 using Records = std::map<LONG, std::vector<uint8_t>>;
 
-// The address book's open: exclusively with the checks and the reset, then shared as a user.
-ERRORCODE OpenBook(CStorageFile& file, CBlobDatabase& db)
-{
-    file.SetOpenMode(0x12);
-    ERRORCODE err = file.Seek(0, 0);
-    if (err == 0)
-        err = db.Open(TRUE, TRUE);
-    file.Close();
-    if (err)
-        return err;
-    file.SetOpenMode(0x42);
-    err = file.Seek(0, 0);
-    if (err == 0)
-        err = db.Open(FALSE, TRUE);
-    return err ? err : db.AddUser();
-}
-
 // A memory file system at mount, filled by fill, then made read-only, and body run on it.
 // Answers 77 when no file system can be mounted here.
 int OnReadOnlyMedia(const std::string& mount, const std::function<void()>& fill, const std::function<int()>& body)

@@ -31,37 +31,10 @@ struct Program {
 
     explicit Program(const std::string& path) : file(path.c_str()), db(&file, TRUE) {}
 
-    // The address book's open: exclusively with the checks and the reset, then shared as a user.
-    ERRORCODE Open()
-    {
-        file.SetOpenMode(0x12);
-        ERRORCODE err = file.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(TRUE, TRUE);
-        file.Close();
-        if (err)
-            return err;
-        file.SetOpenMode(0x42);
-        err = file.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(FALSE, TRUE);
-        return err ? err : db.AddUser();
-    }
+    ERRORCODE Open() { return OpenBook(file, db); }
     // Opening without the exclusive part, as the second program of the other tests does.
-    ERRORCODE Join()
-    {
-        file.SetOpenMode(0x42);
-        ERRORCODE err = file.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(FALSE, TRUE);
-        return err ? err : db.AddUser();
-    }
-    ERRORCODE Leave()
-    {
-        ERRORCODE err = db.Close();
-        ERRORCODE flushed = db.Flush(TRUE);
-        return err ? err : flushed;
-    }
+    ERRORCODE Join() { return JoinBook(file, db); }
+    ERRORCODE Leave() { return LeaveBook(db); }
 };
 
 uint32_t CountIn(const std::vector<uint8_t>& bytes)

@@ -27,30 +27,10 @@ struct Program {
     explicit Program(const std::string& path) : file(path.c_str()), db(&file, TRUE) { file.SetOpenMode(0x42); }
 
     // The address book's open: once exclusively with checks and reset, then shared as a user.
-    ERRORCODE OpenAsUser()
-    {
-        file.SetOpenMode(0x12);
-        ERRORCODE err = file.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(TRUE, TRUE);
-        file.Close();
-        return err ? err : Join();
-    }
+    ERRORCODE OpenAsUser() { return OpenBook(file, db); }
     // Opening without the reset, as a second program does.
-    ERRORCODE Join()
-    {
-        file.SetOpenMode(0x42);
-        ERRORCODE err = file.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(FALSE, TRUE);
-        return err ? err : db.AddUser();
-    }
-    ERRORCODE Leave()
-    {
-        ERRORCODE err = db.Close();
-        ERRORCODE flushed = db.Flush(TRUE);
-        return err ? err : flushed;
-    }
+    ERRORCODE Join() { return JoinBook(file, db); }
+    ERRORCODE Leave() { return LeaveBook(db); }
 };
 
 struct SharedMode : CSharedBookFixture<> {};
