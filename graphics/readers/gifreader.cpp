@@ -340,8 +340,8 @@ ERRORCODE CGifReader::Examine(const CGraphicImportInfo* info)
     if (e != ERRORCODE_None)
         return e;
     header.m_info.Store(m_block);
-    m_record->SetExamined(header.m_width, header.m_height, g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
-    return ERRORCODE_None;
+    return m_record->SetExamined(static_cast<uint16_t>(header.m_width), static_cast<uint16_t>(header.m_height),
+                                 g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
 }
 
 CGifInfo CGifReader::Info() const

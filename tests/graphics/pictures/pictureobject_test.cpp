@@ -100,11 +100,12 @@ struct PictureDocument : testing::Test {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    std::unique_ptr<CPictureObject> Import(const std::string& path)
+    // Flags 0 clear the cache flag: a CGM then reads its descriptors only.
+    std::unique_ptr<CPictureObject> Import(const std::string& path, WORD flags = 0)
     {
         CGraphicImportInfo info;
         info.m_fileName = path.c_str();
-        info.m_flags = 0;
+        info.m_flags = flags;
         CDocumentObject* object = nullptr;
         EXPECT_EQ(db->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &object), 0);
         return std::unique_ptr<CPictureObject>(dynamic_cast<CPictureObject*>(object));
@@ -319,7 +320,8 @@ TEST_F(PictureDocument, TheOlderFormFitsACgmPictureToItsDrawing)
         } else {
             WriteBmp(std::string(c.name) + ".bmp", 8, 4);
         }
-        std::unique_ptr<CPictureObject> picture = Import(path);
+        // The full scan finds the drawing's bounds.
+        std::unique_ptr<CPictureObject> picture = Import(path, 1);
         ASSERT_NE(picture, nullptr);
         picture->SetUnrotatedRect(old.left, old.top, old.right, old.bottom);
         picture->m_common.m_angle = c.angle;
