@@ -6,7 +6,7 @@
 #include <new>
 
 #include "graphics/pipeline/imagecache.h"
-#include "graphics/pipeline/imagerowreader.h"
+#include "graphics/records/imagerowreader.h"
 #include "graphics/pipeline/rotatedsource.h"
 #include "graphics/records/graphicrecord.h"
 #include "pageobjects/rasterops.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/pipeline/imagerenderer.h"
-#include "graphics/pipeline/imagerowreader.h"
+#include "graphics/records/imagerowreader.h"
 
 class CRotatedImageRenderer : public CImageSourceAdapter {
 public:
