@@ -54,6 +54,7 @@ ALL=(
     catalogue
     collections
     layoutlist
+    metafilepicture
 )
 export ORV_DISPLAY=headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}

@@ -1,0 +1,15 @@
+#include "controls/controlclasses.h"
+
+BOOL RegisterControlClasses()
+{
+    RegisterSpinButtonClass();
+    RegisterWmfControlClass();
+    RegisterTreeComboClasses();
+    return RegisterProgressBarClass();
+}
+
+void UnregisterControlClasses()
+{
+    UnregisterTreeComboClasses();
+    UnregisterProgressBarClass();
+}
