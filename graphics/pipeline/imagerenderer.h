@@ -119,6 +119,7 @@ private:
     std::vector<int8_t> m_smooth_sign;
     bool m_smooth_started = false;
     std::vector<int16_t> m_band_errors;
+    std::vector<uint8_t> m_mask_samples;  // one mask row at the device's width
     int16_t m_band_row_counter = 0;
     bool m_band_errors_kept = false;
     int RowsInBand() const { return m_current_band >= m_band_count - 1 ? m_rows_in_last_band : m_rows_per_band; }
