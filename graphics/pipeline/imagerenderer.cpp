@@ -501,6 +501,10 @@ CRenderResult* RenderImage(const PictureRenderSettings& picture, const RECT& upd
     r.SetDitherMode(dither);
     if (context->m_pBitmapGammaTable)
         r.m_adjust.gamma = context->m_pBitmapGammaTable;
+    r.m_adjust.light[0] = GetRValue(picture.light), r.m_adjust.light[1] = GetGValue(picture.light);
+    r.m_adjust.light[2] = GetBValue(picture.light);
+    r.m_adjust.dark[0] = GetRValue(picture.dark), r.m_adjust.dark[1] = GetGValue(picture.dark);
+    r.m_adjust.dark[2] = GetBValue(picture.dark);
 
     if (!r.SetupGeometry() || !r.AllocBuffers())
         return SetRenderError(resume, RENDER_ERROR, 0);

@@ -35,6 +35,10 @@ struct PictureRenderSettings {
     CPageObject* object = nullptr;   // its clip is selected around drawing; none: no clip
     BOOL fastBitmaps = FALSE;        // printing at source depth (the printer's FastBitmaps)
     BOOL resumable = TRUE;           // the caller keeps interrupted drawings
+    // The picture's recolouring: its black shows as dark, its white as light (none when they
+    // are black and white), as the colour adjustment of the rows does it.
+    COLORREF light = RGB(255, 255, 255);
+    COLORREF dark = RGB(0, 0, 0);
 };
 
 // The renderer's view of a source.

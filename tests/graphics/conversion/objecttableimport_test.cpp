@@ -542,7 +542,8 @@ TEST(ObjectTableImport, AMissingPictureIsFoundAgainWhenItsFileReturns)
     Bytes list;
     list.zeros(4);
     Header(list, 0, 1, RECT{0, 7200, 9000, 10800});
-    list.zeros(10).i16(number).i32(0x00FFFFFF).i32(0);
+    // Ink colours: a white background (0) and black ink, which leave the picture's colours be.
+    list.zeros(10).i16(number).i32(0).i32(static_cast<int32_t>(0xFF000000));
     list.u16(0xFFFE);
     w.Replace(root, Root(static_cast<int16_t>(w.Add(OTK_ITEM_LIST, list))));
     ASSERT_EQ(d.Import(w), 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/rendercontext.h"
+#include "storage/color.h"
 #include "storage/documentdatabase.h"
 #include "tests/graphics/support/memorysource.h"
 #include "tests/graphics/support/reader_support.h"
@@ -610,6 +612,88 @@ TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
         EXPECT_EQ(At(2 * x, 0), x % 2 == 0 && x < 8 ? black : kWhite) << x;
         EXPECT_EQ(At(2 * x + 1, 3), x == 8 ? black : kWhite) << x;
     }
+}
+
+// A BMP file of w x h pixels, 1, 8 or 24 bits, of grey levels: the left third black, the
+// middle third grey 128 (white in a one-bit file) and the rest white.
+Bytes GreyBmpFile(int w, int h, int bits)
+{
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    const int stride = ((w * bits + 31) / 32) * 4;
+    Bytes dib(40 + 4 * static_cast<size_t>(colours) + static_cast<size_t>(stride) * h, 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    InitBitmapInfoHeader(header, w, h, bits);
+    for (int i = 0; i < colours; ++i)
+        std::memset(dib.data() + 40 + 4 * i, i * 255 / (colours - 1), 3);
+    uint8_t* rows = dib.data() + 40 + 4 * colours;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int grey = x < w / 3 ? 0 : x < 2 * w / 3 ? 128 : 255;
+            uint8_t* row = rows + static_cast<size_t>(y) * stride;
+            if (bits == 1)
+                row[x / 8] = static_cast<uint8_t>(row[x / 8] | (grey ? 0x80 >> (x % 8) : 0));
+            else if (bits == 8)
+                row[x] = static_cast<uint8_t>(grey);
+            else
+                std::memset(row + 3 * x, grey, 3);
+        }
+    uint8_t fileHeader[14];
+    MakeBmpFileHeader(header, fileHeader);
+    Bytes file(fileHeader, fileHeader + 14);
+    file.insert(file.end(), dib.begin(), dib.end());
+    return file;
+}
+
+// A raster picture takes its colours as a metafile does: its black shows in the picture's
+// colour, its white in its background and a grey between them, for one-bit, grey and RGB
+// files and for the one-bit image a record keeps; black on white leaves it as it is.
+TEST_F(PictureDocument, RasterPicturesShowTheirBlackAndWhiteInThePictureColours)
+{
+    const COLORREF red = RGB(255, 0, 0), yellow = RGB(255, 255, 0);
+    for (int bits : {1, 8, 24}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const std::string path = dir.File("grey" + std::to_string(bits) + ".bmp");
+        const Bytes bytes = GreyBmpFile(30, 4, bits);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::unique_ptr<CPictureObject> picture = Import(path);
+        ASSERT_NE(picture, nullptr);
+        picture->SetUnrotatedRect(0, 0, 30, 4);
+        for (const bool coloured : {true, false}) {
+            picture->m_picture.m_color = static_cast<LONG>(RgbToColor(coloured ? red : RGB(0, 0, 0)));
+            picture->m_picture.m_background = static_cast<LONG>(RgbToColor(coloured ? yellow : RGB(255, 255, 255)));
+            target.Fill(BLACKNESS);
+            ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+            EXPECT_EQ(At(2, 1), coloured ? red : RGB(0, 0, 0));
+            EXPECT_EQ(At(27, 1), coloured ? yellow : kWhite);
+            const COLORREF middle = bits == 1 ? (coloured ? yellow : kWhite)
+                                    : coloured ? RGB(255, 128, 0)
+                                               : RGB(128, 128, 128);
+            EXPECT_EQ(At(15, 1), middle);
+        }
+        picture->ReleaseReferences();
+    }
+    // The record's own one-bit image, recoloured once: 0 bits red, 1 bits yellow.
+    const Bytes stored = {
+        32, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 96, 0, 96, 0, 8, 0, 1, 0, 1, 0,  // kind 1, 8 x 1, state 1
+        0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4,  0, 'b', 'i', 't', 0,       // the name
+        0,  0,                                                                // no file
+        0x0F,                                                                 // the bits
+    };
+    auto* record = dynamic_cast<CGraphicRecord*>(db->NewRecord(CGraphicRecord::kType, 0));
+    ASSERT_NE(record, nullptr);
+    CByteVectorDevice in(stored);
+    ASSERT_EQ(record->Read(&in), 0);
+    const LONG number = record->GetNumber();
+    ReleaseRecord(record, TRUE);
+    CPictureObject picture(db.get());
+    picture.SetGraphicRecord(number);
+    picture.SetUnrotatedRect(0, 0, 8, 1);
+    picture.m_picture.m_color = static_cast<LONG>(RgbToColor(red));
+    picture.m_picture.m_background = static_cast<LONG>(RgbToColor(yellow));
+    ASSERT_EQ(picture.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(At(x, 0), x < 4 ? red : yellow) << x;
 }
 
 }  // namespace
