@@ -244,6 +244,30 @@ TEST_F(RegistryTest, RegisteredTypesReachTheDesktopDatabases)
     }
 }
 
+TEST_F(RegistryTest, TheDesktopEntriesAreWrittenThroughNoLinkPlantedBesideThem)
+{
+    // A link standing under a name next to the entry must not send the entry's text into the
+    // file it names; the entry itself keeps the mode it was given.
+    fs::path data = root / "data";
+    env.Set("XDG_DATA_HOME", data.string());
+    env.Set("XDG_DATA_DIRS", "/usr/share");
+    fs::create_directories(data / "applications");
+    const fs::path victim = root / "victim.txt";
+    std::ofstream(victim) << "keep";
+    fs::path entry = data / "applications/orv-test.desktop";
+    fs::create_symlink(victim, entry.string() + ".new");
+    std::ofstream(entry) << "old";
+    fs::permissions(entry, fs::perms::owner_read | fs::perms::owner_write);
+    const ShellApplication app{"orv-test", "Orv Test", "/opt/orv/orv", ""};
+    const std::vector<DocumentType> types = {{".orp", "Orv.Project", "Orv Project", "application/x-orv-test-project"}};
+    ASSERT_EQ(RegisterShellFileTypes(app, types), ERROR_SUCCESS);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    EXPECT_EQ(fs::status(entry).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream written(entry);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(written), {}).find("Exec="), std::string::npos);
+}
+
 TEST_F(RegistryTest, TypesTheDesktopCannotHoldAreRefusedBeforeAnythingIsWritten)
 {
     fs::path data = root / "data";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -94,15 +95,20 @@ TEST_P(PrintLoop, PrintsThePagesTheViewAndTheDocumentsLengthAllow)
     for (UINT page = 1; page <= pages.printed; ++page)
         expected.push_back(page);
     EXPECT_EQ(view.printed, expected);
-    // The printed document as an independent reader counts it.
-    EXPECT_EQ(PdfInfoPages(pdf), std::to_string(pages.printed));
+    // The printed document as an independent reader counts it; with nothing to print no
+    // file is made (not one blank page).
+    if (pages.printed == 0)
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    else
+        EXPECT_EQ(PdfInfoPages(pdf), std::to_string(pages.printed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, PrintLoop,
                          ::testing::Values(Pages{"LengthNeverSet", 0, 0, false, 1}, Pages{"ThreePages", 3, 0, false, 3},
                                            Pages{"StopsAtThirdOfFive", 5, 3, false, 2},
                                            Pages{"StopsAtSecondOfUnknown", 0, 2, true, 1},
-                                           Pages{"OwnAnswerUntilFourth", 0, 4, true, 3}),
+                                           Pages{"OwnAnswerUntilFourth", 0, 4, true, 3},
+                                           Pages{"StopsBeforeItsFirstPage", 0, 1, true, 0}),
                          [](const ::testing::TestParamInfo<Pages>& info) { return std::string(info.param.name); });
 
 }  // namespace
