@@ -15,6 +15,7 @@
 #include "platform/gdi/wingdi.h"
 #include "storage/byteorder.h"
 #include "storage/color.h"
+#include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/geometry.h"
@@ -233,13 +234,40 @@ ERRORCODE CPictureObject::CopyFrom(CDocumentObject* sourceObject)
         m_database->AddRefGraphicRecord(m_picture.m_graphic);
         return err;
     }
-    // Another document: the graphic record comes along as a copy of its own there.
+    // Another document: a graphic of the same name there is shared; else the record comes
+    // along as a copy of its own, entered in that document's graphic list so that later
+    // copies and imports of the file find it.
     const LONG number = m_picture.m_graphic;
     m_picture.m_graphic = 0;
     ERRORCODE e = ERRORCODE_None;
+    CDatabaseRecord* locked = m_database->LockRecord(CDocumentDatabase::kDirectoryNumber, &e,
+                                                     CDocumentDatabase::kDirectoryType, FALSE);
+    auto* directory = dynamic_cast<CDocumentDirectory*>(locked);
+    if (!directory) {
+        if (locked)
+            ReleaseRecordReadOnly(locked);
+        return e ? e : ERRORCODE_WrongType;
+    }
+    CGraphicRecord* graphic = source->LockGraphicRecord(&e);
+    const char* name = graphic ? graphic->GetSharedName() : nullptr;
+    const LONG same = name && *name ? directory->FindGraphicByName(name) : 0;
+    if (graphic)
+        ReleaseRecordReadOnly(graphic);
+    if (same > 0 && m_database->AddRefGraphicRecord(same) == ERRORCODE_None) {
+        ReleaseRecordReadOnly(directory);
+        SetGraphicRecord(same);
+        return err;
+    }
     const LONG copy = source->m_database->DuplicateRecord(number, m_database, &e);
+    if (copy > 0)
+        e = directory->AppendEntry(CDocumentDirectory::Graphics, copy);
+    ReleaseRecord(directory, copy > 0 && e == ERRORCODE_None);
     if (copy <= 0)
         return e ? e : ERRORCODE_Unexpected;
+    if (e != ERRORCODE_None) {
+        m_database->ReleaseGraphicRecord(copy);  // its one use: the unlisted copy goes
+        return e;
+    }
     SetGraphicRecord(copy);
     return err;
 }

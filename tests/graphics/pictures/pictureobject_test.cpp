@@ -23,6 +23,7 @@
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/rendercontext.h"
 #include "storage/color.h"
+#include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "tests/graphics/support/memorysource.h"
 #include "tests/graphics/support/reader_support.h"
@@ -580,6 +581,74 @@ TEST_F(PictureDocument, CopiesShareTheRecordInTheirDocumentAndTakeACopyIntoAnoth
     EXPECT_EQ(At(12, 20), kRed);
     EXPECT_EQ(At(48, 20), kBlue);
     copy.ReleaseReferences();
+    picture->ReleaseReferences();
+}
+
+// Pictures copied into another document share one graphic record there: the first copy's
+// record is entered in that document's graphic list, later copies find it by its name and add
+// a use, and so does a graphic that document had of the same file already; an import of the
+// file finds it too. Nothing is copied twice.
+TEST_F(PictureDocument, CopiesIntoAnotherDocumentShareTheGraphicOfTheSameName)
+{
+    const std::string path = WriteBmp("shared.bmp", 8, 4);
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    for (const bool alreadyThere : {false, true}) {
+        SCOPED_TRACE(alreadyThere ? "the other document has the graphic" : "a document without it");
+        CByteVectorDevice otherDevice;
+        CDocumentDatabase other(&otherDevice, nullptr);
+        other.RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+        ASSERT_EQ(other.CreateNew(0), 0);
+        ReleaseRecord(other.NewRecord(1, 0));
+        ReleaseRecord(other.NewRecord(2, 0), TRUE);
+        std::unique_ptr<CPictureObject> there;
+        if (alreadyThere) {
+            CGraphicImportInfo info;
+            info.m_fileName = path.c_str();
+            info.m_flags = 0;
+            CDocumentObject* made = nullptr;
+            ASSERT_EQ(other.CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &made), 0);
+            there.reset(dynamic_cast<CPictureObject*>(made));
+            ASSERT_NE(there, nullptr);
+        }
+        const auto graphics = [&] {
+            ERRORCODE e = 0;
+            auto* directory = dynamic_cast<CDocumentDirectory*>(other.LockRecord(2, &e, 2));
+            EXPECT_NE(directory, nullptr);
+            std::vector<LONG> numbers;
+            for (LONG i = 0; directory && i < directory->GetGraphicCount(); ++i)
+                numbers.push_back(directory->GetGraphicEntry(i));
+            if (directory)
+                ReleaseRecordReadOnly(directory);
+            return numbers;
+        };
+        CPictureObject first(&other), second(&other);
+        ASSERT_EQ(first.CopyFrom(picture.get()), 0);
+        ASSERT_EQ(second.CopyFrom(picture.get()), 0);
+        const LONG number = first.m_picture.m_graphic;
+        EXPECT_GT(number, 0);
+        EXPECT_EQ(second.m_picture.m_graphic, number);
+        if (there) {
+            EXPECT_EQ(there->m_picture.m_graphic, number);
+        }
+        EXPECT_EQ(graphics(), std::vector<LONG>{number});
+        ERRORCODE e = 0;
+        auto* record = dynamic_cast<CGraphicRecord*>(other.LockRecord(number, &e, CGraphicRecord::kType));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_useCount, alreadyThere ? 3 : 2);
+        ReleaseRecordReadOnly(record);
+        CGraphicImportInfo again;
+        again.m_fileName = path.c_str();
+        again.m_flags = 0;
+        EXPECT_EQ(other.AddGraphicRecordRef(&again), number);
+        EXPECT_EQ(other.ReleaseGraphicRecord(number), 0);
+        ASSERT_EQ(second.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        first.ReleaseReferences();
+        second.ReleaseReferences();
+        if (there)
+            there->ReleaseReferences();
+        EXPECT_TRUE(graphics().empty());  // the last use gone, the graphic goes
+    }
     picture->ReleaseReferences();
 }
 
