@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,46 @@ TEST_F(PictureDocument, AnImportedBmpDrawsScaledCroppedAndFlipped)
     EXPECT_EQ(At(48, 45), kRed);
     EXPECT_EQ(At(30, 59), kGreen);
     picture->ReleaseReferences();
+}
+
+// A picture hides what lies beneath it only when upright and inside its image: a turned one,
+// by however little, never does, nor one cropped past the image's edge, nor a vector picture.
+TEST_F(PictureDocument, ATurnedPictureIsNeverOpaque)
+{
+    const std::string bmp = WriteBmp("opaque.bmp", 8, 4);
+    const std::string cgm = dir.File("opaque.cgm");
+    {
+        const Bytes bytes = vectortest::SampleCgm();
+        std::ofstream(cgm, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const struct Case {
+        const char* name;
+        const std::string* path;
+        double angle;
+        double cropLeft, cropTop, cropRight, cropBottom;
+        bool opaque;
+    } cases[] = {
+        {"upright", &bmp, 0.0, 0, 0, 1, 1, true},
+        {"cropped inside", &bmp, 0.0, 0.1, 0.1, 0.9, 0.9, true},
+        {"turned", &bmp, 0.5, 0, 0, 1, 1, false},
+        {"turned a little", &bmp, 1e-6, 0, 0, 1, 1, false},
+        {"turned half round", &bmp, M_PI, 0.1, 0.1, 0.9, 0.9, false},
+        {"cropped past the left", &bmp, 0.0, -0.1, 0, 1, 1, false},
+        {"cropped past the bottom", &bmp, 0.0, 0, 0, 1, 1.2, false},
+        {"vector", &cgm, 0.0, 0, 0, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPictureObject> picture = Import(*c.path);
+        ASSERT_NE(picture, nullptr);
+        picture->SetUnrotatedRect(10, 10, 50, 30);
+        picture->m_common.m_angle = c.angle;
+        picture->m_common.m_cropLeft = c.cropLeft, picture->m_common.m_cropTop = c.cropTop;
+        picture->m_common.m_cropRight = c.cropRight, picture->m_common.m_cropBottom = c.cropBottom;
+        EXPECT_EQ(picture->IsOpaque(&rc) != FALSE, c.opaque);
+        picture->ReleaseReferences();
+    }
 }
 
 TEST_F(PictureDocument, AMissingFileDrawsTheQuestionMarkAndTheRestOfThePageStillDraws)
