@@ -69,6 +69,19 @@ std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
     return pixels;
 }
 
+// A new document over the device: its preview (record 1) and its directory (record 2).
+std::unique_ptr<CDocumentDatabase> NewDocument(CByteVectorDevice* device)
+{
+    auto db = std::make_unique<CDocumentDatabase>(device, nullptr);
+    db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+    EXPECT_EQ(db->CreateNew(0), 0);
+    ReleaseRecord(db->NewRecord(1, 0));
+    CDatabaseRecord* directory = db->NewRecord(2, 0);
+    EXPECT_NE(directory, nullptr);
+    ReleaseRecord(directory, TRUE);
+    return db;
+}
+
 struct PictureDocument : testing::Test {
     CByteVectorDevice device;
     std::unique_ptr<CDocumentDatabase> db;
@@ -82,13 +95,7 @@ struct PictureDocument : testing::Test {
         RegisterGraphicReaders();
         RegisterPageObjectTypes();
         RegisterPictureObjectTypes();
-        db = std::make_unique<CDocumentDatabase>(&device, nullptr);
-        db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
-        ASSERT_EQ(db->CreateNew(0), 0);
-        ReleaseRecord(db->NewRecord(1, 0));
-        CDatabaseRecord* directory = db->NewRecord(2, 0);
-        ASSERT_NE(directory, nullptr);
-        ReleaseRecord(directory, TRUE);
+        db = NewDocument(&device);
         rc.m_hDC = target.Hdc();
         rc.m_resolutionX = rc.m_resolutionY = 1800;  // one document unit a pixel
         rc.DetectRasterType(target.Hdc(), 0);
@@ -609,12 +616,8 @@ TEST_F(PictureDocument, CopiesShareTheRecordInTheirDocumentAndTakeACopyIntoAnoth
 
     std::remove(path.c_str());  // the embedded copy travels without the file
     CByteVectorDevice otherDevice;
-    CDocumentDatabase other(&otherDevice, nullptr);
-    other.RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
-    ASSERT_EQ(other.CreateNew(0), 0);
-    ReleaseRecord(other.NewRecord(1, 0));
-    ReleaseRecord(other.NewRecord(2, 0), TRUE);
-    CPictureObject copy(&other);
+    std::unique_ptr<CDocumentDatabase> other = NewDocument(&otherDevice);
+    CPictureObject copy(other.get());
     ASSERT_EQ(copy.CopyFrom(picture.get()), 0);
     EXPECT_GT(copy.m_picture.m_graphic, 0);
     EXPECT_EQ(uses(&copy), 1);
@@ -637,24 +640,20 @@ TEST_F(PictureDocument, CopiesIntoAnotherDocumentShareTheGraphicOfTheSameName)
     for (const bool alreadyThere : {false, true}) {
         SCOPED_TRACE(alreadyThere ? "the other document has the graphic" : "a document without it");
         CByteVectorDevice otherDevice;
-        CDocumentDatabase other(&otherDevice, nullptr);
-        other.RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
-        ASSERT_EQ(other.CreateNew(0), 0);
-        ReleaseRecord(other.NewRecord(1, 0));
-        ReleaseRecord(other.NewRecord(2, 0), TRUE);
+        std::unique_ptr<CDocumentDatabase> other = NewDocument(&otherDevice);
         std::unique_ptr<CPictureObject> there;
         if (alreadyThere) {
             CGraphicImportInfo info;
             info.m_fileName = path.c_str();
             info.m_flags = 0;
             CDocumentObject* made = nullptr;
-            ASSERT_EQ(other.CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &made), 0);
+            ASSERT_EQ(other->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &made), 0);
             there.reset(dynamic_cast<CPictureObject*>(made));
             ASSERT_NE(there, nullptr);
         }
         const auto graphics = [&] {
             ERRORCODE e = 0;
-            auto* directory = dynamic_cast<CDocumentDirectory*>(other.LockRecord(2, &e, 2));
+            auto* directory = dynamic_cast<CDocumentDirectory*>(other->LockRecord(2, &e, 2));
             EXPECT_NE(directory, nullptr);
             std::vector<LONG> numbers;
             for (LONG i = 0; directory && i < directory->GetGraphicCount(); ++i)
@@ -663,7 +662,7 @@ TEST_F(PictureDocument, CopiesIntoAnotherDocumentShareTheGraphicOfTheSameName)
                 ReleaseRecordReadOnly(directory);
             return numbers;
         };
-        CPictureObject first(&other), second(&other);
+        CPictureObject first(other.get()), second(other.get());
         ASSERT_EQ(first.CopyFrom(picture.get()), 0);
         ASSERT_EQ(second.CopyFrom(picture.get()), 0);
         const LONG number = first.m_picture.m_graphic;
@@ -674,15 +673,15 @@ TEST_F(PictureDocument, CopiesIntoAnotherDocumentShareTheGraphicOfTheSameName)
         }
         EXPECT_EQ(graphics(), std::vector<LONG>{number});
         ERRORCODE e = 0;
-        auto* record = dynamic_cast<CGraphicRecord*>(other.LockRecord(number, &e, CGraphicRecord::kType));
+        auto* record = dynamic_cast<CGraphicRecord*>(other->LockRecord(number, &e, CGraphicRecord::kType));
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->m_useCount, alreadyThere ? 3 : 2);
         ReleaseRecordReadOnly(record);
         CGraphicImportInfo again;
         again.m_fileName = path.c_str();
         again.m_flags = 0;
-        EXPECT_EQ(other.AddGraphicRecordRef(&again), number);
-        EXPECT_EQ(other.ReleaseGraphicRecord(number), 0);
+        EXPECT_EQ(other->AddGraphicRecordRef(&again), number);
+        EXPECT_EQ(other->ReleaseGraphicRecord(number), 0);
         ASSERT_EQ(second.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
         first.ReleaseReferences();
         second.ReleaseReferences();
