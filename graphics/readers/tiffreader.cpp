@@ -233,10 +233,11 @@ ERRORCODE CTiffDirectory::ReadTiffInfo(uint16_t* width, uint16_t* height, int32_
     if (!resolution(283, yResolution))
         resolution(282, yResolution);
     uint32_t v = 0;
-    if (GetTiffTagValue(256, 0, &v) != ERRORCODE_None)
+    // A picture's size is 16-bit: larger images would wrap when kept.
+    if (GetTiffTagValue(256, 0, &v) != ERRORCODE_None || v > uint32_t(CGraphicRecord::kMaxSide))
         return ERRORCODE_TypeOutOfRange;
     s->m_width = static_cast<uint16_t>(v);
-    if (GetTiffTagValue(257, 0, &v) != ERRORCODE_None)
+    if (GetTiffTagValue(257, 0, &v) != ERRORCODE_None || v > uint32_t(CGraphicRecord::kMaxSide))
         return ERRORCODE_TypeOutOfRange;
     s->m_height = static_cast<uint16_t>(v);
     *width = s->m_width;
@@ -290,6 +291,23 @@ ERRORCODE CTiffDirectory::ReadTiffInfo(uint16_t* width, uint16_t* height, int32_
     return ERRORCODE_None;
 }
 
+namespace {
+
+// What the rows can be read from: no compression, LZW, PackBits, and modified Huffman, whose
+// rows are one bit a pixel.
+bool CompressionTaken(const CTiffSummary& s)
+{
+    switch (s.m_compression) {
+    case 1:
+    case 5:
+    case 32773: return true;
+    case 2: return s.m_bits == 1 && s.m_samples == 1;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 ERRORCODE ExamineTiff(CStorageDevice* device, CTiffSummary* summary, int32_t* xResolution, int32_t* yResolution)
 {
     CTiffDirectory directory(device);
@@ -299,6 +317,9 @@ ERRORCODE ExamineTiff(CStorageDevice* device, CTiffSummary* summary, int32_t* xR
     if (ERRORCODE error = directory.ReadTiffInfo(&width, &height, xResolution, yResolution, summary);
         error != ERRORCODE_None)
         return error;
+    // Refused here rather than when the picture is drawn.
+    if (!CompressionTaken(*summary))
+        return ERRORCODE_TypeOutOfRange;
     if (*xResolution == 0) {
         *xResolution = 300;
         *yResolution = 300;
@@ -366,8 +387,8 @@ ERRORCODE CTiffDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
             }
         }
     }
-    // Modified Huffman rows are one bit a pixel: other depths would not fit the rows it writes.
-    if (Kind() < 0 || (s.m_compression == 2 && (s.m_bits != 1 || s.m_samples != 1)))
+    // A file changed since it was examined may hold what the rows cannot be read from.
+    if (Kind() < 0 || !CompressionTaken(s))
         return ERRORCODE_TypeOutOfRange;
     m_rowBytes = s.m_rowBytes;
     m_rowsPerStrip = s.m_rowsPerStrip ? s.m_rowsPerStrip : std::max<uint16_t>(s.m_height, 1);
@@ -376,8 +397,6 @@ ERRORCODE CTiffDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
         m_lzw.reset(new (std::nothrow) CLzwDecoder(&m_file, 8, FALSE));
         if (!m_lzw)
             return ERRORCODE_OutOfMemory;
-    } else if (s.m_compression != 1 && s.m_compression != 2 && s.m_compression != 32773) {
-        return ERRORCODE_TypeOutOfRange;
     }
     int32_t length = 0;
     m_file.GetLength(&length);

@@ -82,8 +82,9 @@ private:
     CTiffTag m_tags[kTags];
 };
 
-// The summary of a file, as examination makes it: 0, or -14 for what the reader refuses.
-// The resolutions are 300 when the file gives none.
+// The summary of a file, as examination makes it: 0, or -14 for what the reader refuses
+// (a compression its rows cannot be read from among them). The resolutions are 300 when
+// the file gives none.
 ERRORCODE ExamineTiff(CStorageDevice* device, CTiffSummary* summary, int32_t* xResolution, int32_t* yResolution);
 
 // Reads rows of the first image, positioned by row index, strip by strip.

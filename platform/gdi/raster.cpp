@@ -86,6 +86,7 @@ bool g_brushRowRoad = true;
 bool g_directRows = true;
 bool g_maskBlitRoad = true;
 bool g_tableCopyRoad = true;
+bool g_sourceRopRoad = true;
 
 int32_t Wrap(int32_t v, int32_t n) { return (v % n + n) % n; }
 
@@ -241,6 +242,8 @@ void test_switches::MaskBlitRoad(bool on) { g_maskBlitRoad = on; }
 bool test_switches::MaskBlitRoadOn() { return g_maskBlitRoad; }
 void test_switches::TableCopyRoad(bool on) { g_tableCopyRoad = on; }
 bool test_switches::TableCopyRoadOn() { return g_tableCopyRoad; }
+void test_switches::SourceRopRoad(bool on) { g_sourceRopRoad = on; }
+bool test_switches::SourceRopRoadOn() { return g_sourceRopRoad; }
 
 bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary)
 {

@@ -226,6 +226,60 @@ std::vector<uint8_t> GreyImage(int w, int h, int64_t rowsPerStrip, std::vector<u
     return b.Finish();
 }
 
+// Files the rows could not be read from are refused when examined (so that their import
+// fails), not when drawn: the fax and Deflate compressions libtiff writes, modified Huffman
+// on a grey image, and sizes past what a picture's 16-bit size holds.
+TEST(TiffReader, WhatTheRowsCannotBeReadFromIsRefusedOnExamination)
+{
+    CTestDirectory dir("orv-tiff-refused");
+    Pixmap grey = MakePattern(19, 7, 1, 256);
+    WritePnm(dir.File("grey.pnm"), grey);
+    ASSERT_TRUE(RunTool("cd " + dir.Path() + " && pamthreshold -simple grey.pnm > t.pam && pamtopnm t.pam > bw.pbm"));
+    const struct {
+        const char* name;
+        const char* encode;  // to out.tif
+    } tools[] = {
+        {"g3", "pnmtotiff -g3 bw.pbm > out.tif"},
+        {"g4", "pnmtotiff -g4 bw.pbm > out.tif"},
+        {"deflate", "pnmtotiff -none grey.pnm > in.tif && tiffcp -c zip in.tif out.tif"},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + t.encode));
+        CByteVectorDevice device(ReadBytes(dir.File("out.tif")));
+        CTiffSummary summary;
+        int32_t x, y;
+        EXPECT_EQ(ExamineTiff(&device, &summary, &x, &y), ERRORCODE_TypeOutOfRange);
+    }
+    // The same grey image uncompressed is taken; as modified Huffman, or 40000 pixels wide, not.
+    const struct {
+        const char* name;
+        uint32_t width;
+        uint16_t compression;
+        ERRORCODE result;
+    } made[] = {
+        {"plain", 7, 1, ERRORCODE_None},
+        {"modified Huffman grey", 7, 2, ERRORCODE_TypeOutOfRange},
+        {"40000 wide", 40000, 1, ERRORCODE_TypeOutOfRange},
+        {"32767 wide", 32767, 1, ERRORCODE_None},
+    };
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.name);
+        TiffBuilder b;
+        const uint32_t data = b.Append(std::vector<uint8_t>(64, 0x80));
+        b.Add(256, 4, 1, m.width);
+        b.Add(257, 3, 1, 2);
+        b.Add(258, 3, 1, 8);
+        b.Add(259, 3, 1, m.compression);
+        b.Add(262, 3, 1, 1);
+        b.Add(273, 4, 1, data);
+        CByteVectorDevice device(b.Finish());
+        CTiffSummary summary;
+        int32_t x, y;
+        EXPECT_EQ(ExamineTiff(&device, &summary, &x, &y), m.result);
+    }
+}
+
 TEST(TiffReader, RowsPerStripZeroOrTooLargeForSixteenBitsIsOneStrip)
 {
     for (int64_t rps : {int64_t(0), int64_t(65536), int64_t(-1)}) {
