@@ -85,9 +85,10 @@ public:
         m_pMainWnd = frame;
         frame->ShowWindow(SW_SHOW);
         frame->UpdateWindow();
-        frame->MessageBox(kNotBuilt, "orv", MB_OK | MB_ICONINFORMATION);
-        // Later starts hand their files over from here on; this start's own come the same way.
+        // Later starts hand their files over from here on (and bring the program forward,
+        // also while the box below is up); this start's own come the same way.
         EnableShellOpen(&m_channel);
+        frame->MessageBox(kNotBuilt, "orv", MB_OK | MB_ICONINFORMATION);
         if (!m_files.empty())
             QueueShellCommands(m_files);
         return TRUE;
@@ -141,23 +142,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s", program.c_str(), moveErrors.c_str());
     EnsureDriveRootExists('C');
 
-    std::string sizeWarning;
-    SIZE size = display::StartingScreenSize(&sizeWarning);
-    if (!sizeWarning.empty())
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), sizeWarning.c_str());
-    SetScreenSize(size.cx, size.cy);
-    if (choice == display::DisplayChoice::Sdl && !display::DesktopAvailable())
-        std::fprintf(stderr,
-                     "%s: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY names one); running "
-                     "without a screen\n",
-                     program.c_str());
-    if (display::DesktopAvailable()) {
-        std::string error;
-        auto screen = display::CreateInteractive(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &error);
-        if (screen)
-            display::Install(std::move(screen));
-        else
-            std::fprintf(stderr, "%s: %s; running without a screen\n", program.c_str(), error.c_str());
+    std::string screenError, screenWarnings;
+    bool screen = StartScreen(&screenError, &screenWarnings);
+    for (size_t at = 0, nl; (nl = screenWarnings.find('\n', at)) != std::string::npos; at = nl + 1)
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), screenWarnings.substr(at, nl - at).c_str());
+    if (!screen) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), screenError.c_str());
+        return 1;
     }
     EndSessionOnSignals();
 

@@ -258,6 +258,7 @@ void ConvertInput(const display::Event& e)
         // Closing the desktop window is a log-out that the windows may refuse.
         EndSession(false);
         break;
+    case display::EventKind::State: DesktopWindowStateChanged(static_cast<display::WindowState>(e.x)); break;
     default: break;
     }
 }

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -154,32 +159,61 @@ TEST_F(ProgramTest, AFailedListenIsReported)
     EXPECT_TRUE(Has(r.err, "orv: cannot take later starts' files (" + dir.File("not-a-directory"))) << r.err;
 }
 
-// A display that does not answer, or SDL drivers that show nothing: the program says
-// so and runs without a screen (which, so far, ends it once its first box is written).
-TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndRunsHeadless)
+// A socket nobody listens on: a display that is there by name and does not answer.
+std::string DeadSocket(const std::string& path)
 {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        close(fd);
+    return bound ? path : std::string();
+}
+
+// No display named, one that does not answer, or SDL drivers that show nothing: the
+// program says no display could be opened, naming where it looked, and fails at once.
+TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndFails)
+{
+    const std::string dead = DeadSocket(dir.File("dead-display"));
+    ASSERT_FALSE(dead.empty());
+    const std::optional<std::string> none;
     struct Case {
         const char* name;
         std::map<std::string, std::optional<std::string>> env;
+        std::string says;
     } cases[] = {
-        {"off-screen driver", {{"ORV_DISPLAY", std::nullopt}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "offscreen"}}},
-        {"dummy driver", {{"ORV_DISPLAY", "SDL"}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "dummy"}}},
+        {"no display named",
+         {{"ORV_DISPLAY", none}, {"DISPLAY", none}, {"WAYLAND_DISPLAY", none}},
+         "no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY names one"},
         {"the desktop window asked for, but no display named",
-         {{"ORV_DISPLAY", "sdl"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
-        {"a display that does not answer",
-         {{"ORV_DISPLAY", std::nullopt},
-          {"DISPLAY", ":97"},
-          {"WAYLAND_DISPLAY", std::nullopt},
-          {"SDL_VIDEODRIVER", std::nullopt}}},
+         {{"ORV_DISPLAY", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", none}},
+         "no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY names one"},
+        {"an X display that does not answer",
+         {{"ORV_DISPLAY", none}, {"DISPLAY", dead}, {"WAYLAND_DISPLAY", none}, {"SDL_VIDEODRIVER", none}},
+         "no display could be opened on DISPLAY=" + dead + ": it does not answer"},
+        {"a Wayland display that does not answer",
+         {{"ORV_DISPLAY", none}, {"DISPLAY", none}, {"WAYLAND_DISPLAY", dead}, {"SDL_VIDEODRIVER", none}},
+         "no display could be opened on WAYLAND_DISPLAY=" + dead + ": it does not answer"},
+        {"the off-screen driver",
+         {{"ORV_DISPLAY", none}, {"DISPLAY", dead}, {"WAYLAND_DISPLAY", none}, {"SDL_VIDEODRIVER", "offscreen"}},
+         "no display could be opened on DISPLAY=" + dead +
+             ": SDL_VIDEODRIVER=offscreen is a driver that shows nothing"},
+        {"the dummy driver",
+         {{"ORV_DISPLAY", "SDL"}, {"DISPLAY", dead}, {"WAYLAND_DISPLAY", none}, {"SDL_VIDEODRIVER", "dummy"}},
+         "no display could be opened on DISPLAY=" + dead + ": SDL_VIDEODRIVER=dummy is a driver that shows nothing"},
     };
     for (const Case& c : cases) {
+        const auto begun = std::chrono::steady_clock::now();
         Outcome r = Start(Orv(), {}, c.env, 30000);
-        EXPECT_EQ(r.code, 0) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
-        EXPECT_TRUE(Has(r.err, "; running without a screen")) << c.name << ": " << r.err;
-        EXPECT_TRUE(Has(r.err, "The platform layer started")) << c.name << ": " << r.err;
+        const auto took = std::chrono::steady_clock::now() - begun;
+        EXPECT_EQ(r.code, 1) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, "orv: " + c.says)) << c.name << ": " << r.err;
+        // Nothing ran without a screen, and nobody waited for a display that cannot answer.
+        EXPECT_FALSE(Has(r.err, "The platform layer started")) << c.name << ": " << r.err;
+        EXPECT_LT(took, std::chrono::seconds(15)) << c.name;
     }
-    Outcome r = Start(Orv(), {}, {{"ORV_DISPLAY", std::nullopt}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "offscreen"}});
-    EXPECT_TRUE(Has(r.err, "no display could be opened")) << r.err;
 }
 
 TEST_F(ProgramTest, OldProfilesMoveToTheSettingsDirectoryAtStart)
@@ -227,7 +261,9 @@ TEST_F(ProgramTest, TheInstalledProgramFindsItsBundle)
     std::filesystem::remove(prefix + "/share/orv/orvres.res");
     r = Start(prefix + "/bin/orv", {});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(Has(r.err, "bundle orvres.res not found")) << r.err;
+    EXPECT_TRUE(Has(r.err, "bundle orvres.res not found in " + prefix + "/bin, " + prefix + "/bin/resources, " +
+                               prefix + "/share/orv\n"))
+        << r.err;
 }
 
 }  // namespace

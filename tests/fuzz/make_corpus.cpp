@@ -3,6 +3,7 @@
 // fixtures of the faults fuzzing found (crash-*), built here so that each shows its fault.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -617,8 +618,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    const char* usage = "usage: %s <corpus folder>\n"
+                        "Writes the fuzzing seeds and the fixtures of fixed faults under the folder.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf(usage, argv[0]);
+        return 0;
+    }
+    // A word that looks like an option is never taken for the folder written into.
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        if (argc == 2 && argv[1][0] == '-')
+            std::fprintf(stderr, "%s: unknown option '%s'\n", argv[0], argv[1]);
+        std::fprintf(stderr, usage, argv[0]);
         return 2;
     }
     g_root = argv[1];

@@ -326,6 +326,8 @@ protected:
     void SetUp() override
     {
         CommDlgTest::SetUp();
+        // The frames keep the places and captions their pictures show.
+        driver.KeepFramesFloating();
         previous = AfxGetResourceHandle();
         AfxSetResourceHandle(LoadScript(kScript));
         app = std::make_unique<CDocsApp>();
