@@ -2,8 +2,17 @@
 
 #include "pageobjects/transform.h"
 #include "platform/framework/cfile.h"
+#include "platform/kernel/dosfs.h"
+#include "platform/kernel/replacefile.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/byteorder.h"
+#include "storage/storagedevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +41,71 @@ bool Earlier(const CFileStatus& a, const CFileStatus& b)
     if (a.m_mtime.GetTime() != b.m_mtime.GetTime())
         return a.m_mtime.GetTime() < b.m_mtime.GetTime();
     return a.m_mtimeNsec < b.m_mtimeNsec;
+}
+
+// The compiled file's bytes, gathered in memory before they go to the disk in one piece.
+class CCollectingDevice : public CStorageDevice {
+public:
+    const std::vector<BYTE>& Bytes() const { return m_bytes; }
+
+    ERRORCODE Create() override { return ERRORCODE_None; }
+    const char* GetName() override { return nullptr; }
+    ERRORCODE Read(void*, uint16_t, uint16_t*) override { return ERRORCODE_Denied; }
+    ERRORCODE Write(const void* buffer, uint16_t count) override
+    {
+        const BYTE* bytes = static_cast<const BYTE*>(buffer);
+        try {
+            if (m_bytes.size() < m_position + count)
+                m_bytes.resize(m_position + count);
+        } catch (const std::bad_alloc&) {
+            return ERRORCODE_OutOfMemory;
+        }
+        std::copy(bytes, bytes + count, m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position));
+        m_position += count;
+        return ERRORCODE_None;
+    }
+    ERRORCODE Seek(int32_t position, int16_t origin) override
+    {
+        const int64_t base = origin == 1 ? int64_t(m_position) : origin == 2 ? int64_t(m_bytes.size()) : 0;
+        if (base + position < 0)
+            return ERRORCODE_OutOfRange;
+        m_position = static_cast<size_t>(base + position);
+        return ERRORCODE_None;
+    }
+    ERRORCODE Tell(int32_t* position) override
+    {
+        *position = static_cast<int32_t>(m_position);
+        return ERRORCODE_None;
+    }
+    ERRORCODE GetLength(int32_t* length) override
+    {
+        *length = static_cast<int32_t>(m_bytes.size());
+        return ERRORCODE_None;
+    }
+    ERRORCODE Truncate() override
+    {
+        m_bytes.resize(m_position);
+        return ERRORCODE_None;
+    }
+    ERRORCODE Close() override { return ERRORCODE_None; }
+    ERRORCODE SetLimits(int32_t, int32_t) override { return ERRORCODE_None; }
+
+private:
+    std::vector<BYTE> m_bytes;
+    size_t m_position = 0;
+};
+
+ERRORCODE StorageErrorFor(int hostError)
+{
+    switch (hostError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ERRORCODE_ShortWrite;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERRORCODE_Denied;
+    default: return ERRORCODE_IOError;
+    }
 }
 
 // Bounds a drawer can divide by: not reversed, and their width and height fit 32 bits.
@@ -164,17 +238,21 @@ ERRORCODE CGalleryShapeList::ReadBinaryShapes(CStorageDevice* device)
 
 ERRORCODE CGalleryShapeList::WriteBinaryShapes(const char* path)
 {
-    CStorageFile file(path);
-    file.SetOpenMode(CStorageFile::DefaultMode);
-    ERRORCODE error = file.Create();
-    if (error)
+    CCollectingDevice bytes;
+    if (const ERRORCODE error = WriteBinaryShapes(&bytes))
         return error;
-    error = WriteBinaryShapes(&file);
-    if (error == ERRORCODE_None)
-        error = file.Close();
-    if (error)
-        file.Remove();
-    return error;
+    // The compiled copy takes the old one's place only once it is whole: a failure (a full
+    // disk, a folder that cannot be written) leaves no part of a file behind.
+    const std::string host = DosPathToHost(path ? path : "");
+    if (host.empty())
+        return ERRORCODE_NoName;
+    CReplacementFile replacement;
+    int error = replacement.Begin(host);
+    if (error == 0)
+        error = WriteAllToHost(replacement.Descriptor(), bytes.Bytes().data(), bytes.Bytes().size());
+    if (error == 0)
+        error = replacement.Commit();
+    return error == 0 ? ERRORCODE_None : StorageErrorFor(error);
 }
 
 ERRORCODE CGalleryShapeList::WriteBinaryShapes(CStorageDevice* device)

@@ -66,7 +66,8 @@ public:
     // 0, or the storage error (kCompiledShapeWrongVersion for another version); after an
     // error the list is empty.
     ERRORCODE ReadBinaryShapes(const char* path);
-    // 0, or the storage error; a file that could not be written whole is removed.
+    // 0, or the storage error. The file replaces the one there only when written whole; after
+    // a failure the old one (if any) stays as it was.
     ERRORCODE WriteBinaryShapes(const char* path);
     // The same over a device (at its current position), which is not closed; a write error
     // leaves what was written.

@@ -349,6 +349,8 @@ TEST_F(GalleryShapeFile, CompiledFileThatCannotBeWrittenIsRemovedAndTheShapesSti
         dir.Path());
     EXPECT_EQ(result, 0) << "the list loaded from the text";
     EXPECT_FALSE(fs::exists(Compiled())) << "no partial compiled file is left";
+    const auto left = std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
+    EXPECT_EQ(left, 1) << "only the definitions: no helper of the failed write either";
 }
 
 TEST_F(GalleryShapeFile, DefinitionsCutShortFail)
