@@ -86,13 +86,14 @@ LAYERS = [
     ("controls/treecombo", ["controls/common"]),
     ("controls/tracking", ["controls/common"]),
     ("controls/frameedit", ["controls/common"]),
+    ("controls/bars", ["controls/lists"]),
     ("controls/sheets", ["controls/pictures", "controls/buttons", "controls/lists", "controls/labels",
                          "controls/progress", "controls/treecombo", "controls/tracking"]),
     # The pickers draw the shapes of the definition files in their lists; the gallery popups
     # open the pickers' dialogs; the shaped-text sheet is made of all of them.
     ("controls/pickers", ["controls/lists", "controls/buttons", "controls/definitions"]),
     ("controls/gallery", ["controls/pickers"]),
-    ("controls/shapedtext", ["controls/sheets", "controls/gallery", "controls/frameedit"]),
+    ("controls/shapedtext", ["controls/sheets", "controls/gallery", "controls/frameedit", "controls/bars"]),
     ("controls", ["controls/shapedtext"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
