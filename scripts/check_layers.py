@@ -78,6 +78,8 @@ LAYERS = [
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),
+    # The definition-file parser and the program's shape and string-list files.
+    ("controls/definitions", ["controls/common"]),
     ("controls/pictures", ["controls/common"]),
     ("controls/buttons", ["controls/common"]),
     ("controls/lists", ["controls/common"]),
@@ -85,9 +87,16 @@ LAYERS = [
     ("controls/progress", ["controls/common"]),
     ("controls/treecombo", ["controls/common"]),
     ("controls/tracking", ["controls/common"]),
+    ("controls/frameedit", ["controls/common"]),
+    ("controls/bars", ["controls/lists"]),
     ("controls/sheets", ["controls/pictures", "controls/buttons", "controls/lists", "controls/labels",
                          "controls/progress", "controls/treecombo", "controls/tracking"]),
-    ("controls", ["controls/sheets"]),
+    # The pickers draw the shapes of the definition files in their lists; the gallery popups
+    # open the pickers' dialogs; the shaped-text sheet is made of all of them.
+    ("controls/pickers", ["controls/lists", "controls/buttons", "controls/definitions"]),
+    ("controls/gallery", ["controls/pickers"]),
+    ("controls/shapedtext", ["controls/sheets", "controls/gallery", "controls/frameedit", "controls/bars"]),
+    ("controls", ["controls/shapedtext"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
