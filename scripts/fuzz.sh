@@ -34,6 +34,7 @@ ALL=(
     graphicrecord
     services
     fontfile
+    fontlist
     rtf
     textflow
     textframe
