@@ -3,8 +3,9 @@
 //   50 streams of 1,000,000 bytes (50 MB), and 1,000 streams of 100 bytes to 1 MB (about 60 MB);
 // and two phases:
 //   write  a new file of the streams, finished and safely on disk (ours: Commit, which writes a
-//          new file, flushes its data to disk and renames it over the old; libgsf: closing the
-//          output, then fdatasync of the file, so that both sides end with the same guarantee);
+//          new file, flushes it to disk, renames it over the old and flushes the folder;
+//          libgsf: closing the output, which renames its new file over the old, then fsync of
+//          the file and of its folder, so that both sides end with the same guarantee);
 //   read   open a file and read every stream whole: each side reads both sides' files.
 // After the writes each side reads the other's file, and every stream must hold what was
 // written. At the end one line per comparison:
@@ -145,9 +146,14 @@ void GsfWrite(const Work& w, const std::string& path)
         gsf_output_close(out);
     g_object_unref(out);
     int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0 || fdatasync(fd) != 0)
+    if (fd < 0 || fsync(fd) != 0)
         Fail("gsf sync");
     close(fd);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || fsync(dir) != 0)
+        Fail("gsf folder sync");
+    close(dir);
 }
 
 // Reads every stream of the file; with check, by name, each must hold what was written.
