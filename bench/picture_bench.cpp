@@ -1,10 +1,13 @@
 // A 3000 x 2000 24-bit picture scaled onto a letter page at 300 dpi (2550 x 1700 of it),
-// drawn through the image renderer into 24-bit and 8-bit page contexts, against pixman
-// scaling the same picture between 24-bit images with the nearest and the bilinear filter.
+// drawn through the image renderer into 24-bit and 8-bit page contexts. The 24-bit drawing,
+// nearest pixel, runs against pixman scaling the same picture with its nearest filter,
+// between its 24-bit images (PIXMAN_r8g8b8, our byte order, which pixman scales by its
+// general code) and between its 32-bit ones (PIXMAN_x8r8g8b8, its fast road); pixman's page
+// must equal ours pixel for pixel. Our 8-bit drawing also dithers to the colour cube, which
+// no peer does: it runs against our own 24-bit drawing, so that ratio tells the price of it.
 // Each comparison runs both sides alternately in one loop and prints
 //   ratio <what> <peer time / our time>
-// (above 1: ours is faster). Our 8-bit drawing also dithers to the colour cube; pixman's
-// side stays 24-bit (it has no dithered 8-bit output), so that ratio tells the price of it.
+// (above 1: ours is faster).
 //
 // Turned pictures against the same picture drawn upright (the floor a turn is measured
 // against): a square of n x n device pixels turned by half a turn, which must give the
@@ -160,26 +163,41 @@ struct OurPage : OurPageOf {
 };
 
 struct PixmanScale {
+    pixman_format_code_t format;
+    int pageStride;
     std::vector<uint32_t> source, page;
     pixman_image_t* from;
     pixman_image_t* to;
-    explicit PixmanScale(pixman_filter_t filter)
+    explicit PixmanScale(pixman_format_code_t f) : format(f)
     {
-        const int sourceStride = (kSourceWidth * 3 + 3) / 4 * 4, pageStride = (kPageWidth * 3 + 3) / 4 * 4;
+        const int bytes = f == PIXMAN_r8g8b8 ? 3 : 4;
+        const int sourceStride = (kSourceWidth * bytes + 3) / 4 * 4;
+        pageStride = (kPageWidth * bytes + 3) / 4 * 4;
         source.assign(static_cast<size_t>(sourceStride) / 4 * kSourceHeight, 0);
         page.assign(static_cast<size_t>(pageStride) / 4 * kPageHeight, 0);
-        auto* bytes = reinterpret_cast<uint8_t*>(source.data());
-        for (int y = 0; y < kSourceHeight; ++y)
-            std::memcpy(bytes + static_cast<size_t>(y) * sourceStride,
-                        Source().Pixels() + static_cast<size_t>(y) * kSourceWidth * 3, static_cast<size_t>(kSourceWidth) * 3);
-        from = pixman_image_create_bits(PIXMAN_r8g8b8, kSourceWidth, kSourceHeight, source.data(), sourceStride);
-        to = pixman_image_create_bits(PIXMAN_r8g8b8, kPageWidth, kPageHeight, page.data(), pageStride);
+        auto* out = reinterpret_cast<uint8_t*>(source.data());
+        for (int y = 0; y < kSourceHeight; ++y) {
+            const uint8_t* in = Source().Pixels() + static_cast<size_t>(y) * kSourceWidth * 3;
+            uint8_t* row = out + static_cast<size_t>(y) * sourceStride;
+            // The source's red, green, blue become pixman's blue, green, red bytes.
+            for (int x = 0; x < kSourceWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    row[bytes * x + c] = in[3 * x + 2 - c];
+        }
+        from = pixman_image_create_bits(f, kSourceWidth, kSourceHeight, source.data(), sourceStride);
+        to = pixman_image_create_bits(f, kPageWidth, kPageHeight, page.data(), pageStride);
         Check(from && to, "pixman images");
+        // Our renderer takes the source pixel under each page pixel's far edge (the later one
+        // on a tie), pixman the one under its centre, with its scale rounded to 16 bits of
+        // fraction: moved by half a page pixel less a fortieth of a source pixel, it picks
+        // what ours does everywhere.
+        const double sx = static_cast<double>(kSourceWidth) / kPageWidth, sy = static_cast<double>(kSourceHeight) / kPageHeight;
         pixman_transform_t t;
-        pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(kSourceWidth) / kPageWidth),
-                                    pixman_double_to_fixed(static_cast<double>(kSourceHeight) / kPageHeight));
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
+        pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(sx / 2 - 1.0 / 40),
+                                   pixman_double_to_fixed(sy / 2 - 1.0 / 40));
         pixman_image_set_transform(from, &t);
-        pixman_image_set_filter(from, filter, nullptr, 0);
+        pixman_image_set_filter(from, PIXMAN_FILTER_NEAREST, nullptr, 0);
     }
     ~PixmanScale()
     {
@@ -190,29 +208,38 @@ struct PixmanScale {
     {
         pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kPageWidth, kPageHeight);
     }
+    // Our page (bottom-up) against pixman's, pixel for pixel.
+    void CheckSame(const OurPage& ours, const char* what) const
+    {
+        const int bytes = format == PIXMAN_r8g8b8 ? 3 : 4;
+        const size_t stride = static_cast<size_t>((kPageWidth * 24 + 31) / 32 * 4);
+        for (int y = 0; y < kPageHeight; ++y) {
+            const uint8_t* o = ours.dib.data() + 40 + stride * static_cast<size_t>(kPageHeight - 1 - y);
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(page.data()) + static_cast<size_t>(y) * pageStride;
+            for (int x = 0; x < kPageWidth; ++x)
+                if (std::memcmp(o + 3 * x, p + bytes * x, 3) != 0) {
+                    std::fprintf(stderr, "%s: pixel %d,%d differs\n", what, x, y);
+                    std::exit(1);
+                }
+        }
+    }
 };
 
-void BM_Picture24VsPixmanNearest(benchmark::State& state)
+void BM_Picture24VsPixman(benchmark::State& state, pixman_format_code_t format)
 {
     OurPage ours(24);
-    PixmanScale peer(PIXMAN_FILTER_NEAREST);
-    Alternate(state, "picture24-vs-pixman-nearest", [&] { ours.Draw(); }, [&] { peer.Draw(); });
+    PixmanScale peer(format);
+    const char* what = format == PIXMAN_r8g8b8 ? "picture24-vs-pixman-nearest-r8g8b8" : "picture24-vs-pixman-nearest-x8r8g8b8";
+    Alternate(state, what, [&] { ours.Draw(); }, [&] { peer.Draw(); });
     // Device (10, 20) shows source (12, 24): column ceil(11 x 3000 / 2550) - 1, row ceil(21 x 2000 / 1700) - 1.
     Check(GetPixel(ours.dc, 10, 20) == RGB(Sample(12, 24, 0), Sample(12, 24, 1), Sample(12, 24, 2)), "our scaling");
+    peer.CheckSame(ours, what);
 }
 
-void BM_Picture24VsPixmanBilinear(benchmark::State& state)
+void BM_Picture8VsPicture24(benchmark::State& state)
 {
-    OurPage ours(24);
-    PixmanScale peer(PIXMAN_FILTER_BILINEAR);
-    Alternate(state, "picture24-vs-pixman-bilinear", [&] { ours.Draw(); }, [&] { peer.Draw(); });
-}
-
-void BM_Picture8VsPixmanNearest(benchmark::State& state)
-{
-    OurPage ours(8);
-    PixmanScale peer(PIXMAN_FILTER_NEAREST);
-    Alternate(state, "picture8-vs-pixman-nearest", [&] { ours.Draw(); }, [&] { peer.Draw(); });
+    OurPage ours(8), ours24(24);
+    Alternate(state, "picture8-vs-our-picture24", [&] { ours.Draw(); }, [&] { ours24.Draw(); });
 }
 
 // A w x h picture drawn 1:1, upright or turned, into a 24-bit page just large enough for its
@@ -345,9 +372,9 @@ void BM_PhotoTurnedVsUpright(benchmark::State& state)
     Check(GetPixel(turned.page.dc, cx, cy) == GetPixel(upright.page.dc, cx, cy), "the turned photo's centre");
 }
 
-BENCHMARK(BM_Picture24VsPixmanNearest)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Picture24VsPixmanBilinear)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Picture8VsPixmanNearest)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Picture24VsPixman, r8g8b8, PIXMAN_r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Picture24VsPixman, x8r8g8b8, PIXMAN_x8r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Picture8VsPicture24)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurnedHalfVsUprightFlipped)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Turned30VsUpright)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoTurnedVsUpright)->Arg(10)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
