@@ -68,6 +68,15 @@ void UnregisterBuiltinModule(std::string_view fileName)
     r.byName.erase(Key(fileName));
 }
 
+BOOL IsBuiltinModule(LPCSTR fileName)
+{
+    if (!fileName)
+        return FALSE;
+    Registry& r = Reg();
+    std::lock_guard lock(r.mutex);
+    return r.byName.count(Key(fileName)) ? TRUE : FALSE;
+}
+
 HINSTANCE LoadLibrary(LPCSTR fileName)
 {
     if (!fileName)

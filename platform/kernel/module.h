@@ -21,6 +21,8 @@ struct BuiltinProc {
 // Registers (or replaces) the stand-in of a library file name such as "ORVTT.DLL".
 void RegisterBuiltinModule(std::string_view fileName, std::vector<BuiltinProc> procs);
 void UnregisterBuiltinModule(std::string_view fileName);
+// Whether a stand-in is registered under the file name (matched as LoadLibrary matches it).
+BOOL IsBuiltinModule(LPCSTR fileName);
 
 // A handle >= 32 for a registered stand-in (each load counts a use), null otherwise.
 HINSTANCE LoadLibrary(LPCSTR fileName);
