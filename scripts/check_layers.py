@@ -36,6 +36,7 @@ LAYERS = [
     ("platform/outside/jpeg", ["platform/base"]),
     ("platform/outside/photocd", ["platform/kernel"]),
     ("platform/outside/cindex", ["platform/kernel"]),
+    ("platform/outside/sendfiles", ["platform/kernel"]),
     ("platform/gdi", ["platform/kernel"]),
     ("platform/display", ["platform/gdi"]),
     ("platform/user", ["platform/display", "platform/resources"]),
@@ -70,7 +71,7 @@ LAYERS = [
     ("graphics/pictures", ["graphics/readers", "graphics/pipeline", "graphics/vector"]),
     ("graphics/conversion", ["graphics/pictures"]),
     # Scanning: the program's side of the image-acquisition interface.
-    ("graphics/acquire", ["graphics/records", "platform/outside/twain"]),
+    ("graphics/acquire", ["graphics/records", "platform/outside/twain", "platform/outside/sendfiles"]),
     ("graphics", ["graphics/conversion", "graphics/acquire"]),
     # The application's services sit below the views; the program itself (the application
     # object, frames, the new-project flow and its dialogs) at the top, over everything.
@@ -92,10 +93,10 @@ LAYERS = [
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
-    ("app", ["content"]),
+    ("app", ["content", "platform/outside/sendfiles"]),
     # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
     ("fuzz", ["remind", "app", "platform/shell", "platform/mmsystem", "platform/winframework",
-              "platform/outside/twain"]),
+              "platform/outside/twain", "platform/outside/sendfiles"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
