@@ -93,7 +93,7 @@ LAYERS = [
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
-    ("app", ["content", "platform/outside/sendfiles"]),
+    ("app", ["content", "platform/outside/sendfiles", "platform/mmsystem"]),
     # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
     ("fuzz", ["remind", "app", "platform/shell", "platform/mmsystem", "platform/winframework",
               "platform/outside/twain", "platform/outside/sendfiles"]),

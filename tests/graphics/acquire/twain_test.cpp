@@ -13,13 +13,22 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sane/sane.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// SANE's "test" device loses its reader's buffer when a scan is cancelled while the reader
+// writes (it is stopped mid-write): that leak is SANE's, not ours. The device's library is
+// kept loaded for the run (see SaneConfiguration), so the leak's stack names it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
 
 namespace {
 
@@ -107,16 +116,25 @@ public:
     {
         dir = std::make_unique<CTestDirectory>("orv-sane");
         setenv("SANE_CONFIG_DIR", dir->Path().c_str(), 1);
+        // The device's library beside SANE's own, in its "sane" folder.
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&sane_init), &info) && info.dli_fname) {
+            const std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
+            device = dlopen((folder + "/sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
     }
     void TearDown() override
     {
         unsetenv("SANE_CONFIG_DIR");
         dir.reset();
+        // Kept loaded until the process ends, so a leak found at exit still has its name.
+        (void)device;
     }
     static std::string File(const std::string& name) { return std::getenv("SANE_CONFIG_DIR") + ("/" + name); }
 
 private:
     std::unique_ptr<CTestDirectory> dir;
+    void* device = nullptr;
 };
 [[maybe_unused]] ::testing::Environment* const g_sane = ::testing::AddGlobalTestEnvironment(new SaneConfiguration);
 
