@@ -208,6 +208,20 @@ void EndScan(Scan how)
 bool StartFrame()
 {
     Manager& m = M();
+    // The device's estimate first: a picture refused now never starts the device's reader.
+    SANE_Parameters estimate{};
+    if (sane_get_parameters(m.handle, &estimate) == SANE_STATUS_GOOD) {
+        const ScanParameters guess{static_cast<int>(estimate.format), estimate.last_frame != 0, estimate.bytes_per_line,
+                                   estimate.pixels_per_line, estimate.lines, estimate.depth};
+        const std::string bad = CheckScanParameters(guess);
+        if (!bad.empty() && (estimate.pixels_per_line > kMaxSide || estimate.lines > kMaxSide)) {
+            DebugTrace("Scanner: refused a picture of %d x %d pixels before it started: %s\n",
+                       estimate.pixels_per_line, estimate.lines, bad.c_str());
+            m.condition = TWCC_BADVALUE;
+            EndScan(Scan::Failed);
+            return false;
+        }
+    }
     SANE_Status status = sane_start(m.handle);
     m.started = true;  // also a failed start is ended with sane_cancel
     if (status != SANE_STATUS_GOOD) {

@@ -271,8 +271,9 @@ TEST_F(ScanTest, CancellingInTheSourceLeavesNoPictureAndNoMessage)
 TEST_F(ScanTest, CancellingDuringTheScanStopsIt)
 {
     // Small reads make the scan take many steps; Cancel comes right after Scan, so the
-    // device has started when the source hears it.
-    Configure("number_of_devices 1\nresolution 100.0\nread-limit true\nread-limit-size 64\n");
+    // device has started when the source hears it. The picture is small, so that SANE's
+    // test device has handed it all to its pipe when the cancel stops its reader.
+    Configure("number_of_devices 1\nmode Gray\nresolution 30.0\nread-limit true\nread-limit-size 64\n");
     CPictureTwain twain;
     driver.Then([] {
         PostMessage(SourceWindow(), WM_COMMAND, orv::twain::kScanButton, 0);
