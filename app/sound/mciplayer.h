@@ -19,6 +19,7 @@ public:
     ~MciPlayer() override;
 
     // The hidden window; FALSE when it cannot be made.
+    using CWnd::Create;
     BOOL Create(Callback callback, DWORD value);
     // Closes every device, takes the end notices still queued for the window, and goes.
     void Destroy();
