@@ -916,6 +916,22 @@ ERRORCODE txp_get_selected_paragraphs(CTxp* txp, LONG* first, LONG* last)
     });
 }
 
+ERRORCODE txp_paragraph_range(CTxp* txp, LONG first, LONG last, LONG* start, LONG* end)
+{
+    return Guarded(txp, [&] {
+        TextLock text = LockText(txp);
+        const LONG length = text->GetLength();
+        if (first > last)
+            std::swap(first, last);
+        TextPosition at;
+        text->GetParagraphPosition(at, std::clamp<LONG>(first, 0, length), TRUE);
+        *start = at.m_position - at.m_offset;
+        text->GetParagraphPosition(at, std::clamp<LONG>(last, 0, length), TRUE);
+        *end = Clamp32(std::min<int64_t>(int64_t(at.m_position) - at.m_offset + text->GetParagraph(at.m_paragraph).m_length,
+                                         length));
+    });
+}
+
 LONG txp_set_alignment(CTxp* txp, int16_t alignment)
 {
     LONG first = 0, last = 0;
@@ -929,12 +945,11 @@ LONG txp_set_alignment(CTxp* txp, int16_t alignment)
         style.m_alignment = alignment;
         text->SetParagraphAttribute(first, last, style, 4096);
         text.m_changed = TRUE;
-        TextPosition at;
-        text->GetParagraphPosition(at, txp->m_selectionStart, TRUE);
-        start = at.m_position - at.m_offset;
-        end = std::max(txp->m_selectionEnd, txp->m_caret);
     });
-    if (error || txp_refresh_range(txp, std::array<LONG, 2>{start, end}.data()))
+    LONG selectionStart = 0, selectionEnd = 0;
+    txp_get_selection(txp, &selectionStart, &selectionEnd);
+    if (error || txp_paragraph_range(txp, selectionStart, selectionEnd, &start, &end) ||
+        txp_refresh_range(txp, std::array<LONG, 2>{start, end}.data()))
         return 0;
     txp->m_stylesStale = TRUE;
     return 1;
