@@ -514,14 +514,27 @@ ERRORCODE txp_delete(CTxp* txp, LONG count)
         if (n == 0)
             return;
         AdjustLayoutForEdit(txp->m_database, txp->m_frame, start, -n);
+        BOOL joined = FALSE;
         {
             TextLock text = LockText(txp);
+            // A deleted paragraph end joins the next paragraph to this one, whose attributes
+            // its lines then take.
+            TextPosition at;
+            text->GetParagraphPosition(at, start, TRUE);
+            joined = int64_t(start) - at.m_offset + text->GetParagraph(at.m_paragraph).m_length <= int64_t(start) + n &&
+                     at.m_paragraph + 1 < text->GetParagraphCount();
             if (const ERRORCODE error = text->DeleteText(start, n))
                 ThrowErrorcode(error);
             text.m_changed = TRUE;
         }
         txp->m_caretFrame = 0;
-        if (const ERRORCODE error = txp_reflow(txp, start, start))
+        LONG last = start;
+        if (joined) {
+            LONG first = start;
+            if (const ERRORCODE error = txp_paragraph_range(txp, start, start, &first, &last))
+                ThrowErrorcode(error);
+        }
+        if (const ERRORCODE error = txp_reflow(txp, start, last))
             ThrowErrorcode(error);
         CatchErrorcode([&] {
             TextLock text = LockText(txp);

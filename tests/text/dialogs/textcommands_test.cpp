@@ -68,7 +68,10 @@ TEST(InsertFile, GoesInAtTheCaretInPlaceOfTheSelectionAndIsLaidOutAsFromScratch)
         EXPECT_EQ(txp.m_caret, c.insertedEnd);
         EXPECT_EQ(txp.m_selectionStart, txp.m_selectionEnd);
         EXPECT_TRUE(txp.m_layoutFollows);
-        EXPECT_EQ(story.Dump(), story.FullLayout());
+        {
+            const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+            EXPECT_EQ(laidOut, fromScratch);
+        }
     }
 }
 
@@ -139,7 +142,10 @@ TEST_P(ParagraphChange, LaysOutEveryLineItReaches)
             words += lines[i].m_words;
         EXPECT_EQ(story.Words(frame).at(static_cast<size_t>(words + c.word)).m_x, c.expected);
     }
-    EXPECT_EQ(story.Dump(), story.FullLayout());
+    {
+        const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+        EXPECT_EQ(laidOut, fromScratch);
+    }
 }
 
 // 12-point characters are 120 wide: a line of 1500 holds twelve; lines are 300 high.

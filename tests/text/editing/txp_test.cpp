@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/text/support/story.h"
+#include "tests/text/support/text_inspect.h"
 #include "text/model/stylerecord.h"
 
 namespace {
@@ -150,6 +151,30 @@ TEST_F(EditingContext, TypingAndDeletingAcrossParagraphEndsAndFrames)
     EXPECT_EQ(story.text->GetCharAt(4), 0xE9);
     EXPECT_EQ(Caret(), 6);
     ExpectLaidOut();
+}
+
+// Joined to the paragraph before, the rest of a paragraph takes that paragraph's attributes: its
+// space after no longer parts it from the next paragraph, whose line moves up.
+TEST(EditingContextJoin, DeletedParagraphEndGivesTheJoinedLinesTheFirstParagraphsAttributes)
+{
+    Story story;
+    const LONG frame = story.AddFrame(RECT{0, 0, 1500, 9000});
+    // The first paragraph fills its line, so that the lines after the join start where they did.
+    Insert(story.text, 0, "aaaaaaaaaa \nbb cc dd ee ff gg hh ii jj\nzz");
+    CTextStyle spaced(story.doc.db.get());
+    MakeAllMixed(spaced);
+    spaced.m_spaceAfter = 0x8000;  // 900
+    story.text->ApplyParagraphStyle(1, 1, spaced);
+    ASSERT_EQ(story.Flow(), 0);
+    CTxp txp(story.doc.db.get());
+    ASSERT_EQ(txp_attach_record(&txp, frame, story.doc.db.get(), 11, nullptr, 0), 0);
+    ASSERT_EQ(txp_delete(&txp, 1), 0);
+    ASSERT_EQ(TextOf(story.text), "aaaaaaaaaa bb cc dd ee ff gg hh ii jj\nzz");
+    const std::vector<LineEntry> lines = story.Lines(frame);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 1].m_baseline - lines[lines.size() - 2].m_baseline, 300);
+    const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+    EXPECT_EQ(laidOut, fromScratch);
 }
 
 TEST_F(EditingContext, BackspaceAtTheStartAndDeleteAtTheEndDoNothing)
