@@ -405,6 +405,14 @@ void CArrayRecord::FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset
 {
     // Another program may change a shared file's chain between two lookups: walk it afresh.
     const BOOL cached = !m_database->IsShared();
+    // Lookups go along the array: the block found last answers most of them.
+    if (cached && m_findBlock && index >= m_findFirstIndex && index - m_findFirstIndex < m_findBlock->m_count &&
+        m_findAt >= 0 && static_cast<size_t>(m_findAt) < m_walked.size() && m_walked[m_findAt].block == m_findBlock) {
+        *block = m_findBlock;
+        *offset = index - m_findFirstIndex;
+        *previous = m_findAt > 0 ? m_walked[static_cast<size_t>(m_findAt) - 1].block : nullptr;
+        return;
+    }
     CArrayBlockRecord* current;
     CArrayBlockRecord* before = nullptr;
     LONG first = 0;

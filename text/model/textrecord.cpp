@@ -102,7 +102,7 @@ ERRORCODE CStyleChangeArray::CopyFrom(CDatabaseRecord* source)
     return 0;
 }
 
-// The paragraph lengths in chunks of a few hundred, each with its sum: the paragraph of a
+// The paragraph lengths in chunks of up to a hundred or so, each with its sum: the paragraph of a
 // position is found by walking the chunks' sums and then one chunk, and inserting, removing or
 // changing a length touches one chunk (a chunk that grows too long splits). Out of memory, or
 // meeting a length out of range, the starts are dropped and the walk answers instead.
@@ -113,6 +113,10 @@ public:
     {
         m_valid = false;
         m_chunks = std::vector<Chunk>();
+        m_prefixSum.clear();
+        m_prefixFirst.clear();
+        m_prefixValid = 1;
+        m_count = 0;
         m_cached = 0;
         m_cachedFirst = 0;
     }
@@ -149,6 +153,7 @@ public:
             Drop();
             return;
         }
+        Touched(chunk);
         Chunk& c = m_chunks[chunk];
         LONG& old = c.m_lengths[static_cast<size_t>(at)];
         c.m_sum += int64_t(length) - old;
@@ -175,6 +180,7 @@ public:
                 m_cached = chunk;
                 m_cachedFirst = index - at;
             }
+            Touched(chunk);
             Chunk& c = m_chunks[chunk];
             std::vector<LONG> lengths(static_cast<size_t>(count));
             for (LONG i = 0; i < count; ++i) {
@@ -186,6 +192,7 @@ public:
                 c.m_sum += entries[i].m_length;
             }
             c.m_lengths.insert(c.m_lengths.begin() + at, lengths.begin(), lengths.end());
+            m_count += count;
             while (m_chunks[chunk].m_lengths.size() > 2 * kChunk)
                 Split(chunk++);
         } catch (const std::bad_alloc&) {
@@ -203,6 +210,7 @@ public:
             Drop();
             return;
         }
+        Touched(chunk);
         while (count > 0 && chunk < m_chunks.size()) {
             Chunk& c = m_chunks[chunk];
             const LONG n = std::min<LONG>(count, static_cast<LONG>(c.m_lengths.size()) - at);
@@ -210,6 +218,7 @@ public:
                 c.m_sum -= c.m_lengths[static_cast<size_t>(at + i)];
             c.m_lengths.erase(c.m_lengths.begin() + at, c.m_lengths.begin() + at + n);
             count -= n;
+            m_count -= n;
             if (c.m_lengths.empty() && m_chunks.size() > 1)
                 m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk));
             else
@@ -229,22 +238,34 @@ public:
     {
         if (m_chunks.empty() || Count() == 0)
             return false;
-        int64_t start = 0;  // of the chunk
-        LONG first = 0;
-        size_t chunk = 0;
         // As the walk does: on past a paragraph while the target lies at or beyond its end and
-        // not at its start (paragraphs of no length, which only damage makes, stop it).
-        for (; chunk + 1 < m_chunks.size() && start + m_chunks[chunk].m_sum < target; ++chunk) {
-            start += m_chunks[chunk].m_sum;
-            first += static_cast<LONG>(m_chunks[chunk].m_lengths.size());
+        // not at its start (paragraphs of no length, which only damage makes, stop it). The
+        // chunk is the last one whose start lies before the target (the first one at least).
+        const size_t n = m_chunks.size();
+        if (m_prefixSum.size() != n + 1) {
+            m_prefixSum.assign(n + 1, 0);
+            m_prefixFirst.assign(n + 1, 0);
+            m_prefixValid = 1;
         }
+        while (m_prefixValid <= n && m_prefixSum[m_prefixValid - 1] < target) {
+            m_prefixSum[m_prefixValid] = m_prefixSum[m_prefixValid - 1] + m_chunks[m_prefixValid - 1].m_sum;
+            m_prefixFirst[m_prefixValid] = m_prefixFirst[m_prefixValid - 1] +
+                                           static_cast<LONG>(m_chunks[m_prefixValid - 1].m_lengths.size());
+            ++m_prefixValid;
+        }
+        const auto known = m_prefixSum.begin() + static_cast<std::ptrdiff_t>(m_prefixValid);
+        const size_t reaching = static_cast<size_t>(std::lower_bound(m_prefixSum.begin() + 1, known, int64_t(target)) -
+                                                    m_prefixSum.begin());
+        const size_t chunk = std::min(reaching - 1, n - 1);
+        int64_t start = m_prefixSum[chunk];
+        const LONG first = m_prefixFirst[chunk];
         const std::vector<LONG>& lengths = m_chunks[chunk].m_lengths;
         if (lengths.empty())
             return false;
         size_t p = 0;
         while (p + 1 < lengths.size() && start < target && start + lengths[p] <= target)
             start += lengths[p++];
-        const bool last = chunk + 1 == m_chunks.size() && p + 1 == lengths.size();
+        const bool last = chunk + 1 == n && p + 1 == lengths.size();
         if (!last && start < target && start + lengths[p] <= target) {
             // The target ends this chunk's last paragraph: it starts the next chunk's first.
             state = TextPosition{target, first + static_cast<LONG>(p) + 1, 0};
@@ -256,19 +277,14 @@ public:
     }
 
 private:
-    static constexpr size_t kChunk = 256;
+    static constexpr size_t kChunk = 64;
     struct Chunk {
         std::vector<LONG> m_lengths;
         int64_t m_sum = 0;
     };
 
-    LONG Count() const
-    {
-        int64_t n = 0;
-        for (const Chunk& c : m_chunks)
-            n += static_cast<int64_t>(c.m_lengths.size());
-        return static_cast<LONG>(n);
-    }
+    LONG Count() const { return m_count; }
+    void Touched(size_t chunk) { m_prefixValid = std::min(m_prefixValid, chunk + 1); }
 
     // The chunk holding the paragraph and the paragraph's place in it, found from the chunk
     // found last (edits go along the text).
@@ -324,12 +340,19 @@ private:
                     m_chunks.emplace_back();
                 m_chunks.back().m_lengths.push_back(length);
                 m_chunks.back().m_sum += length;
+                ++m_count;
             }
         }
         return true;
     }
 
     std::vector<Chunk> m_chunks;
+    // Where each chunk starts (position and paragraph), known for the chunks before the first
+    // changed since: Find works them out from there as far as it needs.
+    std::vector<int64_t> m_prefixSum;
+    std::vector<LONG> m_prefixFirst;
+    size_t m_prefixValid = 1;
+    LONG m_count = 0;
     bool m_valid = false;
     size_t m_cached = 0;  // the chunk Locate found last and its first paragraph
     LONG m_cachedFirst = 0;
@@ -430,12 +453,18 @@ CArrayRecord* CTextRecord::Characters(BOOL create)
 
 CStyleChangeArray* CTextRecord::Changes(BOOL create)
 {
+    // Checked once, when it is locked and kept.
+    const BOOL kept = m_cachedChanges != nullptr;
     CArrayRecord* array = Child(&m_cachedChanges, &m_changes, kChangeArray, StyleChange::kSize, create);
     if (!array)
         return nullptr;
+    if (kept)
+        return static_cast<CStyleChangeArray*>(array);
     auto* changes = dynamic_cast<CStyleChangeArray*>(array);
-    if (!changes)
+    if (!changes) {
+        ReleaseChildRecord(&m_cachedChanges);
         ThrowErrorcode(ERRORCODE_WrongType);
+    }
     return changes;
 }
 
@@ -697,11 +726,13 @@ void CTextRecord::GetParagraphPosition(TextPosition& state, LONG target, BOOL re
     if (target < 0)
         target = 0;  // no text lies before its start
     const LONG count = GetParagraphCount();
-    // Back, or on past the paragraph the position is in: the paragraph starts answer.
+    // Back, or on past the paragraph after the one the position is in: the paragraph starts
+    // answer; the walk goes on into the next one.
     BOOL far = restart || target < state.m_position;
-    if (!far && state.m_paragraph >= 0 && state.m_paragraph + 1 < count && target > state.m_position) {
-        const LONG length = GetParagraph(state.m_paragraph).m_length;
-        far = int64_t(target) - state.m_position >= int64_t(length) - state.m_offset;
+    if (!far && state.m_paragraph >= 0 && state.m_paragraph + 2 < count && target > state.m_position) {
+        const int64_t rest = int64_t(GetParagraph(state.m_paragraph).m_length) - state.m_offset;
+        far = int64_t(target) - state.m_position >= rest &&
+              int64_t(target) - state.m_position - rest >= GetParagraph(state.m_paragraph + 1).m_length;
     }
     if (far) {
         if (target > 0) {
