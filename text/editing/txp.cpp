@@ -405,18 +405,14 @@ ERRORCODE txp_insert(CTxp* txp, const WORD* characters, LONG count, BOOL repeat)
         if (it.m_position.m_offset != 0)
             it.MoveTo(at - 1);
         const CTextStyle before(it.m_style);
-        // The frame's content height, for the typing rule of full frames.
-        std::vector<LineEntry> lines;
-        std::vector<WordEntry> words;
-        frame->ReadLayout(lines, words);
-        int64_t top = 0, bottom = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const int64_t t = int64_t(lines[i].m_baseline) - lines[i].m_ascent;
-            const int64_t b = int64_t(lines[i].m_baseline) + lines[i].m_descent;
-            top = i ? std::min(top, t) : t;
-            bottom = i ? std::max(bottom, b) : b;
+        // The frame's content height, for the typing rule of full frames: from the first line's
+        // top to the last line's bottom.
+        int64_t content = 0;
+        if (const LONG count = frame->GetLineCount(); count > 0) {
+            const LineEntry first = frame->GetLine(0);
+            const LineEntry last = frame->GetLine(count - 1);
+            content = (int64_t(last.m_baseline) + last.m_descent) - (int64_t(first.m_baseline) - first.m_ascent);
         }
-        const int64_t content = bottom - top;
         const int64_t frameHeight = int64_t(frame->m_rect.bottom) - frame->m_rect.top;
         const LONG length = text->GetLength();
         std::vector<WORD> codes;
