@@ -728,7 +728,10 @@ std::string Trimmed(const std::string& name)
 }  // namespace
 
 CRTFTextConsumer::CRTFTextConsumer(CTextSink* sink, LONG capacity, FaceTest installed)
-    : m_sink(sink), m_capacity(capacity > 0 ? static_cast<size_t>(capacity) : 0), m_installed(std::move(installed))
+    : m_sink(sink),
+      m_capacity(capacity > 0 ? static_cast<size_t>(capacity) : 0),
+      m_installed(std::move(installed)),
+      m_paragraph(sink->GetDocument())
 {
     if (!m_installed)
         m_installed = [](const std::string& name) { return gdi::FindInstalledFamily(name.c_str()) != nullptr; };
@@ -768,43 +771,31 @@ void CRTFTextConsumer::ApplyChanges(const RTFProperties& p)
 {
     if (!(p.m_changes & (RTFCharacterChanged | RTFParagraphChanged)))
         return;
-    Flush();
-    CTextStyle& style = m_sink->GetStyle();
+    // What the properties ask for; the style or the paragraphs change only when that differs
+    // from what was given them last (every group's end marks all properties changed). Text in
+    // the buffer goes in before anything changes.
+    AppliedCharacter character;
     if (p.m_changes & RTFCharacterChanged) {
         const RTFCharacterProperties& c = p.m_character;
         // A size of 0 or less would have no height; it counts as the keyword's default.
-        const LONG halfPoints = c.m_size > 0 ? c.m_size : 24;
-        style.m_size = style.m_nominalSize = halfPoints << 15;
-        style.m_bold = c.m_bold ? 1 : 0;
-        style.m_italic = c.m_italic ? 1 : 0;
-        style.m_underline = c.m_underline ? 1 : 0;
-        LONG color = static_cast<LONG>(0xFF000000);
+        character.m_halfPoints = c.m_size > 0 ? c.m_size : 24;
+        character.m_bold = c.m_bold ? 1 : 0;
+        character.m_italic = c.m_italic ? 1 : 0;
+        character.m_underline = c.m_underline ? 1 : 0;
+        character.m_color = static_cast<LONG>(0xFF000000);
         if (c.m_color >= 0 && static_cast<size_t>(c.m_color) < p.m_colors.size()) {
             const RTFColor& rgb = p.m_colors[static_cast<size_t>(c.m_color)];
-            color = static_cast<LONG>(RgbToColor(RGB(ToByte(rgb.m_red), ToByte(rgb.m_green), ToByte(rgb.m_blue))));
+            character.m_color =
+                static_cast<LONG>(RgbToColor(RGB(ToByte(rgb.m_red), ToByte(rgb.m_green), ToByte(rgb.m_blue))));
         }
-        style.m_color = color;
-        style.m_fill.m_color = color;
         auto font = p.m_fonts.find(c.m_font);
         if (font == p.m_fonts.end())
             font = p.m_fonts.find(0);
-        std::string face = font == p.m_fonts.end() ? std::string() : ResolveFace(font->second);
-        CDocumentDatabase* db = m_sink->GetDocument();
-        if (face.empty()) {
-            CTextStyle standard(db);
-            standard.SetDefault();
-            style.SetFont(standard.GetFace());
-        } else if (db) {
-            ERRORCODE error = 0;
-            const LONG number = db->AddFontFaceRef(face.c_str(), 1, &error);
-            Throw(error);
-            style.SetFont(number);
-            db->ReleaseFontFace(number, 1);
-        }
+        character.m_face = font == p.m_fonts.end() ? std::string() : ResolveFace(font->second);
     }
+    CTextStyle paragraph(m_sink->GetDocument());
     if (p.m_changes & RTFParagraphChanged) {
         const RTFParagraphProperties& q = p.m_paragraph;
-        CTextStyle paragraph(m_sink->GetDocument());
         paragraph.SetParagraphMixed();
         static const int16_t kAlignment[4] = {0, 2, 1, 3};
         paragraph.m_alignment = kAlignment[q.m_justification & 3];
@@ -821,8 +812,41 @@ void CRTFTextConsumer::ApplyChanges(const RTFProperties& p)
             paragraph.m_spacingMode = 0;
             paragraph.m_lineSpacing = 0x10000;
         }
+    }
+    const BOOL characterChange = (p.m_changes & RTFCharacterChanged) && !(m_characterKnown && character == m_character);
+    const BOOL paragraphChange = (p.m_changes & RTFParagraphChanged) && !(m_paragraphKnown && paragraph.IsEqual(m_paragraph));
+    if (!characterChange && !paragraphChange)
+        return;
+    Flush();
+    CTextStyle& style = m_sink->GetStyle();
+    if (characterChange) {
+        style.m_size = style.m_nominalSize = character.m_halfPoints << 15;
+        style.m_bold = static_cast<BYTE>(character.m_bold);
+        style.m_italic = static_cast<BYTE>(character.m_italic);
+        style.m_underline = static_cast<BYTE>(character.m_underline);
+        style.m_color = character.m_color;
+        style.m_fill.m_color = character.m_color;
+        CDocumentDatabase* db = m_sink->GetDocument();
+        if (character.m_face.empty()) {
+            CTextStyle standard(db);
+            standard.SetDefault();
+            style.SetFont(standard.GetFace());
+        } else if (db) {
+            ERRORCODE error = 0;
+            const LONG number = db->AddFontFaceRef(character.m_face.c_str(), 1, &error);
+            Throw(error);
+            style.SetFont(number);
+            db->ReleaseFontFace(number, 1);
+        }
+        m_character = character;
+        m_characterKnown = TRUE;
+    }
+    if (paragraphChange) {
         style.m_alignment = paragraph.m_alignment;
+        m_paragraphKnown = FALSE;
         Throw(m_sink->SetParagraphStyle(paragraph));
+        m_paragraph.Assign(paragraph);
+        m_paragraphKnown = TRUE;
     }
     style.UpdateMetrics();
 }
@@ -850,6 +874,7 @@ void CRTFTextConsumer::CharacterReset(const RTFProperties&)
 {
     Flush();
     m_sink->SetDefaultStyle();
+    m_characterKnown = FALSE;
 }
 
 void CRTFTextConsumer::TabStop(const RTFTabStop& tab, const RTFProperties&)

@@ -13,6 +13,7 @@
 #include "platform/base/windef.h"
 #include "platform/framework/exceptions.h"
 #include "storage/errorcode.h"
+#include "text/model/textstyle.h"
 
 class CStorageDevice;
 class CTextSink;
@@ -257,10 +258,25 @@ private:
     void ApplyChanges(const RTFProperties& properties);
     void Throw(ERRORCODE error);
 
+    // The character attributes given to the style last.
+    struct AppliedCharacter {
+        LONG m_halfPoints = 0;
+        int m_bold = 0;
+        int m_italic = 0;
+        int m_underline = 0;
+        LONG m_color = 0;
+        std::string m_face;
+        bool operator==(const AppliedCharacter&) const = default;
+    };
+
     CTextSink* m_sink;
     std::vector<WORD> m_buffer;
     size_t m_capacity;
     FaceTest m_installed;
+    AppliedCharacter m_character;
+    BOOL m_characterKnown = FALSE;
+    CTextStyle m_paragraph;  // the paragraph attributes given last
+    BOOL m_paragraphKnown = FALSE;
 };
 
 // 1 when the device's first five bytes are "{\rtf", 0 when they are not or the device is
