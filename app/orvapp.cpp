@@ -16,6 +16,7 @@
 #include "app/document/orvdoc.h"
 #include "app/documentengine.h"
 #include "app/mainframe.h"
+#include "app/sound/soundeffects.h"
 #include "content/collectionbridge.h"
 #include "content/collectionlist.h"
 #include "controls/controlclasses.h"
@@ -447,15 +448,43 @@ BOOL COrvApp::FinishInitialization(BOOL)
     if (m_config.showMovie)
         SkipStep("PlayWelcomeMovie", kNotBuiltWelcomeMovie);
 
+    // The player is made before the files of the start open too, so that a run that began
+    // with a project has its sounds like any other.
+    CreateSoundPlayer();
     if (m_pendingFiles.GetSize() > 0) {
         OpenPendingFiles();
         return TRUE;
     }
-    SkipStep("MciPlayer.Create", kNotBuiltMediaPlayer);
     SkipStep("SenderInformation", kNotBuiltSenderPrompt);
     SkipStep("ShowHub", kNotBuiltHub);
     LogEnd("FinishInitialization");
     return TRUE;
+}
+
+void COrvApp::CreateSoundPlayer()
+{
+    if (m_soundPlayer)
+        return;
+    LogStart("MciPlayer.Create");
+    auto player = std::make_unique<CSoundEffectsPlayer>();
+    if (!player->Create(nullptr, 0)) {
+        // No sounds is no reason to stop: the program runs on without them.
+        DebugTrace("The sound player's window could not be made\r\n");
+        return;
+    }
+    player->SetSoundEffectsOn(m_config.soundEffects != 0);
+    m_soundPlayer = std::move(player);
+    SetClickSounds(m_soundPlayer.get());
+    LogEnd("MciPlayer.Create");
+}
+
+void COrvApp::DestroySoundPlayer()
+{
+    if (!m_soundPlayer)
+        return;
+    SetClickSounds(nullptr);
+    m_soundPlayer->Destroy();
+    m_soundPlayer.reset();
 }
 
 void COrvApp::OpenPendingFiles()
@@ -577,6 +606,7 @@ int COrvApp::ExitInstance()
         UnregisterControlClasses();
         m_controlClassesRegistered = FALSE;
     }
+    DestroySoundPlayer();
     GetDocumentContext() = CDocumentContext();
     if (GetProductTexts() == &m_productTexts)
         SetProductTexts(nullptr);
@@ -593,8 +623,11 @@ int COrvApp::ExitInstance()
 
 int COrvApp::RunPreferencesSheet()
 {
-    return RunPreferences(0, m_config.soundEffects, m_graphicCache.IsOpen() ? &m_graphicCache : nullptr,
-                          GetAppProfile());
+    const int result = RunPreferences(0, m_config.soundEffects, m_graphicCache.IsOpen() ? &m_graphicCache : nullptr,
+                                      GetAppProfile());
+    if (m_soundPlayer)
+        m_soundPlayer->SetSoundEffectsOn(m_config.soundEffects != 0);
+    return result;
 }
 
 // ---- the About box -------------------------------------------------------------------------------
