@@ -8,6 +8,8 @@
 #include "app/docframe.h"
 #include "app/newproject/projecttypedialog.h"
 #include "app/orvapp.h"
+#include "app/document/orvdoc.h"
+#include "app/scancommands.h"
 #include "platform/kernel/debugtrace.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
@@ -46,6 +48,10 @@ ON_COMMAND(ID_QUIT_PROMPT, OnQuitPrompt)
 ON_COMMAND(ID_SHOW_STARTUP_LOG, OnShowStartupLog)
 ON_COMMAND(ID_PREFERENCES, OnPreferences)
 ON_COMMAND(ID_PREFERENCES_BUTTON, OnPreferences)
+ON_COMMAND(ID_SCAN_PICTURE, OnScanPicture)
+ON_COMMAND(ID_SELECT_SCANNER, OnSelectScanner)
+ON_UPDATE_COMMAND_UI(ID_SCAN_PICTURE, OnUpdateScanning)
+ON_UPDATE_COMMAND_UI(ID_SELECT_SCANNER, OnUpdateScanning)
 ON_MESSAGE(WM_ORV_FIRSTUSETIP, OnWelcomeTip)
 END_MESSAGE_MAP()
 
@@ -282,6 +288,19 @@ void CMainFrame::OnPreferences()
 {
     if (COrvApp* app = GetOrvApp())
         app->RunPreferencesSheet();
+}
+
+void CMainFrame::OnScanPicture()
+{
+    CMDIChildWnd* child = MDIGetActive();
+    ScanPicture(this, child ? dynamic_cast<COrvDoc*>(child->GetActiveDocument()) : nullptr);
+}
+
+void CMainFrame::OnSelectScanner() { SelectScanner(this); }
+
+void CMainFrame::OnUpdateScanning(CCmdUI* ui)
+{
+    ui->Enable(IsScanningInstalled());
 }
 
 LRESULT CMainFrame::OnWelcomeTip(WPARAM topic, LPARAM colour)

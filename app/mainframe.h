@@ -67,6 +67,10 @@ protected:
     void OnShowStartupLog();
     // The preferences sheet, on its first page.
     void OnPreferences();
+    // The scanning commands.
+    void OnScanPicture();
+    void OnSelectScanner();
+    void OnUpdateScanning(CCmdUI* ui);
     LRESULT OnWelcomeTip(WPARAM topic, LPARAM colour);
     // Realises the application palette in the frame; the number of colours that changed.
     UINT RealizeAppPalette();
