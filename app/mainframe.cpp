@@ -10,6 +10,10 @@
 #include "app/orvapp.h"
 #include "app/document/orvdoc.h"
 #include "app/scancommands.h"
+#include "app/sendcard/projectcardpanels.h"
+#include "app/sendcard/senddialogs.h"
+#include "app/core/projecttypes.h"
+#include "platform/outside/sendfiles/sendfiles.h"
 #include "platform/kernel/debugtrace.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
@@ -52,6 +56,8 @@ ON_COMMAND(ID_SCAN_PICTURE, OnScanPicture)
 ON_COMMAND(ID_SELECT_SCANNER, OnSelectScanner)
 ON_UPDATE_COMMAND_UI(ID_SCAN_PICTURE, OnUpdateScanning)
 ON_UPDATE_COMMAND_UI(ID_SELECT_SCANNER, OnUpdateScanning)
+ON_COMMAND(ID_SEND_CARD, OnSendCard)
+ON_UPDATE_COMMAND_UI(ID_SEND_CARD, OnUpdateSendCard)
 ON_MESSAGE(WM_ORV_FIRSTUSETIP, OnWelcomeTip)
 END_MESSAGE_MAP()
 
@@ -301,6 +307,38 @@ void CMainFrame::OnSelectScanner() { SelectScanner(this); }
 void CMainFrame::OnUpdateScanning(CCmdUI* ui)
 {
     ui->Enable(IsScanningInstalled());
+}
+
+COrvDoc* CMainFrame::ActiveCard()
+{
+    CMDIChildWnd* child = MDIGetActive();
+    auto* doc = child ? dynamic_cast<COrvDoc*>(child->GetActiveDocument()) : nullptr;
+    return doc && IsFoldedCardType(doc->GetProjectInfo().m_type) ? doc : nullptr;
+}
+
+void CMainFrame::OnSendCard()
+{
+    COrvDoc* card = ActiveCard();
+    if (!card)
+        return;
+    CSendCardDialog texts(this);
+    if (texts.DoModal() != IDOK)
+        return;
+    CSendCardConfirmDialog confirm(this);
+    if (confirm.DoModal() != IDOK)
+        return;
+    // The plug-in of the settings as they are now.
+    orv::sendfiles::RegisterSendFilesLibrary();
+    CProjectCardPanels panels(*card);
+    const COrvApp* app = GetOrvApp();
+    sendcard::SendCard(this, panels, app ? static_cast<LPCSTR>(app->GetUser().name) : "",
+                       static_cast<LPCSTR>(texts.m_first), static_cast<LPCSTR>(texts.m_second));
+}
+
+void CMainFrame::OnUpdateSendCard(CCmdUI* ui)
+{
+    orv::sendfiles::RegisterSendFilesLibrary();
+    ui->Enable(ActiveCard() && sendcard::IsWinsockAvailable());
 }
 
 LRESULT CMainFrame::OnWelcomeTip(WPARAM topic, LPARAM colour)

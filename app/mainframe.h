@@ -7,6 +7,8 @@
 #include "platform/winframework/afxbars.h"
 #include "platform/winframework/afxmdi.h"
 
+class COrvDoc;
+
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)
 public:
@@ -71,6 +73,10 @@ protected:
     void OnScanPicture();
     void OnSelectScanner();
     void OnUpdateScanning(CCmdUI* ui);
+    // File > Send This Card on the card projects' menus: the active card goes.
+    void OnSendCard();
+    void OnUpdateSendCard(CCmdUI* ui);
+    COrvDoc* ActiveCard();
     LRESULT OnWelcomeTip(WPARAM topic, LPARAM colour);
     // Realises the application palette in the frame; the number of colours that changed.
     UINT RealizeAppPalette();
@@ -90,3 +96,4 @@ inline constexpr UINT ID_OPEN_PROJECT = 0x8093;
 inline constexpr UINT ID_PREFERENCES = 0x80D1, ID_PREFERENCES_BUTTON = 0x8098;
 inline constexpr UINT ID_SHOW_STARTUP_LOG = 0x80E6;
 inline constexpr UINT ID_QUIT_PROMPT = 126;
+inline constexpr UINT ID_SEND_CARD = 142;
