@@ -327,4 +327,33 @@ TEST_F(ScanningTest, UniqueNamesCountOnThroughTheRun)
     EXPECT_STRCASEEQ(FindFileName(second), "pict0002.bmp");
 }
 
+// File > Select Scanner: the devices SANE finds in the chooser; a choice and a cancelled
+// choice tell nothing; without a device the message says so and no chooser comes.
+TEST_F(ScanningTest, SelectScannerListsTheDevicesAndTellsWhenThereAreNone)
+{
+    SaneConfiguration::Configure("number_of_devices 2\n");
+    ScriptedMessageBoxes boxes;
+    LRESULT listed = -1;
+    WhenWindow(orv::twain::kChooserWindowClass, [&](HWND chooser) {
+        TestDriver::Screenshot(chooser, dir.Picture("select-scanner.png"));
+        HWND list = ::GetDlgItem(chooser, orv::twain::kChooserList);
+        listed = ::SendMessage(list, LB_GETCOUNT, 0, 0);
+        ::SendMessage(list, LB_SETCURSEL, 1, 0);
+        ::PostMessage(chooser, WM_COMMAND, IDOK, 0);
+    });
+    FileMenu('R');
+    EXPECT_EQ(listed, 2);
+    WhenWindow(orv::twain::kChooserWindowClass,
+               [](HWND chooser) { ::PostMessage(chooser, WM_COMMAND, IDCANCEL, 0); });
+    FileMenu('R');
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_FALSE(TestDriver::FindByClass(orv::twain::kChooserWindowClass));
+    EXPECT_TRUE(Frame()->IsWindowEnabled());
+
+    SaneConfiguration::Configure("", false);
+    FileMenu('R');
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text.rfind("No scanner was found.", 0), 0u) << boxes.Shown()[0].text;
+}
+
 }  // namespace
