@@ -17,6 +17,30 @@ int Resolution(LONG perMetre, int screen)
 
 }  // namespace
 
+RECT FitIntoRoom(int64_t w, int64_t h, int width, int height)
+{
+    w = std::max<int64_t>(1, w);
+    h = std::max<int64_t>(1, h);
+    const int64_t roomW = std::max(1, width - 2), roomH = std::max(1, height - 2);
+    int64_t fitW = std::max<int64_t>(1, w * roomH / h), fitH = roomH;
+    if (fitW > roomW) {
+        fitW = roomW;
+        fitH = std::max<int64_t>(1, h * roomW / w);
+    }
+    const int left = static_cast<int>((width - fitW) / 2), top = static_cast<int>((height - fitH) / 2);
+    return RECT{left, top, left + static_cast<int>(fitW), top + static_cast<int>(fitH)};
+}
+
+RECT ControlRectInDialog(HWND dialog, HWND control)
+{
+    RECT r{};
+    ::GetWindowRect(control, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ::ScreenToClient(dialog, &corners[0]);
+    ::ScreenToClient(dialog, &corners[1]);
+    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
 long CPicturePreviewBox::BitsOffset(const BITMAPINFOHEADER& b, DWORD size)
 {
     if (b.biSize < sizeof(BITMAPINFOHEADER) || b.biSize > size || b.biWidth <= 0 || b.biHeight == 0 ||
@@ -43,15 +67,7 @@ RECT CPicturePreviewBox::FitPicture(const BITMAPINFOHEADER& b, int dx, int dy, i
     // The picture's size on the screen, at least a pixel each way.
     const int64_t w = std::max<int64_t>(1, int64_t(b.biWidth) * dx / Resolution(b.biXPelsPerMeter, dx));
     const int64_t h = std::max<int64_t>(1, rows * dy / Resolution(b.biYPelsPerMeter, dy));
-    const int64_t roomW = std::max(1, width - 2), roomH = std::max(1, height - 2);
-    // The full height first; when that is too wide, the full width.
-    int64_t fitW = std::max<int64_t>(1, w * roomH / h), fitH = roomH;
-    if (fitW > roomW) {
-        fitW = roomW;
-        fitH = std::max<int64_t>(1, h * roomW / w);
-    }
-    const int left = static_cast<int>((width - fitW) / 2), top = static_cast<int>((height - fitH) / 2);
-    return RECT{left, top, left + static_cast<int>(fitW), top + static_cast<int>(fitH)};
+    return FitIntoRoom(w, h, width, height);
 }
 
 void CPicturePreviewBox::Init(CWnd* dialog, int controlId)
@@ -61,11 +77,7 @@ void CPicturePreviewBox::Init(CWnd* dialog, int controlId)
     HWND control = ::GetDlgItem(dialog->GetSafeHwnd(), controlId);
     if (!control)
         return;
-    ::GetWindowRect(control, &m_control);
-    POINT corners[2] = {{m_control.left, m_control.top}, {m_control.right, m_control.bottom}};
-    ::ScreenToClient(dialog->GetSafeHwnd(), &corners[0]);
-    ::ScreenToClient(dialog->GetSafeHwnd(), &corners[1]);
-    m_control = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    m_control = ControlRectInDialog(dialog->GetSafeHwnd(), control);
     HDC screen = ::GetDC(HWND());
     m_dx = std::max(1, ::GetDeviceCaps(screen, LOGPIXELSX));
     m_dy = std::max(1, ::GetDeviceCaps(screen, LOGPIXELSY));

@@ -10,6 +10,15 @@
 #include "platform/user/dialog.h"
 #include "platform/winframework/afxwin.h"
 
+#include <cstdint>
+
+// A picture of w by h pixels fitted into a room of width by height less a 2-pixel border,
+// proportions kept (the full height first, the full width when that is too wide): its
+// rectangle centred in the room (room coordinates).
+RECT FitIntoRoom(int64_t w, int64_t h, int width, int height);
+// A dialog control's rectangle in the dialog's client area.
+RECT ControlRectInDialog(HWND dialog, HWND control);
+
 class CPicturePreviewBox {
 public:
     CPicturePreviewBox() = default;

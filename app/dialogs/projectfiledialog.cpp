@@ -1,6 +1,7 @@
 #include "app/dialogs/projectfiledialog.h"
 
 #include "app/document/orvdoc.h"
+#include "app/dialogs/picturepreviewbox.h"
 #include "app/orvapp.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/commdlg/dlgs.h"
@@ -62,11 +63,7 @@ BOOL CProjectFileDialog::OnInitDialog()
     const BOOL result = CFileDialog::OnInitDialog();
     DialogManager::DialogOpened(this, static_cast<int>(m_id));
     if (HWND control = ::GetDlgItem(m_hWnd, IDC_PREVIEW)) {
-        ::GetWindowRect(control, &m_control);
-        POINT corners[2] = {{m_control.left, m_control.top}, {m_control.right, m_control.bottom}};
-        ::ScreenToClient(m_hWnd, &corners[0]);
-        ::ScreenToClient(m_hWnd, &corners[1]);
-        m_control = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+        m_control = ControlRectInDialog(m_hWnd, control);
         ::ShowWindow(control, SW_HIDE);
     }
     HDC screen = ::GetDC(HWND());
@@ -139,20 +136,12 @@ void CProjectFileDialog::ShowPreview(LPCSTR path)
     // The page at the screen's resolution, fitted into the control less its border.
     RECT page{};
     m_preview->GetPageBounds(&page);
-    const int64_t w = std::max<int64_t>(1, int64_t(page.right - page.left) * m_dx / kUnitsPerInch);
-    const int64_t h = std::max<int64_t>(1, int64_t(page.bottom - page.top) * m_dy / kUnitsPerInch);
-    const int64_t roomW = std::max<LONG>(1, m_control.right - m_control.left - 2);
-    const int64_t roomH = std::max<LONG>(1, m_control.bottom - m_control.top - 2);
-    int64_t fitW = std::max<int64_t>(1, w * roomH / h), fitH = roomH;
-    if (fitW > roomW) {
-        fitW = roomW;
-        fitH = std::max<int64_t>(1, h * roomW / w);
-    }
-    const LONG left = m_control.left + static_cast<LONG>((m_control.right - m_control.left - fitW) / 2);
-    const LONG top = m_control.top + static_cast<LONG>((m_control.bottom - m_control.top - fitH) / 2);
-    ::SetWindowPos(control, HWND(), left - 1, top - 1, static_cast<int>(fitW) + 2, static_cast<int>(fitH) + 2,
-                   SWP_NOZORDER | SWP_NOREDRAW);
-    m_page = RECT{1, 1, 1 + static_cast<LONG>(fitW), 1 + static_cast<LONG>(fitH)};
+    const RECT fit = FitIntoRoom(int64_t(page.right - page.left) * m_dx / kUnitsPerInch,
+                                 int64_t(page.bottom - page.top) * m_dy / kUnitsPerInch,
+                                 m_control.right - m_control.left, m_control.bottom - m_control.top);
+    ::SetWindowPos(control, HWND(), m_control.left + fit.left - 1, m_control.top + fit.top - 1,
+                   fit.right - fit.left + 2, fit.bottom - fit.top + 2, SWP_NOZORDER | SWP_NOREDRAW);
+    m_page = RECT{1, 1, fit.right - fit.left + 1, fit.bottom - fit.top + 1};
     ::ShowWindow(control, SW_SHOW);
     ::InvalidateRect(control, nullptr, FALSE);
     // The description the project was saved with.
