@@ -268,7 +268,8 @@ BOOL COrvApp::ChooseDocumentFile(CString& path, int kind)
     dialog.m_ofn.nFilterIndex = static_cast<DWORD>(kind * 2 + 1);
     if (dialog.DoModal() != IDOK)
         return FALSE;
-    path = dialog.GetPathName();
+    // A virtual file opens where it really lies.
+    path = dialog.GetChosenRealPath().IsEmpty() ? dialog.GetPathName() : dialog.GetChosenRealPath();
     m_rememberedFile = paths.MakeFileReference(path, nullptr);
     return TRUE;
 }

@@ -3,6 +3,9 @@
 #include "app/document/orvdoc.h"
 #include "app/dialogs/picturepreviewbox.h"
 #include "app/orvapp.h"
+#include "app/core/pathmanager.h"
+#include "app/core/virtualfilelist.h"
+#include "app/dialogs/messages.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/commdlg/dlgs.h"
 #include "platform/kernel/dosfs.h"
@@ -15,7 +18,10 @@
 #include "winkit/basedialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -38,7 +44,88 @@ COrvDoc* FindOpenProject(LPCSTR path)
     return nullptr;
 }
 
+std::string Upper(LPCSTR text)
+{
+    std::string s = text ? text : "";
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool MatchOne(const std::string& name, const std::string& pattern)
+{
+    size_t n = 0, p = 0;
+    while (p < pattern.size()) {
+        const char c = pattern[p];
+        if (c == '*') {
+            // To the next dot in both, or the rest when neither has one.
+            const size_t pd = pattern.find('.', p), nd = name.find('.', n);
+            if (pd == std::string::npos && nd == std::string::npos)
+                return true;
+            if (pd == std::string::npos || nd == std::string::npos)
+                return false;
+            p = pd;
+            n = nd;
+            continue;
+        }
+        if (n >= name.size())
+            return false;
+        if (c == '?') {
+            if (name[n] == '.')
+                return false;
+        } else if (c != name[n]) {
+            return false;
+        }
+        ++p;
+        ++n;
+    }
+    return n == name.size();
+}
+
+CString CurrentFolder()
+{
+    char folder[260] = {};
+    _getcwd(folder, sizeof folder);
+    CString path = folder;
+    if (!path.IsEmpty() && path[path.GetLength() - 1] != '\\')
+        path += '\\';
+    return path;
+}
+
 }  // namespace
+
+BOOL MatchFilePatterns(LPCSTR name, LPCSTR patterns)
+{
+    const std::string list = patterns ? patterns : "";
+    if (list.empty())
+        return TRUE;
+    std::string upperName = Upper(name);
+    if (upperName.find('.') == std::string::npos)
+        upperName += ".*";
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(';', at);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string pattern = Upper(list.substr(at, std::min<size_t>(end - at, 79)).c_str());
+        at = end + 1;
+        if (pattern.empty())
+            continue;
+        if (pattern.find('.') == std::string::npos)
+            pattern += ".*";
+        if (MatchOne(upperName, pattern))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CVirtualFileListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    // Redrawing turned on again ends each refill by the common dialog.
+    if (message == WM_SETREDRAW && wParam && !m_adding)
+        m_owner.RefreshVirtualFiles();
+    return result;
+}
 
 BEGIN_MESSAGE_MAP(CProjectFileDialog, CFileDialog)
 ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
@@ -46,8 +133,8 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CProjectFileDialog::CProjectFileDialog(LPCSTR fileName, LPCSTR initialFolder, CWnd* parent, LPCSTR filter, UINT id)
-    : CFileDialog(TRUE, nullptr, fileName, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLETEMPLATE,
-                  filter, parent),
+    // The dialog tells a missing file itself: a virtual one is not in the folder.
+    : CFileDialog(TRUE, nullptr, fileName, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLETEMPLATE, filter, parent),
       m_id(id ? id : IDD), m_initialFolder(initialFolder ? initialFolder : "")
 {
     m_ofn.hInstance = AfxGetResourceHandle();
@@ -62,6 +149,10 @@ BOOL CProjectFileDialog::OnInitDialog()
 {
     const BOOL result = CFileDialog::OnInitDialog();
     DialogManager::DialogOpened(this, static_cast<int>(m_id));
+    if (HWND list = ::GetDlgItem(m_hWnd, CDC_LST1)) {
+        m_list.SubclassWindow(list);
+        RefreshVirtualFiles();  // the first filling came before the list was ours
+    }
     if (HWND control = ::GetDlgItem(m_hWnd, IDC_PREVIEW)) {
         m_control = ControlRectInDialog(m_hWnd, control);
         ::ShowWindow(control, SW_HIDE);
@@ -95,24 +186,108 @@ void CProjectFileDialog::ClosePreview()
     }
 }
 
+void CProjectFileDialog::RefreshVirtualFiles()
+{
+    if (!m_hWnd || !m_list.GetSafeHwnd())
+        return;
+    // The pattern: the typed one when it has wild cards, else the chosen file type's.
+    CString pattern;
+    GetDlgItemText(CDC_EDT1, pattern);
+    if (pattern.Find('*') < 0 && pattern.Find('?') < 0) {
+        pattern.Empty();
+        const LRESULT type = SendDlgItemMessage(CDC_CMB1, CB_GETCURSEL, 0, 0);
+        const char* filter = m_ofn.lpstrFilter;
+        for (LRESULT i = 0; filter && *filter && type >= 0; ++i) {
+            const char* patterns = filter + std::strlen(filter) + 1;
+            if (i == type) {
+                pattern = patterns;
+                break;
+            }
+            filter = patterns + std::strlen(patterns) + 1;
+        }
+    }
+    m_folders.clear();
+    CFileFinder finder;
+    const CString folder = CurrentFolder();
+    for (BOOL found = finder.FindFirst(folder + "*.VFL", 0); found; found = finder.FindNext())
+        AddVirtualFiles(folder + finder.GetName(), pattern);
+}
+
+void CProjectFileDialog::AddVirtualFiles(LPCSTR listPath, LPCSTR pattern)
+{
+    CVirtualFileListReader reader(listPath);
+    if (reader.Open() != ERRORCODE_None)
+        return;
+    const char* base = reader.ReadBaseLine();
+    if (!base)
+        return;
+    m_folders.push_back(base);
+    const LPARAM number = static_cast<LPARAM>(m_folders.size());
+    HWND list = m_list.GetSafeHwnd();
+    m_list.m_adding = TRUE;
+    ::SendMessage(list, WM_SETREDRAW, FALSE, 0);
+    while (const char* name = reader.ReadEntry()) {
+        if (!*name || !MatchFilePatterns(name, pattern))
+            continue;
+        if (::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)) !=
+            LB_ERR)
+            continue;
+        const LRESULT at = ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        if (at >= 0)
+            ::SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(at), number);
+    }
+    ::SendMessage(list, WM_SETREDRAW, TRUE, 0);
+    m_list.m_adding = FALSE;
+}
+
+CString CProjectFileDialog::ItemPath(int index)
+{
+    HWND list = m_list.GetSafeHwnd() ? m_list.GetSafeHwnd() : ::GetDlgItem(m_hWnd, CDC_LST1);
+    char name[260] = {};
+    if (!list || ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(name)) == LB_ERR)
+        return CString();
+    const LRESULT data = ::SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    if (data == LB_ERR || data <= 0 || static_cast<size_t>(data) > m_folders.size())
+        return CurrentFolder() + name;
+    // A macro folder stands as it is; another one lies below the current folder.
+    CString folder = m_folders[static_cast<size_t>(data) - 1];
+    if (CPathManager::GetMacroKind(folder) == pathkind::Plain)
+        folder = CurrentFolder() + folder;
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '\\')
+        folder += '\\';
+    char real[CPathManager::kPath] = {};
+    if (GetPathManager().ExpandMacro(folder + name, real, nullptr) < 0)
+        return CString();
+    return real;
+}
+
+BOOL CProjectFileDialog::OnFileNameOK()
+{
+    m_chosenRealPath.Empty();
+    CString typed;
+    GetDlgItemText(CDC_EDT1, typed);
+    HWND list = m_list.GetSafeHwnd();
+    const LRESULT index = list ? ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>(static_cast<LPCSTR>(typed)))
+                               : LB_ERR;
+    CString path = index == LB_ERR ? CString(m_ofn.lpstrFile) : ItemPath(static_cast<int>(index));
+    const bool isVirtual = index != LB_ERR && ::SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0) > 0;
+    if (!path.IsEmpty() && FileExists(path)) {
+        if (isVirtual)
+            m_chosenRealPath = path;
+        return FALSE;
+    }
+    ShowLibraryMessage(this, IDS_NOT_FOUND, 0, MB_OK | MB_ICONEXCLAMATION, static_cast<LPCSTR>(typed));
+    return TRUE;
+}
+
 void CProjectFileDialog::OnLBSelChangedNotify(UINT idBox, UINT index, UINT code)
 {
     if (idBox != CDC_LST1 || (code != CD_LBSELCHANGE && code != CD_LBSELADD))
         return;
     ClosePreview();
-    HWND list = ::GetDlgItem(m_hWnd, CDC_LST1);
-    char name[260] = {};
-    if (!list || ::SendMessage(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(name)) == LB_ERR) {
-        ShowPreview(nullptr);
-        return;
-    }
-    char folder[260] = {};
-    _getcwd(folder, sizeof folder);
-    std::string path = folder;
-    if (!path.empty() && path.back() != '\\')
-        path += '\\';
-    path += name;
-    ShowPreview(path.c_str());
+    const CString path = ItemPath(static_cast<int>(index));
+    ShowPreview(path.IsEmpty() ? nullptr : static_cast<LPCSTR>(path));
 }
 
 void CProjectFileDialog::ShowPreview(LPCSTR path)

@@ -134,3 +134,73 @@ TEST_F(ProjectFileDialogTest, AProjectOpenInTheProgramStaysOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// A folder's ".VFL" list names files that lie in its base folder: those of the file type
+// show in the list once (a name that is there as a real file is not doubled), the chosen one
+// is previewed and opened where it lies; a list of another header is passed over; a typed
+// name that is nowhere keeps the dialog open with the message.
+TEST_F(ProjectFileDialogTest, TheFolderListsVirtualFilesAndOpensThemWhereTheyLie)
+{
+    MakeProject(PROJECT_POSTER, "HERE.orv", "Here");
+    std::filesystem::create_directories(Projects() + "STORE");
+    MakeProject(PROJECT_POSTER, "STORE/AWAY.orv", "Kept in the store");
+    std::ofstream(Projects() + "STORE.VFL") << "Tarrowbend Virtual File List\r\nSTORE\\\r\n"
+                                            << "AWAY.ORV\r\nCAT.BMP\r\nHERE.ORV\r\n";
+    std::ofstream(Projects() + "OTHER.VFL") << "Some Other List\r\nSTORE\\\r\nGHOST.ORV\r\n";
+    std::vector<std::string> listed;
+    Seen away;
+    ScriptedMessageBoxes boxes;
+    bool stayed = false;
+    FileOpen({[&](HWND h) {
+                  HWND list = ::GetDlgItem(h, CDC_LST1);
+                  for (LRESULT i = 0; i < ::SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                      char text[260] = {};
+                      ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                      listed.push_back(text);
+                  }
+                  Type(h, CDC_EDT1, "NOWHERE.orv");
+              },
+              [&](HWND) { driver.Key(VK_RETURN); },
+              [&](HWND h) {
+                  stayed = ::IsWindow(h);
+                  ChooseInList(h, "AWAY.ORV");
+              },
+              [&](HWND h) {
+                  away = Look(h);
+                  driver.Key(VK_RETURN);
+              }});
+    std::sort(listed.begin(), listed.end(),
+              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    ASSERT_EQ(listed.size(), 2u) << ::testing::PrintToString(listed);
+    EXPECT_STRCASEEQ(listed[0].c_str(), "AWAY.ORV");
+    EXPECT_STRCASEEQ(listed[1].c_str(), "HERE.orv");
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text.rfind("NOWHERE.orv could not be found.", 0), 0u) << boxes.Shown()[0].text;
+    EXPECT_TRUE(away.shown);
+    EXPECT_EQ(away.description, "Kept in the store");
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc) << "the virtual file opens";
+    EXPECT_NE(std::string(static_cast<LPCSTR>(doc->GetPathName())).find("STORE"), std::string::npos)
+        << static_cast<LPCSTR>(doc->GetPathName());
+}
+
+// The patterns of a file type: ";"-separated, case ignored, a missing extension as any.
+TEST(MatchFilePatterns, MatchesAsTheFileTypesSay)
+{
+    struct Case {
+        const char* name;
+        const char* patterns;
+        bool matches;
+    };
+    for (const Case& c : {Case{"DOG.WMF", "*.BMP;*.WMF", true}, Case{"dog.wmf", "*.WMF", true},
+                          Case{"DOG.WMF", "*.BMP", false}, Case{"DOG.WMF", "DOG", true},
+                          Case{"DOG", "*.WMF", false}, Case{"DOG.WMF", "D?G.*", true},
+                          Case{"DOG.WMF", "D?.*", false}, Case{"DOG.WMF", "", true},
+                          Case{"CAT.BMP", "*.WMF", false}})
+        EXPECT_EQ(MatchFilePatterns(c.name, c.patterns) != FALSE, c.matches) << c.name << " / " << c.patterns;
+}
+
+}  // namespace
