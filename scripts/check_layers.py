@@ -85,7 +85,13 @@ LAYERS = [
     ("controls/tracking", ["controls/common"]),
     ("controls/sheets", ["controls/pictures", "controls/buttons", "controls/lists", "controls/labels",
                          "controls/progress", "controls/treecombo", "controls/tracking"]),
-    ("controls", ["controls/sheets"]),
+    # The bars with bubble help and the frame base on the buttons and boxes they hold; the
+    # status row (its panes and gadgets) on the frame base and the labels; the dialogs of
+    # saving and of the address book's questions on the dialog base.
+    ("controls/bars", ["controls/buttons", "controls/lists"]),
+    ("controls/status", ["controls/bars", "controls/labels"]),
+    ("controls/dialogs", ["controls/common"]),
+    ("controls", ["controls/sheets", "controls/status", "controls/dialogs"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
