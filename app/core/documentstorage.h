@@ -90,12 +90,15 @@ public:
     // runs out.
     virtual ERRORCODE CreateParts(LPCSTR path, BOOL readOnly);
     // Resolves the path through the path manager; a compound file opens its stream as the
-    // storage file (-4 when that fails), a plain file is the storage file itself.
+    // storage file (-4 when that fails; -5 for a file or medium that cannot be written when
+    // asked read-write, -24 for one another program holds), a plain file is the storage
+    // file itself.
     virtual ERRORCODE Open(LPCSTR path, BOOL readOnly);
     // A new project file: a compound file with an empty document stream, its header written
     // and a new database laid out.
     ERRORCODE CreateProject(LPCSTR path, uint16_t kind = docheader::kDocument);
-    // Commits the compound file (after Flush).
+    // Commits the compound file (after Flush): -8 on a full disk, -5 where it cannot be
+    // written, else -22 for a failed commit; the file on disk stays as it was.
     ERRORCODE Commit();
     void Close();
 

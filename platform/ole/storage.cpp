@@ -15,6 +15,7 @@
 
 #include "platform/framework/cfile.h"
 #include "platform/kernel/dosfs.h"
+#include "platform/kernel/replacefile.h"
 #include "platform/ole/compoundfile.h"
 #include "platform/ole/storagefiles.h"
 
@@ -777,6 +778,8 @@ HRESULT StgOpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, SNB exclu
     file->deleteOnRelease = (mode & STGM_DELETEONRELEASE) != 0;
     if (HRESULT hr = file->Lock(); FAILED(hr))
         return hr;
+    // What a commit killed before its end left beside the file goes now.
+    RemoveAbandonedReplacements(file->hostPath);
     if (HRESULT hr = file->Load(file->root); FAILED(hr))
         return hr;
     auto* storage = new (std::nothrow) StorageObject(file, file->root, mode, true);
