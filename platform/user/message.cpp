@@ -681,6 +681,8 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last)
     }
 }
 
+BOOL WaitForModalInput() { return IdleUntilInput() ? TRUE : FALSE; }
+
 BOOL WaitMessage()
 {
     PresentScreen();
