@@ -11,8 +11,9 @@ constexpr UINT kEnd = CMainToolBar::kEndOfList;
 
 const char* const CFontBar::kRotations[8] = {"0", "45", "90", "135", "180", "225", "270", "315"};
 
-const UINT CFontBar::kDefaultLayout[15] = {IDC_FACE_NAME_BOX, 0, 32871, 32872, 0, 32856, 32857, 32858,
-                                           0, 57643, 57644, 0, 57635, 57634, 57637};
+const UINT CFontBar::kDefaultLayout[15] = {
+    IDC_FACE_NAME_BOX, 0, ID_TEXT_BOLD, ID_TEXT_ITALIC, 0, ID_ALIGN_LEFT, ID_ALIGN_CENTER, ID_ALIGN_RIGHT,
+    0,                 ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 
 CFontBar::~CFontBar()
 {

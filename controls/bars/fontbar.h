@@ -6,6 +6,15 @@
 
 #include "controls/bars/formatfontbar.h"
 
+// The text commands of the font bar's buttons that its owners handle.
+enum : UINT {
+    ID_TEXT_BOLD = 32871,
+    ID_TEXT_ITALIC = 32872,
+    ID_ALIGN_LEFT = 32856,
+    ID_ALIGN_CENTER = 32857,
+    ID_ALIGN_RIGHT = 32858,
+};
+
 class CFontBar : public CMainToolBar {
 public:
     static constexpr UINT kBitmap = 137;

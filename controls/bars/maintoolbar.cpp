@@ -283,7 +283,12 @@ void CMainToolBar::DoPaint(CDC* dc)
 
 void CMainToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler)
 {
-    CToolBarEx::OnUpdateCmdUI(target, bDisableIfNoHndler);
+    UpdateButtons(target, bDisableIfNoHndler);
+}
+
+void CMainToolBar::UpdateButtons(CCmdTarget* target, BOOL bDisableIfNoHndler)
+{
+    UpdateButtonStates(target, bDisableIfNoHndler);
     for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
         const int id = ::GetDlgCtrlID(c);
         if (id <= 0 || id == static_cast<int>(kTitleId))

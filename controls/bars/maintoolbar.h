@@ -76,6 +76,8 @@ public:
     // The buttons, then the bar's controls (enabled by their handlers, or, with
     // bDisableIfNoHndler, when a command handler exists).
     void OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) override;
+    // The same from any target: a bar in a dialog page is updated by the page.
+    void UpdateButtons(CCmdTarget* target, BOOL bDisableIfNoHndler = TRUE);
 
     // The rectangle less the border lines and the borders.
     RECT Inset(RECT r) const;

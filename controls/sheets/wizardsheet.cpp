@@ -168,7 +168,7 @@ int COrvWizardPropertySheet::DoModal()
             if (m_owner && ::IsWindow(m_owner) && !(StyleOf(m_owner) & DS_NOIDLEMSG))
                 ::SendMessage(m_owner, WM_ENTERIDLE, MSGF_DIALOGBOX, m_hWnd.value);
             // Nobody can answer any more (a screen nobody uses): as if cancelled.
-            if (m_modalResult == -1 && !::PeekMessage(&msg, HWND(), 0, 0, PM_NOREMOVE) && !::WaitForModalInput())
+            if (m_modalResult == -1 && !::PeekMessage(&msg, HWND(), 0, 0, PM_NOREMOVE) && !::WaitForNextMessage())
                 m_modalResult = kCancelled;
             continue;
         }

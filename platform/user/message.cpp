@@ -681,8 +681,6 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last)
     }
 }
 
-BOOL WaitForModalInput() { return IdleUntilInput() ? TRUE : FALSE; }
-
 BOOL WaitMessage()
 {
     PresentScreen();
@@ -705,6 +703,8 @@ BOOL WaitMessage()
         Sleep(static_cast<DWORD>(due - now));  // a manual clock moves straight to the next timer
     return TRUE;
 }
+
+BOOL WaitForNextMessage() { return IdleUntilInput() ? TRUE : FALSE; }
 
 namespace {
 BYTE CharOfKey(UINT vk)

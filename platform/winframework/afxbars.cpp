@@ -359,6 +359,11 @@ CSize CToolBar::CalcFixedLayout(BOOL, BOOL horz)
 
 void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler)
 {
+    UpdateButtonStates(target, bDisableIfNoHndler);
+}
+
+void CToolBar::UpdateButtonStates(CCmdTarget* target, BOOL bDisableIfNoHndler)
+{
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
         Item& it = m_items[static_cast<size_t>(i)];
         if (it.style & TBBS_SEPARATOR)

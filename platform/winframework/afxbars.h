@@ -90,6 +90,9 @@ public:
 
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) override;
+    // The buttons' states from any target's update handlers: a bar in a dialog page asks the
+    // page, which is no frame.
+    void UpdateButtonStates(CCmdTarget* target, BOOL bDisableIfNoHndler);
     // Paints the bar, then each button through the three steps below.
     void DoPaint(CDC* dc) override;
     ~CToolBar() override;
