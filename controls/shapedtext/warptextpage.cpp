@@ -34,8 +34,8 @@ int16_t FirstAlignment(CTextFrameObject* object)
 BEGIN_MESSAGE_MAP(CWarpTextPage, COrvPropertyPage)
 ON_WM_DESTROY()
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
-ON_CBN_KILLFOCUS(IDC_FONT_BAR_FACE, OnFaceKillFocus)
-ON_UPDATE_COMMAND_UI(IDC_FONT_BAR_FACE, OnUpdateFace)
+ON_CBN_KILLFOCUS(IDC_FACE_NAME_BOX, OnFaceKillFocus)
+ON_UPDATE_COMMAND_UI(IDC_FACE_NAME_BOX, OnUpdateFace)
 ON_COMMAND(ID_TEXT_BOLD, OnBold)
 ON_UPDATE_COMMAND_UI(ID_TEXT_BOLD, OnUpdateBold)
 ON_COMMAND(ID_TEXT_ITALIC, OnItalic)
@@ -96,10 +96,6 @@ LRESULT CWarpTextPage::OnKickIdle(WPARAM, LPARAM)
 {
     if (m_fontBar.m_hWnd) {
         m_fontBar.UpdateButtons(this);
-        CCmdUI face;
-        face.m_nID = IDC_FONT_BAR_FACE;
-        face.m_pOther = &m_fontBar.m_face;
-        face.DoUpdate(this, FALSE);
     }
     return 0;
 }
@@ -152,7 +148,7 @@ void CWarpTextPage::ChangeCharacters(Change&& change)
 void CWarpTextPage::OnFaceKillFocus()
 {
     CString name;
-    m_fontBar.m_face.GetWindowText(name);
+    m_fontBar.m_faceBox.GetWindowText(name);
     ChangeCharacters([&](CTextStyle& style) {
         // Only a face of the font list, which the document can name.
         const int index = g_fontList.FindFontByName(name, FALSE);
@@ -202,13 +198,13 @@ void CWarpTextPage::OnUpdateFace(CCmdUI* ui)
     ui->Enable(TRUE);
     // Not while the user types a name in it.
     const HWND focus = ::GetFocus();
-    if (focus == m_fontBar.m_face.m_hWnd || ::IsChild(m_fontBar.m_face.m_hWnd, focus))
+    if (focus == m_fontBar.m_faceBox.m_hWnd || ::IsChild(m_fontBar.m_faceBox.m_hWnd, focus))
         return;
     const CTextStyle style = CurrentStyle();
     CFontServer* server = m_editor->GetDatabase()->GetFontServer();
     const int index = server ? server->GetFontIndex(style.GetFace()) : -1;
     const CFontFamily* family = index >= 0 ? g_fontList.GetAt(index) : nullptr;
-    m_fontBar.m_face.SetWindowText(family ? family->m_name.c_str() : "");
+    m_fontBar.m_faceBox.SetWindowText(family ? family->m_name.c_str() : "");
 }
 
 void CWarpTextPage::OnUpdateBold(CCmdUI* ui)
