@@ -21,6 +21,8 @@
 #include "tests/text/support/frame_document.h"
 #include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_inspect.h"
+#include "text/fonts/fontlist.h"
+#include "text/fonts/fontserver.h"
 #include "text/model/framerecord.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textrecord.h"
@@ -370,6 +372,71 @@ TEST_F(ShapedTextTest, TextPageTypesIntoTheEditorAndOkStoresTheText)
     iterator.MoveTo(7);
     EXPECT_EQ(iterator.m_style.m_bold, 1);
     ReleaseRecord(text);
+}
+
+// The face name typed into the font bar and taken with Enter: a face of the font list goes to the
+// selected text; a name that is not installed is ignored.
+TEST_F(ShapedTextTest, TypedFaceNamesAreTakenOnlyWhenInstalled)
+{
+    const int serif = g_fontList.FindFontByName("Liberation Serif", FALSE);
+    if (serif < 0)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    CWarpTextSheet sheet(object.get(), nullptr);
+    CWarpTextPage& page = sheet.GetTextPage();
+    auto faceOfText = [&](LONG at) {
+        CTextRecord* text = page.GetEditor()->GetFrame()->GetTextRecord();
+        CStyleIterator iterator(text);
+        iterator.MoveTo(at);
+        const LONG face = iterator.m_style.GetFace();
+        ReleaseRecord(text);
+        // The editor's text is in a document of its own.
+        const int index = page.GetEditor()->GetDatabase()->GetFontServer()->GetFontIndex(face);
+        return index >= 0 ? g_fontList.GetAt(index)->m_name : std::string("(none)");
+    };
+    std::string before, afterUnknown, afterSerif;
+    auto typeFace = [&](HWND dlg, const std::string& name) {
+        // A click into the box's field, the old name selected (Home, Shift+End) and typed over, Enter: the focus
+        // goes back to the text and the box loses it.
+        CEntryComboBox& box = page.GetFontBar().m_face;
+        HWND field = ::GetWindow(box.m_hWnd, GW_CHILD);
+        ASSERT_TRUE(field);
+        driver.Advance(1000);  // a click of its own, not the second of a double-click
+        Click(field, 4, 4);
+        Key(dlg, VK_HOME);
+        driver.KeyDown(VK_SHIFT);
+        Key(dlg, VK_END);
+        driver.KeyUp(VK_SHIFT);
+        Type(dlg, name);
+        Key(dlg, VK_RETURN);
+        driver.RunUntilIdle();
+        EXPECT_EQ(::GetFocus(), page.GetEditor()->m_hWnd);
+    };
+    Run(
+        sheet,
+        [&](HWND dlg) {
+            ::SetFocus(page.GetEditor()->m_hWnd);
+            KeyWith(dlg, VK_CONTROL, VK_HOME);
+            driver.KeyDown(VK_SHIFT);
+            KeyWith(dlg, VK_CONTROL, VK_END);
+            driver.KeyUp(VK_SHIFT);
+            driver.RunUntilIdle();
+            before = faceOfText(2);
+            typeFace(dlg, "No Such Face");
+            afterUnknown = faceOfText(2);
+            typeFace(dlg, "Liberation Serif");
+            afterSerif = faceOfText(2);
+        },
+        IDOK);
+    EXPECT_EQ(before, "Liberation Sans");
+    EXPECT_EQ(afterUnknown, before) << "a face that is not installed is ignored";
+    EXPECT_EQ(afterSerif, "Liberation Serif");
+    CTextRecord* text = object->GetTextRecord();
+    CStyleIterator iterator(text);
+    iterator.MoveTo(2);
+    const int index = doc->db->GetFontServer()->GetFontIndex(iterator.m_style.GetFace());
+    ReleaseRecord(text);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(g_fontList.GetAt(index)->m_name, "Liberation Serif") << "OK gives the object the face";
 }
 
 TEST_F(ShapedTextTest, CancelLeavesEveryRecordAsItWas)
