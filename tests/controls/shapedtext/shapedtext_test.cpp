@@ -10,6 +10,8 @@
 #include "controls/controlclasses.h"
 #include "controls/definitions/shapelists.h"
 #include "controls/shapedtext/shapedtextids.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/messagebox.h"
 #include "pageobjects/shapeobject.h"
 #include "pageobjects/warprecord.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -437,6 +440,95 @@ TEST_F(ShapedTextTest, TypedFaceNamesAreTakenOnlyWhenInstalled)
     ReleaseRecord(text);
     ASSERT_GE(index, 0);
     EXPECT_EQ(g_fontList.GetAt(index)->m_name, "Liberation Serif") << "OK gives the object the face";
+}
+
+// Ctrl+C, Ctrl+X and Ctrl+V move plain text between the editor and the clipboard, line ends as
+// CR LF; the bar's buttons are enabled only when they have something to do.
+TEST_F(ShapedTextTest, TheTextPageCutsCopiesAndPastesPlainText)
+{
+    CWarpTextSheet sheet(object.get(), nullptr);
+    CWarpTextPage& page = sheet.GetTextPage();
+    auto enabled = [&](UINT id) {
+        page.SendMessage(WM_KICKIDLE);
+        CFontBar& bar = page.GetFontBar();
+        return !(bar.GetButtonStyle(bar.CommandToIndex(id)) & TBBS_DISABLED);
+    };
+    auto clipboard = [&] {
+        std::string text;
+        if (::OpenClipboard(HWND())) {
+            if (HGLOBAL block = ::GetClipboardData(CF_TEXT)) {
+                text = static_cast<const char*>(::GlobalLock(block));
+                ::GlobalUnlock(block);
+            }
+            ::CloseClipboard();
+        }
+        return text;
+    };
+    auto editorText = [&] {
+        CTextRecord* text = page.GetEditor()->GetFrame()->GetTextRecord();
+        std::string shown = Shown(text);
+        ReleaseRecord(text);
+        return shown;
+    };
+    bool copyWithoutSelection = true, pasteWithEmptyClipboard = true, copyWithSelection = false,
+         pasteWithText = false;
+    std::string copied, afterPaste, afterCut, cut, afterLines;
+    Run(
+        sheet,
+        [&](HWND dlg) {
+            ::OpenClipboard(HWND());
+            ::EmptyClipboard();
+            ::CloseClipboard();
+            ::SetFocus(page.GetEditor()->m_hWnd);
+            KeyWith(dlg, VK_CONTROL, VK_END);
+            copyWithoutSelection = enabled(ID_EDIT_COPY) || enabled(ID_EDIT_CUT);
+            pasteWithEmptyClipboard = enabled(ID_EDIT_PASTE);
+            // "llo" selected and copied, then pasted at the end.
+            driver.KeyDown(VK_SHIFT);
+            Key(dlg, VK_LEFT);
+            Key(dlg, VK_LEFT);
+            Key(dlg, VK_LEFT);
+            driver.KeyUp(VK_SHIFT);
+            copyWithSelection = enabled(ID_EDIT_COPY) && enabled(ID_EDIT_CUT);
+            KeyWith(dlg, VK_CONTROL, 'C');
+            copied = clipboard();
+            pasteWithText = enabled(ID_EDIT_PASTE);
+            KeyWith(dlg, VK_CONTROL, VK_END);
+            KeyWith(dlg, VK_CONTROL, 'V');
+            afterPaste = editorText();
+            // The first two letters cut.
+            KeyWith(dlg, VK_CONTROL, VK_HOME);
+            driver.KeyDown(VK_SHIFT);
+            Key(dlg, VK_RIGHT);
+            Key(dlg, VK_RIGHT);
+            driver.KeyUp(VK_SHIFT);
+            KeyWith(dlg, VK_CONTROL, 'X');
+            afterCut = editorText();
+            cut = clipboard();
+            // Text of another program, in lines: each line end ends a paragraph.
+            ::OpenClipboard(HWND());
+            ::EmptyClipboard();
+            const char lines[] = "One\r\nTwo\nThree";
+            HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, sizeof lines);
+            std::memcpy(::GlobalLock(block), lines, sizeof lines);
+            ::GlobalUnlock(block);
+            ::SetClipboardData(CF_TEXT, block);
+            ::CloseClipboard();
+            KeyWith(dlg, VK_CONTROL, VK_END);
+            KeyWith(dlg, VK_CONTROL, 'V');
+            afterLines = editorText();
+        },
+        IDOK);
+    EXPECT_FALSE(copyWithoutSelection) << "nothing selected, nothing to copy or cut";
+    EXPECT_FALSE(pasteWithEmptyClipboard);
+    EXPECT_TRUE(copyWithSelection);
+    EXPECT_TRUE(pasteWithText);
+    EXPECT_EQ(copied, "llo");
+    EXPECT_EQ(afterPaste, "Hellollo");
+    EXPECT_EQ(afterCut, "llollo");
+    EXPECT_EQ(cut, "He");
+    EXPECT_EQ(afterLines, "llolloOne\nTwo\nThree");
+    EXPECT_EQ(ObjectText(), "llolloOne\nTwo\nThree") << "OK stores what was pasted";
 }
 
 TEST_F(ShapedTextTest, CancelLeavesEveryRecordAsItWas)
