@@ -166,6 +166,7 @@ struct FailureCase {
     bool withDevice;
     const char* message;  // the start of the box's text
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanFailureTest : public ScanningTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -224,7 +225,7 @@ TEST_F(ScanningTest, TheTypedNameIsCompletedAndAnExistingFileIsAskedAbout)
     ClickInSource(orv::twain::kScanButton);
     FileMenu('P');
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_NE(boxes.Shown()[0].text.find("scan.bmp already exists"), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_NE(boxes.Shown()[0].text.find("scan.bmp is there already"), std::string::npos) << boxes.Shown()[0].text;
     EXPECT_EQ(after, std::vector<std::string>{"open"});
     std::ifstream older(Acquired("scan.bmp"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older scan");

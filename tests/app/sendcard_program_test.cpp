@@ -148,6 +148,7 @@ struct StageCase {
     const char* text;  // empty: the window is left as it was
     double position;
 };
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
 
 class SendProgressTest : public SendCardProgramTest, public ::testing::WithParamInterface<StageCase> {};
 
