@@ -97,6 +97,219 @@ CFrameRecord::CFrameRecord(LONG number, CRecordDatabase* database, WORD type, LO
     : CFrameRecordBase(number, database, type, slot)
 {}
 
+// What the frame's lines add up to, kept beside the line array so that a line is found by its
+// characters, and the characters and words before a line are counted, without reading every line:
+// the lines in chunks of up to a few hundred, each with its sums and its part of the text extent.
+// It follows every insertion and removal of lines and is made again from the array when that
+// holds other lines than it knows (another array, another count).
+class CLineIndex {
+public:
+    struct Facts {
+        LONG m_chars = 0;
+        LONG m_words = 0;
+        LONG m_left = 0;
+        LONG m_top = 0;
+        LONG m_right = 0;
+        int64_t m_bottom = 0;
+        static Facts Of(const LineEntry& line)
+        {
+            return Facts{line.m_characters, line.m_words, line.m_inkLeft,
+                         Clamp32(int64_t(line.m_baseline) - line.m_ascent), line.m_inkRight,
+                         int64_t(line.m_baseline) + line.m_descent};
+        }
+    };
+
+    LONG m_array = -1;  // the line array it knows, and its count
+    LONG m_count = 0;
+
+    void Build(CArrayRecord* array, LONG number)
+    {
+        m_chunks.clear();
+        m_array = number;
+        m_count = 0;
+        const LONG count = array ? array->GetCount() : 0;
+        for (LONG index = 0; index < count;) {
+            LONG span = 0;
+            const BYTE* p = array->GetElementSpan(index, &span);
+            span = std::clamp(span, 1, count - index);
+            for (LONG k = 0; k < span; ++k, p += LineEntry::kSize) {
+                if (m_chunks.empty() || m_chunks.back().m_lines.size() >= kChunk)
+                    m_chunks.emplace_back();
+                LineEntry line;
+                line.Load(p);
+                m_chunks.back().m_lines.push_back(Facts::Of(line));
+            }
+            index += span;
+        }
+        for (Chunk& chunk : m_chunks)
+            chunk.Sum();
+        m_count = count;
+    }
+
+    void Insert(LONG index, const LineEntry* entries, LONG count)
+    {
+        if (count <= 0)
+            return;
+        std::vector<Facts> facts;
+        facts.reserve(static_cast<size_t>(count));
+        for (LONG i = 0; i < count; ++i)
+            facts.push_back(Facts::Of(entries[i]));
+        if (m_chunks.empty())
+            m_chunks.emplace_back();
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        Chunk& c = m_chunks[chunk];
+        c.m_lines.insert(c.m_lines.begin() + at, facts.begin(), facts.end());
+        m_count += count;
+        while (m_chunks[chunk].m_lines.size() > 2 * kChunk) {
+            Chunk upper;
+            std::vector<Facts>& lines = m_chunks[chunk].m_lines;
+            upper.m_lines.assign(lines.end() - static_cast<std::ptrdiff_t>(kChunk), lines.end());
+            lines.resize(lines.size() - kChunk);
+            upper.Sum();
+            m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(upper));
+        }
+        m_chunks[chunk].Sum();
+    }
+
+    void Remove(LONG index, LONG count)
+    {
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        while (count > 0 && chunk < m_chunks.size()) {
+            std::vector<Facts>& lines = m_chunks[chunk].m_lines;
+            const LONG n = std::min<LONG>(count, static_cast<LONG>(lines.size()) - at);
+            lines.erase(lines.begin() + at, lines.begin() + at + n);
+            count -= n;
+            m_count -= n;
+            if (lines.empty()) {
+                m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk));
+            } else {
+                m_chunks[chunk].Sum();
+                ++chunk;
+            }
+            at = 0;
+        }
+    }
+
+    // The characters and words of the lines before the line.
+    void Before(LONG index, int64_t* chars, int64_t* words) const
+    {
+        *chars = *words = 0;
+        for (const Chunk& chunk : m_chunks) {
+            const LONG size = static_cast<LONG>(chunk.m_lines.size());
+            if (index >= size) {
+                *chars += chunk.m_chars;
+                *words += chunk.m_words;
+                index -= size;
+                continue;
+            }
+            for (LONG i = 0; i < index; ++i) {
+                *chars += std::max(chunk.m_lines[static_cast<size_t>(i)].m_chars, LONG{0});
+                *words += std::max(chunk.m_lines[static_cast<size_t>(i)].m_words, LONG{0});
+            }
+            return;
+        }
+    }
+
+    // The first line that ends after the offset, or the last line.
+    LONG LineOf(int64_t offset) const
+    {
+        LONG line = 0;
+        int64_t at = 0;
+        for (size_t c = 0; c < m_chunks.size(); ++c) {
+            const Chunk& chunk = m_chunks[c];
+            if (at + chunk.m_chars <= offset && c + 1 < m_chunks.size()) {
+                at += chunk.m_chars;
+                line += static_cast<LONG>(chunk.m_lines.size());
+                continue;
+            }
+            for (size_t i = 0; i < chunk.m_lines.size(); ++i, ++line) {
+                at += std::max(chunk.m_lines[i].m_chars, LONG{0});
+                if (offset < at)
+                    return line;
+            }
+            return std::max(line - 1, LONG{0});
+        }
+        return 0;
+    }
+
+    void Totals(int64_t* chars, int64_t* words, BOOL* negative) const
+    {
+        *chars = *words = 0;
+        *negative = FALSE;
+        for (const Chunk& chunk : m_chunks) {
+            *chars += chunk.m_chars;
+            *words += chunk.m_words;
+            *negative = *negative || chunk.m_negative;
+        }
+    }
+
+    RECT Extent(int64_t height) const
+    {
+        RECT extent{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};
+        int64_t bottom = INT64_MIN;
+        for (const Chunk& chunk : m_chunks) {
+            if (chunk.m_lines.empty())
+                continue;
+            extent.left = std::min(extent.left, chunk.m_left);
+            extent.top = std::min(extent.top, chunk.m_top);
+            extent.right = std::max(extent.right, chunk.m_right);
+            bottom = std::max(bottom, chunk.m_bottom);
+        }
+        if (bottom != INT64_MIN)
+            extent.bottom = std::max(extent.bottom, Clamp32(std::min(bottom, height)));
+        return extent;
+    }
+
+private:
+    static constexpr size_t kChunk = 128;
+    struct Chunk {
+        std::vector<Facts> m_lines;
+        int64_t m_chars = 0;
+        int64_t m_words = 0;
+        BOOL m_negative = FALSE;
+        LONG m_left = 0x7FFFFFFF;
+        LONG m_top = 0x7FFFFFFF;
+        LONG m_right = static_cast<LONG>(0x80000001);
+        int64_t m_bottom = INT64_MIN;
+        void Sum()
+        {
+            *this = Chunk{std::move(m_lines)};
+            for (const Facts& f : m_lines) {
+                m_chars += std::max(f.m_chars, LONG{0});
+                m_words += std::max(f.m_words, LONG{0});
+                m_negative = m_negative || f.m_chars < 0 || f.m_words < 0;
+                m_left = std::min(m_left, f.m_left);
+                m_top = std::min(m_top, f.m_top);
+                m_right = std::max(m_right, f.m_right);
+                m_bottom = std::max(m_bottom, f.m_bottom);
+            }
+        }
+    };
+
+    // The chunk that holds the line, and its place there; a line at the end goes to the end of
+    // the last chunk.
+    void Locate(LONG index, size_t* chunk, LONG* at) const
+    {
+        for (size_t c = 0; c < m_chunks.size(); ++c) {
+            const LONG size = static_cast<LONG>(m_chunks[c].m_lines.size());
+            if (index < size || c + 1 == m_chunks.size()) {
+                *chunk = c;
+                *at = std::min(index, size);
+                return;
+            }
+            index -= size;
+        }
+        *chunk = 0;
+        *at = 0;
+    }
+
+    std::vector<Chunk> m_chunks;
+};
+
 CFrameRecord::~CFrameRecord() { ReleaseChildRecords(); }
 
 void CFrameRecord::StoreBlock(BYTE* p) const
@@ -335,6 +548,17 @@ CArrayRecord* CFrameRecord::Words(BOOL create)
     return LockTextArray(this, &m_cachedWords, &m_words, kWordArray, WordEntry::kSize, create);
 }
 
+CLineIndex& CFrameRecord::Index()
+{
+    CArrayRecord* array = Lines(FALSE);
+    const LONG count = array ? array->GetCount() : 0;
+    if (!m_index)
+        m_index = std::make_unique<CLineIndex>();
+    if (m_index->m_array != m_lines || m_index->m_count != count)
+        m_index->Build(array, m_lines);
+    return *m_index;
+}
+
 LONG CFrameRecord::GetLineCount()
 {
     CArrayRecord* array = Lines(FALSE);
@@ -343,12 +567,43 @@ LONG CFrameRecord::GetLineCount()
 
 void CFrameRecord::InsertLines(LONG index, const LineEntry* entries, LONG count)
 {
+    CLineIndex& index_ = Index();
     InsertEntries(Lines(), index, entries, count);
+    // A new array got its number only now.
+    if (index_.m_array != m_lines) {
+        m_index.reset();
+        return;
+    }
+    index_.Insert(index, entries, count);
 }
 
-void CFrameRecord::RemoveLines(LONG index, LONG count) { Lines()->RemoveElements(index, count); }
+void CFrameRecord::RemoveLines(LONG index, LONG count)
+{
+    CLineIndex& lineIndex = Index();
+    CArrayRecord* array = Lines();
+    const LONG before = array->GetCount();
+    array->RemoveElements(index, count);
+    lineIndex.Remove(index, before - array->GetCount());
+}
+
+void CFrameRecord::ReplaceLine(LONG index, const LineEntry& entry)
+{
+    CLineIndex& lineIndex = Index();
+    entry.Store(Lines()->GetElementForWrite(index));
+    lineIndex.Remove(index, 1);
+    lineIndex.Insert(index, &entry, 1);
+}
 
 LineEntry CFrameRecord::GetLine(LONG index) { return LoadEntry<LineEntry>(Lines(), index); }
+
+void CFrameRecord::CountBeforeLine(LONG index, int64_t* chars, int64_t* words) { Index().Before(index, chars, words); }
+
+LONG CFrameRecord::LineOfOffset(int64_t offset) { return Index().LineOf(offset); }
+
+void CFrameRecord::GetLayoutTotals(int64_t* chars, int64_t* words, BOOL* negative)
+{
+    Index().Totals(chars, words, negative);
+}
 
 namespace {
 
@@ -392,8 +647,16 @@ void CFrameRecord::RemoveWords(LONG index, LONG count) { Words()->RemoveElements
 
 WordEntry CFrameRecord::GetWord(LONG index) { return LoadEntry<WordEntry>(Words(), index); }
 
+void CFrameRecord::ReplaceWord(LONG index, const WordEntry& entry) { entry.Store(Words()->GetElementForWrite(index)); }
+
 LONG CFrameRecord::GetCharCount()
 {
+    int64_t chars = 0, words = 0;
+    BOOL negative = FALSE;
+    GetLayoutTotals(&chars, &words, &negative);
+    if (!negative)
+        return Clamp32(chars);
+    // Damaged counts add up as they are.
     int64_t count = 0;
     const LONG lines = GetLineCount();
     for (LONG i = 0; i < lines; ++i)
@@ -435,10 +698,20 @@ LONG CFrameRecord::LocatePosition(FrameLocator& locator, LONG position)
     const LONG lines = GetLineCount();
     if (lines == 0 || m_firstChar.m_position == -1 || position < m_firstChar.m_position)
         ThrowErrorcode(ERRORCODE_NotFound);
+    // The line the walk from the first line stops at: the first one the position lies before
+    // the end of, or the last.
+    int64_t chars = 0, wordsBefore = 0;
+    BOOL negative = FALSE;
+    GetLayoutTotals(&chars, &wordsBefore, &negative);
     LONG line = 0;
     int64_t lineStart = m_firstChar.m_position;
-    int64_t wordsBefore = 0;
-    LineEntry entry = GetLine(0);
+    wordsBefore = 0;
+    if (!negative) {
+        line = LineOfOffset(int64_t(position) - m_firstChar.m_position);
+        CountBeforeLine(line, &chars, &wordsBefore);
+        lineStart += chars;
+    }
+    LineEntry entry = GetLine(line);
     while (line + 1 < lines && position >= lineStart + entry.m_characters) {
         lineStart += entry.m_characters;
         wordsBefore += entry.m_words;
@@ -658,19 +931,8 @@ void CFrameRecord::ApplyFrameAttributes(const FrameAttributes& a)
 
 void CFrameRecord::ComputeTextExtent()
 {
-    RECT extent{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};
-    const ERRORCODE error = CatchErrorcode([&] {
-        const int64_t height = int64_t(m_rect.bottom) - m_rect.top;
-        const LONG lines = GetLineCount();
-        for (LONG i = 0; i < lines; ++i) {
-            const LineEntry line = GetLine(i);
-            extent.left = std::min(extent.left, line.m_inkLeft);
-            extent.top = std::min(extent.top, Clamp32(int64_t(line.m_baseline) - line.m_ascent));
-            extent.right = std::max(extent.right, line.m_inkRight);
-            extent.bottom =
-                std::max(extent.bottom, Clamp32(std::min(int64_t(line.m_baseline) + line.m_descent, height)));
-        }
-    });
+    RECT extent{};
+    const ERRORCODE error = CatchErrorcode([&] { extent = Index().Extent(int64_t(m_rect.bottom) - m_rect.top); });
     m_extent = error ? RECT{} : extent;
 }
 
