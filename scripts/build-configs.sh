@@ -7,26 +7,45 @@
 #   release          Release (-O3) with tests and benchmarks     build/rel
 #   relwithdebinfo   RelWithDebInfo (-O2) with tests and benchmarks  build/relwithdebinfo
 #   debug            Debug with tests and benchmarks, no sanitizers  build/debug
-#   run              what ./run.sh builds: RelWithDebInfo, no tests   build/release
+#   run              what ./run.sh builds: RelWithDebInfo, no tests, the program   build/release
 #   bench            what bench/README.md builds: RelWithDebInfo, benchmarks, no tests  build/bench
-#   all              every one of these
+#   all              every one of these (what CI builds)
 #
 # Where tests are built, their names are listed twice and must come out the same and
 # printable (a parameter printed as its raw bytes or an address changes from run to run).
 # ORV_BUILD_JOBS sets the number of compile jobs (default: the number of processors).
+# ORV_DROP_BUILDS=1 removes each build folder once it has built and been checked (CI, where
+# the disk holds one configuration's objects at a time, not all of them).
+#
+# Configurations with the same compiler flags share their object files through ccache:
+# run and bench compile what relwithdebinfo compiled before them, in folders of their own.
+# For that ccache takes paths relative to the checkout and leaves the build folder out of
+# its hash (unless its own settings say otherwise), and each configuration says how long
+# it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 JOBS=${ORV_BUILD_JOBS:-$(nproc)}
+if command -v ccache >/dev/null; then
+    base=$(ccache -k base_dir 2>/dev/null || true)
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-${base:-$PWD}}
+    export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+fi
 
-# build <folder> <cmake arguments...>
+# build <folder> [--target <name>] <cmake arguments...>
 build() {
-    local dir=$1
+    local dir=$1 target=()
     shift
-    echo "== $dir: $*"
+    if [ "${1:-}" = --target ]; then
+        target=(--target "$2")
+        shift 2
+    fi
+    echo "== $dir: $* ${target[*]}"
+    local start=$SECONDS
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+    cmake --build "$dir" -j "$JOBS" "${target[@]}"
+    echo "== $dir: built in $((SECONDS - start)) s"
 }
 
 # The test programs ctest knows in a build folder, as gtest_discover_tests wrote them down.
@@ -66,7 +85,7 @@ check_test_names() {
 
 configs=("$@")
 [ ${#configs[@]} -eq 0 ] && configs=(release)
-[ "${configs[*]}" = all ] && configs=(release relwithdebinfo debug run bench)
+[ "${configs[*]}" = all ] && configs=(release debug relwithdebinfo run bench)
 
 for config in "${configs[@]}"; do
     case $config in
@@ -80,11 +99,18 @@ for config in "${configs[@]}"; do
         build build/debug -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=OFF -DORV_TESTS=ON -DORV_BENCH=ON
         check_test_names build/debug ;;
     run)
-        build "${ORV_RUN_BUILD:-build/release}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TESTS=OFF ;;
+        build "${ORV_RUN_BUILD:-build/release}" --target orv -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TESTS=OFF ;;
     bench)
         build build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TESTS=OFF -DORV_BENCH=ON ;;
     *)
         echo "unknown configuration: $config (release, relwithdebinfo, debug, run, bench, all)" >&2
         exit 2 ;;
     esac
+    if [ "${ORV_DROP_BUILDS:-0}" = 1 ]; then
+        case $config in
+        release) rm -rf build/rel ;;
+        run) rm -rf "${ORV_RUN_BUILD:-build/release}" ;;
+        *) rm -rf "build/$config" ;;
+        esac
+    fi
 done

@@ -34,6 +34,7 @@ ALL=(
     graphicrecord
     services
     fontfile
+    fontlist
     rtf
     textflow
     textframe
@@ -53,6 +54,11 @@ ALL=(
     cindex
     catalogue
     collections
+    layoutlist
+    metafilepicture
+    warpshapes
+    galleryshapes
+    compiledshapes
 )
 export ORV_DISPLAY=headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    cmake ninja-build g++ clang libclang-rt-dev pkg-config python3
+    cmake ninja-build ccache g++ clang libclang-rt-dev pkg-config python3
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev
     libsqlite3-dev sqlite3 libcairo2-dev libcups2-dev netpbm desktop-file-utils
@@ -16,6 +16,8 @@ PACKAGES=(
     libhunspell-dev hunspell-en-us pandoc
     imagemagick giflib-tools libtiff-tools libjpeg-turbo-progs libgif-dev libtiff-dev libmagickcore-dev
     libwpg-tools librsvg2-bin libpixman-1-dev libwmf-bin
+    libx11-dev xvfb openbox xdotool x11-utils
+    libsane-dev libsane1 sane-utils libcurl4-openssl-dev
 )
 
 missing=()

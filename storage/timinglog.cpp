@@ -4,6 +4,7 @@
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/ticks.h"
 #include "storage/storagefile.h"
+#include "storage/tempstoragefile.h"
 
 #include <string>
 #include <unistd.h>
@@ -45,7 +46,7 @@ BOOL CCartoonMakerExchange::MakeTempName(CString& path)
     // and this exchange deletes it at the end.
     const char* directory = CStorageFile::GetTempDirectory();
     std::string name;
-    int fd = CreateUniqueTempFile(directory ? directory : "", kTempPrefix, name);
+    int fd = CreateUniqueTempFile(directory ? directory : "", NumberedTempPrefix(kTempPrefix), name);
     if (fd < 0)
         return FALSE;
     close(fd);

@@ -37,6 +37,21 @@ ERRORCODE WriteWord(CStorageDevice* device, uint16_t value)
     return device->Write(bytes, 2);
 }
 
+// What a failed compound-file call means to the callers: a read-only medium or file, one
+// held by another program, a full disk or memory are said as such; anything else is the
+// given code.
+ERRORCODE StorageFailure(HRESULT hr, ERRORCODE otherwise)
+{
+    switch (hr) {
+    case STG_E_ACCESSDENIED: return ERRORCODE_Denied;
+    case STG_E_SHAREVIOLATION:
+    case STG_E_LOCKVIOLATION: return ERRORCODE_Busy;
+    case STG_E_MEDIUMFULL: return ERRORCODE_ShortWrite;
+    case STG_E_INSUFFICIENTMEMORY: return ERRORCODE_OutOfMemory;
+    default: return otherwise;
+    }
+}
+
 }  // namespace
 
 void SetConversionServices(const CConversionServices& services) { g_conversion = services; }
@@ -116,6 +131,16 @@ CDocumentStorage::CDocumentStorage() = default;
 
 CDocumentStorage::~CDocumentStorage() { Close(); }
 
+BOOL CDocumentStorage::AdoptStorageFile(CStorageFile* file)
+{
+    if (m_storageFile) {
+        delete file;
+        return FALSE;
+    }
+    m_storageFile = file;
+    return file != nullptr;
+}
+
 ERRORCODE CDocumentStorage::CreateParts(LPCSTR path, BOOL readOnly)
 {
     if (path)
@@ -161,9 +186,9 @@ ERRORCODE CDocumentStorage::Open(LPCSTR path, BOOL readOnly)
     GetPathManager().ResolvePath(path, real, TRUE, FALSE, nullptr);
     if (StgIsStorageFile(real) == S_OK) {
         DWORD mode = readOnly ? STGM_READ | STGM_SHARE_DENY_WRITE : STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-        if (StgOpenStorage(real, nullptr, mode, nullptr, 0, &m_rootStorage) != S_OK) {
+        if (HRESULT hr = StgOpenStorage(real, nullptr, mode, nullptr, 0, &m_rootStorage); hr != S_OK) {
             m_rootStorage = nullptr;
-            return ERRORCODE_NoName;
+            return StorageFailure(hr, ERRORCODE_NoName);
         }
         DWORD streamMode = (readOnly ? CFile::modeRead : CFile::modeReadWrite) | CFile::shareExclusive;
         if (ERRORCODE error = AttachStream(streamMode, FALSE))
@@ -190,10 +215,11 @@ ERRORCODE CDocumentStorage::CreateProject(LPCSTR path, uint16_t kind)
     Close();
     char real[CPathManager::kPath];
     GetPathManager().ResolvePath(path, real, FALSE, FALSE, nullptr);
-    if (StgCreateDocfile(real, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_TRANSACTED, 0,
-                         &m_rootStorage) != S_OK) {
+    if (HRESULT hr = StgCreateDocfile(real, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_TRANSACTED, 0,
+                                      &m_rootStorage);
+        hr != S_OK) {
         m_rootStorage = nullptr;
-        return ERRORCODE_NoName;
+        return StorageFailure(hr, ERRORCODE_NoName);
     }
     if (ERRORCODE error = AttachStream(CFile::modeReadWrite | CFile::shareExclusive | CFile::modeCreate, TRUE))
         return error;
@@ -206,9 +232,19 @@ ERRORCODE CDocumentStorage::Commit()
 {
     if (!m_rootStorage)
         return ERRORCODE_NotOpen;
-    if (m_storageFile)
-        m_storageFile->Flush();
-    return m_rootStorage->Commit(0) == S_OK ? ERRORCODE_None : ERRORCODE_IOError;
+    if (m_storageFile) {
+        if (ERRORCODE error = m_storageFile->Flush())
+            return error;
+    }
+    HRESULT hr = m_rootStorage->Commit(0);
+    return hr == S_OK ? ERRORCODE_None : StorageFailure(hr, ERRORCODE_IOError);
+}
+
+CStorageFile* CDocumentStorage::DetachStorageFile()
+{
+    CStorageFile* file = m_storageFile;
+    m_storageFile = nullptr;
+    return file;
 }
 
 void CDocumentStorage::Close()

@@ -277,6 +277,13 @@ int CPathManager::ExpandMacro(LPCSTR text, char* output, char* side)
     PutSide(side, "");
     int kind = GetMacroKind(text);
     std::string rest;
+    // A macro that does not parse is a name like any other: the program directory joined
+    // with the text as it stands, so that the output always holds a path.
+    auto malformed = [&] {
+        PutSide(side, "");
+        Put(output, Combine(m_programDirectory, text ? text : ""));
+        return pathkind::Invalid;
+    };
     switch (kind) {
     case pathkind::Art:
     case pathkind::Project:
@@ -285,7 +292,7 @@ int CPathManager::ExpandMacro(LPCSTR text, char* output, char* side)
     case pathkind::User: {
         const char* close = std::strchr(text + 3, ']');
         if (!close || !RestAfterBrackets(close, rest, true))
-            return pathkind::Invalid;
+            return malformed();
         const CString& dir = kind == pathkind::Art       ? m_artDirectory
                              : kind == pathkind::Project ? m_projectDirectory
                              : kind == pathkind::Address ? m_addressDirectory
@@ -299,7 +306,7 @@ int CPathManager::ExpandMacro(LPCSTR text, char* output, char* side)
     case pathkind::CdRom: {
         const char* p = text + 3;
         if (*p++ != ':')
-            return pathkind::Invalid;
+            return malformed();
         char drive = 'D';
         if (p[0] >= 'A' && p[0] <= 'Z' && p[1] == ',') {
             drive = p[0];
@@ -310,7 +317,7 @@ int CPathManager::ExpandMacro(LPCSTR text, char* output, char* side)
             ++end;
         std::string label(p, end);
         if (label.size() > static_cast<size_t>(kMaxName) || !RestAfterBrackets(end, rest, false))
-            return pathkind::Invalid;
+            return malformed();
         if (!Put(output, std::string(1, drive) + ":" + rest))
             return pathkind::Invalid;
         PutSide(side, label);
@@ -319,13 +326,13 @@ int CPathManager::ExpandMacro(LPCSTR text, char* output, char* side)
     case pathkind::Collection: {
         const char* p = text + 3;
         if (*p++ != ':')
-            return pathkind::Invalid;
+            return malformed();
         const char* close = std::strchr(p, ']');
         if (!close)
-            return pathkind::Invalid;
+            return malformed();
         std::string name(p, close);
         if (name.size() > static_cast<size_t>(kMaxName) || !RestAfterBrackets(close, rest, true))
-            return pathkind::Invalid;
+            return malformed();
         if (!Put(output, rest))
             return pathkind::Invalid;
         PutSide(side, name);

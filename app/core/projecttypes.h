@@ -25,6 +25,11 @@ constexpr INT16 PROJECT_FIRST_TYPE = PROJECT_POSTER;
 constexpr INT16 PROJECT_LAST_TYPE = PROJECT_HALF_FOLD_CARD;
 
 constexpr bool IsProjectType(INT16 type) { return type >= PROJECT_FIRST_TYPE && type <= PROJECT_LAST_TYPE; }
+// The resource id of a project type's document template (its strings, menu and icon), and
+// back; 0 for what is not a project type or not such an id.
+UINT TemplateResourceOfProjectType(INT16 type);
+INT16 ProjectTypeOfTemplateResource(UINT id);
+
 // The cards that have two fold variants (layout variant 1 or 2).
 constexpr bool IsFoldedCardType(INT16 type)
 {

@@ -11,6 +11,8 @@
 #include "platform/kernel/dosfs.h"
 #include "storage/fileutil.h"
 #include "storage/pathutil.h"
+#include "storage/storagefile.h"
+#include "storage/tempstoragefile.h"
 
 #include <cstring>
 #include <memory>
@@ -44,8 +46,12 @@ BOOL SetUpUser(CAppProfile& profile, CPathManager& paths, BOOL addOn, CUserIdent
         std::memcpy(prefixes[i], kPrefixes[i], 6);
         NumberTempPrefix(prefixes[i], identity.number);
     }
+    // The layers below number the prefixes they are given the same way.
+    SetTempPrefixUserNumber(identity.number);
     if (!SetupUserDirectory(profile, paths, identity.number, addOn, &message))
         return FALSE;
+    // Temporary storage files live in the user's own folder, not in one all users share.
+    CStorageFile::SetTempDirectory(GetTempDirectory(paths));
     SetupUserProfile(profile, paths, addOn, "ORV.INI", profileMessage);
     return TRUE;
 }

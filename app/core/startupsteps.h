@@ -17,9 +17,10 @@ class CPathManager;
 BOOL OpenFileSystem(CDriveTable& drives, CPathManager& paths);
 // The machine file: "ORV.INI" resolved through the path manager.
 void LocateMachineFile(CAppProfile& profile, CPathManager& paths);
-// The user (add-on mode: the default user), the four temporary-file prefixes numbered, the
-// user directory and the profile (a failed copy of the defaults is reported in
-// profileMessage and start-up goes on).
+// The user (add-on mode: the default user), the four temporary-file prefixes numbered (and
+// the user's number given to the storage layer's temporary files), the user directory, its
+// "TMP" folder as the temporary storage files' directory, and the profile (a failed copy of
+// the defaults is reported in profileMessage and start-up goes on).
 BOOL SetUpUser(CAppProfile& profile, CPathManager& paths, BOOL addOn, CUserIdentity& identity, char prefixes[4][6],
                CString& message, CString* profileMessage);
 // InitFileSystem: the drive overrides and probes, the configured directories, the home volume.

@@ -19,6 +19,7 @@ constexpr char kNotice[] = "Shared list of the program's users.";
 static_assert(sizeof kSignature - 1 == 38 && sizeof kNotice - 1 == 35);
 
 DWORD g_retryPause = 1000;
+void (*g_retryWait)(int) = nullptr;
 
 char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -40,6 +41,8 @@ CString LoadText(UINT id)
 }  // namespace
 
 void SetUserListRetryPause(DWORD ms) { g_retryPause = ms; }
+
+void SetUserListRetryWait(void (*wait)(int failedAttempts)) { g_retryWait = wait; }
 
 BOOL GetNetworkUserName(CString& name)
 {
@@ -63,10 +66,11 @@ BOOL GetNetworkUserName(CString& name)
     return TRUE;
 }
 
-INT16 CreateNetworkUserList(LPCSTR path, CFile& file)
+namespace {
+
+// Writes the header of a list that holds no record yet; FALSE when a write fails.
+BOOL WriteListHeader(CFile& file)
 {
-    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive))
-        return userlist::kCannotCreate;
     try {
         char header[userlist::kHeaderSize] = {};
         std::memcpy(header, kSignature, 38);
@@ -75,15 +79,45 @@ INT16 CreateNetworkUserList(LPCSTR path, CFile& file)
         header[74] = '\n';
         header[75] = 0x1A;
         file.Write(header, sizeof header);
+        return TRUE;
     } catch (CException* e) {
         e->Delete();
-        file.Abort();
-        TRY { CFile::Remove(path); }
-        CATCH(CFileException, e2) { e2->Delete(); }
-        END_CATCH
-        return userlist::kCannotCreate;
+        return FALSE;
     }
-    return 0;
+}
+
+// The create: 0; kLocked when another program holds the file it has just made (two first
+// starts at once); kCannotCreate otherwise. An existing list is opened, never emptied.
+INT16 CreateList(LPCSTR path, CFile& file)
+{
+    CFileException error;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite | CFile::shareExclusive,
+                   &error))
+        return error.m_cause == CFileException::sharingViolation ? userlist::kLocked : userlist::kCannotCreate;
+    DWORD length = 0;
+    try {
+        length = file.GetLength();
+    } catch (CException* e) {
+        e->Delete();
+    }
+    // Another start made the list between our look and our create: it is opened as it is.
+    if (length > 0)
+        return 0;
+    if (WriteListHeader(file))
+        return 0;
+    file.Abort();
+    TRY { CFile::Remove(path); }
+    CATCH(CFileException, e2) { e2->Delete(); }
+    END_CATCH
+    return userlist::kCannotCreate;
+}
+
+}  // namespace
+
+INT16 CreateNetworkUserList(LPCSTR path, CFile& file)
+{
+    INT16 result = CreateList(path, file);
+    return result == userlist::kLocked ? userlist::kCannotCreate : result;
 }
 
 INT16 OpenUserList(LPCSTR path, CFile& file, LONG* records)
@@ -98,11 +132,17 @@ INT16 OpenUserList(LPCSTR path, CFile& file, LONG* records)
             break;
         }
         if (error.m_cause == CFileException::fileNotFound) {
-            result = CreateNetworkUserList(path, file);
-            break;
+            // The retries hold for the create too: the other start is writing the list.
+            result = CreateList(path, file);
+            if (result != userlist::kLocked)
+                break;
         }
-        if (attempt < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(g_retryPause));
+        if (attempt < 2) {
+            if (g_retryWait)
+                g_retryWait(attempt + 1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(g_retryPause));
+        }
     }
     if (result != 0)
         return result;
@@ -110,6 +150,10 @@ INT16 OpenUserList(LPCSTR path, CFile& file, LONG* records)
     DWORD length = 0;
     try {
         length = file.GetLength();
+        // A list whose maker was still to write its header when we took it (its create
+        // came between our look and our open): the header is written here.
+        if (length == 0 && WriteListHeader(file))
+            length = file.GetLength();
         count = (static_cast<LONG>(length) - userlist::kHeaderSize) / userlist::kRecordSize;
     } catch (CException* e) {
         e->Delete();

@@ -32,11 +32,16 @@ BOOL GetNetworkUserName(CString& name);
 // gets the number an appended name would have.
 INT16 FindOrAddUser(LPCSTR name, LPCSTR listPath, INT16* count);
 // 0 with the file open exclusively and *records set, or -1 to -4. Three attempts about a
-// second apart (the pause is a test hook) while another process holds the file.
+// second apart while another process holds the file, also while it holds the list it has
+// just made (two first starts at once); a list made but left without its header gets it.
 INT16 OpenUserList(LPCSTR path, CFile& file, LONG* records);
+// Makes the list with its header (an existing one is opened as it is); 0 or -2.
 INT16 CreateNetworkUserList(LPCSTR path, CFile& file);
 INT16 FindOrAppendName(LPCSTR name, CFile& file, LONG* records);
+// Test hooks: the pause between attempts, or a call in its place with the number of
+// attempts that failed so far (null: the pause).
 void SetUserListRetryPause(DWORD ms);
+void SetUserListRetryWait(void (*wait)(int failedAttempts));
 
 struct CUserIdentity {
     CString name;

@@ -229,6 +229,15 @@ ERRORCODE CGraphicCache::SetMaxSize(LONG size)
     return result;
 }
 
+CString CGraphicCache::GetResolvedFilePath()
+{
+    if (!m_file || !m_file->GetName())
+        return CString();
+    char resolved[CPathManager::kPath] = {};
+    const char* path = Paths().ResolvePath(m_file->GetName(), resolved, FALSE, FALSE, nullptr);
+    return path ? path : "";
+}
+
 LONG CGraphicCache::GetCacheFileSize()
 {
     if (!m_file || !m_database)

@@ -50,7 +50,10 @@ public:
     // A new limit; the cache is emptied when the file already reaches it, and closed when
     // that fails.
     ERRORCODE SetMaxSize(LONG size);
+    LONG GetMaxSize() const { return m_maxSize; }
     LONG GetCacheFileSize();
+    // The workspace file's path as the path manager resolves it; empty while closed.
+    CString GetResolvedFilePath();
 
 private:
     CPathManager& Paths();

@@ -111,7 +111,7 @@ BOOL ReadMetafileFile(LPCSTR path, PlaceableHeader* placeable, METAHEADER* heade
                     // A size beyond what the file holds cannot be read whole: refused before
                     // any memory is asked for it.
                     const uint64_t bytes = MetafileBytes(m);
-                    if (bytes != 0 && bytes <= uint64_t(file.GetLength()) - kPlaceableHeaderBytes) {
+                    if (bytes >= kMetaHeaderBytes && bytes <= uint64_t(file.GetLength()) - kPlaceableHeaderBytes) {
                         CGlobalHolder block(static_cast<DWORD>(bytes));
                         if (BYTE* data = block.Lock()) {
                             file.Seek(static_cast<LONG>(kPlaceableHeaderBytes), CFile::begin);
@@ -161,7 +161,8 @@ BOOL ReadMetafileResource(HINSTANCE module, LPCSTR name, LPCSTR type, PlaceableH
         // A size that counted the placeable header too.
         if (uint64_t(size) < bytes + kPlaceableHeaderBytes && bytes >= kPlaceableHeaderBytes)
             bytes -= kPlaceableHeaderBytes;
-        const bool fits = bytes != 0 && bytes + kPlaceableHeaderBytes <= size;
+        // A metafile holds its own header at least.
+        const bool fits = bytes >= kMetaHeaderBytes && bytes + kPlaceableHeaderBytes <= size;
         if (fits && !metafile) {
             ok = TRUE;
         } else if (fits) {

@@ -351,6 +351,8 @@ int AsciiCompareNoCase(std::string_view a, std::string_view b)
     };
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
         int x = fold(a[i]), y = fold(b[i]);
         if (x != y)
             return x - y;

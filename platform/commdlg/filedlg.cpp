@@ -21,7 +21,8 @@ namespace {
 constexpr size_t kMaxPath = 260;  // with the terminating zero
 
 constexpr UINT kTitleOpen = 384, kTitleSave = 385, kMsgInvalidName = 390, kMsgNoPath = 391, kMsgNoFile = 392,
-               kMsgReplace = 393, kMsgCreate = 394, kMsgNotWritable = 395, kMsgFolderGone = 396, kHome = 397;
+               kMsgReplace = 393, kMsgCreate = 394, kMsgNotWritable = 395, kMsgFolderGone = 396, kHome = 397,
+               kMsgNamesLeftOut = 398;
 
 bool IsHost(const std::string& path) { return !path.empty() && path[0] == '/'; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -76,6 +77,82 @@ std::string Canonical(const std::string& path)
     std::string root;
     auto parts = Components(path, root);
     return Assemble(root, parts, parts.size());
+}
+
+bool DirExists(const std::string& path);
+
+// Whether every folder a ".." steps back out of is there: the system walks the path as it
+// is written, so "GONE\..\A.TXT" names no file even where "A.TXT" does.
+bool ThroughExistingFolders(const std::string& path)
+{
+    std::string root;
+    std::vector<std::string> raw;
+    {
+        size_t i = 0;
+        if (path.size() >= 2 && path[1] == ':') {
+            root = std::string(1, AnsiUpperChar(path[0])) + ":\\";
+            i = 2;
+        } else if (!path.empty() && path[0] == '/') {
+            root = "/";
+        }
+        std::string part;
+        for (; i <= path.size(); ++i) {
+            if (i == path.size() || IsSeparator(path[i])) {
+                if (!part.empty())
+                    raw.push_back(part);
+                part.clear();
+            } else {
+                part += path[i];
+            }
+        }
+    }
+    std::vector<std::string> walked;
+    for (const std::string& part : raw) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!DirExists(Assemble(root, walked, walked.size())))
+                return false;
+            if (!walked.empty())
+                walked.pop_back();
+            continue;
+        }
+        walked.push_back(part);
+    }
+    return true;
+}
+
+// A name for the edit box of a multiple selection: in double quotes when it holds a space,
+// as the names are separated by spaces there.
+std::string Quoted(const std::string& name)
+{
+    return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+}
+
+// The names typed or selected in a multiple selection: separated by spaces, a name with
+// spaces in double quotes.
+std::vector<std::string> SplitNames(const std::string& typed)
+{
+    std::vector<std::string> names;
+    std::string name;
+    bool quoted = false, any = false;
+    for (char c : typed) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any)
+                names.push_back(name);
+            name.clear();
+            any = false;
+        } else {
+            name += c;
+            any = true;
+        }
+    }
+    if (any)
+        names.push_back(name);
+    return names;
 }
 
 std::string Join(const std::string& dir, const std::string& name)
@@ -159,6 +236,7 @@ struct FileDialog {
     std::vector<std::pair<std::string, std::string>> filters;
     std::vector<Place> places;  // the drive combo's entries
     UINT lbselMsg = 0, fileOkMsg = 0, helpMsg = 0;
+    std::string namesLeftOutSaid;  // the folder whose unshowable names were last reported
 
     UINT Hook(UINT msg, WPARAM w, LPARAM l) const
     {
@@ -194,7 +272,9 @@ struct FileDialog {
     void SelectPlace();
     void Refill();
     bool ChangeDir(const std::string& to);
-    std::string Resolve(const std::string& typed) const;
+    // The path a typed name stands for, as it is written (".." kept) and made whole.
+    std::string Written(const std::string& typed) const;
+    std::string Resolve(const std::string& typed) const { return Canonical(Written(typed)); }
     bool KeepCurrentFolder();
     void OnOK();
     void OpenDirItem(LRESULT index);
@@ -241,7 +321,14 @@ void FileDialog::Refill()
     std::vector<std::string> files, dirs;
     DosFindData fd;
     std::vector<std::string> patterns = SplitPatterns(pattern);
+    // Names this dialog cannot show so that they open the entry they name (another script,
+    // not UTF-8, a backslash in the name) are left out, and the folder says so once.
+    int leftOut = 0;
     for (WORD rc = DosFindFirst(Join(dir, "*.*"), _A_SUBDIR | _A_RDONLY, fd); rc == 0; rc = DosFindNext(fd)) {
+        if (!fd.exactName) {
+            ++leftOut;
+            continue;
+        }
         if (fd.attrib & _A_SUBDIR) {
             if (fd.name != "." && fd.name != "..")
                 dirs.push_back(fd.name);
@@ -292,6 +379,10 @@ void FileDialog::Refill()
 
     SetDlgItemText(dlg, CDC_STC1, dir.c_str());
     SelectPlace();
+    if (leftOut > 0 && namesLeftOutSaid != dir) {
+        namesLeftOutSaid = dir;
+        Say(kMsgNamesLeftOut, dir);
+    }
 }
 
 bool FileDialog::ChangeDir(const std::string& to)
@@ -307,16 +398,23 @@ bool FileDialog::ChangeDir(const std::string& to)
     return true;
 }
 
-std::string FileDialog::Resolve(const std::string& typed) const
+std::string FileDialog::Written(const std::string& typed) const
 {
-    if (typed.size() >= 2 && typed[1] == ':')
-        return Canonical(typed);
+    if (typed.size() >= 2 && typed[1] == ':') {
+        if (typed.size() > 2 && IsSeparator(typed[2]))
+            return typed;
+        // "C:NAME" is below drive C's current folder, as the system reads it.
+        std::string current = GetCurrentDirectoryString(typed[0]);
+        if (current.empty())
+            current = std::string(1, typed[0]) + ":\\";
+        return Join(current, typed.substr(2));
+    }
     if (!typed.empty() && IsSeparator(typed[0])) {
         if (typed[0] == '/' || IsHost(dir))
-            return Canonical(typed[0] == '/' ? typed : "/" + typed.substr(1));
-        return Canonical(dir.substr(0, 2) + typed);
+            return typed[0] == '/' ? typed : "/" + typed.substr(1);
+        return dir.substr(0, 2) + typed;
     }
-    return Canonical(Join(dir, typed));
+    return Join(dir, typed);
 }
 
 // A folder deleted while the dialog showed it: say so and show the nearest one left.
@@ -463,7 +561,7 @@ void FileDialog::OnFileSelection()
             continue;
         if (!names.empty())
             names += ' ';
-        names += textOf(i);
+        names += Quoted(textOf(i));
     }
     SetDlgItemText(dlg, CDC_EDT1, names.c_str());
     LRESULT caret = SendMessage(list, LB_GETCARETINDEX, 0, 0);
@@ -483,9 +581,15 @@ bool FileDialog::Finish(const std::string& result, const std::string& folder, co
             SetExtendedError(FNERR_BUFFERTOOSMALL);
             return false;
         }
-        size_t end = stored.size();
-        while (end >= o.nMaxFile)
-            end = stored.rfind(' ', end - 1);
+        // Cut only between names: at a space outside the quotes of a name that holds one.
+        size_t end = folder.size();
+        bool quoted = false;
+        for (size_t i = folder.size(); i < stored.size() && i < o.nMaxFile; ++i) {
+            if (stored[i] == '"')
+                quoted = !quoted;
+            else if (stored[i] == ' ' && !quoted)
+                end = i;
+        }
         stored.resize(end);
     }
     std::memcpy(o.lpstrFile, stored.c_str(), stored.size() + 1);
@@ -556,18 +660,17 @@ void FileDialog::OnOK()
 
     // Several names typed or selected (multiple selection): the folder, then the names.
     std::vector<std::string> names;
-    if (multi && typed.find(' ') != std::string::npos) {
-        size_t start = 0;
-        while (start < typed.size()) {
-            size_t end = typed.find(' ', start);
-            if (end == std::string::npos)
-                end = typed.size();
-            if (end > start)
-                names.push_back(typed.substr(start, end - start));
-            start = end + 1;
-        }
+    if (multi && typed.find_first_of(" \"") != std::string::npos) {
+        // One file whose name holds spaces, typed without quotes, is that file.
+        if (typed.find('"') == std::string::npos && FileExists(Resolve(typed)))
+            names.push_back(typed);
+        else
+            names = SplitNames(typed);
+        if (names.size() == 1)
+            typed = names.front();
     }
     if (names.size() > 1) {
+        // The answer keeps a name with spaces in quotes, so that it reads back whole.
         std::string result = dir;
         for (const std::string& n : names) {
             std::string full = Join(dir, n);
@@ -579,7 +682,7 @@ void FileDialog::OnOK()
                 Say(kMsgNoFile, n);
                 return;
             }
-            result += " " + n;
+            result += " " + Quoted(n);
         }
         bool ok = Finish(result, dir, names.front());
         if (ok && Hook(fileOkMsg, 0, reinterpret_cast<LPARAM>(ofn)))
@@ -591,6 +694,10 @@ void FileDialog::OnOK()
     std::string full = Resolve(typed);
     if (validate && !ValidPath(full)) {
         Say(kMsgInvalidName, typed);
+        return;
+    }
+    if (!ThroughExistingFolders(Written(typed))) {
+        Say(kMsgNoPath, typed);
         return;
     }
     if (DirExists(full)) {

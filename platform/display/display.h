@@ -11,6 +11,7 @@
 #include "platform/base/windef.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +22,15 @@ class Surface;
 
 namespace display {
 
-enum class EventKind { None, MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Resize, Quit };
+enum class EventKind { None, MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Resize, Quit, State };
+
+// The desktop window's state, as the desktop's window manager keeps it.
+enum class WindowState { Normal, Minimized, Maximized };
 
 // Buttons: 1 left, 2 right, 3 middle.
 struct Event {
     EventKind kind = EventKind::None;
-    int x = 0;  // screen coordinates for mouse events, the new size for Resize
+    int x = 0;  // screen coordinates for mouse events, the new size for Resize, a WindowState for State
     int y = 0;
     int button = 0;
     UINT vk = 0;  // virtual key for key events
@@ -66,7 +70,8 @@ public:
     }
     // The image shown, null while a stock shape shows (tests).
     const CursorImage* ShownCursorImage() const { return m_showsImage ? &m_cursorImage : nullptr; }
-    virtual void SetTitle(const std::string& utf8) = 0;
+    // The desktop window's title; a back end without a desktop only records it.
+    virtual void SetTitle(const std::string& utf8) { m_title = utf8; }
     // The desktop window's icon; a back end without a desktop only records it.
     virtual void SetIcon(const CursorImage& image) { m_icon = image; }
     const CursorImage& Icon() const { return m_icon; }
@@ -74,10 +79,52 @@ public:
     virtual std::string ClipboardText() { return m_clipboardText; }
     virtual void SetClipboardText(const std::string& utf8) { m_clipboardText = utf8; }
 
+    // ---- the desktop window, as the desktop's window manager keeps it ----
+    // Places and sizes are in screen pixels: the display's pixels divided by Scale(), the
+    // whole number of display pixels each screen pixel is drawn as. A back end without a
+    // desktop keeps a desktop of its own in memory: it takes every request at once and
+    // tells of each change with the events a window manager's would give (Resize, State).
+    virtual int Scale() const { return 1; }
+    // The part of the display windows may take (less panels and docks).
+    virtual RECT UsableArea() const { return m_usable; }
+    // The desktop window's client area when it is neither minimized nor maximized; empty
+    // until the window was placed.
+    virtual RECT Placement() const { return m_placement; }
+    // Asks for a new normal placement, kept inside the usable area with the window
+    // manager's frame around it; the screen follows it with a Resize event.
+    virtual void Place(const RECT& client);
+    virtual void SetState(WindowState state);
+    WindowState State() const { return m_state; }
+    // Brings the desktop window in front of the desktop's other windows, restored if
+    // it was minimized.
+    virtual void Raise();
+    // Whether the user may resize the desktop window.
+    virtual void SetResizable(bool resizable) { m_resizable = resizable; }
+    // What was asked of the desktop window (tests).
+    const std::string& Title() const { return m_title; }
+    int Raises() const { return m_raises; }
+    bool Resizable() const { return m_resizable; }
+    // The usable area of the desktop kept in memory (tests).
+    void SetUsableArea(const RECT& area) { m_usable = area; }
+
 protected:
     void ForgetCursorImage() { m_showsImage = false; }
+    void NoteState(WindowState state) { m_state = state; }
+    void NoteRaise() { ++m_raises; }
+    // The events of the desktop kept in memory, in the order they came.
+    bool TakeReport(Event& event);
 
 private:
+    void ReportSize(const RECT& r);  // a Resize event when the size is not the one last told
+
+    std::deque<Event> m_reports;
+    SIZE m_reportedSize{};
+    RECT m_usable{0, 0, 8192, 8192};
+    RECT m_placement{};
+    WindowState m_state = WindowState::Normal;
+    std::string m_title;
+    int m_raises = 0;
+    bool m_resizable = true;
     std::string m_clipboardText;
     CursorImage m_cursorImage;
     CursorImage m_icon;
@@ -90,10 +137,28 @@ Backend& Current();
 std::unique_ptr<Backend> Install(std::unique_ptr<Backend> backend);
 
 std::unique_ptr<Backend> CreateHeadless();
-// Opens a desktop window of the screen surface's size; null when SDL2 cannot, or when it
-// could only offer a driver that shows nothing (its off-screen or dummy driver), so that
-// a display that does not answer never leaves the program running unseen.
-std::unique_ptr<Backend> CreateInteractive(int width, int height, std::string* error = nullptr);
+// Opens the desktop window for a screen of the size (in screen pixels) at the scale (0:
+// from the display's density), fitted to the display's usable area: the screen's size is
+// then the window's, which may be smaller. Null when SDL2 cannot, or when it could only
+// offer a driver that shows nothing (its off-screen or dummy driver), so that a display
+// that does not answer never leaves the program running unseen; error then says why.
+std::unique_ptr<Backend> CreateInteractive(int width, int height, int scale, std::string* error = nullptr);
+
+// The desktop window's client rectangle for a wish, all in display pixels: no wider or
+// taller than the usable area leaves inside the window manager's frame (its widths on
+// each side in frame), and moved so that the frame lies inside the area.
+RECT FitWindow(const RECT& wish, const RECT& usable, const RECT& frame);
+// The whole number of display pixels a screen pixel is drawn as on a display of the
+// density (dots per inch): what brings the screen's 96 dots per inch nearest its physical
+// size, rounding down from one and three quarters.
+int ScaleForDensity(float dpi);
+// The largest scale, at most the one asked, that leaves a screen of at least the size in
+// the usable area (display pixels); 1 at least.
+int LimitScale(int scale, SIZE usable, SIZE least);
+// The scale asked for: $ORV_SCREEN_SCALE, else [Screen] Scale= of screen.ini, a whole
+// number from 1 to 8; 0 (also "auto" or unset) takes the display's density. A value that
+// is set but wrong is reported in warning, and 0 used.
+int ScreenScaleSetting(std::string* warning = nullptr);
 
 // What ORV_DISPLAY asks for, matched without regard to case: unset, empty or "auto" lets
 // the program use a desktop when one is named; "headless" never shows a screen; "sdl"

@@ -1,11 +1,14 @@
-// The interactive screen: one SDL2 window showing the screen surface 1:1.
+// The interactive screen: one SDL2 window showing the screen surface, each screen pixel
+// as a square of display pixels on a display of high density.
 #include "platform/base/cp1252.h"
 #include "platform/display/display.h"
+#include "platform/display/x11density.h"
 #include "platform/gdi/surface.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <string_view>
@@ -81,10 +84,12 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    bool Open(int width, int height, std::string* error)
+    bool Open(int width, int height, int scale, std::string* error)
     {
         // The window manager turns SIGTERM and SIGINT into a log-out of its own.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Scaled, each screen pixel is a square of display pixels, never a blur.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return Fail(error);
         m_videoUp = true;
@@ -92,24 +97,97 @@ public:
         // nothing; a program nobody sees would then take over every later start.
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) {
+            const char* asked = SDL_getenv("SDL_VIDEODRIVER");
             if (error)
-                *error = std::string("no display could be opened (SDL offers only its \"") + (driver ? driver : "") +
-                         "\" video driver)";
+                *error = asked && *asked ? std::string("SDL_VIDEODRIVER=") + asked + " is a driver that shows nothing"
+                                         : std::string("it does not answer");
             return false;
         }
-        m_window = SDL_CreateWindow("orv", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                    SDL_WINDOW_RESIZABLE);
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0)
+            usable = SDL_Rect{0, 0, width, height};
+        m_usablePixels = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+        if (scale <= 0) {
+            // On X the desktop's own setting, or the screen's size, says the density; a
+            // Wayland compositor scales a window itself.
+            float dpi = SDL_strcasecmp(driver, "x11") == 0 ? X11DesktopDpi() : 96.0f;
+            if (dpi <= 0 && SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0)
+                dpi = 0;
+            scale = LimitScale(ScaleForDensity(dpi), SIZE{usable.w, usable.h}, SIZE{640, 480});
+        } else {
+            scale = LimitScale(scale, SIZE{usable.w, usable.h}, SIZE{320, 240});
+        }
+        m_scale = scale;
+        // Centred on the usable area and no larger; once the window manager has framed the
+        // window, its frame is kept inside the area too.
+        RECT wish{0, 0, width * scale, height * scale};
+        OffsetRect(wish, usable.x + (usable.w - wish.right) / 2, usable.y + (usable.h - wish.bottom) / 2);
+        RECT at = FitWindow(wish, m_usablePixels, RECT{});
+        m_window = SDL_CreateWindow(program_invocation_short_name, at.left, at.top, at.right - at.left,
+                                    at.bottom - at.top, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!m_window)
             return Fail(error);
+        // The screen is never smaller than its settings allow, however the window is sized.
+        SDL_SetWindowMinimumSize(m_window, 320 * scale, 240 * scale);
+        // A renderer may make the window anew for itself, so it comes before the window shows.
         m_renderer = SDL_CreateRenderer(m_window, -1, 0);
         if (!m_renderer)
             m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_renderer)
             return Fail(error);
-        if (!MakeTexture(width, height))
+        SDL_ShowWindow(m_window);
+        RECT frame = AwaitFrame();
+        RECT fitted = FitWindow(at, m_usablePixels, frame);
+        if (!EqualRects(fitted, at))
+            Move(fitted);
+        NoteNormal(fitted);
+        if (!MakeTexture((fitted.right - fitted.left) / m_scale, (fitted.bottom - fitted.top) / m_scale))
             return Fail(error);
         SDL_StartTextInput();
         return true;
+    }
+
+    int Scale() const override { return m_scale; }
+    RECT UsableArea() const override { return Logical(m_usablePixels); }
+    RECT Placement() const override { return Logical(m_normalPixels); }
+
+    void Place(const RECT& client) override
+    {
+        RECT wish{client.left * m_scale, client.top * m_scale, client.right * m_scale, client.bottom * m_scale};
+        RECT fitted = FitWindow(wish, m_usablePixels, FrameWidths());
+        if (State() != WindowState::Normal) {
+            // Applied when the window is restored: the window manager keeps a maximized
+            // window's size as it likes.
+            m_pendingPixels = fitted;
+            m_pending = true;
+            return;
+        }
+        Move(fitted);
+        NoteNormal(fitted);
+    }
+
+    void SetState(WindowState state) override
+    {
+        NoteState(state);
+        switch (state) {
+        case WindowState::Minimized: SDL_MinimizeWindow(m_window); break;
+        case WindowState::Maximized: SDL_MaximizeWindow(m_window); break;
+        case WindowState::Normal: SDL_RestoreWindow(m_window); break;
+        }
+    }
+
+    void Raise() override
+    {
+        NoteRaise();
+        if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED)
+            SDL_RestoreWindow(m_window);
+        SDL_RaiseWindow(m_window);
+    }
+
+    void SetResizable(bool resizable) override
+    {
+        Backend::SetResizable(resizable);
+        SDL_SetWindowResizable(m_window, resizable ? SDL_TRUE : SDL_FALSE);
     }
 
     void SetIcon(const CursorImage& image) override
@@ -146,8 +224,18 @@ public:
             std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y - top) * pitch,
                         screen.Row(y) + 3 * left, static_cast<size_t>(3 * (right - left)));
         SDL_UnlockTexture(m_texture);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+        // What the scale leaves over at the right and bottom edges stays black.
+        SDL_Rect all{0, 0, m_width * m_scale, m_height * m_scale};
+        // The first frame after the window took a new size may be drawn into the surface of
+        // the old size (the driver learns of the new one as it shows a frame): it is drawn
+        // once more.
+        for (int times = m_resized ? 2 : 1; times > 0; --times) {
+            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+            SDL_RenderClear(m_renderer);
+            SDL_RenderCopy(m_renderer, m_texture, nullptr, &all);
+            SDL_RenderPresent(m_renderer);
+        }
+        m_resized = false;
     }
 
     bool Poll(Event& event) override
@@ -209,7 +297,11 @@ public:
             SDL_SetCursor(m_cursors[i]);
     }
 
-    void SetTitle(const std::string& utf8) override { SDL_SetWindowTitle(m_window, utf8.c_str()); }
+    void SetTitle(const std::string& utf8) override
+    {
+        Backend::SetTitle(utf8);
+        SDL_SetWindowTitle(m_window, utf8.c_str());
+    }
 
     std::string ClipboardText() override
     {
@@ -230,9 +322,89 @@ private:
         m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!m_texture)
             return false;
+        SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
         m_width = width;
         m_height = height;
+        m_resized = true;
         return true;
+    }
+
+    RECT Logical(const RECT& pixels) const
+    {
+        return RECT{pixels.left / m_scale, pixels.top / m_scale, pixels.right / m_scale, pixels.bottom / m_scale};
+    }
+
+    static void OffsetRect(RECT& r, int dx, int dy)
+    {
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+    }
+
+    static bool EqualRects(const RECT& a, const RECT& b)
+    {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+
+    // The window manager's frame around the client area: left, top, right, bottom.
+    RECT FrameWidths() const
+    {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+            return RECT{};
+        return RECT{left, top, right, bottom};
+    }
+
+    // The window manager tells the frame's widths soon after it framed the window; without
+    // a window manager there is no frame, and the wait is short.
+    RECT AwaitFrame()
+    {
+        for (int waited = 0;; waited += 10) {
+            RECT f = FrameWidths();
+            if (f.left || f.top || f.right || f.bottom || waited >= 500)
+                return f;
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
+    }
+
+    void Move(const RECT& pixels)
+    {
+        SDL_SetWindowSize(m_window, pixels.right - pixels.left, pixels.bottom - pixels.top);
+        SDL_SetWindowPosition(m_window, pixels.left, pixels.top);
+        // Window managers differ in whether a position names the client area or the frame;
+        // SDL waits for the move, so a frame's offset shows now and is taken back once.
+        int x = pixels.left, y = pixels.top;
+        SDL_GetWindowPosition(m_window, &x, &y);
+        if (x != pixels.left || y != pixels.top)
+            SDL_SetWindowPosition(m_window, 2 * pixels.left - x, 2 * pixels.top - y);
+    }
+
+    // The window's place while it is neither minimized nor maximized, in display pixels.
+    void NoteNormal(const RECT& pixels) { m_normalPixels = pixels; }
+    void NoteNormalFromWindow()
+    {
+        if (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
+            return;
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(m_window, &x, &y);
+        SDL_GetWindowSize(m_window, &w, &h);
+        m_normalPixels = RECT{x, y, x + w, y + h};
+    }
+
+    void ReportState(WindowState state)
+    {
+        NoteState(state);
+        Event ev;
+        ev.kind = EventKind::State;
+        ev.x = static_cast<int>(state);
+        m_events.push_back(ev);
+        if (state == WindowState::Normal && m_pending) {
+            m_pending = false;
+            Move(m_pendingPixels);
+            NoteNormal(m_pendingPixels);
+        }
     }
 
     bool Fail(std::string* error)
@@ -261,14 +433,14 @@ private:
         case SDL_QUIT: ev.kind = EventKind::Quit; break;
         case SDL_MOUSEMOTION:
             ev.kind = EventKind::MouseMove;
-            ev.x = e.motion.x;
-            ev.y = e.motion.y;
+            ev.x = e.motion.x / m_scale;
+            ev.y = e.motion.y / m_scale;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::ButtonDown : EventKind::ButtonUp;
-            ev.x = e.button.x;
-            ev.y = e.button.y;
+            ev.x = e.button.x / m_scale;
+            ev.y = e.button.y / m_scale;
             ev.button = Button(e.button.button);
             if (!ev.button)
                 return;
@@ -301,29 +473,43 @@ private:
         case SDL_DROPCOMPLETE: {
             POINT at;
             SDL_GetMouseState(&at.x, &at.y);
+            at.x /= m_scale;
+            at.y /= m_scale;
             std::vector<std::string> files = std::move(m_dropped);
             m_dropped.clear();
             DeliverDrop(at, files);
             return;
         }
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && e.window.data1 > 0 && e.window.data2 > 0) {
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (e.window.data1 <= 0 || e.window.data2 <= 0)
+                    return;
+                NoteNormalFromWindow();
                 // The screen follows the desktop window; until the window manager has made
                 // the new surface, frames of the old size are not shown.
-                if (!MakeTexture(e.window.data1, e.window.data2))
+                if (!MakeTexture(std::max(1, e.window.data1 / m_scale), std::max(1, e.window.data2 / m_scale)))
                     return;
                 ev.kind = EventKind::Resize;
                 ev.x = m_width;
                 ev.y = m_height;
                 break;
-            }
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            case SDL_WINDOWEVENT_EXPOSED:
                 ev.kind = EventKind::Resize;
                 ev.x = m_width;
                 ev.y = m_height;
                 break;
+            case SDL_WINDOWEVENT_MOVED: NoteNormalFromWindow(); return;
+            case SDL_WINDOWEVENT_MINIMIZED: ReportState(WindowState::Minimized); return;
+            case SDL_WINDOWEVENT_MAXIMIZED: ReportState(WindowState::Maximized); return;
+            case SDL_WINDOWEVENT_RESTORED:
+                // Out of an icon, a maximized window is maximized still.
+                ReportState((SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED) ? WindowState::Maximized
+                                                                                  : WindowState::Normal);
+                return;
+            default: return;
             }
-            return;
+            break;
         default: return;
         }
         m_events.push_back(ev);
@@ -334,8 +520,14 @@ private:
     SDL_Texture* m_texture = nullptr;
     SDL_Cursor* m_cursors[10] = {};
     SDL_Cursor* m_imageCursor = nullptr;
-    int m_width = 0;
+    int m_width = 0;  // the screen's size, in screen pixels
     int m_height = 0;
+    int m_scale = 1;
+    bool m_resized = false;  // no frame shown since the texture took the window's size
+    RECT m_usablePixels{};   // the display's usable area
+    RECT m_normalPixels{};   // the window's client area while neither minimized nor maximized
+    RECT m_pendingPixels{};  // a placement asked for while the window was not normal
+    bool m_pending = false;
     bool m_videoUp = false;
     std::deque<Event> m_events;
     std::vector<std::string> m_dropped;  // the files of a drop still coming in
@@ -343,10 +535,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateInteractive(int width, int height, std::string* error)
+std::unique_ptr<Backend> CreateInteractive(int width, int height, int scale, std::string* error)
 {
     auto backend = std::make_unique<SdlScreen>();
-    if (!backend->Open(width, height, error))
+    if (!backend->Open(width, height, scale, error))
         return nullptr;
     return backend;
 }

@@ -63,6 +63,17 @@ void FillStatus(CFileStatus& rStatus, const DosFileStatus& ds, const std::string
     rStatus.m_szFullName[n] = '\0';
 }
 
+// What a failed open reports through its out parameter.
+BOOL OpenFailed(CFileException* pError, LPCSTR name, int cause, LONG dosError)
+{
+    if (pError) {
+        pError->m_cause = cause;
+        pError->m_lOsError = dosError;
+        pError->m_strFileName = name;
+    }
+    return FALSE;
+}
+
 bool Overlaps(uint64_t aPos, uint64_t aCount, uint64_t bPos, uint64_t bCount)
 {
     return aPos < bPos + bCount && bPos < aPos + aCount;
@@ -112,14 +123,7 @@ CFile::~CFile()
 
 BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
 {
-    auto fail = [&](int cause, LONG dosError) {
-        if (pError) {
-            pError->m_cause = cause;
-            pError->m_lOsError = dosError;
-            pError->m_strFileName = lpszFileName;
-        }
-        return FALSE;
-    };
+    auto fail = [&](int cause, LONG dosError) { return OpenFailed(pError, lpszFileName, cause, dosError); };
     if (m_hFile != hFileNull)
         return fail(CFileException::generic, DOSERR_INVALID_FUNCTION);
     const UINT access = nOpenFlags & 3;
@@ -146,7 +150,27 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         WORD dosError = DosErrorForHostPath(errno, host);
         return fail(CFileException::OsErrorToException(dosError), dosError);
     }
+    return TakeDescriptor(fd, lpszFileName, nOpenFlags, readable, writable, pError);
+}
 
+BOOL CFile::OpenDescriptor(int fd, LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
+{
+    if (m_hFile != hFileNull || fd < 0 || (nOpenFlags & 3) == 3) {
+        if (fd >= 0)
+            ::close(fd);
+        return OpenFailed(pError, lpszFileName, CFileException::generic, DOSERR_INVALID_FUNCTION);
+    }
+    int fl = fcntl(fd, F_GETFL);
+    const int access = fl & O_ACCMODE;
+    return TakeDescriptor(fd, lpszFileName, nOpenFlags, fl >= 0 && access != O_WRONLY, fl >= 0 && access != O_RDONLY,
+                          pError);
+}
+
+BOOL CFile::TakeDescriptor(int fd, LPCSTR lpszFileName, UINT nOpenFlags, bool readable, bool writable,
+                           CFileException* pError)
+{
+    auto fail = [&](int cause, LONG dosError) { return OpenFailed(pError, lpszFileName, cause, dosError); };
+    const bool create = (nOpenFlags & modeCreate) != 0;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);

@@ -95,6 +95,10 @@ public:
     ~CFile() override;
 
     virtual BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
+    // Open for a host descriptor that its caller opened itself (read-write, say created
+    // exclusively): the share mode is taken and modeCreate truncates as Open does, and the
+    // descriptor is closed with the object. On FALSE the descriptor is closed already.
+    BOOL OpenDescriptor(int fd, LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
     virtual CFile* Duplicate() const;
 
     virtual UINT Read(void* lpBuf, UINT nCount);
@@ -142,6 +146,9 @@ protected:
     CString m_strFileName;
 
 private:
+    // The share mode, the truncation of modeCreate and the object's state for an open descriptor.
+    BOOL TakeDescriptor(int fd, LPCSTR lpszFileName, UINT nOpenFlags, bool readable, bool writable,
+                        CFileException* pError);
     struct LockedRange {
         DWORD pos;
         DWORD count;

@@ -368,11 +368,64 @@ bool StretchCopyRoad(Blit& b)
     return true;
 }
 
+// Unstretched operations of a source on the destination without a brush (the inverting and
+// masking passes of transparent pictures), between surfaces of one 8- or 24-bit format: every
+// such operation is bitwise, so its four results for a source bit and a destination bit give
+// each byte at once.
+bool SourceRopRoad(Blit& b)
+{
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    if (!b.usesSrc || b.usesPat || !test_switches::SourceRopRoadOn() || !b.conv->IsIdentity() || b.mirrorX ||
+        b.mirrorY || b.sw != b.dw || b.sh != b.dh || (surf->Bpp() != 8 && surf->Bpp() != 24) ||
+        ss->Bpp() != surf->Bpp())
+        return false;
+    const uint32_t mask = b.mask;
+    const uint8_t t00 = static_cast<uint8_t>(ApplyRop3(b.idx, 0, 0, 0, mask));
+    const uint8_t t01 = static_cast<uint8_t>(ApplyRop3(b.idx, 0, 0, mask, mask));
+    const uint8_t t10 = static_cast<uint8_t>(ApplyRop3(b.idx, 0, mask, 0, mask));
+    const uint8_t t11 = static_cast<uint8_t>(ApplyRop3(b.idx, 0, mask, mask, mask));
+    const auto word = [](uint8_t t) { return t ? ~uint64_t{0} : uint64_t{0}; };
+    const uint64_t w00 = word(t00), w01 = word(t01), w10 = word(t10), w11 = word(t11);
+    const int32_t bytes = surf->Bpp() / 8;
+    const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
+    for (const Band& band : b.area.Bands())
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            const int32_t sy = b.sy0 + (py - b.dy0);
+            if (sy < 0 || sy >= ss->Height())
+                continue;
+            const uint8_t* srow = ss->Row(sy);
+            uint8_t* drow = surf->Row(py);
+            for (const Span& sp : band.spans) {
+                const int32_t a = std::max(sp.x0, -off), e = std::min(sp.x1, ss->Width() - off);
+                if (a >= e)
+                    continue;
+                surf->MarkChanged(a, py, e, py + 1);
+                const uint8_t* s = srow + static_cast<ptrdiff_t>(a + off) * bytes;
+                uint8_t* d = drow + static_cast<ptrdiff_t>(a) * bytes;
+                size_t n = static_cast<size_t>(e - a) * static_cast<size_t>(bytes);
+                // Eight bytes at a time, then the rest.
+                for (; n >= 8; n -= 8, s += 8, d += 8) {
+                    uint64_t sv, dv;
+                    std::memcpy(&sv, s, 8);
+                    std::memcpy(&dv, d, 8);
+                    const uint64_t r = (sv & dv & w11) | (sv & ~dv & w10) | (~sv & dv & w01) | (~sv & ~dv & w00);
+                    std::memcpy(d, &r, 8);
+                }
+                for (; n > 0; --n, ++s, ++d) {
+                    const uint8_t sv = *s, dv = *d;
+                    *d = static_cast<uint8_t>((sv & dv & t11) | (sv & ~dv & t10) | (~sv & dv & t01) | (~sv & ~dv & t00));
+                }
+            }
+        }
+    return true;
+}
+
 // What one source value and one brush pixel do to a destination pixel d: (d & keep) ^ flip.
 // Every ternary operation is bitwise, so its result for fixed P and S is fixed by its value
 // at D = 0 (flip) and at D = all ones.
 struct MaskOp {
-    uint32_t keep = 0, flip = 0;
+    uint32_t keep, flip;  // no initialisers: a table of them is made for every blit
     bool Identity(uint32_t mask) const { return keep == mask && flip == 0; }
 };
 
@@ -407,6 +460,71 @@ inline void ApplyMaskOp(uint8_t* row, int bpp, int32_t x, const MaskOp& o)
 }
 
 inline unsigned BitAt(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+
+// Calls fill(x0, x1) for each run of destination pixels in [a, e) whose source bit (at x + off
+// in a row of rowBytes bytes) has the value: up to 57 bits at a time, the runs found by
+// counting leading zeros and ones.
+template <class Fill>
+void FillRuns(const uint8_t* srow, int32_t rowBytes, int32_t off, int32_t a, int32_t e, bool value, Fill fill)
+{
+    int32_t start = -1;  // where the open run began
+    for (int32_t x = a; x < e;) {
+        const int32_t sx = x + off, first = sx >> 3;
+        const int phase = sx & 7, n = std::min<int32_t>(64 - 7, e - x);
+        // The source bytes under [x, x + n), most significant first, then the bits before x
+        // shifted out and those past x + n cleared.
+        uint64_t word = 0;
+        const int32_t last = std::min<int32_t>((sx + n - 1) >> 3, rowBytes - 1);
+        for (int32_t i = first; i <= last; ++i)
+            word |= static_cast<uint64_t>(srow[i]) << (56 - 8 * (i - first));
+        word <<= phase;
+        if (!value)
+            word = ~word;
+        word &= ~uint64_t(0) << (64 - n);
+        int i = 0;
+        while (i < n) {
+            if (word >> 63) {
+                const int ones = std::min(std::countl_one(word), n - i);
+                if (start < 0)
+                    start = x + i;
+                i += ones;
+                word = ones < 64 ? word << ones : 0;
+            } else {
+                if (start >= 0)
+                    fill(start, x + i);
+                start = -1;
+                const int zeros = std::min(word ? std::countl_zero(word) : 64, n - i);
+                i += zeros;
+                word = zeros < 64 ? word << zeros : 0;
+            }
+        }
+        x += n;
+    }
+    if (start >= 0)
+        fill(start, e);
+}
+
+// Pixels [x0, x1) of a byte-sized row set to a value.
+inline void FillConstant(uint8_t* row, int bpp, int32_t x0, int32_t x1, uint32_t v)
+{
+    if (bpp == 8) {
+        std::memset(row + x0, static_cast<int>(v & 0xFF), static_cast<size_t>(x1 - x0));
+        return;
+    }
+    uint8_t* d = row + static_cast<ptrdiff_t>(x0) * 3;
+    const auto b0 = static_cast<uint8_t>(v >> 16), b1 = static_cast<uint8_t>(v >> 8), b2 = static_cast<uint8_t>(v);
+    const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
+    if (b0 == b1 && b1 == b2 && bytes >= 8) {
+        // Eight bytes at a time, the last eight overlapping what came before.
+        const uint64_t eight = 0x0101010101010101ull * b0;
+        for (size_t i = 0; i + 8 < bytes; i += 8)
+            std::memcpy(d + i, &eight, 8);
+        std::memcpy(d + bytes - 8, &eight, 8);
+        return;
+    }
+    for (int32_t n = x1 - x0; n > 0; --n, d += 3)
+        d[0] = b0, d[1] = b1, d[2] = b2;
+}
 
 // Unstretched blits of a one-bit source, the road of glyph masks: the operation is worked out
 // once for each source value and brush pixel, and runs of source bytes that leave the
@@ -444,6 +562,7 @@ bool MaskRoad(Blit& b)
     const bool skip0 = !patterned && ops0[0].Identity(mask), skip1 = !patterned && ops1[0].Identity(mask);
     const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
     const int32_t lo = -off, hi = ss->Width() - off;
+    const int32_t sourceRowBytes = (ss->Width() + 7) / 8;
     for (const Band& band : b.area.Bands())
         for (int32_t py = band.y0; py < band.y1; ++py) {
             const int32_t sy = b.sy0 + (py - b.dy0);
@@ -486,6 +605,17 @@ bool MaskRoad(Blit& b)
                     }
                     continue;
                 }
+                if (!patterned && (bpp == 24 || bpp == 8) && (skip0 || ops0[0].keep == 0) &&
+                    (skip1 || ops1[0].keep == 0)) {
+                    // Each value either leaves the destination or stores a constant (the inks of
+                    // glyphs): runs of one value are filled whole.
+                    for (int value = 0; value < 2; ++value)
+                        if (!(value ? skip1 : skip0))
+                            FillRuns(srow, sourceRowBytes, off, a, e, value == 1, [&](int32_t x0, int32_t x1) {
+                                FillConstant(drow, bpp, x0, x1, (value ? ops1 : ops0)[0].flip);
+                            });
+                    continue;
+                }
                 if (!patterned) {
                     // A source byte at a time: only the pixels of a value that changes the
                     // destination are touched, a constant result stored without reading.
@@ -494,6 +624,26 @@ bool MaskRoad(Blit& b)
                         const int phase = sx & 7, n = std::min<int32_t>(8 - phase, e - x);
                         const unsigned in = (0xFFu << (8 - n)) & 0xFFu;
                         const unsigned ones = (static_cast<unsigned>(srow[sx >> 3]) << phase) & in;
+                        // Eight pixels of one value whose result is constant (the opaque
+                        // parts of a picture's mask) are stored whole.
+                        const MaskOp* whole = n != 8 || (bpp != 8 && bpp != 24) ? nullptr
+                                              : ones == 0                      ? &ops0[0]
+                                              : ones == in                     ? &ops1[0]
+                                                                               : nullptr;
+                        if (whole && whole->keep == 0) {
+                            if (bpp == 8) {
+                                std::memset(drow + x, static_cast<int>(whole->flip & 0xFF), 8);
+                            } else {
+                                uint8_t* d = drow + static_cast<ptrdiff_t>(x) * 3;
+                                for (int i = 0; i < 8; ++i, d += 3) {
+                                    d[0] = static_cast<uint8_t>(whole->flip >> 16);
+                                    d[1] = static_cast<uint8_t>(whole->flip >> 8);
+                                    d[2] = static_cast<uint8_t>(whole->flip);
+                                }
+                            }
+                            x += n;
+                            continue;
+                        }
                         if (!skip1)
                             for (unsigned m = ones; m;) {
                                 const int i = std::countl_zero(static_cast<uint8_t>(m));
@@ -575,7 +725,7 @@ bool PixelRoad(Blit& b)
     return true;
 }
 
-constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, MaskRoad, PixelRoad};
+constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, SourceRopRoad, MaskRoad, PixelRoad};
 
 }  // namespace
 

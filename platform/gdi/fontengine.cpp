@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <string_view>
 
 namespace gdi {
 
@@ -112,6 +113,58 @@ FaceLocation LocationOf(FcPattern* p)
     return where;
 }
 
+// The values of one listed font, read in one walk over its pattern (which holds only the
+// objects asked for): asking for each object by name costs a lookup of the name each time.
+struct ListedFont {
+    std::string_view family;
+    std::string_view key;  // the family with its ASCII letters folded
+    const char* style = nullptr;
+    const char* file = nullptr;
+    const char* format = nullptr;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL,
+        spacing = FC_PROPORTIONAL;
+};
+
+ListedFont ReadListedFont(FcPattern* p)
+{
+    ListedFont font;
+    FcPatternIter it;
+    FcPatternIterStart(p, &it);
+    if (!FcPatternIterIsValid(p, &it))
+        return font;
+    do {
+        FcValue v;
+        if (FcPatternIterGetValue(p, &it, 0, &v, nullptr) != FcResultMatch)
+            continue;
+        const char* object = FcPatternIterGetObject(p, &it);
+        if (v.type == FcTypeString) {
+            const char* text = reinterpret_cast<const char*>(v.u.s);
+            if (std::strcmp(object, FC_FAMILY) == 0)
+                font.family = text;  // measured once here: the sort compares it many times
+            else if (std::strcmp(object, FC_STYLE) == 0)
+                font.style = text;
+            else if (std::strcmp(object, FC_FILE) == 0)
+                font.file = text;
+            else if (std::strcmp(object, FC_FONTFORMAT) == 0)
+                font.format = text;
+        } else if (v.type == FcTypeInteger || v.type == FcTypeDouble) {
+            // As FcPatternGetInteger answers: a double cut to an integer.
+            const int number = v.type == FcTypeInteger ? v.u.i : static_cast<int>(v.u.d);
+            if (std::strcmp(object, FC_INDEX) == 0)
+                font.index = number;
+            else if (std::strcmp(object, FC_WEIGHT) == 0)
+                font.weight = number;
+            else if (std::strcmp(object, FC_SLANT) == 0)
+                font.slant = number;
+            else if (std::strcmp(object, FC_WIDTH) == 0)
+                font.width = number;
+            else if (std::strcmp(object, FC_SPACING) == 0)
+                font.spacing = number;
+        }
+    } while (FcPatternIterNext(p, &it));
+    return font;
+}
+
 // Order of faces within a family: regular, bold, italic, bold italic, each
 // the face nearest the standard weight first.
 bool FaceBefore(const InstalledFace& a, const InstalledFace& b)
@@ -126,44 +179,75 @@ bool FaceBefore(const InstalledFace& a, const InstalledFace& b)
 
 std::vector<InstalledFamily> ListFamilies()
 {
-    std::vector<InstalledFamily> families;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH,
                                             FC_SPACING, FC_FONTFORMAT, nullptr);
     FcFontSet* set = FcFontList(FontConfig(), pattern, objects);
-    if (set) {
-        for (int i = 0; i < set->nfont; ++i) {
-            FcPattern* p = set->fonts[i];
-            if (PatternString(p, FC_FONTFORMAT) != "TrueType")
-                continue;
-            InstalledFace face{LocationOf(p), PatternString(p, FC_STYLE), PatternInt(p, FC_WIDTH, FC_WIDTH_NORMAL)};
-            if (face.location.family.empty() || face.location.file.empty() || face.location.index > 0xFFFF)
-                continue;
-            auto it = std::find_if(families.begin(), families.end(), [&](const InstalledFamily& f) {
-                return AsciiEqualNoCase(f.name, face.location.family);
-            });
-            if (it == families.end()) {
-                families.push_back({face.location.family, {}});
-                it = families.end() - 1;
-            }
-            it->faces.push_back(std::move(face));
-        }
-        FcFontSetDestroy(set);
-    }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
+    // The TrueType fonts put in the order of their family names (ASCII letters without
+    // case), so that each family's faces come together and the families in name order: one
+    // sort of the fonts in place of a search for every face.
+    std::vector<ListedFont> fonts;
+    fonts.reserve(set ? size_t(set->nfont) : 0);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        const ListedFont font = ReadListedFont(set->fonts[i]);
+        if (font.format && std::strcmp(font.format, "TrueType") == 0 && !font.family.empty() && font.file &&
+            *font.file && font.index <= 0xFFFF)
+            fonts.push_back(font);
+    }
+    // The sort compares folded keys, whose bytes compare as the names do without case, kept
+    // in one block.
+    size_t keyBytes = 0;
+    for (const ListedFont& font : fonts)
+        keyBytes += font.family.size();
+    std::string keys;
+    keys.reserve(keyBytes);
+    for (ListedFont& font : fonts) {
+        const size_t at = keys.size();
+        for (char c : font.family)
+            keys.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
+        font.key = std::string_view(keys).substr(at, font.family.size());
+    }
+    std::sort(fonts.begin(), fonts.end(), [](const ListedFont& a, const ListedFont& b) {
+        if (const int byName = a.key.compare(b.key))
+            return byName < 0;
+        // The same family told differently keeps one spelling whatever the listing's order.
+        if (const int spelled = a.family.compare(b.family))
+            return spelled < 0;
+        return std::strcmp(a.file, b.file) < 0 || (std::strcmp(a.file, b.file) == 0 && a.index < b.index);
+    });
+    std::vector<InstalledFamily> families;
+    families.reserve(fonts.size() + std::size(kReportedAliases));
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const ListedFont& font = fonts[i];
+        if (i == 0 || fonts[i - 1].key != font.key)
+            families.push_back({std::string(font.family), {}});
+        InstalledFace& face = families.back().faces.emplace_back();
+        face.location.file = font.file;
+        face.location.index = font.index;
+        face.location.family = font.family;
+        face.location.weight = static_cast<int16_t>(FcWeightToOpenType(font.weight));
+        face.location.italic = font.slant != FC_SLANT_ROMAN;
+        face.location.fixedPitch = font.spacing >= FC_MONO;
+        face.style = font.style ? font.style : "";
+        face.width = font.width;
+    }
+    if (set)
+        FcFontSetDestroy(set);
 
+    auto before = [](const InstalledFamily& f, std::string_view name) { return AsciiCompareNoCase(f.name, name) < 0; };
+    auto find = [&](std::string_view name) {
+        const auto at = std::lower_bound(families.begin(), families.end(), name, before);
+        return at != families.end() && AsciiEqualNoCase(at->name, name) ? at : families.end();
+    };
     for (const Substitute& alias : kReportedAliases) {
-        auto has = [&](const char* name) {
-            return std::find_if(families.begin(), families.end(),
-                                [&](const InstalledFamily& f) { return AsciiEqualNoCase(f.name, name); });
-        };
-        auto target = has(alias.family);
-        if (target != families.end() && has(alias.face) == families.end()) {
+        const auto target = find(alias.family);
+        if (target != families.end() && find(alias.face) == families.end()) {
             InstalledFamily copy = *target;
             copy.name = alias.face;
-            families.push_back(std::move(copy));
+            families.insert(std::lower_bound(families.begin(), families.end(), copy.name, before), std::move(copy));
         }
     }
     for (InstalledFamily& f : families) {
@@ -173,11 +257,9 @@ std::vector<InstalledFamily> ListFamilies()
                                      [](const InstalledFace& face) { return face.width == FC_WIDTH_NORMAL; });
         if (hasNormal)
             std::erase_if(f.faces, [](const InstalledFace& face) { return face.width != FC_WIDTH_NORMAL; });
-        std::sort(f.faces.begin(), f.faces.end(), FaceBefore);
+        if (f.faces.size() > 1)
+            std::sort(f.faces.begin(), f.faces.end(), FaceBefore);
     }
-    std::sort(families.begin(), families.end(), [](const InstalledFamily& a, const InstalledFamily& b) {
-        return AsciiCompareNoCase(a.name, b.name) < 0;
-    });
     return families;
 }
 
@@ -193,10 +275,12 @@ const InstalledFamily* FindInstalledFamily(const char* name)
 {
     if (!name)
         return nullptr;
-    for (const InstalledFamily& f : InstalledFamilies())
-        if (AsciiEqualNoCase(f.name, name))
-            return &f;
-    return nullptr;
+    const std::vector<InstalledFamily>& families = InstalledFamilies();
+    const auto at = std::lower_bound(families.begin(), families.end(), std::string_view(name),
+                                     [](const InstalledFamily& f, std::string_view n) {
+                                         return AsciiCompareNoCase(f.name, n) < 0;
+                                     });
+    return at != families.end() && AsciiEqualNoCase(at->name, name) ? &*at : nullptr;
 }
 
 std::string SubstituteFamily(const char* faceName, BYTE pitchAndFamily)

@@ -6,6 +6,7 @@
 #include "platform/base/cp1252.h"
 #include "platform/kernel/failure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -399,7 +400,8 @@ WORD DosFindFirst(std::string_view pattern, WORD attributeMask, DosFindData& dat
             bool dots = raw == "." || raw == "..";
             if (dots && atRoot)
                 continue;
-            std::string entryName = Utf8ToCp1252(raw);
+            bool lossless = false;
+            std::string entryName = Utf8ToCp1252(raw, '?', &lossless);
             if (!DosWildcardMatch(name, entryName))
                 continue;
             std::string host = hostDir == "/" ? "/" + std::string(raw) : hostDir + "/" + std::string(raw);
@@ -408,6 +410,10 @@ WORD DosFindFirst(std::string_view pattern, WORD attributeMask, DosFindData& dat
                 continue;
             DosFindData entry;
             entry.attrib = attr;
+            entry.exactName =
+                lossless && std::none_of(raw.begin(), raw.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c) != nullptr;
+                });
             entry.name = std::move(entryName);
             struct stat st {};
             if (::stat(host.c_str(), &st) == 0) {

@@ -202,6 +202,10 @@ struct DosFindData {
     WORD wr_date = 0;
     DWORD size = 0;    // cut to 32 bits
     std::string name;  // as on disk (long names stay long), CP1252
+    // The name leads back to this entry: Windows-1252 holds the host's name (a name in
+    // another script, or not in UTF-8, comes with '?' in its place) and it holds none of
+    // \ / : * ? " < > | or a control character, which a DOS path reads otherwise.
+    bool exactName = true;
     std::shared_ptr<struct DosFindState> state;
 };
 // 0 with the first entry, DOSERR_NO_MORE_FILES when nothing matches in an existing

@@ -3,6 +3,7 @@
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/failure.h"
 #include "platform/kernel/ini_text.h"
+#include "platform/kernel/replacefile.h"
 
 #include "platform/base/cp1252.h"
 
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <vector>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,54 +40,36 @@ IniText Load(const std::string& hostPath)
 
 bool WriteAll(int fd, const std::string& data) { return WriteAllToHost(fd, data.data(), data.size()) == 0; }
 
-// Writes the text next to the file and renames it over, so a failure never leaves a
-// half-written profile; the file keeps its permission bits, and a link stays a link (its
-// target is written). A read-only profile is not written. Where no new file can be made
+// Writes the text into a private helper beside the file and puts it in the file's place
+// (CReplacementFile: the file keeps its mode and owner, a link stays a link and its target is
+// written, the bytes are on the disk before the rename), so a failure or a crash never leaves
+// a half-written profile. A read-only profile is not written. Where no new file can be made
 // beside it, the profile is rewritten in place.
-bool Store(std::string hostPath, const IniText& ini)
+bool Store(const std::string& hostPath, const IniText& ini)
 {
     if (hostPath.empty() || ShouldFail("profilewrite"))
         return false;
+    const std::string target = FollowFileLinks(hostPath);
     struct stat st {};
-    if (::lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        auto target = std::filesystem::canonical(hostPath, ec);
-        if (!ec)
-            hostPath = target.string();
-    }
-    bool existed = ::stat(hostPath.c_str(), &st) == 0;
+    bool existed = ::stat(target.c_str(), &st) == 0;
     WORD attributes = 0;
     if (existed &&
-        (!S_ISREG(st.st_mode) || _dos_getfileattr(hostPath.c_str(), &attributes) != 0 || (attributes & _A_RDONLY)))
+        (!S_ISREG(st.st_mode) || _dos_getfileattr(target.c_str(), &attributes) != 0 || (attributes & _A_RDONLY)))
         return false;
     const std::string data = ini.Serialize();
-    std::random_device rd;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tmp = hostPath + ".~" + std::to_string(rd() % 1000000u);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
+    CReplacementFile replacement;
+    if (replacement.Begin(target) != 0) {
         if (!existed)
             return false;
-        int inPlace = ::open(hostPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        int inPlace = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (inPlace < 0)
             return false;
-        bool ok = WriteAll(inPlace, data);
+        bool ok = WriteAll(inPlace, data) && ::fsync(inPlace) == 0;
         return ::close(inPlace) == 0 && ok;
     }
-    bool ok = WriteAll(fd, data);
-    if (ok && existed)
-        ::fchmod(fd, st.st_mode & 07777);
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(tmp.c_str(), hostPath.c_str()) == 0;
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
+    if (!WriteAll(replacement.Descriptor(), data))
+        return false;  // the helper goes with the object
+    return replacement.Commit() == 0;
 }
 
 struct Provided {

@@ -15,6 +15,7 @@
 
 #include "platform/framework/cfile.h"
 #include "platform/kernel/dosfs.h"
+#include "platform/kernel/replacefile.h"
 #include "platform/ole/compoundfile.h"
 #include "platform/ole/storagefiles.h"
 
@@ -524,8 +525,15 @@ public:
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         std::vector<EnumObject::Item> items;
-        for (const auto& [key, child] : m_node->children)
-            items.push_back({ole::NarrowName(child->name), child});
+        for (const auto& [key, child] : m_node->children) {
+            // Only what opening takes is listed: a name of another writer that holds a character
+            // names may not (as "!"), or one with no CP1252 spelling, could not be opened by the
+            // name the listing would give.
+            std::string name = ole::NarrowName(child->name);
+            if (FAILED(CheckName(name.c_str())) || ole::UpperName(ole::WidenName(name.c_str())) != key)
+                continue;
+            items.push_back({std::move(name), child});
+        }
         auto* e = new (std::nothrow) EnumObject(std::move(items));
         if (!e)
             return STG_E_INSUFFICIENTMEMORY;
@@ -777,6 +785,8 @@ HRESULT StgOpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, SNB exclu
     file->deleteOnRelease = (mode & STGM_DELETEONRELEASE) != 0;
     if (HRESULT hr = file->Lock(); FAILED(hr))
         return hr;
+    // What a commit killed before its end left beside the file goes now.
+    RemoveAbandonedReplacements(file->hostPath);
     if (HRESULT hr = file->Load(file->root); FAILED(hr))
         return hr;
     auto* storage = new (std::nothrow) StorageObject(file, file->root, mode, true);

@@ -8,6 +8,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/kernel/replacefile.h"
+
 namespace ole {
 namespace {
 
@@ -44,30 +46,24 @@ HRESULT ErrnoToStorageError(int error, bool writing)
 
 HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const uint8_t>> pieces, bool sync)
 {
-    std::string temp = hostPath + ".~XXXXXX";
-    int fd = -1;
     if (int error = Step())
         return ErrnoToStorageError(error, true);
-    fd = mkstemp(temp.data());
-    if (fd < 0)
-        return ErrnoToStorageError(errno, true);
+    // A helper beside the file (the file a link names), private and locked while it is
+    // written; the file is replaced with the old one's permissions and owner kept.
+    CReplacementFile replacement;
+    if (int error = replacement.Begin(hostPath))
+        return ErrnoToStorageError(error, true);
+    const int fd = replacement.Descriptor();
     auto fail = [&](int error) {
-        if (fd >= 0)
-            close(fd);
-        unlink(temp.c_str());
+        replacement.Abandon();
         return ErrnoToStorageError(error, true);
     };
-    // The new file gets the old one's permissions, or those of a newly created file.
-    struct stat old {};
-    if (stat(hostPath.c_str(), &old) == 0) {
-        fchmod(fd, old.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    // Gather pieces into writes of up to WriteChunk bytes.
+    // Gather pieces into writes of up to WriteChunk bytes. With sync, every WritebackChunk
+    // written is handed to the disk at once (without waiting), so that the flush at the end
+    // waits only for the last of it rather than for the whole file.
+    constexpr off_t WritebackChunk = off_t(8) << 20;
     size_t piece = 0, offset = 0;
+    off_t written = 0, handed = 0;
     while (piece < pieces.size()) {
         if (int error = Step())
             return fail(error);
@@ -91,6 +87,12 @@ HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const
         }
         if (wrote == 0)
             return fail(ENOSPC);
+        written += wrote;
+        if (sync && written - handed >= WritebackChunk) {
+            // Only a hint: where the system cannot take it, the flush does all the work.
+            sync_file_range(fd, handed, written - handed, SYNC_FILE_RANGE_WRITE);
+            handed = written;
+        }
         // Move on by what was written, which may end inside a piece.
         size_t left = size_t(wrote);
         while (left > 0 && piece < pieces.size()) {
@@ -109,19 +111,12 @@ HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const
             offset = 0;
         }
     }
-    if (int error = Step())
-        return fail(error);
-    if (sync && fdatasync(fd) != 0)
-        return fail(errno);
-    if (close(fd) != 0) {
-        fd = -1;
-        return fail(errno);
-    }
-    fd = -1;
-    if (int error = Step())
-        return fail(error);
-    if (rename(temp.c_str(), hostPath.c_str()) != 0)
-        return fail(errno);
+    // The flush to disk, then the rename: both happen in the commit.
+    for (int step = 0; step < 2; ++step)
+        if (int error = Step())
+            return fail(error);
+    if (int error = replacement.Commit(sync))
+        return ErrnoToStorageError(error, true);
     return S_OK;
 }
 

@@ -3,13 +3,14 @@
 #include "platform/registry/registry.h"
 
 #include "platform/base/cp1252.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/replacefile.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -92,25 +93,18 @@ std::string DataHome()
     return std::string(home && *home ? home : "/tmp") + "/.local/share";
 }
 
+// The entries are written whole or not at all, through a private helper beside them (never a
+// fixed name that a link could stand under).
 bool WriteFile(const fs::path& path, const std::string& text)
 {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    fs::path temp = path;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out.good()) {
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec)
-        fs::remove(temp, ec);
-    return !ec;
+    CReplacementFile replacement;
+    if (replacement.Begin(path.string()) != 0)
+        return false;
+    if (WriteAllToHost(replacement.Descriptor(), text.data(), text.size()) != 0)
+        return false;
+    return replacement.Commit() == 0;
 }
 
 }  // namespace

@@ -2,12 +2,19 @@
 #include "platform/registry/registry.h"
 
 #include "platform/base/cp1252.h"
+#include "platform/kernel/dosfs.h"
+#include "platform/kernel/replacefile.h"
 #include "platform/resources/bundle.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <zlib.h>
@@ -27,10 +34,37 @@ struct Node {
     std::optional<std::string> value;
 };
 
+// Which file the database was read from, so that one another program has put in its
+// place since is read again.
+struct FileSignature {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileSignature& o) const
+    {
+        return present == o.present && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileSignature SignatureOf(const struct stat& st)
+{
+    FileSignature s;
+    s.present = true;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified = st.st_mtim;
+    return s;
+}
+
 struct Database {
     std::string file;  // "" = default
     bool loaded = false;
     bool damaged = false;
+    FileSignature read;
     std::vector<Node> nodes;  // in the order they were made; never holds the root
     std::map<uint16_t, std::string> open;
     uint16_t nextHandle = 0x100;
@@ -113,29 +147,51 @@ Node& MakeNode(const std::string& path)
 
 bool Exists(const std::string& path) { return path.empty() || FindNode(path); }
 
-void Load()
+// The database as the file holds it now: read again whenever the file is not the one read
+// last (another program wrote it), or when forced.
+void Load(bool force = false)
 {
     Database& db = Db();
-    if (db.loaded)
+    std::string path = FilePath();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    FileSignature now;
+    if (fd >= 0 && ::fstat(fd, &st) == 0)
+        now = SignatureOf(st);
+    if (db.loaded && !force && now == db.read) {
+        if (fd >= 0)
+            ::close(fd);
         return;
+    }
     db.loaded = true;
     db.damaged = false;
+    db.read = now;
     db.nodes.clear();
-    std::error_code ec;
-    std::string path = FilePath();
-    if (!fs::exists(path, ec)) {
+    if (fd < 0) {
+        // No file there yet (or no folder that could hold one): an empty database. A file
+        // that is there but cannot be read is not one to write over.
+        if (errno != ENOENT && errno != ENOTDIR)
+            db.damaged = true;
         // A new database holds the class id key every registration expects to find.
         db.nodes.push_back(Node{"CLSID", std::nullopt});
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<StoredKey> keys;
-    if (!in.good() && !in.eof()) {
-        db.damaged = true;
-        return;
+    std::vector<uint8_t> bytes;
+    bool readable = now.present;
+    uint8_t buffer[65536];
+    while (readable) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            readable = false;
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    if (!orv::registry::ParseRegistry(bytes, keys)) {
+    ::close(fd);
+    std::vector<StoredKey> keys;
+    if (!readable || !orv::registry::ParseRegistry(bytes, keys)) {
         db.damaged = true;
         return;
     }
@@ -146,6 +202,41 @@ void Load()
     }
 }
 
+// Held across one change's read, change and write, so that two programs changing the
+// database one after the other each start from what the other wrote.
+class WriteLock {
+public:
+    WriteLock()
+    {
+        std::string path = FilePath() + ".lock";
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        // Another program holds it only for one change; one that hangs must not hang us.
+        for (int waited = 0; waited < 10000; waited += 5) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            ::usleep(5000);
+        }
+    }
+    ~WriteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool Held() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
 LONG Save()
 {
     std::vector<StoredKey> keys;
@@ -153,24 +244,45 @@ LONG Save()
         keys.push_back(StoredKey{n.path, n.value.has_value(), n.value.value_or("")});
     std::vector<uint8_t> bytes = orv::registry::SerializeRegistry(keys);
     std::string path = FilePath();
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out.good()) {
-            fs::remove(temp, ec);
-            return ERROR_CANTWRITE;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    CReplacementFile replacement;
+    if (replacement.Begin(path) != 0 || WriteAllToHost(replacement.Descriptor(), bytes.data(), bytes.size()) != 0 ||
+        replacement.Commit() != 0)
         return ERROR_CANTWRITE;
-    }
+    // What is on disk now is what we hold (the lock keeps other writers out).
+    struct stat st {};
+    if (::stat(replacement.Target().c_str(), &st) == 0)
+        Db().read = SignatureOf(st);
     return ERROR_SUCCESS;
+}
+
+// What a change answers when the database already was as asked: nothing is written.
+constexpr LONG kUnchanged = -1;
+
+// One change to the database: under the write lock, on the file as it is now, and written
+// through. apply answers 0 when it changed the database as asked, kUnchanged when there was
+// nothing to change.
+template <class Apply>
+LONG Change(Apply&& apply)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(FilePath()).parent_path(), ec);
+    WriteLock lock;
+    if (!lock.Held())
+        return ERROR_CANTWRITE;
+    // Read again when another program replaced the file since (every write makes a new
+    // file); what this program read or wrote last is the file as it is otherwise.
+    Load();
+    if (Db().damaged)
+        return ERROR_BADDB;
+    LONG result = apply();
+    if (result == kUnchanged)
+        return ERROR_SUCCESS;
+    if (result == ERROR_SUCCESS)
+        result = Save();
+    // A change that did not reach the file is not kept: the next call reads the file.
+    if (result != ERROR_SUCCESS)
+        Db().loaded = false;
+    return result;
 }
 
 // The path a key handle stands for; false for a handle that is not open.
@@ -212,8 +324,10 @@ LONG Open(HKEY key, LPCSTR subKey, HKEY* result, bool create)
     if (!Exists(path)) {
         if (!create)
             return ERROR_BADKEY;
-        MakeNode(path);
-        if (LONG e = Save())
+        if (LONG e = Change([&] {
+                MakeNode(path);
+                return LONG(ERROR_SUCCESS);
+            }))
             return e;
     }
     Database& db = Db();
@@ -248,13 +362,17 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey)
         return e;
     if (path.empty() || !FindNode(path))
         return ERROR_BADKEY;
-    auto& nodes = Db().nodes;
-    std::string prefix = path + "\\";
-    std::erase_if(nodes, [&](const Node& n) {
-        return SameName(n.path, path) ||
-               (n.path.size() > prefix.size() && SameName(n.path.substr(0, prefix.size()), prefix));
+    return Change([&] {
+        // Another program may have removed it meanwhile: then there is nothing left to do.
+        if (!FindNode(path))
+            return LONG(ERROR_BADKEY);
+        std::string prefix = path + "\\";
+        std::erase_if(Db().nodes, [&](const Node& n) {
+            return SameName(n.path, path) ||
+                   (n.path.size() > prefix.size() && SameName(n.path.substr(0, prefix.size()), prefix));
+        });
+        return LONG(ERROR_SUCCESS);
     });
-    return Save();
 }
 
 LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size)
@@ -270,8 +388,14 @@ LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size)
     std::string value(data, strnlen(data, size ? size : std::strlen(data)));
     if (value.size() > kMaxValue)
         return ERROR_INVALID_PARAMETER;
-    MakeNode(path).value = value;
-    return Save();
+    // The same value again changes nothing: the file is not written (programs register their
+    // types at every start).
+    return Change([&] {
+        if (const Node* n = FindNode(path); n && n->value && *n->value == value)
+            return kUnchanged;
+        MakeNode(path).value = value;
+        return LONG(ERROR_SUCCESS);
+    });
 }
 
 LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG* size)
@@ -328,6 +452,7 @@ void SetRegistryFile(const std::string& hostPath)
     db.file = hostPath;
     db.loaded = false;
     db.damaged = false;
+    db.read = FileSignature{};
     db.nodes.clear();
     db.open.clear();
 }

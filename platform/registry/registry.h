@@ -2,7 +2,12 @@
 // optional text value, kept in one file of the layer ($XDG_CONFIG_HOME/orv/registry.dat,
 // or the file SetRegistryFile names). Key names are matched without regard to case and
 // keep the case they were made with. Every change is written through at once to a new
-// file that then replaces the old one.
+// file that then replaces the old one (platform/kernel/replacefile.h).
+//
+// Several programs share the file: each change takes a lock (a file beside the database,
+// "registry.dat.lock"), reads the file as it is then, makes its change there and writes it,
+// so that no program's keys are lost to another's; every call reads the file again when
+// another program has replaced it since.
 //
 // A damaged file is never overwritten: every call answers ERROR_BADDB until the file is
 // mended or another file is chosen.
@@ -11,7 +16,7 @@
 // per key its full path (16-bit length, CP1252 bytes, names joined by '\'), a flag byte
 // (1 = has a value) and, with the flag, the value (32-bit length, bytes); last the
 // CRC-32 of everything before it.
-// Threads: one thread only; the database is not locked.
+// Threads: one thread only; between programs the file is locked for each change.
 #pragma once
 
 #include "platform/base/windef.h"

@@ -255,13 +255,17 @@ HINSTANCE LoadResourceLibrary(LPCSTR libraryName)
         s.lastError = std::string(libraryName) + ": not a resource library";
         return HINSTANCE();
     }
+    std::string looked;
     for (const auto& dir : SearchDirectories()) {
         std::error_code ec;
         auto candidate = dir / file;
         if (std::filesystem::is_regular_file(candidate, ec))
             return LoadResourceBundleFile(candidate.string());
+        looked += (looked.empty() ? "" : ", ") + dir.string();
     }
-    s.lastError = std::string(libraryName) + ": bundle " + file + " not found";
+    // Where it was looked for, so that a person can put it there (or set ORV_RESOURCE_DIR).
+    s.lastError = std::string(libraryName) + ": bundle " + file + " not found in " +
+                  (looked.empty() ? std::string("no folder") : looked);
     return HINSTANCE();
 }
 

@@ -170,10 +170,18 @@ void Paint(HWND hwnd, HDC dc)
     SelectObject(dc, oldFont);
 }
 
+// A change of state is drawn at once. A button whose procedure a program replaced (to draw
+// the button itself) is drawn through its own paint message, so its drawing shows every
+// state too.
 void Redraw(HWND hwnd)
 {
     if (!IsWindowVisible(hwnd))
         return;
+    if (GetWindowProc(hwnd) != &ButtonProc) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        UpdateWindow(hwnd);
+        return;
+    }
     HDC dc = GetDC(hwnd);
     Paint(hwnd, dc);
     ReleaseDC(hwnd, dc);

@@ -82,7 +82,7 @@ void Paint(HWND hwnd, HDC dc)
         FrameRect(dc, &b, GetSysColorBrush(COLOR_WINDOWFRAME));
         RECT in{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1};
         DrawEdge3D(dc, in, !s.dropped);
-        DrawArrow(dc, b, 1, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        DrawArrow(dc, b, Arrow::Down, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     }
     if (kind != CBS_DROPDOWNLIST)
         return;
@@ -305,10 +305,12 @@ LRESULT OnCreate(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lPar
     ComboState& s = g_states.Make(hwnd);
     DWORD style = Style(hwnd);
     UINT kind = style & 3;
-    if (kind == 0) {
+    if (kind == 0)
         kind = CBS_SIMPLE;
-        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style | CBS_SIMPLE));
-    }
+    // A scroll style is the list's: the box itself has no scroll bar beside its button.
+    DWORD own = (style & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)) | kind;
+    if (own != style)
+        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(own));
     s.fieldHeight = LineHeight(hwnd) + 6;
     if (OwnerDrawn(hwnd)) {
         MEASUREITEMSTRUCT mi;

@@ -154,16 +154,25 @@ void DrawSunkenField(HDC dc, const RECT& r)
     FrameRect(dc, &in, frame);
 }
 
-void DrawArrow(HDC dc, const RECT& r, int direction, COLORREF color)
+void DrawArrow(HDC dc, const RECT& r, Arrow direction, COLORREF color)
 {
     int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     int size = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
+    // Row i of the triangle is 2 * (size - i) - 1 pixels long: the base first, the tip last.
     for (int i = 0; i < size; ++i) {
         switch (direction) {
-        case 0: DrawLine(dc, cx - size + 1 + i, cy - size / 2 + i, cx + size - i, cy - size / 2 + i, color); break;
-        case 1: DrawLine(dc, cx - size + 1 + i, cy + size / 2 - i, cx + size - i, cy + size / 2 - i, color); break;
-        case 2: DrawLine(dc, cx - size / 2 + i, cy - size + 1 + i, cx - size / 2 + i, cy + size - i, color); break;
-        default: DrawLine(dc, cx + size / 2 - i, cy - size + 1 + i, cx + size / 2 - i, cy + size - i, color); break;
+        case Arrow::Down:
+            DrawLine(dc, cx - size + 1 + i, cy - size / 2 + i, cx + size - i, cy - size / 2 + i, color);
+            break;
+        case Arrow::Up:
+            DrawLine(dc, cx - size + 1 + i, cy + size / 2 - i, cx + size - i, cy + size / 2 - i, color);
+            break;
+        case Arrow::Right:
+            DrawLine(dc, cx - size / 2 + i, cy - size + 1 + i, cx - size / 2 + i, cy + size - i, color);
+            break;
+        case Arrow::Left:
+            DrawLine(dc, cx + size / 2 - i, cy - size + 1 + i, cx + size / 2 - i, cy + size - i, color);
+            break;
         }
     }
 }

@@ -85,8 +85,9 @@ void DrawEdge3D(HDC dc, const RECT& r, bool raised);
 void DrawSunkenField(HDC dc, const RECT& r);
 void FillSolid(HDC dc, const RECT& r, COLORREF color);
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF color);
-// A small filled triangle pointing down, up, left or right (0..3) centred in r.
-void DrawArrow(HDC dc, const RECT& r, int direction, COLORREF color);
+// A small filled triangle pointing the way named, centred in r.
+enum class Arrow { Up, Down, Left, Right };
+void DrawArrow(HDC dc, const RECT& r, Arrow direction, COLORREF color);
 
 // The mnemonic of a control text: the character after the first single '&',
 // lower-cased; 0 when none.

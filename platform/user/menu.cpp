@@ -435,6 +435,18 @@ private:
     void Mouse(const MSG& msg)
     {
         POINT pt = msg.pt;
+        // The second click of a double click on the system-menu box closes the window, as
+        // the box's double click does when no menu is open: the menu the first click
+        // opened takes it here.
+        if (m_system && msg.message == WM_NCLBUTTONDBLCLK && msg.hwnd == m_owner && msg.wParam == HTSYSMENU &&
+            m_stack.size() == 1) {
+            if (Menu* m = Get(m_stack.front().menu))
+                for (const MenuItem& it : m->items)
+                    if (it.id == SC_CLOSE && !(it.flags & (MF_GRAYED | MF_DISABLED)))
+                        m_chosen = SC_CLOSE;
+            m_done = true;
+            return;
+        }
         bool down = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN ||
                     msg.message == WM_NCRBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK ||
                     msg.message == WM_NCLBUTTONDBLCLK;
@@ -925,7 +937,7 @@ void TrackSystemMenu(HWND hwnd, bool byKeyboard)
     Send(hwnd, WM_INITMENU, sys.value, 0);
     Tracker t(hwnd, HMENU(), true);
     t.m_keyboard = byKeyboard;
-    if (w->minimized && !(w->style & WS_CHILD)) {
+    if (IsIcon(*w)) {
         // Above an icon, which sits on the bottom row of the screen.
         SIZE s = LayoutPopup(*Get(sys));
         t.OpenPopup(sys, POINT{wr.left, std::max<int>(0, wr.top - s.cy)}, 0);

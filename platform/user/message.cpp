@@ -258,6 +258,7 @@ void ConvertInput(const display::Event& e)
         // Closing the desktop window is a log-out that the windows may refuse.
         EndSession(false);
         break;
+    case display::EventKind::State: DesktopWindowStateChanged(static_cast<display::WindowState>(e.x)); break;
     default: break;
     }
 }
@@ -702,6 +703,8 @@ BOOL WaitMessage()
         Sleep(static_cast<DWORD>(due - now));  // a manual clock moves straight to the next timer
     return TRUE;
 }
+
+BOOL WaitForNextMessage() { return IdleUntilInput() ? TRUE : FALSE; }
 
 namespace {
 BYTE CharOfKey(UINT vk)

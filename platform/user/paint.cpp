@@ -272,7 +272,7 @@ void DrawNonClient(Window& w)
     HDC dc = GetWindowDC(w.hwnd);
     if (!dc)
         return;
-    if (w.minimized && !(w.style & WS_CHILD)) {
+    if (IsIcon(w)) {
         DrawIconic(w, dc);
         ReleaseDC(w.hwnd, dc);
         return;
@@ -360,7 +360,7 @@ LRESULT NonClientHitTest(Window& w, POINT screen)
         return HTNOWHERE;
     if (w.hwnd == GetDesktopWindow())
         return HTCLIENT;
-    if (w.minimized && !(w.style & WS_CHILD))
+    if (IsIcon(w))
         return HTCAPTION;
     POINT p{screen.x - sr.left, screen.y - sr.top};
     NcLayout l = Layout(w);
@@ -838,6 +838,7 @@ LRESULT DefGetTextLength(HWND, Window* w, WPARAM, LPARAM) { return static_cast<L
 LRESULT DefSetText(HWND, Window* w, WPARAM, LPARAM lParam)
 {
     w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+    DesktopFrameTextChanged(*w);
     if (CaptionHeight(*w)) {
         w->ncDirty = true;
         if (IsVisible(*w))
@@ -878,7 +879,7 @@ LRESULT DefCtlColor(HWND, Window*, WPARAM wParam, LPARAM)
 LRESULT DefNcLButtonDown(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam)
 {
     // A click on an icon restores its window.
-    if (w->minimized && !(w->style & WS_CHILD)) {
+    if (IsIcon(*w)) {
         SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
         return 0;
     }
@@ -926,7 +927,7 @@ LRESULT DefNcRButtonUp(HWND hwnd, Window* w, WPARAM wParam, LPARAM)
 
 LRESULT DefNcLButtonDblClk(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam)
 {
-    if (w->minimized && !(w->style & WS_CHILD)) {
+    if (IsIcon(*w)) {
         SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
         return 0;
     }
@@ -952,6 +953,8 @@ void SysSizeMove(HWND hwnd, WPARAM wParam, LPARAM lParam)
 void SysKeyMenu(HWND hwnd, Window* w, LPARAM lParam)
 {
     BYTE ch = static_cast<BYTE>(LOWORD(static_cast<DWORD>(lParam)));
+    if (ch == ' ' && w->desktopFrame)
+        return;  // the desktop window's menu is the window manager's
     if (ch == ' ' && !(w->style & WS_CHILD) && (w->style & WS_SYSMENU)) {
         TrackSystemMenu(hwnd, true);
         return;
@@ -977,7 +980,11 @@ LRESULT DefSysCommand(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam)
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
     case SC_MOVE:
-    case SC_SIZE: SysSizeMove(hwnd, wParam, lParam); break;
+    case SC_SIZE:
+        // The desktop window is moved and sized by the window manager, from its own frame.
+        if (!w->desktopFrame)
+            SysSizeMove(hwnd, wParam, lParam);
+        break;
     case SC_KEYMENU: SysKeyMenu(hwnd, w, lParam); break;
     default: break;
     }

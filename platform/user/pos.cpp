@@ -59,6 +59,18 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         wp.flags &= ~SWP_SHOWWINDOW;
     if ((flags & SWP_HIDEWINDOW) && !(w->style & WS_VISIBLE))
         wp.flags &= ~SWP_HIDEWINDOW;
+    if (w->desktopFrame && !FittingDesktopFrame() && (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE))) {
+        // The frame keeps the screen; what moves and sizes is the desktop window.
+        RECT r = DesktopFramePlacement();
+        if (!(flags & SWP_NOMOVE))
+            OffsetRect(&r, x - r.left, y - r.top);
+        if (!(flags & SWP_NOSIZE)) {
+            r.right = r.left + cx;
+            r.bottom = r.top + cy;
+        }
+        PlaceDesktopFrame(r);
+        wp.flags |= SWP_NOMOVE | SWP_NOSIZE;
+    }
     if (!(wp.flags & SWP_NOMOVE) && x == w->rect.left && y == w->rect.top)
         wp.flags |= SWP_NOMOVE;
     if (!(wp.flags & SWP_NOSIZE) && cx == w->rect.right - w->rect.left && cy == w->rect.bottom - w->rect.top)
@@ -153,9 +165,18 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     Window* w = Find(hwnd);
     if (!w || hwnd == GetDesktopWindow())
         return FALSE;
-    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     w->hiddenWithOwner = false;  // shown or hidden by the program, it stays as the program says
+    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     bool show = cmd != SW_HIDE;
+    // The window hears of it before anything changes, so that it may take its role first
+    // (the framework's main frame becomes the desktop window's here).
+    if (show != static_cast<bool>(wasVisible)) {
+        Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if ((w = Find(hwnd)) == nullptr)
+            return wasVisible;
+    }
+    if (w->desktopFrame)
+        return ShowDesktopFrame(hwnd, cmd, wasVisible);
     bool noActivate = cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWMINNOACTIVE ||
                       (w->style & WS_CHILD) || cmd == SW_HIDE;
     UINT flags = SWP_NOZORDER | (noActivate ? SWP_NOACTIVATE : 0);
@@ -209,11 +230,6 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     }
     if (cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE)
         w->restoreMaximized = false;
-    if (show != static_cast<bool>(wasVisible)) {
-        Send(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        if (!Find(hwnd))
-            return wasVisible;
-    }
     if (!place)
         flags |= SWP_NOMOVE | SWP_NOSIZE;
     flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
@@ -273,8 +289,7 @@ RECT FreeIconPlace(HWND hwnd)
         RECT r{col * s.cx, ScreenHeight() - (row + 1) * s.cy, (col + 1) * s.cx, ScreenHeight() - row * s.cy};
         bool taken = false;
         for (HWND t : Desktop().children)
-            if (Window* o = Find(t);
-                o && t != hwnd && o->minimized && (o->style & WS_VISIBLE) && EqualRect(&o->rect, &r))
+            if (Window* o = Find(t); o && t != hwnd && IsIcon(*o) && (o->style & WS_VISIBLE) && EqualRect(&o->rect, &r))
                 taken = true;
         if (!taken || r.top <= 0)
             return r;
@@ -284,6 +299,8 @@ RECT FreeIconPlace(HWND hwnd)
 RECT MaximizedRect(const Window& w)
 {
     RECT area;
+    if (w.desktopFrame)
+        return RECT{0, 0, ScreenWidth(), ScreenHeight()};
     if (w.style & WS_CHILD)
         GetClientRect(w.parent, &area);
     else
@@ -306,9 +323,14 @@ void ResizeScreen(int width, int height)
         if (!w)
             continue;
         RECT r = w->rect;
+        if (w->desktopFrame) {
+            // The frame is the desktop window: it follows the screen whatever its state.
+            FitDesktopFrame(t);
+            continue;
+        }
         if (w->maximized)
             r = MaximizedRect(*w);
-        else if (w->minimized)
+        else if (IsIcon(*w))
             OffsetRect(&r, 0, height - oldHeight);  // icons stay on the bottom row
         else
             continue;
@@ -317,7 +339,7 @@ void ResizeScreen(int width, int height)
     // Icons the narrower screen left beyond its right edge take the first free places.
     for (HWND t : tops) {
         Window* w = Find(t);
-        if (!w || !w->minimized || w->rect.right <= width)
+        if (!w || !IsIcon(*w) || w->rect.right <= width)
             continue;
         RECT r = FreeIconPlace(t);
         SetWindowPos(t, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -108,8 +108,8 @@ void Paint(HWND hwnd, HDC dc)
     DrawButton(dc, up, s.held == Part::LineUp && s.inside);
     DrawButton(dc, down, s.held == Part::LineDown && s.inside);
     COLORREF ink = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-    DrawArrow(dc, up, v ? 0 : 2, ink);
-    DrawArrow(dc, down, v ? 1 : 3, ink);
+    DrawArrow(dc, up, v ? Arrow::Up : Arrow::Left, ink);
+    DrawArrow(dc, down, v ? Arrow::Down : Arrow::Right, ink);
     if (g.thumbSize && s.max > s.min && IsWindowEnabled(hwnd)) {
         RECT thumb = Along(hwnd, g.thumbStart, g.thumbStart + g.thumbSize);
         DrawButton(dc, thumb, false);

@@ -60,7 +60,7 @@ void Place(HWND hwnd, const RECT& r)
 void SizeMoveLoop(HWND hwnd, LRESULT hit, POINT start, bool byKeyboard)
 {
     Window* w = Find(hwnd);
-    if (!w || (w->style & WS_CHILD) || w->maximized || w->minimized)
+    if (!w || (w->style & WS_CHILD) || w->maximized || w->minimized || w->desktopFrame)
         return;
     bool sizing = hit != HTCAPTION;
     if (sizing && !(w->style & WS_THICKFRAME))

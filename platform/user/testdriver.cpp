@@ -20,6 +20,7 @@ TestDriver::TestDriver(int width, int height) : m_clock(std::make_unique<ManualC
     gdi::ResetScreen(width, height, 24);
     InvalidateRect(HWND(), nullptr, TRUE);
     user::SetScripted(true);
+    user::SetFramesFloat(false);
     user::SetIdleHook([this] { return RunStep(); });
 }
 
@@ -107,6 +108,11 @@ void Queue(display::EventKind kind, POINT p, int button = 0, UINT vk = 0)
 void TestDriver::MoveMouse(POINT screen) { Queue(display::EventKind::MouseMove, screen); }
 void TestDriver::ResizeScreen(int width, int height) { Queue(display::EventKind::Resize, POINT{width, height}); }
 void TestDriver::CloseDesktopWindow() { Queue(display::EventKind::Quit, POINT{}); }
+// The desktop kept in memory answers as a window manager would, with State and Resize events.
+void TestDriver::MinimizeDesktopWindow() { display::Current().SetState(display::WindowState::Minimized); }
+void TestDriver::MaximizeDesktopWindow() { display::Current().SetState(display::WindowState::Maximized); }
+void TestDriver::RestoreDesktopWindow() { display::Current().SetState(display::WindowState::Normal); }
+void TestDriver::KeepFramesFloating(bool floating) { user::SetFramesFloat(floating); }
 void TestDriver::Press(POINT screen, int button)
 {
     MoveMouse(screen);

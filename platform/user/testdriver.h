@@ -56,6 +56,14 @@ public:
     // What the desktop window does: the user resizes it (the screen follows), or closes it.
     void ResizeScreen(int width, int height);
     void CloseDesktopWindow();
+    // The user minimizes, maximizes or restores the desktop window with the window
+    // manager's buttons (a maximized one takes the usable area of the desktop in memory).
+    void MinimizeDesktopWindow();
+    void MaximizeDesktopWindow();
+    void RestoreDesktopWindow();
+    // The application's main frame stays a free frame with a caption of its own, as
+    // every top-level frame (the default: it becomes the desktop window's, SetDesktopFrame).
+    void KeepFramesFloating(bool floating = true);
 
     // Windows of the whole screen, searched top-level first in z-order.
     static HWND FindById(HWND parent, int id);

@@ -170,7 +170,7 @@ RECT ClientInWindow(const Window& w)
     RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
     if (w.hwnd == S().desktop)
         return r;
-    if (w.minimized && !(w.style & WS_CHILD))
+    if (IsIcon(w))
         return RECT{0, 0, 0, 0};  // an icon is all frame
     int b = BorderWidth(w);
     InflateRect(&r, -b, -b);
@@ -190,6 +190,8 @@ RECT ClientInWindow(const Window& w)
 
 int BorderWidth(const Window& w)
 {
+    if (w.desktopFrame)
+        return 0;  // the window manager's frame is around it
     if (w.style & WS_THICKFRAME)
         return GetSystemMetrics(SM_CXFRAME);
     if ((w.exStyle & WS_EX_DLGMODALFRAME) || (w.style & WS_CAPTION) == WS_DLGFRAME)
@@ -201,6 +203,8 @@ int BorderWidth(const Window& w)
 
 int CaptionHeight(const Window& w)
 {
+    if (w.desktopFrame)
+        return 0;
     return (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) - 1 : 0;
 }
 
@@ -461,7 +465,10 @@ WORD SetClassWord(HWND hwnd, int index, WORD value)
     switch (index) {
     case GCW_HCURSOR: w->cls->wc.hCursor = HCURSOR(value); break;
     case GCW_HBRBACKGROUND: w->cls->wc.hbrBackground = HBRUSH(value); break;
-    case GCW_HICON: w->cls->wc.hIcon = HICON(value); break;
+    case GCW_HICON:
+        w->cls->wc.hIcon = HICON(value);
+        DesktopFrameIconChanged(*w);
+        break;
     case GCW_STYLE: w->cls->wc.style = value; break;
     default: return 0;
     }
@@ -1013,7 +1020,9 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp)
                   : w->maximized           ? SW_SHOWMAXIMIZED
                   : w->minimized           ? SW_SHOWMINIMIZED
                                            : SW_SHOWNORMAL;
-    wp->rcNormalPosition = (w->maximized || w->minimized) ? w->normalRect : w->rect;
+    wp->rcNormalPosition = w->desktopFrame                  ? DesktopFramePlacement()
+                           : (w->maximized || w->minimized) ? w->normalRect
+                                                            : w->rect;
     return TRUE;
 }
 
@@ -1023,6 +1032,11 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp)
     if (!w || !wp)
         return FALSE;
     const RECT& r = wp->rcNormalPosition;
+    if (w->desktopFrame) {
+        PlaceDesktopFrame(r);
+        ShowWindow(hwnd, static_cast<int>(wp->showCmd));
+        return TRUE;
+    }
     w->normalRect = r;
     if (!w->maximized)
         SetWindowPos(hwnd, HWND(), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);

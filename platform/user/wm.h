@@ -55,6 +55,7 @@ struct Window {
     bool minimized = false;
     bool restoreMaximized = false;  // minimized from the maximized state
     bool hiddenWithOwner = false;   // a popup hidden while its owner is an icon
+    bool desktopFrame = false;      // the desktop window's own (SetDesktopFrame)
     LRESULT pressedBox = 0;         // HTMINBUTTON or HTMAXBUTTON while the mouse holds it
     RECT normalRect;
     HWND lastActivePopup;
@@ -124,6 +125,28 @@ void SizeMoveLoop(HWND hwnd, LRESULT hit, POINT start, bool byKeyboard);
 // The window's system menu below its box (above an icon); a chosen command comes as
 // WM_SYSCOMMAND. From the keyboard its first item is highlighted.
 void TrackSystemMenu(HWND hwnd, bool byKeyboard = false);
+
+// The desktop frame (SetDesktopFrame): a minimized one is no icon of the screen, since the
+// desktop window itself is minimized; its state and placement are the desktop window's.
+inline bool IsIcon(const Window& w) { return w.minimized && !(w.style & WS_CHILD) && !w.desktopFrame; }
+// ShowWindow of the desktop frame: the state is asked of the window manager.
+BOOL ShowDesktopFrame(HWND hwnd, int cmd, BOOL wasVisible);
+// The window manager minimized, maximized or restored the desktop window.
+void DesktopWindowStateChanged(display::WindowState state);
+// The desktop window's normal placement, and a new one asked for (screen pixels on the display).
+RECT DesktopFramePlacement();
+void PlaceDesktopFrame(const RECT& r);
+// The desktop frame's text or class icon changed: the desktop window's follow.
+void DesktopFrameTextChanged(const Window& w);
+void DesktopFrameIconChanged(const Window& w);
+// Whether SetWindowPos may give the desktop frame its rectangle (the screen's, while the
+// layer fits it); other moves and sizes of it place the desktop window.
+bool FittingDesktopFrame();
+// Gives the desktop frame the whole screen.
+void FitDesktopFrame(HWND hwnd);
+// Frames float (keep their own caption and place) instead of becoming the desktop
+// window's (tests).
+void SetFramesFloat(bool floating);
 
 // Minimized top-level windows are icons in a row along the bottom of the screen.
 SIZE IconSize();

@@ -5,10 +5,16 @@
 #include "platform/base/format.h"
 #include "platform/framework/cfile.h"
 #include "platform/framework/exceptions.h"
+#include "platform/kernel/dosfs.h"
+#include "platform/kernel/replacefile.h"
 #include "platform/resources/resource.h"
 #include "platform/winframework/afxdlgs.h"
 #include "platform/winframework/afxmru.h"
+#include "platform/winframework/afxprint.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,6 +190,8 @@ void CDocument::WriteFile(CFile&) {}
 
 BOOL CDocument::OnOpenDocument(LPCSTR path)
 {
+    // What a save killed before its end left beside the file goes now.
+    RemoveAbandonedReplacements(DosPathToHost(path ? path : ""));
     CFile file;
     CFileException fe;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &fe)) {
@@ -214,14 +222,22 @@ BOOL CDocument::OnOpenDocument(LPCSTR path)
 
 BOOL CDocument::OnSaveDocument(LPCSTR path)
 {
-    // The document goes to a file beside the old one that replaces it only when whole,
-    // so a failed save leaves the file on disk as it was.
-    CString temp = CString(path) + ".~sv";
+    // The document goes to a file beside the old one (the one a link names) that replaces
+    // it only when whole and on the disk, so a failed or killed save leaves the file as it
+    // was; the new file keeps the old one's permissions and owner.
+    std::string host = DosPathToHost(path ? path : "");
+    CReplacementFile replacement;
+    if (int error = host.empty() ? ENOENT : replacement.Begin(host)) {
+        WORD dosError = DosErrorForHostPath(error, host);
+        CFileException fe(CFileException::OsErrorToException(dosError), dosError, path);
+        ReportSaveLoadException(path, &fe, TRUE, AFX_IDP_INVALID_FILENAME);
+        return FALSE;
+    }
     CFile file;
     CFileException fe;
-    if (!file.Open(temp, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe)) {
-        // Report the file the user named, not the helper.
-        fe.m_strFileName = path;
+    // The helper is new and empty: nothing to truncate.
+    if (!file.OpenDescriptor(::dup(replacement.Descriptor()), path, CFile::modeReadWrite | CFile::shareExclusive,
+                             &fe)) {
         ReportSaveLoadException(path, &fe, TRUE, AFX_IDP_INVALID_FILENAME);
         return FALSE;
     }
@@ -230,14 +246,13 @@ BOOL CDocument::OnSaveDocument(LPCSTR path)
     {
         WriteFile(file);
         file.Close();
-        CFile::Rename(temp, path);
+        if (int error = replacement.Commit())
+            CFileException::ThrowErrno(error, path);
     }
     CATCH_ALL(e)
     {
         file.Abort();
-        TRY { CFile::Remove(temp); }
-        CATCH_ALL(e2) { e2->Delete(); }
-        END_CATCH_ALL
+        replacement.Abandon();
         ReportSaveLoadException(path, e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         e->Delete();
         ok = FALSE;
@@ -450,7 +465,13 @@ void CView::OnActivateView(BOOL bActivate, CView* activateView, CView*)
         ::SetFocus(m_hWnd);
 }
 
-void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
+void CView::OnPrepareDC(CDC*, CPrintInfo* info)
+{
+    // A document whose length nobody set (the last page still the default 0xFFFF) prints
+    // one page; a view that knows better answers for each page itself.
+    if (info)
+        info->m_bContinuePrinting = info->GetMaxPage() != 0xFFFF || info->m_nCurPage == 1;
+}
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {

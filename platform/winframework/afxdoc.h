@@ -131,6 +131,8 @@ public:
     // Repaints the whole view unless a subclass knows better.
     virtual void OnUpdate(CView* sender, LPARAM hint, CObject* pHint);
     virtual void OnActivateView(BOOL bActivate, CView* activateView, CView* deactiveView);
+    // For printing, the default answers "stop" after the first page when the document's
+    // length was never set (one page); a view that sets m_bContinuePrinting itself decides.
     virtual void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr);
     virtual BOOL IsSelected(const CObject*) const { return FALSE; }
     virtual BOOL OnScrollBy(CSize, BOOL = TRUE) { return FALSE; }

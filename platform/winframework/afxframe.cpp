@@ -6,6 +6,7 @@
 #include "platform/winframework/afxsyscolors.h"
 
 #include "platform/resources/resource.h"
+#include "platform/user/desktop.h"
 
 #include <cstring>
 
@@ -16,6 +17,7 @@ ON_WM_CREATE()
 ON_WM_SETFOCUS()
 ON_WM_INITMENUPOPUP()
 ON_WM_SIZE()
+ON_WM_SHOWWINDOW()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
@@ -229,6 +231,14 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
 }
 
 void CFrameWnd::OnUpdateIdleMenu() {}
+
+void CFrameWnd::OnShowWindow(BOOL bShow, UINT nStatus)
+{
+    Default();
+    CWinApp* app = AfxGetApp();
+    if (bShow && nStatus == 0 && app && app->m_pMainWnd == this && !(GetStyle() & WS_CHILD))
+        ::SetDesktopFrame(m_hWnd);
+}
 
 void CFrameWnd::OnSize(UINT type, int, int)
 {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/framework/exceptions.h"
 
@@ -26,6 +27,12 @@ std::unordered_map<uint16_t, std::unique_ptr<T>>& TempMap()
     return *map;
 }
 
+std::vector<std::unique_ptr<CGdiObject>>& StaleWrappers()
+{
+    static auto* list = new std::vector<std::unique_ptr<CGdiObject>>;
+    return *list;
+}
+
 std::unordered_map<uint16_t, CGdiObject*>& PermanentObjects()
 {
     static auto* map = new std::unordered_map<uint16_t, CGdiObject*>;
@@ -38,9 +45,9 @@ std::unordered_map<uint16_t, CDC*>& PermanentDCs()
     return *map;
 }
 
-std::unique_ptr<CGdiObject> WrapperFor(HGDIOBJ h)
+std::unique_ptr<CGdiObject> WrapperFor(int kind)
 {
-    switch (GetObjectType(h)) {
+    switch (kind) {
     case OBJ_PEN: return std::make_unique<CPen>();
     case OBJ_BRUSH: return std::make_unique<CBrush>();
     case OBJ_FONT: return std::make_unique<CFont>();
@@ -48,6 +55,19 @@ std::unique_ptr<CGdiObject> WrapperFor(HGDIOBJ h)
     case OBJ_PAL: return std::make_unique<CPalette>();
     case OBJ_REGION: return std::make_unique<CRgn>();
     default: return std::make_unique<CGdiObject>();
+    }
+}
+
+const CRuntimeClass* WrapperClassFor(int kind)
+{
+    switch (kind) {
+    case OBJ_PEN: return RUNTIME_CLASS(CPen);
+    case OBJ_BRUSH: return RUNTIME_CLASS(CBrush);
+    case OBJ_FONT: return RUNTIME_CLASS(CFont);
+    case OBJ_BITMAP: return RUNTIME_CLASS(CBitmap);
+    case OBJ_PAL: return RUNTIME_CLASS(CPalette);
+    case OBJ_REGION: return RUNTIME_CLASS(CRgn);
+    default: return RUNTIME_CLASS(CGdiObject);
     }
 }
 
@@ -71,9 +91,18 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
     if (auto it = perm.find(h.value); it != perm.end())
         return it->second;
     auto& temp = TempMap<CGdiObject>();
-    if (auto it = temp.find(h.value); it != temp.end())
-        return it->second.get();
-    std::unique_ptr<CGdiObject> w = WrapperFor(h);
+    const int kind = GetObjectType(h);
+    if (auto it = temp.find(h.value); it != temp.end()) {
+        // A handle deleted and made again as another kind of object (before the idle time
+        // that empties this map) gets a wrapper of its new kind.
+        if (it->second->GetRuntimeClass() == WrapperClassFor(kind))
+            return it->second.get();
+        // The old wrapper may still be held; it goes with the rest at idle time.
+        it->second->m_hObject = HGDIOBJ();
+        StaleWrappers().push_back(std::move(it->second));
+        temp.erase(it);
+    }
+    std::unique_ptr<CGdiObject> w = WrapperFor(kind);
     w->m_hObject = h;
     CGdiObject* raw = w.get();
     temp.emplace(h.value, std::move(w));
@@ -86,6 +115,7 @@ void CGdiObject::DeleteTempMap()
     for (auto& [h, obj] : temp)
         obj->m_hObject = HGDIOBJ();
     temp.clear();
+    StaleWrappers().clear();
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ h)

@@ -122,7 +122,7 @@ BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC)
         AfxMessageBox(AFX_IDP_FAILED_TO_START_PRINT);
         ok = FALSE;
     } else {
-        UINT to = info.GetToPage();
+        UINT to = info.GetToPage(), printed = 0;
         for (info.m_nCurPage = info.GetFromPage(); info.m_nCurPage <= to && ok; ++info.m_nCurPage) {
             view->OnPrepareDC(&dc, &info);
             if (!info.m_bContinuePrinting)
@@ -131,16 +131,19 @@ BOOL AfxPrintView(CView* view, CPrintInfo& info, HDC printerDC)
                 ok = FALSE;
                 break;
             }
+            ++printed;
             info.m_rectDraw = RECT{0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
             dc.DPtoLP(&info.m_rectDraw);
             view->OnPrint(&dc, &info);
             if (::EndPage(printerDC) < 0)
                 ok = FALSE;
         }
-        if (ok) {
+        if (ok && printed > 0) {
             if (::EndDoc(printerDC) < 0)
                 ok = FALSE;
         } else {
+            // A view that stops before its first page has nothing to print: no blank page
+            // reaches the printer or the file.
             ::AbortDoc(printerDC);
         }
         if (!ok)
@@ -339,6 +342,8 @@ BOOL CPreviewView::SetPrintView(CView* printView, CPrintPreviewState* state)
     attrib.Attach(m_hPrinterDC);
     attrib.m_bPrinting = TRUE;
     printView->OnBeginPrinting(&attrib, m_pPreviewInfo);
+    if (m_pPreviewInfo->GetMaxPage() == 0xFFFF)
+        FindLastPage(&attrib);
     attrib.Detach();
     // The preview takes the view's place: shown, active, and the commands' first stop.
     CFrameWnd* frame = printView->GetParentFrame();
@@ -609,6 +614,29 @@ void CPreviewView::OnDraw(CDC* dc)
         DrawPage(dc, pages[i]);
     }
     m_pPreviewInfo->m_nCurPage = current;
+}
+
+void CPreviewView::FindLastPage(CDC* attrib)
+{
+    // A view that set no length tells where it ends only through its page preparation, as the
+    // print loop asks it: the preview asks the same, page by page, so that it offers no pages
+    // past the end.
+    CPrintInfo* info = m_pPreviewInfo;
+    const UINT first = info->GetMinPage();
+    UINT last = first;
+    for (UINT page = first; page < 0xFFFF; ++page) {
+        info->m_nCurPage = page;
+        info->m_bContinuePrinting = TRUE;
+        int saved = ::SaveDC(attrib->m_hDC);
+        m_pPrintView->OnPrepareDC(attrib, info);
+        ::RestoreDC(attrib->m_hDC, saved);
+        if (!info->m_bContinuePrinting)
+            break;
+        last = page;
+    }
+    info->m_bContinuePrinting = TRUE;
+    info->SetMaxPage(last);
+    info->m_nCurPage = first;
 }
 
 void CPreviewView::DrawPage(CDC* dc, const RECT& page)

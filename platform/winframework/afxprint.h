@@ -141,6 +141,8 @@ protected:
     void OnUpdateZoomIn(CCmdUI* ui);
     void OnUpdateZoomOut(CCmdUI* ui);
     void DrawPage(CDC* dc, const RECT& page);
+    // The last page of a view that set no length, asked of its page preparation.
+    void FindLastPage(CDC* attrib);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
     // A click on a page zooms in one step towards it; fully zoomed in, out again.
     void OnLButtonDown(UINT flags, CPoint point);

@@ -14,6 +14,7 @@
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/memory.h"
 #include "platform/registry/registry.h"
+#include "platform/user/desktop.h"
 #include "platform/user/singleinstance.h"
 
 #include <algorithm>
@@ -113,8 +114,9 @@ bool ParseShellCommands(LPCSTR text, std::vector<AfxShellCommand>& out)
     return true;
 }
 
-// As the shell brings a running program forward: an icon is restored, else the window
-// comes to the top with the pop-up last active over it.
+// As the shell brings a running program forward (the desktop window came forward when the
+// start arrived): an icon is restored, else the window comes to the top with the pop-up
+// last active over it.
 void BringForward(HWND main)
 {
     if (!::IsWindow(main))
@@ -214,12 +216,25 @@ void Converse(const std::vector<std::string>& commands)
 
 SingleInstance* g_channel = nullptr;
 
+// The starts waiting on the channel join the queue. Each start asks for the program to
+// come forward, and it does at once, also while a modal window keeps the start's files
+// waiting: the person sees what holds them.
+void TakeStarts()
+{
+    bool arrived = false;
+    if (g_channel)
+        for (std::vector<std::string>& start : g_channel->Accept()) {
+            Client().waiting.push_back(std::move(start));
+            arrived = true;
+        }
+    if (arrived)
+        ::RaiseDesktopWindow();
+}
+
 void RunConversations()
 {
     ShellClient& c = Client();
-    if (g_channel)
-        for (std::vector<std::string>& start : g_channel->Accept())
-            c.waiting.push_back(std::move(start));
+    TakeStarts();
     // A command's modal loop (a message box) may bring further notices: their starts wait
     // for this conversation to end. Nothing opens under a modal window or an open menu.
     if (c.conversing)
@@ -227,6 +242,8 @@ void RunConversations()
     CWinApp* app = AfxGetApp();
     HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : HWND();
     if (::IsWindow(main) && (!::IsWindowEnabled(main) || ::GetCapture())) {
+        // A start without files asked for nothing more.
+        std::erase_if(c.waiting, [](const std::vector<std::string>& start) { return start.empty(); });
         if (!c.waiting.empty())
             ::SetTimer(c.hwnd, kRetryTimer, kRetryMs, nullptr);
         return;
@@ -328,9 +345,7 @@ void CWinApp::QueueShellCommands(const std::vector<std::string>& commands)
     if (!client)
         return;
     // Starts already waiting on the channel came first.
-    if (g_channel)
-        for (std::vector<std::string>& start : g_channel->Accept())
-            Client().waiting.push_back(std::move(start));
+    TakeStarts();
     Client().waiting.push_back(commands);
     ::PostMessage(client, WM_SHELLOPENWAITING, 0, 0);
 }

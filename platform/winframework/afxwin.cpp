@@ -4,6 +4,7 @@
 
 #include "platform/base/format.h"
 #include "platform/resources/resource.h"
+#include "platform/user/desktop.h"
 
 #include <cstdio>
 #include <map>
@@ -825,6 +826,10 @@ BOOL CWinApp::OnIdle(LONG lCount)
 
 int CWinApp::Run()
 {
+    // A main frame shown before it was made the main window becomes the desktop window's now.
+    if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+        frame && frame->m_hWnd && !(frame->GetStyle() & WS_CHILD) && ::IsWindowVisible(frame->m_hWnd))
+        ::SetDesktopFrame(frame->m_hWnd);
     MSG msg;
     for (;;) {
         LONG idle = 0;

@@ -374,6 +374,10 @@ public:
 protected:
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     void OnSize(UINT type, int cx, int cy);
+    // The application's main frame, shown, becomes the desktop window's (SetDesktopFrame):
+    // the desktop's window manager gives it its one title bar. A frame class of the
+    // program that maps the message calls this first.
+    void OnShowWindow(BOOL bShow, UINT nStatus);
     void OnClose();
     void OnDestroy();
     BOOL OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }

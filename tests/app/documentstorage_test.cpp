@@ -9,6 +9,7 @@
 #include "pageobjects/objecttypes.h"
 #include "platform/ole/storage.h"
 #include "tests/app/core/services_fixture.h"
+#include "tests/support/scratch_filesystem.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
 #include "text/fonts/fontserver.h"
@@ -265,6 +266,83 @@ TEST_F(DocumentStorageTest, AnOlderPosterOpensWithItsObjects)
     ReleaseRecord(directory, TRUE);
 
     EXPECT_EQ(ImportOlderDocument(storage.GetDatabase(), RECT{}, CConversionProject{}, nullptr, 0x4E4A), -14);
+}
+
+// A project with its document record, committed and closed at path (a host path).
+void MakeProject(const std::string& path)
+{
+    CDocumentStorage storage;
+    ASSERT_EQ(storage.CreateProject(path.c_str()), 0);
+    DirectoryCreationBlock block;
+    block.m_kind = 2;
+    ASSERT_EQ(storage.InitDocumentRecord(block), 0);
+    ASSERT_EQ(storage.Flush(), 0);
+    ASSERT_EQ(storage.Commit(), 0);
+}
+
+TEST_F(DocumentStorageTest, AProjectOpenedReadOnlySharesReadingAndKeepsWritersOut)
+{
+    const std::string path = Host("P:\\USER001\\PROJECTS\\SHARED.ORV");
+    MakeProject(path);
+    {
+        CDocumentStorage first, second, writer;
+        ASSERT_EQ(first.Open(path.c_str(), TRUE), 0);
+        EXPECT_EQ(second.Open(path.c_str(), TRUE), 0);
+        uint16_t tag = 0, kind = 0, reserved = 0;
+        EXPECT_EQ(second.CheckHeader(&tag, &kind, &reserved, FALSE), 0);
+        // A writer is told the project is in use, not that its name is wrong.
+        EXPECT_EQ(writer.Open(path.c_str(), FALSE), ERRORCODE_Busy);
+    }
+    CDocumentStorage writer;
+    EXPECT_EQ(writer.Open(path.c_str(), FALSE), 0);
+}
+
+TEST_F(DocumentStorageTest, AProjectOnAReadOnlyMediumOpensForReadingAndIsRefusedWritingForWhatItIs)
+{
+    CScratchFileSystem medium = CScratchFileSystem::Memory(dir.File("medium"), 4 << 20);
+    if (!medium.Mounted())
+        GTEST_SKIP() << medium.Why();
+    const std::string path = medium.File("CARD.ORV");
+    MakeProject(path);
+    ASSERT_TRUE(medium.RemountReadOnly());
+    {
+        CDocumentStorage writer;
+        EXPECT_EQ(writer.Open(path.c_str(), FALSE), ERRORCODE_Denied);
+        EXPECT_FALSE(writer.HasRootStorage());
+    }
+    CDocumentStorage reader;
+    ASSERT_EQ(reader.Open(path.c_str(), TRUE), 0);
+    uint16_t tag = 0, kind = 0, reserved = 0;
+    EXPECT_EQ(reader.CheckHeader(&tag, &kind, &reserved, FALSE), 0);
+    EXPECT_EQ(tag, 0x4E4A);
+}
+
+TEST_F(DocumentStorageTest, ASaveOnAFullDiskAnswersDiskFullAndLeavesTheLastSave)
+{
+    CScratchFileSystem disk = CScratchFileSystem::Memory(dir.File("disk"), 512 << 10);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const std::string path = disk.File("CARD.ORV");
+    MakeProject(path);
+    const std::vector<uint8_t> saved = dir.Contents(path);
+    {
+        CDocumentStorage storage;
+        ASSERT_EQ(storage.Open(path.c_str(), FALSE), 0);
+        // More than the disk holds, after the database's bytes.
+        CStorageDevice* stream = storage.GetStorageFile();
+        int32_t end = 0;
+        ASSERT_EQ(stream->GetLength(&end), 0);
+        ASSERT_EQ(stream->Seek(end, 0), 0);
+        std::vector<uint8_t> block(32768, 0x5A);
+        for (int i = 0; i < 24; ++i)
+            ASSERT_EQ(stream->Write(block.data(), static_cast<uint16_t>(block.size())), 0);
+        EXPECT_EQ(storage.Commit(), ERRORCODE_ShortWrite);
+    }
+    EXPECT_EQ(dir.Contents(path), saved);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(disk.Path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"CARD.ORV"});
 }
 
 }  // namespace

@@ -72,10 +72,22 @@ TEST_F(PathManagerTest, ExpandsEveryMacroAndRefusesMalformedOnes)
         EXPECT_STREQ(out, c.expansion) << c.name;
         EXPECT_STREQ(side, c.side) << c.name;
     }
-    const char* invalid[] = {"[[C:1,DISC1]]\\A.WMF", "[[C:E,DISC1\\A.WMF", "[[U]\\A.BMP", "[[G:ART1]\\DOG"};
+    // A macro that does not parse is the program directory joined with the text as it is,
+    // with and without location, and nothing of an earlier answer stays in the buffer.
+    const char* invalid[] = {"[[C:1,DISC1]]\\A.WMF", "[[C:E,DISC1\\A.WMF", "[[U]\\A.BMP", "[[G:ART1]\\DOG",
+                             "[[G:ART1\\DOG", "[[R]]\\A.WMF", "[[D]\\X.PRJ"};
     for (const char* text : invalid) {
-        char out[CPathManager::kPath];
-        EXPECT_EQ(paths.ExpandMacro(text, out, nullptr), -1) << text;
+        char out[CPathManager::kPath] = "stale";
+        char side[CPathManager::kSide] = "stale";
+        EXPECT_EQ(paths.ExpandMacro(text, out, side), -1) << text;
+        EXPECT_EQ(std::string(out), std::string("P:\\") + text);
+        EXPECT_STREQ(side, "") << text;
+        for (bool locate : {false, true}) {
+            char resolved[CPathManager::kPath] = "stale";
+            EXPECT_EQ(std::string(paths.ResolvePath(text, resolved, locate, FALSE, nullptr)),
+                      std::string("P:\\") + text)
+                << text << (locate ? " located" : "");
+        }
     }
     // Lower-case and unknown letters are no macros: the name goes below the program directory.
     for (const char* text : {"[[u]]\\A.BMP", "[[X]]\\A.BMP"}) {
@@ -103,6 +115,9 @@ TEST_F(PathManagerTest, ResolvesReferencesByTheirPartsWithAndWithoutLocation)
     EXPECT_STREQ(paths.ResolvePath(ref.c_str(), out, FALSE, TRUE, nullptr), "P:\\USER001\\CAT.BMP");
     // With location the alternate is tried first but only a file that is there counts.
     EXPECT_EQ(Resolve(ref, true), "P:\\USER001\\ART\\DOG.BMP");
+    // A file that is there only under the alternate part is found there.
+    Put("P:\\USER001\\MOVED\\CAT.BMP", "cat");
+    EXPECT_EQ(Resolve("[[P]]\\CAT.BMP\n[[U]]\\MOVED\\CAT.BMP\nOLD\\CAT.BMP", true), "P:\\USER001\\MOVED\\CAT.BMP");
     // Nothing found: the plain expansion of the real part.
     EXPECT_EQ(Resolve("[[U]]\\NONE.BMP\n\nOLD\\NONE.BMP", true), "P:\\OLD\\NONE.BMP");
     EXPECT_TRUE(paths.FileExists(ref.c_str(), TRUE));

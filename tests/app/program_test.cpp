@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -132,18 +137,18 @@ TEST_F(ProgramTest, FileNamesHandedToTheRunningInstanceAreAbsolute)
                                         "[open(\"/srv/c.orv\")]", "[open(\"" + work + "/-d.orv\")]"}));
 }
 
-// The first start's own files come to it as a later start's would; with nothing yet to
-// open them, the program says which it was given.
-TEST_F(ProgramTest, TheFilesAStartIsGivenAreShownAsHandedOver)
+// The first start's own files come to it as a later start's would, after its start-up
+// waited for them: each is opened in turn (these are missing, and each says so).
+TEST_F(ProgramTest, TheFilesAStartIsGivenAreOpenedOnceStartUpHasThem)
 {
     Outcome r = Start(Orv(), {"a.orv", "say \"hi\".orv"});
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string work = dir.File("work");
-    EXPECT_TRUE(Has(r.err, "These files were handed over, but the application that opens them is not built yet:\n" +
-                               work + "/a.orv\n" + work + "/say \"hi\".orv"))
-        << r.err;
-    // Not opened, and not said to be.
-    EXPECT_TRUE(Has(r.err, "orv: a request handed over was not carried out: [open(\"" + work + "/a.orv\")]")) << r.err;
+    const size_t first = r.err.find(work + "/a.orv could not be found.");
+    const size_t second = r.err.find(work + "/say \"hi\".orv could not be found.");
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(second, std::string::npos) << r.err;
+    EXPECT_LT(first, second) << r.err;
 }
 
 TEST_F(ProgramTest, AFailedListenIsReported)
@@ -154,32 +159,99 @@ TEST_F(ProgramTest, AFailedListenIsReported)
     EXPECT_TRUE(Has(r.err, "orv: cannot take later starts' files (" + dir.File("not-a-directory"))) << r.err;
 }
 
-// A display that does not answer, or SDL drivers that show nothing: the program says
-// so and runs without a screen (which, so far, ends it once its first box is written).
-TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndRunsHeadless)
+// A socket nobody listens on: a display that is there by name and does not answer.
+std::string DeadSocket(const std::string& path)
 {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        close(fd);
+    return bound ? path : std::string();
+}
+
+// No display named, one that does not answer, or SDL drivers that show nothing: the
+// program says no display could be opened, naming where it looked, and fails at once.
+TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndFails)
+{
+    const std::string dead = DeadSocket(dir.File("dead-display"));
+    ASSERT_FALSE(dead.empty());
+    const std::optional<std::string> none;
     struct Case {
         const char* name;
         std::map<std::string, std::optional<std::string>> env;
+        std::string says;
     } cases[] = {
-        {"off-screen driver", {{"ORV_DISPLAY", std::nullopt}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "offscreen"}}},
-        {"dummy driver", {{"ORV_DISPLAY", "SDL"}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "dummy"}}},
+        {"no display named",
+         {{"ORV_DISPLAY", none}, {"DISPLAY", none}, {"WAYLAND_DISPLAY", none}},
+         "no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY names one"},
         {"the desktop window asked for, but no display named",
-         {{"ORV_DISPLAY", "sdl"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
-        {"a display that does not answer",
-         {{"ORV_DISPLAY", std::nullopt},
-          {"DISPLAY", ":97"},
-          {"WAYLAND_DISPLAY", std::nullopt},
-          {"SDL_VIDEODRIVER", std::nullopt}}},
+         {{"ORV_DISPLAY", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", none}},
+         "no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY names one"},
+        {"an X display that does not answer",
+         {{"ORV_DISPLAY", none}, {"DISPLAY", dead}, {"WAYLAND_DISPLAY", none}, {"SDL_VIDEODRIVER", none}},
+         "no display could be opened on DISPLAY=" + dead + ": it does not answer"},
+        {"a Wayland display that does not answer",
+         {{"ORV_DISPLAY", none}, {"DISPLAY", none}, {"WAYLAND_DISPLAY", dead}, {"SDL_VIDEODRIVER", none}},
+         "no display could be opened on WAYLAND_DISPLAY=" + dead + ": it does not answer"},
+        {"the off-screen driver",
+         {{"ORV_DISPLAY", none}, {"DISPLAY", dead}, {"WAYLAND_DISPLAY", none}, {"SDL_VIDEODRIVER", "offscreen"}},
+         "no display could be opened on DISPLAY=" + dead +
+             ": SDL_VIDEODRIVER=offscreen is a driver that shows nothing"},
+        {"the dummy driver",
+         {{"ORV_DISPLAY", "SDL"}, {"DISPLAY", dead}, {"WAYLAND_DISPLAY", none}, {"SDL_VIDEODRIVER", "dummy"}},
+         "no display could be opened on DISPLAY=" + dead + ": SDL_VIDEODRIVER=dummy is a driver that shows nothing"},
     };
     for (const Case& c : cases) {
+        const auto begun = std::chrono::steady_clock::now();
         Outcome r = Start(Orv(), {}, c.env, 30000);
-        EXPECT_EQ(r.code, 0) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
-        EXPECT_TRUE(Has(r.err, "; running without a screen")) << c.name << ": " << r.err;
-        EXPECT_TRUE(Has(r.err, "The platform layer started")) << c.name << ": " << r.err;
+        const auto took = std::chrono::steady_clock::now() - begun;
+        EXPECT_EQ(r.code, 1) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, "orv: " + c.says)) << c.name << ": " << r.err;
+        // Nothing ran without a screen (no user was set up), and nobody waited for a
+        // display that cannot answer.
+        EXPECT_FALSE(std::filesystem::exists(dir.File("data/orv/ORV"))) << c.name;
+        EXPECT_LT(took, std::chrono::seconds(15)) << c.name;
     }
-    Outcome r = Start(Orv(), {}, {{"ORV_DISPLAY", std::nullopt}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "offscreen"}});
-    EXPECT_TRUE(Has(r.err, "no display could be opened")) << r.err;
+}
+
+// A bundle that is cut short, changed, empty or another one's ends the start before anything
+// is made, with the message and the reason; the program's own bundle beside them starts it.
+TEST_F(ProgramTest, ADamagedResourceBundleEndsTheStartWithItsMessage)
+{
+    const std::string build = std::string(ORV_BINARY_DIR) + "/resources/";
+    const std::string own = Slurp(build + "orvres.res");
+    ASSERT_GT(own.size(), 64u);
+    std::string changed = own;
+    changed[own.size() / 2] = static_cast<char>(changed[own.size() / 2] ^ 0x55);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut to its first half", own.substr(0, own.size() / 2), "truncated file?"},
+        {"a byte changed", changed, "bundle checksum mismatch"},
+        {"empty", "", "file too short for a bundle header"},
+        {"a text file", "[Paths]\r\nThis is no bundle at all\r\n", "not a resource bundle (bad magic)"},
+        {"the common dialogs' bundle", Slurp(build + "commdlg.res"),
+         "orvres.res is not the program's resource bundle: it lacks the main frame's title"},
+    };
+    std::filesystem::create_directories(dir.File("res"));
+    const std::map<std::string, std::optional<std::string>> env{{"ORV_RESOURCE_DIR", dir.File("res")}};
+    for (const Case& c : cases) {
+        std::ofstream(dir.File("res/orvres.res"), std::ios::binary | std::ios::trunc) << c.bytes;
+        Outcome r = Start(Orv(), {}, env);
+        EXPECT_EQ(r.code, 1) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, c.reason)) << c.name << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, "Can't find resource DLL")) << c.name << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("data/orv/ORV"))) << c.name;
+    }
+    std::ofstream(dir.File("res/orvres.res"), std::ios::binary | std::ios::trunc) << own;
+    Outcome r = Start(Orv(), {}, env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("data/orv/ORV/USER001/USER.INI"))) << r.err;
 }
 
 TEST_F(ProgramTest, OldProfilesMoveToTheSettingsDirectoryAtStart)
@@ -212,9 +284,15 @@ TEST_F(ProgramTest, TheInstalledProgramFindsItsBundle)
                           "share/icons/hicolor/32x32/apps/orv.png"})
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/" + f)) << f;
 
+    // Its own files beside the bundle; a first start makes the user's folder and settings
+    // in the data directory, not in the installation.
+    for (const char* f : {"ORV.INI", "ORVINI.DEF", "stoplist.txt", "CONTENT/USERPROJ.DEF", "CONTENT/USERART.DEF"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/share/orv/" + f)) << f;
     Outcome r = Start(prefix + "/bin/orv", {});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "The platform layer started")) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("data/orv/ORV/USER001/USER.INI")));
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/share/orv/USER001"));
 
     // The desktop's own checker passes the entry; netpbm reads the icon.
     Outcome check = Start("/usr/bin/env", {"desktop-file-validate", prefix + "/share/applications/orv.desktop"});
@@ -227,7 +305,9 @@ TEST_F(ProgramTest, TheInstalledProgramFindsItsBundle)
     std::filesystem::remove(prefix + "/share/orv/orvres.res");
     r = Start(prefix + "/bin/orv", {});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(Has(r.err, "bundle orvres.res not found")) << r.err;
+    EXPECT_TRUE(Has(r.err, "bundle orvres.res not found in " + prefix + "/bin, " + prefix + "/bin/resources, " +
+                               prefix + "/share/orv\n"))
+        << r.err;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "graphics/pictures/vectorpictures.h"
 
 #include "platform/kernel/system.h"
+#include "storage/tempstoragefile.h"
 #include "tests/app/core/services_fixture.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,15 @@ TEST_F(StartupStepsTest, TheServicesComeUpInTheirOrderForANewUser)
     EXPECT_EQ(manager.GetArtDirectory(), "P:\\PEOPLE\\U01\\ART");
     EXPECT_EQ(GetTempDirectory(manager), "P:\\PEOPLE\\U01\\TMP");
     EXPECT_TRUE(std::filesystem::is_directory(DosPathToHost("P:\\PEOPLE\\U01\\TMP")));
+    // The temporary storage files go into the user's own folder, numbered with the user.
+    {
+        CTempStorageFile converted("~xxxD");
+        ASSERT_EQ(converted.Create(), ERRORCODE_None);
+        std::string name = converted.GetName();
+        EXPECT_EQ(name.rfind("P:\\PEOPLE\\U01\\TMP\\~001D", 0), 0u) << name;
+        EXPECT_EQ(name.size(), std::string("P:\\PEOPLE\\U01\\TMP\\~001D").size() + 6) << name;
+        EXPECT_TRUE(std::filesystem::exists(DosPathToHost(name)));
+    }
     CGraphicCache cache(&manager, &settings);
     ASSERT_TRUE(InitializeWorkspace(settings, cache));
     EXPECT_EQ(GetProgramGraphicCache(), &cache);

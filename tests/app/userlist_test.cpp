@@ -7,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +31,8 @@ protected:
     void TearDown() override
     {
         SetNetworkUserOverride(nullptr);
+        SetUserListRetryWait(nullptr);
+        AfxSetFileLockFunc(nullptr);
         SetUserListRetryPause(1000);
         ServicesTest::TearDown();
     }
@@ -179,6 +189,135 @@ TEST_F(UserListTest, TheDefaultUserIsNumberZeroAndAddOnModeLeavesTheListAlone)
     ASSERT_TRUE(InitializeNetwork(FALSE, list.c_str(), identity, message));
     EXPECT_EQ(identity.number, 1);
     EXPECT_EQ(identity.name, "ann");
+}
+
+// What the tries of one open did: the waits between them, and a holder that lets go after a
+// given number of failed tries.
+struct Tries {
+    static std::vector<int> waits;
+    static CFile* holder;
+    static int releaseAfter;
+    static void Wait(int failed)
+    {
+        waits.push_back(failed);
+        if (holder && failed == releaseAfter)
+            holder->Close();
+    }
+};
+std::vector<int> Tries::waits;
+CFile* Tries::holder = nullptr;
+int Tries::releaseAfter = 0;
+
+TEST_F(UserListTest, TheListIsOpenedWithThreeTriesBeforeItCountsAsLocked)
+{
+    EXPECT_EQ(Add("Ann"), 1);
+    SetUserListRetryWait(Tries::Wait);
+    struct Case {
+        const char* name;
+        int releaseAfter;  // failed tries; 0: never
+        INT16 number;
+        std::vector<int> waits;
+    };
+    const Case cases[] = {
+        {"free after one", 1, 2, {1}},
+        {"free after two", 2, 2, {1, 2}},
+        {"held throughout", 0, userlist::kLocked, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFile holder;
+        ASSERT_TRUE(holder.Open(list.c_str(), CFile::modeReadWrite | CFile::shareExclusive));
+        Tries::holder = &holder;
+        Tries::releaseAfter = c.releaseAfter;
+        Tries::waits.clear();
+        EXPECT_EQ(Add("Bob"), c.number);
+        EXPECT_EQ(Tries::waits, c.waits);
+    }
+    Tries::holder = nullptr;
+}
+
+// Another start that makes the list at the same moment: when this start's create takes the
+// share mode, the other has just made the file, holds it and writes its header and name.
+struct OtherStart {
+    static std::string path;
+    static int fd;
+    static int Lock(int target, short type, int64_t start, int64_t len)
+    {
+        if (fd < 0 && !path.empty()) {
+            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0 && AfxOfdFileLock(fd, F_WRLCK, AFX_SHARE_LOCK_OFFSET, 1) == 0) {
+                std::vector<char> bytes(108 + 49, 0);
+                std::memcpy(bytes.data(), "Corvelliant Opal network user id file.", 38);
+                bytes[73] = '\r';
+                bytes[74] = '\n';
+                bytes[75] = 0x1A;
+                bytes[108] = 5;
+                std::memcpy(&bytes[109], "Other", 5);
+                if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                    return EIO;
+            }
+        }
+        return AfxOfdFileLock(target, type, start, len);
+    }
+    static void Done(int)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        path.clear();
+    }
+};
+std::string OtherStart::path;
+int OtherStart::fd = -1;
+
+TEST_F(UserListTest, TwoFirstStartsAtOnceRetryTheCreateAndBothAreListed)
+{
+    ASSERT_FALSE(std::filesystem::exists(list));
+    OtherStart::path = list;
+    AfxSetFileLockFunc(OtherStart::Lock);
+    SetUserListRetryWait(OtherStart::Done);
+    EXPECT_EQ(Add("Ann"), 2);
+    AfxSetFileLockFunc(nullptr);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Other", "Ann"}));
+
+    // A list that the other start made but had not yet written when this one took it.
+    std::filesystem::remove(list);
+    std::ofstream(list).close();
+    EXPECT_EQ(Add("Bob"), 1);
+    EXPECT_EQ(Bytes().size(), 108u + 49u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Bob"});
+}
+
+TEST_F(UserListTest, TwoFirstStartsInProcessesOfTheirOwnAreBothListed)
+{
+    // The pause of a real start: the one holding the list waits for the disk while it adds
+    // its name, which on a busy machine takes longer than a short pause.
+    SetUserListRetryPause(1000);
+    constexpr int kStarts = 2;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(list);
+        std::vector<std::unique_ptr<CChildProcess>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            std::string name = "User" + std::to_string(i);
+            starts.push_back(std::make_unique<CChildProcess>([this, name](CChildProcess& self) {
+                if (!self.Send('r') || !self.Expect('g'))
+                    return 100;
+                INT16 n = Add(name.c_str());
+                return n >= 1 && n <= kStarts ? 0 : 50 - n;
+            }));
+            ASSERT_TRUE(starts.back()->Started());
+        }
+        for (auto& s : starts)
+            ASSERT_TRUE(s->Expect('r'));
+        for (auto& s : starts)
+            ASSERT_TRUE(s->Send('g'));
+        for (auto& s : starts)
+            EXPECT_EQ(s->Wait(), 0);
+        std::vector<std::string> names = Names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"User0", "User1"}));
+    }
 }
 
 }  // namespace

@@ -110,4 +110,27 @@ TEST_F(WorkspaceCacheTest, ADamagedWorkspaceIsMadeAnewAndAnUnwritableOneLeavesNo
     EXPECT_EQ(std::filesystem::file_size(DosPathToHost("P:\\USER001\\ORV.WRK")) > 100, true);
 }
 
+TEST_F(WorkspaceCacheTest, TheWorkspaceIsHeldExclusivelySoASecondInstanceIsToldItIsTaken)
+{
+    ASSERT_EQ(cache.Open(workspace.c_str(), kMax), 0);
+    Picture("DOG.BMP", 100);
+    EXPECT_EQ(cache.Insert("[[C:E,DISC1]]\\ART\\DOG.BMP"), 0);
+    // A second instance of the program on the same workspace.
+    CGraphicCache second(&paths, &profile);
+    EXPECT_EQ(second.Open(workspace.c_str(), kMax), ERRORCODE_Busy);
+    EXPECT_FALSE(second.IsOpen());
+    // Nor does any other program get at the file while it is held.
+    CFile reader;
+    EXPECT_FALSE(reader.Open(DosPathToHost("P:\\USER001\\ORV.WRK").c_str(), CFile::modeRead | CFile::shareDenyNone));
+    // The first instance's cache works on as before.
+    EXPECT_EQ(Cached("[[C:E,DISC1]]\\ART\\DOG.BMP").size(), 100u);
+    EXPECT_EQ(cache.Close(), 0);
+    // Once it is let go, the second instance has it, with what the first one kept.
+    ASSERT_EQ(second.Open(workspace.c_str(), kMax), 0);
+    CStorageFile view;
+    EXPECT_EQ(second.Lookup("[[C:E,DISC1]]\\ART\\DOG.BMP", &view), 0);
+    view.Close();
+    second.Close();
+}
+
 }  // namespace

@@ -1,10 +1,14 @@
 // Replays saved inputs through a fuzzing entry point, for builds without libFuzzer: every
 // file named, and every file of every folder named, in name order. An input that runs
-// longer than ORV_FUZZ_REPLAY_SECONDS (30 by default) counts as a hang and fails the run.
+// longer than ORV_FUZZ_REPLAY_SECONDS (30 by default) counts as a hang and fails the run;
+// one that allocates more than the memory limit at once, or grows the process past it,
+// fails it as running out of memory (--memory-limit-mb=N before the inputs, 2048 by
+// default as libFuzzer's, 0 for none).
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -34,7 +39,18 @@ int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
     std::vector<fs::path> inputs;
+    size_t megabytes = 2048;
     for (int i = 1; i < argc; ++i) {
+        static const char kLimit[] = "--memory-limit-mb=";
+        if (std::strncmp(argv[i], kLimit, sizeof kLimit - 1) == 0) {
+            char* end = nullptr;
+            megabytes = std::strtoul(argv[i] + sizeof kLimit - 1, &end, 10);
+            if (!end || *end) {
+                std::fprintf(stderr, "not a number of megabytes: %s\n", argv[i]);
+                return 2;
+            }
+            continue;
+        }
         fs::path arg(argv[i]);
         if (fs::is_directory(arg)) {
             std::vector<fs::path> files;
@@ -57,6 +73,7 @@ int main(int argc, char** argv)
     const char* limit = std::getenv("ORV_FUZZ_REPLAY_SECONDS");
     unsigned seconds = limit && *limit ? static_cast<unsigned>(std::atoi(limit)) : 30;
     std::signal(SIGALRM, OnAlarm);
+    orvtest::LimitMemory(megabytes, g_current);
     for (const fs::path& path : inputs) {
         std::ifstream in(path, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

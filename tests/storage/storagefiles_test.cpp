@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "storage/bufferedstoragefile.h"
 #include "storage/memorystoragefile.h"
@@ -182,6 +189,98 @@ TEST(TempStorageFile, RemovesItsFile)
     CStorageFile gone(name.c_str());
     EXPECT_EQ(gone.Open(), -20);
     CStorageFile::SetTempDirectory(previous.c_str());
+}
+
+// The temporary directory of one test, given back at the end.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        const char* saved = CStorageFile::GetTempDirectory();
+        m_previous = saved ? saved : "";
+        CStorageFile::SetTempDirectory(m_dir.Path().c_str());
+    }
+    ~TempFolder()
+    {
+        CStorageFile::SetTempDirectory(m_previous.c_str());
+        SetTempPrefixUserNumber(0);
+    }
+    std::string File(const std::string& name) const { return m_dir.File(name); }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir.Path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    CTestDirectory m_dir;
+    std::string m_previous;
+};
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(TempStorageFile, IsTheUsersAloneAndNeverWrittenThroughALink)
+{
+    TempFolder folder;
+    const mode_t mask = ::umask(0);  // a new file would be 0666
+    CTempStorageFile temp("~tst");
+    ASSERT_NE(temp.GetName(), nullptr);
+    const std::string chosen = temp.GetName();
+    // Someone plants a link under the name made at construction, to a file of theirs.
+    const std::string victim = folder.File("victim");
+    std::ofstream(victim) << "victim";
+    ASSERT_EQ(::symlink(victim.c_str(), chosen.c_str()), 0);
+    ASSERT_EQ(temp.Create(), 0);
+    ::umask(mask);
+    ASSERT_EQ(temp.Write("secret", 6), 0);
+    ASSERT_EQ(temp.Flush(), 0);
+    EXPECT_EQ(Slurp(victim), "victim");
+    const std::string made = temp.GetName();
+    EXPECT_NE(made, chosen);
+    EXPECT_EQ(made.rfind(folder.File("~tst"), 0), 0u) << made;
+    struct stat st {};
+    ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Slurp(made), "secret");
+    // Closed and opened again, the file is not taken through a link put in its place.
+    temp.Close();
+    ASSERT_EQ(::unlink(made.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), made.c_str()), 0);
+    EXPECT_NE(temp.Open(), 0);
+    EXPECT_NE(temp.Write("x", 1), 0);
+    EXPECT_EQ(Slurp(victim), "victim");
+}
+
+TEST(TempStorageFile, PrefixesCarryTheUsersNumber)
+{
+    TempFolder folder;
+    struct Case {
+        int16_t user;
+        const char* prefix;
+        const char* begins;
+    };
+    const Case cases[] = {
+        {7, "~xxxD", "~007D"}, {123, "~xxxI", "~123I"}, {0, "~xxxU", "~000U"}, {7, "~FE", "~FE"}, {7, "~xxD", "~xxD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        SetTempPrefixUserNumber(c.user);
+        EXPECT_EQ(NumberedTempPrefix(c.prefix), c.begins);
+        CTempStorageFile temp(c.prefix);
+        ASSERT_EQ(temp.Create(), 0);
+        std::string name = temp.GetName();
+        EXPECT_EQ(name.rfind(folder.File(c.begins), 0), 0u) << name;
+        EXPECT_EQ(name.size(), folder.File(c.begins).size() + 6) << name;
+    }
+    EXPECT_TRUE(folder.Names().empty());
 }
 
 }  // namespace

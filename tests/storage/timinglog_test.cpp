@@ -2,6 +2,7 @@
 
 #include "platform/kernel/dosfs.h"
 #include "storage/storagefile.h"
+#include "storage/tempstoragefile.h"
 #include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,15 @@ TEST(CartoonMakerExchange, TemporaryFilesGoWithTheExchange)
     const std::string previousTemp = CStorageFile::GetTempDirectory();
     CStorageFile::SetTempDirectory(files.Path().c_str());
     std::string settings;
+    SetTempPrefixUserNumber(5);
     {
         CCartoonMakerExchange exchange;
         EXPECT_EQ(exchange.m_nUserResult, -1);
         CString path;
         ASSERT_TRUE(exchange.MakeTempName(path));
         settings = static_cast<const char*>(path);
-        EXPECT_NE(settings.find("~xxxN"), std::string::npos);
+        // Named with the user's number, in the temporary directory.
+        EXPECT_EQ(settings.rfind(files.File("~005N"), 0), 0u) << settings;
         exchange.m_strSettingsPath = path;
         exchange.m_strOutputPath = "C:\\NO\\SUCH\\FILE.TMP";  // a failing deletion is ignored
         exchange.m_strModelName = "old";
@@ -52,6 +55,7 @@ TEST(CartoonMakerExchange, TemporaryFilesGoWithTheExchange)
         CCartoonMakerExchange::SetRunner(previous);
     }
     EXPECT_NE(_access(settings.c_str(), 0), 0);
+    SetTempPrefixUserNumber(0);
     CStorageFile::SetTempDirectory(previousTemp.c_str());
 }
 

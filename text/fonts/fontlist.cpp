@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "platform/gdi/fontengine.h"
 #include "platform/gdi/wingdi.h"
@@ -14,6 +15,7 @@
 #include "storage/fileutil.h"
 #include "storage/graphiccachebase.h"
 #include "storage/storagefile.h"
+#include "text/fonts/truetypeengine.h"
 
 CFontList g_fontList;
 
@@ -60,7 +62,7 @@ void AddInstalledFaces(CFontFamily* family, const gdi::InstalledFamily& installe
         face.m_pitchAndFamily = f.location.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
         face.m_clipPrecision = CLIP_STROKE_PRECIS;
         face.m_weight = f.location.weight;
-        face.m_path = f.location.file;
+        face.m_installedPath = &f.location.file;
     }
 }
 
@@ -123,14 +125,25 @@ CFontFamily* CFontList::FindOrAdd(const std::string& name)
 int CFontList::Build()
 {
     Clear();
-    for (const gdi::InstalledFamily& installed : gdi::InstalledFamilies())
-        AddInstalledFaces(FindOrAdd(installed.name), installed);
+    const std::vector<gdi::InstalledFamily>& installed = gdi::InstalledFamilies();
+    m_families.reserve(installed.size());
+    for (const gdi::InstalledFamily& family : installed) {
+        // The enumeration comes in name order: each family goes at the end.
+        if (m_families.empty() || CompareNames(m_families.back()->m_name, family.name) < 0) {
+            m_families.push_back(std::make_unique<CFontFamily>());
+            m_families.back()->m_name = family.name;
+            AddInstalledFaces(m_families.back().get(), family);
+        } else {
+            AddInstalledFaces(FindOrAdd(family.name), family);
+        }
+    }
     ReadFontFileList();
     if (!m_previewPath.empty()) {
         CFontFamily* preview = FindOrAdd(kPreviewName);
         for (CFontFace& face : preview->m_faces)
             face.m_kind = CFontFace::Preview;
     }
+    LeaveOutUnreadableFaces();
     // The default family: the configured face when its font opens, else the first usable one.
     auto opens = [this](int index) {
         CBufferedStorageFile probe;
@@ -146,6 +159,50 @@ int CFontList::Build()
         if (FontFamilyIsUsable(GetAt(i)) && opens(i))
             m_defaultIndex = i;
     return m_defaultIndex >= 0 ? 1 : 0;
+}
+
+// The installed faces come through the system's enumeration, which reads every font file
+// and passes over those it cannot; the program's own files and the preview font come
+// straight from their folders. Each of those that is there is read by the rasteriser as a
+// face's first use would, and one it cannot read is left out, with its family when no face
+// is left. A missing file stays: its volume may come back, and the family falls back to the
+// default meanwhile.
+void CFontList::LeaveOutUnreadableFaces()
+{
+    if (!g_trueTypeEngine)
+        return;
+    std::map<std::string, ERRORCODE> checked;  // faces may share a file
+    for (auto it = m_families.begin(); it != m_families.end();) {
+        CFontFamily& family = **it;
+        bool leftOut = false, kept = false;
+        for (CFontFace& face : family.m_faces) {
+            if (face.m_kind != CFontFace::Numbered && face.m_kind != CFontFace::Preview) {
+                kept = kept || face.m_kind != CFontFace::None;
+                continue;
+            }
+            const std::string path = face.m_kind == CFontFace::Numbered ? NumberedFileName(face.m_bits) : m_previewPath;
+            if (!FileExists(path.c_str())) {
+                kept = true;
+                continue;
+            }
+            const auto [at, fresh] = checked.try_emplace(path, 0);
+            if (fresh) {
+                at->second = g_trueTypeEngine->CheckFontFile(path.c_str());
+                if (at->second != 0)
+                    DebugTrace("Font file '%s' cannot be read (error %d): left out of the font list\r\n", path.c_str(),
+                               int(at->second));
+            }
+            if (at->second == 0) {
+                kept = true;
+            } else {
+                face = CFontFace();
+                leftOut = true;
+            }
+        }
+        it = leftOut && !kept ? m_families.erase(it) : it + 1;
+    }
+    if (!m_previewPath.empty() && FindFontByName(kPreviewName, FALSE) < 0)
+        m_previewPath.clear();
 }
 
 void CFontList::ReadFontFileList()
@@ -199,9 +256,12 @@ void CFontList::ReadFontFileList()
 int CFontList::FindFontByName(const char* name, BOOL fallBack) const
 {
     const std::string wanted = name ? name : "";
-    for (int i = 0; i < GetCount(); ++i)
-        if (CompareNames(m_families[size_t(i)]->m_name, wanted) == 0)
-            return i;
+    const auto at = std::lower_bound(m_families.begin(), m_families.end(), wanted,
+                                     [](const std::unique_ptr<CFontFamily>& f, const std::string& n) {
+                                         return CompareNames(f->m_name, n) < 0;
+                                     });
+    if (at != m_families.end() && CompareNames((*at)->m_name, wanted) == 0)
+        return int(at - m_families.begin());
     return fallBack ? m_defaultIndex : -1;
 }
 
@@ -286,6 +346,8 @@ int CFontList::OpenFace(CFontFamily* family, int faceIndex, LOGFONT* logFont, CS
     CFontFace& face = family->m_faces[faceIndex];
     switch (face.m_kind) {
     case CFontFace::InstalledFile:
+        if (face.m_path.empty() && face.m_installedPath)
+            face.m_path = *face.m_installedPath;
         if (face.m_path.empty()) {
             LOGFONT lf;
             FillLogFont(*family, face, &lf);

@@ -24,6 +24,9 @@ struct CFontFace {
     int16_t m_width = 0;
     int16_t m_height = 0;
     std::string m_path;  // empty while unknown
+    // An installed face's file as the platform's enumeration knows it (which lasts as long as
+    // the program): what the path becomes, without a copy for every face at start-up.
+    const std::string* m_installedPath = nullptr;
 };
 
 struct CFontFamily {
@@ -76,6 +79,7 @@ public:
 private:
     CFontFamily* FindOrAdd(const std::string& name);
     void ReadFontFileList();
+    void LeaveOutUnreadableFaces();
     int OpenFace(CFontFamily* family, int faceIndex, LOGFONT* logFont, CStorageFile* stream);
     int TryFamily(CFontFamily* family, int style, LOGFONT* logFont, CStorageFile* stream);
     static int OpenFile(CStorageFile* stream, const std::string& path);

@@ -99,6 +99,29 @@ void BlitGlyphMask(CRenderContext* context, const BYTE* bits, int width, int row
                    BOOL knockOut, BOOL halo, COLORREF color)
 {
     HDC target = context->m_hDC;
+    DWORD rop = kInkBrush;
+    if (knockOut || halo || color == RGB(255, 255, 255))
+        rop = kInkWhite;
+    else if (color == RGB(0, 0, 0))
+        rop = kInkBlack;
+    if (!halo && !context->m_postscriptType && !(rop == kInkBrush && context->m_noOverlay)) {
+        // The mask blitted where it lies, as a top-down one-bit DIB (its rows are the DIB's
+        // 4-byte rows) whose clear and set bits read as black and white, as a monochrome
+        // bitmap's do against the target's colours below: no bitmap to make for each glyph.
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colors[2];
+        } info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = rowBytes * 8;
+        info.header.biHeight = -rows;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = 1;
+        info.colors[1] = RGBQUAD{255, 255, 255, 0};
+        StretchDIBits(target, x, y, width, rows, 0, 0, width, rows, bits, reinterpret_cast<const BITMAPINFO*>(&info),
+                      DIB_RGB_COLORS, rop);
+        return;
+    }
     // Rows of a monochrome bitmap are word-aligned: a width of whole 32-bit words keeps
     // the mask's own row length.
     const int gdiWidth = rowBytes * 8;
@@ -134,11 +157,6 @@ void BlitGlyphMask(CRenderContext* context, const BYTE* bits, int width, int row
     SetBkColor(memory, RGB(255, 255, 255));
     const COLORREF oldText = SetTextColor(target, RGB(0, 0, 0));
     const COLORREF oldBack = SetBkColor(target, RGB(255, 255, 255));
-    DWORD rop = kInkBrush;
-    if (knockOut || halo || color == RGB(255, 255, 255))
-        rop = kInkWhite;
-    else if (color == RGB(0, 0, 0))
-        rop = kInkBlack;
     if (context->m_postscriptType) {
         // Pages for a PostScript printer are drawn by the raster engine too, where no
         // operation of mask and destination alone gives white or a colour: the mask clears

@@ -8,6 +8,7 @@
 #include "platform/kernel/debugtrace.h"
 #include "platform/kernel/module.h"
 #include "platform/user/winuser.h"
+#include "storage/bufferedstoragefile.h"
 #include "storage/fixed.h"
 #include "storage/storagefile.h"
 
@@ -330,6 +331,7 @@ void CTrueTypeEngine::FlushFontData()
     }
     m_underlinePosition = m_underlineThickness = -1;
     m_haveSaved = FALSE;
+    m_prepared.valid = false;
 }
 
 ERRORCODE CTrueTypeEngine::SelectFont(int16_t face)
@@ -361,6 +363,11 @@ ERRORCODE CTrueTypeEngine::SelectFont(int16_t face)
         return Fail(-2);
     }
     m_current = face;
+    return OpenSfnt();
+}
+
+ERRORCODE CTrueTypeEngine::OpenSfnt()
+{
     m_in.clientId = this;
     static const WORD maps[3][2] = {{3, 1}, {3, 0}, {1, 0}};
     int16_t status = 0;
@@ -500,6 +507,7 @@ ERRORCODE CTrueTypeEngine::SendTransformation(const GlyphRequest& r)
     if (m_haveSaved && t == m_savedTransformation && std::equal(matrix, matrix + 9, m_savedMatrix))
         return 0;
     std::copy(matrix, matrix + 9, m_matrix);
+    m_prepared.valid = false;
     m_in.param.transformation = t;
     const int16_t status = m_library.NewTransformation(&m_in, &m_out);
     ++m_transformationsSent;
@@ -551,6 +559,7 @@ WORD CTrueTypeEngine::MacintoshCode(WORD code)
 
 ERRORCODE CTrueTypeEngine::PrepareGlyph(GlyphRequest* request, WORD code, COutlineSink* sink, BOOL gridFit)
 {
+    m_prepared.valid = false;
     if (const ERRORCODE error = SendTransformation(*request))
         return error;
     int16_t status = 0;
@@ -582,7 +591,9 @@ ERRORCODE CTrueTypeEngine::PrepareGlyph(GlyphRequest* request, WORD code, COutli
             DebugTrace("Unavailable character %x\r\n", code);
             return Fail(-17);
         }
-        if (status == 0)
+        // The advance is asked for only where it is answered: fitting loads the glyph again,
+        // and a rendering reads no glyph metrics.
+        if (status == 0 && !gridFit)
             status = m_library.GetAdvanceWidth(&m_in, &m_out);
         if (status == 0 && gridFit) {
             m_in.param.gridFit.unused = 0;
@@ -592,7 +603,31 @@ ERRORCODE CTrueTypeEngine::PrepareGlyph(GlyphRequest* request, WORD code, COutli
     }
     if (status == 0 && (gridFit || sink))
         status = m_library.FindBitmapSize(&m_in, &m_out);
+    if (status == 0 && gridFit) {
+        m_prepared.valid = true;
+        m_prepared.request = *request;
+        m_prepared.code = code;
+        m_prepared.sink = sink;
+        if (sink) {
+            m_prepared.contours = sink->m_count;
+            m_prepared.x = sink->m_x;
+        }
+    }
     return Fail(CScalerLibrary::ErrorOf(status));
+}
+
+bool CTrueTypeEngine::StillPrepared(const GlyphRequest& r, WORD code, const COutlineSink* sink) const
+{
+    const Prepared& p = m_prepared;
+    const GlyphRequest& q = p.request;
+    return p.valid && p.code == code && p.sink == sink &&
+           (!sink || (p.contours == sink->m_count && p.x == sink->m_x)) && q.m_face == r.m_face &&
+           q.m_fillKind == r.m_fillKind && q.m_outlineKind == r.m_outlineKind &&
+           q.m_outlineRelative == r.m_outlineRelative && q.m_outlineWidth == r.m_outlineWidth &&
+           q.m_outlineStyle == r.m_outlineStyle && q.m_shadowKind == r.m_shadowKind &&
+           q.m_shadowRelative == r.m_shadowRelative && q.m_shadowX == r.m_shadowX && q.m_shadowY == r.m_shadowY &&
+           q.m_shadowStyle == r.m_shadowStyle && q.m_size == r.m_size && q.m_widthRatio == r.m_widthRatio &&
+           q.m_rotation == r.m_rotation && q.m_xDpi == r.m_xDpi && q.m_yDpi == r.m_yDpi;
 }
 
 void CTrueTypeEngine::CopyGlyphMetrics(GlyphRequest* request) const
@@ -629,8 +664,11 @@ ERRORCODE CTrueTypeEngine::GetGlyphOutline(WORD code, GlyphRequest* request, COu
 int CTrueTypeEngine::RenderGlyph(GlyphRenderState* s)
 {
     if (s->m_state == 0 || s->m_state == 1) {
-        if (const ERRORCODE error = PrepareGlyph(s->m_request, s->m_code, s->m_sink, TRUE))
-            return error;
+        // Going on with the glyph just sized needs no new preparation: the scaler still holds it.
+        const bool prepared = s->m_state == 1 && StillPrepared(*s->m_request, s->m_code, s->m_sink);
+        if (!prepared)
+            if (const ERRORCODE error = PrepareGlyph(s->m_request, s->m_code, s->m_sink, TRUE))
+                return error;
         const int16_t* b = m_out.bounds;
         const int16_t top = int16_t(1 - b[3]);
         s->m_bounds[0] = b[0];
@@ -672,10 +710,36 @@ int CTrueTypeEngine::RenderGlyph(GlyphRenderState* s)
     return s->m_state == 3 ? 1 : 2;
 }
 
+ERRORCODE CTrueTypeEngine::CheckFontFile(const char* path)
+{
+    m_lastError = 0;
+    FlushFontData();
+    if (!m_initialized)
+        return Fail(-12);
+    m_stream->Reset();
+    if (!path || m_stream->SetName(path) != 0)
+        return Fail(-2);
+    m_stream->SetOpenMode(CBufferedStorageFile::ReadOnlyMode);
+    if (m_stream->Open() != 0)
+        return Fail(-2);
+    m_streamOpen = TRUE;
+    CFontInfo info;
+    ERRORCODE error = OpenSfnt();
+    if (error == 0)
+        error = ReadFacts(&info);
+    FlushFontData();
+    return Fail(error);
+}
+
 ERRORCODE CTrueTypeEngine::GetFontInfo(int16_t face, CFontInfo* info)
 {
     if (const ERRORCODE error = SelectFont(face))
         return error;
+    return ReadFacts(info);
+}
+
+ERRORCODE CTrueTypeEngine::ReadFacts(CFontInfo* info)
+{
     const ScalerFontState& f = *m_out.fontState;
     // Tables shorter than the bytes asked (a post table of version 3 has 32) read what they
     // hold; the rest reads as 0.

@@ -166,6 +166,11 @@ public:
     virtual ERRORCODE GetAdvanceWidth(WORD code, GlyphRequest* request);
     virtual ERRORCODE GetGlyphOutline(WORD code, GlyphRequest* request, COutlineSink* sink);
 
+    // Reads a font file as a face's first use would (its directory, the tables kept and its
+    // facts) and drops it again: 0, or the error a face of the file would meet. The current
+    // font is dropped.
+    ERRORCODE CheckFontFile(const char* path);
+
     // Drops the current font and its cached tables.
     void FlushFontData();
     ERRORCODE GetLastError() const { return m_lastError; }
@@ -185,8 +190,13 @@ public:
 
 private:
     ERRORCODE SelectFont(int16_t face);
+    // The scaler's opening of the font on the stream or the installed font.
+    ERRORCODE OpenSfnt();
+    ERRORCODE ReadFacts(CFontInfo* info);
     ERRORCODE SendTransformation(const GlyphRequest& request);
     ERRORCODE PrepareGlyph(GlyphRequest* request, WORD code, COutlineSink* sink, BOOL gridFit);
+    // Whether the scaler still holds the glyph the last fitting preparation made for these.
+    bool StillPrepared(const GlyphRequest& request, WORD code, const COutlineSink* sink) const;
     void CopyGlyphMetrics(GlyphRequest* request) const;
     void* ReadFragment(int32_t offset, int32_t length);
     ERRORCODE Fail(ERRORCODE error) { return m_lastError = error; }
@@ -213,6 +223,15 @@ private:
     ScalerTransformation m_savedTransformation;
     ScalerFixed m_savedMatrix[9] = {};
     int m_transformationsSent = 0;
+    // The last glyph prepared for rendering, while the scaler holds it.
+    struct Prepared {
+        bool valid = false;
+        GlyphRequest request;
+        WORD code = 0;
+        const COutlineSink* sink = nullptr;
+        int16_t contours = 0;
+        const int32_t* x = nullptr;
+    } m_prepared;
     BOOL m_initialized = FALSE;
     struct CachedTable {
         DWORD offset = 0;

@@ -58,7 +58,8 @@ private:
     LONG m_position = 0;
 };
 
-// Bytes of a storage device from its current position; a read error or a zero byte ends them.
+// Bytes of a storage device from its current position, zero bytes among them; the end of the
+// device or a read error ends them.
 // The source reads ahead, so the device's position afterwards says nothing.
 class CRTFFileSource : public CRTFSource {
 public:
@@ -191,6 +192,7 @@ private:
         // A group opened inside a hexadecimal escape resumes its digits when it closes.
         int m_hexDigits;
         int m_hexValue;
+        int m_unicodeSkip;
         const RTFPropertyAction* m_actions;
         const RTFKeyword* m_keywords;
     };
@@ -203,6 +205,8 @@ private:
     void ApplyProperty(int index, LONG value);
     void Special(int which, LONG parameter);
     void HandOn(int byte);
+    // Counts a control word or symbol read inside a \u character's fallback (true: pass it over).
+    bool IsFallback(const char* keyword);
     BYTE* GroupBase(int group);
 
     CRTFSource* m_source;
@@ -217,6 +221,9 @@ private:
     LONG m_binaryLeft = 0;
     int m_hexDigits = 0;
     int m_hexValue = 0;
+    bool m_dropHex = false;     // the escape being read is part of a fallback
+    int m_unicodeSkip = 1;      // \uc: the fallback characters after each \u
+    int m_fallbackLeft = 0;     // fallback characters still to pass over
     bool m_skipMark = false;
     RTFFontEntry m_font;
     RTFColor m_color;

@@ -1,5 +1,6 @@
 #include "platform/outside/scaler/scaler.h"
 
+#include "platform/kernel/debugtrace.h"
 #include "platform/kernel/module.h"
 
 #include <ft2build.h>
@@ -100,16 +101,47 @@ unsigned long StreamRead(FT_Stream stream, unsigned long offset, unsigned char* 
 
 uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// The font file's table directory: fills the state's table entries and the file size that
-// the tables span. False when the bytes are no sfnt.
+// Offsets reach the callbacks as 32-bit signed values: no font byte lies at or past this.
+constexpr uint64_t kLargestFile = 0x7FFFFFFF;
+
+// Whether the file holds at least `length` bytes: its last one can be read.
+bool FileHolds(ScalerState* s, uint64_t length)
+{
+    if (length == 0)
+        return true;
+    if (length > kLargestFile)
+        return false;
+    void* byte = s->read(s->client, int32_t(length - 1), 1);
+    if (!byte)
+        return false;
+    s->release(byte);
+    return true;
+}
+
+// The file's length, known to be at least `held` and less than `notHeld`: the callbacks
+// answer only reads that lie inside the file, so it is found by halving.
+uint64_t FileLength(ScalerState* s, uint64_t held, uint64_t notHeld)
+{
+    while (notHeld - held > 1) {
+        const uint64_t middle = held + (notHeld - held) / 2;
+        (FileHolds(s, middle) ? held : notHeld) = middle;
+    }
+    return held;
+}
+
+// The font file's table directory: fills the state's table entries and the stream's size.
+// False when the bytes are no sfnt. The directory's claims are checked against the file,
+// whose length the stream takes when a table claims to end past it, so that FreeType
+// never reads, nor allocates for, bytes the file does not have. A table that glyphs need
+// lying past the end makes the font damaged; any other is left out, as FreeType leaves it
+// out, and the horizontal metrics are cut to the file.
 bool ReadDirectory(ScalerState* s)
 {
     auto fetch = [s](uint32_t offset, uint32_t length, std::vector<uint8_t>& out) {
-        out.resize(length);
         void* bytes = s->read(s->client, int32_t(offset), int32_t(length));
         if (!bytes)
             return false;
-        std::memcpy(out.data(), bytes, length);
+        out.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
         s->release(bytes);
         return true;
     };
@@ -122,26 +154,50 @@ bool ReadDirectory(ScalerState* s)
     const int count = head[4] << 8 | head[5];
     if (count == 0 || count > 256 || !fetch(12, uint32_t(count) * 16, dir))
         return false;
+    const uint64_t directoryEnd = 12 + uint64_t(count) * 16;
+    uint64_t claimed = directoryEnd;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = dir.data() + i * 16;
+        claimed = std::max<uint64_t>(claimed, uint64_t(Big32(e + 8)) + Big32(e + 12));
+    }
+    uint64_t size = claimed;
+    if (!FileHolds(s, claimed)) {
+        size = FileLength(s, directoryEnd, std::min(claimed, kLargestFile + 1));
+        DebugTrace("Font tables reach past the end of the file (%lu bytes)\r\n", DWORD(size));
+    }
     static const struct {
         const char* tag;
         int number;
     } known[] = {{"head", kScalerTableHead}, {"hhea", kScalerTableHhea}, {"cmap", kScalerTableCmap},
                  {"hmtx", kScalerTableHmtx}, {"maxp", kScalerTableMaxp}, {"post", kScalerTablePost},
                  {"name", kScalerTableName}, {"OS/2", kScalerTableOs2}};
-    uint64_t end = 12 + uint64_t(count) * 16;
+    // What every glyph needs: a font whose file has lost one of these is damaged, not short
+    // of an extra.
+    static const char* const needed[] = {"head", "hhea", "maxp", "cmap", "hmtx", "loca", "glyf", "CFF ", "CFF2"};
     for (int i = 0; i < count; ++i) {
         const uint8_t* e = dir.data() + i * 16;
-        const uint32_t offset = Big32(e + 8), length = Big32(e + 12);
-        end = std::max<uint64_t>(end, uint64_t(offset) + length);
+        const uint32_t offset = Big32(e + 8);
+        uint32_t length = Big32(e + 12);
+        if (offset == 0)
+            continue;  // the header is there: a table at 0 is absent
+        if (offset >= size || length > size - offset) {
+            const bool metrics = std::memcmp(e, "hmtx", 4) == 0 && offset < size;
+            if (!metrics && std::any_of(std::begin(needed), std::end(needed),
+                                        [e](const char* tag) { return std::memcmp(e, tag, 4) == 0; })) {
+                DebugTrace("Font table '%c%c%c%c' lies past the end of the file\r\n", e[0], e[1], e[2], e[3]);
+                return false;
+            }
+            if (!metrics)
+                continue;
+            length = uint32_t(size - offset) & ~3u;  // whole entries of the metrics only
+        }
         for (const auto& k : known)
-            if (std::memcmp(e, k.tag, 4) == 0 && offset != 0) {
+            if (std::memcmp(e, k.tag, 4) == 0) {
                 s->font.table[k.number].offset = offset;
                 s->font.table[k.number].length = length;
             }
     }
-    if (end > 0x7FFFFFFF)
-        return false;
-    s->stream.size = static_cast<unsigned long>(end);
+    s->stream.size = static_cast<unsigned long>(size);
     return true;
 }
 
@@ -161,13 +217,11 @@ FT_Pos Ceil64(FT_Pos v) { return (v + 63) & ~FT_Pos(63); }
 Mask MaskOf(FT_Glyph glyph)
 {
     Mask mask;
-    FT_Glyph copy = nullptr;
-    if (!glyph || FT_Glyph_Copy(glyph, &copy) != 0)
+    // Rendered into a new bitmap glyph, the outline kept (no copy of it made first).
+    FT_Glyph copy = glyph;
+    if (!glyph || glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+        FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_MONO, nullptr, 0) != 0 || copy == glyph)
         return mask;
-    if (FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_MONO, nullptr, 1) != 0) {
-        FT_Done_Glyph(copy);
-        return mask;
-    }
     auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
     const FT_Bitmap& b = bitmap->bitmap;
     mask.left = bitmap->left;
@@ -216,7 +270,11 @@ int16_t LoadCurrentGlyph(ScalerState* s, bool hinted, uint16_t index)
 {
     DropGlyph(s);
     const FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
-    if (FT_Load_Glyph(s->face, index, flags) != 0 || s->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    bool loaded = FT_Load_Glyph(s->face, index, flags) == 0;
+    // Hinting that fails (its program left out of a damaged font) leaves the outline as drawn.
+    if (!loaded && hinted)
+        loaded = FT_Load_Glyph(s->face, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0;
+    if (!loaded || s->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return kScalerBadGlyph;
     if (FT_Get_Glyph(s->face->glyph, &s->glyph) != 0)
         return kScalerOutOfMemory;

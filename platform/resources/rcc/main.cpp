@@ -1,7 +1,8 @@
 // orvrc: compiles a resource script into a bundle.
 //   orvrc [-d depfile] script.rc bundle.res
+//   orvrc -h | --help
 // Errors go to stderr as "file:line: error: ..." and the exit status is 1; no bundle
-// is left behind then.
+// is left behind then. Wrong arguments: the usage on stderr, exit status 2.
 #include "platform/resources/rc.h"
 
 #include <cstdio>
@@ -47,16 +48,29 @@ bool WriteAtomically(const std::string& path, const std::string& bytes)
 
 }  // namespace
 
+const char kUsage[] = "usage: orvrc [-d depfile] script.rc bundle.res\n"
+                      "Compiles the resource script into a resource bundle; with -d also writes the\n"
+                      "files the bundle was made from into depfile, as a make rule.\n";
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::string depfile;
     int arg = 1;
     if (arg + 1 < argc && std::strcmp(argv[arg], "-d") == 0) {
         depfile = argv[arg + 1];
         arg += 2;
     }
-    if (argc - arg != 2) {
-        std::fprintf(stderr, "usage: orvrc [-d depfile] script.rc bundle.res\n");
+    bool option = false;
+    for (int i = arg; i < argc; ++i)
+        option = option || argv[i][0] == '-';
+    if (argc - arg != 2 || option) {
+        if (option)
+            std::fprintf(stderr, "orvrc: unknown option or misplaced -d\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string script = argv[arg];

@@ -12,6 +12,7 @@
 #include "platform/resources/resource.h"
 #include "platform/kernel/dosfs.h"
 #include "storage/storagefile.h"
+#include "storage/tempstoragefile.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_directory.h"
 
@@ -52,6 +53,9 @@ protected:
         if (module)
             FreeResourceLibrary(module);
         CStorageFile::SetFileNameHook(nullptr, 0);
+        // What start-up set up for the temporary files points into this test's directory.
+        CStorageFile::SetTempDirectory(nullptr);
+        SetTempPrefixUserNumber(0);
         SetModuleFileNameOverride("");
         ResetAddOnState();
         ResetDriveTable();

@@ -223,6 +223,14 @@ const DamagedCase kDamaged[] = {
      }},
     {"ShortMetaHeader", [] { return Prefix(30); }},
     {"ZeroSize", [] { return WithSize(0); }},
+    {"SizeBelowItsOwnHeader", [] { return WithSize(3); }},
+    // A size that counted the placeable header, less that header, leaves too little.
+    {"CountedSizeBelowItsOwnHeader",
+     [] {
+         Bytes b = WithSize(14);
+         b.resize(45);
+         return b;
+     }},
     {"SizeBeyondTheData", [] { return WithSize(0xFFFFFFFFu); }},
     {"Truncated",
      [] {

@@ -5,7 +5,9 @@
 
 #include "platform/kernel/memory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 using namespace cdtest;
 
@@ -321,6 +323,10 @@ TEST_F(FileDialogTest, BadNamesAndMissingPlacesAreRefusedWithAMessage)
         {"quote_in_name", "A\"B.TXT", 0, true, "not valid"},
         {"path_past_the_limit", longName, 0, true, "not valid"},
         {"missing_folder", "NOWHERE\\A.TXT", OFN_PATHMUSTEXIST, true, "path does not exist"},
+        // The system walks a path as it is written: a folder that is not there leads nowhere,
+        // even when stepping back out of it would reach a file that is.
+        {"through_missing_folder", "NOWHERE\\..\\NOTES.TXT", 0, false, "path does not exist"},
+        {"through_missing_folder_saved", "GONE\\..\\NEW.TXT", 0, true, "path does not exist"},
         {"missing_file", "ABSENT.TXT", OFN_FILEMUSTEXIST, false, "cannot be found"},
         {"unmapped_drive", "Q:\\A.TXT", 0, true, "path does not exist"},
     };
@@ -417,6 +423,108 @@ TEST_F(FileDialogTest, ABufferTooSmallFailsWithItsCodeAndMultipleNamesKeepWhatFi
     EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
     EXPECT_STREQ(some, "C:\\ORV NOTES.TXT");
+
+    // A name with spaces is kept whole or left out, never cut at a space of its own.
+    Touch("c/ORV/A B C D.TXT");
+    char quoted[24] = {};
+    ofn.lpstrFile = quoted;
+    ofn.nMaxFile = sizeof quoted;
+    Script({[&](HWND h) {
+        Type(h, CDC_EDT1, "NOTES.TXT \"A B C D.TXT\"");
+        driver.Key(VK_RETURN);
+    }});
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+    EXPECT_STREQ(quoted, "C:\\ORV NOTES.TXT");
+}
+
+TEST_F(FileDialogTest, NamesThatCannotBeShownAreLeftOutWithAMessageAndTheRestOpenTheirOwnFiles)
+{
+    const fs::path odd = root / "c/ORV/ODD";
+    fs::create_directories(odd / "a");
+    Touch("c/ORV/ODD/caf\xC3\xA9.txt", "cafe");             // Windows-1252 holds it
+    Touch("c/ORV/ODD/\xE6\x97\xA5\xE6\x9C\xAC.txt", "nihon");  // another script
+    Touch("c/ORV/ODD/latin\xE9.txt", "latin");               // not UTF-8
+    Touch("c/ORV/ODD/a\\b.txt", "backslash");                // a DOS path reads a folder "a"
+    Touch("c/ORV/ODD/a/b.txt", "the other file");
+    fs::create_directories(odd / "\xE6\x97\xA5");            // a folder of the other script
+    ofn.lpstrInitialDir = "C:\\ORV\\ODD";
+    ofn.nFilterIndex = 3;
+    std::vector<std::string> files, folders;
+    ScriptedMessageBoxes boxes;
+    Script({[&](HWND h) {
+                files = Items(h, CDC_LST1);
+                folders = Items(h, CDC_LST2);
+                ClickItem(h, CDC_LST1, 0);
+            },
+            [&](HWND h) { driver.Key(VK_RETURN); }});
+    ASSERT_TRUE(GetOpenFileName(&ofn)) << CommDlgExtendedError();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(files, std::vector<std::string>{"caf\xE9.txt"});
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), "a"), 1);
+    EXPECT_EQ(folders.size(), 4u);  // "c:\", "ORV", "ODD" and "a"
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("cannot be shown"), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_NE(boxes.Shown()[0].text.find("C:\\ORV\\ODD"), std::string::npos) << boxes.Shown()[0].text;
+    // The name chosen opens the file of that name.
+    EXPECT_STREQ(file, "C:\\ORV\\ODD\\caf\xE9.txt");
+    std::ifstream in(DosPathToHost(file));
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "cafe");
+}
+
+TEST_F(FileDialogTest, MultipleSelectionKeepsNamesWithSpacesWhole)
+{
+    Touch("c/ORV/MY NOTES.TXT", "mine");
+    ofn.lpstrInitialDir = "C:\\ORV";
+    ofn.nFilterIndex = 3;
+    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+    std::string edit;
+    Script({[&](HWND h) { ClickItem(h, CDC_LST1, IndexOf(h, CDC_LST1, "MY NOTES.TXT")); },
+            [&](HWND h) { ClickItem(h, CDC_LST1, IndexOf(h, CDC_LST1, "NOTES.TXT"), VK_CONTROL); },
+            [&](HWND h) {
+                edit = Text(h, CDC_EDT1);
+                SetFocus(GetDlgItem(h, CDC_LST1));
+                driver.Key(VK_RETURN);
+            }});
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(GetOpenFileName(&ofn)) << CommDlgExtendedError();
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(edit, "\"MY NOTES.TXT\" NOTES.TXT");
+    EXPECT_STREQ(file, "C:\\ORV \"MY NOTES.TXT\" NOTES.TXT");
+    EXPECT_EQ(ofn.nFileOffset, 7);
+    // One name with spaces, typed with or without quotes, is that one file.
+    for (const char* typed : {"MY NOTES.TXT", "\"MY NOTES.TXT\""}) {
+        SCOPED_TRACE(typed);
+        std::memset(file, 0, sizeof file);
+        Script({[&](HWND h) {
+            Type(h, CDC_EDT1, typed);
+            driver.Key(VK_RETURN);
+        }});
+        ASSERT_TRUE(GetOpenFileName(&ofn)) << CommDlgExtendedError();
+        EXPECT_STREQ(file, "C:\\ORV\\MY NOTES.TXT");
+    }
+    SetModalDialogHook(nullptr);
+}
+
+TEST_F(FileDialogTest, ANameAfterADriveLetterIsInThatDrivesCurrentFolder)
+{
+    fs::create_directories(root / "d/SUB");
+    Touch("d/SUB/X.TXT", "in sub");
+    Touch("d/X.TXT", "in the root");
+    ASSERT_EQ(_chdir("D:\\SUB"), 0);
+    ASSERT_EQ(_chdir("C:\\ORV"), 0);
+    ofn.lpstrInitialDir = "C:\\ORV";
+    ofn.Flags = OFN_FILEMUSTEXIST;
+    Script({[&](HWND h) {
+        Type(h, CDC_EDT1, "D:X.TXT");
+        driver.Key(VK_RETURN);
+    }});
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(GetOpenFileName(&ofn)) << CommDlgExtendedError();
+    SetModalDialogHook(nullptr);
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_STREQ(file, "D:\\SUB\\X.TXT");
 }
 
 TEST_F(FileDialogTest, PlacesReachTheHomeAndXdgFolders)

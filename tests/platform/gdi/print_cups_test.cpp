@@ -333,4 +333,81 @@ TEST_F(Scheduler, SchedulerThatIsNotRunningFailsAtOnce)
     EXPECT_TRUE(std::filesystem::is_empty(dir / "jobtmp"));
 }
 
+// A queue of the PDF printer driver whose A4 page has margins of four different sizes: in
+// landscape the printable area must turn with the page, a quarter counter-clockwise (the
+// orientation the queue reports: DC_ORIENTATION 90), so that each margin stays on its edge
+// of the sheet.
+TEST_F(Scheduler, AQueueWithUnequalMarginsTurnsItsPrintableAreaWithTheLandscapePage)
+{
+    constexpr const char* kDriverPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    std::ifstream in(kDriverPpd);
+    if (!in)
+        GTEST_SKIP() << "the PDF printer driver's description is not installed";
+    std::string ppd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A4 is 595 x 842 points; its printable area from (18, 36) to (541, 770), PostScript
+    // style from the bottom left: margins left 18, bottom 36, right 54, top 72.
+    const std::string whole = "*ImageableArea A4/A4: \"0 0 595 842\"";
+    size_t at = ppd.find(whole);
+    ASSERT_NE(at, std::string::npos);
+    ppd.replace(at, whole.size(), "*ImageableArea A4/A4: \"18 36 541 770\"");
+    ASSERT_NE(ppd.find("*DefaultPageSize: A4"), std::string::npos);
+    WriteFile(dir / "margins.ppd", ppd);
+    std::string said;
+    ASSERT_TRUE(Admin("lpadmin -p margins -E -v 'pdfcopy:" + (dir / "out/margins.pdf") + "' -P '" +
+                          (dir / "margins.ppd") + "'",
+                      said))
+        << said;
+    auto queue = gdi::FindPrinter("margins");
+    ASSERT_TRUE(queue);
+    const gdi::PaperSize* a4 = nullptr;
+    for (const gdi::PaperSize& paper : queue->papers)
+        if (paper.code == DMPAPER_A4)
+            a4 = &paper;
+    ASSERT_NE(a4, nullptr);
+    // The scheduler's margins, tenths of a millimetre (a point is 254/72 of them).
+    EXPECT_EQ(a4->left, 18 * 254 / 72);
+    EXPECT_EQ(a4->bottom, 36 * 254 / 72);
+    EXPECT_EQ(a4->right, 54 * 254 / 72);
+    EXPECT_EQ(a4->top, 72 * 254 / 72);
+
+    struct Area {
+        const char* name;
+        int16_t orientation;
+        // The printable rectangle on the page as the program sees it, in points from its
+        // top left corner, and the page's size.
+        double left, top, right, bottom, width, height;
+    };
+    // Portrait: the PostScript rectangle with y turned downwards. Landscape: every point
+    // (x, y) of the portrait page goes to (y, 595 - x) when the sheet turns a quarter
+    // counter-clockwise, so the portrait top edge is on the left.
+    const double pl = 18, pt = 842 - 770, pr = 541, pb = 842 - 36;
+    const Area areas[] = {
+        {"portrait", DMORIENT_PORTRAIT, pl, pt, pr, pb, 595, 842},
+        {"landscape", DMORIENT_LANDSCAPE, pt, 595 - pr, pb, 595 - pl, 842, 595},
+    };
+    for (const Area& a : areas) {
+        SCOPED_TRACE(a.name);
+        DEVMODE mode = Mode100();
+        mode.dmFields |= DM_ORIENTATION | DM_PAPERSIZE;
+        mode.dmOrientation = a.orientation;
+        mode.dmPaperSize = DMPAPER_A4;
+        HDC ic = CreateIC(gdi::kCupsDriver, "margins", nullptr, &mode);
+        ASSERT_TRUE(ic) << gdi::LastPrintError();
+        POINT offset{}, page{};
+        Escape(ic, GETPRINTINGOFFSET, 0, nullptr, &offset);
+        Escape(ic, GETPHYSPAGESIZE, 0, nullptr, &page);
+        const int width = GetDeviceCaps(ic, HORZRES), height = GetDeviceCaps(ic, VERTRES);
+        DeleteDC(ic);
+        // Points to pixels at 100 dots an inch, within the rounding of the tenths of a
+        // millimetre the margins pass through.
+        auto px = [](double points) { return points * 100.0 / 72.0; };
+        EXPECT_NEAR(page.x, px(a.width), 2.0);
+        EXPECT_NEAR(page.y, px(a.height), 2.0);
+        EXPECT_NEAR(offset.x, px(a.left), 2.0);
+        EXPECT_NEAR(offset.y, px(a.top), 2.0);
+        EXPECT_NEAR(width, px(a.right - a.left), 2.0);
+        EXPECT_NEAR(height, px(a.bottom - a.top), 2.0);
+    }
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #include "kernel_fixture.h"
 
 #include "platform/kernel/profile.h"
+#include "tests/support/file_state.h"
+#include "tests/support/scratch_filesystem.h"
 
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -239,6 +242,25 @@ TEST_F(Profile, ReadOnlyFilesAndLinks)
         ::chmod(C("Orv").c_str(), 0755);
         EXPECT_EQ(Slurp(m_host), "[A]\nx=4\n");
     }
+}
+
+TEST_F(Profile, AWriteLeavesTheProfilePrivateAndOnTheDisk)
+{
+    // The user's own settings: a private profile stays private, and once the write answers
+    // its text has reached the disk (a crash after it cannot bring back an empty file).
+    CScratchFileSystem disk = CScratchFileSystem::Ext4(C("Orv/disk"), 16 << 20, "noauto_da_alloc");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const std::string host = C("Orv/disk/user.ini");
+    Touch(host, "[A]\r\nx=1\r\n");
+    ASSERT_EQ(::chmod(host.c_str(), 0600), 0);
+    ASSERT_TRUE(WritePrivateProfileString("A", "Secret", std::string(8192, 's').c_str(), "C:\\ORV\\DISK\\USER.INI"));
+    EXPECT_EQ(filestate::Mode(host), 0600u);
+    std::optional<uint64_t> unwritten = filestate::UnwrittenPages(host);
+    if (!unwritten)
+        GTEST_SKIP() << "the kernel cannot tell which pages wait for the disk";
+    EXPECT_EQ(*unwritten, 0u);
+    EXPECT_EQ(filestate::Names(C("Orv/disk")), (std::vector<std::string>{"lost+found", "user.ini"}));
 }
 
 TEST_F(Profile, BareNamesLiveInTheWindowsDirectory)

@@ -63,7 +63,12 @@ std::vector<uint8_t> MakeWave(DWORD ms)
         b.push_back(static_cast<uint8_t>(v));
         b.push_back(static_cast<uint8_t>(v >> 8));
     };
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    // One byte at a time: g++ 12 at -O2 takes a range insert into the empty vector for an
+    // overflow (-Wstringop-overflow), which it is not.
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(t[i]));
+    };
     tag("RIFF");
     u32(36 + dataBytes);
     tag("WAVE");

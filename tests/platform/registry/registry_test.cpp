@@ -4,9 +4,12 @@
 // desktop-file-validate).
 #include "platform/registry/registry.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +113,26 @@ TEST_F(RegistryTest, ClassRegistrationKeysAreSetQueriedAndKeptInTheFile)
     Query(HKEY_CLASSES_ROOT, "CLSID\\{0003}", &e);
     EXPECT_EQ(e, ERROR_BADKEY);
     EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Orv.Project"), "Orv Project");
+}
+
+// A program registers its types at every start: the same value again leaves the file as
+// it is; another value is written.
+TEST_F(RegistryTest, TheSameValueAgainDoesNotWriteTheFile)
+{
+    // The file is replaced by a new one at every write: a write shows as another inode.
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Card", 8), ERROR_SUCCESS);
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Card", 8), ERROR_SUCCESS);
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Greeting Card", 17), ERROR_SUCCESS);
+    EXPECT_NE(inode(), written);
+    SetRegistryFile(file.string());
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Orv.Card"), "Orv Greeting Card");
 }
 
 TEST_F(RegistryTest, ValuesAreCutToTheBufferAndTheirSizeIsAnswered)
@@ -243,6 +266,30 @@ TEST_F(RegistryTest, RegisteredTypesReachTheDesktopDatabases)
     }
 }
 
+TEST_F(RegistryTest, TheDesktopEntriesAreWrittenThroughNoLinkPlantedBesideThem)
+{
+    // A link standing under a name next to the entry must not send the entry's text into the
+    // file it names; the entry itself keeps the mode it was given.
+    fs::path data = root / "data";
+    env.Set("XDG_DATA_HOME", data.string());
+    env.Set("XDG_DATA_DIRS", "/usr/share");
+    fs::create_directories(data / "applications");
+    const fs::path victim = root / "victim.txt";
+    std::ofstream(victim) << "keep";
+    fs::path entry = data / "applications/orv-test.desktop";
+    fs::create_symlink(victim, entry.string() + ".new");
+    std::ofstream(entry) << "old";
+    fs::permissions(entry, fs::perms::owner_read | fs::perms::owner_write);
+    const ShellApplication app{"orv-test", "Orv Test", "/opt/orv/orv", ""};
+    const std::vector<DocumentType> types = {{".orp", "Orv.Project", "Orv Project", "application/x-orv-test-project"}};
+    ASSERT_EQ(RegisterShellFileTypes(app, types), ERROR_SUCCESS);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    EXPECT_EQ(fs::status(entry).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream written(entry);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(written), {}).find("Exec="), std::string::npos);
+}
+
 TEST_F(RegistryTest, TypesTheDesktopCannotHoldAreRefusedBeforeAnythingIsWritten)
 {
     fs::path data = root / "data";
@@ -266,6 +313,64 @@ TEST_F(RegistryTest, TypesTheDesktopCannotHoldAreRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(RegisterShellFileTypes(c.app, {c.t}), ERROR_INVALID_PARAMETER) << c.name;
     EXPECT_FALSE(fs::exists(data));
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(RegistryTest, AKeyAnotherProgramWroteMeanwhileIsSeenAndKept)
+{
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "First", REG_SZ, "mine", 0), ERROR_SUCCESS);
+    // Another program, with the database read as it was, adds and changes keys of its own.
+    CChildProcess other([&](CChildProcess&) {
+        return RegSetValue(HKEY_CLASSES_ROOT, "Other\\shell", REG_SZ, "theirs", 0) == ERROR_SUCCESS &&
+                       RegSetValue(HKEY_CLASSES_ROOT, "First", REG_SZ, "changed", 0) == ERROR_SUCCESS
+                   ? 0
+                   : 1;
+    });
+    ASSERT_TRUE(other.Started());
+    ASSERT_EQ(other.Wait(), 0);
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Other\\shell"), "theirs");
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "First"), "changed");
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Third", REG_SZ, "mine too", 0), ERROR_SUCCESS);
+    // Read afresh, the file holds every program's keys.
+    SetRegistryFile(file.string());
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Other\\shell"), "theirs");
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "First"), "changed");
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Third"), "mine too");
+    // A key another program deleted is gone here too.
+    CChildProcess remover([&](CChildProcess&) { return RegDeleteKey(HKEY_CLASSES_ROOT, "Other") == ERROR_SUCCESS ? 0 : 1; });
+    ASSERT_TRUE(remover.Started());
+    ASSERT_EQ(remover.Wait(), 0);
+    HKEY key;
+    EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "Other", &key), ERROR_BADKEY);
+}
+
+TEST_F(RegistryTest, TwoProgramsWritingAtOnceLoseNoKey)
+{
+    constexpr int kKeys = 40;
+    auto writer = [](const std::string& who) {
+        return [who](CChildProcess& self) {
+            if (!self.Send('r') || !self.Expect('g'))
+                return 100;
+            for (int i = 0; i < kKeys; ++i) {
+                std::string name = who + "\\Key" + std::to_string(i);
+                if (RegSetValue(HKEY_CLASSES_ROOT, name.c_str(), REG_SZ, (who + std::to_string(i)).c_str(), 0) !=
+                    ERROR_SUCCESS)
+                    return 1;
+            }
+            return 0;
+        };
+    };
+    CChildProcess ann(writer("Ann")), bob(writer("Bob"));
+    ASSERT_TRUE(ann.Started() && bob.Started());
+    ASSERT_TRUE(ann.Expect('r') && bob.Expect('r'));
+    ASSERT_TRUE(ann.Send('g') && bob.Send('g'));
+    EXPECT_EQ(ann.Wait(), 0);
+    EXPECT_EQ(bob.Wait(), 0);
+    SetRegistryFile(file.string());
+    for (const std::string who : {"Ann", "Bob"})
+        for (int i = 0; i < kKeys; ++i) {
+            std::string name = who + "\\Key" + std::to_string(i);
+            EXPECT_EQ(Query(HKEY_CLASSES_ROOT, name.c_str()), who + std::to_string(i)) << name;
+        }
 }
 
 }  // namespace

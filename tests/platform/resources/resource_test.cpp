@@ -606,6 +606,11 @@ TEST(ResourceLibrary, OldNamesFindTheirBundles)
     EXPECT_FALSE(LoadResourceLibrary("orvres.dll"));
     EXPECT_NE(LastResourceLibraryError().find("bad magic"), std::string::npos) << LastResourceLibraryError();
     EXPECT_FALSE(LoadResourceLibrary("ORVTT.DLL"));
+    // A bundle that is nowhere: the message says where it was looked for, in order.
+    EXPECT_FALSE(LoadResourceLibrary("gone.res"));
+    const std::string error = LastResourceLibraryError();
+    EXPECT_EQ(error.rfind("gone.res: bundle gone.res not found in /nonexistent, " + dir.Path().string() + ", ", 0), 0u)
+        << error;
     EXPECT_FALSE(LoadResourceLibrary(""));
     EXPECT_FALSE(LoadResourceLibrary(nullptr));
 }
@@ -632,6 +637,43 @@ int RunCompiler(const std::string& args, std::string& stderrText, const TempDir&
     text << in.rdbuf();
     stderrText = text.str();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Help on standard output with success; wrong arguments, an unknown option among them,
+// give the usage on standard error and fail, with nothing written.
+TEST(ResourceCompilerProgram, AnswersItsOptionsAsLinuxProgramsDo)
+{
+    TempDir dir;
+    std::string script = dir.Write("ok.rc", "STRINGTABLE BEGIN 1 \"one\" END\n");
+    std::string bundle = (dir.Path() / "ok.res").string();
+    struct Case {
+        std::string args;
+        int code;
+        bool usageOnStdout;
+        const char* err;  // expected in stderr
+    } cases[] = {
+        {"--help", 0, true, ""},
+        {"-h", 0, true, ""},
+        {"", 2, false, "usage: orvrc"},
+        {script, 2, false, "usage: orvrc"},
+        {"-x " + script + " " + bundle, 2, false, "orvrc: unknown option"},
+        {script + " " + bundle + " --help", 2, false, "usage: orvrc"},
+        {script + " -d " + bundle, 2, false, "misplaced -d"},
+    };
+    const std::string out = (dir.Path() / "stdout.txt").string();
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(RunCompiler(c.args + " >" + out, err, dir), c.code) << c.args;
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().rfind("usage: orvrc", 0) == 0, c.usageOnStdout) << c.args << ": " << text.str();
+        EXPECT_NE(err.find(c.err), std::string::npos) << c.args << ": " << err;
+        if (c.code == 0) {
+            EXPECT_EQ(err, "") << c.args;
+        }
+        EXPECT_FALSE(fs::exists(bundle)) << c.args;
+    }
 }
 
 TEST(ResourceCompilerProgram, FailsTheBuildStepWithTheLine)

@@ -205,6 +205,38 @@ TEST_F(DesktopTest, AnIconRestoresFromItsSystemMenuAndToTheMaximizedState)
     EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN) + f);
 }
 
+// A double click on the system-menu box closes the window: the menu its first click opens
+// takes the second and closes itself; a window whose Close is grayed stays, its menu shut.
+TEST_F(DesktopTest, ADoubleClickOnTheSystemMenuBoxClosesTheWindow)
+{
+    auto sysBox = [&](HWND w) {
+        RECT r = Rect(w);
+        int f = GetSystemMetrics(SM_CXFRAME), cap = GetSystemMetrics(SM_CYCAPTION) - 1;
+        return RECT{r.left + f, r.top + f, r.left + f + cap - 1, r.top + f + cap - 1};
+    };
+    EnableMenuItem(GetSystemMenu(b, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    driver.DoubleClick(Middle(sysBox(b)));
+    driver.RunUntilIdle();
+    EXPECT_TRUE(IsWindow(b));
+    EXPECT_FALSE(OpenMenuWindow());
+    EXPECT_FALSE(Seen(WM_SYSCOMMAND, SC_CLOSE));
+
+    driver.DoubleClick(Middle(sysBox(a)));
+    driver.RunUntilIdle();
+    EXPECT_TRUE(Seen(WM_SYSCOMMAND, SC_CLOSE));
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_FALSE(OpenMenuWindow());
+    // One click opens the menu, which stays open for the keys.
+    driver.Then([&] {
+        EXPECT_TRUE(OpenMenuWindow());
+        driver.Key(VK_ESCAPE);
+    });
+    driver.Click(Middle(sysBox(b)));
+    driver.RunUntilIdle();
+    EXPECT_EQ(driver.PendingSteps(), 0u);
+    EXPECT_TRUE(IsWindow(b));
+}
+
 // The maximize box of a maximized window shows both arrows, stacked (restore).
 TEST_F(DesktopTest, TheMaximizeBoxShowsTheRestoreGlyphWhenMaximized)
 {

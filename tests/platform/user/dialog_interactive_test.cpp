@@ -17,9 +17,11 @@ TEST_F(DialogTest, TemplateDialogOnTheInteractiveScreen)
     if (!show || !display::DesktopAvailable())
         GTEST_SKIP() << "needs a desktop and ORV_DIALOG_SHOW_MS";
     std::string error;
-    auto backend = display::CreateInteractive(1024, 768, &error);
+    auto backend = display::CreateInteractive(1024, 768, 0, &error);
     ASSERT_TRUE(backend) << error;
+    RECT placed = backend->Placement();
     display::Install(std::move(backend));
+    user::ResizeScreen(placed.right - placed.left, placed.bottom - placed.top);
     HINSTANCE inst = Load(std::string("#define IDOK 1\n#define IDCANCEL 2\n") + kOptionsDialog);
     HWND dlg = CreateDialog(inst, MAKEINTRESOURCE(100), HWND(), RecordingProc);
     ASSERT_TRUE(dlg);

@@ -57,6 +57,26 @@ TEST(FrameworkDC, FromHandleAnswersTheAttachedObjectOrATemporaryOne)
     EXPECT_FALSE(dc.Attach(HDC()));
 }
 
+TEST(FrameworkGdiObjects, AHandleMadeAgainAsAnotherKindGetsAWrapperOfThatKind)
+{
+    HBITMAP bitmap = ::CreateBitmap(4, 4, 1, 1, nullptr);
+    CGdiObject* first = CGdiObject::FromHandle(bitmap);
+    ASSERT_TRUE(first->IsKindOf(RUNTIME_CLASS(CBitmap)));
+    // Deleted before the idle time that forgets the wrapper, and its handle given to a font.
+    ASSERT_TRUE(::DeleteObject(bitmap));
+    LOGFONT lf{};
+    lf.lfHeight = 12;
+    HFONT font = ::CreateFontIndirect(&lf);
+    ASSERT_EQ(font.value, bitmap.value) << "the handle was expected to be used again";
+    CFont* wrapper = CFont::FromHandle(font);
+    EXPECT_TRUE(wrapper->IsKindOf(RUNTIME_CLASS(CFont)));
+    EXPECT_EQ(wrapper->m_hObject.value, font.value);
+    EXPECT_EQ(CFont::FromHandle(font), wrapper);
+    EXPECT_FALSE(first->m_hObject) << "the old wrapper no longer names the handle";
+    CGdiObject::DeleteTempMap();
+    EXPECT_TRUE(::DeleteObject(font));
+}
+
 TEST(FrameworkDC, SelectAnswersWrappersOfThePreviousObjects)
 {
     CDC dc;

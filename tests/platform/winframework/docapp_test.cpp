@@ -206,15 +206,24 @@ public:
     // Two pages: a black bar at (100,100)-(600,300) in printer pixels and the page's name.
     static std::string printFile;
     static bool noPages;  // the preparation refuses
+    static bool unknownLength;  // the view sets no page count
+    static UINT stopAt;         // then: the page its preparation stops at (0: the framework answers)
     BOOL OnPreparePrinting(CPrintInfo* info) override
     {
         if (noPages)
             return FALSE;
-        info->SetMaxPage(2);
+        if (!unknownLength)
+            info->SetMaxPage(2);
         info->m_strOutputFile = printFile.c_str();
         return DoPreparePrinting(info);
     }
     static std::vector<UINT> printed;  // the pages, as they are printed or previewed
+    void OnPrepareDC(CDC* dc, CPrintInfo* info) override
+    {
+        CView::OnPrepareDC(dc, info);
+        if (info && unknownLength && stopAt)
+            info->m_bContinuePrinting = info->m_nCurPage < stopAt;
+    }
     void OnPrint(CDC* dc, CPrintInfo* info) override
     {
         printed.push_back(info->m_nCurPage);
@@ -239,6 +248,8 @@ protected:
 IMPLEMENT_DYNCREATE(CNoteView, CView)
 bool CNoteView::updateOnDestroy = false;
 bool CNoteView::noPages = false;
+bool CNoteView::unknownLength = false;
+UINT CNoteView::stopAt = 0;
 std::string CNoteView::printFile;
 std::vector<UINT> CNoteView::printed;
 int CNoteView::updatesWhileGoingAway = 0;
@@ -326,6 +337,8 @@ protected:
     void SetUp() override
     {
         CommDlgTest::SetUp();
+        // The frames keep the places and captions their pictures show.
+        driver.KeepFramesFloating();
         previous = AfxGetResourceHandle();
         AfxSetResourceHandle(LoadScript(kScript));
         app = std::make_unique<CDocsApp>();
@@ -1098,6 +1111,35 @@ TEST_F(DocAppTest, ThePreviewShowsThePrintedPagesScaledAndGivesTheViewBack)
     main->DestroyWindow();
     EXPECT_EQ(app->m_pMainWnd, nullptr);
     EXPECT_EQ(OpenDocs(), 0);
+}
+
+TEST_F(DocAppTest, ThePreviewOfAViewThatSetNoLengthOffersOnlyThePagesItsPreparationAllows)
+{
+    CNoteView::unknownLength = true;
+    // The framework's own answer (one page), and a view that stops at its fourth page.
+    for (UINT stopAt : {0u, 4u}) {
+        CNoteView::stopAt = stopAt;
+        const UINT last = stopAt ? stopAt - 1 : 1;
+        auto* doc = static_cast<CNoteDoc*>(notes->OpenDocumentFile(nullptr));
+        ASSERT_TRUE(doc);
+        main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+        Idle();
+        CWnd* active = main->MDIGetActive()->GetActiveView();
+        ASSERT_TRUE(active && active->IsKindOf(RUNTIME_CLASS(CPreviewView)));
+        auto* preview = static_cast<CPreviewView*>(active);
+        for (UINT page = 1; page <= last + 1; ++page) {
+            EXPECT_EQ(preview->GetCurrentPage(), std::min(page, last)) << "stopping at " << stopAt;
+            main->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NEXT);
+        }
+        EXPECT_EQ(preview->GetCurrentPage(), last) << "no page past the end, stopping at " << stopAt;
+        HWND next = ::GetDlgItem(::GetDlgItem(main->m_hWnd, AFX_IDW_PREVIEW_BAR), AFX_ID_PREVIEW_NEXT);
+        Idle();
+        EXPECT_FALSE(::IsWindowEnabled(next));
+        doc->OnCloseDocument();
+        Idle();
+    }
+    CNoteView::unknownLength = false;
+    CNoteView::stopAt = 0;
 }
 
 TEST_F(DocAppTest, ThePreviewZoomsInStepsTowardsTheClickAndScrollsTheZoomedPage)

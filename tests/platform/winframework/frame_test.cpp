@@ -2,6 +2,8 @@
 #include "platform/winframework/afxwin.h"
 #include "platform/resources/bundle.h"
 #include "platform/resources/resource.h"
+#include "platform/display/display.h"
+#include "platform/user/desktop.h"
 #include "platform/user/testdriver.h"
 #include "tests/support/test_directory.h"
 
@@ -401,10 +403,50 @@ TEST(WinAppLoop, OnIdleCountsUpWhileNothingWaitsAndRunAnswersTheQuitCode)
     auto* frame = new CFrameWnd;
     ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE));
     app.m_pMainWnd = frame;
+    EXPECT_EQ(GetDesktopFrame(), HWND());  // shown before it was the main window
     EXPECT_EQ(app.Run(), 5);
     EXPECT_EQ(app.idles, (std::vector<LONG>{0, 1, 2}));
+    // The loop made the main frame the desktop window's.
+    EXPECT_EQ(GetDesktopFrame(), frame->m_hWnd);
     app.m_pMainWnd = nullptr;
     frame->DestroyWindow();
+}
+
+// The application's main frame, once shown, is the desktop window's: it fills the screen and
+// its title is the desktop window's; other frames keep their captions, and so does every
+// frame while frames float.
+TEST(WinAppMainFrame, TheMainFrameShownBecomesTheDesktopWindowsAndNoOtherFrame)
+{
+    for (bool floating : {false, true}) {
+        TestDriver driver(800, 600);
+        driver.KeepFramesFloating(floating);
+        CWinApp app("frames");
+        auto* main = new CFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, "Cards", WS_OVERLAPPEDWINDOW, RECT{20, 20, 420, 320}));
+        auto* other = new CFrameWnd;
+        ASSERT_TRUE(other->Create(nullptr, "Other", WS_OVERLAPPEDWINDOW, RECT{40, 40, 340, 240}));
+        app.m_pMainWnd = main;
+        other->ShowWindow(SW_SHOW);
+        main->ShowWindow(SW_SHOW);
+        driver.RunUntilIdle();
+        RECT m, o;
+        main->GetWindowRect(&m);
+        other->GetWindowRect(&o);
+        if (floating) {
+            EXPECT_EQ(GetDesktopFrame(), HWND());
+            EXPECT_EQ(m.right - m.left, 400);
+        } else {
+            EXPECT_EQ(GetDesktopFrame(), main->m_hWnd);
+            EXPECT_EQ(m.left, 0);
+            EXPECT_EQ(m.right, 800);
+            EXPECT_EQ(m.bottom, 600);
+            EXPECT_EQ(display::Current().Title(), "Cards");
+        }
+        EXPECT_EQ(o.right - o.left, 300) << floating;
+        app.m_pMainWnd = nullptr;
+        other->DestroyWindow();
+        main->DestroyWindow();
+    }
 }
 
 }  // namespace
@@ -424,7 +466,7 @@ TEST(FrameResources, LoadFrameTakesItsMenuFromTheResourceBundle)
     char text[32];
     ::GetMenuString(bar, 0, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "&File");
-    EXPECT_EQ(::GetMenuItemID(::GetSubMenu(bar, 0), 0), ID_APP_EXIT);
+    EXPECT_EQ(::GetMenuItemID(::GetSubMenu(bar, 0), 0), ID_FILE_NEW);
     frame->DestroyWindow();
     AfxSetResourceHandle(HINSTANCE());
     FreeResourceLibrary(res);

@@ -5,7 +5,9 @@
 #include "platform/framework/cfile.h"
 #include "platform/gdi/printers.h"
 #include "platform/kernel/memory.h"
+#include "platform/display/display.h"
 #include "platform/registry/registry.h"
+#include "platform/user/desktop.h"
 #include "platform/user/singleinstance.h"
 #include "platform/winframework/afxmdi.h"
 #include "platform/winframework/afxprint.h"
@@ -234,6 +236,9 @@ TEST_F(ShellOpenTest, ALaterStartsFilesAndPrintReachTheMainFrameInOrderAndOpenAn
     main->ShowWindow(SW_MINIMIZE);
     driver.RunUntilIdle();
     ASSERT_TRUE(main->IsIconic());
+    // The main frame is the desktop window's: minimized, the desktop window is.
+    ASSERT_EQ(GetDesktopFrame(), main->m_hWnd);
+    EXPECT_EQ(display::Current().State(), display::WindowState::Minimized);
 
     const std::vector<std::string> handed{SingleInstance::OpenCommand(Host("c/ORV/A.MEM")),
                                           SingleInstance::OpenCommand(Host("c/ORV/say \"hi\", (x)] [y].mem")),
@@ -257,6 +262,8 @@ TEST_F(ShellOpenTest, ALaterStartsFilesAndPrintReachTheMainFrameInOrderAndOpenAn
     // The two opened and stay; the printed one went again; the frame came forward.
     EXPECT_EQ(OpenPaths(), (std::vector<std::string>{Host("c/ORV/A.MEM"), Host("c/ORV/say \"hi\", (x)] [y].mem")}));
     EXPECT_FALSE(main->IsIconic());
+    EXPECT_EQ(display::Current().State(), display::WindowState::Normal);
+    EXPECT_EQ(display::Current().Raises(), 1);
     // No printer chosen: the default one, which puts the document in the home folder.
     const fs::path pdf = root / "home" / "P.MEM.pdf";
     ASSERT_TRUE(fs::exists(pdf));
@@ -276,6 +283,7 @@ TEST_F(ShellOpenTest, ALaterStartsFilesAndPrintReachTheMainFrameInOrderAndOpenAn
     EXPECT_TRUE(app->commands.empty());
     driver.RunUntilIdle();
     EXPECT_FALSE(main->IsIconic());
+    EXPECT_EQ(display::Current().Raises(), 2);
     EXPECT_EQ(main->heard, (std::vector<std::string>{"initiate", "terminate", "initiate",
                                                      "execute [open(\"" + Host("c/ORV/B.MEM") + "\")]", "terminate"}));
     EXPECT_EQ(OpenPaths().size(), 3u);
@@ -289,10 +297,18 @@ TEST_F(ShellOpenTest, StartsWaitWhileAModalWindowIsUpOrTheMouseIsCaptured)
     SingleInstance channel("orvtest", (root / "run").string()), later("orvtest", (root / "run").string());
     ASSERT_TRUE(channel.Listen());
     ASSERT_TRUE(app->EnableShellOpen(&channel));
+    main->ShowWindow(SW_MINIMIZE);
     main->EnableWindow(FALSE);
     ASSERT_TRUE(later.HandOff({SingleInstance::OpenCommand(Host("c/ORV/A.MEM"))}));
     driver.RunUntilIdle();
     driver.Advance(1000);
+    EXPECT_TRUE(main->heard.empty());
+    // The program came forward all the same, once; a start without files asks no more.
+    EXPECT_FALSE(main->IsIconic());
+    EXPECT_EQ(display::Current().Raises(), 1);
+    ASSERT_TRUE(later.HandOff({}));
+    driver.Advance(1000);
+    EXPECT_EQ(display::Current().Raises(), 2);
     EXPECT_TRUE(main->heard.empty());
     main->EnableWindow(TRUE);
     main->SetCapture();

@@ -22,6 +22,8 @@
 #include "pageobjects/shapeobject.h"
 #include "pageobjects/warp.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/debug.h"
+#include "platform/kernel/debugtrace.h"
 #include "platform/resources/rc.h"
 #include "platform/resources/resource.h"
 #include "storage/bufferedstoragefile.h"
@@ -29,6 +31,8 @@
 #include "storage/storagefile.h"
 #include "storage/stringcache.h"
 #include "tests/pageobjects/dibtarget.h"
+#include "tests/support/child_process.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/text/support/text_document.h"
@@ -46,6 +50,8 @@ const char kLiberation[] = "/usr/share/fonts/truetype/liberation/LiberationSans-
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kSymbol[] = "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf";
 const char kDingbats[] = "/usr/share/fonts/opentype/urw-base35/D050000L.otf";
+// 252 bytes whose table directory claims up to 1.9 GB (found by fuzzing).
+const char kFuzzFinding[] = ORV_SOURCE_DIR "/tests/fuzz/corpus/fontfile/crash-table-past-the-file";
 
 // Key = value lines printed by the distribution's font reader; empty when it is missing.
 std::map<std::string, long> ReadWithFontTools(const std::string& file, int points, int code)
@@ -339,6 +345,30 @@ TEST_F(Fonts, StyleMetricsAndAdvancesReachTheTextModel)
     style.ReleaseFace();
 }
 
+// The text engine stores the euro and Z and z with caron as 128, 142 and 158 (Rich Text's
+// \'80 among them): they are measured as the font's own glyphs of those characters, not as
+// the font-wide advance of a character it lacks.
+TEST_F(Fonts, TheEuroAndZWithCaronAreMeasuredAsTheirGlyphs)
+{
+    Start();
+    TextDocument doc;
+    CFontServer server;
+    server.SetDatabase(doc.db.get());
+    CTextStyle style(doc.db.get());
+    style.SetFont(doc.Face("Liberation Sans"));
+    style.m_size = 12 << 16;
+    style.m_widthRatio = 1 << 16;
+    server.ComputeMetrics(&style);
+    for (const auto& [code, unicode] : {std::pair{128, 0x20AC}, std::pair{142, 0x017D}, std::pair{158, 0x017E}}) {
+        const auto expected = ReadWithFontTools(kLiberation, 300, unicode);  // 12 points at 1800 dpi
+        if (expected.empty())
+            GTEST_SKIP() << "python3 with fontTools is missing (python3-fonttools)";
+        ASSERT_GT(expected.at("advance"), 0) << unicode;
+        EXPECT_EQ(server.GetCharacterAdvance(&style, static_cast<WORD>(code)), expected.at("advance")) << code;
+    }
+    style.ReleaseFace();
+}
+
 TEST_F(Fonts, GlyphMasksEqualFreeTypesOwnRendering)
 {
     Start();
@@ -372,6 +402,72 @@ TEST_F(Fonts, GlyphMasksEqualFreeTypesOwnRendering)
     }
 }
 
+// A rendering that goes on from state 1 (as the character drawing does after sizing) draws
+// its own glyph: straight after its sizing, after another glyph of the same request was
+// sized, and after a glyph of another size; and one that starts at state 1 unsized.
+TEST_F(Fonts, ARenderingGoingOnDrawsItsOwnGlyph)
+{
+    Start();
+    const Mask g = FreeTypeMask(kLiberation, 'g', 12 << 16, 300, 300, 0);
+    ASSERT_FALSE(g.rows.empty());
+    auto request = [&](LONG size, int dpi) {
+        GlyphRequest r;
+        r.m_face = Face("Liberation Sans");
+        r.m_fillKind = 0;
+        r.m_size = size;
+        r.m_xDpi = r.m_yDpi = int16_t(dpi);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        bool sizeFirst;        // 'g' sized (state 0) before going on
+        WORD between;          // another glyph sized in between (0: none)
+        LONG betweenSize;
+        int betweenDpi;
+    } cases[] = {
+        {"straight after its sizing", true, 0, 0, 0},
+        {"after another glyph of the request", true, 'R', 12 << 16, 300},
+        {"after a glyph of another size", true, 'R', 9 << 16, 72},
+        {"unsized, after another glyph", false, 'R', 12 << 16, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphRequest own = request(12 << 16, 300), other = request(c.betweenSize, c.betweenDpi);
+        GlyphRenderState state;
+        state.m_request = &own;
+        state.m_code = 'g';
+        state.m_effect = 5;
+        if (c.sizeFirst) {
+            ASSERT_EQ(g_trueTypeEngine->RenderGlyph(&state), 2);
+        }
+        if (c.between) {
+            GlyphRenderState sized;
+            sized.m_request = &other;
+            sized.m_code = c.between;
+            sized.m_effect = 5;
+            ASSERT_EQ(g_trueTypeEngine->RenderGlyph(&sized), 2);
+        }
+        std::vector<BYTE> buffer(8192);
+        state.m_buffer = buffer.data();
+        state.m_bufferSize = WORD(buffer.size());
+        state.m_state = 1;
+        state.m_firstRow = -32768;
+        ASSERT_EQ(g_trueTypeEngine->RenderGlyph(&state), 1);
+        const int width = state.m_bounds[2] - state.m_bounds[0] + 1;
+        EXPECT_EQ(state.m_bounds[0], g.left);
+        EXPECT_EQ(-state.m_bounds[1] + 1, g.top);
+        std::vector<std::string> rows;
+        for (int y = state.m_bandFirst; y <= state.m_bandLast; ++y) {
+            std::string row;
+            const BYTE* bits = buffer.data() + size_t(y - state.m_bandFirst) * state.m_rowBytes;
+            for (int x = 0; x < width; ++x)
+                row += (bits[x / 8] >> (7 - x % 8)) & 1 ? '#' : '.';
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, g.rows);
+    }
+}
+
 TEST_F(Fonts, CodesAreRemappedForTextAndSymbolFonts)
 {
     CFontFamily text, symbol;
@@ -379,6 +475,7 @@ TEST_F(Fonts, CodesAreRemappedForTextAndSymbolFonts)
     const struct {
         WORD code, asText, asSymbol;
     } cases[] = {{130, 0x201A, 0xF082}, {150, 0x2013, 0xF096}, {159, 0x0178, 0xF09F}, {129, 129, 0xF081},
+                 {128, 0x20AC, 0xF080}, {142, 0x017D, 0xF08E}, {158, 0x017E, 0xF09E},  // the euro, Z and z with caron
                  {160, 160, 0xF0A0}, {'A', 'A', 0xF041}, {0x8000, 0x8000, 0}, {0x1234, 0x1234, 0x0234}};
     for (const auto& c : cases) {
         EXPECT_EQ(MapCharacterToGlyphCode(c.code, &text), c.asText) << c.code;
@@ -470,27 +567,55 @@ TEST_F(Fonts, AnUnchangedTransformationIsSentOnce)
 
 TEST_F(Fonts, FontFileListJoinsInstalledFamiliesAndNumberedFiles)
 {
-    // Numbered file 0 is a truncated font, 1 is damaged, 2 a good copy, 3 is missing.
-    fs::create_directories(dir.path() / "fonts");
+    // Numbered file 0 is a truncated font, 1 is damaged, 2 a good copy, 3 is missing, 4 the
+    // fuzzing finding whose directory claims 1.9 GB; the preview font is that finding too.
+    const fs::path fonts = dir.path() / "fonts";
+    fs::create_directories(fonts);
     {
         std::ifstream in(kLiberation, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ofstream(dir.path() / "fonts" / "TRBAA.TTF", std::ios::binary).write(bytes.data(), 3000);
+        std::ofstream(fonts / "TRBAA.TTF", std::ios::binary).write(bytes.data(), 3000);
         std::vector<char> damaged = bytes;
         for (size_t i = 12; i < 400 && i < damaged.size(); ++i)
             damaged[i] = char(0xFF);
-        std::ofstream(dir.path() / "fonts" / "TRBAB.TTF", std::ios::binary).write(damaged.data(), std::streamsize(damaged.size()));
+        std::ofstream(fonts / "TRBAB.TTF", std::ios::binary).write(damaged.data(), std::streamsize(damaged.size()));
     }
-    fs::copy_file(kDejaVu, dir.path() / "fonts" / "TRBAC.TTF");
+    fs::copy_file(kDejaVu, fonts / "TRBAC.TTF");
+    fs::copy_file(kFuzzFinding, fonts / "TRBAE.TTF");
+    fs::copy_file(kFuzzFinding, dir.path() / "ORFONTS.FPV");
     std::ofstream(dir.path() / "ORV.FFL") << "tarrowbend font file list\r\n"
-                                          << (dir.path() / "fonts").string() << "\r\n"
+                                          << fonts.string() << "\r\n"
                                           << "1.2,0 -1 -1 -1 Cut|Short\r\n"
                                           << "1 -1 -1 -1 Damaged\r\n"
                                           << "2 -1 -1 -1 My|Own|Face\r\n"
                                           << "3 -1 -1 -1 Gone\r\n"
+                                          << "4 -1 -1 -1 Found|By|A|Fuzzer\r\n"
+                                          << "2 1 -1 -1 Half|Good\r\n"
                                           << "7 -1 -1 -1 liberation|sans\r\n"
                                           << "not a line\r\n";
+    g_fontList.SetPreviewFile((dir.path() / "ORFONTS.FPV").c_str());
+    DebugOutputCapture trace;
+    SetDebugTraceSwitch(1);
     Start("No Such Face");
+    SetDebugTraceSwitch(0);
+    // Files the rasteriser cannot read are left out of the list, each with a line in the
+    // debug trace (once for the file two faces share); the others go on.
+    for (const char* gone : {"Cut Short", "Damaged", "Found By A Fuzzer"})
+        EXPECT_LT(g_fontList.FindFontByName(gone, FALSE), 0) << gone;
+    EXPECT_EQ(g_fontList.GetPreviewFamilyName(), nullptr);
+    for (const char* file : {"TRBAA.TTF", "TRBAB.TTF", "TRBAE.TTF", "ORFONTS.FPV"}) {
+        const std::string line = "Font file '" + ((std::string(file) == "ORFONTS.FPV" ? dir.path() : fonts) / file).string();
+        const size_t at = trace.Text().find(line);
+        EXPECT_NE(at, std::string::npos) << file << " in\n" << trace.Text();
+        EXPECT_EQ(trace.Text().find(line, at + 1), std::string::npos) << file << " twice in\n" << trace.Text();
+    }
+    EXPECT_NE(trace.Text().find("' cannot be read (error -10): left out of the font list\r\n"), std::string::npos);
+    // A family keeps the faces that read, and a missing file stays (its volume may come back).
+    const int half = g_fontList.FindFontByName("Half Good", FALSE);
+    ASSERT_GE(half, 0);
+    EXPECT_EQ(g_fontList.GetAt(half)->m_faces[0].m_kind, CFontFace::Numbered);
+    EXPECT_EQ(g_fontList.GetAt(half)->m_faces[1].m_kind, CFontFace::None);
+    EXPECT_GE(g_fontList.FindFontByName("Gone", FALSE), 0);
     // The default face is not installed: the first family whose font opens.
     EXPECT_GE(g_fontList.GetDefaultIndex(), 0);
     const int own = g_fontList.FindFontByName("my own face", FALSE);
@@ -501,17 +626,14 @@ TEST_F(Fonts, FontFileListJoinsInstalledFamiliesAndNumberedFiles)
     // The installed family keeps its faces; the list's number does not replace them.
     const int liberation = g_fontList.FindFontByName("LIBERATION SANS", FALSE);
     EXPECT_EQ(g_fontList.GetFirstFaceKind(0, g_fontList.GetAt(liberation)), CFontFace::InstalledFile);
-    // Bold italic of a family with only a regular face opens the regular face.
+    // Bold italic of a family with only a regular face opens the regular face, and so does
+    // the bold of a family whose bold was left out.
     CFontInfo info;
     EXPECT_EQ(g_trueTypeEngine->GetFontInfo(MakeFaceWord(own, 1, 1), &info), 0);
-    // Truncated and damaged files fail cleanly; a missing file falls back to the default.
-    EXPECT_LT(g_trueTypeEngine->GetFontInfo(Face("Cut Short"), &info), 0);
-    EXPECT_LT(g_trueTypeEngine->GetFontInfo(Face("Damaged"), &info), 0);
+    EXPECT_EQ(g_trueTypeEngine->GetFontInfo(MakeFaceWord(half, 1, 0), &info), 0);
+    // A missing file falls back to the default.
     EXPECT_EQ(g_trueTypeEngine->GetFontInfo(Face("Gone"), &info), 0);
     GlyphRequest request;
-    request.m_face = Face("Damaged");
-    request.m_size = 12 << 16;
-    EXPECT_LT(g_trueTypeEngine->GetAdvanceWidth('A', &request), 0);
     // Absurd sizes and angles fail or draw, never crash.
     for (LONG size : {LONG(0), LONG(-5 << 16), LONG(0x7FFFFFFF), LONG(1)}) {
         request.m_face = Face("Liberation Sans");
@@ -523,6 +645,24 @@ TEST_F(Fonts, FontFileListJoinsInstalledFamiliesAndNumberedFiles)
         const int result = g_trueTypeEngine->RenderGlyph(&state);
         EXPECT_TRUE(result < 0 || result == 2) << size;
     }
+}
+
+// The rasteriser reads the fuzzing finding as the font list does at start-up, with no
+// allocation over 256 MB and growing by no more, and refuses it as a damaged font; a good
+// font still reads.
+TEST_F(Fonts, ADirectoryClaimingGigabytesIsRefusedWithinAQuarterGigabyte)
+{
+    Start();
+    CChildProcess child([&](CChildProcess&) {
+        orvtest::LimitMemory(256, "the font check", orvtest::ResidentMegabytes() + 256);
+        if (g_trueTypeEngine->CheckFontFile(kFuzzFinding) != -10)
+            return 1;
+        return g_trueTypeEngine->CheckFontFile(kDejaVu) == 0 ? 0 : 2;
+    });
+    ASSERT_TRUE(child.Started());
+    const int result = child.Wait(60000);
+    EXPECT_EQ(result, 0) << CChildProcess::Describe(result)
+                         << (result == orvtest::kOutOfMemoryExit ? ": out of memory" : "");
 }
 
 // A graphics cache that keeps copies of files one after another in a store file and opens

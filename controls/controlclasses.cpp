@@ -1,0 +1,16 @@
+#include "controls/controlclasses.h"
+
+BOOL RegisterControlClasses()
+{
+    RegisterSpinButtonClass();
+    RegisterWmfControlClass();
+    RegisterTreeComboClasses();
+    RegisterFrameEditClass();
+    return RegisterProgressBarClass();
+}
+
+void UnregisterControlClasses()
+{
+    UnregisterTreeComboClasses();
+    UnregisterProgressBarClass();
+}
