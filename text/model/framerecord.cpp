@@ -99,10 +99,12 @@ CFrameRecord::CFrameRecord(LONG number, CRecordDatabase* database, WORD type, LO
 
 // What the frame's lines add up to, kept beside the line array so that a line is found by its
 // characters, and the characters and words before a line are counted, without reading every line:
-// the lines in chunks of up to a few hundred, each with its sums and its part of the text extent.
-// It follows every insertion and removal of lines and is made again from the array when that
-// holds other lines than it knows (another array, another count).
-class CLineIndex {
+// the lines in chunks of up to a few hundred, each with its sums and its part of the text extent,
+// and where each chunk starts, worked out again after a change when next asked. It follows every
+// insertion and removal of lines and is made again from the array when that holds other lines
+// than it knows (another array, another count). It is parked with the database while the frame
+// record is out of the cache.
+class CLineIndex : public CRecordMemo {
 public:
     struct Facts {
         LONG m_chars = 0;
@@ -127,6 +129,7 @@ public:
         m_chunks.clear();
         m_array = number;
         m_count = 0;
+        m_placed = FALSE;
         const LONG count = array ? array->GetCount() : 0;
         for (LONG index = 0; index < count;) {
             LONG span = 0;
@@ -171,6 +174,7 @@ public:
             m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(upper));
         }
         m_chunks[chunk].Sum();
+        m_placed = FALSE;
     }
 
     void Remove(LONG index, LONG count)
@@ -192,59 +196,70 @@ public:
             }
             at = 0;
         }
+        m_placed = FALSE;
+    }
+
+    void Replace(LONG index, const LineEntry& entry)
+    {
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        if (chunk >= m_chunks.size() || at >= static_cast<LONG>(m_chunks[chunk].m_lines.size()))
+            return;
+        m_chunks[chunk].m_lines[static_cast<size_t>(at)] = Facts::Of(entry);
+        m_chunks[chunk].Sum();
+        m_placed = FALSE;
     }
 
     // The characters and words of the lines before the line.
-    void Before(LONG index, int64_t* chars, int64_t* words) const
+    void Before(LONG index, int64_t* chars, int64_t* words)
     {
         *chars = *words = 0;
-        for (const Chunk& chunk : m_chunks) {
-            const LONG size = static_cast<LONG>(chunk.m_lines.size());
-            if (index >= size) {
-                *chars += chunk.m_chars;
-                *words += chunk.m_words;
-                index -= size;
-                continue;
-            }
-            for (LONG i = 0; i < index; ++i) {
-                *chars += std::max(chunk.m_lines[static_cast<size_t>(i)].m_chars, LONG{0});
-                *words += std::max(chunk.m_lines[static_cast<size_t>(i)].m_words, LONG{0});
-            }
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        if (chunk >= m_chunks.size())
             return;
+        *chars = m_chunks[chunk].m_charsBefore;
+        *words = m_chunks[chunk].m_wordsBefore;
+        const std::vector<Facts>& lines = m_chunks[chunk].m_lines;
+        for (LONG i = 0; i < at && i < static_cast<LONG>(lines.size()); ++i) {
+            *chars += std::max(lines[static_cast<size_t>(i)].m_chars, LONG{0});
+            *words += std::max(lines[static_cast<size_t>(i)].m_words, LONG{0});
         }
     }
 
     // The first line that ends after the offset, or the last line.
-    LONG LineOf(int64_t offset) const
+    LONG LineOf(int64_t offset)
     {
-        LONG line = 0;
-        int64_t at = 0;
-        for (size_t c = 0; c < m_chunks.size(); ++c) {
-            const Chunk& chunk = m_chunks[c];
-            if (at + chunk.m_chars <= offset && c + 1 < m_chunks.size()) {
-                at += chunk.m_chars;
-                line += static_cast<LONG>(chunk.m_lines.size());
-                continue;
+        if (m_chunks.empty())
+            return 0;
+        Place();
+        // The first chunk ending after the offset holds the line.
+        const auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), offset, [](int64_t value, const Chunk& c) {
+            return value < c.m_charsBefore + c.m_chars;
+        });
+        if (it != m_chunks.end()) {
+            int64_t end = it->m_charsBefore;
+            for (size_t i = 0; i < it->m_lines.size(); ++i) {
+                end += std::max(it->m_lines[i].m_chars, LONG{0});
+                if (offset < end)
+                    return it->m_linesBefore + static_cast<LONG>(i);
             }
-            for (size_t i = 0; i < chunk.m_lines.size(); ++i, ++line) {
-                at += std::max(chunk.m_lines[i].m_chars, LONG{0});
-                if (offset < at)
-                    return line;
-            }
-            return std::max(line - 1, LONG{0});
         }
-        return 0;
+        return std::max(m_count - 1, LONG{0});
     }
 
-    void Totals(int64_t* chars, int64_t* words, BOOL* negative) const
+    void Totals(int64_t* chars, int64_t* words, BOOL* negative)
     {
         *chars = *words = 0;
         *negative = FALSE;
-        for (const Chunk& chunk : m_chunks) {
-            *chars += chunk.m_chars;
-            *words += chunk.m_words;
-            *negative = *negative || chunk.m_negative;
+        Place();
+        if (!m_chunks.empty()) {
+            *chars = m_chunks.back().m_charsBefore + m_chunks.back().m_chars;
+            *words = m_chunks.back().m_wordsBefore + m_chunks.back().m_words;
         }
+        *negative = m_negative;
     }
 
     RECT Extent(int64_t height) const
@@ -275,6 +290,10 @@ private:
         LONG m_top = 0x7FFFFFFF;
         LONG m_right = static_cast<LONG>(0x80000001);
         int64_t m_bottom = INT64_MIN;
+        // What the chunks before it hold (set by Place).
+        int64_t m_charsBefore = 0;
+        int64_t m_wordsBefore = 0;
+        LONG m_linesBefore = 0;
         void Sum()
         {
             *this = Chunk{std::move(m_lines)};
@@ -290,27 +309,53 @@ private:
         }
     };
 
+    // Where each chunk starts, after a change.
+    void Place()
+    {
+        if (m_placed)
+            return;
+        int64_t chars = 0, words = 0;
+        LONG lines = 0;
+        m_negative = FALSE;
+        for (Chunk& chunk : m_chunks) {
+            chunk.m_charsBefore = chars;
+            chunk.m_wordsBefore = words;
+            chunk.m_linesBefore = lines;
+            chars += chunk.m_chars;
+            words += chunk.m_words;
+            lines += static_cast<LONG>(chunk.m_lines.size());
+            m_negative = m_negative || chunk.m_negative;
+        }
+        m_placed = TRUE;
+    }
+
     // The chunk that holds the line, and its place there; a line at the end goes to the end of
     // the last chunk.
-    void Locate(LONG index, size_t* chunk, LONG* at) const
+    void Locate(LONG index, size_t* chunk, LONG* at)
     {
-        for (size_t c = 0; c < m_chunks.size(); ++c) {
-            const LONG size = static_cast<LONG>(m_chunks[c].m_lines.size());
-            if (index < size || c + 1 == m_chunks.size()) {
-                *chunk = c;
-                *at = std::min(index, size);
-                return;
-            }
-            index -= size;
-        }
         *chunk = 0;
         *at = 0;
+        if (m_chunks.empty())
+            return;
+        Place();
+        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), index,
+                                   [](LONG value, const Chunk& c) { return value < c.m_linesBefore; });
+        const size_t c = it == m_chunks.begin() ? 0 : static_cast<size_t>(it - m_chunks.begin()) - 1;
+        *chunk = c;
+        *at = std::min(index - m_chunks[c].m_linesBefore, static_cast<LONG>(m_chunks[c].m_lines.size()));
     }
 
     std::vector<Chunk> m_chunks;
+    BOOL m_placed = FALSE;
+    BOOL m_negative = FALSE;
 };
 
-CFrameRecord::~CFrameRecord() { ReleaseChildRecords(); }
+CFrameRecord::~CFrameRecord()
+{
+    ReleaseChildRecords();
+    if (m_index && m_database)
+        m_database->ParkMemo(GetNumber(), std::move(m_index));
+}
 
 void CFrameRecord::StoreBlock(BYTE* p) const
 {
@@ -402,6 +447,7 @@ void CFrameRecord::ReleaseChildRecords()
 
 void CFrameRecord::OnDelete()
 {
+    m_index.reset();
     ReleaseChildRecords();
     DeleteChildRecord(&m_lines, kLineArray);
     DeleteChildRecord(&m_words, kWordArray);
@@ -417,6 +463,8 @@ ERRORCODE CFrameRecord::CopyFrom(CDatabaseRecord* record)
     if (!source)
         return ERRORCODE_WrongType;
     auto* document = dynamic_cast<CDocumentDatabase*>(m_database);
+    // The copy's lines may come under the number of the lines it replaces.
+    m_index.reset();
     ReleaseChildRecords();
     DeleteChildRecord(&m_lines, kLineArray);
     DeleteChildRecord(&m_words, kWordArray);
@@ -552,8 +600,14 @@ CLineIndex& CFrameRecord::Index()
 {
     CArrayRecord* array = Lines(FALSE);
     const LONG count = array ? array->GetCount() : 0;
-    if (!m_index)
-        m_index = std::make_unique<CLineIndex>();
+    if (!m_index) {
+        std::unique_ptr<CRecordMemo> parked = m_database ? m_database->TakeMemo(GetNumber()) : nullptr;
+        m_index.reset(dynamic_cast<CLineIndex*>(parked.get()));
+        if (m_index)
+            parked.release();
+        else
+            m_index = std::make_unique<CLineIndex>();
+    }
     if (m_index->m_array != m_lines || m_index->m_count != count)
         m_index->Build(array, m_lines);
     return *m_index;
@@ -590,8 +644,7 @@ void CFrameRecord::ReplaceLine(LONG index, const LineEntry& entry)
 {
     CLineIndex& lineIndex = Index();
     entry.Store(Lines()->GetElementForWrite(index));
-    lineIndex.Remove(index, 1);
-    lineIndex.Insert(index, &entry, 1);
+    lineIndex.Replace(index, entry);
 }
 
 LineEntry CFrameRecord::GetLine(LONG index) { return LoadEntry<LineEntry>(Lines(), index); }

@@ -337,6 +337,15 @@ TEST_F(Fonts, StyleMetricsAndAdvancesReachTheTextModel)
     EXPECT_EQ(server.GetCharacterAdvance(&style, 'W'), at300.at("advance"));
     style.m_spacing = 2 << 16;  // 0.75 * 12 / 72 inch = 225 units
     EXPECT_EQ(server.GetCharacterAdvance(&style, 'W'), at300.at("advance") + 225);
+    // Text at half its width gets half the spacing.
+    style.m_widthRatio = 1 << 15;
+    server.ComputeMetrics(&style);
+    style.m_spacing = 1 << 16;
+    const LONG narrow = server.GetCharacterAdvance(&style, 'W');
+    style.m_spacing = 2 << 16;
+    EXPECT_NEAR(server.GetCharacterAdvance(&style, 'W') - narrow, 225 / 2, 1);
+    style.m_widthRatio = 1 << 16;
+    server.ComputeMetrics(&style);
     // 1400 points at 1800 dpi are asked at 900 dpi and come back doubled.
     style.m_spacing = 0;
     style.m_size = 1400 << 16;
