@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -572,6 +573,34 @@ TEST_F(Fonts, AnUnchangedTransformationIsSentOnce)
     request.m_size = 11 << 16;
     ASSERT_EQ(g_trueTypeEngine->GetAdvanceWidth('b', &request), 0);
     EXPECT_EQ(g_trueTypeEngine->GetTransformationsSent(), sent + 1);
+}
+
+// The font file list is a program file like the others: the program finds it through the path
+// manager, the storage files' name hook, wherever that puts it.
+TEST_F(Fonts, FontFileListIsFoundThroughTheFileNameHook)
+{
+    static std::string s_list;
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(elsewhere / "fonts");
+    fs::copy_file(kDejaVu, elsewhere / "fonts" / "TRBAA.TTF");
+    std::ofstream(elsewhere / "ORV.FFL") << "Tarrowbend Font File List\r\n"
+                                         << (elsewhere / "fonts").string() << "\r\n"
+                                         << "0 -1 -1 -1 Found|Elsewhere\r\n";
+    s_list = (elsewhere / "ORV.FFL").string();
+    CStorageFile::SetFileNameHook(
+        [](const char* name, char* dest, int16_t, intptr_t, intptr_t) -> const char* {
+            const char* real = std::strcmp(name, "ORV.FFL") == 0 ? s_list.c_str() : name;
+            if (!dest)
+                return real;
+            std::snprintf(dest, CStorageFile::MaxPath, "%s", real);
+            return dest;
+        },
+        0);
+    Start();
+    CStorageFile::SetFileNameHook(nullptr, 0);
+    const int found = g_fontList.FindFontByName("Found Elsewhere", FALSE);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(g_fontList.GetFirstFaceKind(0, g_fontList.GetAt(found)), CFontFace::Numbered);
 }
 
 TEST_F(Fonts, FontFileListJoinsInstalledFamiliesAndNumberedFiles)
