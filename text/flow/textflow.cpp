@@ -100,6 +100,12 @@ public:
 
     LONG Count() const { return m_count; }
     LONG WordCount() const { return m_words; }
+    // The lines read so far were changed in the frame record.
+    void Forget()
+    {
+        m_window.clear();
+        m_line = -1;
+    }
     // Where line i starts (i up to the count: the end of the last line).
     LONG Start(LONG i) { return i >= m_count ? m_endChars : Window(i).m_start; }
     LONG WordStart(LONG i) { return i >= m_count ? m_endWords : Window(i).m_word; }
@@ -1239,6 +1245,25 @@ void CTextFlow::AlignLine()
     }
 }
 
+BOOL CTextFlow::CanShiftRest(LONG line, int64_t dy)
+{
+    FrameWork& work = *m_work;
+    CFrameRecord* frame = work.m_record;
+    StoredLayout& old = work.m_old;
+    const LONG count = old.Count();
+    // One column of the chain's last frame, without an outline to run round, holding the
+    // text's end: its lines stay in it wherever they are.
+    if (m_columns != 1 || frame->m_nextFrame != 0 || frame->m_wrap.GetWordCount() > 0 || (m_frameFlags & 0x03) ||
+        count == 0 || old.Start(count) != m_length)
+        return FALSE;
+    // Each still fits where it goes, by a line's height to spare: the fit test of a line takes
+    // the descent in force where it starts, which its stored descent need not be.
+    const LineEntry last = old.Line(count - 1);
+    return line < count && frame->GetLinesBottom() + dy + std::max<LONG>(last.m_ascent, 0) +
+                                   std::max<LONG>(last.m_descent, 0) <=
+                               m_frameHeight;
+}
+
 BOOL CTextFlow::CommitLine()
 {
     if (m_runs.empty())
@@ -1274,14 +1299,33 @@ BOOL CTextFlow::CommitLine()
         while (work.m_match < count && old.Start(work.m_match) < m_lineStart)
             ++work.m_match;
         const LONG j = work.m_match;
-        if (j < count && old.Start(j) == m_lineStart && SameLine(old.Line(j), entry)) {
-            BOOL same = TRUE;
+        // A line that is as stored but for its height in the column can take the stored lines
+        // after it along, where they cannot move into another frame or column or round an
+        // outline: the rest is moved, not laid out again.
+        const LineEntry stored = j < count ? old.Line(j) : LineEntry();
+        LineEntry moved = stored;
+        moved.m_baseline = entry.m_baseline;
+        moved.m_lineInColumn = entry.m_lineInColumn;
+        const BOOL same = j < count && old.Start(j) == m_lineStart && SameLine(stored, entry);
+        const BOOL shifted = !same && j < count && old.Start(j) == m_lineStart && SameLine(moved, entry) &&
+                             CanShiftRest(j, int64_t(entry.m_baseline) - stored.m_baseline);
+        if (same || shifted) {
+            BOOL words = TRUE;
             const LONG w = old.WordStart(j);
-            for (size_t i = 0; same && i < m_runs.size(); ++i) {
+            for (size_t i = 0; words && i < m_runs.size(); ++i) {
                 const LONG k = w + static_cast<LONG>(i);
-                same = k < old.WordCount() && SameWord(old.Word(k), m_runs[i]);
+                words = k < old.WordCount() && SameWord(old.Word(k), m_runs[i]);
             }
-            if (same) {
+            if (words && shifted) {
+                const LONG dy = Clamp32(int64_t(entry.m_baseline) - stored.m_baseline);
+                const RECT was = work.m_record->ShiftLines(j, dy, m_lineInColumn);
+                m_wordsMoved += old.WordStart(count) - old.WordStart(j);
+                old.Forget();
+                Report(work.m_number, was, 1);
+                Report(work.m_number,
+                       RECT{was.left, Clamp32(int64_t(was.top) + dy), was.right, Clamp32(int64_t(was.bottom) + dy)}, 3);
+            }
+            if (words) {
                 m_converged = TRUE;
                 m_convergedAt = j;
                 m_committed = FALSE;

@@ -211,6 +211,23 @@ public:
         m_placed = FALSE;
     }
 
+    // The lines from the line on moved down by dy.
+    void Shift(LONG index, LONG dy)
+    {
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        for (; chunk < m_chunks.size(); ++chunk, at = 0) {
+            std::vector<Facts>& lines = m_chunks[chunk].m_lines;
+            for (size_t i = static_cast<size_t>(at); i < lines.size(); ++i) {
+                lines[i].m_top = Clamp32(int64_t(lines[i].m_top) + dy);
+                lines[i].m_bottom += dy;
+            }
+            m_chunks[chunk].Sum();
+        }
+        m_placed = FALSE;
+    }
+
     // The characters and words of the lines before the line.
     void Before(LONG index, int64_t* chars, int64_t* words)
     {
@@ -260,6 +277,15 @@ public:
             *words = m_chunks.back().m_wordsBefore + m_chunks.back().m_words;
         }
         *negative = m_negative;
+    }
+
+    // The lowest bottom of a line (INT64_MIN without lines).
+    int64_t Bottom() const
+    {
+        int64_t bottom = INT64_MIN;
+        for (const Chunk& chunk : m_chunks)
+            bottom = std::max(bottom, chunk.m_bottom);
+        return bottom;
     }
 
     RECT Extent(int64_t height) const
@@ -648,6 +674,35 @@ void CFrameRecord::ReplaceLine(LONG index, const LineEntry& entry)
 }
 
 LineEntry CFrameRecord::GetLine(LONG index) { return LoadEntry<LineEntry>(Lines(), index); }
+
+int64_t CFrameRecord::GetLinesBottom() { return Index().Bottom(); }
+
+RECT CFrameRecord::ShiftLines(LONG from, LONG dy, LONG firstInColumn)
+{
+    CLineIndex& lineIndex = Index();
+    CArrayRecord* array = Lines();
+    const LONG count = array->GetCount();
+    RECT box{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};
+    int64_t place = firstInColumn;
+    // In place, a block's span at a time: only the baseline and the place in the column change.
+    for (LONG index = std::max(from, LONG{0}); index < count;) {
+        LONG span = 0;
+        BYTE* p = array->GetElementSpanForWrite(index, &span);
+        span = std::clamp(span, LONG{1}, count - index);
+        for (LONG k = 0; k < span; ++k, p += LineEntry::kSize, ++place) {
+            const int64_t baseline = GetLong(p + 8);
+            box.left = std::min(box.left, static_cast<LONG>(GetLong(p + 20)));
+            box.right = std::max(box.right, static_cast<LONG>(GetLong(p + 24)));
+            box.top = std::min(box.top, Clamp32(baseline - static_cast<LONG>(GetLong(p + 12))));
+            box.bottom = std::max(box.bottom, Clamp32(baseline + static_cast<LONG>(GetLong(p + 16))));
+            PutLong(p + 8, Clamp32(baseline + dy));
+            PutWord(p + 30, static_cast<WORD>(std::clamp<int64_t>(place, 0, 0x7FFF)));
+        }
+        index += span;
+    }
+    lineIndex.Shift(from, dy);
+    return box;
+}
 
 void CFrameRecord::CountBeforeLine(LONG index, int64_t* chars, int64_t* words) { Index().Before(index, chars, words); }
 

@@ -128,6 +128,11 @@ public:
     // Replaces the line in place.
     void ReplaceLine(LONG index, const LineEntry& entry);
     LineEntry GetLine(LONG index);
+    // Moves the lines from the line on down by dy (up when below 0), numbering their places in
+    // the column from firstInColumn on (at most 0x7FFF); answers the box of their ink before.
+    RECT ShiftLines(LONG from, LONG dy, LONG firstInColumn);
+    // The lowest bottom (baseline and descent) of the lines.
+    int64_t GetLinesBottom();
     // The characters and word entries of the lines before the line (counts below 0 count as 0).
     void CountBeforeLine(LONG index, int64_t* chars, int64_t* words);
     // The line that holds the character that many characters after the frame's first: the

@@ -319,6 +319,43 @@ INSTANTIATE_TEST_SUITE_P(
                                    450 + 240}),
     [](const ::testing::TestParamInfo<VerticalCase>& info) { return std::string(info.param.name); });
 
+// A line added or taken away in the chain's last frame moves the lines after it whole, in
+// place, with their places in the column, instead of laying them out again; what is left
+// equals a layout from scratch, and both where the moved lines were and where they are now are
+// drawn again.
+TEST(TextFlow, LinesAfterALineAddedOrRemovedMoveWhole)
+{
+    Story story;
+    story.AddFrame(RECT{0, 0, 3000, 90000});
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "aaa bbb ccc ddd\n";
+    Insert(story.text, 0, text);
+    ASSERT_EQ(story.Flow(), 0);
+    const LONG before = static_cast<LONG>(story.Lines(story.frames[0]).size());
+    ASSERT_EQ(story.Type(4, "\n"), 0);
+    EXPECT_LE(story.linesLaid, 3);
+    EXPECT_GT(story.wordsMoved, 0);
+    const std::vector<LineEntry> lines = story.Lines(story.frames[0]);
+    ASSERT_EQ(static_cast<LONG>(lines.size()), before + 1);
+    bool erased = false, drawn = false;
+    for (const FlowChange& change : story.changes) {
+        erased = erased || (change.m_code == 1 && change.m_box.bottom >= lines[before - 1].m_baseline - 300);
+        drawn = drawn || (change.m_code == 3 && change.m_box.bottom >= lines[before].m_baseline);
+    }
+    EXPECT_TRUE(erased);
+    EXPECT_TRUE(drawn);
+    const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+    EXPECT_EQ(laidOut, fromScratch);
+    // And back up again.
+    ASSERT_EQ(story.Flow(), 0);
+    ASSERT_EQ(story.Erase(4, 1), 0);
+    EXPECT_LE(story.linesLaid, 3);
+    EXPECT_GT(story.wordsMoved, 0);
+    const auto [again, scratchAgain] = story.LaidOutAndFromScratch();
+    EXPECT_EQ(again, scratchAgain);
+}
+
 TEST(TextFlow, WrapOutlineMakesTheLinesRunAroundTheObject)
 {
     Story story;
@@ -672,8 +709,8 @@ struct ReuseCase {
     LONG at;
     std::string typed;  // empty: erase
     LONG erased;
-    // Every line after the edit is laid out again (nothing converges), so every unchanged
-    // word after it must come from storage.
+    // Every line after the edit is laid out again or moved whole (nothing converges as it
+    // stood), so every unchanged word after it must come from storage.
     BOOL restRelaid;
 };
 
@@ -720,7 +757,7 @@ TEST_P(Reuse, IncrementalLayoutEqualsAFullLayout)
     }
     EXPECT_GT(story.wordsReused, 0);
     if (c.restRelaid) {
-        EXPECT_GE(story.wordsReused, ReusableWordsAfter(story, last));
+        EXPECT_GE(story.wordsReused + story.wordsMoved, ReusableWordsAfter(story, last));
     }
     const std::string incremental = story.Dump();
     EXPECT_EQ(incremental, story.FullLayout());
