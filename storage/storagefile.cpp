@@ -948,6 +948,8 @@ void CStorageFile::SetFileNameHook(StorageFileNameHook hook, intptr_t argument)
     s_name_hook_argument = argument;
 }
 
+BOOL CStorageFile::HasFileNameHook() { return s_name_hook != nullptr; }
+
 void CStorageFile::SetTempDirectory(const char* directory) { s_temp_directory = directory != nullptr ? directory : ""; }
 
 const char* CStorageFile::GetTempDirectory() { return s_temp_directory.c_str(); }

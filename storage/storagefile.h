@@ -118,6 +118,7 @@ public:
     static const char* TranslateFileName(const char* name, int16_t search, char* dest = nullptr,
                                          CStorageFile* file = nullptr);
     static void SetFileNameHook(StorageFileNameHook hook, intptr_t argument);
+    static BOOL HasFileNameHook();
     // The program's temporary directory for temporary storage files (no trailing separator).
     static void SetTempDirectory(const char* directory);
     static const char* GetTempDirectory();
