@@ -59,7 +59,6 @@ TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
         "Start InitializeFonts",
         "End InitializeFonts",
         "Start FinishCreate",
-        "Skip CreateToolBars",
         "Skip SetClipboardViewer",
         "End FinishCreate",
         "Start Create the scratch template",
