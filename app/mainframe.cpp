@@ -8,6 +8,7 @@
 #include "app/docframe.h"
 #include "app/newproject/projecttypedialog.h"
 #include "app/orvapp.h"
+#include "controls/dialogs/cartoonreturn.h"
 #include "platform/kernel/debugtrace.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
@@ -24,6 +25,7 @@ constexpr const char* kBarKeys[CMainFrame::kBars] = {"ShowStatus", "ShowGlobal",
 }  // namespace
 
 INT16 CMainFrame::s_showBars[kBars] = {1, 1, 1, 1, 1, 1};
+UINT CMainFrame::s_cartoonMakerEnd = 0;
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWndEx)
 
@@ -51,6 +53,7 @@ ON_COMMAND(ID_SHOW_STARTUP_LOG, OnShowStartupLog)
 ON_COMMAND(ID_PREFERENCES, OnPreferences)
 ON_COMMAND(ID_PREFERENCES_BUTTON, OnPreferences)
 ON_MESSAGE(WM_ORV_FIRSTUSETIP, OnWelcomeTip)
+ON_REGISTERED_MESSAGE(CMainFrame::s_cartoonMakerEnd, OnCartoonMakerEnd)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -61,6 +64,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs)
 {
     if (CMDIFrameWndEx::OnCreate(cs) == -1)
         return -1;
+    if (!s_cartoonMakerEnd)
+        s_cartoonMakerEnd = RegisterCartoonMakerEndMessage();
     ::SetProp(m_hWnd, IsAddOnMode() ? kAddOnMainWindowProperty : kMainWindowProperty, HANDLE(1));
     return 0;
 }
@@ -347,6 +352,12 @@ void CMainFrame::OnPreferences()
 {
     if (COrvApp* app = GetOrvApp())
         app->RunPreferencesSheet();
+}
+
+LRESULT CMainFrame::OnCartoonMakerEnd(WPARAM, LPARAM)
+{
+    OnCartoonMakerTerminated(this, [this](BOOL flag) { EndModalStayDisabled(flag); });
+    return 0;
 }
 
 LRESULT CMainFrame::OnWelcomeTip(WPARAM topic, LPARAM colour)

@@ -47,6 +47,8 @@ public:
     void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state) override;
     CWnd* GetMessageBar() override;
 
+    // The registered message the cartoon maker ends with (0 until the first frame is made).
+    static UINT s_cartoonMakerEnd;
     // The bars' visibility, read at start-up from [Bars].
     static INT16 s_showBars[kBars];
 
@@ -85,6 +87,8 @@ protected:
     // The preferences sheet, on its first page.
     void OnPreferences();
     LRESULT OnWelcomeTip(WPARAM topic, LPARAM colour);
+    // The outside cartoon maker ended: the wait for it ends and the frame comes back.
+    LRESULT OnCartoonMakerEnd(WPARAM, LPARAM);
     // Realises the application palette in the frame; the number of colours that changed.
     UINT RealizeAppPalette();
     // Finishes the deferred start-up once; a failure ends the program.

@@ -2,12 +2,14 @@
 // pane follow the project windows and take their places around them; the View menu shows and
 // hides each, and the setting outlives the program; bubble help comes under the pointer after
 // its delay with the prompt in the status bar; the buttons and boxes follow their commands'
-// handlers at idle; the zoom gadget shows the view's zoom.
+// handlers at idle; the zoom gadget shows the view's zoom. And the frame's answer when the
+// outside cartoon maker ends.
 #include "tests/app/support/program_fixture.h"
 
 #include "app/core/appprofile.h"
 #include "controls/bars/bubble.h"
 #include "controls/bars/toolbarex.h"
+#include "controls/dialogs/cartoonreturn.h"
 #include "tests/support/png_fixture.h"
 
 #include <string>
@@ -213,6 +215,63 @@ TEST_F(MainBarsTest, ButtonsAndBoxesFollowTheirHandlersAtIdle)
     press(ID_FILE_SAVE);
     EXPECT_EQ(dialogs, 1);
     SetModalDialogHook(nullptr);
+}
+
+// A project of two pages (the second added as the page commands will add it): the page
+// gadget takes its place in the bottom row and its arrows, enabled as the document can go,
+// turn the pages.
+TEST_F(MainBarsTest, ThePageGadgetsArrowsTurnThePagesOfAProjectOfSeveral)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->AddPage(), ERRORCODE_None);
+    Frame()->RecalcLayout();
+    Idle();
+    CPageGadget& gadget = Frame()->GetPageGadget();
+    const RECT place = Place(gadget);
+    EXPECT_GT(place.right - place.left, 0);
+    EXPECT_EQ(place.left, Place(Frame()->GetModifyBar()).right);
+    EXPECT_EQ(Place(Frame()->GetZoomGadget()).left, place.right);
+    EXPECT_EQ(Text(gadget.m_label.m_hWnd), "Page 1 of 2");
+    EXPECT_FALSE(::IsWindowEnabled(gadget.m_left.m_hWnd));
+    ASSERT_TRUE(::IsWindowEnabled(gadget.m_right.m_hWnd));
+    RECT r{};
+    gadget.m_right.GetClientRect(&r);
+    driver.Click(TestDriver::At(gadget.m_right.m_hWnd, r.right / 2, r.bottom / 2));
+    Idle();
+    EXPECT_EQ(doc->GetCurrentPageIndex(), 1);
+    EXPECT_EQ(Text(gadget.m_label.m_hWnd), "Page 2 of 2");
+    EXPECT_TRUE(::IsWindowEnabled(gadget.m_left.m_hWnd));
+    EXPECT_FALSE(::IsWindowEnabled(gadget.m_right.m_hWnd));
+    const std::string shot = dir.Picture("program_page_gadget.png");
+    ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
+    orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/page_gadget.png");
+}
+
+TEST_F(MainBarsTest, TheCartoonMakersEndLetsTheWaitingFrameGoAndBringsItUp)
+{
+    ASSERT_TRUE(Start());
+    CMainFrame& f = *Frame();
+    // The bridge that ran the cartoon maker holds the frame disabled while it waits.
+    f.BeginModalStayDisabled(TRUE);
+    GetCartoonMakerWait() = CCartoonMakerWait{FALSE, TRUE};
+    HWND other = ::CreateWindow("STATIC", "Cartoons", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, HWND(), HMENU(),
+                                HINSTANCE(), nullptr);
+    Idle();
+    ASSERT_FALSE(::IsWindowEnabled(f.GetSafeHwnd()));
+    ASSERT_NE(::GetTopWindow(HWND()), f.GetSafeHwnd());
+
+    f.PostMessage(::RegisterWindowMessage("Drawlark2OrTermination"), 0, 0);
+    Idle();
+    EXPECT_TRUE(GetCartoonMakerWait().m_ended);
+    EXPECT_FALSE(GetCartoonMakerWait().m_holdsMainWindow);
+    EXPECT_TRUE(::IsWindowEnabled(f.GetSafeHwnd()));
+    EXPECT_FALSE(::GetProp(f.GetSafeHwnd(), CMainFrame::kStayDisabledProperty));
+    EXPECT_EQ(::GetTopWindow(HWND()), f.GetSafeHwnd());
+    ::DestroyWindow(other);
+    GetCartoonMakerWait() = CCartoonMakerWait{};
 }
 
 }  // namespace
