@@ -10,6 +10,7 @@
 #include "app/core/systemcolors.h"
 #include "app/core/textfileeditor.h"
 #include "app/core/windowplacement.h"
+#include "app/dialogs/folderdialog.h"
 #include "app/dialogs/preferencessheet.h"
 #include "app/docframe.h"
 #include "app/document/documentcontext.h"
@@ -20,6 +21,7 @@
 #include "content/collectionbridge.h"
 #include "content/collectionlist.h"
 #include "controls/controlclasses.h"
+#include "controls/dialogs/saveprojectdialog.h"
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/base/cp1252.h"
@@ -85,6 +87,34 @@ CString JoinArguments(const std::vector<std::string>& args)
         line += word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
     }
     return line.c_str();
+}
+
+// The save-project dialog names a project saved under a new name; its browse button opens
+// the folder chooser (a folder it may make).
+BOOL ChooseSaveFolder(CWnd* owner, CString& folder)
+{
+    CFolderDialog chooser(owner);
+    chooser.m_path = folder;
+    if (chooser.RunWithFlags(CFolderDialog::kNeedNotExist) != 1)
+        return FALSE;
+    folder = chooser.m_path;
+    return TRUE;
+}
+
+BOOL ChooseSaveName(CDocument* document, LPCSTR name, LPCSTR folder, CSaveNameChoice& choice)
+{
+    CSaveProjectDialog dialog;
+    dialog.m_pDocument = document;
+    dialog.m_fileName = name;
+    dialog.m_folder = folder;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    choice.path = dialog.m_fullPath;
+    choice.keepPictures = dialog.m_keepPictures != 0;
+    choice.addToCollection = dialog.m_addToCollection != 0;
+    choice.friendlyName = dialog.m_friendlyName;
+    choice.description = dialog.m_description;
+    return TRUE;
 }
 
 }  // namespace
@@ -521,6 +551,8 @@ void COrvApp::FillDocumentContext()
     context.senderBook = m_config.senderBook;
     context.tempDirectory = GetTempDirectory(GetPathManager());
     std::memcpy(context.tempPrefix, m_tempPrefixes[0], sizeof context.tempPrefix);
+    context.chooseSaveName = ChooseSaveName;
+    SetSaveFolderChooser(ChooseSaveFolder);
 }
 
 BOOL COrvApp::OnDDECommand(LPSTR command)
@@ -608,6 +640,7 @@ int COrvApp::ExitInstance()
     }
     DestroySoundPlayer();
     GetDocumentContext() = CDocumentContext();
+    SetSaveFolderChooser(nullptr);
     if (GetProductTexts() == &m_productTexts)
         SetProductTexts(nullptr);
     if (m_resources) {

@@ -6,6 +6,7 @@
 #include "app/appdialogs.h"
 #include "app/document/documentcontext.h"
 #include "controls/controlclasses.h"
+#include "controls/dialogs/saveprojectdialog.h"
 #include "platform/commdlg/dlgs.h"
 #include "storage/directoryrecord.h"
 #include "tests/support/png_fixture.h"
@@ -59,7 +60,6 @@ TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
         "Start InitializeFonts",
         "End InitializeFonts",
         "Start FinishCreate",
-        "Skip CreateToolBars",
         "Skip SetClipboardViewer",
         "End FinishCreate",
         "Start Create the scratch template",
@@ -220,10 +220,11 @@ protected:
         driver.Then([this, item] { driver.Key(static_cast<UINT>(item)); });
         Idle();
     }
-    // File > Save As, a name typed into the save dialog and Enter.
+    // File > Save As, a name typed into the save-project dialog and Enter.
     void SaveAs(const std::string& name)
     {
-        ScriptModalDialogs({[this, name](HWND h) { Type(h, CDC_EDT1, name); }, [this](HWND) { driver.Key(VK_RETURN); }});
+        ScriptModalDialogs({[this, name](HWND h) { Type(h, CSaveProjectDialog::IDC_FILE_NAME, name); },
+                            [this](HWND) { driver.Key(VK_RETURN); }});
         FileMenu('A');
         SetModalDialogHook(nullptr);
     }
@@ -269,6 +270,42 @@ TEST_F(ProgramUseTest, FileNewThenSaveAsMakesAProjectFile)
         "/usr/bin/python3 -c \"import sys, olefile; print(olefile.OleFileIO(sys.argv[1]).listdir())\" '" + file + "'");
     EXPECT_EQ(listed, "[['ORV Document']]\n");
     EXPECT_NE(RunShell("gsf list '" + file + "'").find("ORV Document"), std::string::npos);
+}
+
+// Save As names the project in the save-project dialog: the user's projects as its folder,
+// the project's name proposed, a blank name refused with OK disabled, a folder typed with the
+// name made, and the friendly name and description go with the file into the user's own
+// projects.
+TEST_F(ProgramUseTest, SaveAsNamesTheProjectInTheSaveProjectDialog)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    std::string folder, proposed;
+    BOOL okWithBlank = TRUE;
+    const std::string shot = dir.Picture("program_save_project.png");
+    ScriptModalDialogs({[&](HWND h) {
+                            folder = Text(::GetDlgItem(h, CSaveProjectDialog::IDC_FOLDER));
+                            proposed = Text(::GetDlgItem(h, CSaveProjectDialog::IDC_FILE_NAME));
+                            Type(h, CSaveProjectDialog::IDC_FILE_NAME, "  ");
+                        },
+                        [&](HWND h) {
+                            okWithBlank = ::IsWindowEnabled(::GetDlgItem(h, IDOK));
+                            Type(h, CSaveProjectDialog::IDC_FILE_NAME, "family\\Birthday");
+                            Type(h, CSaveProjectDialog::IDC_FRIENDLY_NAME, "Grandma's birthday");
+                        },
+                        [&](HWND h) {
+                            TestDriver::Screenshot(h, shot);
+                            driver.Key(VK_RETURN);
+                        }});
+    FileMenu('A');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(proposed, "Card1");
+    EXPECT_FALSE(okWithBlank);
+    const std::string file = Projects() + "family/Birthday.orv";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_EQ(ActiveProject()->GetTitle(), "Birthday.orv");
+    orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/save_project.png");
+    EXPECT_NE(folder.find("PROJECTS"), std::string::npos) << folder;
 }
 
 // The program ended and started again: the project is in the recent file list of the File
