@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "addressbook/stringlistfile.h"
 #include "app/core/documentstorage.h"
+#include "controls/definitions/stringlistreader.h"
 #include "storage/databaserecord.h"
 #include "storage/fieldlist.h"
 
@@ -249,10 +249,24 @@ BOOL CSmartFieldEngine::LoadGlobalFieldNames(const char* path)
 {
     std::vector<CString>& names = GetSmartFieldGlobals().m_globalNames;
     names.clear();
-    if (ReadQuotedStringList(path, names))
-        return TRUE;
-    names.clear();
-    return FALSE;
+    BOOL read = FALSE;
+    TRY
+    {
+        CStringArray list;
+        CStringListReader reader;
+        read = reader.ReadStringList(path, &list);
+        for (int i = 0; read && i < list.GetSize(); ++i) {
+            if (list[i].GetLength() > kMaxGlobalName)
+                read = FALSE;
+            else
+                names.push_back(list[i]);
+        }
+    }
+    CATCH_ALL(e) { read = FALSE; }
+    END_CATCH_ALL
+    if (!read)
+        names.clear();
+    return read;
 }
 
 void CSmartFieldEngine::AddNamedFields(const std::vector<CString>& names, int16_t kind, const char* category,

@@ -5,9 +5,15 @@
 //   read    reopen the file, lock and read every record by number (SQLite: one transaction of
 //           lookups by key); ours flushes the file at the end;
 //   update  change every tenth record, finish the file and close it (SQLite: one transaction).
-// The record database writes through the file without syncing. SQLite runs twice: as before
-// (synchronous=OFF, the default rollback journal) and with the durability a user would choose
-// (journal_mode=WAL, synchronous=NORMAL).
+// The record database writes through its rollback journal without syncing. SQLite runs three
+// times: with the default rollback journal and synchronous=OFF, with the durability a user would
+// choose (journal_mode=WAL, synchronous=NORMAL), and with journal_mode=OFF and synchronous=OFF.
+//
+// The journal's own share of a flush: the update phase (every tenth record changed, the file
+// finished) with the journal and without it, in turn, from copies of one file, once without syncs
+// and once with them (without the journal, a sync of the file after its flush); both files must
+// come out the same. Printed as
+//   ratio journal_flush[_synced]_<records> <time without / time with>.
 //
 // Each run happens in a child process of its own, so that its peak resident memory is its own;
 // the peak is taken as the growth of the high-water mark over the resident size at the start.
@@ -18,6 +24,7 @@
 // ORV_BENCH_RECORDS runs one size instead (for profiling runs on smaller counts).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternate.h"
+#include "storage/journaledfile.h"
 #include "storage/recorddatabase.h"
 #include "storage/storagedevice.h"
 #include "storage/storagefile.h"
@@ -272,6 +281,7 @@ private:
 template <bool kImage>
 void RecordDatabaseWork(const std::string& path, LONG count, PhaseClock& clock, RunReport& report)
 {
+    CJournaledFile::s_sync = FALSE;  // as SQLite's synchronous=OFF: the journal, not the syncs
     ERRORCODE err = 0;
     clock.Start();
     {
@@ -360,18 +370,23 @@ void RecordDatabaseCheck(const std::string& path, LONG count, RunReport& report)
 
 // ---- SQLite ----------------------------------------------------------------------------------
 
+// How SQLite keeps its changes: the default rollback journal without syncs, a write-ahead log
+// with the syncs a user would choose, or no journal and no syncs (writes straight into the file,
+// as the record database without its journal does).
+enum SqliteMode { kRollback, kWal, kNoJournal };
+
 class CSqlite {
 public:
-    // wal: journal_mode=WAL with synchronous=NORMAL; otherwise synchronous=OFF and the default
-    // rollback journal.
-    CSqlite(const std::string& path, RunReport& report, bool wal) : m_report(report)
+    CSqlite(const std::string& path, RunReport& report, SqliteMode mode) : m_report(report)
     {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             Failed("open");
-        if (wal) {
+        if (mode == kWal) {
             Exec("PRAGMA journal_mode=WAL");
             Exec("PRAGMA synchronous=NORMAL");
         } else {
+            if (mode == kNoJournal)
+                Exec("PRAGMA journal_mode=OFF");
             Exec("PRAGMA synchronous=OFF");
         }
     }
@@ -411,12 +426,12 @@ private:
     RunReport& m_report;
 };
 
-template <bool kWal>
+template <SqliteMode kMode>
 void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunReport& report)
 {
     clock.Start();
     {
-        CSqlite db(path, report, kWal);
+        CSqlite db(path, report, kMode);
         db.Exec("CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB NOT NULL)");
         db.Exec("BEGIN");
         sqlite3_stmt* insert = db.Prepare("INSERT INTO records(id, data) VALUES(?, ?)");
@@ -435,7 +450,7 @@ void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunRepor
         return;
 
     clock.Start();
-    auto* db = new CSqlite(path, report, kWal);
+    auto* db = new CSqlite(path, report, kMode);
     uint64_t sum = 0;
     db->Exec("BEGIN");
     sqlite3_stmt* select = db->Prepare("SELECT data FROM records WHERE id = ?");
@@ -471,7 +486,7 @@ void SqliteWork(const std::string& path, LONG count, PhaseClock& clock, RunRepor
 
 void SqliteCheck(const std::string& path, LONG count, RunReport& report)
 {
-    CSqlite db(path, report, false);
+    CSqlite db(path, report, kRollback);
     sqlite3_stmt* select = db.Prepare("SELECT id, data FROM records ORDER BY id");
     LONG n = 0;
     while (db.Ok() && sqlite3_step(select) == SQLITE_ROW) {
@@ -490,11 +505,11 @@ void SqliteCheck(const std::string& path, LONG count, RunReport& report)
 
 // The last side keeps our file in an in-memory image, to show the database's own cost apart
 // from its file's system calls.
-enum Side { kOurs, kSqlite, kSqliteWal, kOursImage, kSides };
-const char* const kSideNames[kSides] = {"recorddb", "sqlite", "sqlite_wal", "recorddb_image"};
-const Work kWorks[kSides] = {&RecordDatabaseWork<false>, &SqliteWork<false>, &SqliteWork<true>,
-                             &RecordDatabaseWork<true>};
-const Check kChecks[kSides] = {&RecordDatabaseCheck, &SqliteCheck, &SqliteCheck, &RecordDatabaseCheck};
+enum Side { kOurs, kSqlite, kSqliteWal, kSqliteNoJournal, kOursImage, kSides };
+const char* const kSideNames[kSides] = {"recorddb", "sqlite", "sqlite_wal", "sqlite_nojournal", "recorddb_image"};
+const Work kWorks[kSides] = {&RecordDatabaseWork<false>, &SqliteWork<kRollback>, &SqliteWork<kWal>,
+                             &SqliteWork<kNoJournal>, &RecordDatabaseWork<true>};
+const Check kChecks[kSides] = {&RecordDatabaseCheck, &SqliteCheck, &SqliteCheck, &SqliteCheck, &RecordDatabaseCheck};
 const char* const kPhaseNames[3] = {"create", "read", "update"};
 
 struct SideTotals {
@@ -600,6 +615,126 @@ void BM_RandomLookups(benchmark::State& state)
 
 BENCHMARK(BM_RandomLookups)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// ---- the journal's share of a flush ----------------------------------------------------------
+
+uint64_t FileChecksum(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Checksum(bytes.data(), bytes.size());
+}
+
+// Times the update phase on a copy of the file: every tenth record changed, then Close and Flush
+// (and with the syncs but without the journal, a sync of the file). The records are written as
+// the cache gives them back and at the close, so that the whole phase is what the journal changes.
+// Answers the seconds, or -1 on a failure.
+double TimedFlush(const std::string& base, const std::string& work, LONG count, bool journal, bool sync)
+{
+    std::error_code ec;
+    std::filesystem::copy_file(base, work, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        return -1;
+    CJournaledFile::s_enabled = journal;
+    CJournaledFile::s_sync = sync;
+    double seconds = -1;
+    {
+        CStorageFile file(work.c_str());
+        CFixedDatabase db(&file);
+        ERRORCODE err = file.Seek(0, 0);
+        if (err == 0)
+            err = db.Open(FALSE, FALSE);
+        const auto start = std::chrono::steady_clock::now();
+        for (LONG n = kChangeEvery; n <= count && err == 0; n += kChangeEvery) {
+            auto* record = static_cast<CFixedRecord*>(db.LockRecord(n, &err, kRecordType, FALSE));
+            if (record) {
+                record->m_bytes = PayloadOf(n, 1);
+                err = ReleaseRecord(record, TRUE);
+            }
+        }
+        if (err == 0)
+            err = db.Close();
+        if (err == 0)
+            err = db.Flush(FALSE);
+        if (err == 0 && sync && !journal) {
+            const int fd = ::open(work.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0 || fdatasync(fd) != 0)
+                err = ERRORCODE_IOError;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (err == 0)
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    CJournaledFile::s_enabled = TRUE;
+    CJournaledFile::s_sync = TRUE;
+    return seconds;
+}
+
+void BM_JournalShareOfAFlush(benchmark::State& state)
+{
+    const LONG count = static_cast<LONG>(state.range(0));
+    const bool sync = state.range(1) != 0;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("orv-recorddb-journal-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string base = (dir / "base.db").string(), work = (dir / "work.db").string();
+    ERRORCODE err = 0;
+    {
+        CJournaledFile::s_enabled = FALSE;
+        CStorageFile file(base.c_str());
+        CFixedDatabase db(&file);
+        err = file.Create();
+        if (err == 0)
+            err = FillDatabase(db, count);
+        CJournaledFile::s_enabled = TRUE;
+    }
+    orvbench::Result r{std::string("journal_flush_") + (sync ? "synced_" : "") + std::to_string(count)};
+    bool journalFirst = true;
+    for (auto _ : state) {
+        if (err)
+            break;
+        double with = 0, without = 0;
+        uint64_t withSum = 0, withoutSum = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool journal = (turn == 0) == journalFirst;
+            const double seconds = TimedFlush(base, work, count, journal, sync);
+            if (seconds < 0) {
+                err = ERRORCODE_IOError;
+                break;
+            }
+            (journal ? with : without) = seconds;
+            (journal ? withSum : withoutSum) = FileChecksum(work);
+        }
+        journalFirst = !journalFirst;
+        if (err == 0 && withSum != withoutSum) {
+            state.SkipWithError("the flushes with and without the journal made different files");
+            break;
+        }
+        r.ours += with;
+        r.peer += without;
+        state.SetIterationTime(with + without);
+    }
+    std::filesystem::remove_all(dir);
+    if (err) {
+        state.SkipWithError(("journal share: error " + std::to_string(err)).c_str());
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["with_ms"] = r.ours / n * 1000;
+    state.counters["without_ms"] = r.peer / n * 1000;
+    std::erase_if(orvbench::Results(), [&](const orvbench::Result& old) { return old.what == r.what; });
+    orvbench::Results().push_back(r);
+}
+
+void JournalSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int sync = 0; sync <= 1; ++sync)
+        for (LONG count : RecordCounts())
+            benchmark->Args({count, sync});
+}
+
+BENCHMARK(BM_JournalShareOfAFlush)->Apply(JournalSizes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 double MeanMs(const SideTotals& side, int phase) { return side.phaseSeconds[phase] * 1000 / side.runs; }
 
 double TotalMs(const SideTotals& side) { return MeanMs(side, 0) + MeanMs(side, 1) + MeanMs(side, 2); }
@@ -612,12 +747,13 @@ void PrintSummary()
             continue;
         std::printf("\n%ld records of %zu bytes; mean of %d runs each side\n", static_cast<long>(size.count),
                     kRecordSize, sides[kOurs].runs);
-        std::printf("%-8s %12s %12s %8s %14s %8s\n", "phase", "recorddb ms", "sqlite ms", "ratio", "sqlite wal ms",
-                    "ratio");
+        std::printf("%-8s %12s %12s %8s %14s %8s %15s %8s\n", "phase", "recorddb ms", "sqlite ms", "ratio",
+                    "sqlite wal ms", "ratio", "no journal ms", "ratio");
         for (int phase = 0; phase <= 3; ++phase) {
             auto ms = [&](Side side) { return phase < 3 ? MeanMs(sides[side], phase) : TotalMs(sides[side]); };
-            std::printf("%-8s %12.1f %12.1f %8.2f %14.1f %8.2f\n", phase < 3 ? kPhaseNames[phase] : "total", ms(kOurs),
-                        ms(kSqlite), ms(kSqlite) / ms(kOurs), ms(kSqliteWal), ms(kSqliteWal) / ms(kOurs));
+            std::printf("%-8s %12.1f %12.1f %8.2f %14.1f %8.2f %15.1f %8.2f\n", phase < 3 ? kPhaseNames[phase] : "total",
+                        ms(kOurs), ms(kSqlite), ms(kSqlite) / ms(kOurs), ms(kSqliteWal), ms(kSqliteWal) / ms(kOurs),
+                        ms(kSqliteNoJournal), ms(kSqliteNoJournal) / ms(kOurs));
         }
         for (int phase = 0; phase <= 3; ++phase) {
             const char* name = phase < 3 ? kPhaseNames[phase] : "total";
@@ -625,12 +761,14 @@ void PrintSummary()
             std::printf("ratio sqlite_%s_%ld %.2f\n", name, static_cast<long>(size.count), ms(kSqlite) / ms(kOurs));
             std::printf("ratio sqlite_wal_%s_%ld %.2f\n", name, static_cast<long>(size.count),
                         ms(kSqliteWal) / ms(kOurs));
+            std::printf("ratio sqlite_nojournal_%s_%ld %.2f\n", name, static_cast<long>(size.count),
+                        ms(kSqliteNoJournal) / ms(kOurs));
         }
         std::printf(
             "peak memory beyond the data: record database %.1f MiB (goal at a million: under 16), "
-            "sqlite %.1f MiB, sqlite wal %.1f MiB\n",
+            "sqlite %.1f MiB, sqlite wal %.1f MiB, sqlite without journal %.1f MiB\n",
             sides[kOurs].peakGrowthKiB / 1024.0, sides[kSqlite].peakGrowthKiB / 1024.0,
-            sides[kSqliteWal].peakGrowthKiB / 1024.0);
+            sides[kSqliteWal].peakGrowthKiB / 1024.0, sides[kSqliteNoJournal].peakGrowthKiB / 1024.0);
         std::printf(
             "record database on an in-memory image of its file: %.1f ms in all (sqlite / it: %.2f), "
             "peak %.1f MiB with the image\n",
@@ -649,5 +787,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintSummary();
+    orvbench::PrintRatios();
     return 0;
 }

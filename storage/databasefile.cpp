@@ -7,6 +7,7 @@
 #include <algorithm>
 
 int16_t CDatabaseFile::s_releaseSharedAttempts = 10;
+DWORD CDatabaseFile::s_releasePatienceMs = 2000;
 DWORD (*CDatabaseFile::s_tickSource)() = &GetTickCount;
 
 CDatabaseFile::CDatabaseFile(CStorageDevice* device, BOOL shared)
@@ -126,11 +127,16 @@ ERRORCODE CDatabaseFile::WriteHeaderFields()
 void CDatabaseFile::BeginUse(LONG base)
 {
     m_base = base;
+    m_readOnly = FALSE;
+    m_readingHolds = 0;
     m_lockCount = 0;
     m_exclusiveUse = FALSE;
     m_userRegistered = FALSE;
     m_headerLock = CLockState();
     m_headerLockPosition = base + kHeaderLockOffset;
+    // Holds owed from an earlier use of the file were this program's while it was counted; it
+    // left, and a lone program's reset may have cleared them since, so that they are owed no more.
+    m_owedReleases.clear();
 }
 
 ERRORCODE CDatabaseFile::StartHeaderLock()
@@ -169,6 +175,9 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
     if (err)
         return err;
     BeginUse(base);
+    m_readOnly = m_device->IsReadOnly();
+    if (m_readOnly)
+        reset = FALSE;
     // Another program may be changing the header: it is read under the byte-range lock its
     // exclusive hold keeps.
     err = LockBytes(m_headerLockPosition, kLockRecordSize, FALSE);
@@ -178,6 +187,38 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
     LockBytes(m_headerLockPosition, kLockRecordSize, TRUE);
     if (err)
         return err;
+    err = m_device->Seek(m_base + HeaderAreaSize(), 0);
+    if (err)
+        return err;
+    m_open = TRUE;
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::OpenTolerant()
+{
+    LONG base = 0;
+    ERRORCODE err = m_device->Tell(&base);
+    if (err)
+        return err;
+    BeginUse(base);
+    m_readOnly = m_device->IsReadOnly();
+    LONG length = 0;
+    err = m_device->GetLength(&length);
+    if (err)
+        return err;
+    const LONG dataStart = base + HeaderAreaSize() + (m_shared ? kIndexHeaderAreaShared : kIndexHeaderAreaPlain);
+    if (ReadHeaderFields() != 0 || m_dataStart != dataStart) {
+        m_freeHead = 0;
+        m_largestFree = kHintUnset;
+        m_userCount = 0;
+    }
+    m_dataStart = dataStart;
+    // The data a shared block keeps may end before the block does, and the file with it; a data
+    // end further out than one block is damage.
+    if (m_dataEnd < m_dataStart || int64_t{m_dataEnd} > int64_t{length} + kMaxBlockSize + m_hs)
+        m_dataEnd = std::max(m_dataStart, length);
+    if (m_shared)
+        ReadLockRecord(m_headerLockPosition, &m_headerLock.m_stamp, &m_headerLock.m_holders);
     err = m_device->Seek(m_base + HeaderAreaSize(), 0);
     if (err)
         return err;
@@ -207,7 +248,7 @@ ERRORCODE CDatabaseFile::FlushHeader()
 {
     if (!m_open)
         return ERRORCODE_NotOpen;
-    if (!m_shared) {
+    if (!m_shared && !m_readOnly) {
         ERRORCODE err = WriteHeaderFields();
         if (err)
             return err;
@@ -489,8 +530,10 @@ ERRORCODE CDatabaseFile::FreeBlock(LONG dataPosition)
     return hold.Finish(err);
 }
 
-ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner)
+ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner, LONG* oldBlock)
 {
+    if (oldBlock)
+        *oldBlock = 0;
     if (!m_open)
         return ERRORCODE_NotOpen;
     if (newSize < 0 || newSize > kMaxBlockSize)
@@ -567,7 +610,10 @@ ERRORCODE CDatabaseFile::ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwn
         if (err)
             FreeBlock(newPosition);  // the old block stays the object's
     }
-    if (err == 0) {
+    if (err == 0 && oldBlock) {
+        *oldBlock = oldPosition;
+        *dataPosition = newPosition;
+    } else if (err == 0) {
         err = FreeBlock(oldPosition);
         if (err == 0) {
             *dataPosition = newPosition;
@@ -586,64 +632,20 @@ BOOL CDatabaseFile::ValidHeaderAt(LONG position, LONG limit, CBlockHeader* heade
            int64_t{position} + m_hs + header->m_size <= limit;
 }
 
-LONG CDatabaseFile::WalkChain(LONG from, LONG limit)
-{
-    LONG position = from;
-    CBlockHeader h;
-    while (position < limit && ValidHeaderAt(position, limit, &h))
-        position += m_hs + h.m_size;
-    return position;
-}
-
-ERRORCODE CDatabaseFile::RepairChain()
-{
-    // A flush cut short leaves the header of the flush before (its data end short of blocks
-    // written since), or a half-written data end, or one half-written block header. Blocks never
-    // overlap and inner headers are written before the header that covers them, so the chain
-    // resumes at a later block boundary: the torn stretch becomes one free block, and the data
-    // area reaches as far as whole blocks go.
-    LONG length = 0;
-    ERRORCODE err = m_device->GetLength(&length);
-    if (err)
-        return err;
-    if (m_dataEnd > length && WalkChain(m_dataStart, m_dataEnd) == m_dataEnd) {
-        // Whole blocks up to data end, the last one reaching past the end of the file: a shared
-        // block is sized by its capacity but written up to its count. It is the chain's and the
-        // index's, so the file grows to cover it.
-        const BYTE zero = 0;
-        return WriteAt(m_dataEnd - 1, &zero, 1);
-    }
-    const LONG far = WalkChain(m_dataStart, length);
-    if (far >= m_dataEnd || far == length) {
-        m_dataEnd = far;
-        return 0;
-    }
-    const LONG limit = m_dataEnd <= length ? m_dataEnd : length;
-    for (LONG q = far + m_hs; q < limit; ++q) {
-        if (WalkChain(q, limit) == limit) {
-            err = WriteBlockHeader(far, CBlockHeader{kindFree, q - far - m_hs, 0});
-            if (err == 0)
-                m_dataEnd = WalkChain(limit, length);
-            return err;
-        }
-    }
-    m_dataEnd = far;
-    return 0;
-}
-
 ERRORCODE CDatabaseFile::RebuildFreeList()
 {
     CHeaderHold hold(*this);
     ERRORCODE err = hold.Error();
     if (err)
         return err;
-    err = RepairChain();
     LONG head = 0;
     LONG lastFree = 0;
     CBlockHeader lastFreeHeader;
     for (LONG position = m_dataStart; err == 0 && position < m_dataEnd;) {
         CBlockHeader h;
         err = ReadBlockHeader(TRUE, position, &h);
+        if (err == 0 && (h.m_kind == 0 || h.m_kind > kindIndexPage || int64_t{position} + m_hs + h.m_size > m_dataEnd))
+            err = ERRORCODE_BadChain;
         if (err)
             break;
         if (h.m_kind == kindFree) {
@@ -697,7 +699,8 @@ ERRORCODE CDatabaseFile::CheckChain(BOOL reset)
     }
     if (expected != 0)
         sound = FALSE;
-    return sound ? 0 : RebuildFreeList();
+    // A file that may not be written is read as it stands: its free list matters to writers only.
+    return sound || m_readOnly ? 0 : RebuildFreeList();
 }
 
 ERRORCODE CDatabaseFile::Verify()
@@ -763,7 +766,8 @@ ERRORCODE CDatabaseFile::RemoveAll(int16_t expectedLockCount)
 
 ERRORCODE CDatabaseFile::AddUser()
 {
-    if (!m_shared || m_userRegistered)
+    // A reader of a file it may not write is not counted (see AcquireReading).
+    if (!m_shared || m_userRegistered || m_readOnly)
         return 0;
     ERRORCODE err = AcquireHeader();
     if (err)
@@ -780,8 +784,11 @@ ERRORCODE CDatabaseFile::RemoveUser()
 {
     if (!m_shared || !m_userRegistered)
         return 0;
-    SettleOwedReleases(s_releaseSharedAttempts);  // this program's holds end with it
-    ERRORCODE err = AcquireHeader();
+    // This program's holds end with it: a user that leaves with a hold still counted in the file
+    // would leave it there for good.
+    ERRORCODE err = SettleOwedReleases(s_releaseSharedAttempts);
+    if (err == 0)
+        err = AcquireHeader();
     if (err)
         return err;
     m_userCount = std::max<LONG>(0, m_userCount - 1);
@@ -793,7 +800,7 @@ ERRORCODE CDatabaseFile::RemoveUser()
 
 ERRORCODE CDatabaseFile::SetExclusive(BOOL on)
 {
-    if (!m_shared || (on ? TRUE : FALSE) == m_exclusiveUse)
+    if (!m_shared || m_readOnly || (on ? TRUE : FALSE) == m_exclusiveUse)
         return 0;
     if (on) {
         if (m_lockCount != 0)
@@ -850,6 +857,8 @@ ERRORCODE CDatabaseFile::AcquireExclusive(LONG position, CLockState& state)
 {
     if (!m_shared)
         return 0;
+    if (m_readOnly)
+        return ERRORCODE_Denied;
     if (state.m_exclusiveDepth > 0) {
         ++state.m_exclusiveDepth;
         state.m_changed = FALSE;
@@ -917,6 +926,8 @@ ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
 {
     if (!m_shared)
         return 0;
+    if (m_readOnly)
+        return AcquireReading(position, state);
     if (state.m_sharedDepth == 1 && state.m_releasePending && state.m_exclusiveDepth == 0) {
         // A hold whose release found the record busy: it is still ours in the file, so it is
         // taken over as it stands, and only the stamp is looked at.
@@ -968,7 +979,7 @@ ERRORCODE CDatabaseFile::AcquireShared(LONG position, CLockState& state)
     return 0;
 }
 
-ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
+ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state, BOOL patient)
 {
     if (!m_shared)
         return 0;
@@ -979,6 +990,12 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
         AddLockCount(-1);
         return 0;
     }
+    if (m_readOnly) {
+        EndReading(position);
+        state.m_sharedDepth = 0;
+        AddLockCount(-1);
+        return 0;
+    }
     if (state.m_exclusiveDepth > 0) {
         state.m_sharedDepth = 0;
         AddLockCount(-1);
@@ -986,11 +1003,19 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
             --state.m_holders;
         return 0;
     }
+    // Another program holds these bytes only for a moment (no exclusive hold can begin while this
+    // program is counted). A patient release waits for it: it ends a hold the caller never saw,
+    // which would otherwise stay counted in the file after the step answered success, and keep
+    // others from writing.
     ERRORCODE err = 0;
-    for (int16_t attempt = 0; attempt < std::max<int16_t>(1, s_releaseSharedAttempts); ++attempt) {
+    const DWORD start = GetTickCount();
+    for (int16_t attempt = 1;; ++attempt) {
         err = LockRecordBytes(position, FALSE);
-        if (err != ERRORCODE_Busy)
+        const BOOL tried = attempt >= s_releaseSharedAttempts;
+        if (err != ERRORCODE_Busy || (tried && (!patient || GetTickCount() - start >= s_releasePatienceMs)))
             break;
+        if (patient)
+            Sleep(1);
     }
     // Still counted as a holder in the file: the hold stays ours, so a later try can end it.
     if (err) {
@@ -1017,10 +1042,62 @@ ERRORCODE CDatabaseFile::ReleaseShared(LONG position, CLockState& state)
     return 0;
 }
 
+// A program that may not write the file takes no holder count: it keeps the byte-range lock of
+// the lock record for as long as it holds it, which keeps writers' exclusive holds out, and the
+// header's lock record's while it holds anything, which keeps a writer alone from working
+// without byte-range locks (exclusive use) meanwhile.
+ERRORCODE CDatabaseFile::AcquireReading(LONG position, CLockState& state)
+{
+    if (state.m_sharedDepth > 0) {
+        ++state.m_sharedDepth;
+        state.m_changed = FALSE;
+        AddLockCount(1);
+        return 0;
+    }
+    ERRORCODE err = 0;
+    if (m_readingHolds == 0 && position != m_headerLockPosition)
+        err = LockBytes(m_headerLockPosition, kLockRecordSize, FALSE);
+    if (err)
+        return err;
+    WORD stamp = 0, holders = 0;
+    err = LockBytes(position, kLockRecordSize, FALSE);
+    if (err == 0) {
+        err = ReadLockRecord(position, &stamp, &holders);
+        if (err)
+            LockBytes(position, kLockRecordSize, TRUE);
+    }
+    if (err) {
+        if (m_readingHolds == 0 && position != m_headerLockPosition)
+            LockBytes(m_headerLockPosition, kLockRecordSize, TRUE);
+        return err;
+    }
+    ++m_readingHolds;
+    state.m_changed = stamp != state.m_stamp || state.m_stale;
+    state.m_stale = FALSE;
+    state.m_stamp = stamp;
+    state.m_holders = holders;
+    state.m_sharedDepth = 1;
+    AddLockCount(1);
+    return 0;
+}
+
+void CDatabaseFile::EndReading(LONG position)
+{
+    LockBytes(position, kLockRecordSize, TRUE);
+    if (m_readingHolds > 0 && --m_readingHolds == 0 && position != m_headerLockPosition)
+        LockBytes(m_headerLockPosition, kLockRecordSize, TRUE);
+}
+
 void CDatabaseFile::OweSharedRelease(LONG position, CLockState& state)
 {
     if (!m_shared || state.m_sharedDepth <= 0)
         return;
+    if (m_readOnly) {
+        EndReading(position);  // nothing counted in the file: nothing owed
+        AddLockCount(static_cast<int16_t>(-state.m_sharedDepth));
+        state.m_sharedDepth = 0;
+        return;
+    }
     if (state.m_exclusiveDepth == 0)
         m_owedReleases.push_back(position);  // under an exclusive hold the file never counted it
     AddLockCount(static_cast<int16_t>(-state.m_sharedDepth));
@@ -1075,7 +1152,7 @@ ERRORCODE CDatabaseFile::ReleaseAll(LONG position, CLockState& state)
 
 ERRORCODE CDatabaseFile::InitLockRecord(LONG position, CLockState& state)
 {
-    if (!m_shared)
+    if (!m_shared || m_readOnly)
         return 0;
     state.m_stamp = static_cast<WORD>(s_tickSource() & 0xFFFF);
     return WriteLockRecord(position, state.m_stamp, state.m_holders);
@@ -1118,4 +1195,54 @@ ERRORCODE CDatabaseFile::ReleaseHeader()
     }
     ERRORCODE released = ReleaseExclusive(m_headerLockPosition, m_headerLock, TRUE);
     return err ? err : released;
+}
+
+// ---- repair ----------------------------------------------------------------------------------
+
+ERRORCODE CDatabaseFile::LayBlocks(const std::vector<std::pair<LONG, CBlockHeader>>& blocks)
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    CHeaderHold hold(*this);
+    ERRORCODE err = hold.Error();
+    if (err)
+        return err;
+    LONG cursor = m_dataStart;
+    LONG head = 0, lastFree = 0;
+    CBlockHeader lastFreeHeader;
+    std::vector<std::pair<LONG, CBlockHeader>> laid(blocks);
+    for (size_t i = 0; i < laid.size() && err == 0; ++i) {
+        const LONG gap = laid[i].first - cursor;
+        if (gap < 0 || (gap > 0 && gap < m_hs && i == 0))
+            return ERRORCODE_BadChain;
+        if (gap > 0 && gap < m_hs) {
+            laid[i - 1].second.m_size += gap;  // the block before takes the few bytes
+            err = WriteBlockHeader(laid[i - 1].first, laid[i - 1].second);
+        } else if (gap > 0) {
+            const CBlockHeader free{kindFree, gap - m_hs, 0};
+            err = WriteBlockHeader(cursor, free);
+            if (err == 0 && lastFree != 0) {
+                lastFreeHeader.m_link = cursor;
+                err = WriteBlockHeader(lastFree, lastFreeHeader);
+            }
+            if (head == 0)
+                head = cursor;
+            lastFree = cursor;
+            lastFreeHeader = free;
+            err = err ? err : StartBlockLock(cursor);
+        }
+        if (err == 0)
+            err = WriteBlockHeader(laid[i].first, laid[i].second);
+        if (err == 0)
+            err = StartBlockLock(laid[i].first);
+        cursor = laid[i].first + m_hs + laid[i].second.m_size;
+    }
+    if (err == 0)
+        err = TruncateAt(cursor);
+    if (err == 0) {
+        m_dataEnd = cursor;
+        m_freeHead = head;
+        m_largestFree = kHintUnset;
+    }
+    return hold.Finish(err);
 }

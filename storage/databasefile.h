@@ -87,6 +87,9 @@ public:
     static constexpr LONG kHeaderLockOffset = 22;
     static constexpr LONG kHeaderAreaPlain = 18;
     static constexpr LONG kHeaderAreaShared = 26;
+    // The record index's header that follows (its sized block, and its lock record when shared).
+    static constexpr LONG kIndexHeaderAreaPlain = 6;
+    static constexpr LONG kIndexHeaderAreaShared = 10;
     // Block header.
     static constexpr int kBlockKindOffset = 0;
     static constexpr int kBlockSizeOffset = 1;
@@ -110,6 +113,14 @@ public:
 
     ERRORCODE Create(LONG base, LONG dataStart);
     ERRORCODE Open(BOOL check, BOOL reset);
+    // Opens a file whose header may be damaged: what cannot be read or makes no sense is taken
+    // from the layout (the data start) and the device (the data end at most its end). Reads only.
+    ERRORCODE OpenTolerant();
+    // The chain of blocks anew: these blocks (header positions, in order, not overlapping, with
+    // their kinds, sizes and links), every stretch between them a free block (a stretch too short
+    // for a block header goes to the block before it), the free list linked and the data end
+    // after the last block. A stretch too short at the data start is refused (-11).
+    ERRORCODE LayBlocks(const std::vector<std::pair<LONG, CBlockHeader>>& blocks);
     ERRORCODE FlushHeader();
     LONG HeaderAreaSize() const { return m_shared ? kHeaderAreaShared : kHeaderAreaPlain; }
     ERRORCODE CloseDevice();
@@ -118,12 +129,14 @@ public:
     // whole keeps its own size).
     ERRORCODE AllocateBlock(LONG* dataPosition, LONG size, WORD kind, LONG link, LONG* blockSize = nullptr);
     ERRORCODE FreeBlock(LONG dataPosition);
-    ERRORCODE ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner);
+    // oldBlock, when given, takes the old block of a block that moved, for the caller to free once
+    // the new one holds its data (it stays 0 when the block did not move).
+    ERRORCODE ResizeBlock(LONG* dataPosition, LONG newSize, CBlockOwner* owner, LONG* oldBlock = nullptr);
     ERRORCODE ReadBlockHeader(BOOL lock, LONG headerPosition, CBlockHeader* header);
     ERRORCODE WriteBlockHeader(LONG headerPosition, const CBlockHeader& header);
 
-    // Relinks every free block in position order. A chain that a cut-short write left broken
-    // (a torn block header or data end) is mended first: the torn stretch becomes free space.
+    // Relinks every free block of a sound chain in position order (a broken chain is the
+    // record database's Repair's to mend: it knows which blocks hold records).
     ERRORCODE RebuildFreeList();
     // -11 for a broken chain; a free list that disagrees with the blocks is rebuilt.
     ERRORCODE CheckChain(BOOL reset);
@@ -133,13 +146,17 @@ public:
     ERRORCODE RemoveAll(int16_t expectedLockCount);
 
     ERRORCODE AddUser();
+    // Takes this program off the user count once it holds nothing any more (owed holds are
+    // ended first): busy, and still counted, while one cannot be ended.
     ERRORCODE RemoveUser();
+    BOOL IsUserRegistered() const { return m_userRegistered; }
     ERRORCODE SetExclusive(BOOL on);
 
     ERRORCODE AcquireExclusive(LONG position, CLockState& state);
     ERRORCODE ReleaseExclusive(LONG position, CLockState& state, BOOL changed);
     ERRORCODE AcquireShared(LONG position, CLockState& state);
-    ERRORCODE ReleaseShared(LONG position, CLockState& state);
+    // patient: goes on trying for s_releasePatienceMs while another program holds the bytes.
+    ERRORCODE ReleaseShared(LONG position, CLockState& state, BOOL patient = FALSE);
     ERRORCODE ReleaseAll(LONG position, CLockState& state);
     ERRORCODE InitLockRecord(LONG position, CLockState& state);
     // Ends one exclusive hold without writing the lock record (its block was freed or moved).
@@ -158,6 +175,9 @@ public:
 
     BOOL IsOpen() const { return m_open; }
     BOOL IsShared() const { return m_shared; }
+    // Opened on a device that takes no writes: read as it stands, with no reset, repair or
+    // holder count (see AcquireReading).
+    BOOL IsReadOnly() const { return m_readOnly; }
     BOOL IsExclusiveUse() const { return m_exclusiveUse; }
     LONG HeaderSize() const { return m_hs; }
     CStorageDevice* Device() const { return m_device; }
@@ -173,8 +193,10 @@ public:
     // Upper bound of data end; owners lower it where they want a smaller file.
     LONG m_maxSize = 0x7FFFFFFF;
 
-    // How often ReleaseShared tries to reach a lock record another program holds.
+    // How often ReleaseShared tries to reach a lock record another program holds, and for how long
+    // at least a patient one goes on trying (ms).
     static int16_t s_releaseSharedAttempts;
+    static DWORD s_releasePatienceMs;
     // Source of lock-record stamps; the tick count by default.
     static DWORD (*s_tickSource)();
 
@@ -196,6 +218,9 @@ private:
     // A fresh header lock record and the header written with it.
     ERRORCODE StartHeaderLock();
     ERRORCODE ReadLockRecord(LONG position, WORD* stamp, WORD* holders);
+    // The shared holds of a program that may not write the file.
+    ERRORCODE AcquireReading(LONG position, CLockState& state);
+    void EndReading(LONG position);
     ERRORCODE WriteLockRecord(LONG position, WORD stamp, WORD holders);
     // The byte-range lock of a lock record; skipped in exclusive use.
     ERRORCODE LockRecordBytes(LONG position, BOOL unlock);
@@ -209,14 +234,14 @@ private:
     BOOL InDataArea(LONG headerPosition) const;
     BOOL NextFreeInOrder(LONG position, LONG next) const;
     BOOL ValidHeaderAt(LONG position, LONG limit, CBlockHeader* header);
-    LONG WalkChain(LONG from, LONG limit);
-    ERRORCODE RepairChain();
 
     CStorageDevice* m_device;
     BOOL m_open = FALSE;
     BOOL m_shared;
     BOOL m_exclusiveUse = FALSE;
     BOOL m_userRegistered = FALSE;
+    BOOL m_readOnly = FALSE;
+    int m_readingHolds = 0;  // read-only shared holds (the header's byte-range lock goes with the last)
     LONG m_hs;
     LONG m_base = 0;
     LONG m_headerLockPosition = 0;

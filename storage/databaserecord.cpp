@@ -25,13 +25,13 @@ ERRORCODE CStoredObject::Write(CStorageDevice*) { return 0; }
 LONG CStoredObject::GetStoredSize(CStorageDevice*) { return 0; }
 ERRORCODE CStoredObject::RelocateData(CStorageDevice*, LONG, LONG) { return 0; }
 
-ERRORCODE CStoredObject::AllocateBlock(WORD kind, LONG link, LONG size)
+ERRORCODE CStoredObject::AllocateBlock(WORD kind, LONG link, LONG size, LONG* oldBlock)
 {
     if (size == -1)
         size = GetStoredSize(Device());
     ERRORCODE err;
     if (m_position != 0) {
-        err = m_file->ResizeBlock(&m_position, size, this);
+        err = m_file->ResizeBlock(&m_position, size, this, oldBlock);
     } else {
         // A new block's header is the one just written: no need to read it back.
         LONG blockSize = 0;
@@ -92,7 +92,7 @@ ERRORCODE CStoredObject::ReadObject(LONG position)
     }
     if (err)
         m_lock.m_stale = TRUE;  // not read: the next hold tries again
-    ERRORCODE unlocked = UnlockShared();
+    ERRORCODE unlocked = UnlockShared(TRUE);
     if (err == 0 && unlocked == 0)
         m_changed = FALSE;
     return err ? err : unlocked;
@@ -103,12 +103,50 @@ ERRORCODE CStoredObject::WriteObject(LONG* positionSlot)
     CStorageDevice* device = Device();
     const LONG size = GetStoredSize(device);
     ERRORCODE err = 0;
-    if (m_position == 0 || size != m_size)
-        err = AllocateBlock(m_kind, m_link, size);
+    // A block that holds the stored size keeps its place: in a shared file a resize takes the
+    // file header, which another program may hold, and the write that ends a step must not
+    // depend on that. Data the object keeps in the block is moved for the new size all the same.
+    // A block that moves keeps the old one until the new one holds the data, so that a write
+    // that fails (a full disk) loses nothing.
+    const LONG before = m_position, beforeSize = m_size;
+    const BOOL moving = m_position != 0 && size > m_size;
+    // A move holds the file header from the new block to the old one's freeing, so that no other
+    // program can refuse a step of it half done.
+    if (moving && (err = m_file->AcquireHeader()) != 0)
+        return err;
+    LONG oldBlock = 0;
+    if (m_position == 0 || size > m_size)
+        err = AllocateBlock(m_kind, m_link, size, &oldBlock);
+    else if (size != m_size)
+        err = RelocateData(device, m_position, m_position);
+    if (err == 0)
+        err = WriteData(device);
+    if (err && oldBlock != 0) {
+        // The old block stays the object's, with what it keeps there.
+        RelocateData(device, m_position, before);
+        m_file->FreeBlock(m_position);
+        m_position = before;
+        m_size = beforeSize;
+    } else if (oldBlock != 0) {
+        ERRORCODE freed = m_file->FreeBlock(oldBlock);
+        for (int16_t attempt = 1; attempt < 3 && freed != 0 && freed != ERRORCODE_AlreadyFree; ++attempt)
+            freed = m_file->FreeBlock(oldBlock);
+    }
+    if (moving) {
+        const ERRORCODE released = m_file->ReleaseHeader();
+        err = err ? err : released;
+    }
     if (err)
         return err;
     if (positionSlot)
         *positionSlot = m_position;
+    m_changed = FALSE;
+    return 0;
+}
+
+ERRORCODE CStoredObject::WriteData(CStorageDevice* device)
+{
+    ERRORCODE err = 0;
     // Under an exclusive hold no other program reads or writes the block; without one (a
     // block written outside any hold) the range lock keeps readers out.
     const BOOL held = m_lock.m_exclusiveDepth > 0;
@@ -123,8 +161,6 @@ ERRORCODE CStoredObject::WriteObject(LONG* positionSlot)
             m_file->LockBytes(m_position, m_size, TRUE);
     }
     device->SetLimits(-1, -1);
-    if (err == 0)
-        m_changed = FALSE;
     return err;
 }
 
@@ -136,16 +172,16 @@ ERRORCODE CStoredObject::LockShared(BOOL noReread)
     if (err == 0 && m_lock.m_changed && !noReread) {
         err = ReadObject();
         if (err)
-            m_file->ReleaseShared(LockPosition(), m_lock);
+            m_file->ReleaseShared(LockPosition(), m_lock, TRUE);
     }
     return err;
 }
 
-ERRORCODE CStoredObject::UnlockShared()
+ERRORCODE CStoredObject::UnlockShared(BOOL patient)
 {
     if (!Locking())
         return 0;
-    return m_file->ReleaseShared(LockPosition(), m_lock);
+    return m_file->ReleaseShared(LockPosition(), m_lock, patient);
 }
 
 ERRORCODE CStoredObject::LockExclusive()

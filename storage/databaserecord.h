@@ -30,15 +30,16 @@ public:
     // Moves data the object keeps in its block but does not rewrite in Write.
     ERRORCODE RelocateData(CStorageDevice* device, LONG oldPosition, LONG newPosition) override;
 
-    // size -1 = GetStoredSize.
-    ERRORCODE AllocateBlock(WORD kind, LONG link, LONG size = -1);
+    // size -1 = GetStoredSize. oldBlock: as for CDatabaseFile::ResizeBlock.
+    ERRORCODE AllocateBlock(WORD kind, LONG link, LONG size = -1, LONG* oldBlock = nullptr);
     ERRORCODE FreeBlock();
     // position -1 = the held one.
     ERRORCODE ReadObject(LONG position = -1);
     ERRORCODE WriteObject(LONG* positionSlot = nullptr);
 
     ERRORCODE LockShared(BOOL noReread = FALSE);
-    ERRORCODE UnlockShared();
+    // patient: a hold of the program's own, which no caller can end again (see ReleaseShared).
+    ERRORCODE UnlockShared(BOOL patient = FALSE);
     ERRORCODE LockExclusive();
     ERRORCODE UnlockExclusive();
     ERRORCODE UnlockAll();
@@ -60,6 +61,8 @@ public:
     BOOL m_changed = FALSE;
 
 private:
+    // The object's Write into its block, under the range lock when no hold keeps others out.
+    ERRORCODE WriteData(CStorageDevice* device);
     BOOL Locking() const { return m_file && m_file->IsShared() && m_position != 0; }
     LONG LockPosition() const { return m_position - m_file->HeaderSize() + 8; }
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "storage/arrayrecord.h"
 #include "storage/storagedevice.h"
 
 int16_t CRecordDatabase::s_unlockAttempts = 50;
@@ -24,12 +23,16 @@ ERRORCODE CRecordDatabase::CreateNew(LONG base)
 {
     m_base = base;
     const LONG dataStart = base + m_file.HeaderAreaSize() + m_index.HeaderAreaSize();
-    ERRORCODE err = m_file.Create(base, dataStart);
+    // A plain file is changed in place by every flush: each reaches it whole or not at all.
+    ERRORCODE err = IsShared() ? 0 : m_device->StartTransaction();
+    if (err == 0)
+        err = m_file.Create(base, dataStart);
     if (err == 0)
         err = m_index.Create(base + m_file.HeaderAreaSize());
     if (err)
         return err;
     m_open = TRUE;
+    m_left = FALSE;
     return 0;
 }
 
@@ -66,6 +69,15 @@ ERRORCODE CRecordDatabase::CallCreator(int16_t type, LONG number, LPARAM creatio
 ERRORCODE CRecordDatabase::Open(BOOL check, BOOL reset)
 {
     ERRORCODE err = m_device->Tell(&m_base);
+    // The reset clears the user count and every holder count: only a program that holds the file
+    // alone may make it, or it would take the others off the count while they work.
+    const BOOL readOnly = err == 0 && m_device->IsReadOnly();
+    if (err == 0 && ((IsShared() && !m_device->HeldExclusively()) || readOnly))
+        reset = FALSE;
+    // A file that may not be written is read as it stands (a change left unfinished in it is read
+    // through its journal).
+    if (err == 0 && !IsShared() && !readOnly)
+        err = m_device->StartTransaction();
     if (err == 0)
         err = m_file.Open(check, reset);
     if (err == 0)
@@ -75,24 +87,41 @@ ERRORCODE CRecordDatabase::Open(BOOL check, BOOL reset)
     if (err)
         return err;
     m_open = TRUE;
+    m_left = FALSE;
     return 0;
 }
 
-ERRORCODE CRecordDatabase::AddUser() { return m_file.AddUser(); }
+ERRORCODE CRecordDatabase::AddUser()
+{
+    ERRORCODE err = m_file.AddUser();
+    if (err == 0 && m_file.IsUserRegistered())
+        m_left = FALSE;
+    return err;
+}
 
 ERRORCODE CRecordDatabase::Flush(BOOL removeUser)
 {
     if (!m_open)
         return ERRORCODE_NotOpen;
+    // A shared file has its headers written at every step: one that left has nothing more to
+    // write, and must not open the file again (it would keep others from their lone open).
+    if (m_left)
+        return 0;
     ERRORCODE err = m_device->Seek(m_base, 0);
     if (err == 0)
         err = m_file.FlushHeader();
     if (err == 0)
         err = m_index.FlushHeader();
+    const BOOL leaving = removeUser && m_file.IsUserRegistered();
     if (err == 0 && removeUser)
         err = m_file.RemoveUser();
     // Through to the file: a caller may copy or commit it next.
     ERRORCODE flushed = m_device->Flush();
+    if (err == 0 && leaving) {
+        // Off the count: only now may the file go, which Close left open for this.
+        flushed = flushed ? flushed : m_file.CloseDevice();
+        m_left = TRUE;
+    }
     return err ? err : flushed;
 }
 
@@ -105,7 +134,10 @@ ERRORCODE CRecordDatabase::Close()
     // a shared file has them).
     ERRORCODE released = IsShared() ? m_index.EndPendingReleases() : 0;
     ERRORCODE settled = m_file.SettleOwedReleases(CDatabaseFile::s_releaseSharedAttempts);
-    ERRORCODE closed = m_file.CloseDevice();
+    // A program counted among the users keeps the file until Flush has taken it off the count:
+    // a file closed before that lets another program's lone open reset the count it is still in,
+    // and its leaving then takes off one that is not its own.
+    ERRORCODE closed = m_file.IsUserRegistered() ? 0 : m_file.CloseDevice();
     return err ? err : released ? released : settled ? settled : closed;
 }
 
@@ -306,28 +338,6 @@ LONG CRecordDatabase::DuplicateRecord(LONG number, CRecordDatabase* target, ERRO
     if (error)
         *error = err;
     return copyNumber;
-}
-
-ERRORCODE CRecordDatabase::CheckAll()
-{
-    if (!m_open)
-        return ERRORCODE_NotOpen;
-    ERRORCODE result = m_file.Verify();
-    auto note = [&](ERRORCODE err) { result = result ? result : err; };
-    note(m_index.ForEachEntry([&](LONG number, WORD type) {
-        ERRORCODE err = 0;
-        CDatabaseRecord* record = LockRecord(number, &err, static_cast<int16_t>(type), TRUE);
-        if (!record) {
-            note(err);
-            return;
-        }
-        if (auto* head = dynamic_cast<CArrayRecord*>(record)) {
-            note(head->CheckBlocks());
-            head->ReleaseChildRecords();
-        }
-        note(ReleaseRecordReadOnly(record));
-    }));
-    return result;
 }
 
 ERRORCODE CRecordDatabase::SetDevice(CStorageDevice* device)

@@ -40,7 +40,7 @@ public:
     void Release()
     {
         if (CStoredObject* object = std::exchange(m_object, nullptr))
-            object->UnlockShared();
+            object->UnlockShared(TRUE);
     }
     void Keep() { m_object = nullptr; }
 
@@ -258,13 +258,13 @@ ERRORCODE CRecordIndex::HoldHeaderShared()
         err = ReadHeader();
         if (err) {
             m_lock.m_stale = TRUE;
-            m_file->ReleaseShared(m_lockPosition, m_lock);
+            m_file->ReleaseShared(m_lockPosition, m_lock, TRUE);
         }
     }
     return err;
 }
 
-ERRORCODE CRecordIndex::ReleaseHeaderShared() { return m_file->ReleaseShared(m_lockPosition, m_lock); }
+ERRORCODE CRecordIndex::ReleaseHeaderShared() { return m_file->ReleaseShared(m_lockPosition, m_lock, TRUE); }
 
 ERRORCODE CRecordIndex::HoldHeaderExclusive()
 {
@@ -316,6 +316,14 @@ ERRORCODE CRecordIndex::Open(BOOL check, BOOL reset)
     m_lockPosition = m_headerPosition + kHeaderSize;
     m_lock = CLockState();
     m_openBlock = 0;
+    // What an earlier use of the file left loaded goes (unless a caller still holds a record of
+    // it): others may have changed the file since, and lock records reset meanwhile can carry
+    // the very stamps this program saw, so that nothing would tell it to read them again.
+    if (!AnyLocked()) {
+        ForEachLoaded([](CDatabaseRecord* record) { record->ReleaseChildRecords(); });
+        if (!AnyLocked())
+            DropPages();
+    }
     err = m_file->LockBytes(m_lockPosition, CDatabaseFile::kLockRecordSize, FALSE);
     if (err)
         return err;
@@ -346,7 +354,7 @@ ERRORCODE CRecordIndex::FlushHeader()
 {
     if (!m_open)
         return ERRORCODE_NotOpen;
-    if (!m_file->IsShared()) {
+    if (!m_file->IsShared() && !m_file->IsReadOnly()) {
         ERRORCODE err = WriteHeader();
         if (err)
             return err;
@@ -485,17 +493,11 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
                                                 CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_loadedCount));
         if (!loaded)
             return ERRORCODE_OutOfMemory;
+        // A slot that names no entry block of its number is damage for the check to report and
+        // the repair to mend; the page's later slots stay as they are.
         ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
-        if (err) {
-            if (err == ERRORCODE_WrongType && !m_file->IsShared()) {
-                // A page write cut short named no entry block here: the page ends before it.
-                page->m_count = slot;
-                page->m_changed = TRUE;
-                m_openBlock = std::min(m_openBlock, page->m_pageNumber * CIndexPage::kSlots + slot);
-                return ERRORCODE_NotFound;
-            }
+        if (err)
             return err;
-        }
         found = loaded.get();
         page->m_blocks[slot] = std::move(loaded);
         ERRORCODE held = found->LockShared();  // re-reads a change made since the read
@@ -1010,6 +1012,56 @@ void CRecordIndex::EvictRecord(LONG number, DWORD tick)
     page->m_blocks[s].reset();
 }
 
+ERRORCODE CRecordIndex::Rebuild(const std::vector<std::pair<LONG, CIndexEntry>>& entries)
+{
+    if (!m_open)
+        return ERRORCODE_NotOpen;
+    if (AnyLocked())
+        return ERRORCODE_Busy;
+    DropPages();
+    m_firstPage = 0;
+    LONG lastBlock = -1;
+    for (const auto& [number, entry] : entries)
+        lastBlock = std::max(lastBlock, (number - 1) / CEntryBlock::kEntries);
+    // Every page and slot up to the last one used, so that the page chain and each page's leading
+    // slots are whole.
+    for (LONG k = 0; k <= lastBlock; ++k) {
+        const LONG p = k / CIndexPage::kSlots;
+        const int16_t s = static_cast<int16_t>(k % CIndexPage::kSlots);
+        while (static_cast<LONG>(m_pages.size()) <= p) {
+            std::unique_ptr<CIndexPage> page(new (std::nothrow) CIndexPage(static_cast<LONG>(m_pages.size()), m_file));
+            if (!page)
+                return ERRORCODE_OutOfMemory;
+            page->m_changed = TRUE;
+            m_pages.push_back(std::move(page));
+        }
+        CIndexPage* page = m_pages[static_cast<size_t>(p)].get();
+        std::unique_ptr<CEntryBlock> block(new (std::nothrow) CEntryBlock(k, m_file, &m_loadedCount));
+        if (!block)
+            return ERRORCODE_OutOfMemory;
+        block->m_changed = TRUE;
+        block->m_firstFree = 0;
+        page->m_blocks[s] = std::move(block);
+        page->m_count = static_cast<int16_t>(s + 1);
+    }
+    for (const auto& [number, entry] : entries) {
+        const LONG k = (number - 1) / CEntryBlock::kEntries;
+        CEntryBlock* block = m_pages[static_cast<size_t>(k / CIndexPage::kSlots)]->m_blocks[k % CIndexPage::kSlots].get();
+        const int e = static_cast<int>((number - 1) % CEntryBlock::kEntries);
+        if (block->m_entries[e].m_type == 0)
+            ++block->m_used;
+        block->m_entries[e] = entry;
+    }
+    for (const auto& page : m_pages)
+        for (int s = 0; s < page->m_count; ++s) {
+            CEntryBlock* block = page->m_blocks[s].get();
+            while (block->m_firstFree < CEntryBlock::kEntries && block->m_entries[block->m_firstFree].m_type != 0)
+                ++block->m_firstFree;
+            ListChanged(block);
+        }
+    return 0;
+}
+
 ERRORCODE CRecordIndex::WriteAll()
 {
     if (!m_open)
@@ -1153,11 +1205,11 @@ ERRORCODE CRecordIndex::EndPendingReleases()
     };
     end(m_lock, [&] { return ReleaseHeaderShared(); });
     for (const auto& page : m_pages) {
-        end(page->m_lock, [&] { return page->UnlockShared(); });
+        end(page->m_lock, [&] { return page->UnlockShared(TRUE); });
         for (const auto& block : page->m_blocks) {
             if (!block)
                 continue;
-            end(block->m_lock, [&] { return block->UnlockShared(); });
+            end(block->m_lock, [&] { return block->UnlockShared(TRUE); });
             if (block->m_loaded)
                 for (CDatabaseRecord* object : block->m_loaded->m_objects)
                     if (object)

@@ -158,6 +158,11 @@ public:
     // Deletes every loaded page, entry block and record object (whose sub-records the caller
     // released), as the destructor would.
     void Unload() { DropPages(); }
+    // An index anew, in memory, naming these records (number, type, data position): its pages and
+    // entry blocks get blocks at the next WriteAll, after which StoreHeader writes the header.
+    // Nothing may be loaded.
+    ERRORCODE Rebuild(const std::vector<std::pair<LONG, CIndexEntry>>& entries);
+    ERRORCODE StoreHeader() { return WriteHeader(); }
 
     // Runs fn(record) for every loaded record object (collected first: fn may load pages).
     template <class Fn>

@@ -115,6 +115,12 @@ ERRORCODE CStorageDevice::LockRange(int32_t, int32_t, BOOL) { return ERRORCODE_N
 
 ERRORCODE CStorageDevice::Flush() { return ERRORCODE_None; }
 
+BOOL CStorageDevice::HeldExclusively() { return TRUE; }
+
+ERRORCODE CStorageDevice::StartTransaction() { return ERRORCODE_None; }
+
+BOOL CStorageDevice::IsReadOnly() { return FALSE; }
+
 ERRORCODE CStorageDevice::ReadStringAlloc(char** string)
 {
     uint16_t length = 0;

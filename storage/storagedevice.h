@@ -51,6 +51,17 @@ public:
     // Writes what the device still keeps back through to where it stores its bytes, and answers
     // a failure of an earlier deferred write. The base keeps nothing back.
     virtual ERRORCODE Flush();
+    // Whether no other program can have the device's bytes open while this one does: what a
+    // shared database's reset of its user count and holders needs. The base is one program's own
+    // bytes (memory); a file answers for the share mode it was opened with.
+    virtual BOOL HeldExclusively();
+    // From now on the device's changes reach where it keeps its bytes whole or not at all, at
+    // each Flush: what a database needs of a file it changes in place. The base (memory, a
+    // stream inside a compound file that commits whole) has nothing to do.
+    virtual ERRORCODE StartTransaction();
+    // Whether the device takes no writes (read-only media, a file that may not be written). The
+    // base takes them.
+    virtual BOOL IsReadOnly();
 
     // Strings handed out by ReadStringAlloc and blocks by ReadAlloc are run-time heap
     // blocks (storage/memorymanager.h ProgramAlloc); free them with ProgramFree.

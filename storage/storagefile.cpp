@@ -8,6 +8,7 @@
 
 #include "platform/kernel/debug.h"
 #include "platform/kernel/ticks.h"
+#include "storage/journaledfile.h"
 
 namespace {
 
@@ -78,7 +79,14 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
 {
     if (m_open)
         return ERRORCODE_None;
-    if (ERRORCODE error = OpenFileObject(mode))
+    ERRORCODE opened = OpenFileObject(mode);
+    if (opened == ERRORCODE_Denied && (mode & 3) == CFile::modeReadWrite && !(mode & CreateBit) && !IsView()) {
+        // A file that may not be written (or on read-only media) still opens for reading; its
+        // writes answer ERRORCODE_Denied.
+        mode = (mode & ~3u) | CFile::modeRead;
+        opened = OpenFileObject(mode);
+    }
+    if (ERRORCODE error = opened)
         return error;
     if (IsView())
         return ERRORCODE_None;
@@ -89,6 +97,8 @@ ERRORCODE CStorageFile::OpenWithMode(UINT mode)
     // Only a file no one else can write may keep its bytes in memory. A write-only file is
     // left alone too: its reads must keep failing.
     m_buffering = (mode & 0x70) == CFile::shareExclusive && (mode & 3) != CFile::modeWrite;
+    m_open_mode = mode;
+    m_dirty_runs_kept = IsJournaling();
     if (m_range_start != -1)
         return Seek(0, 0);
     return ERRORCODE_None;
@@ -228,7 +238,7 @@ ERRORCODE CStorageFile::Write(const void* buffer, uint16_t count)
         return Result(error);
     if (IsView())  // the name led to bytes of another device
         return Write(buffer, count);
-    if ((m_mode & 3) == CFile::modeRead)
+    if ((m_open_mode & 3) == CFile::modeRead)
         return Result(ERRORCODE_Denied);
     int32_t relative = RelativePosition();
     if ((m_lower_limit != -1 && relative < m_lower_limit) ||
@@ -367,7 +377,7 @@ ERRORCODE CStorageFile::Truncate()
         return Result(error);
     if (IsView())  // the name led to bytes of another device
         return Truncate();
-    if ((m_mode & 3) == CFile::modeRead)
+    if ((m_open_mode & 3) == CFile::modeRead)
         return Result(ERRORCODE_Denied);
     if (ERRORCODE error = WriteBack())
         return Result(error);
@@ -424,7 +434,32 @@ ERRORCODE CStorageFile::Flush()
     if (!m_open)
         return Result(TakeDeferredError());
     WriteBack();
-    return Result(TakeDeferredError());
+    ERRORCODE deferred = TakeDeferredError();
+    if (deferred != ERRORCODE_None)
+        return Result(deferred);
+    // A journaled file's Flush is the moment its change is made.
+    if (IsJournaling())
+        return Result(Guarded([&] {
+            m_file->Flush();
+            return ERRORCODE_None;
+        }));
+    return ERRORCODE_None;
+}
+
+BOOL CStorageFile::IsReadOnly()
+{
+    if (IsView())
+        return m_parent->IsReadOnly();
+    if (!m_open && OpenWithMode(m_mode) != ERRORCODE_None)
+        return FALSE;
+    return IsView() ? m_parent->IsReadOnly() : (m_open_mode & 3) == CFile::modeRead;
+}
+
+BOOL CStorageFile::HeldExclusively()
+{
+    if (IsView())
+        return m_parent->HeldExclusively();
+    return m_open && (m_open_mode & 0x70) == CFile::shareExclusive;
 }
 
 ERRORCODE CStorageFile::SetLimits(int32_t lower, int32_t upper)
@@ -487,7 +522,40 @@ ERRORCODE CStorageFile::LockRange(int32_t position, int32_t count, BOOL unlock)
     return Result(written != ERRORCODE_None ? written : error);
 }
 
-CFile* CStorageFile::CreateFileObject() { return new (std::nothrow) CFile(); }
+CFile* CStorageFile::CreateFileObject() { return new (std::nothrow) CJournaledFile(); }
+
+ERRORCODE CStorageFile::StartTransaction()
+{
+    if (IsView())
+        return Result(Guarded([&] { return m_parent->StartTransaction(); }));
+    if (ERRORCODE error = OpenWithMode(m_mode))
+        return Result(error);
+    if (IsView())
+        return StartTransaction();
+    auto* journaled = dynamic_cast<CJournaledFile*>(m_file);
+    if (journaled == nullptr)
+        return ERRORCODE_None;
+    // What the window holds unwritten belongs to the file before the change begins.
+    if (ERRORCODE error = WriteBack())
+        return Result(error);
+    return Result(Guarded([&] {
+        journaled->Begin();
+        m_dirty_runs_kept = journaled->Journaling();
+        return ERRORCODE_None;
+    }));
+}
+
+BOOL CStorageFile::IsJournaling() const
+{
+    const auto* journaled = dynamic_cast<const CJournaledFile*>(m_file);
+    return journaled != nullptr && journaled->Journaling();
+}
+
+BOOL CStorageFile::HasPendingChange() const
+{
+    const auto* journaled = dynamic_cast<const CJournaledFile*>(m_file);
+    return journaled != nullptr && journaled->Pending();
+}
 
 void CStorageFile::DeleteFileObject()
 {
@@ -711,6 +779,7 @@ ERRORCODE CStorageFile::WriteBuffered(const BYTE* buffer, int32_t count)
         m_dirty_start = offset;
         m_dirty_end = offset + count;
     }
+    NoteDirtyRun(offset, offset + count);
     m_window_valid = std::max(m_window_valid, offset + count);
     return ERRORCODE_None;
 }
@@ -722,6 +791,31 @@ ERRORCODE CStorageFile::WriteBack()
     const int32_t from = m_dirty_start;
     const int32_t to = m_dirty_end;
     m_dirty_start = m_dirty_end = 0;
+    if (m_dirty_runs_kept && !m_dirty_runs.empty()) {
+        // Only the bytes written: a journaled file keeps them in memory until its Flush, and
+        // the bytes between them are the file's own.
+        std::sort(m_dirty_runs.begin(), m_dirty_runs.end());
+        size_t merged = 0;
+        for (size_t i = 0; i < m_dirty_runs.size(); ++merged) {
+            std::pair<int32_t, int32_t> run = m_dirty_runs[i];
+            for (++i; i < m_dirty_runs.size() && m_dirty_runs[i].first <= run.second; ++i)
+                run.second = std::max(run.second, m_dirty_runs[i].second);
+            m_dirty_runs[merged] = run;
+        }
+        auto* journaled = static_cast<CJournaledFile*>(m_file);
+        ERRORCODE error = Guarded([&] {
+            journaled->WriteRuns(static_cast<uint64_t>(m_window_start), m_window, m_dirty_runs.data(), merged);
+            return ERRORCODE_None;
+        });
+        m_dirty_runs.clear();
+        if (error != ERRORCODE_None) {
+            DropWindow();
+            if (m_deferred_error == ERRORCODE_None)
+                m_deferred_error = error;
+        }
+        return error;
+    }
+    m_dirty_runs.clear();
     ERRORCODE error = FileWrite(m_window_start + from, m_window + from, static_cast<uint32_t>(to - from));
     if (error != ERRORCODE_None) {
         // What reached the file is not known; the window may not stand for it any more.
@@ -737,6 +831,19 @@ void CStorageFile::DropWindow()
     m_window_start = 0;
     m_window_valid = 0;
     m_dirty_start = m_dirty_end = 0;
+    m_dirty_runs.clear();
+}
+
+void CStorageFile::NoteDirtyRun(int32_t start, int32_t end)
+{
+    if (!m_dirty_runs_kept)
+        return;
+    if (!m_dirty_runs.empty() && m_dirty_runs.back().second >= start && m_dirty_runs.back().first <= end) {
+        m_dirty_runs.back().first = std::min(m_dirty_runs.back().first, start);
+        m_dirty_runs.back().second = std::max(m_dirty_runs.back().second, end);
+    } else {
+        m_dirty_runs.emplace_back(start, end);
+    }
 }
 
 ERRORCODE CStorageFile::TakeDeferredError()

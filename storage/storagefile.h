@@ -1,5 +1,9 @@
 // A storage device over a framework file, or over a byte range of another device.
 //
+// Its framework file object is a CJournaledFile: opening a file puts back a change that a
+// program left unfinished, and StartTransaction makes later changes reach the file whole or not
+// at all at each Flush.
+//
 // A storage file opens itself on the first operation that needs the file and stays
 // open until Close; after Close the next such operation opens it again, so a closed
 // storage file stays usable. A view (constructed over a parent device) owns no file
@@ -25,6 +29,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/base/windef.h"
 #include "platform/framework/cfile.h"
@@ -68,6 +74,18 @@ public:
     // Writes buffered bytes to the file; answers the first deferred write failure not yet
     // answered by Flush or Close. A view flushes its parent.
     ERRORCODE Flush() override;
+    // Whether the file journals its changes, and whether a change waits for the Flush.
+    BOOL IsJournaling() const;
+    BOOL HasPendingChange() const;
+    // Open with exclusive sharing (a view: as its parent is).
+    BOOL HeldExclusively() override;
+    // Opened for reading only: asked so, or a file or medium that may not be written, which a
+    // read-write open takes for reading (opening the file when it is closed).
+    BOOL IsReadOnly() override;
+    // A file (a view: its parent) journals its changes from now on, so that each Flush makes them
+    // whole (storage/journaledfile.h); without journaling (a file object of another kind, or the
+    // program-wide switch off) nothing changes.
+    ERRORCODE StartTransaction() override;
 
     virtual ERRORCODE Open();
     // A new framework file object, or none when memory runs out.
@@ -150,6 +168,8 @@ private:
     ERRORCODE ReadBuffered(BYTE* buffer, int32_t count, int32_t* got);
     ERRORCODE WriteBuffered(const BYTE* buffer, int32_t count);
     void DropWindow();
+    // A journaled file's window writes back only the stretches written, not all between them.
+    void NoteDirtyRun(int32_t start, int32_t end);
     // Counts runs of accesses, each starting where the last ended.
     void NoteAccess(int32_t position, int32_t count);
     // A small access the window need not serve: far from it and not part of a run.
@@ -158,11 +178,14 @@ private:
     int32_t WindowEnd() const { return m_window_start + m_window_valid; }
 
     BOOL m_buffering = FALSE;    // decided at open, from the open mode
+    UINT m_open_mode = 0;        // the mode the file is open with (m_mode may have changed since)
     BYTE* m_window = nullptr;    // BufferSize bytes, taken on first use, freed at Close
     int32_t m_window_start = 0;  // file position of m_window[0]
     int32_t m_window_valid = 0;  // bytes from m_window_start that the window holds
     int32_t m_dirty_start = 0;   // window offsets not yet written; none when equal
     int32_t m_dirty_end = 0;
+    bool m_dirty_runs_kept = false;                        // journaling: the runs below are kept
+    std::vector<std::pair<int32_t, int32_t>> m_dirty_runs;  // window offsets written, in order
     int32_t m_file_position = 0;  // where the framework file stands; -1 unknown
     int32_t m_run_end = -1;       // where the last buffered access ended
     int16_t m_run = 0;            // accesses before it that each started where the last ended

@@ -29,6 +29,8 @@ public:
     void ForgetName() override;
     // The name is fixed at construction.
     ERRORCODE SetName(const char* name) override;
+    // A temporary file goes with the program that made it: nothing to journal.
+    ERRORCODE StartTransaction() override { return ERRORCODE_None; }
 
     BOOL OwnsFile() const { return m_remove; }
 

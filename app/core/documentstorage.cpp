@@ -131,6 +131,16 @@ CDocumentStorage::CDocumentStorage() = default;
 
 CDocumentStorage::~CDocumentStorage() { Close(); }
 
+BOOL CDocumentStorage::AdoptStorageFile(CStorageFile* file)
+{
+    if (m_storageFile) {
+        delete file;
+        return FALSE;
+    }
+    m_storageFile = file;
+    return file != nullptr;
+}
+
 ERRORCODE CDocumentStorage::CreateParts(LPCSTR path, BOOL readOnly)
 {
     if (path)

@@ -97,6 +97,9 @@ public:
     // smart-field engine, which the database and the font server are told of. -9 when memory
     // runs out.
     virtual ERRORCODE CreateParts(LPCSTR path, BOOL readOnly);
+    // Takes over a storage file of the caller's (a temporary one) for CreateParts to use; FALSE,
+    // and the file deleted, when the storage has one already.
+    BOOL AdoptStorageFile(CStorageFile* file);
     // Resolves the path through the path manager; a compound file opens its stream as the
     // storage file (-4 when that fails; -5 for a file or medium that cannot be written when
     // asked read-write, -24 for one another program holds), a plain file is the storage

@@ -1,8 +1,11 @@
 // Document database files: opened from bytes on a memory device with the chain check, every
 // record locked by number (page records read their objects), every array's elements and
 // every counted list's members visited, then the chain checked again and the file closed.
+// Then the repair's road on the same bytes: opened for the repair, checked with every problem
+// listed, every readable record read, repaired, checked again and closed.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "storage/arrayrecord.h"
 #include "storage/documentdatabase.h"
@@ -37,6 +40,25 @@ void Visit(CDocumentDatabase& db, CDatabaseRecord* record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::RegisterDocumentTypes();
+    {
+        fuzz::CBoundedByteDevice damaged(data, size);
+        auto db = std::make_unique<CDocumentDatabase>(&damaged, nullptr);
+        ERRORCODE opened = ERRORCODE_Unexpected;
+        fuzz::Guarded([&] { opened = db->OpenForRepair(); });
+        if (opened == ERRORCODE_None) {
+            std::vector<CDatabaseProblem> problems;
+            fuzz::Guarded([&] { db->CheckAll(&problems); });
+            fuzz::Guarded([&] { db->ForEachReadableRecord([](LONG, CDatabaseRecord*) {}); });
+            fuzz::Guarded([&] {
+                if (db->Repair() == ERRORCODE_None)
+                    db->CheckAll();
+            });
+            fuzz::Guarded([&] {
+                db->Close();
+                db->Flush(FALSE);
+            });
+        }
+    }
     fuzz::CBoundedByteDevice device(data, size);
     auto db = std::make_unique<CDocumentDatabase>(&device, nullptr);
     ERRORCODE opened = ERRORCODE_Unexpected;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "storage/blockdecoders.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
+#include "storage/journaledfile.h"
+#include "storage/storagefile.h"
 #include "storage/labelsheetlayout.h"
 #include "storage/memorymanager.h"
 #include "tests/fuzz/document_support.h"
@@ -397,6 +400,42 @@ void DatabaseSeeds()
     Save("database", "empty", empty.Bytes());
 }
 
+// A journal as a program that died in the middle of a change leaves it: the file's old bytes
+// under its changes (some spilled, a cut and a growth), taken while the change goes on.
+void JournalSeeds()
+{
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "orv-journal-seeds";
+    std::filesystem::create_directories(directory);
+    const std::string path = (directory / "file.dat").string();
+    {
+        std::vector<uint8_t> content(6000);
+        for (size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<uint8_t>(i * 13);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                                    static_cast<std::streamsize>(content.size()));
+    }
+    const size_t saved = CJournaledFile::s_memoryBudget;
+    CJournaledFile::s_memoryBudget = 200;
+    {
+        CStorageFile file(path.c_str());
+        file.StartTransaction();
+        const Bytes changed(700, 0x5A);
+        for (int32_t at : {10, 2000, 4500}) {
+            file.Seek(at, 0);
+            file.Write(changed.data(), static_cast<uint16_t>(changed.size()));
+        }
+        file.Seek(5200, 0);
+        file.Truncate();
+        file.Seek(0, 2);
+        file.Write(changed.data(), 300);
+        std::ifstream in(CJournaledFile::JournalPath(path), std::ios::binary);
+        Save("journal", "spilled", Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    CJournaledFile::s_memoryBudget = saved;
+    Save("journal", "empty", Bytes());
+    std::filesystem::remove_all(directory);
+}
+
 void RecordSeeds()
 {
     fuzz::CBoundedByteDevice scratch(nullptr, 0);
@@ -637,6 +676,7 @@ int main(int argc, char** argv)
     MetafileFixtures();
     ImageSeeds();
     DatabaseSeeds();
+    JournalSeeds();
     RecordSeeds();
     LabelSeeds();
     ResourceSeeds();

@@ -226,8 +226,8 @@ TEST_F(PlainFile, AFreeListRunningInACircleIsABrokenChain)
 }
 
 // A shared block is sized by its capacity and written up to its count, so a sound file may end
-// inside its last block. Mending the chain keeps that block and makes the file cover it.
-TEST(DatabaseFileRepair, AFileEndingInsideItsLastBlockIsExtended)
+// inside its last block. Relinking the free list keeps that block, and the next block goes after it.
+TEST(DatabaseFileRepair, AFileEndingInsideItsLastBlockKeepsIt)
 {
     CByteVectorDevice device;
     CDatabaseFile file(&device, TRUE);
@@ -240,7 +240,6 @@ TEST(DatabaseFileRepair, AFileEndingInsideItsLastBlockIsExtended)
     ASSERT_LT(static_cast<LONG>(device.Bytes().size()), file.DataEnd());
     ASSERT_EQ(file.RebuildFreeList(), 0);
     EXPECT_EQ(file.DataEnd(), last + 100);
-    EXPECT_EQ(static_cast<LONG>(device.Bytes().size()), last + 100);
     EXPECT_EQ(std::memcmp(device.Bytes().data() + last + 2, "elements", 8), 0);
     LONG next = -1;
     ASSERT_EQ(file.AllocateBlock(&next, 10, CDatabaseFile::kindRecord, 3), 0);

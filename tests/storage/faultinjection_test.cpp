@@ -1,6 +1,6 @@
-// A flush cut short by a full disk, at every byte of the flush: the file still opens, the chain
-// check finds the damage, the rebuild mends it, and every record the earlier flush wrote and the
-// session did not touch reads back whole.
+// A flush cut short by a full disk, at every byte of the flush, on a device that keeps no journal
+// (memory): the file still opens for the repair, the check finds the damage, the repair mends it,
+// and every record the earlier flush wrote and the session did not touch reads back whole.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -75,13 +75,12 @@ TEST(FlushFaults, EveryCutLeavesAReadableRepairableFile)
 
         CByteVectorDevice after(inner.Bytes());
         CBlobDatabase db(&after, FALSE);
-        ASSERT_EQ(db.Open(FALSE, FALSE), 0) << "cut after " << budget;
-        const ERRORCODE check = db.File().CheckChain(FALSE);
-        ASSERT_TRUE(check == 0 || check == -11) << check;
+        ASSERT_EQ(db.OpenForRepair(), 0) << "cut after " << budget;
+        const ERRORCODE check = db.CheckAll();
         if (check != 0)
             ++damaged;
-        ASSERT_EQ(db.File().RebuildFreeList(), 0) << "cut after " << budget;
-        ASSERT_EQ(db.File().CheckChain(FALSE), 0) << "cut after " << budget;
+        ASSERT_EQ(db.Repair(), 0) << "cut after " << budget;
+        ASSERT_EQ(db.CheckAll(), 0) << "cut after " << budget;
         for (const auto& [number, bytes] : contents) {
             if (!touched.count(number)) {
                 ASSERT_EQ(db.Get(number), bytes) << "record " << number << ", cut after " << budget;

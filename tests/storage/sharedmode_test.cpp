@@ -8,6 +8,7 @@
 #include <set>
 
 #include "storage/byteorder.h"
+#include "storage/recordindex.h"
 #include "storage/storagefile.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/database_check.h"
@@ -26,30 +27,10 @@ struct Program {
     explicit Program(const std::string& path) : file(path.c_str()), db(&file, TRUE) { file.SetOpenMode(0x42); }
 
     // The address book's open: once exclusively with checks and reset, then shared as a user.
-    ERRORCODE OpenAsUser()
-    {
-        file.SetOpenMode(0x12);
-        ERRORCODE err = file.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(TRUE, TRUE);
-        file.Close();
-        return err ? err : Join();
-    }
+    ERRORCODE OpenAsUser() { return OpenBook(file, db); }
     // Opening without the reset, as a second program does.
-    ERRORCODE Join()
-    {
-        file.SetOpenMode(0x42);
-        ERRORCODE err = file.Seek(0, 0);
-        if (err == 0)
-            err = db.Open(FALSE, TRUE);
-        return err ? err : db.AddUser();
-    }
-    ERRORCODE Leave()
-    {
-        ERRORCODE err = db.Close();
-        ERRORCODE flushed = db.Flush(TRUE);
-        return err ? err : flushed;
-    }
+    ERRORCODE Join() { return JoinBook(file, db); }
+    ERRORCODE Leave() { return LeaveBook(db); }
 };
 
 struct SharedMode : CSharedBookFixture<> {};
@@ -410,10 +391,54 @@ TEST_F(MemoryPrograms, TheOnlyUserHoldsNothingBetweenSteps)
     }
 }
 
+// A release that has let the record go answers success, even with another program holding the
+// file header: what the release writes fits where it is. Here the entry block of the new record
+// lies in a free block a little larger than itself, which it took whole.
+TEST_F(MemoryPrograms, AReleaseThatLetTheRecordGoAnswersSuccess)
+{
+    CBlobDatabase a(&memory, TRUE), b(&memory, TRUE);  // two users: no exclusive use
+    ASSERT_EQ(Join(a), 0);
+    ASSERT_EQ(Join(b), 0);
+    // Record 64 ends the first entry block in a 390-byte block; it grows and moves, and the free
+    // block it leaves is where the second entry block goes.
+    while (a.Add(2, {7}) < CEntryBlock::kEntries - 1) {
+    }
+    const LONG roomy = a.Add(1, PatternBytes(3, CEntryBlock::kStoredSize + 4));
+    ASSERT_EQ(roomy, CEntryBlock::kEntries);
+    ASSERT_EQ(a.Set(roomy, PatternBytes(4, 500)), 0);
+    const LONG afterFull = a.Add(2, {8});
+    ASSERT_EQ(afterFull, CEntryBlock::kEntries + 1);
+    const std::vector<uint8_t> bytes = PatternBytes(9, 40);
+    CDatabaseRecord* record = nullptr;
+    ASSERT_EQ(a.NewRecord(3, reinterpret_cast<LPARAM>(&bytes), &record), 0);
+    const LONG number = record->GetNumber();
+    memory.m_lockHook = [](int32_t position, int32_t, BOOL unlock) -> ERRORCODE {
+        return position == CDatabaseFile::kHeaderLockOffset && !unlock ? ERRORCODE_Busy : 0;
+    };
+    EXPECT_EQ(ReleaseRecord(record, TRUE), 0);
+    memory.m_lockHook = nullptr;
+    EXPECT_EQ(a.File().LockCount(), 0);
+    EXPECT_EQ(b.Get(number), bytes);
+    EXPECT_EQ(b.Get(afterFull), std::vector<uint8_t>{8});
+    EXPECT_EQ(b.Get(roomy), PatternBytes(4, 500));
+    ASSERT_EQ(a.Close(), 0);
+    ASSERT_EQ(a.Flush(TRUE), 0);
+    ASSERT_EQ(b.Close(), 0);
+    ASSERT_EQ(b.Flush(TRUE), 0);
+    EXPECT_EQ(CheckDatabaseBytes(memory.Bytes(), true).problems, "");
+}
+
 // A shared release that finds its lock record busy keeps the hold; whoever called it, the hold
 // is given back later (by the next use or when the program closes), never left in the file.
+// Here the releases give up at once, without the patience a release of the program's own has.
 TEST_F(MemoryPrograms, AFailedSharedReleaseLeavesNoHolderBehind)
 {
+    const DWORD savedPatience = CDatabaseFile::s_releasePatienceMs;
+    CDatabaseFile::s_releasePatienceMs = 0;
+    struct Restore {
+        DWORD patience;
+        ~Restore() { CDatabaseFile::s_releasePatienceMs = patience; }
+    } restore{savedPatience};
     struct Case {
         const char* name;
         bool entryBlock;  // else the record's own lock record

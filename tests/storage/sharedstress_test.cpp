@@ -99,7 +99,7 @@ bool LoadRecords(const std::string& path, Records* records)
 // One process's share: random adds, changes, resizes and deletes of its own records (their
 // first byte names the owner), which share entry blocks, pages and the free list with the
 // others'. Answers 0, or the step that could not be finished at all.
-int Work(const std::string& path, const std::string& out, int me, unsigned seed)
+int Work(CChildProcess& parent, const std::string& path, const std::string& out, int me, unsigned seed)
 {
     // Shared releases give up at once, so that holds left over by busy releases occur too.
     CDatabaseFile::s_releaseSharedAttempts = 1;
@@ -168,16 +168,13 @@ int Work(const std::string& path, const std::string& out, int me, unsigned seed)
                 return 15;
         }
     }
-    // At rest this program holds nothing: once the releases that met a busy lock record are
-    // ended, a hold still counted is one a step left behind.
-    if (!Retry([&] {
-            ERRORCODE err = db.Index().EndPendingReleases();
-            ERRORCODE settled = db.File().SettleOwedReleases(1);
-            return err ? err : settled;
-        }))
-        return 21;
+    // At rest this program holds nothing, in its own books and in the file: every step that
+    // answered success has ended its holds. The parent looks at the file once every program is
+    // at rest and still in the book.
     if (db.File().LockCount() != 0)
         return 22;
+    if (!parent.Send('r') || !parent.Expect('g', 120000))
+        return 21;
     // Every record once more, read-only, to see that all of them are there as written.
     for (const auto& [number, content] : mine) {
         CDatabaseRecord* record = nullptr;
@@ -213,9 +210,17 @@ TEST_P(SharedStress, NoStepLosesAnotherProgramsChangeOrLeavesAnythingBehind)
     for (int me = 1; me <= c.processes; ++me) {
         const std::string out = dir.File("records-" + std::to_string(me));
         children.push_back(
-            std::make_unique<CChildProcess>([&, me, out](CChildProcess&) { return Work(path, out, me, c.seed); }));
+            std::make_unique<CChildProcess>([&, me, out](CChildProcess& parent) { return Work(parent, path, out, me, c.seed); }));
         ASSERT_TRUE(children.back()->Started());
     }
+    for (int me = 1; me <= c.processes; ++me) {
+        CChildProcess& child = *children[static_cast<size_t>(me - 1)];
+        ASSERT_TRUE(child.Expect('r', 120000)) << "process " << me << ": " << CChildProcess::Describe(child.Wait());
+    }
+    // Every program at rest in the book: no lock record counts a holder.
+    EXPECT_EQ(CheckDatabaseBytes(dir.Contents(path), true).problems, "") << "with every program at rest in the book";
+    for (auto& child : children)
+        ASSERT_TRUE(child->Send('g'));
     Records expected;
     uint32_t total[5] = {};
     for (int me = 1; me <= c.processes; ++me) {
@@ -261,7 +266,7 @@ TEST_P(SharedStress, NoStepLosesAnotherProgramsChangeOrLeavesAnythingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SharedStress,
                          ::testing::Values(StressCase{2, 1}, StressCase{2, 2}, StressCase{2, 3}, StressCase{4, 1},
-                                           StressCase{4, 2}),
+                                           StressCase{4, 2}, StressCase{8, 1}, StressCase{8, 2}, StressCase{8, 3}, StressCase{8, 4}),
                          PrintCase);
 
 }  // namespace

@@ -255,9 +255,13 @@ TEST_F(StorageFileTest, NoFileObjectIsOutOfMemory)
 // so as root the open runs in a child that has become an ordinary user.
 int OpenReadOnlyFileForWriting(const std::string& path)
 {
+    // A read-write open takes the file for reading: it reads, and its writes are refused.
     CStorageFile file(path.c_str());
-    if (file.Open() != ERRORCODE_Denied)
+    uint8_t byte = 0;
+    if (file.Open() != ERRORCODE_None || !file.IsReadOnly() || file.Read(&byte, 1) != ERRORCODE_None)
         return 1;
+    if (file.Write(&byte, 1) != ERRORCODE_Denied || file.Truncate() != ERRORCODE_Denied)
+        return 4;
     CStorageFile reader(path.c_str());
     reader.SetOpenMode(0x40);
     uint8_t buffer[4];

@@ -40,6 +40,16 @@ public:
     ERRORCODE ReadRows(uint8_t* dest, int32_t firstColumn, int32_t endColumn, int32_t firstRow, int32_t endRow,
                        int32_t stride = 0);
 
+    // The cached row that target row `row` is taken from, or none when the cache does not hold
+    // it; valid until the cache grows. Its pixels are the target row's own when reducing
+    // horizontally (ReducesColumns), else the source's, target column t showing source
+    // column StartStepping(t, source width, target width).source.
+    const uint8_t* CachedRow(int32_t row) const;
+    // Room in the cache for the rows a reader that knows them will read, so that the cache
+    // does not move as it grows; nothing when the memory cannot be had.
+    void ReserveRows(int32_t rows);
+    bool ReducesColumns() const { return m_reduce_x; }
+
     const CImageInfo& Info() const { return m_info; }
     int32_t TargetWidth() const { return m_target_width; }
     int32_t TargetHeight() const { return m_target_height; }

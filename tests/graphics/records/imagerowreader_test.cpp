@@ -1,4 +1,4 @@
-#include "graphics/pipeline/imagerowreader.h"
+#include "graphics/records/imagerowreader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "graphics/pipeline/imagerowreader.h"
+#include "graphics/records/imagerowreader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -20,6 +21,14 @@ void ScaleRow(const uint8_t* source, int32_t sourceWidth, uint8_t* dest, int32_t
 {
     if (count <= 0 || sourceWidth <= 0 || targetWidth <= 0)
         return;
+    if (sourceWidth == targetWidth) {
+        // Every source pixel gives one target pixel: the row as it is.
+        const int32_t n = std::min(count, sourceWidth - firstColumn);
+        if (n > 0)
+            std::memcpy(dest, source + static_cast<size_t>(firstColumn) * static_cast<size_t>(bytesPerPixel),
+                        static_cast<size_t>(n) * static_cast<size_t>(bytesPerPixel));
+        return;
+    }
     const StepStart start = StartStepping(firstColumn, sourceWidth, targetWidth);
     int64_t acc = start.accumulator;
     const size_t bpp = static_cast<size_t>(bytesPerPixel);
@@ -87,6 +96,30 @@ void CImageRowReader::Append(int32_t key, const uint8_t* row, size_t length)
     }
     std::memcpy(m_cache.data() + static_cast<size_t>(count) * length, row, length);
     m_cache_last = key;
+}
+
+void CImageRowReader::ReserveRows(int32_t rows)
+{
+    const size_t length = static_cast<size_t>(m_reduce_x ? m_target_row_bytes : m_source_row_bytes);
+    // Keyed by source row when enlarging: no more rows than the source has.
+    const int32_t keys = m_reduce_y ? rows : std::min<int32_t>(rows, m_info.m_height);
+    if (keys <= 0)
+        return;
+    try {
+        m_cache.reserve(static_cast<size_t>(keys) * length);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+const uint8_t* CImageRowReader::CachedRow(int32_t row) const
+{
+    if (row < 0 || row >= m_target_height)
+        return nullptr;
+    const int32_t key = m_reduce_y ? row : StartStepping(row, m_info.m_height, m_target_height).source;
+    if (key < m_cache_first || key > m_cache_last)
+        return nullptr;
+    const size_t length = static_cast<size_t>(m_reduce_x ? m_target_row_bytes : m_source_row_bytes);
+    return m_cache.data() + static_cast<size_t>(key - m_cache_first) * length;
 }
 
 ERRORCODE CImageRowReader::FetchRow(int32_t sourceRow, int32_t targetRow, int32_t firstColumn, int32_t count,
