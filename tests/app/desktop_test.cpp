@@ -456,6 +456,27 @@ TEST_F(DesktopTest, WhileTheDiscIsAskedForALogOutOrALostDisplayEndsTheProgram)
     }
 }
 
+// A log-out (SIGTERM) while File New's picker waits for the user ends the program too: the
+// dialog closes, and nothing after it waits.
+TEST_F(DesktopTest, ALogOutWhileFileNewWaitsEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesktop(1024, 600, 96));
+    orv = StartOrv("new");
+    std::vector<std::string> windows;
+    ASSERT_TRUE(WaitFor([&] { return !(windows = OrvWindows()).empty(); }, 30000)) << Slurp(dir.File("new.err"));
+    Geometry g;
+    ASSERT_TRUE(WaitFor([&] { return (g = Where(windows.front())).top > 0; }));
+    ASSERT_TRUE(WaitUntilDrawn(g));
+    const std::string before = Slurp(SteadyScreen("before_new"));
+    Tool({"xdotool", "key", "--window", windows.front(), "ctrl+n"});
+    ASSERT_TRUE(WaitFor([&] { return Slurp(SteadyScreen("file_new")) != before; })) << "File New showed nothing";
+    ExpectScreen("desktop_file_new");
+    ::kill(orv->Pid(), SIGTERM);
+    const int code = orv->Wait(20000);
+    EXPECT_EQ(code, 0) << CChildProcess::Describe(code) << ": " << Slurp(dir.File("new.err"));
+    orv.reset();
+}
+
 // 192 dots per inch: each pixel of the screen is a square of four on the display.
 TEST_F(DesktopTest, OnADenseDisplayTheScreenIsDrawnAtTwiceItsSize)
 {
@@ -478,6 +499,9 @@ TEST_F(DesktopTest, OnADenseDisplayTheScreenIsDrawnAtTwiceItsSize)
     EXPECT_LE(g.FrameRight(), 1440);
     EXPECT_LE(g.FrameBottom(), 960);
     const std::string shot = SteadyScreen("desktop_dense");
+    // Where the window is once the screen is steady: the window manager may still have been
+    // placing it when the frame was first drawn.
+    g = Where(id);
     orvtest::Picture screen;
     ASSERT_TRUE(orvtest::ReadPng(shot, &screen));
     // Inside the client area every square of two by two pixels from its corner is one colour.
