@@ -162,10 +162,12 @@ protected:
             {"openbox", "--sm-disable", "--config-file", dir.File("openbox.xml")},
             {{"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir.File("config")}, {"XDG_CACHE_HOME", dir.File("cache")}},
             dir.File("openbox.out"), dir.File("openbox.err"));
-        ASSERT_TRUE(WaitFor([&] {
-            return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-        })) << "openbox did not start: "
-            << Slurp(dir.File("openbox.err"));
+        // A loaded machine (the whole suite at full width) may take its time.
+        ASSERT_TRUE(WaitFor(
+            [&] { return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
+            60000))
+            << "openbox did not start on " << display << ": " << Slurp(dir.File("openbox.err"))
+            << Slurp(dir.File("xvfb.err"));
     }
     void StopServer()
     {
