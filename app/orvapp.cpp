@@ -10,6 +10,7 @@
 #include "app/core/systemcolors.h"
 #include "app/core/textfileeditor.h"
 #include "app/core/windowplacement.h"
+#include "app/dialogs/convertprogressdialog.h"
 #include "app/dialogs/folderdialog.h"
 #include "app/dialogs/preferencessheet.h"
 #include "app/docframe.h"
@@ -53,6 +54,32 @@ constexpr UINT IDR_MAINFRAME = 2, IDR_MAINFRAME_ADDON = 396;
 constexpr UINT kProgramIcon = 2;
 
 COrvApp* g_app = nullptr;
+
+// While a project of the older format is brought up to date on open, its window says so over
+// the main frame, which takes no input meanwhile.
+std::unique_ptr<CConvertProgressDialog> g_conversionProgress;
+
+void ShowConversionProgress()
+{
+    CWnd* main = AfxGetMainWnd();
+    // What the open dialog covered is drawn again first: nothing is drawn until the end.
+    if (main)
+        ::RedrawWindow(main->GetSafeHwnd(), nullptr, HRGN(), RDW_UPDATENOW | RDW_ALLCHILDREN);
+    g_conversionProgress = std::make_unique<CConvertProgressDialog>(main);
+    if (g_conversionProgress->GetSafeHwnd()) {
+        g_conversionProgress->ShowWindow(SW_SHOW);
+        g_conversionProgress->UpdateWindow();
+    }
+    if (main)
+        main->EnableWindow(FALSE);
+}
+
+void HideConversionProgress()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->EnableWindow(TRUE);
+    g_conversionProgress.reset();
+}
 
 // A bundle is the program's own when it holds what start-up loads from it before anything
 // can be shown: the main frame's title, menus and keys, the icon and the About box. Answers
@@ -553,6 +580,8 @@ void COrvApp::FillDocumentContext()
     std::memcpy(context.tempPrefix, m_tempPrefixes[0], sizeof context.tempPrefix);
     context.chooseSaveName = ChooseSaveName;
     SetSaveFolderChooser(ChooseSaveFolder);
+    context.beginConversion = &ShowConversionProgress;
+    context.endConversion = &HideConversionProgress;
 }
 
 BOOL COrvApp::OnDDECommand(LPSTR command)
