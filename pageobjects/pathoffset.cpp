@@ -772,26 +772,22 @@ private:
         return false;
     }
 
-    // Most of the ring lies clearly closer to the source than the distance, as a loop cut
-    // off at a corner that opens away does. A few points alone do not make a ring hug: the
-    // outline of a bent contour may pass close to the source here and there, and were it
-    // dropped for that, a sliver cut from it would stand for the whole outline.
+    // Some point of the ring lies clearly closer to the source than the distance.
     bool HugsSource(WORD head) const
     {
         if (m_d == 0 || m_source.size() < 2)
             return false;
         const double limit = 0.9 * std::abs(double(m_d));
         WORD i = head;
-        size_t guard = 0, samples = 0, close = 0;
+        size_t guard = 0;
         do {
             const Segment& s = m_segments[i];
             const Pt middle = m_lines ? Mid(s.p[0], s.p[3]) : CubicAt(s, 0.5);
-            close += CloserToSourceThan(s.p[0], limit) ? 1 : 0;
-            close += CloserToSourceThan(middle, limit) ? 1 : 0;
-            samples += 2;
+            if (CloserToSourceThan(s.p[0], limit) || CloserToSourceThan(middle, limit))
+                return true;
             i = s.next;
         } while (i != head && ++guard <= m_segments.size());
-        return 2 * close > samples;
+        return false;
     }
 
     // ---- Orientation and output ----
