@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "addressbook/stringlistfile.h"
 #include "app/core/documentstorage.h"
+#include "controls/definitions/stringlistreader.h"
 #include "storage/databaserecord.h"
 #include "storage/fieldlist.h"
 
@@ -249,10 +249,24 @@ BOOL CSmartFieldEngine::LoadGlobalFieldNames(const char* path)
 {
     std::vector<CString>& names = GetSmartFieldGlobals().m_globalNames;
     names.clear();
-    if (ReadQuotedStringList(path, names))
-        return TRUE;
-    names.clear();
-    return FALSE;
+    BOOL read = FALSE;
+    TRY
+    {
+        CStringArray list;
+        CStringListReader reader;
+        read = reader.ReadStringList(path, &list);
+        for (int i = 0; read && i < list.GetSize(); ++i) {
+            if (list[i].GetLength() > kMaxGlobalName)
+                read = FALSE;
+            else
+                names.push_back(list[i]);
+        }
+    }
+    CATCH_ALL(e) { read = FALSE; }
+    END_CATCH_ALL
+    if (!read)
+        names.clear();
+    return read;
 }
 
 void CSmartFieldEngine::AddNamedFields(const std::vector<CString>& names, int16_t kind, const char* category,
@@ -300,6 +314,25 @@ void InstallSmartFieldEngine()
             smart->SetFieldListRecord(record);
         else
             ReleaseRecord(record);
+    };
+    services.setAddressLinkRecord = [](CMergeFieldSource* engine, CDatabaseRecord* record) {
+        if (auto* smart = dynamic_cast<CSmartFieldEngine*>(engine))
+            smart->SetAddressLinkRecord(record);
+        else
+            ReleaseRecord(record);
+    };
+    // The books' own field names come with the address-book engine; the Global names are read
+    // here (the program-wide list, read again for each document).
+    services.loadFieldNames = [](CMergeFieldSource* engine, LPCSTR, LPCSTR, LPCSTR fieldDefinitions) {
+        auto* smart = dynamic_cast<CSmartFieldEngine*>(engine);
+        if (smart && fieldDefinitions)
+            smart->LoadGlobalFieldNames(fieldDefinitions);
+    };
+    services.refreshMergeData = [](CMergeFieldSource* engine) {
+        if (auto* smart = dynamic_cast<CSmartFieldEngine*>(engine)) {
+            smart->AddBookFields();
+            smart->AddGlobalFields();
+        }
     };
     SetSmartFieldServices(services);
 }

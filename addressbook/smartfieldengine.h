@@ -25,6 +25,9 @@
 #include "platform/framework/cstring.h"
 #include "storage/documentdatabase.h"
 
+// The longest Global merge-field name.
+constexpr int kMaxGlobalName = 126;
+
 class CCountedListRecord;
 class CSmartField;
 class CSmartFieldList;
@@ -113,8 +116,10 @@ public:
 
     // Empty past the names.
     virtual CString GetGlobalFieldName(int index);
-    // Reads the program-wide Global names from the file (see stringlistfile.h); a file that
-    // cannot be read or parsed leaves the list empty and answers 0, else 1.
+    // Reads the program-wide Global names from the string-list file
+    // (controls/definitions/stringlistreader.h), each of 1 to kMaxGlobalName characters; a file
+    // that cannot be read or parsed, or that holds a longer name, leaves the list empty and
+    // answers 0, else 1.
     virtual BOOL LoadGlobalFieldNames(const char* path);
     virtual void ClearAllValues();
     // category ":" name

@@ -63,6 +63,21 @@ inline void Alternate(benchmark::State& state, const char* what, const std::func
     }
 }
 
+// The comparison `what` again under another name, with another byte factor (a figure by time
+// beside one per byte, say).
+inline void Restate(const char* what, const char* as, double peerBytesPerOurs)
+{
+    for (const Result& r : Results())
+        if (r.what == what) {
+            Result copy = r;
+            copy.what = as;
+            copy.peerBytesPerOurs = peerBytesPerOurs;
+            std::erase_if(Results(), [&](const Result& old) { return old.what == copy.what; });
+            Results().push_back(copy);
+            return;
+        }
+}
+
 inline void PrintRatios()
 {
     std::printf("\n");

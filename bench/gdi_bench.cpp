@@ -7,13 +7,15 @@
 //   polygons      10,000 random polygons of 3 to 8 corners, solid colours, even-odd filling,
 //                 no outline.
 // The peers:
-//   pixman on 24-bit images (PIXMAN_r8g8b8, the byte order of our pixels) for fill, copy and
-//   the stretches: OP_SRC fills, composites and nearest-filtered scaling;
+//   pixman on its 24-bit images (PIXMAN_r8g8b8, the byte order of our pixels) and on its
+//   32-bit ones (PIXMAN_x8r8g8b8, the format of its fast roads) for fill, copy and the
+//   stretches: OP_SRC fills, composites and nearest-filtered scaling, from the same source
+//   pixels; each side's page must equal ours pixel for pixel;
 //   memset and memcpy row by row over the rows of our own page for fill and copy: the floor,
 //   done the way the work is done;
 //   cairo (pixman under it, antialiasing off) for polygons. Cairo has no 24-bit format: its
-//   RGB24 keeps 4 bytes a pixel, so this comparison is reported per byte moved (the peer's
-//   time per byte over ours).
+//   RGB24 keeps 4 bytes a pixel, so polygons are reported both ways, by time and per byte
+//   moved (the peer's time per byte over ours).
 //
 // Each comparison is one benchmark that runs both sides alternately in the same loop (which
 // side goes first alternates too), so neither has the caches to itself; at the end each prints
@@ -107,60 +109,108 @@ struct OurPage {
     size_t RowBytes() const { return static_cast<size_t>(width) * 3; }
 };
 
-// ---- pixman on 24-bit images ----
+// ---- pixman: its 24-bit format (our byte order, its generic road) and its 32-bit one ----
+//
+// pixman has no fast road for 24-bit pixels: fills, scaling and most composites on
+// PIXMAN_r8g8b8 go through its general per-pixel code. PIXMAN_x8r8g8b8 is the format its fast
+// roads are written for, a third more bytes a pixel. Both are measured.
 
 struct PixmanPage {
+    pixman_format_code_t format;
+    int width, height, stride;
     std::vector<uint32_t> bits;
     pixman_image_t* image;
-    int stride;
-    PixmanPage(int w = kWidth, int h = kHeight) : stride((w * 3 + 3) / 4 * 4)
+    PixmanPage(pixman_format_code_t f, int w = kWidth, int h = kHeight)
+        : format(f), width(w), height(h), stride(f == PIXMAN_r8g8b8 ? (w * 3 + 3) / 4 * 4 : w * 4)
     {
         bits.assign(static_cast<size_t>(stride) / 4 * static_cast<size_t>(h), 0xFFFFFFFFu);
-        image = pixman_image_create_bits(PIXMAN_r8g8b8, w, h, bits.data(), stride);
-        Check(image != nullptr, "a pixman 24-bit image");
+        image = pixman_image_create_bits(format, w, h, bits.data(), stride);
+        Check(image != nullptr, "a pixman image");
     }
     ~PixmanPage() { pixman_image_unref(image); }
-    COLORREF Pixel(int x, int y) const
+    uint8_t* Row(int y) { return reinterpret_cast<uint8_t*>(bits.data()) + static_cast<size_t>(y) * stride; }
+    const uint8_t* Row(int y) const
     {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(bits.data()) + static_cast<size_t>(y) * stride + 3 * x;
-        return RGB(p[2], p[1], p[0]);
+        return reinterpret_cast<const uint8_t*>(bits.data()) + static_cast<size_t>(y) * stride;
     }
-    void SetPixel(int x, int y, COLORREF c)
+    // Blue, green, red of a pixel, as our 24-bit pixels hold them.
+    void Pixel(int x, int y, uint8_t bgr[3]) const
     {
-        uint8_t* p = reinterpret_cast<uint8_t*>(bits.data()) + static_cast<size_t>(y) * stride + 3 * x;
-        p[0] = GetBValue(c);
-        p[1] = GetGValue(c);
-        p[2] = GetRValue(c);
+        const uint8_t* p = Row(y) + (format == PIXMAN_r8g8b8 ? 3 : 4) * x;
+        bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
+    }
+    void SetPixel(int x, int y, const uint8_t bgr[3])
+    {
+        uint8_t* p = Row(y) + (format == PIXMAN_r8g8b8 ? 3 : 4) * x;
+        p[0] = bgr[0], p[1] = bgr[1], p[2] = bgr[2];
     }
 };
 
-void StretchPixman(PixmanPage& to, PixmanPage& from, int w, int h, double scale)
+const char* FormatName(pixman_format_code_t f) { return f == PIXMAN_r8g8b8 ? "r8g8b8" : "x8r8g8b8"; }
+
+// Both pages pixel for pixel: the benchmark stops on the first difference.
+void CheckSame(OurPage& ours, const PixmanPage& peer, const std::string& what)
+{
+    Check(ours.width == peer.width && ours.height == peer.height, what.c_str());
+    for (int y = 0; y < ours.height; ++y) {
+        const uint8_t* o = ours.Row(y);
+        for (int x = 0; x < ours.width; ++x) {
+            uint8_t p[3];
+            peer.Pixel(x, y, p);
+            if (o[3 * x] != p[0] || o[3 * x + 1] != p[1] || o[3 * x + 2] != p[2]) {
+                std::fprintf(stderr, "%s: pixel %d,%d differs\n", what.c_str(), x, y);
+                std::exit(1);
+            }
+        }
+    }
+}
+
+// A source picture of the same pixels on both sides: every pixel its own, so a wrongly
+// sampled column or row shows.
+void Paint(OurPage& ours, PixmanPage& peer)
+{
+    for (int y = 0; y < ours.height; ++y)
+        for (int x = 0; x < ours.width; ++x) {
+            const uint8_t bgr[3] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                    static_cast<uint8_t>(x / 256 + 16 * (y / 256))};
+            std::memcpy(ours.Row(y) + 3 * x, bgr, 3);
+            peer.SetPixel(x, y, bgr);
+        }
+}
+
+// Nearest-pixel scaling by scale (destination over source). Our stretch takes the source
+// pixel under each destination pixel's centre and, on a tie, the right or lower one; pixman
+// takes the left or upper one, so its sampling moves a quarter of a source pixel to match.
+void StretchPixman(PixmanPage& to, PixmanPage& from, double scale)
 {
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(1 / scale), pixman_double_to_fixed(1 / scale));
+    pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(0.25), pixman_double_to_fixed(0.25));
     pixman_image_set_transform(from.image, &t);
     pixman_image_set_filter(from.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    pixman_image_composite32(PIXMAN_OP_SRC, from.image, nullptr, to.image, 0, 0, 0, 0, 0, 0, w, h);
+    pixman_image_composite32(PIXMAN_OP_SRC, from.image, nullptr, to.image, 0, 0, 0, 0, 0, 0, to.width, to.height);
     pixman_image_set_transform(from.image, nullptr);
 }
 
 // ---- The comparisons ----
 
+constexpr uint8_t kInkBgr[3] = {200, 120, 10};
 constexpr COLORREF kInk = RGB(10, 120, 200);
 
-void BM_FillVsPixman(benchmark::State& state)
+void BM_FillVsPixman(benchmark::State& state, pixman_format_code_t format)
 {
     OurPage ours;
-    PixmanPage peer;
+    PixmanPage peer(format);
     HBRUSH brush = CreateSolidBrush(kInk);
     HGDIOBJ old = SelectObject(ours.dc, brush);
     pixman_color_t colour{10 * 257, 120 * 257, 200 * 257, 0xFFFF};
     pixman_rectangle16_t all{0, 0, kWidth, kHeight};
+    const std::string what = std::string("fill-vs-pixman-") + FormatName(format);
     Alternate(
-        state, "fill-vs-pixman", [&] { PatBlt(ours.dc, 0, 0, kWidth, kHeight, PATCOPY); },
+        state, what.c_str(), [&] { PatBlt(ours.dc, 0, 0, kWidth, kHeight, PATCOPY); },
         [&] { pixman_image_fill_rectangles(PIXMAN_OP_SRC, peer.image, &colour, 1, &all); });
-    Check(GetPixel(ours.dc, kWidth - 1, kHeight - 1) == kInk, "our fill");
-    Check(peer.Pixel(kWidth - 1, kHeight - 1) == kInk, "pixman fill");
+    Check(std::memcmp(ours.Row(0), kInkBgr, 3) == 0, "our fill");
+    CheckSame(ours, peer, what);
     SelectObject(ours.dc, old);
     DeleteObject(brush);
 }
@@ -183,20 +233,19 @@ void BM_FillVsMemset(benchmark::State& state)
     DeleteObject(brush);
 }
 
-void BM_CopyVsPixman(benchmark::State& state)
+void BM_CopyVsPixman(benchmark::State& state, pixman_format_code_t format)
 {
     OurPage ours, oursSource;
-    PixmanPage peer, peerSource;
-    SetPixel(oursSource.dc, 5, 7, RGB(1, 2, 3));
-    peerSource.SetPixel(5, 7, RGB(1, 2, 3));
+    PixmanPage peer(format), peerSource(format);
+    Paint(oursSource, peerSource);
+    const std::string what = std::string("copy-vs-pixman-") + FormatName(format);
     Alternate(
-        state, "copy-vs-pixman", [&] { BitBlt(ours.dc, 0, 0, kWidth, kHeight, oursSource.dc, 0, 0, SRCCOPY); },
+        state, what.c_str(), [&] { BitBlt(ours.dc, 0, 0, kWidth, kHeight, oursSource.dc, 0, 0, SRCCOPY); },
         [&] {
             pixman_image_composite32(PIXMAN_OP_SRC, peerSource.image, nullptr, peer.image, 0, 0, 0, 0, 0, 0, kWidth,
                                      kHeight);
         });
-    Check(GetPixel(ours.dc, 5, 7) == RGB(1, 2, 3), "our copy");
-    Check(peer.Pixel(5, 7) == RGB(1, 2, 3), "pixman copy");
+    CheckSame(ours, peer, what);
 }
 
 void BM_CopyVsMemcpy(benchmark::State& state)
@@ -211,32 +260,32 @@ void BM_CopyVsMemcpy(benchmark::State& state)
         });
 }
 
-void BM_StretchUpVsPixman(benchmark::State& state)
+void BM_StretchUpVsPixman(benchmark::State& state, pixman_format_code_t format)
 {
     OurPage ours, oursSource(kWidth / 2, kHeight / 2);
-    PixmanPage peer, peerSource(kWidth / 2, kHeight / 2);
-    SetPixel(oursSource.dc, 5, 7, RGB(1, 2, 3));
-    peerSource.SetPixel(5, 7, RGB(1, 2, 3));
+    PixmanPage peer(format), peerSource(format, kWidth / 2, kHeight / 2);
+    Paint(oursSource, peerSource);
     SetStretchBltMode(ours.dc, COLORONCOLOR);
+    const std::string what = std::string("stretch-up-vs-pixman-") + FormatName(format);
     Alternate(
-        state, "stretch-up-vs-pixman",
+        state, what.c_str(),
         [&] { StretchBlt(ours.dc, 0, 0, kWidth, kHeight, oursSource.dc, 0, 0, kWidth / 2, kHeight / 2, SRCCOPY); },
-        [&] { StretchPixman(peer, peerSource, kWidth, kHeight, 2.0); });
-    Check(GetPixel(ours.dc, 11, 15) == RGB(1, 2, 3), "our stretch up");
-    Check(peer.Pixel(11, 15) == RGB(1, 2, 3), "pixman stretch up");
+        [&] { StretchPixman(peer, peerSource, 2.0); });
+    CheckSame(ours, peer, what);
 }
 
-void BM_StretchDownVsPixman(benchmark::State& state)
+void BM_StretchDownVsPixman(benchmark::State& state, pixman_format_code_t format)
 {
     OurPage ours(kWidth / 2, kHeight / 2), oursSource;
-    PixmanPage peer(kWidth / 2, kHeight / 2), peerSource;
-    SetPixel(oursSource.dc, 10, 14, RGB(1, 2, 3));
-    peerSource.SetPixel(10, 14, RGB(1, 2, 3));
+    PixmanPage peer(format, kWidth / 2, kHeight / 2), peerSource(format);
+    Paint(oursSource, peerSource);
     SetStretchBltMode(ours.dc, COLORONCOLOR);
+    const std::string what = std::string("stretch-down-vs-pixman-") + FormatName(format);
     Alternate(
-        state, "stretch-down-vs-pixman",
+        state, what.c_str(),
         [&] { StretchBlt(ours.dc, 0, 0, kWidth / 2, kHeight / 2, oursSource.dc, 0, 0, kWidth, kHeight, SRCCOPY); },
-        [&] { StretchPixman(peer, peerSource, kWidth / 2, kHeight / 2, 0.5); });
+        [&] { StretchPixman(peer, peerSource, 0.5); });
+    CheckSame(ours, peer, what);
 }
 
 void BM_PolygonsVsCairo(benchmark::State& state)
@@ -279,6 +328,7 @@ void BM_PolygonsVsCairo(benchmark::State& state)
             cairo_surface_flush(surface);
         },
         4.0 / 3.0);
+    orvbench::Restate("polygons-vs-cairo-per-byte", "polygons-vs-cairo", 1.0);
     // Both pages hold the same picture: edge pixels may differ by the rasterisers' rules,
     // so nearly all of a grid of samples must agree.
     int samples = 0, same = 0;
@@ -301,12 +351,16 @@ void BM_PolygonsVsCairo(benchmark::State& state)
         DeleteObject(b);
 }
 
-BENCHMARK(BM_FillVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FillVsPixman, r8g8b8, PIXMAN_r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FillVsPixman, x8r8g8b8, PIXMAN_x8r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillVsMemset)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CopyVsPixman, r8g8b8, PIXMAN_r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CopyVsPixman, x8r8g8b8, PIXMAN_x8r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyVsMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StretchUpVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StretchDownVsPixman)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchUpVsPixman, r8g8b8, PIXMAN_r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchUpVsPixman, x8r8g8b8, PIXMAN_x8r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchDownVsPixman, r8g8b8, PIXMAN_r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StretchDownVsPixman, x8r8g8b8, PIXMAN_x8r8g8b8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolygonsVsCairo)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

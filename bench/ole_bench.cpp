@@ -1,10 +1,16 @@
-// Our compound files against libgsf's on the same work, alternating in one loop:
-//   write  a new file of 1,000 streams (100 bytes to 1 MB, about 60 MB in all) in one storage,
-//          finished and safely on disk (ours: Commit, which writes a new file, flushes it to
-//          disk and renames it over the old; libgsf: closing the output, then fdatasync of the
-//          file, so that both sides end with the same guarantee);
-//   read   open the file and read every stream whole.
-// After the benchmark one line per phase: ratio <phase> <libgsf time / our time>.
+// Our compound files against libgsf's on the same work, the two sides alternating in one loop
+// (which side goes first alternates too), on two sets of streams in one storage:
+//   50 streams of 1,000,000 bytes (50 MB), and 1,000 streams of 100 bytes to 1 MB (about 60 MB);
+// and two phases:
+//   write  a new file of the streams, finished and safely on disk (ours: Commit, which writes a
+//          new file, flushes it to disk, renames it over the old and flushes the folder;
+//          libgsf: closing the output, which renames its new file over the old, then fsync of
+//          the file and of its folder, so that both sides end with the same guarantee);
+//   read   open a file and read every stream whole: each side reads both sides' files.
+// After the writes each side reads the other's file, and every stream must hold what was
+// written. At the end one line per comparison:
+//   ratio <phase>-<streams> <libgsf time / our time>
+// (above 1: ours is faster).
 // The platform header first: glib defines TRUE and FALSE as macros.
 #include "platform/ole/storage.h"
 
@@ -13,7 +19,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,45 +27,51 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/alternate.h"
 
-constexpr int kStreams = 1000;
+namespace {
 
 struct Work {
     std::vector<std::string> names;
     std::vector<std::vector<uint8_t>> data;
     size_t total = 0;
+
+    void Add(size_t size)
+    {
+        const size_t i = data.size();
+        std::vector<uint8_t> bytes(size);
+        for (size_t k = 0; k < size; ++k)
+            bytes[k] = uint8_t(i * 31 + k * 7);
+        names.push_back("Stream " + std::to_string(i));
+        total += size;
+        data.push_back(std::move(bytes));
+    }
 };
 
-const Work& TheWork()
+const Work& FiftyStreams()
 {
-    static Work work = [] {
+    static const Work work = [] {
         Work w;
-        // Sizes rise as a power of the index: many small streams, a few near 1 MB.
-        for (int i = 0; i < kStreams; ++i) {
-            double t = double(i) / (kStreams - 1);
-            size_t size = 100 + size_t(std::pow(t, 15.7) * (1048576 - 100));
-            std::vector<uint8_t> bytes(size);
-            for (size_t k = 0; k < size; ++k)
-                bytes[k] = uint8_t(i * 31 + k * 7);
-            w.names.push_back("Stream " + std::to_string(i));
-            w.total += size;
-            w.data.push_back(std::move(bytes));
-        }
+        for (int i = 0; i < 50; ++i)
+            w.Add(1000000);
         return w;
     }();
     return work;
 }
 
-struct Totals {
-    double ours[2] = {};
-    double gsf[2] = {};
-    int runs = 0;
-} s_totals;
-
-double Seconds(std::chrono::steady_clock::time_point start)
+const Work& ThousandStreams()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    static const Work work = [] {
+        Work w;
+        // Sizes rise as a power of the index: many small streams, a few near 1 MB.
+        constexpr int kStreams = 1000;
+        for (int i = 0; i < kStreams; ++i) {
+            double t = double(i) / (kStreams - 1);
+            w.Add(100 + size_t(std::pow(t, 15.7) * (1048576 - 100)));
+        }
+        return w;
+    }();
+    return work;
 }
 
 [[noreturn]] void Fail(const char* what)
@@ -69,14 +80,13 @@ double Seconds(std::chrono::steady_clock::time_point start)
     std::exit(1);
 }
 
-void OursWrite(const std::string& path)
+void OursWrite(const Work& w, const std::string& path)
 {
-    const Work& w = TheWork();
     IStorage* root = nullptr;
     if (StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED, 0,
                          &root) != S_OK)
         Fail("create");
-    for (int i = 0; i < kStreams; ++i) {
+    for (size_t i = 0; i < w.data.size(); ++i) {
         IStream* s = nullptr;
         if (root->CreateStream(w.names[i].c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s) !=
             S_OK)
@@ -90,14 +100,14 @@ void OursWrite(const std::string& path)
     root->Release();
 }
 
-size_t OursRead(const std::string& path, std::vector<uint8_t>& buffer)
+// Reads every stream of the file by name; with check, each must hold what was written.
+size_t OursRead(const Work& w, const std::string& path, std::vector<uint8_t>& buffer, bool check = false)
 {
-    const Work& w = TheWork();
     IStorage* root = nullptr;
     if (StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root) != S_OK)
         Fail("open");
     size_t total = 0;
-    for (int i = 0; i < kStreams; ++i) {
+    for (size_t i = 0; i < w.data.size(); ++i) {
         IStream* s = nullptr;
         if (root->OpenStream(w.names[i].c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s) != S_OK)
             Fail("open stream");
@@ -106,6 +116,8 @@ size_t OursRead(const std::string& path, std::vector<uint8_t>& buffer)
         buffer.resize(size_t(stat.cbSize.QuadPart));
         ULONG got = 0;
         s->Read(buffer.data(), ULONG(buffer.size()), &got);
+        if (check && (got != w.data[i].size() || std::memcmp(buffer.data(), w.data[i].data(), got) != 0))
+            Fail("a stream of libgsf's file reads back wrong through ours");
         total += got;
         s->Release();
     }
@@ -113,15 +125,14 @@ size_t OursRead(const std::string& path, std::vector<uint8_t>& buffer)
     return total;
 }
 
-void GsfWrite(const std::string& path)
+void GsfWrite(const Work& w, const std::string& path)
 {
-    const Work& w = TheWork();
     GError* error = nullptr;
     GsfOutput* out = gsf_output_stdio_new(path.c_str(), &error);
     if (out == nullptr)
         Fail("gsf output");
     GsfOutfile* ole = gsf_outfile_msole_new(out);
-    for (int i = 0; i < kStreams; ++i) {
+    for (size_t i = 0; i < w.data.size(); ++i) {
         GsfOutput* child = gsf_outfile_new_child(ole, w.names[i].c_str(), FALSE);
         if (!gsf_output_write(child, w.data[i].size(), w.data[i].data()))
             Fail("gsf write");
@@ -130,15 +141,23 @@ void GsfWrite(const std::string& path)
     }
     gsf_output_close(GSF_OUTPUT(ole));
     g_object_unref(ole);
-    gsf_output_close(out);
+    // Closing the compound file closed its output too.
+    if (!gsf_output_is_closed(out))
+        gsf_output_close(out);
     g_object_unref(out);
     int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0 || fdatasync(fd) != 0)
+    if (fd < 0 || fsync(fd) != 0)
         Fail("gsf sync");
     close(fd);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || fsync(dir) != 0)
+        Fail("gsf folder sync");
+    close(dir);
 }
 
-size_t GsfRead(const std::string& path, std::vector<uint8_t>& buffer)
+// Reads every stream of the file; with check, by name, each must hold what was written.
+size_t GsfRead(const Work& w, const std::string& path, std::vector<uint8_t>& buffer, bool check = false)
 {
     GError* error = nullptr;
     GsfInput* in = gsf_input_stdio_new(path.c_str(), &error);
@@ -149,12 +168,19 @@ size_t GsfRead(const std::string& path, std::vector<uint8_t>& buffer)
         Fail("gsf infile");
     size_t total = 0;
     int n = gsf_infile_num_children(ole);
+    if (check && size_t(n) != w.data.size())
+        Fail("our file holds another number of streams for libgsf");
     for (int i = 0; i < n; ++i) {
-        GsfInput* child = gsf_infile_child_by_index(ole, i);
+        GsfInput* child = check ? gsf_infile_child_by_name(ole, w.names[size_t(i)].c_str())
+                                : gsf_infile_child_by_index(ole, i);
+        if (child == nullptr)
+            Fail("libgsf misses a stream of our file");
         size_t size = size_t(gsf_input_size(child));
         buffer.resize(size);
         if (size && gsf_input_read(child, size, buffer.data()) == nullptr)
             Fail("gsf read");
+        if (check && (size != w.data[size_t(i)].size() || std::memcmp(buffer.data(), w.data[size_t(i)].data(), size)))
+            Fail("a stream of our file reads back wrong through libgsf");
         total += size;
         g_object_unref(child);
     }
@@ -163,64 +189,80 @@ size_t GsfRead(const std::string& path, std::vector<uint8_t>& buffer)
     return total;
 }
 
-std::string BenchDirectory()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/orv-ole-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        Fail("mkdtemp");
-    return pattern;
-}
-
-void BM_CompoundFiles(benchmark::State& state)
-{
-    const Work& w = TheWork();
-    std::string dir = BenchDirectory();
-    std::string ours = dir + "/ours.ole", theirs = dir + "/gsf.ole";
-    std::vector<uint8_t> buffer;
-    for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
-        OursWrite(ours);
-        double oursWrite = Seconds(t);
-        t = std::chrono::steady_clock::now();
-        GsfWrite(theirs);
-        double gsfWrite = Seconds(t);
-        t = std::chrono::steady_clock::now();
-        size_t a = OursRead(ours, buffer);
-        double oursRead = Seconds(t);
-        t = std::chrono::steady_clock::now();
-        size_t b = GsfRead(theirs, buffer);
-        double gsfRead = Seconds(t);
-        if (a != w.total || b != w.total)
-            Fail("short read");
-        s_totals.ours[0] += oursWrite, s_totals.ours[1] += oursRead;
-        s_totals.gsf[0] += gsfWrite, s_totals.gsf[1] += gsfRead;
-        ++s_totals.runs;
-        state.SetIterationTime(oursWrite + oursRead);
+struct Files {
+    std::string dir, ours, gsf;
+    Files()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/orv-ole-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            Fail("mkdtemp");
+        dir = pattern;
+        ours = dir + "/ours.ole";
+        gsf = dir + "/gsf.ole";
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(w.total) * 2);
-    std::filesystem::remove_all(dir);
+    ~Files()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void BM_Write(benchmark::State& state, const Work* w, const char* what)
+{
+    Files files;
+    orvbench::Alternate(state, what, [&] { OursWrite(*w, files.ours); }, [&] { GsfWrite(*w, files.gsf); });
+    std::vector<uint8_t> buffer;
+    GsfRead(*w, files.ours, buffer, true);
+    OursRead(*w, files.gsf, buffer, true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(w->total) * 2);
 }
 
-BENCHMARK(BM_CompoundFiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_Read(benchmark::State& state, const Work* w, const char* what)
+{
+    Files files;
+    OursWrite(*w, files.ours);
+    GsfWrite(*w, files.gsf);
+    std::vector<uint8_t> buffer;
+    orvbench::Alternate(
+        state, what,
+        [&] {
+            if (OursRead(*w, files.ours, buffer) + OursRead(*w, files.gsf, buffer) != 2 * w->total)
+                Fail("short read");
+        },
+        [&] {
+            if (GsfRead(*w, files.ours, buffer) + GsfRead(*w, files.gsf, buffer) != 2 * w->total)
+                Fail("short read");
+        });
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(w->total) * 4);
+}
+
+BENCHMARK_CAPTURE(BM_Write, 50_streams, &FiftyStreams(), "write-50-streams")
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, 50_streams, &FiftyStreams(), "read-50-streams")
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, 1000_streams, &ThousandStreams(), "write-1000-streams")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, 1000_streams, &ThousandStreams(), "read-1000-streams")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (s_totals.runs == 0)
-        return 0;
-    const Work& w = TheWork();
-    std::printf("\n%d streams, %.1f MB; mean of %d runs\n", kStreams, w.total / 1e6, s_totals.runs);
-    static const char* const phases[2] = {"write", "read"};
-    for (int p = 0; p < 2; ++p)
-        std::printf("%-6s ours %8.1f ms  libgsf %8.1f ms\n", phases[p], 1000 * s_totals.ours[p] / s_totals.runs,
-                    1000 * s_totals.gsf[p] / s_totals.runs);
-    for (int p = 0; p < 2; ++p)
-        std::printf("ratio %s %.2f\n", phases[p], s_totals.gsf[p] / s_totals.ours[p]);
-    std::printf("ratio total %.2f\n", (s_totals.gsf[0] + s_totals.gsf[1]) / (s_totals.ours[0] + s_totals.ours[1]));
+    orvbench::PrintRatios();
     return 0;
 }

@@ -5,6 +5,7 @@ BOOL RegisterControlClasses()
     RegisterSpinButtonClass();
     RegisterWmfControlClass();
     RegisterTreeComboClasses();
+    RegisterFrameEditClass();
     return RegisterProgressBarClass();
 }
 

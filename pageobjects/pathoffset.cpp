@@ -23,6 +23,8 @@ Fixed FixedDivSaturate(Fixed a, Fixed b)
 
 namespace {
 
+bool g_indexes = true;
+
 constexpr Fixed kFullTurn = ANGLE_FULL_TURN;
 constexpr Fixed kHalfTurn = ANGLE_HALF_TURN;
 constexpr WORD kNone = 0xFFFF;
@@ -551,10 +553,32 @@ private:
             s.p[1] = at;
     }
 
+    // The box Crossings tests a segment by before it looks further.
+    Box CrossingBox(const Segment& s) const
+    {
+        if (m_lines) {
+            const Pt ends[2] = {s.p[0], s.p[3]};
+            return BoundsOf(ends, 2);
+        }
+        return BoundsOf(s.p, 4);
+    }
+
+    void Rebox(WORD i)
+    {
+        if (m_boxes.size() < m_segments.size())
+            m_boxes.resize(m_segments.size());
+        m_boxes[i] = CrossingBox(m_segments[i]);
+    }
+
     void CutLoops()
     {
         std::vector<Crossing> found;
         size_t cuts = 0;
+        // Most pairs of a ring lie apart: their boxes, kept as the cuts change segments,
+        // settle them without a call.
+        m_boxes.clear();
+        for (const Segment& seg : m_segments)
+            m_boxes.push_back(CrossingBox(seg));
         for (size_t k = 0; k < m_rings.size(); ++k) {
             const WORD head = m_rings[k];
             WORD r = head;
@@ -562,6 +586,10 @@ private:
             do {
                 WORD s = m_segments[r].next;
                 while (s != head && ++steps < size_t(m_max) * size_t(m_max)) {
+                    if (g_indexes && !Overlap(m_boxes[r], m_boxes[s])) {
+                        s = m_segments[s].next;
+                        continue;
+                    }
                     Crossings(m_segments[r], m_segments[s], found);
                     const Crossing* cut = nullptr;
                     for (const Crossing& c : found) {
@@ -599,6 +627,8 @@ private:
                     SetJoint(sCut, joint);
                     SetStart(s2, joint);
                     SetStart(r2, joint);
+                    for (WORD changed : {r, sCut, s2, r2})
+                        Rebox(changed);
                     m_rings.push_back(r2);
                     s = s2;
                 }
@@ -623,6 +653,7 @@ private:
     void TraceSource()
     {
         m_source.clear();
+        m_grid.limit = -1;
         WORD i = 0;
         do {
             const Segment& s = m_segments[i];
@@ -634,10 +665,98 @@ private:
         } while (i != 0);
     }
 
+    // Source edges near enough to p to be worth the exact test below: a grid of cells over
+    // the edges' boxes grown by the limit, each cell listing the edges whose grown box meets
+    // it (a cell more on every side, so that rounding loses none). Built at the first
+    // question of a subpath, for sources long enough to pay for it.
+    struct SourceGrid {
+        double left = 0, top = 0, cellW = 1, cellH = 1, limit = -1;
+        int columns = 0, rows = 0;
+        std::vector<uint32_t> first;  // per cell, into edges; one more at the end
+        std::vector<uint32_t> edges;
+    };
+    static constexpr size_t kGridFrom = 24;
+    static constexpr int kGridCells = 32;
+
+    void BuildGrid(double limit) const
+    {
+        SourceGrid& g = m_grid;
+        const size_t n = m_source.size();
+        g.limit = limit;
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Pt& p : m_source) {
+            x0 = std::min(x0, double(p.x));
+            y0 = std::min(y0, double(p.y));
+            x1 = std::max(x1, double(p.x));
+            y1 = std::max(y1, double(p.y));
+        }
+        g.left = x0 - limit;
+        g.top = y0 - limit;
+        g.columns = g.rows = kGridCells;
+        g.cellW = std::max((x1 + limit - g.left) / g.columns, 1.0);
+        g.cellH = std::max((y1 + limit - g.top) / g.rows, 1.0);
+        auto column = [&](double x) { return std::clamp(int(std::floor((x - g.left) / g.cellW)), 0, g.columns - 1); };
+        auto row = [&](double y) { return std::clamp(int(std::floor((y - g.top) / g.cellH)), 0, g.rows - 1); };
+        struct Reach {
+            int c0, c1, r0, r1;
+        };
+        std::vector<Reach> reach(n);
+        std::vector<uint32_t> count(size_t(g.columns) * g.rows + 1, 0);
+        for (size_t k = 0; k < n; ++k) {
+            const Pt a = m_source[k], b = m_source[(k + 1) % n];
+            Reach& r = reach[k];
+            r.c0 = std::max(column(std::min(a.x, b.x) - limit) - 1, 0);
+            r.c1 = std::min(column(std::max(a.x, b.x) + limit) + 1, g.columns - 1);
+            r.r0 = std::max(row(std::min(a.y, b.y) - limit) - 1, 0);
+            r.r1 = std::min(row(std::max(a.y, b.y) + limit) + 1, g.rows - 1);
+            for (int y = r.r0; y <= r.r1; ++y)
+                for (int x = r.c0; x <= r.c1; ++x)
+                    ++count[size_t(y) * g.columns + x];
+        }
+        g.first.assign(count.size(), 0);
+        for (size_t c = 1; c < count.size(); ++c)
+            g.first[c] = g.first[c - 1] + count[c - 1];
+        g.edges.assign(g.first.back(), 0);
+        std::vector<uint32_t> at(g.first.begin(), g.first.end() - 1);
+        for (size_t k = 0; k < n; ++k)
+            for (int y = reach[k].r0; y <= reach[k].r1; ++y)
+                for (int x = reach[k].c0; x <= reach[k].c1; ++x)
+                    g.edges[at[size_t(y) * g.columns + x]++] = static_cast<uint32_t>(k);
+    }
+
+    // Whether source edge k comes closer to p than the limit.
+    bool EdgeCloserThan(size_t k, double px, double py, double limit) const
+    {
+        const size_t n = m_source.size();
+        const Pt a = m_source[k], b = m_source[(k + 1) % n];
+        if (px < std::min(a.x, b.x) - limit || px > std::max(a.x, b.x) + limit || py < std::min(a.y, b.y) - limit ||
+            py > std::max(a.y, b.y) + limit)
+            return false;
+        const double ax = a.x, ay = a.y, dx = double(b.x) - ax, dy = double(b.y) - ay;
+        const double len = dx * dx + dy * dy;
+        const double t = len > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len, 0.0, 1.0) : 0;
+        const double ex = ax + t * dx - px, ey = ay + t * dy - py;
+        return ex * ex + ey * ey < limit * limit;
+    }
+
     bool CloserToSourceThan(Pt p, double limit) const
     {
         const size_t n = m_source.size();
         const double px = p.x, py = p.y;
+        if (g_indexes && n >= kGridFrom) {
+            if (m_grid.limit != limit)
+                BuildGrid(limit);
+            const SourceGrid& g = m_grid;
+            const double cx = std::floor((px - g.left) / g.cellW), cy = std::floor((py - g.top) / g.cellH);
+            // Outside the grid no grown box holds the point.
+            if (cx < 0 || cy < 0 || cx >= g.columns || cy >= g.rows)
+                return false;
+            const size_t cell = size_t(cy) * g.columns + size_t(cx);
+            for (uint32_t e = g.first[cell]; e < g.first[cell + 1]; ++e)
+                if (EdgeCloserThan(g.edges[e], px, py, limit))
+                    return true;
+            return false;
+        }
         for (size_t k = 0; k < n; ++k) {
             const Pt a = m_source[k], b = m_source[(k + 1) % n];
             if (px < std::min(a.x, b.x) - limit || px > std::max(a.x, b.x) + limit || py < std::min(a.y, b.y) - limit ||
@@ -750,10 +869,14 @@ private:
     std::vector<Segment> m_segments;
     std::vector<WORD> m_rings;
     std::vector<Pt> m_source;
+    mutable SourceGrid m_grid;
+    std::vector<Box> m_boxes;  // of the segments, while loops are cut
     Pt m_first, m_current;
 };
 
 }  // namespace
+
+void test_switches::PathOffsetIndexes(bool on) { g_indexes = on; }
 
 BOOL CPathObject::Offset(Fixed distance, CPathObject* target, CPathObject* source)
 {

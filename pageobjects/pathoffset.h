@@ -12,6 +12,13 @@
 constexpr LONG OFFSET_MAX_CURVE_SEGMENTS = 1560;
 constexpr LONG OFFSET_MAX_LINE_SEGMENTS = 2520;
 
+namespace test_switches {
+// Off: loops are cut by testing every pair of segments in full and rings are held against
+// every edge of the source, without the segment boxes and the grid of source edges that
+// settle the pairs lying apart. Nothing outside tests turns it.
+void PathOffsetIndexes(bool on);
+}  // namespace test_switches
+
 // FixedDiv(a, b) when the quotient fits; else 0x7FFFFFFF for equal signs and
 // 0x80000001 for different ones (b = 0 included).
 Fixed FixedDivSaturate(Fixed a, Fixed b);

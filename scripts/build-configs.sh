@@ -14,6 +14,8 @@
 # Where tests are built, their names are listed twice and must come out the same and
 # printable (a parameter printed as its raw bytes or an address changes from run to run).
 # ORV_BUILD_JOBS sets the number of compile jobs (default: the number of processors).
+# ORV_DROP_BUILDS=1 removes each build folder once it has built and been checked (CI, where
+# the disk holds one configuration's objects at a time, not all of them).
 #
 # Configurations with the same compiler flags share their object files through ccache:
 # run and bench compile what relwithdebinfo compiled before them, in folders of their own.
@@ -83,7 +85,7 @@ check_test_names() {
 
 configs=("$@")
 [ ${#configs[@]} -eq 0 ] && configs=(release)
-[ "${configs[*]}" = all ] && configs=(release relwithdebinfo debug run bench)
+[ "${configs[*]}" = all ] && configs=(release debug relwithdebinfo run bench)
 
 for config in "${configs[@]}"; do
     case $config in
@@ -104,4 +106,11 @@ for config in "${configs[@]}"; do
         echo "unknown configuration: $config (release, relwithdebinfo, debug, run, bench, all)" >&2
         exit 2 ;;
     esac
+    if [ "${ORV_DROP_BUILDS:-0}" = 1 ]; then
+        case $config in
+        release) rm -rf build/rel ;;
+        run) rm -rf "${ORV_RUN_BUILD:-build/release}" ;;
+        *) rm -rf "build/$config" ;;
+        esac
+    fi
 done

@@ -36,6 +36,7 @@ LAYERS = [
     ("platform/outside/jpeg", ["platform/base"]),
     ("platform/outside/photocd", ["platform/kernel"]),
     ("platform/outside/cindex", ["platform/kernel"]),
+    ("platform/outside/sendfiles", ["platform/kernel"]),
     ("platform/gdi", ["platform/kernel"]),
     ("platform/display", ["platform/gdi"]),
     ("platform/user", ["platform/display", "platform/resources"]),
@@ -43,6 +44,7 @@ LAYERS = [
     ("platform/registry", ["platform/resources"]),
     ("platform/shell", ["platform/registry", "platform/user"]),
     ("platform/mmsystem", ["platform/user"]),
+    ("platform/outside/twain", ["platform/user"]),
     ("platform/winframework", ["platform/commdlg", "platform/shell", "platform/framework"]),
     ("storage", ["platform/framework", "platform/ole", "platform/resources", "platform/outside/archive", "platform/outside/dcl"]),
     ("winkit", ["storage", "platform/winframework"]),
@@ -68,14 +70,20 @@ LAYERS = [
     ("graphics/vector", ["graphics/records"]),
     ("graphics/pictures", ["graphics/readers", "graphics/pipeline", "graphics/vector"]),
     ("graphics/conversion", ["graphics/pictures"]),
-    ("graphics", ["graphics/conversion"]),
+    # Scanning: the program's side of the image-acquisition interface.
+    ("graphics/acquire", ["graphics/records", "platform/outside/twain", "platform/outside/sendfiles"]),
+    ("graphics", ["graphics/conversion", "graphics/acquire"]),
     # The application's services sit below the views; the program itself (the application
     # object, frames, the new-project flow and its dialogs) at the top, over everything.
     ("app/core", ["graphics"]),
-    ("view", ["app/core"]),
+    # The document class and what the views ask of documents.
+    ("app/document", ["app/core"]),
+    ("view", ["app/document"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),
+    # The definition-file parser and the program's shape and string-list files.
+    ("controls/definitions", ["controls/common"]),
     ("controls/pictures", ["controls/common"]),
     ("controls/buttons", ["controls/common"]),
     ("controls/lists", ["controls/common"]),
@@ -83,20 +91,28 @@ LAYERS = [
     ("controls/progress", ["controls/common"]),
     ("controls/treecombo", ["controls/common"]),
     ("controls/tracking", ["controls/common"]),
+    ("controls/frameedit", ["controls/common"]),
+    ("controls/bars", ["controls/lists"]),
     ("controls/sheets", ["controls/pictures", "controls/buttons", "controls/lists", "controls/labels",
                          "controls/progress", "controls/treecombo", "controls/tracking"]),
-    ("controls", ["controls/sheets"]),
+    # The pickers draw the shapes of the definition files in their lists; the gallery popups
+    # open the pickers' dialogs; the shaped-text sheet is made of all of them.
+    ("controls/pickers", ["controls/lists", "controls/buttons", "controls/definitions"]),
+    ("controls/gallery", ["controls/pickers"]),
+    ("controls/shapedtext", ["controls/sheets", "controls/gallery", "controls/frameedit", "controls/bars"]),
+    ("controls", ["controls/shapedtext"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
-    ("app", ["content"]),
+    ("app", ["content", "platform/outside/sendfiles", "platform/mmsystem"]),
     # The fuzzing entry points reach every reader of outside bytes, whatever its layer.
-    ("fuzz", ["remind", "app", "platform/shell", "platform/mmsystem", "platform/winframework"]),
+    ("fuzz", ["remind", "app", "platform/shell", "platform/mmsystem", "platform/winframework",
+              "platform/outside/twain", "platform/outside/sendfiles"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 SKIPPED_TOP = {"build", "bench", "cmake", "docs", "resources", "scripts"}
-OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$|jerror\.h$|hunspell/|sqlite3\.h$)")
+OUTSIDE_HEADER = re.compile(r"^(SDL2?/|SDL[^/]*\.h$|ft2build\.h$|freetype/|fontconfig/|png\.h$|pngconf\.h$|zlib\.h$|jpeglib\.h$|jerror\.h$|hunspell/|sqlite3\.h$|sane/|curl/)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 

@@ -57,6 +57,9 @@ ALL=(
     collections
     layoutlist
     metafilepicture
+    warpshapes
+    galleryshapes
+    compiledshapes
 )
 export ORV_DISPLAY=headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}

@@ -17,6 +17,7 @@ PACKAGES=(
     imagemagick giflib-tools libtiff-tools libjpeg-turbo-progs libgif-dev libtiff-dev libmagickcore-dev
     libwpg-tools librsvg2-bin libpixman-1-dev libwmf-bin
     libx11-dev xvfb openbox xdotool x11-utils
+    libsane-dev libsane1 sane-utils libcurl4-openssl-dev
 )
 
 missing=()

@@ -365,6 +365,7 @@ void CArrayRecord::ResetFindCache()
     m_walked.clear();
     m_findBlock = nullptr;
     m_findFirstIndex = 0;
+    m_findAt = -1;
 }
 
 CArrayBlockRecord* CArrayRecord::FirstBlock()
@@ -404,6 +405,14 @@ void CArrayRecord::FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset
 {
     // Another program may change a shared file's chain between two lookups: walk it afresh.
     const BOOL cached = !m_database->IsShared();
+    // Lookups go along the array: the block found last answers most of them.
+    if (cached && m_findBlock && index >= m_findFirstIndex && index - m_findFirstIndex < m_findBlock->m_count &&
+        m_findAt >= 0 && static_cast<size_t>(m_findAt) < m_walked.size() && m_walked[m_findAt].block == m_findBlock) {
+        *block = m_findBlock;
+        *offset = index - m_findFirstIndex;
+        *previous = m_findAt > 0 ? m_walked[static_cast<size_t>(m_findAt) - 1].block : nullptr;
+        return;
+    }
     CArrayBlockRecord* current;
     CArrayBlockRecord* before = nullptr;
     LONG first = 0;
@@ -447,6 +456,30 @@ void CArrayRecord::FindBlock(LONG index, CArrayBlockRecord** block, LONG* offset
     *previous = before;
     m_findBlock = current;
     m_findFirstIndex = first;
+    m_findAt = -1;
+    if (cached && current) {
+        if (!m_walked.empty() && m_walked.back().block == current)
+            m_findAt = static_cast<LONG>(m_walked.size()) - 1;
+        else if (at < m_walked.size() && m_walked[at].block == current)
+            m_findAt = static_cast<LONG>(at);
+    }
+}
+
+void CArrayRecord::KeepFindCache(BOOL oneBlock, LONG delta)
+{
+    // The blocks walked before the one changed start where they did; those after it start
+    // delta elements later when the change stayed inside that block, and are walked again
+    // otherwise.
+    if (m_findAt < 0 || static_cast<size_t>(m_findAt) >= m_walked.size() || m_walked[m_findAt].block != m_findBlock) {
+        ResetFindCache();
+        return;
+    }
+    if (oneBlock) {
+        for (size_t k = static_cast<size_t>(m_findAt) + 1; k < m_walked.size(); ++k)
+            m_walked[k].first += delta;
+    } else {
+        m_walked.resize(static_cast<size_t>(m_findAt) + 1);
+    }
 }
 
 void CArrayRecord::InsertElements(LONG index, const void* elements, LONG count)
@@ -459,6 +492,8 @@ void CArrayRecord::InsertElements(LONG index, const void* elements, LONG count)
     CArrayBlockRecord* previous;
     LONG offset;
     FindBlock(index, &block, &offset, &previous);
+    const BOOL hadBlock = block != nullptr;
+    BOOL oneBlock = TRUE;
     const BYTE* source = static_cast<const BYTE*>(elements);
     const LONG maximum = MaxPerBlock();
     LONG remaining = count;
@@ -477,6 +512,7 @@ void CArrayRecord::InsertElements(LONG index, const void* elements, LONG count)
             continue;
         }
         CArrayBlockRecord* fresh = NewBlock();
+        oneBlock = FALSE;
         if (!block) {
             m_firstBlock = fresh->GetNumber();
             m_cachedFirst = fresh;
@@ -510,7 +546,10 @@ void CArrayRecord::InsertElements(LONG index, const void* elements, LONG count)
             offset -= half;
         }
     }
-    ResetFindCache();
+    if (hadBlock)
+        KeepFindCache(oneBlock, count);
+    else
+        ResetFindCache();
     ::MarkRecordChanged(this);
 }
 
@@ -523,6 +562,9 @@ void CArrayRecord::RemoveElements(LONG index, LONG count)
     CArrayBlockRecord* previous;
     LONG offset;
     FindBlock(index, &block, &offset, &previous);
+    const LONG removing = count;
+    BOOL oneBlock = TRUE;
+    BOOL deleted = FALSE;
     CChainWalk walk;
     while (count > 0 && block) {
         walk.Step(block);
@@ -536,7 +578,10 @@ void CArrayRecord::RemoveElements(LONG index, LONG count)
         if (block->m_count > 0) {
             previous = block;
             block = count > 0 ? Checked(block->NextBlock()) : nullptr;
+            if (block)
+                oneBlock = FALSE;
         } else {
+            deleted = TRUE;
             // Unlink the emptied block; the lock its predecessor kept on it is ours to end.
             CArrayBlockRecord* next = Checked(block->NextBlock());
             const LONG nextNumber = block->m_next;
@@ -557,7 +602,10 @@ void CArrayRecord::RemoveElements(LONG index, LONG count)
         }
         offset = 0;
     }
-    ResetFindCache();
+    if (deleted)
+        ResetFindCache();
+    else
+        KeepFindCache(oneBlock, -(removing - count));
     ::MarkRecordChanged(this);
 }
 

@@ -114,6 +114,9 @@ private:
     // The block, unless its element size is not the head's (throws ERRORCODE_WrongType).
     CArrayBlockRecord* Checked(CArrayBlockRecord* block);
     void ResetFindCache();
+    // After an insertion or removal at the block the last lookup found: keeps the walked
+    // blocks that are still where they were.
+    void KeepFindCache(BOOL oneBlock, LONG delta);
     CArrayBlockRecord* NewBlock();
     LONG MaxPerBlock() const;
 
@@ -127,10 +130,11 @@ private:
     // Plain files: the blocks lookups have walked so far, in chain order (each keeps the next
     // locked, so they stay valid until the cache is reset). A lookup before the last of them is
     // a search of this list, one beyond it walks on from there: any order of lookups walks the
-    // chain once.
+    // chain once. Insertions and removals keep what they leave in place.
     std::vector<CWalkedBlock> m_walked;
     CArrayBlockRecord* m_findBlock = nullptr;
     LONG m_findFirstIndex = 0;
+    LONG m_findAt = -1;  // the found block's place among the walked blocks (-1: none)
     int64_t m_blockSteps = 0;
 };
 

@@ -1,7 +1,10 @@
 #include "storage/blockdecoders.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "platform/framework/exceptions.h"
 #include "platform/kernel/memory.h"
@@ -47,6 +50,102 @@ BOOL PackBitsDecode(BlockByteSource source, LPARAM context, BYTE* output, DWORD 
         }
     }
     return 1;
+}
+
+namespace {
+
+// Copies and fills of the short runs PackBits is made of, inline and without a byte past the
+// run: a library call costs more than the run itself.
+inline void CopyRun(BYTE* to, const BYTE* from, size_t n)
+{
+    if (n >= 16) {
+        if (n > 256) {
+            std::memcpy(to, from, n);
+            return;
+        }
+        for (size_t i = 0; i + 16 <= n; i += 16)
+            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
+inline void FillRun(BYTE* to, BYTE value, size_t n)
+{
+    if (n >= 8) {
+        if (n > 256) {
+            std::memset(to, value, n);
+            return;
+        }
+        const uint64_t word = 0x0101010101010101ull * value;
+        for (size_t i = 0; i + 8 <= n; i += 8)
+            std::memcpy(to + i, &word, 8);
+        std::memcpy(to + n - 8, &word, 8);
+    } else if (n >= 4) {
+        const uint32_t word = 0x01010101u * value;
+        std::memcpy(to, &word, 4);
+        std::memcpy(to + n - 4, &word, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = value;
+    }
+}
+
+}  // namespace
+
+BOOL PackBitsDecode(CByteWindow& source, BYTE* output, DWORD count)
+{
+    // The window's ends in locals: stores into the output could otherwise be the window's
+    // own members for all the compiler knows, and every byte would reload them.
+    const BYTE* next = source.m_next;
+    const BYTE* end = source.m_end;
+    auto refill = [&] {
+        source.m_next = next;
+        const bool more = source.Refill();
+        next = source.m_next;
+        end = source.m_end;
+        return more;
+    };
+    auto finish = [&](BOOL result) {
+        source.m_next = next;
+        return result;
+    };
+    DWORD written = 0;
+    while (written < count) {
+        if (next == end && !refill())
+            return finish(0);
+        const int n = static_cast<int8_t>(*next++);
+        if (n < 0) {
+            if (next == end && !refill())
+                return finish(0);
+            const BYTE value = *next++;
+            if (n == -128)
+                continue;
+            const DWORD run = std::min<DWORD>(static_cast<DWORD>(1 - n), count - written);
+            FillRun(output + written, value, run);
+            written += run;
+            continue;
+        }
+        DWORD run = std::min<DWORD>(static_cast<DWORD>(n + 1), count - written);
+        while (run > 0) {
+            if (next == end && !refill())
+                return finish(0);
+            const DWORD there = std::min<DWORD>(run, static_cast<DWORD>(end - next));
+            CopyRun(output + written, next, there);
+            next += there;
+            written += there;
+            run -= there;
+        }
+    }
+    return finish(1);
 }
 
 // ---- fax rows ------------------------------------------------------------------------
@@ -114,15 +213,18 @@ public:
         for (const FaxCode& c : codes)
             Add(c.code, c.length, c.run);
         Add(0x001, 12, kEndOfLine);
+        BuildTables();
     }
 
     // Walks one code; the run, kEndOfLine, or -1 for an invalid code or an empty source.
-    int Walk(BlockByteSource source, LPARAM context, BYTE& byte, int& bitsLeft) const
+    // next(BYTE&) gives the next source byte, false when there is none.
+    template <class NextByte>
+    int Walk(NextByte&& next, BYTE& byte, int& bitsLeft) const
     {
         int node = 0;
         for (;;) {
             if (bitsLeft == 0) {
-                if (!source(context, &byte))
+                if (!next(byte))
                     return -1;
                 bitsLeft = 8;
             }
@@ -135,12 +237,65 @@ public:
         }
     }
 
+    // The code at the start of the next 16 bits (first bit highest): its run (or kEndOfLine,
+    // or -1 for an invalid code) and its length in bits, the bit that made it invalid
+    // included. Every code is at most 13 bits long, so 16 bits always decide.
+    struct Code {
+        int16_t value;
+        uint8_t length;
+    };
+    Code Lookup(uint32_t bits16) const
+    {
+        const Entry& e = m_first[bits16 >> 8];
+        if (e.length != 0)
+            return Code{e.value, e.length};
+        return m_second[static_cast<size_t>(e.value)][bits16 & 0xFF];
+    }
+
 private:
     struct Node {
         int16_t child[2] = {0, 0};
         bool leaf = false;
         int value = 0;
     };
+    // A first-table entry: a code of at most 8 bits, or (length 0) the second table to look in.
+    struct Entry {
+        int16_t value;
+        uint8_t length;
+    };
+
+    // Walks the tree from node over the 8 bits of byte, first bit highest; depth counts the
+    // bits walked before. The code found, or (length 0) the node reached.
+    Code WalkByte(int node, uint8_t byte, int depth) const
+    {
+        for (int i = 0; i < 8; ++i) {
+            node = m_nodes[node].child[(byte >> (7 - i)) & 1];
+            if (node == 0)
+                return Code{-1, static_cast<uint8_t>(depth + i + 1)};
+            if (m_nodes[node].leaf)
+                return Code{static_cast<int16_t>(m_nodes[node].value), static_cast<uint8_t>(depth + i + 1)};
+        }
+        return Code{static_cast<int16_t>(node), 0};
+    }
+
+    void BuildTables()
+    {
+        for (int b = 0; b < 256; ++b) {
+            Code c = WalkByte(0, static_cast<uint8_t>(b), 0);
+            if (c.length != 0) {
+                m_first[b] = Entry{c.value, c.length};
+                continue;
+            }
+            // Longer codes: a second table below the node the first 8 bits reach.
+            const int node = c.value;
+            std::array<Code, 256>& second = m_second.emplace_back();
+            for (int k = 0; k < 256; ++k) {
+                second[static_cast<size_t>(k)] = WalkByte(node, static_cast<uint8_t>(k), 8);
+                assert(second[static_cast<size_t>(k)].length != 0);
+            }
+            m_first[b] = Entry{static_cast<int16_t>(m_second.size() - 1), 0};
+        }
+    }
 
     void Add(uint16_t code, int length, int value)
     {
@@ -166,6 +321,8 @@ private:
     static constexpr int kMaxNodes = 512;  // the standard's codes need about 230
     Node m_nodes[kMaxNodes];
     int m_used = 0;
+    Entry m_first[256];
+    std::vector<std::array<Code, 256>> m_second;
 };
 
 const FaxTree& WhiteTree()
@@ -201,6 +358,49 @@ void FillPixels(BYTE* row, int from, int count, bool black)
     }
 }
 
+// The runs of a row, written in order from its first pixel: whole bytes as they fill, the
+// last partial byte merged into what the row held at the end, so that the bits after the
+// runs stay as they were.
+class RunWriter {
+public:
+    explicit RunWriter(BYTE* row) : m_row(row) {}
+    void Run(int count, bool black)
+    {
+        if (m_bits != 0) {
+            const int take = std::min(8 - m_bits, count);
+            if (black)
+                m_byte |= static_cast<BYTE>((0xFF >> m_bits) & ~(0xFF >> (m_bits + take)));
+            m_bits += take;
+            count -= take;
+            if (m_bits < 8)
+                return;
+            m_row[m_at++] = m_byte;
+        }
+        const int whole = count >> 3;
+        const BYTE fill = black ? 0xFF : 0x00;
+        if (whole > 32) {
+            std::memset(m_row + m_at, fill, static_cast<size_t>(whole));
+        } else {
+            for (int i = 0; i < whole; ++i)
+                m_row[m_at + i] = fill;
+        }
+        m_at += whole;
+        m_bits = count & 7;
+        m_byte = black ? static_cast<BYTE>(0xFF << (8 - m_bits)) : 0;
+    }
+    void Finish()
+    {
+        if (m_bits != 0)
+            m_row[m_at] = static_cast<BYTE>((m_row[m_at] & (0xFF >> m_bits)) | m_byte);
+    }
+
+private:
+    BYTE* m_row;
+    int m_at = 0;    // the byte being filled
+    int m_bits = 0;  // its pixels written, the highest bits
+    BYTE m_byte = 0;
+};
+
 }  // namespace
 
 BOOL FaxRowDecode(BlockByteSource source, LPARAM context, BYTE* row, WORD width)
@@ -209,8 +409,9 @@ BOOL FaxRowDecode(BlockByteSource source, LPARAM context, BYTE* row, WORD width)
     bool black = false;
     BYTE byte = 0;
     int bitsLeft = 0;
+    auto next = [&](BYTE& b) { return source(context, &b) != 0; };
     while (produced < width) {
-        int run = (black ? BlackTree() : WhiteTree()).Walk(source, context, byte, bitsLeft);
+        int run = (black ? BlackTree() : WhiteTree()).Walk(next, byte, bitsLeft);
         if (run < 0)
             break;
         int count = run < width - produced ? run : width - produced;
@@ -219,6 +420,57 @@ BOOL FaxRowDecode(BlockByteSource source, LPARAM context, BYTE* row, WORD width)
         if (run < 64)
             black = !black;
     }
+    return produced == width ? 1 : 0;
+}
+
+BOOL FaxRowDecode(CByteWindow& source, BYTE* row, WORD width)
+{
+    const FaxTree& whiteTree = WhiteTree();
+    const FaxTree& blackTree = BlackTree();
+    RunWriter out(row);
+    int produced = 0;
+    bool black = false;
+    // Bits of whole bytes taken from the window, not yet used, highest first; the bytes they
+    // came from end at next. A byte counts as taken once its first bit is used, as the walk
+    // takes it, so whole unused bytes go back at the end.
+    const BYTE* next = source.m_next;
+    uint64_t bits = 0;
+    int held = 0;
+    while (produced < width) {
+        const FaxTree& tree = black ? blackTree : whiteTree;
+        int run;
+        if (held < 16) {
+            const BYTE* end = source.m_end;
+            while (held <= 56 && next != end) {
+                bits |= uint64_t(*next++) << (56 - held);
+                held += 8;
+            }
+        }
+        if (held >= 16) {
+            const FaxTree::Code code = tree.Lookup(static_cast<uint32_t>(bits >> 48));
+            run = code.value;
+            bits <<= code.length;
+            held -= code.length;
+        } else {
+            // Near the window's end: the walk, which takes more bytes only as it needs them.
+            source.m_next = next - held / 8;
+            int bitsLeft = held % 8;
+            BYTE byte = bitsLeft ? source.m_next[-1] : 0;
+            run = tree.Walk([&](BYTE& b) { return source.Next(b); }, byte, bitsLeft);
+            next = source.m_next;
+            bits = bitsLeft ? uint64_t(byte) << (64 - bitsLeft) : 0;
+            held = bitsLeft;
+        }
+        if (run < 0)
+            break;
+        int count = run < width - produced ? run : width - produced;
+        out.Run(count, black);
+        produced += count;
+        if (run < 64)
+            black = !black;
+    }
+    out.Finish();
+    source.m_next = next - held / 8;
     return produced == width ? 1 : 0;
 }
 

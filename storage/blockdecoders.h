@@ -20,17 +20,54 @@ struct CMemoryByteSource {
     static BOOL Next(LPARAM context, BYTE* byte);
 };
 
+// A window of source bytes for the decoders' block roads, which read what lies in the
+// window without a call for each byte: [m_next, m_end) is there to read, and Refill, called
+// when the window is empty, brings the next bytes (the window may move; the bytes before go).
+class CByteWindow {
+public:
+    virtual ~CByteWindow() = default;
+    // False when no byte is left (the source's own reason stays with it).
+    virtual bool Refill() = 0;
+    bool Next(BYTE& byte)
+    {
+        if (m_next == m_end && !Refill())
+            return false;
+        byte = *m_next++;
+        return true;
+    }
+
+    const BYTE* m_next = nullptr;
+    const BYTE* m_end = nullptr;
+};
+
+// A window over bytes in memory, all there at once.
+class CMemoryWindow : public CByteWindow {
+public:
+    CMemoryWindow(const BYTE* bytes, size_t count)
+    {
+        m_next = bytes;
+        m_end = bytes + count;
+    }
+    bool Refill() override { return false; }
+};
+
 // Writes exactly count bytes: a control byte n >= 0 copies n + 1 bytes, n < 0 repeats the
 // next byte 1 - n times, and -128 takes one byte and writes nothing. Runs are cut at
 // count and their surplus source bytes are not read. 1 when count bytes were written, 0 as
 // soon as the source fails (the output written so far stays).
 BOOL PackBitsDecode(BlockByteSource source, LPARAM context, BYTE* output, DWORD count);
+// The same from a window: the same output and the same source bytes taken, run by run.
+BOOL PackBitsDecode(CByteWindow& source, BYTE* output, DWORD count);
 
 // One row of one-dimensional modified Huffman code into a 1-bit row (1 = black) of
 // (width + 7) / 8 bytes, starting white, on a new source byte. Runs past the width are
 // clipped. An end-of-line code, an invalid code or an empty source ends the row. 1 when
 // exactly width pixels were produced.
 BOOL FaxRowDecode(BlockByteSource source, LPARAM context, BYTE* row, WORD width);
+// The same from a window: codes are looked up whole in tables while the window holds the
+// bytes they may need, and walked bit by bit near its end; the same output and the same
+// source bytes taken.
+BOOL FaxRowDecode(CByteWindow& source, BYTE* row, WORD width);
 
 // Expands an imploded block into destination (at most destinationSize bytes; the count
 // written goes to *written when given). The explode result: 0 on success; a stream that

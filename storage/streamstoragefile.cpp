@@ -29,6 +29,15 @@ ERRORCODE CStreamStorageFile::OpenFileObject(UINT)
     if (m_stream_file == nullptr)
         return ERRORCODE_NoName;
     m_file = m_stream_file;
+    // The stream stayed open where the last use left it; an opened file stands at its start,
+    // and the storage file counts from there.
+    try {
+        m_stream_file->SeekToBegin();
+    } catch (CException* e) {
+        ERRORCODE error = ErrorcodeFromException(e);
+        e->Delete();
+        return error;
+    }
     return ERRORCODE_None;
 }
 

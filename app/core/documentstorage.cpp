@@ -131,6 +131,16 @@ CDocumentStorage::CDocumentStorage() = default;
 
 CDocumentStorage::~CDocumentStorage() { Close(); }
 
+BOOL CDocumentStorage::AdoptStorageFile(CStorageFile* file)
+{
+    if (m_storageFile) {
+        delete file;
+        return FALSE;
+    }
+    m_storageFile = file;
+    return file != nullptr;
+}
+
 ERRORCODE CDocumentStorage::CreateParts(LPCSTR path, BOOL readOnly)
 {
     if (path)
@@ -228,6 +238,13 @@ ERRORCODE CDocumentStorage::Commit()
     }
     HRESULT hr = m_rootStorage->Commit(0);
     return hr == S_OK ? ERRORCODE_None : StorageFailure(hr, ERRORCODE_IOError);
+}
+
+CStorageFile* CDocumentStorage::DetachStorageFile()
+{
+    CStorageFile* file = m_storageFile;
+    m_storageFile = nullptr;
+    return file;
 }
 
 void CDocumentStorage::Close()

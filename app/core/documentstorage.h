@@ -73,6 +73,14 @@ struct CSmartFieldServices {
     CMergeFieldSource* (*createEngine)() = nullptr;
     // The engine keeps the lock on the record it is handed.
     void (*setFieldListRecord)(CMergeFieldSource* engine, CDatabaseRecord* record) = nullptr;
+    // The same for the document's address link (record type 13).
+    void (*setAddressLinkRecord)(CMergeFieldSource* engine, CDatabaseRecord* record) = nullptr;
+    // The field names of the address book, the sender book and the Global names file
+    // (resolved paths).
+    void (*loadFieldNames)(CMergeFieldSource* engine, LPCSTR addressBook, LPCSTR senderBook,
+                           LPCSTR fieldDefinitions) = nullptr;
+    // The project's field list takes the books' and the Global fields anew.
+    void (*refreshMergeData)(CMergeFieldSource* engine) = nullptr;
 };
 void SetSmartFieldServices(const CSmartFieldServices& services);
 const CSmartFieldServices& GetSmartFieldServices();
@@ -89,6 +97,9 @@ public:
     // smart-field engine, which the database and the font server are told of. -9 when memory
     // runs out.
     virtual ERRORCODE CreateParts(LPCSTR path, BOOL readOnly);
+    // Takes over a storage file of the caller's (a temporary one) for CreateParts to use; FALSE,
+    // and the file deleted, when the storage has one already.
+    BOOL AdoptStorageFile(CStorageFile* file);
     // Resolves the path through the path manager; a compound file opens its stream as the
     // storage file (-4 when that fails; -5 for a file or medium that cannot be written when
     // asked read-write, -24 for one another program holds), a plain file is the storage
@@ -110,6 +121,11 @@ public:
     // Records 1 (bitmap), 2 (the directory, from the block) and 12 (the field list, whose
     // number the directory keeps, handed to the smart-field engine when there is one).
     ERRORCODE InitDocumentRecord(const DirectoryCreationBlock& block);
+
+    // The storage file the parts are made over, taken over by the storage (a document's is a
+    // view of its working copy's stream); set it before CreateParts. Detach gives it back.
+    void SetStorageFile(CStorageFile* file) { m_storageFile = file; }
+    CStorageFile* DetachStorageFile();
 
     void SetEditTemplates(BOOL on) { m_editTemplates = on; }
     const CString& GetFileName() const { return m_fileName; }

@@ -1,6 +1,7 @@
 #include "app/newproject/projecttypedialog.h"
 
 #include "app/core/newprojectsettings.h"
+#include "app/docframe.h"
 #include "platform/gdi/text.h"
 #include "platform/winframework/afxdoc.h"
 #include "platform/winframework/ddx.h"
@@ -19,6 +20,9 @@ constexpr int kDialogFailed = 3;
 
 INT16 GetTemplateProjectType(const CDocTemplate* docTemplate)
 {
+    // The program's templates know their type; another's is known by its resource id.
+    if (const auto* project = dynamic_cast<const COrvDocTemplate*>(docTemplate))
+        return project->m_projectType;
     return docTemplate ? ProjectTypeOfTemplateResource(docTemplate->m_nIDResource) : 0;
 }
 

@@ -18,7 +18,8 @@ constexpr COLORREF kNewProjectBackdrop = PALETTERGB(0x66, 0x33, 0x99);
 constexpr UINT WM_ORV_FIRSTUSETIP = 0x2401;
 constexpr WPARAM kTipProjectType = 2;
 
-// The project type of a template, 0 for one that is not a project's.
+// The project type of a template (the program's own knows it; another is known by its
+// resource id), 0 for one that is not a project's.
 INT16 GetTemplateProjectType(const CDocTemplate* docTemplate);
 // The application's templates in the order of its list.
 std::vector<CDocTemplate*> GetTemplateList(const CWinApp* app);

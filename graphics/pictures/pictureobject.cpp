@@ -15,6 +15,7 @@
 #include "platform/gdi/wingdi.h"
 #include "storage/byteorder.h"
 #include "storage/color.h"
+#include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/geometry.h"
@@ -48,12 +49,13 @@ bool IsRasterKind(int16_t kind)
 
 bool IsVectorKind(int16_t kind) { return kind == GRAPHIC_CGM || kind == GRAPHIC_WPG || kind == GRAPHIC_WMF; }
 
-// A one-bit image kept in the graphic record: bits of 0 show the picture colour, 1 the
-// background, as a monochrome bitmap stretched with those text and background colours does.
+// A one-bit image kept in the graphic record. It fills no palette: its bits of 0 are the
+// default palette's black and 1 its white, which the recolouring of the drawing shows in the
+// picture colour and the background, as a monochrome bitmap stretched with those text and
+// background colours does.
 class COneBitSource : public CImageSource {
 public:
-    COneBitSource(const uint8_t* bits, int16_t width, int16_t height, COLORREF ink, COLORREF background)
-        : m_bits(bits), m_width(width), m_height(height), m_ink(ink), m_background(background)
+    COneBitSource(const uint8_t* bits, int16_t width, int16_t height) : m_bits(bits), m_width(width), m_height(height)
     {}
     ERRORCODE GetInfo(CImageInfo* info) override
     {
@@ -64,19 +66,7 @@ public:
         info->m_height = m_height;
         return ERRORCODE_None;
     }
-    ERRORCODE BeginRows(CImagePalette* palette) override
-    {
-        if (palette && palette->m_entries && palette->m_count >= 2) {
-            const COLORREF colors[2] = {m_ink, m_background};
-            for (int i = 0; i < 2; ++i) {
-                palette->m_entries[3 * i] = GetRValue(colors[i]);
-                palette->m_entries[3 * i + 1] = GetGValue(colors[i]);
-                palette->m_entries[3 * i + 2] = GetBValue(colors[i]);
-            }
-            palette->m_filled = 1;
-        }
-        return ERRORCODE_None;
-    }
+    ERRORCODE BeginRows(CImagePalette*) override { return ERRORCODE_None; }
     ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t*) override
     {
         if (!m_bits || first < 0 || count < 0 || first + count > m_height)
@@ -89,7 +79,6 @@ public:
 private:
     const uint8_t* m_bits;
     int16_t m_width, m_height;
-    COLORREF m_ink, m_background;
 };
 
 // A packed DIB the record holds in memory, read as a BMP file.
@@ -245,13 +234,40 @@ ERRORCODE CPictureObject::CopyFrom(CDocumentObject* sourceObject)
         m_database->AddRefGraphicRecord(m_picture.m_graphic);
         return err;
     }
-    // Another document: the graphic record comes along as a copy of its own there.
+    // Another document: a graphic of the same name there is shared; else the record comes
+    // along as a copy of its own, entered in that document's graphic list so that later
+    // copies and imports of the file find it.
     const LONG number = m_picture.m_graphic;
     m_picture.m_graphic = 0;
     ERRORCODE e = ERRORCODE_None;
+    CDatabaseRecord* locked = m_database->LockRecord(CDocumentDatabase::kDirectoryNumber, &e,
+                                                     CDocumentDatabase::kDirectoryType, FALSE);
+    auto* directory = dynamic_cast<CDocumentDirectory*>(locked);
+    if (!directory) {
+        if (locked)
+            ReleaseRecordReadOnly(locked);
+        return e ? e : ERRORCODE_WrongType;
+    }
+    CGraphicRecord* graphic = source->LockGraphicRecord(&e);
+    const char* name = graphic ? graphic->GetSharedName() : nullptr;
+    const LONG same = name && *name ? directory->FindGraphicByName(name) : 0;
+    if (graphic)
+        ReleaseRecordReadOnly(graphic);
+    if (same > 0 && m_database->AddRefGraphicRecord(same) == ERRORCODE_None) {
+        ReleaseRecordReadOnly(directory);
+        SetGraphicRecord(same);
+        return err;
+    }
     const LONG copy = source->m_database->DuplicateRecord(number, m_database, &e);
+    if (copy > 0)
+        e = directory->AppendEntry(CDocumentDirectory::Graphics, copy);
+    ReleaseRecord(directory, copy > 0 && e == ERRORCODE_None);
     if (copy <= 0)
         return e ? e : ERRORCODE_Unexpected;
+    if (e != ERRORCODE_None) {
+        m_database->ReleaseGraphicRecord(copy);  // its one use: the unlisted copy goes
+        return e;
+    }
     SetGraphicRecord(copy);
     return err;
 }
@@ -406,6 +422,9 @@ PictureRenderSettings CPictureObject::Settings() const
                         HeldToLong(std::ceil(y1))};
     }
     s.object = const_cast<CPictureObject*>(this);
+    // Recoloured as the vector kinds are: black to the picture's colour, white to its background.
+    s.dark = ColorToRgb(static_cast<DWORD>(m_picture.m_color));
+    s.light = ColorToRgb(static_cast<DWORD>(m_picture.m_background));
     return s;
 }
 
@@ -522,9 +541,7 @@ CRenderResult* CPictureObject::DrawGraphic(CGraphicRecord* record, CRenderContex
     switch (record->m_state) {
     case GRAPHIC_STATE_MASKED: {
         FreeImageCache();
-        COneBitSource source(record->GetMaskBits(), record->m_width, record->m_height,
-                             ColorToRgb(static_cast<DWORD>(m_picture.m_color)),
-                             ColorToRgb(static_cast<DWORD>(m_picture.m_background)));
+        COneBitSource source(record->GetMaskBits(), record->m_width, record->m_height);
         return RenderSource(&source, record, context, device, continuation);
     }
     case GRAPHIC_STATE_EXAMINED:

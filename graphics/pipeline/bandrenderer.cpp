@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/pipeline/imagerowreader.h"
+#include "graphics/records/imagerowreader.h"
 #include "pageobjects/patternbrush.h"
 #include "pageobjects/rasterops.h"
 #include "pageobjects/rendercontext.h"
@@ -355,6 +355,48 @@ uint8_t* CBandRenderer::MaskRow(int32_t row) const
     return m_mask_band ? m_mask_band + static_cast<size_t>(dibRow) * static_cast<size_t>(m_mask_row_bytes) : nullptr;
 }
 
+namespace {
+
+// How a column of the scans is drawn: nowhere (every mask row leaves it transparent), straight
+// (none does) or through the mask.
+enum ColumnKind : uint8_t { COLUMN_NONE, COLUMN_STRAIGHT, COLUMN_MASKED };
+
+// The columns' kinds for mask bits of 1 (transparent), runs shorter than a few dozen columns
+// taken through the mask so that a band is never cut into many small blits.
+std::vector<uint8_t> ColumnKinds(const uint8_t* mask, int32_t rowBytes, int32_t firstScan, int32_t scanCount,
+                                 int32_t width)
+{
+    const size_t bytes = static_cast<size_t>((width + 7) / 8);
+    std::vector<uint8_t> any(bytes, 0), all(bytes, 0xFF);
+    for (int32_t r = firstScan; r < firstScan + scanCount; ++r) {
+        const uint8_t* row = mask + static_cast<size_t>(r) * static_cast<size_t>(rowBytes);
+        for (size_t k = 0; k < bytes; ++k) {
+            any[k] = static_cast<uint8_t>(any[k] | row[k]);
+            all[k] = static_cast<uint8_t>(all[k] & row[k]);
+        }
+    }
+    // By whole mask bytes, eight columns at a time (a byte of both kinds goes through the mask).
+    std::vector<uint8_t> kinds(static_cast<size_t>(width));
+    for (size_t k = 0; k < bytes; ++k) {
+        const uint8_t kind = all[k] == 0xFF ? COLUMN_NONE : any[k] == 0 ? COLUMN_STRAIGHT : COLUMN_MASKED;
+        const size_t x = 8 * k;
+        std::fill(kinds.begin() + static_cast<ptrdiff_t>(x),
+                  kinds.begin() + static_cast<ptrdiff_t>(std::min<size_t>(x + 8, kinds.size())), kind);
+    }
+    constexpr int32_t kShortest = 32;
+    for (int32_t x = 0; x < width;) {
+        int32_t end = x;
+        while (end < width && kinds[static_cast<size_t>(end)] == kinds[static_cast<size_t>(x)])
+            ++end;
+        if (kinds[static_cast<size_t>(x)] != COLUMN_MASKED && end - x < kShortest)
+            std::fill(kinds.begin() + x, kinds.begin() + end, uint8_t{COLUMN_MASKED});
+        x = end;
+    }
+    return kinds;
+}
+
+}  // namespace
+
 void CBandRenderer::DrawBand(const RECT& rect, int32_t firstScan, int32_t scanCount)
 {
     DebugTrace("SetDIBitsToDevice %d, %d, %d, %d ", static_cast<int>(rect.left), static_cast<int>(rect.top),
@@ -363,18 +405,55 @@ void CBandRenderer::DrawBand(const RECT& rect, int32_t firstScan, int32_t scanCo
                static_cast<int>(rect.bottom - rect.top));
     m_band_info.header.biSizeImage = static_cast<DWORD>(scanCount * m_band_row_bytes);
     m_mask_info.header.biSizeImage = static_cast<DWORD>(scanCount * m_mask_row_bytes);
+    const int32_t w = rect.right - rect.left, bandWidth = m_band_info.header.biWidth;
+    // Drawn one to one, the band goes in runs of columns: those the mask leaves opaque in every
+    // row straight, those it leaves transparent in every row not at all, and only the others
+    // through the mask. The pixels are the masked band's.
+    if (m_mask_band && w == bandWidth && rect.bottom - rect.top == scanCount && scanCount > 0) {
+        std::vector<uint8_t> kinds;
+        try {
+            kinds = ColumnKinds(m_mask_band, m_mask_row_bytes, firstScan, scanCount, bandWidth);
+        } catch (const std::bad_alloc&) {
+            kinds.clear();
+        }
+        if (!kinds.empty()) {
+            for (int32_t x = 0; x < w;) {
+                const uint8_t kind = kinds[static_cast<size_t>(x)];
+                int32_t end = x;
+                while (end < w && kinds[static_cast<size_t>(end)] == kind)
+                    ++end;
+                if (kind != COLUMN_NONE)
+                    DrawColumns(rect, firstScan, scanCount, x, end, kind == COLUMN_MASKED);
+                x = end;
+            }
+            return;
+        }
+    }
+    DrawColumns(rect, firstScan, scanCount, 0, bandWidth, m_mask_band != nullptr);
+}
+
+void CBandRenderer::DrawColumns(const RECT& band, int32_t firstScan, int32_t scanCount, int32_t first, int32_t end,
+                                BOOL masked)
+{
     HDC hdc = m_context->m_hDC;
     HDC reference = m_context->m_hAttribDC ? m_context->m_hAttribDC : hdc;
+    // The whole band's columns fill its rectangle (stretched when printing at source depth);
+    // a part of them, drawn one to one, its own columns.
+    const bool whole = first == 0 && end == m_band_info.header.biWidth;
+    RECT rect = band;
+    if (!whole) {
+        rect.left = band.left + first;
+        rect.right = band.left + end;
+    }
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     const UINT usage = m_raster_type == RASTER_PALETTE ? DIB_PAL_COLORS : DIB_RGB_COLORS;
-    const int bandWidth = m_band_info.header.biWidth;
     const auto* bandInfo = reinterpret_cast<const BITMAPINFO*>(&m_band_info);
     const auto* maskInfo = reinterpret_cast<const BITMAPINFO*>(&m_mask_info);
     auto stretch = [&](HDC target, int x, int y, const void* bits, const BITMAPINFO* info, UINT use, DWORD rop) {
-        StretchDIBits(target, x, y, w, h, 0, firstScan, bandWidth, scanCount, bits, info, use, rop);
+        StretchDIBits(target, x, y, w, h, first, firstScan, end - first, scanCount, bits, info, use, rop);
     };
     const bool screen = m_context->m_noOverlay == 0;
-    if (screen && m_mask_band) {
+    if (screen && masked) {
         // Composed off-screen so that the three passes never show.
         HDC memory = CreateCompatibleDC(reference);
         HBITMAP bitmap = memory ? CreateCompatibleBitmap(reference, w, h) : HBITMAP{};
@@ -407,7 +486,7 @@ void CBandRenderer::DrawBand(const RECT& rect, int32_t firstScan, int32_t scanCo
     m_context->CallDrawHooks(0, &rect);
     const int mode = GetStretchBltMode(hdc);
     DWORD finalRop = SRCCOPY;
-    if (m_mask_band) {
+    if (masked) {
         SetStretchBltMode(hdc, COLORONCOLOR);
         stretch(hdc, rect.left, rect.top, m_band, bandInfo, usage, SRCINVERT);
         SetStretchBltMode(hdc, mode);

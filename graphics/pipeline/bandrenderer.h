@@ -68,6 +68,8 @@ public:
     void PositionBand(int32_t band);
     // Sends scan lines of the band (and of the mask) to the device.
     void DrawBand(const RECT& rect, int32_t firstScan, int32_t scanCount);
+    // Band columns [first, end) of the scans, through the mask or straight.
+    void DrawColumns(const RECT& band, int32_t firstScan, int32_t scanCount, int32_t first, int32_t end, BOOL masked);
     // 1 go on, 2 interrupt (input is waiting), 6 cancel.
     int CheckAbort();
     // Frees the band buffers; with error diffusion records where the next drawing continues.

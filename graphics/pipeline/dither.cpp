@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/pipeline/imagerowreader.h"
+#include "graphics/records/imagerowreader.h"
 #include "pageobjects/patternbrush.h"
 #include "pageobjects/rasterops.h"
 #include "pageobjects/rendercontext.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "graphics/pipeline/imagecache.h"
-#include "graphics/pipeline/imagerowreader.h"
+#include "graphics/records/imagerowreader.h"
 #include "graphics/pipeline/rotatedsource.h"
 #include "graphics/records/graphicrecord.h"
 #include "pageobjects/rasterops.h"
@@ -236,21 +236,38 @@ void CImageRenderer::ScaleMask(uint8_t* dest)
 {
     const int32_t count = m_scaled_output ? m_visible_width : m_info.m_width;
     const int32_t start = !m_scaled_output ? 0 : m_flip_x ? m_device.right - m_visible.right : m_visible.left - m_device.left;
-    std::vector<uint8_t> samples(static_cast<size_t>(count));
+    if (m_mask_samples.size() < static_cast<size_t>(count))
+        m_mask_samples.resize(static_cast<size_t>(count));
+    uint8_t* samples = m_mask_samples.data();
     if (m_scaled_output)
-        ScaleRow(m_mask_row.data(), m_info.m_width, samples.data(), m_device_width, 1, start, count);
+        ScaleRow(m_mask_row.data(), m_info.m_width, samples, m_device_width, 1, start, count);
     else
-        std::memcpy(samples.data(), m_mask_row.data(), static_cast<size_t>(count));
+        std::memcpy(samples, m_mask_row.data(), static_cast<size_t>(count));
     // A set sample (non-zero of a 1-bit mask, 128 and up of an 8-bit one) covers the
     // background unless the polarity turns it round; mask bits of 1 leave the background.
     const int threshold = m_info.m_mask_bits == 8 ? 128 : 1;
-    std::memset(dest, 0, static_cast<size_t>((count + 7) / 8));
-    for (int32_t i = 0; i < count; ++i) {
-        const bool set = samples[static_cast<size_t>(i)] >= threshold;
-        const bool transparent = m_info.m_mask_polarity ? !set : set;
-        if (transparent)
-            dest[i >> 3] = static_cast<uint8_t>(dest[i >> 3] | (0x80 >> (i & 7)));
+    const uint8_t flip = m_info.m_mask_polarity ? 0xFF : 0x00;
+    const auto pack = [&](int32_t i, int32_t n) {
+        uint8_t bits = 0;
+        for (int32_t k = 0; k < n; ++k)
+            bits = static_cast<uint8_t>(bits | ((samples[i + k] >= threshold ? 0x80 : 0) >> k));
+        // Only the bits of the pixels turn with the polarity; the rest of the byte stays 0.
+        return static_cast<uint8_t>(bits ^ (flip & static_cast<uint8_t>(0xFF00 >> n)));
+    };
+    int32_t i = 0;
+    if (threshold == 128) {
+        // Eight samples at a time: their high bits, gathered first to last by one product.
+        for (; i + 8 <= count; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, samples + i, 8);
+            v = (v >> 7) & 0x0101010101010101u;
+            dest[i >> 3] = static_cast<uint8_t>(((v * 0x8040201008040201u) >> 56) ^ flip);
+        }
     }
+    for (; i + 8 <= count; i += 8)
+        dest[i >> 3] = pack(i, 8);
+    if (i < count)
+        dest[i >> 3] = pack(i, count - i);
 }
 
 void CImageRenderer::FlushBand(bool partial)
@@ -484,6 +501,10 @@ CRenderResult* RenderImage(const PictureRenderSettings& picture, const RECT& upd
     r.SetDitherMode(dither);
     if (context->m_pBitmapGammaTable)
         r.m_adjust.gamma = context->m_pBitmapGammaTable;
+    r.m_adjust.light[0] = GetRValue(picture.light), r.m_adjust.light[1] = GetGValue(picture.light);
+    r.m_adjust.light[2] = GetBValue(picture.light);
+    r.m_adjust.dark[0] = GetRValue(picture.dark), r.m_adjust.dark[1] = GetGValue(picture.dark);
+    r.m_adjust.dark[2] = GetBValue(picture.dark);
 
     if (!r.SetupGeometry() || !r.AllocBuffers())
         return SetRenderError(resume, RENDER_ERROR, 0);

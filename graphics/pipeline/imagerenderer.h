@@ -35,6 +35,10 @@ struct PictureRenderSettings {
     CPageObject* object = nullptr;   // its clip is selected around drawing; none: no clip
     BOOL fastBitmaps = FALSE;        // printing at source depth (the printer's FastBitmaps)
     BOOL resumable = TRUE;           // the caller keeps interrupted drawings
+    // The picture's recolouring: its black shows as dark, its white as light (none when they
+    // are black and white), as the colour adjustment of the rows does it.
+    COLORREF light = RGB(255, 255, 255);
+    COLORREF dark = RGB(0, 0, 0);
 };
 
 // The renderer's view of a source.
@@ -119,6 +123,7 @@ private:
     std::vector<int8_t> m_smooth_sign;
     bool m_smooth_started = false;
     std::vector<int16_t> m_band_errors;
+    std::vector<uint8_t> m_mask_samples;  // one mask row at the device's width
     int16_t m_band_row_counter = 0;
     bool m_band_errors_kept = false;
     int RowsInBand() const { return m_current_band >= m_band_count - 1 ? m_rows_in_last_band : m_rows_per_band; }

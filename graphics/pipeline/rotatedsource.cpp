@@ -59,6 +59,10 @@ ERRORCODE CRotatedImageRenderer::Prepare()
     m_info.m_height = static_cast<int16_t>(m_box_height);
     m_info.m_row_bytes = m_box_row_bytes;
     m_info.m_mask_row_width = static_cast<int16_t>((m_box_width + 7) / 8 * 8);
+    // Upright row v shows the picture's row v, or its mirror when flipped vertically (a
+    // bottom-up source turns that round).
+    m_flip_y = ((m_picture.flags & PICTURE_FLIP_V) != 0) != (m_source_info.m_bottom_up != 0);
+    m_flip_x = (m_picture.flags & PICTURE_FLIP_H) != 0;
     try {
         m_reader = std::make_unique<CImageRowReader>(m_source);
     } catch (const std::bad_alloc&) {
@@ -66,7 +70,19 @@ ERRORCODE CRotatedImageRenderer::Prepare()
     }
     const SIZE target{m_upright_width, m_upright_height};
     int32_t rowBytes = 0;
-    return m_reader->Setup(&target, &rowBytes);
+    if (const ERRORCODE e = m_reader->Setup(&target, &rowBytes))
+        return e;
+    m_columns.clear();
+    try {
+        if (!m_reader->ReducesColumns()) {
+            m_columns.resize(static_cast<size_t>(m_upright_width));
+            for (int32_t t = 0; t < m_upright_width; ++t)
+                m_columns[static_cast<size_t>(t)] = StartStepping(t, m_source_info.m_width, m_upright_width).source;
+        }
+    } catch (const std::bad_alloc&) {
+        return ERRORCODE_OutOfMemory;
+    }
+    return ERRORCODE_None;
 }
 
 ERRORCODE CRotatedImageRenderer::BeginRead(CImagePalette* palette)
@@ -74,13 +90,128 @@ ERRORCODE CRotatedImageRenderer::BeginRead(CImagePalette* palette)
     m_rows_per_window = std::max<int32_t>(1, 32000 / std::max<int32_t>(1, m_box_row_bytes));
     m_rows_per_window = std::min(m_rows_per_window, std::max<int32_t>(1, m_end_row - m_first_row));
     try {
-        m_window.assign(static_cast<size_t>(m_rows_per_window) * static_cast<size_t>(m_box_row_bytes), 0);
-        m_coverage.assign(static_cast<size_t>(m_rows_per_window) * static_cast<size_t>(m_box_width), 0);
+        m_scratch.assign(static_cast<size_t>(m_upright_width) * static_cast<size_t>(m_bpp), 0);
     } catch (const std::bad_alloc&) {
         return ERRORCODE_OutOfMemory;
     }
     m_window_first = m_window_end = -1;
+    m_read_from = m_read_to = -1;
+    // X cos and X sin of each column's centre, worked out once as the pixels' own sums use them.
+    try {
+        m_xcos.resize(static_cast<size_t>(m_box_width));
+        m_xsin.resize(static_cast<size_t>(m_box_width));
+    } catch (const std::bad_alloc&) {
+        return ERRORCODE_OutOfMemory;
+    }
+    const double cx = m_box_width / 2.0;
+    for (int32_t x = 0; x < m_box_width; ++x) {
+        const double X = x + 0.5 - cx;
+        m_xcos[static_cast<size_t>(x)] = X * m_cos;
+        m_xsin[static_cast<size_t>(x)] = X * m_sin;
+    }
     return m_source->BeginRead(palette);
+}
+
+void CRotatedImageRenderer::UprightRows(int32_t first, int32_t end, int32_t* from, int32_t* to) const
+{
+    // The corners of the box rows, turned back onto the upright picture centred in the box.
+    const double cx = m_box_width / 2.0, cy = m_box_height / 2.0, uy = m_upright_height / 2.0;
+    double lowest = 1e30, highest = -1e30;
+    for (const double Y : {first - cy, end - cy})
+        for (const double X : {-cx, m_box_width - cx}) {
+            const double v = X * m_sin + Y * m_cos + uy;
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+    *from = std::max<int32_t>(0, static_cast<int32_t>(std::floor(lowest)) - 1);
+    *to = std::min<int32_t>(m_upright_height, static_cast<int32_t>(std::ceil(highest)) + 1);
+}
+
+void CRotatedImageRenderer::ReaderRows(int32_t from, int32_t to, int32_t* low, int32_t* high) const
+{
+    *low = m_flip_y ? m_upright_height - to : from;
+    *high = m_flip_y ? m_upright_height - from : to;
+}
+
+ERRORCODE CRotatedImageRenderer::PointAtRows(int32_t from, int32_t to)
+{
+    const int32_t w = m_upright_width;
+    const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(m_bpp);
+    if (m_read_from < 0) {
+        // The reader goes forward from the lowest row the whole drawing needs, whatever the
+        // angle: sources that cannot go back (JPEG) or that start again to do so (LZW) read
+        // their rows once.
+        int32_t f = 0, t = 0, low = 0, high = 0;
+        UprightRows(m_first_row, m_end_row, &f, &t);
+        ReaderRows(f, t, &low, &high);
+        m_read_from = m_read_to = low;
+        m_reader->ReserveRows(high - low + 1);
+    }
+    int32_t low = 0, high = 0;
+    ReaderRows(from, to, &low, &high);
+    for (; m_read_to < high; ++m_read_to)
+        if (const ERRORCODE e = m_reader->ReadRows(m_scratch.data(), 0, w, m_read_to, m_read_to + 1))
+            return e;
+    // Pointers into the cache only once it has stopped growing for this window.
+    m_rows.assign(static_cast<size_t>(to - from), nullptr);
+    m_target_rows.assign(static_cast<size_t>(to - from), m_reader->ReducesColumns() ? 1 : 0);
+    size_t missing = 0;
+    for (int32_t v = from; v < to; ++v) {
+        const uint8_t* row = m_reader->CachedRow(m_flip_y ? m_upright_height - 1 - v : v);
+        m_rows[static_cast<size_t>(v - from)] = row;
+        missing += row == nullptr;
+    }
+    m_all_target_rows = m_reader->ReducesColumns() || missing == m_rows.size();
+    if (missing == 0)
+        return ERRORCODE_None;
+    // Rows the cache could not keep are read again, as target rows.
+    try {
+        m_reread.resize(missing * rowBytes);
+    } catch (const std::bad_alloc&) {
+        return ERRORCODE_None;  // those rows stay uncovered
+    }
+    size_t k = 0;
+    for (int32_t v = from; v < to; ++v) {
+        if (m_rows[static_cast<size_t>(v - from)])
+            continue;
+        uint8_t* row = m_reread.data() + k++ * rowBytes;
+        const int32_t r = m_flip_y ? m_upright_height - 1 - v : v;
+        if (const ERRORCODE e = m_reader->ReadRows(row, 0, w, r, r + 1))
+            return e;
+        m_rows[static_cast<size_t>(v - from)] = row;
+        m_target_rows[static_cast<size_t>(v - from)] = 1;
+        // (Rows that could not be read again stay uncovered.)
+    }
+    return ERRORCODE_None;
+}
+
+bool CRotatedImageRenderer::ColumnsReached(double a, double b, double top, double bottom, int32_t* first,
+                                           int32_t* last) const
+{
+    // Along a box row u = X cos + a and v = X sin + b, X the column's centre from the box
+    // centre: each bound cuts X to one side. The columns found are widened by two, and every
+    // column is still tested exactly, so that this only passes over the corners.
+    double lo = -1e300, hi = 1e300;
+    const auto cut = [&](double slope, double offset, double from, double to) {
+        if (std::fabs(slope) < 1e-12) {
+            if (!(offset >= from && offset < to))
+                lo = 1, hi = 0;
+            return;
+        }
+        double p = (from - offset) / slope, q = (to - offset) / slope;
+        if (p > q)
+            std::swap(p, q);
+        lo = std::max(lo, p);
+        hi = std::min(hi, q);
+    };
+    cut(m_cos, a, 0.0, m_upright_width);
+    cut(m_sin, b, top, bottom);
+    if (!(lo <= hi))
+        return false;
+    const double centre = m_box_width / 2.0 - 0.5;
+    *first = static_cast<int32_t>(std::clamp(std::floor(lo + centre) - 2.0, 0.0, double(m_box_width)));
+    *last = static_cast<int32_t>(std::clamp(std::ceil(hi + centre) + 3.0, 0.0, double(m_box_width)));
+    return *first < *last;
 }
 
 ERRORCODE CRotatedImageRenderer::FillWindow(int32_t row)
@@ -88,90 +219,112 @@ ERRORCODE CRotatedImageRenderer::FillWindow(int32_t row)
     if (row < m_first_row || row >= m_end_row)
         return ERRORCODE_OutOfRange;
     const int32_t end = std::min(row + m_rows_per_window, m_end_row);
-    std::fill(m_window.begin(), m_window.end(), uint8_t{0});
-    std::fill(m_coverage.begin(), m_coverage.end(), uint8_t{0});
     m_window_first = row;
     m_window_end = end;
+    UprightRows(row, end, &m_window_from, &m_window_to);
+    m_rows.clear();
+    m_reread.clear();
+    if (m_window_from >= m_window_to)
+        return ERRORCODE_None;
+    return PointAtRows(m_window_from, m_window_to);
+}
 
+void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered) const
+{
+    const size_t bpp = static_cast<size_t>(m_bpp);
+    int32_t first = 0, last = 0;
     // Box pixel centres (X + 0.5, Y + 0.5) relative to the box centre turn back onto the
     // upright picture centred in the box.
-    const double cx = m_box_width / 2.0, cy = m_box_height / 2.0;
+    const double cy = m_box_height / 2.0;
     const double ux = m_upright_width / 2.0, uy = m_upright_height / 2.0;
-    auto uprightY = [&](double X, double Y) { return X * m_sin + Y * m_cos + uy; };
-    double lowest = 1e30, highest = -1e30;
-    for (const double Y : {row - cy, end - cy})
-        for (const double X : {-cx, m_box_width - cx}) {
-            lowest = std::min(lowest, uprightY(X, Y));
-            highest = std::max(highest, uprightY(X, Y));
-        }
-    const int32_t from = std::max<int32_t>(0, static_cast<int32_t>(std::floor(lowest)) - 1);
-    const int32_t to = std::min<int32_t>(m_upright_height, static_cast<int32_t>(std::ceil(highest)) + 1);
-    if (from >= to)
-        return ERRORCODE_None;
-    const int32_t uprightRowBytes = m_bpp * m_upright_width;
-    try {
-        m_upright.assign(static_cast<size_t>(to - from) * static_cast<size_t>(uprightRowBytes), 0);
-    } catch (const std::bad_alloc&) {
-        return ERRORCODE_None;  // the window stays cleared
+    const double w = m_upright_width, top = m_window_from, bottom = m_window_to;
+    const double Y = y + 0.5 - cy;
+    const double ysin = Y * m_sin, ycos = Y * m_cos;
+    if (m_window_from >= m_window_to || !ColumnsReached(ux - ysin, ycos + uy, top, bottom, &first, &last))
+        first = last = 0;
+    // Pixels that no picture pixel reaches are 0.
+    std::memset(out, 0, static_cast<size_t>(first) * bpp);
+    std::memset(out + static_cast<size_t>(last) * bpp, 0, static_cast<size_t>(m_box_width - last) * bpp);
+    if (covered) {
+        std::memset(covered, 0, static_cast<size_t>(first));
+        std::memset(covered + last, 0, static_cast<size_t>(m_box_width - last));
     }
-    // Upright row v shows the picture's row v, or its mirror when flipped vertically (a
-    // bottom-up source turns that round).
-    const bool flipY = ((m_picture.flags & PICTURE_FLIP_V) != 0) != (m_source_info.m_bottom_up != 0);
-    const bool flipX = (m_picture.flags & PICTURE_FLIP_H) != 0;
-    for (int32_t v = from; v < to; ++v) {
-        const int32_t sourceRow = flipY ? m_upright_height - 1 - v : v;
-        const ERRORCODE e = m_reader->ReadRows(&m_upright[static_cast<size_t>(v - from) * uprightRowBytes], 0,
-                                               m_upright_width, sourceRow, sourceRow + 1);
-        if (e != ERRORCODE_None)
-            return e;
-    }
-    for (int32_t y = row; y < end; ++y) {
-        uint8_t* out = &m_window[static_cast<size_t>(y - row) * static_cast<size_t>(m_box_row_bytes)];
-        const double Y = y + 0.5 - cy;
-        for (int32_t x = 0; x < m_box_width; ++x) {
-            const double X = x + 0.5 - cx;
-            const double u = std::floor(X * m_cos - Y * m_sin + ux);
-            const double v = std::floor(X * m_sin + Y * m_cos + uy);
-            if (u < 0 || v < from || u >= m_upright_width || v >= to)
+    const double* xcos = m_xcos.data();
+    const double* xsin = m_xsin.data();
+    if (bpp == 3 && m_all_target_rows) {
+        // The common case in one tight loop: 24-bit pixels from rows of the upright width.
+        const uint8_t* const* rows = m_rows.data();
+        for (int32_t x = first; x < last; ++x) {
+            uint8_t* o = out + static_cast<size_t>(x) * 3;
+            const double u = xcos[x] - ysin + ux;
+            const double v = xsin[x] + ycos + uy;
+            const uint8_t* source =
+                u >= 0 && u < w && v >= top && v < bottom ? rows[static_cast<int32_t>(v) - m_window_from] : nullptr;
+            if (!source) {
+                o[0] = o[1] = o[2] = 0;
+                if (covered)
+                    covered[x] = 0;
                 continue;
-            const int32_t ui = flipX ? m_upright_width - 1 - static_cast<int32_t>(u) : static_cast<int32_t>(u);
-            const uint8_t* p = &m_upright[static_cast<size_t>(static_cast<int32_t>(v) - from) * uprightRowBytes +
-                                          static_cast<size_t>(ui) * m_bpp];
-            std::memcpy(out + static_cast<size_t>(x) * m_bpp, p, static_cast<size_t>(m_bpp));
-            m_coverage[static_cast<size_t>(y - row) * static_cast<size_t>(m_box_width) + static_cast<size_t>(x)] = 255;
+            }
+            const int32_t ui = m_flip_x ? m_upright_width - 1 - static_cast<int32_t>(u) : static_cast<int32_t>(u);
+            const uint8_t* p = source + static_cast<size_t>(ui) * 3;
+            o[0] = p[0], o[1] = p[1], o[2] = p[2];
+            if (covered)
+                covered[x] = 255;
         }
+        return;
     }
-    return ERRORCODE_None;
+    for (int32_t x = first; x < last; ++x) {
+        uint8_t* o = out + static_cast<size_t>(x) * bpp;
+        const double u = xcos[x] - ysin + ux;
+        const double v = xsin[x] + ycos + uy;
+        const uint8_t* source = nullptr;
+        size_t band = 0;
+        if (u >= 0 && u < w && v >= top && v < bottom) {
+            band = static_cast<size_t>(static_cast<int32_t>(v) - m_window_from);
+            source = m_rows[band];
+        }
+        if (!source) {
+            std::memset(o, 0, bpp);
+            if (covered)
+                covered[x] = 0;
+            continue;
+        }
+        const int32_t ui = m_flip_x ? m_upright_width - 1 - static_cast<int32_t>(u) : static_cast<int32_t>(u);
+        const int32_t column = m_target_rows[band] ? ui : m_columns[static_cast<size_t>(ui)];
+        const uint8_t* p = source + static_cast<size_t>(column) * bpp;
+        if (bpp == 3) {
+            o[0] = p[0], o[1] = p[1], o[2] = p[2];
+        } else {
+            std::memcpy(o, p, bpp);
+        }
+        if (covered)
+            covered[x] = 255;
+    }
 }
 
 ERRORCODE CRotatedImageRenderer::ReadRows(int32_t row, uint8_t* dest, int32_t count, uint8_t* maskDest)
 {
-    while (count > 0) {
+    for (; count > 0; --count, ++row) {
         if (row < m_window_first || row >= m_window_end)
             if (const ERRORCODE e = FillWindow(row))
                 return e;
-        const int32_t n = std::min(count, m_window_end - row);
-        std::memcpy(dest, &m_window[static_cast<size_t>(row - m_window_first) * static_cast<size_t>(m_box_row_bytes)],
-                    static_cast<size_t>(n) * static_cast<size_t>(m_box_row_bytes));
-        dest += static_cast<size_t>(n) * static_cast<size_t>(m_box_row_bytes);
-        for (int32_t k = 0; maskDest && k < n; ++k) {
-            std::memcpy(maskDest, &m_coverage[static_cast<size_t>(row + k - m_window_first) * static_cast<size_t>(m_box_width)],
-                        static_cast<size_t>(m_box_width));
+        TurnRow(row, dest, maskDest);
+        dest += static_cast<size_t>(m_box_row_bytes);
+        if (maskDest)
             maskDest += m_info.m_mask_row_width;
-        }
-        row += n;
-        count -= n;
     }
     return ERRORCODE_None;
 }
 
 void CRotatedImageRenderer::EndRead()
 {
-    m_window.clear();
-    m_window.shrink_to_fit();
-    m_coverage.clear();
-    m_coverage.shrink_to_fit();
-    m_upright.clear();
+    for (auto* buffer : {&m_scratch, &m_reread}) {
+        buffer->clear();
+        buffer->shrink_to_fit();
+    }
+    m_rows.clear();
+    m_target_rows.clear();
     m_window_first = m_window_end = -1;
     m_source->EndRead();
 }

@@ -5,13 +5,17 @@
 // are 0 and transparent in the mask rows the adapter gives, so that the box's corners leave
 // the background also where no clip region is selected (off-screen bitmaps, exports). The
 // picture's flips apply to the upright picture before it turns.
+//
+// The upright rows are read once, in the source's own order from the lowest row the drawing
+// needs, into the row reader's cache; box pixels are picked straight from the cached rows, so
+// that a drawing costs one read of the picture and one step per box pixel at any angle.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "graphics/pipeline/imagerenderer.h"
-#include "graphics/pipeline/imagerowreader.h"
+#include "graphics/records/imagerowreader.h"
 
 class CRotatedImageRenderer : public CImageSourceAdapter {
 public:
@@ -23,8 +27,8 @@ public:
     void GetSize(int32_t* width, int32_t* height) override;
     ERRORCODE Prepare() override;
     ERRORCODE BeginRead(CImagePalette* palette) override;
-    // Box rows and their coverage (255 covered, 0 not); a row outside the renderer's source
-    // window gives -2.
+    // Box rows and their coverage (255 covered, 0 not), turned straight into the caller's rows
+    // from the window's upright rows; a row outside the renderer's source window gives -2.
     ERRORCODE ReadRows(int32_t row, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
     void EndRead() override;
 
@@ -33,7 +37,21 @@ public:
     int32_t RowsPerWindow() const { return m_rows_per_window; }
 
 private:
+    // Makes the window of box rows from row current: the upright rows it reaches, read.
     ERRORCODE FillWindow(int32_t row);
+    // Box row y of the current window into out, and its coverage into covered when given.
+    void TurnRow(int32_t y, uint8_t* out, uint8_t* covered) const;
+    // The box columns [*first, *last) of a row whose upright coordinates are u = X cos + a,
+    // v = X sin + b that can reach the picture's rows [top, bottom); false when none.
+    bool ColumnsReached(double a, double b, double top, double bottom, int32_t* first, int32_t* last) const;
+    // The upright rows box rows first .. end - 1 reach: [*from, *to), inside the picture.
+    void UprightRows(int32_t first, int32_t end, int32_t* from, int32_t* to) const;
+    // The row reader's rows (the picture's, flipped vertically when it is) that upright rows
+    // [from, to) show.
+    void ReaderRows(int32_t from, int32_t to, int32_t* low, int32_t* high) const;
+    // Points m_rows at upright rows [from, to): into the reader's cache, which is read up to
+    // them first, or, for rows it could not keep, into rows read again for this window.
+    ERRORCODE PointAtRows(int32_t from, int32_t to);
 
     PictureRenderSettings m_picture;
     CImageInfo m_source_info;
@@ -44,10 +62,21 @@ private:
     int32_t m_first_row = 0, m_end_row = 0;
     int32_t m_bpp = 1;
     int32_t m_box_row_bytes = 0;
-    std::vector<uint8_t> m_window;
-    std::vector<uint8_t> m_coverage;  // one byte a box pixel of the window
+    bool m_flip_x = false, m_flip_y = false;
+    // The window's box rows and the upright rows they reach.
     int32_t m_window_first = -1, m_window_end = -1;
+    int32_t m_window_from = 0, m_window_to = 0;
     int32_t m_rows_per_window = 1;
-    // The upright rows the current window reaches.
-    std::vector<uint8_t> m_upright;
+    // Reader rows below m_read_from are not cached; the reader has been read up to m_read_to.
+    int32_t m_read_from = -1, m_read_to = -1;
+    std::vector<uint8_t> m_scratch;  // one upright row
+    // Target column to the cached row's column, when the cache keeps source-width rows.
+    std::vector<int32_t> m_columns;
+    // The window's upright rows, from m_window_from on, whether each is a target row (else a
+    // source-width row of the cache, whose columns m_columns picks), and rows read again.
+    std::vector<const uint8_t*> m_rows;
+    std::vector<uint8_t> m_target_rows;
+    bool m_all_target_rows = true;
+    std::vector<uint8_t> m_reread;
+    std::vector<double> m_xcos, m_xsin;  // X cos and X sin of each box column's centre
 };

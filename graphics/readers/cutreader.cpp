@@ -193,9 +193,7 @@ ERRORCODE CCutReader::Examine(const CGraphicImportInfo* info)
     const char* reference = m_record->GetFileReference();
     cut.m_paletteFound = reference && CutPaletteExists(CutPaletteName(reference)) ? 1 : 0;
     cut.Store(m_block);
-    m_record->SetExamined(static_cast<int16_t>(width), static_cast<int16_t>(height), g_defaultImageResolution.m_x,
-                          g_defaultImageResolution.m_y);
-    return ERRORCODE_None;
+    return m_record->SetExamined(width, height, g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
 }
 
 CCutInfo CCutReader::Info() const

@@ -146,7 +146,32 @@ int32_t GifInterlacedPosition(int32_t r, int32_t h)
     return firstStored[pass] + ((r - passStart[pass]) >> passShift[pass]);
 }
 
+// The image's rows as the file stores them, for the row cache of an interlaced image.
+class CGifDecoder::StoredRows : public CImageSource {
+public:
+    explicit StoredRows(CGifDecoder* decoder) : m_decoder(decoder) {}
+    ERRORCODE GetInfo(CImageInfo* info) override
+    {
+        info->m_kind = 1;
+        info->m_bits = 8;
+        info->m_planes = 1;
+        info->m_width = static_cast<int16_t>(m_decoder->m_header.m_imageWidth);
+        info->m_height = static_cast<int16_t>(m_decoder->m_header.m_imageHeight);
+        return ERRORCODE_None;
+    }
+    ERRORCODE BeginRows(CImagePalette*) override { return ERRORCODE_None; }
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t*) override
+    {
+        return m_decoder->DecodeImageRows(first, dest, count);
+    }
+
+private:
+    CGifDecoder* m_decoder;
+};
+
 CGifDecoder::CGifDecoder(CStorageDevice* device) : m_stream(device) {}
+
+CGifDecoder::~CGifDecoder() { End(); }
 
 ERRORCODE CGifDecoder::Examine(CGifHeader* header)
 {
@@ -160,6 +185,35 @@ ERRORCODE CGifDecoder::Examine(CGifHeader* header)
     return ERRORCODE_None;
 }
 
+void CGifDecoder::ChooseFill(const uint8_t (*global)[3], int globalSize, const uint8_t (*local)[3], int localSize,
+                             uint8_t (*palette)[3], int entries)
+{
+    m_fill = m_header.m_background;
+    const uint32_t screenWidth = static_cast<uint16_t>(m_header.m_width);
+    const uint32_t screenHeight = static_cast<uint16_t>(m_header.m_height);
+    const bool covered = m_header.m_left == 0 && m_header.m_top == 0 && m_header.m_imageWidth >= screenWidth &&
+                         m_header.m_imageHeight >= screenHeight;
+    if (covered || !global || !local || m_header.m_background >= globalSize)
+        return;
+    // The background is the global table's: its own entry in the local table, else an entry
+    // the local table leaves free, else the local colour nearest to it.
+    const uint8_t* colour = global[m_header.m_background];
+    int nearest = 0;
+    long best = -1;
+    for (int i = 0; i < localSize; ++i) {
+        long d = 0;
+        for (int c = 0; c < 3; ++c)
+            d += long(local[i][c] - colour[c]) * (local[i][c] - colour[c]);
+        if (best < 0 || d < best)
+            best = d, nearest = i;
+    }
+    if (best != 0 && localSize < 256 && palette && localSize < entries) {
+        std::memcpy(palette[localSize], colour, 3);
+        nearest = localSize;
+    }
+    m_fill = static_cast<uint8_t>(nearest);
+}
+
 ERRORCODE CGifDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
 {
     if (filled)
@@ -168,17 +222,19 @@ ERRORCODE CGifDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
         if (ERRORCODE error = Examine(nullptr); error != ERRORCODE_None)
             return error == ERRORCODE_ShortRead ? ERRORCODE_BadChain : error;
     }
+    End();
     m_stream.SetSubBlockMode(FALSE);
     m_stream.SetBuffer(2048);
     if (ERRORCODE error = m_stream.Seek(13, 0); error != ERRORCODE_None)
         return error;
-    auto takeTable = [&](int bits) -> ERRORCODE {
-        uint8_t table[256][3];
-        int size = 1 << bits;
-        if (ERRORCODE error = m_stream.Read(table, static_cast<uint16_t>(3 * size)); error != ERRORCODE_None)
+    uint8_t global[256][3], local[256][3];
+    int globalSize = 0, localSize = 0;
+    auto takeTable = [&](int bits, uint8_t (*table)[3], int* size) -> ERRORCODE {
+        *size = 1 << bits;
+        if (ERRORCODE error = m_stream.Read(table, static_cast<uint16_t>(3 * *size)); error != ERRORCODE_None)
             return error;
         if (palette) {
-            int n = std::min(size, entries);
+            int n = std::min(*size, entries);
             std::memcpy(palette, table, static_cast<size_t>(3 * n));
             if (n < entries)
                 std::memset(palette + n, 0, static_cast<size_t>(3 * (entries - n)));
@@ -188,7 +244,7 @@ ERRORCODE CGifDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
         return ERRORCODE_None;
     };
     if (m_header.m_info.m_globalTable) {
-        if (ERRORCODE error = takeTable(m_header.m_info.m_bits); error != ERRORCODE_None)
+        if (ERRORCODE error = takeTable(m_header.m_info.m_bits, global, &globalSize); error != ERRORCODE_None)
             return error;
     }
     if (!FindGifImageDescriptor(&m_stream))
@@ -197,9 +253,10 @@ ERRORCODE CGifDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
         return error;
     // A local table replaces the global one for this image.
     if (m_header.m_imageFlags & 0x80) {
-        if (ERRORCODE error = takeTable((m_header.m_imageFlags & 7) + 1); error != ERRORCODE_None)
+        if (ERRORCODE error = takeTable((m_header.m_imageFlags & 7) + 1, local, &localSize); error != ERRORCODE_None)
             return error;
     }
+    ChooseFill(globalSize ? global : nullptr, globalSize, localSize ? local : nullptr, localSize, palette, entries);
     if (ERRORCODE error = m_stream.Read(&m_codeSize, 1); error != ERRORCODE_None)
         return error;
     if (ERRORCODE error = m_stream.Tell(&m_dataStart); error != ERRORCODE_None)
@@ -211,16 +268,38 @@ ERRORCODE CGifDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
         return ERRORCODE_OutOfMemory;
     }
     m_rowsDecoded = 0;
-    m_image.clear();
-    m_row.assign(m_header.m_imageWidth, 0);
+    try {
+        m_row.assign(m_header.m_imageWidth, 0);
+    } catch (const std::bad_alloc&) {
+        return ERRORCODE_OutOfMemory;
+    }
+    const uint16_t w = m_header.m_imageWidth, h = m_header.m_imageHeight;
+    if (m_header.m_info.m_interlaced && w > 0 && h > 0) {
+        // Larger than any screen the record takes: the descriptor is damaged.
+        if (w > CGraphicRecord::kMaxSide || h > CGraphicRecord::kMaxSide)
+            return ERRORCODE_BadChain;
+        m_stored.reset(new (std::nothrow) StoredRows(this));
+        m_cache.reset(m_stored ? new (std::nothrow) CImageRowReader(m_stored.get()) : nullptr);
+        if (!m_cache)
+            return ERRORCODE_OutOfMemory;
+        if (ERRORCODE error = m_cache->Setup(nullptr, nullptr); error != ERRORCODE_None)
+            return error;
+        if (ERRORCODE error = m_stored->BeginRead(nullptr); error != ERRORCODE_None)
+            return error;
+        m_cached = 0;
+    }
     return ERRORCODE_None;
 }
 
 void CGifDecoder::End()
 {
+    // The cache goes before the rows it reads from.
+    m_cache.reset();
+    if (m_stored)
+        m_stored->EndRead();
+    m_stored.reset();
+    m_cached = 0;
     m_lzw.reset();
-    m_image.clear();
-    m_image.shrink_to_fit();
 }
 
 ERRORCODE CGifDecoder::Restart()
@@ -248,30 +327,20 @@ ERRORCODE CGifDecoder::DecodeImageRows(int32_t first, uint8_t* destination, int3
     return ERRORCODE_None;
 }
 
-ERRORCODE CGifDecoder::DecodeInterlaced()
+ERRORCODE CGifDecoder::InterlacedRow(int32_t r, uint8_t* destination, int32_t width)
 {
-    const size_t w = m_header.m_imageWidth, h = m_header.m_imageHeight;
-    // A code of at least 3 bits spells at most 4096 bytes: an image the data cannot hold is
-    // refused before its memory is asked for.
-    int32_t length = 0;
-    m_stream.GetLength(&length);
-    if (static_cast<uint64_t>(w) * h > (static_cast<uint64_t>(std::max(length, 0)) + 1) * 8 / 3 * 4096)
-        return ERRORCODE_ShortRead;
-    std::vector<uint8_t> stored;
-    try {
-        stored.resize(w * h);
-        m_image.resize(w * h);
-    } catch (const std::bad_alloc&) {
-        m_image.clear();
-        return ERRORCODE_OutOfMemory;
+    const int32_t w = m_header.m_imageWidth, h = m_header.m_imageHeight;
+    const int32_t p = GifInterlacedPosition(r, h);
+    // Every stored row up to p goes through the cache in file order, so that the rows of later
+    // passes are there when their turn comes; the data's end stops it with what it gave.
+    while (m_cached < p) {
+        if (ERRORCODE error = m_cache->ReadRows(m_row.data(), 0, w, m_cached, m_cached + 1); error != ERRORCODE_None)
+            return error;
+        ++m_cached;
     }
-    if (ERRORCODE error = DecodeImageRows(0, stored.data(), static_cast<int32_t>(h)); error != ERRORCODE_None) {
-        m_image.clear();
+    if (ERRORCODE error = m_cache->ReadRows(destination, 0, width, p, p + 1); error != ERRORCODE_None)
         return error;
-    }
-    for (size_t r = 0; r < h; ++r)
-        std::memcpy(m_image.data() + r * w,
-                    stored.data() + static_cast<size_t>(GifInterlacedPosition(static_cast<int32_t>(r), static_cast<int32_t>(h))) * w, w);
+    m_cached = std::max(m_cached, p + 1);
     return ERRORCODE_None;
 }
 
@@ -289,25 +358,21 @@ ERRORCODE CGifDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t cou
     const int32_t w = m_header.m_imageWidth, h = m_header.m_imageHeight;
     const int32_t copyWidth = std::max(0, std::min(w, screenWidth - left));
     const BOOL direct = left == 0 && w == screenWidth;
-    if (m_header.m_info.m_interlaced && m_image.empty() && h > 0 && w > 0) {
-        if (ERRORCODE error = DecodeInterlaced(); error != ERRORCODE_None)
-            return error;
-    }
     int32_t r = first;
     const int32_t end = first + count;
     while (r < end) {
         uint8_t* out = destination + static_cast<size_t>(r - first) * static_cast<size_t>(screenWidth);
         int32_t imageRow = r - top;
         if (imageRow < 0 || imageRow >= h || copyWidth == 0) {
-            std::memset(out, m_header.m_background, static_cast<size_t>(screenWidth));
+            std::memset(out, m_fill, static_cast<size_t>(screenWidth));
             ++r;
             continue;
         }
-        if (m_header.m_info.m_interlaced) {
+        if (m_cache) {
             if (!direct)
-                std::memset(out, m_header.m_background, static_cast<size_t>(screenWidth));
-            std::memcpy(out + left, m_image.data() + static_cast<size_t>(imageRow) * static_cast<size_t>(w),
-                        static_cast<size_t>(copyWidth));
+                std::memset(out, m_fill, static_cast<size_t>(screenWidth));
+            if (ERRORCODE error = InterlacedRow(imageRow, out + left, copyWidth); error != ERRORCODE_None)
+                return error;
             ++r;
             continue;
         }
@@ -321,7 +386,7 @@ ERRORCODE CGifDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t cou
         }
         if (ERRORCODE error = DecodeImageRows(imageRow, m_row.data(), 1); error != ERRORCODE_None)
             return error;
-        std::memset(out, m_header.m_background, static_cast<size_t>(screenWidth));
+        std::memset(out, m_fill, static_cast<size_t>(screenWidth));
         std::memcpy(out + left, m_row.data(), static_cast<size_t>(copyWidth));
         ++r;
     }
@@ -340,8 +405,8 @@ ERRORCODE CGifReader::Examine(const CGraphicImportInfo* info)
     if (e != ERRORCODE_None)
         return e;
     header.m_info.Store(m_block);
-    m_record->SetExamined(header.m_width, header.m_height, g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
-    return ERRORCODE_None;
+    return m_record->SetExamined(static_cast<uint16_t>(header.m_width), static_cast<uint16_t>(header.m_height),
+                                 g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
 }
 
 CGifInfo CGifReader::Info() const

@@ -10,6 +10,7 @@
 #include "graphics/readers/formatsource.h"
 #include "graphics/readers/lzwdecoder.h"
 #include "graphics/records/graphicreader.h"
+#include "graphics/records/imagerowreader.h"
 #include "platform/gdi/wingdi.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/errorcode.h"
@@ -66,10 +67,13 @@ private:
 };
 
 // Decodes the rows of a GIF's first image, placed on its logical screen: rows are the
-// screen's width, positioned by row index; what the image does not cover is the background.
+// screen's width, positioned by row index; what the image does not cover is the background
+// colour of the global table. Interlaced images are decoded once in file order into the row
+// cache of a scaled row reader, which holds only the rows the data gave so far.
 class CGifDecoder {
 public:
     explicit CGifDecoder(CStorageDevice* device);
+    ~CGifDecoder();
 
     // Reads the header; 0 or the header's error.
     ERRORCODE Examine(CGifHeader* header);
@@ -81,12 +85,22 @@ public:
     void End();
 
     const CGifHeader& Header() const { return m_header; }
+    // The palette index of the screen the image does not cover.
+    uint8_t BackgroundIndex() const { return m_fill; }
+    // Rows of an interlaced image kept so far.
+    int32_t CachedRows() const { return m_cached; }
 
 private:
+    class StoredRows;
+
     ERRORCODE Restart();
     // Image rows in stored order.
     ERRORCODE DecodeImageRows(int32_t first, uint8_t* destination, int32_t count);
-    ERRORCODE DecodeInterlaced();
+    // Image row r (display order) of an interlaced image into destination, through the cache.
+    ERRORCODE InterlacedRow(int32_t r, uint8_t* destination, int32_t width);
+    // The uncovered screen's index, where a local table replaces the global one.
+    void ChooseFill(const uint8_t (*global)[3], int globalSize, const uint8_t (*local)[3], int localSize,
+                    uint8_t (*palette)[3], int entries);
 
     CGifDataStream m_stream;
     CGifHeader m_header;
@@ -95,8 +109,11 @@ private:
     int32_t m_dataStart = 0;
     int32_t m_rowsDecoded = 0;
     uint8_t m_codeSize = 0;
-    std::vector<uint8_t> m_row;    // one image row when it does not fill the screen row
-    std::vector<uint8_t> m_image;  // the whole image in display order, for interlaced files
+    uint8_t m_fill = 0;
+    std::vector<uint8_t> m_row;  // one image row when it does not fill the screen row
+    std::unique_ptr<StoredRows> m_stored;
+    std::unique_ptr<CImageRowReader> m_cache;
+    int32_t m_cached = 0;  // stored rows fetched into the cache
 };
 
 // Stored position of display row r of an interlaced image of height h.

@@ -364,9 +364,7 @@ ERRORCODE CJpegReader::Examine(const CGraphicImportInfo* info)
     const jpeg::BitmapHeader& h = request.Block().header;
     const int32_t height = h.height < 0 ? -h.height : h.height;
     PutLE16(m_block, static_cast<uint16_t>(h.bitCount == 24 ? 3 : 1));
-    m_record->SetExamined(static_cast<int16_t>(h.width), static_cast<int16_t>(height), g_defaultImageResolution.m_x,
-                          g_defaultImageResolution.m_y);
-    return ERRORCODE_None;
+    return m_record->SetExamined(h.width, height, g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
 }
 
 int16_t CJpegReader::Components() const { return GetLE16(m_block) == 3 ? 3 : 1; }

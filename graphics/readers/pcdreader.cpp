@@ -160,7 +160,8 @@ ERRORCODE CPcdReader::Examine(const CGraphicImportInfo* info)
             const int16_t height = static_cast<int16_t>(rect.bottom - rect.top);
             const int16_t resolution = static_cast<int16_t>(std::max(width, height) / 2);
             PutLE16(m_block, static_cast<uint16_t>(index));
-            m_record->SetExamined(width, height, resolution, resolution);
+            if (const ERRORCODE e = m_record->SetExamined(width, height, resolution, resolution))
+                result = e;
         }
         g_photoCdLibrary.Close(handle);
     }

@@ -226,9 +226,7 @@ ERRORCODE CPcxReader::Examine(const CGraphicImportInfo* info)
     if (e != ERRORCODE_None)
         return e;
     pcx.Store(m_block);
-    m_record->SetExamined(static_cast<int16_t>(width), static_cast<int16_t>(height), g_defaultImageResolution.m_x,
-                          g_defaultImageResolution.m_y);
-    return ERRORCODE_None;
+    return m_record->SetExamined(width, height, g_defaultImageResolution.m_x, g_defaultImageResolution.m_y);
 }
 
 CPcxInfo CPcxReader::Info() const

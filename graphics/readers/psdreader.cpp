@@ -117,6 +117,9 @@ ERRORCODE ReadPsdHeader(CStorageDevice* file, CPsdHeader* header, CPsdInfo* info
     if (channels > CPsdInfo::kMaxChannels)
         return ERRORCODE_TypeOutOfRange;
     uint32_t height = Be32(h + 14), width = Be32(h + 18);
+    // Sizes past what a picture's 16-bit size holds would wrap when kept.
+    if (width > uint32_t(CGraphicRecord::kMaxSide) || height > uint32_t(CGraphicRecord::kMaxSide))
+        return ERRORCODE_TypeOutOfRange;
     header->m_width = static_cast<uint16_t>(width);
     header->m_height = static_cast<uint16_t>(height);
     header->m_xResolution = header->m_yResolution = 200;
@@ -360,10 +363,9 @@ ERRORCODE CPsdReader::Examine(const CGraphicImportInfo* info)
     if (e != ERRORCODE_None)
         return e;
     psd.Store(m_block);
-    m_record->SetExamined(static_cast<int16_t>(header.m_width), static_cast<int16_t>(header.m_height),
-                          header.m_xResolution > 0 ? header.m_xResolution : g_defaultImageResolution.m_x,
-                          header.m_yResolution > 0 ? header.m_yResolution : g_defaultImageResolution.m_y);
-    return ERRORCODE_None;
+    return m_record->SetExamined(header.m_width, header.m_height,
+                                 header.m_xResolution > 0 ? header.m_xResolution : g_defaultImageResolution.m_x,
+                                 header.m_yResolution > 0 ? header.m_yResolution : g_defaultImageResolution.m_y);
 }
 
 CPsdInfo CPsdReader::Info() const

@@ -33,23 +33,64 @@ uint32_t Get32(const uint8_t* p, BOOL big)
     return big ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) : GetLE32(p);
 }
 
-// Bytes of the strip read one at a time through the buffered file.
-struct StripBytes {
-    CStorageDevice* device;
-    ERRORCODE error = ERRORCODE_None;
-    static BOOL Next(LPARAM context, BYTE* byte)
-    {
-        auto* self = reinterpret_cast<StripBytes*>(context);
-        ERRORCODE error = self->device->Read(byte, 1);
-        if (error != ERRORCODE_None) {
-            self->error = error;
-            return FALSE;
-        }
-        return TRUE;
-    }
-};
-
 }  // namespace
+
+ERRORCODE CTiffStripFeed::Seek(int64_t position)
+{
+    m_error = ERRORCODE_None;
+    const uint8_t* start = m_buffer.data();
+    if (position >= m_base && position <= m_base + (m_end - start)) {
+        m_next = start + (position - m_base);
+        return ERRORCODE_None;
+    }
+    m_base = position;
+    m_next = m_end = start;
+    if (position > INT32_MAX)
+        return ERRORCODE_ShortRead;
+    return m_device->Seek(static_cast<int32_t>(position), 0);
+}
+
+bool CTiffStripFeed::Refill()
+{
+    if (m_error != ERRORCODE_None)
+        return false;
+    const int64_t position = Position();
+    if (position > INT32_MAX) {
+        m_error = ERRORCODE_ShortRead;
+        return false;
+    }
+    if (m_buffer.empty())
+        m_buffer.resize(kBlockSize);
+    // Others may have moved the file since the last block.
+    uint32_t got = 0;
+    ERRORCODE error = m_device->Seek(static_cast<int32_t>(position), 0);
+    if (error == ERRORCODE_None)
+        error = m_device->ReadHuge(m_buffer.data(), kBlockSize, &got);
+    m_base = position;
+    m_next = m_end = m_buffer.data();
+    if (error == ERRORCODE_None && got == 0)
+        error = ERRORCODE_ShortRead;
+    if (error != ERRORCODE_None) {
+        m_error = error;
+        return false;
+    }
+    m_end += got;
+    return true;
+}
+
+bool CTiffStripFeed::Take(uint8_t* destination, uint32_t count)
+{
+    while (count > 0) {
+        if (m_next == m_end && !Refill())
+            return false;
+        const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(m_end - m_next));
+        std::memcpy(destination, m_next, n);
+        m_next += n;
+        destination += n;
+        count -= n;
+    }
+    return true;
+}
 
 void CTiffSummary::Store(uint8_t* b) const
 {
@@ -233,10 +274,11 @@ ERRORCODE CTiffDirectory::ReadTiffInfo(uint16_t* width, uint16_t* height, int32_
     if (!resolution(283, yResolution))
         resolution(282, yResolution);
     uint32_t v = 0;
-    if (GetTiffTagValue(256, 0, &v) != ERRORCODE_None)
+    // A picture's size is 16-bit: larger images would wrap when kept.
+    if (GetTiffTagValue(256, 0, &v) != ERRORCODE_None || v > uint32_t(CGraphicRecord::kMaxSide))
         return ERRORCODE_TypeOutOfRange;
     s->m_width = static_cast<uint16_t>(v);
-    if (GetTiffTagValue(257, 0, &v) != ERRORCODE_None)
+    if (GetTiffTagValue(257, 0, &v) != ERRORCODE_None || v > uint32_t(CGraphicRecord::kMaxSide))
         return ERRORCODE_TypeOutOfRange;
     s->m_height = static_cast<uint16_t>(v);
     *width = s->m_width;
@@ -290,6 +332,23 @@ ERRORCODE CTiffDirectory::ReadTiffInfo(uint16_t* width, uint16_t* height, int32_
     return ERRORCODE_None;
 }
 
+namespace {
+
+// What the rows can be read from: no compression, LZW, PackBits, and modified Huffman, whose
+// rows are one bit a pixel.
+bool CompressionTaken(const CTiffSummary& s)
+{
+    switch (s.m_compression) {
+    case 1:
+    case 5:
+    case 32773: return true;
+    case 2: return s.m_bits == 1 && s.m_samples == 1;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 ERRORCODE ExamineTiff(CStorageDevice* device, CTiffSummary* summary, int32_t* xResolution, int32_t* yResolution)
 {
     CTiffDirectory directory(device);
@@ -299,6 +358,9 @@ ERRORCODE ExamineTiff(CStorageDevice* device, CTiffSummary* summary, int32_t* xR
     if (ERRORCODE error = directory.ReadTiffInfo(&width, &height, xResolution, yResolution, summary);
         error != ERRORCODE_None)
         return error;
+    // Refused here rather than when the picture is drawn.
+    if (!CompressionTaken(*summary))
+        return ERRORCODE_TypeOutOfRange;
     if (*xResolution == 0) {
         *xResolution = 300;
         *yResolution = 300;
@@ -306,7 +368,10 @@ ERRORCODE ExamineTiff(CStorageDevice* device, CTiffSummary* summary, int32_t* xR
     return ERRORCODE_None;
 }
 
-CTiffDecoder::CTiffDecoder(CStorageDevice* device, CTiffSummary* summary) : m_file(device), m_summary(summary) {}
+CTiffDecoder::CTiffDecoder(CStorageDevice* device, CTiffSummary* summary)
+    : m_file(device), m_summary(summary), m_feed(device)
+{
+}
 
 int CTiffDecoder::Kind() const
 {
@@ -366,8 +431,8 @@ ERRORCODE CTiffDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
             }
         }
     }
-    // Modified Huffman rows are one bit a pixel: other depths would not fit the rows it writes.
-    if (Kind() < 0 || (s.m_compression == 2 && (s.m_bits != 1 || s.m_samples != 1)))
+    // A file changed since it was examined may hold what the rows cannot be read from.
+    if (Kind() < 0 || !CompressionTaken(s))
         return ERRORCODE_TypeOutOfRange;
     m_rowBytes = s.m_rowBytes;
     m_rowsPerStrip = s.m_rowsPerStrip ? s.m_rowsPerStrip : std::max<uint16_t>(s.m_height, 1);
@@ -376,8 +441,6 @@ ERRORCODE CTiffDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
         m_lzw.reset(new (std::nothrow) CLzwDecoder(&m_file, 8, FALSE));
         if (!m_lzw)
             return ERRORCODE_OutOfMemory;
-    } else if (s.m_compression != 1 && s.m_compression != 2 && s.m_compression != 32773) {
-        return ERRORCODE_TypeOutOfRange;
     }
     int32_t length = 0;
     m_file.GetLength(&length);
@@ -395,7 +458,10 @@ ERRORCODE CTiffDecoder::Begin(uint8_t (*palette)[3], int entries, BOOL* filled)
             }
         }
     }
-    m_file.SetBuffer(length > 0 && length <= 64999 ? static_cast<uint16_t>(length) : CBufferedStorageFile::MaxBufferSize);
+    if (m_lzw)
+        m_file.SetBuffer(length > 0 && length <= 64999 ? static_cast<uint16_t>(length) : CBufferedStorageFile::MaxBufferSize);
+    else
+        m_file.SetBuffer(0);
     m_currentStrip = -1;
     m_summary->m_lastStrip = -1;
     return ERRORCODE_None;
@@ -448,32 +514,33 @@ ERRORCODE CTiffDecoder::ReadOneRow(int32_t r, uint8_t* destination)
         }
         if (at > INT32_MAX)
             return ERRORCODE_ShortRead;
-        if (ERRORCODE error = m_file.Seek(static_cast<int32_t>(at), 0); error != ERRORCODE_None)
-            return error;
-        m_currentStrip = strip;
-        if (m_lzw)
+        if (m_lzw) {
+            if (ERRORCODE error = m_file.Seek(static_cast<int32_t>(at), 0); error != ERRORCODE_None)
+                return error;
             m_lzw->StripDecompressorReset();
+        } else if (ERRORCODE error = m_feed.Seek(static_cast<int64_t>(at)); error != ERRORCODE_None) {
+            return error;
+        }
+        m_currentStrip = strip;
     }
     int32_t skip = inStrip - m_rowsConsumed;
     switch (s.m_compression) {
     case 1: {
         if (skip != 0) {
-            if (ERRORCODE error = m_file.Seek(skip * m_rowBytes, 1); error != ERRORCODE_None)
+            if (ERRORCODE error = m_feed.Seek(m_feed.Position() + int64_t(skip) * m_rowBytes); error != ERRORCODE_None)
                 return error;
         }
-        if (ERRORCODE error = m_file.ReadHuge(destination, m_rowBytes); error != ERRORCODE_None)
-            return error;
+        if (!m_feed.Take(destination, m_rowBytes))
+            return m_feed.Error();
         break;
     }
     case 2:
     case 32773: {
-        StripBytes source{&m_file};
         for (int32_t k = 0; k <= skip; ++k) {
-            BOOL ok = s.m_compression == 2
-                          ? FaxRowDecode(StripBytes::Next, reinterpret_cast<LPARAM>(&source), destination, s.m_width)
-                          : PackBitsDecode(StripBytes::Next, reinterpret_cast<LPARAM>(&source), destination, m_rowBytes);
-            if (!ok && source.error != ERRORCODE_None)
-                return source.error;
+            BOOL ok = s.m_compression == 2 ? FaxRowDecode(m_feed, destination, s.m_width)
+                                           : PackBitsDecode(m_feed, destination, m_rowBytes);
+            if (!ok && m_feed.Error() != ERRORCODE_None)
+                return m_feed.Error();
             if (!ok && s.m_compression == 32773)
                 return ERRORCODE_ShortRead;
         }
@@ -488,16 +555,20 @@ ERRORCODE CTiffDecoder::ReadOneRow(int32_t r, uint8_t* destination)
         return ERRORCODE_TypeOutOfRange;
     }
     m_rowsConsumed = inStrip;
+    // In locals: the stores into the row could be the summary's own bytes for all the
+    // compiler knows, and each pass would read them again for every byte.
+    const uint32_t rowBytes = m_rowBytes;
+    const uint32_t samples = s.m_samples;
     if (s.m_predictor == 2) {
-        for (uint32_t i = s.m_samples; i < m_rowBytes; ++i)
-            destination[i] = static_cast<uint8_t>(destination[i] + destination[i - s.m_samples]);
+        for (uint32_t i = samples; i < rowBytes; ++i)
+            destination[i] = static_cast<uint8_t>(destination[i] + destination[i - samples]);
     }
     if (s.m_photometric == 0) {
-        for (uint32_t i = 0; i < m_rowBytes; ++i)
+        for (uint32_t i = 0; i < rowBytes; ++i)
             destination[i] = static_cast<uint8_t>(~destination[i]);
     }
-    if (Kind() == 0 && m_rowBytes)
-        destination[m_rowBytes - 1] |= m_endBits;
+    if (Kind() == 0 && rowBytes)
+        destination[rowBytes - 1] |= m_endBits;
     ++m_rowsConsumed;
     return ERRORCODE_None;
 }
@@ -517,7 +588,10 @@ ERRORCODE CTiffDecoder::ReadRows(int32_t first, uint8_t* destination, int32_t co
     }
     m_summary->m_lastRowsRead = static_cast<uint16_t>(m_rowsConsumed);
     m_summary->m_lastStrip = m_currentStrip;
-    m_file.Tell(&m_summary->m_lastPosition);
+    if (m_lzw)
+        m_file.Tell(&m_summary->m_lastPosition);
+    else
+        m_summary->m_lastPosition = static_cast<int32_t>(m_feed.Position());
     return ERRORCODE_None;
 }
 

@@ -10,6 +10,7 @@
 #include "graphics/readers/formatsource.h"
 #include "graphics/readers/lzwdecoder.h"
 #include "graphics/records/graphicreader.h"
+#include "storage/blockdecoders.h"
 #include "storage/bufferedstoragefile.h"
 #include "storage/errorcode.h"
 
@@ -82,9 +83,36 @@ private:
     CTiffTag m_tags[kTags];
 };
 
-// The summary of a file, as examination makes it: 0, or -14 for what the reader refuses.
-// The resolutions are 300 when the file gives none.
+// The summary of a file, as examination makes it: 0, or -14 for what the reader refuses
+// (a compression its rows cannot be read from among them). The resolutions are 300 when
+// the file gives none.
 ERRORCODE ExamineTiff(CStorageDevice* device, CTiffSummary* summary, int32_t* xResolution, int32_t* yResolution);
+
+// The bytes of strips, read from the file in blocks for the decoders' block roads. Its own
+// position moves as the decoders take bytes; the file is only read (and sought) per block.
+class CTiffStripFeed : public CByteWindow {
+public:
+    // Whole pieces of the storage layer's large reads, so that they pass the file's own buffer.
+    static constexpr uint32_t kBlockSize = 2 * CBufferedStorageFile::MaxBufferSize;
+
+    explicit CTiffStripFeed(CStorageDevice* device) : m_device(device) {}
+
+    // Moves to a file position: inside the block held, without a call; elsewhere the file
+    // is sought there at once, so that a place it cannot take is answered now.
+    ERRORCODE Seek(int64_t position);
+    int64_t Position() const { return m_base + (m_next - m_buffer.data()); }
+    // Copies count bytes; false when they are not all there (Error tells why).
+    bool Take(uint8_t* destination, uint32_t count);
+    // -7 when the file ended, or the file's own error; 0 after a Seek.
+    ERRORCODE Error() const { return m_error; }
+    bool Refill() override;
+
+private:
+    CStorageDevice* m_device;
+    std::vector<uint8_t> m_buffer;
+    int64_t m_base = 0;  // file position of m_buffer[0]
+    ERRORCODE m_error = ERRORCODE_None;
+};
 
 // Reads rows of the first image, positioned by row index, strip by strip.
 class CTiffDecoder {
@@ -107,6 +135,9 @@ private:
     CBufferedStorageFile m_file;
     CTiffSummary* m_summary;
     std::unique_ptr<CLzwDecoder> m_lzw;
+    // Strips other than LZW's, read from the device itself; m_file is then left unbuffered,
+    // so that both see the device as it stands.
+    CTiffStripFeed m_feed;
     // The strip offsets, read once: looking each one up would move the read buffer away from
     // the strips every time.
     std::vector<uint32_t> m_offsets;

@@ -272,13 +272,16 @@ ERRORCODE CGraphicRecord::SetMaskBits(const uint8_t* bits)
     return ERRORCODE_None;
 }
 
-void CGraphicRecord::SetExamined(int16_t width, int16_t height, int16_t xResolution, int16_t yResolution)
+ERRORCODE CGraphicRecord::SetExamined(int32_t width, int32_t height, int16_t xResolution, int16_t yResolution)
 {
-    m_width = width;
-    m_height = height;
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide)
+        return ERRORCODE_TypeOutOfRange;
+    m_width = static_cast<int16_t>(width);
+    m_height = static_cast<int16_t>(height);
     m_x_resolution = xResolution;
     m_y_resolution = yResolution;
     m_state = GRAPHIC_STATE_EXAMINED;
+    return ERRORCODE_None;
 }
 
 // ---- Kinds ----

@@ -135,8 +135,11 @@ public:
     const uint8_t* GetMaskBits() const { return m_mask_bits; }
     BOOL IsRefreshed() const { return m_refreshed; }
 
-    // Set by the readers when they examine the file.
-    void SetExamined(int16_t width, int16_t height, int16_t xResolution, int16_t yResolution);
+    // Set by the readers when they examine the file. The record keeps sizes in 16 bits: an
+    // image of more than 32767 pixels a side (or of a negative size) is refused with
+    // ERRORCODE_TypeOutOfRange and leaves the record as it was.
+    static constexpr int32_t kMaxSide = 32767;
+    ERRORCODE SetExamined(int32_t width, int32_t height, int16_t xResolution, int16_t yResolution);
 
     // The info block's fields.
     int16_t m_graphic_kind = 0;

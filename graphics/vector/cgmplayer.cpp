@@ -496,10 +496,12 @@ BOOL CCgmPlayer::PlayNextElement(BOOL* drew)
     case 4:
         if (m_pass == DRAW) {
             Primitive(id, length);
-        } else {
+        } else if (m_full_scan) {
             Bounds(id, length);
-            if (!m_full_scan)
-                go = FALSE;
+        } else {
+            // Without the full scan only the descriptors count: the first primitive ends it
+            // before adding anything, and the picture keeps its declared extent.
+            go = FALSE;
         }
         break;
     case 5:
@@ -587,8 +589,7 @@ ERRORCODE CCgmGraphicReader::Examine(const CGraphicImportInfo* info)
     facts.ToBytes(m_block);
     // Two inches on the longer side.
     const int16_t resolution = static_cast<int16_t>(static_cast<uint16_t>(std::max(width, height)) / 2);
-    m_record->SetExamined(width, height, resolution, resolution);
-    return ERRORCODE_None;
+    return m_record->SetExamined(width, height, resolution, resolution);
 }
 
 namespace {

@@ -154,10 +154,9 @@ ERRORCODE CWmfGraphicReader::Examine(const CGraphicImportInfo* info)
     if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF || header.unitsPerInch == 0 ||
         header.unitsPerInch > 0x7FFF)
         return ERRORCODE_TypeOutOfRange;
-    m_record->SetExamined(static_cast<int16_t>(width), static_cast<int16_t>(height),
-                          static_cast<int16_t>(header.unitsPerInch), static_cast<int16_t>(header.unitsPerInch));
     std::memset(m_block, 0, sizeof m_block);
-    return ERRORCODE_None;
+    return m_record->SetExamined(width, height, static_cast<int16_t>(header.unitsPerInch),
+                                 static_cast<int16_t>(header.unitsPerInch));
 }
 
 namespace {

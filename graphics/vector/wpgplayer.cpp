@@ -257,8 +257,7 @@ ERRORCODE CWpgGraphicReader::Examine(const CGraphicImportInfo* info)
     ERRORCODE e = player.Examine(&width, &height);
     if (e != ERRORCODE_None)
         return e;
-    m_record->SetExamined(width, height, static_cast<int16_t>(kUnitsPerInch), static_cast<int16_t>(kUnitsPerInch));
-    return ERRORCODE_None;
+    return m_record->SetExamined(width, height, static_cast<int16_t>(kUnitsPerInch), static_cast<int16_t>(kUnitsPerInch));
 }
 
 namespace {

@@ -225,11 +225,17 @@ public:
                         screen.Row(y) + 3 * left, static_cast<size_t>(3 * (right - left)));
         SDL_UnlockTexture(m_texture);
         // What the scale leaves over at the right and bottom edges stays black.
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_renderer);
         SDL_Rect all{0, 0, m_width * m_scale, m_height * m_scale};
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, &all);
-        SDL_RenderPresent(m_renderer);
+        // The first frame after the window took a new size may be drawn into the surface of
+        // the old size (the driver learns of the new one as it shows a frame): it is drawn
+        // once more.
+        for (int times = m_resized ? 2 : 1; times > 0; --times) {
+            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+            SDL_RenderClear(m_renderer);
+            SDL_RenderCopy(m_renderer, m_texture, nullptr, &all);
+            SDL_RenderPresent(m_renderer);
+        }
+        m_resized = false;
     }
 
     bool Poll(Event& event) override
@@ -319,6 +325,7 @@ private:
         SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
         m_width = width;
         m_height = height;
+        m_resized = true;
         return true;
     }
 
@@ -516,6 +523,7 @@ private:
     int m_width = 0;  // the screen's size, in screen pixels
     int m_height = 0;
     int m_scale = 1;
+    bool m_resized = false;  // no frame shown since the texture took the window's size
     RECT m_usablePixels{};   // the display's usable area
     RECT m_normalPixels{};   // the window's client area while neither minimized nor maximized
     RECT m_pendingPixels{};  // a placement asked for while the window was not normal

@@ -368,6 +368,59 @@ bool StretchCopyRoad(Blit& b)
     return true;
 }
 
+// Unstretched operations of a source on the destination without a brush (the inverting and
+// masking passes of transparent pictures), between surfaces of one 8- or 24-bit format: every
+// such operation is bitwise, so its four results for a source bit and a destination bit give
+// each byte at once.
+bool SourceRopRoad(Blit& b)
+{
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    if (!b.usesSrc || b.usesPat || !test_switches::SourceRopRoadOn() || !b.conv->IsIdentity() || b.mirrorX ||
+        b.mirrorY || b.sw != b.dw || b.sh != b.dh || (surf->Bpp() != 8 && surf->Bpp() != 24) ||
+        ss->Bpp() != surf->Bpp())
+        return false;
+    const uint32_t mask = b.mask;
+    const uint8_t t00 = static_cast<uint8_t>(ApplyRop3(b.idx, 0, 0, 0, mask));
+    const uint8_t t01 = static_cast<uint8_t>(ApplyRop3(b.idx, 0, 0, mask, mask));
+    const uint8_t t10 = static_cast<uint8_t>(ApplyRop3(b.idx, 0, mask, 0, mask));
+    const uint8_t t11 = static_cast<uint8_t>(ApplyRop3(b.idx, 0, mask, mask, mask));
+    const auto word = [](uint8_t t) { return t ? ~uint64_t{0} : uint64_t{0}; };
+    const uint64_t w00 = word(t00), w01 = word(t01), w10 = word(t10), w11 = word(t11);
+    const int32_t bytes = surf->Bpp() / 8;
+    const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
+    for (const Band& band : b.area.Bands())
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            const int32_t sy = b.sy0 + (py - b.dy0);
+            if (sy < 0 || sy >= ss->Height())
+                continue;
+            const uint8_t* srow = ss->Row(sy);
+            uint8_t* drow = surf->Row(py);
+            for (const Span& sp : band.spans) {
+                const int32_t a = std::max(sp.x0, -off), e = std::min(sp.x1, ss->Width() - off);
+                if (a >= e)
+                    continue;
+                surf->MarkChanged(a, py, e, py + 1);
+                const uint8_t* s = srow + static_cast<ptrdiff_t>(a + off) * bytes;
+                uint8_t* d = drow + static_cast<ptrdiff_t>(a) * bytes;
+                size_t n = static_cast<size_t>(e - a) * static_cast<size_t>(bytes);
+                // Eight bytes at a time, then the rest.
+                for (; n >= 8; n -= 8, s += 8, d += 8) {
+                    uint64_t sv, dv;
+                    std::memcpy(&sv, s, 8);
+                    std::memcpy(&dv, d, 8);
+                    const uint64_t r = (sv & dv & w11) | (sv & ~dv & w10) | (~sv & dv & w01) | (~sv & ~dv & w00);
+                    std::memcpy(d, &r, 8);
+                }
+                for (; n > 0; --n, ++s, ++d) {
+                    const uint8_t sv = *s, dv = *d;
+                    *d = static_cast<uint8_t>((sv & dv & t11) | (sv & ~dv & t10) | (~sv & dv & t01) | (~sv & ~dv & t00));
+                }
+            }
+        }
+    return true;
+}
+
 // What one source value and one brush pixel do to a destination pixel d: (d & keep) ^ flip.
 // Every ternary operation is bitwise, so its result for fixed P and S is fixed by its value
 // at D = 0 (flip) and at D = all ones.
@@ -571,6 +624,26 @@ bool MaskRoad(Blit& b)
                         const int phase = sx & 7, n = std::min<int32_t>(8 - phase, e - x);
                         const unsigned in = (0xFFu << (8 - n)) & 0xFFu;
                         const unsigned ones = (static_cast<unsigned>(srow[sx >> 3]) << phase) & in;
+                        // Eight pixels of one value whose result is constant (the opaque
+                        // parts of a picture's mask) are stored whole.
+                        const MaskOp* whole = n != 8 || (bpp != 8 && bpp != 24) ? nullptr
+                                              : ones == 0                      ? &ops0[0]
+                                              : ones == in                     ? &ops1[0]
+                                                                               : nullptr;
+                        if (whole && whole->keep == 0) {
+                            if (bpp == 8) {
+                                std::memset(drow + x, static_cast<int>(whole->flip & 0xFF), 8);
+                            } else {
+                                uint8_t* d = drow + static_cast<ptrdiff_t>(x) * 3;
+                                for (int i = 0; i < 8; ++i, d += 3) {
+                                    d[0] = static_cast<uint8_t>(whole->flip >> 16);
+                                    d[1] = static_cast<uint8_t>(whole->flip >> 8);
+                                    d[2] = static_cast<uint8_t>(whole->flip);
+                                }
+                            }
+                            x += n;
+                            continue;
+                        }
                         if (!skip1)
                             for (unsigned m = ones; m;) {
                                 const int i = std::countl_zero(static_cast<uint8_t>(m));
@@ -652,7 +725,7 @@ bool PixelRoad(Blit& b)
     return true;
 }
 
-constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, MaskRoad, PixelRoad};
+constexpr Road kRoads[] = {SolidRoad, BrushRowRoad, CopyRoad, StretchCopyRoad, SourceRopRoad, MaskRoad, PixelRoad};
 
 }  // namespace
 

@@ -19,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "platform/gdi/print_internal.h"
 #include "platform/kernel/dosfs.h"
@@ -31,9 +30,9 @@ namespace {
 // Above this a page buffer is split into bands.
 constexpr int64_t kMaxPageBytes = 64ll << 20;
 
-// Rows of one strip of a band's picture.
-constexpr int kStripRows = 64;
-// How far, in device pixels, a strip's image stays inside its pixels' edges.
+// Columns of the pictures a band is drawn in (a whole number of bytes at one bit a pixel).
+constexpr int kStripeWidth = 128;
+// How far, in device pixels, a picture stays inside its pixels' edges.
 constexpr double kEdge = 1.0 / 256;
 
 enum class DocState { None, Started, InPage };
@@ -262,8 +261,6 @@ public:
     int fd = -1;
     std::atomic<int> writeErrno = 0;  // set by the writer's thread
     PdfWriter writer;
-    // The one-pixel pictures of the document's areas of one colour, by colour.
-    std::unordered_map<uint32_t, std::shared_ptr<cairo_surface_t>> solids;
 
     // cairo hands over its output in many small pieces (about 20,000 a page): they are
     // gathered and written in large blocks. Only the writer's thread fills the buffer;
@@ -327,7 +324,6 @@ public:
     void Abort()
     {
         writer.Close();
-        solids.clear();
         pending.clear();
         if (fd >= 0)
             ::close(fd);
@@ -446,110 +442,51 @@ public:
         return 1;
     }
 
-    // The buffer's rows that lie on the page, drawn into the PDF page. White paper is
-    // left out: the band goes as strips, each cut to the rows and columns that hold ink.
+    // The buffer's rows that lie on the page, drawn into the PDF page as pictures of
+    // kStripeWidth columns, side by side, each cut to the rows and columns of its own that
+    // hold ink (white paper is left out). Narrow pictures make the compressor's window
+    // reach many rows up the band, where it finds most of what a row holds: a page of
+    // shapes goes a quarter smaller than as one picture, and far smaller than in many small
+    // pictures, which each start afresh and cost a header and a drawing step.
     void EmitBand()
     {
         Surface& s = OwnSurface();
-        int rows = std::min(bandRows, geo.height - bandTop);
-        int rowBytes = s.Bpp() == 24 ? geo.width * 3 : (geo.width + 7) / 8;
-        for (int y0 = 0; y0 < rows; y0 += kStripRows) {
-            int y1 = std::min(rows, y0 + kStripRows);
-            int first = rowBytes, last = -1;  // bytes that are not white
-            int top = y1, bottom = y0;        // rows that are not
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* in = s.Row(y);
-                int a = 0;
-                while (a < rowBytes && in[a] == 0xFF)
-                    ++a;
-                if (a == rowBytes)
-                    continue;
-                int b = rowBytes - 1;
-                while (b > last && in[b] == 0xFF)
-                    --b;
-                first = std::min(first, a);
-                last = std::max(last, b);
-                top = std::min(top, y);
-                bottom = y + 1;
-            }
-            if (last < first)
-                continue;
-            int x0 = s.Bpp() == 24 ? first / 3 : first * 8;
-            int x1 = s.Bpp() == 24 ? last / 3 + 1 : std::min(geo.width, last * 8 + 8);
-            if (s.Bpp() == 24)
-                EmitTiles(x0, top, x1, bottom);
-            else
-                EmitStrip(x0, top, x1 - x0, bottom - top);
-        }
-    }
-
-    // A strip of colour cut into tiles: runs of tiles of one colour go as that colour (a
-    // picture of one pixel, drawn as every other picture is, so the pixels it covers are
-    // the same), white runs not at all, and runs of mixed tiles as pictures. Areas of one
-    // colour, the bulk of most pages, then cost the compressor nothing.
-    void EmitTiles(int x0, int y0, int x1, int y1)
-    {
-        constexpr int kTile = 16;
-        constexpr uint32_t kMixed = 0xFFFFFFFFu;
-        constexpr uint32_t kWhite = 0xFFFFFFu;
-        Surface& s = OwnSurface();
-        int runStart = x0;
-        uint32_t runClass = kWhite;
-        auto flush = [&](int end) {
-            if (end <= runStart)
-                return;
-            if (runClass == kMixed)
-                EmitStrip(runStart, y0, end - runStart, y1 - y0);
-            else if (runClass != kWhite)
-                EmitSolid(runStart, y0, end - runStart, y1 - y0, runClass);
+        const int rows = std::min(bandRows, geo.height - bandTop);
+        const bool colour = s.Bpp() == 24;
+        const int rowBytes = colour ? geo.width * 3 : (geo.width + 7) / 8;
+        const int stripeBytes = colour ? kStripeWidth * 3 : kStripeWidth / 8;
+        const int stripes = (rowBytes + stripeBytes - 1) / stripeBytes;
+        struct Ink {
+            int first = INT32_MAX, last = -1;  // bytes that are not white
+            int top = INT32_MAX, bottom = 0;   // rows that are not
         };
-        for (int tx = x0; tx < x1; tx += kTile) {
-            int te = std::min(x1, tx + kTile);
-            size_t bytes = static_cast<size_t>(te - tx) * 3;
-            const uint8_t* first = s.Row(y0) + static_cast<ptrdiff_t>(tx) * 3;
-            uint32_t cls = (uint32_t{first[2]} << 16) | (uint32_t{first[1]} << 8) | first[0];
-            // One row of the tile is uniform when it equals itself shifted by a pixel.
-            bool uniform = std::memcmp(first, first + 3, bytes - 3) == 0;
-            for (int y = y0 + 1; uniform && y < y1; ++y)
-                uniform = std::memcmp(s.Row(y) + static_cast<ptrdiff_t>(tx) * 3, first, bytes) == 0;
-            if (!uniform)
-                cls = kMixed;
-            if (cls != runClass) {
-                flush(tx);
-                runStart = tx;
-                runClass = cls;
+        std::vector<Ink> ink(static_cast<size_t>(stripes));
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* in = s.Row(y);
+            for (int k = 0; k < stripes; ++k) {
+                const int from = k * stripeBytes, to = std::min(rowBytes, from + stripeBytes);
+                int a = from;
+                while (a < to && in[a] == 0xFF)
+                    ++a;
+                if (a == to)
+                    continue;
+                Ink& i = ink[static_cast<size_t>(k)];
+                int b = to - 1;
+                while (b > i.last && in[b] == 0xFF)
+                    --b;
+                i.first = std::min(i.first, a);
+                i.last = std::max(i.last, b);
+                i.top = std::min(i.top, y);
+                i.bottom = y + 1;
             }
         }
-        flush(x1);
-    }
-
-    // One pixel of the colour, shared by every area of that colour in the document.
-    std::shared_ptr<cairo_surface_t> SolidPicture(uint32_t rgb)
-    {
-        auto it = solids.find(rgb);
-        if (it != solids.end())
-            return it->second;
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-        if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(img);
-            return nullptr;
+        for (const Ink& i : ink) {
+            if (i.last < i.first)
+                continue;
+            const int x0 = colour ? i.first / 3 : i.first * 8;
+            const int x1 = colour ? i.last / 3 + 1 : std::min(geo.width, i.last * 8 + 8);
+            EmitStrip(x0, i.top, x1 - x0, i.bottom - i.top);
         }
-        cairo_surface_flush(img);
-        *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img)) = rgb;
-        cairo_surface_mark_dirty(img);
-        std::shared_ptr<cairo_surface_t> picture(img, &cairo_surface_destroy);
-        solids.emplace(rgb, picture);
-        return picture;
-    }
-
-    void EmitSolid(int x0, int y0, int width, int rows, uint32_t rgb)
-    {
-        std::shared_ptr<cairo_surface_t> picture = SolidPicture(rgb);
-        if (!picture) {
-            writeErrno = ENOMEM;
-            return;
-        }
-        PostPicture(std::move(picture), x0, y0, width, rows, 1, 1);
     }
 
     void EmitStrip(int x0, int y0, int width, int rows)
@@ -664,7 +601,6 @@ public:
         if (!Continue())
             return SP_APPABORT;
         cairo_status_t finished = writer.Finish();
-        solids.clear();
         if (finished != CAIRO_STATUS_SUCCESS || writeErrno || !FlushPending())
             return WriteFailure();
         if (::fsync(fd) != 0 || ::close(fd) != 0) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/gdi/raster.h"
+#include "platform/gdi/polygonscan.h"
 #include "platform/gdi/testswitches.h"
 #include "platform/gdi/text.h"
 
@@ -86,6 +87,7 @@ bool g_brushRowRoad = true;
 bool g_directRows = true;
 bool g_maskBlitRoad = true;
 bool g_tableCopyRoad = true;
+bool g_sourceRopRoad = true;
 
 int32_t Wrap(int32_t v, int32_t n) { return (v % n + n) % n; }
 
@@ -241,6 +243,8 @@ void test_switches::MaskBlitRoad(bool on) { g_maskBlitRoad = on; }
 bool test_switches::MaskBlitRoadOn() { return g_maskBlitRoad; }
 void test_switches::TableCopyRoad(bool on) { g_tableCopyRoad = on; }
 bool test_switches::TableCopyRoadOn() { return g_tableCopyRoad; }
+void test_switches::SourceRopRoad(bool on) { g_sourceRopRoad = on; }
+bool test_switches::SourceRopRoadOn() { return g_sourceRopRoad; }
 
 bool PaintBrushRows(Surface& surf, const Region& area, const BrushSampler& brush, unsigned binary)
 {
@@ -1094,9 +1098,9 @@ void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int po
     int total = 0;
     for (int i = 0; i < polygons; ++i)
         total += counts[i];
-    std::vector<POINT> sp;
+    std::vector<POINT> sp(static_cast<size_t>(total));
     for (int i = 0; i < total; ++i)
-        sp.push_back(ToSurface(dc, pts[i].x, pts[i].y));
+        sp[static_cast<size_t>(i)] = ToSurface(dc, pts[i].x, pts[i].y);
     const Region& clip = dc.SurfaceClip();
     RECT lim = clip.Bounds();
     Surface* surf = dc.Target();
@@ -1104,12 +1108,8 @@ void FillPolygons(DeviceContext& dc, const POINT* pts, const int* counts, int po
     if (surf && brush.solid && !brush.null && dc.State().rop2 == R2_COPYPEN && clip.Complexity() == SIMPLEREGION) {
         // A solid brush within one clip rectangle: the rows go straight to the surface.
         SolidFill fill(*surf, brush.solidPixel);
-        ScanPolygons(
-            sp.data(), counts, polygons, dc.State().polyFillMode, &lim,
-            [](void* context, int32_t y, const std::vector<Span>& spans) {
-                static_cast<SolidFill*>(context)->Row(y, spans.data(), spans.size());
-            },
-            &fill);
+        ScanPolygonRows(sp.data(), counts, polygons, dc.State().polyFillMode, &lim,
+                        [&fill](int32_t y, const Span* spans, size_t count) { fill.Row(y, spans, count); });
     } else if (!clip.IsEmpty() && !brush.null) {  // a null brush fills nothing
         Region area = Region::FromPolygons(sp.data(), counts, polygons, dc.State().polyFillMode, &lim);
         dc.PaintArea(area, dc.State().brush, dc.State().rop2);

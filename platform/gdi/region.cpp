@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gdi/polygonscan.h"
 #include "platform/gdi/wingdi.h"
 
 namespace gdi {
@@ -76,14 +77,6 @@ std::vector<int32_t> BandEdges(const std::vector<Band>& a, const std::vector<Ban
     return ys;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 }  // namespace
 
 Region Region::FromRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -109,15 +102,16 @@ void Region::AppendBand(int32_t y0, int32_t y1, std::vector<Span>&& spans)
     m_bands.push_back({y0, y1, std::move(spans)});
 }
 
-void Region::AppendRow(int32_t y, const std::vector<Span>& spans)
+void Region::AppendRow(int32_t y, const Span* spans, size_t count)
 {
-    if (spans.empty())
+    if (count == 0)
         return;
-    if (!m_bands.empty() && m_bands.back().y1 == y && m_bands.back().spans == spans) {
+    if (!m_bands.empty() && m_bands.back().y1 == y && m_bands.back().spans.size() == count &&
+        std::equal(spans, spans + count, m_bands.back().spans.begin())) {
         m_bands.back().y1 = y + 1;
         return;
     }
-    m_bands.push_back({y, y + 1, spans});
+    m_bands.push_back({y, y + 1, std::vector<Span>(spans, spans + count)});
 }
 
 Region Region::FromRows(int32_t firstRow, const std::vector<std::vector<Span>>& rows)
@@ -128,151 +122,11 @@ Region Region::FromRows(int32_t firstRow, const std::vector<std::vector<Span>>& 
     return r;
 }
 
-void ScanPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit, RowSink sink,
-                  void* context)
-{
-    // Pixel (x, y) belongs when the point (x, y) lies inside: the point a one-pixel pen
-    // draws the pixel at, so a fill meets the outline drawn over the same points on every
-    // edge, slanted ones too. Points on left and top edges are inside, on right and bottom
-    // edges outside, which keeps rectangles right- and bottom-exclusive.
-    //
-    // An active-edge table: edges sorted once by their first row, entered and left row by
-    // row; each edge's crossing with a row steps from row to row by a whole part and a
-    // remainder, so no row needs a division.
-    //
-    // The edge (x0, y0) - (x1, y1) holds the rows y0 <= y < y1 and crosses row y at
-    // x0 + (x1 - x0)(y - y0) / dy; the first pixel on or right of the crossing is
-    // ceil(num / den) with den = dy and num = x0 dy + (x1 - x0)(y - y0). The edge keeps that
-    // pixel and the remainder rem = start * den - num (0 <= rem < den); a row adds x1 - x0
-    // to num. A span runs from one edge's pixel up to but not including the next one's.
-    struct Edge {
-        int64_t y0, y1;
-        int64_t x0, dx;
-        int dir;
-    };
-    // An edge on the rows being made: its crossing and how it steps.
-    struct Active {
-        int64_t start, rem;
-        int64_t whole, part, den;
-        int64_t y1;
-        int dir;
-    };
-    std::vector<Edge> edges;
-    int64_t minY = INT64_MAX, maxY = INT64_MIN;
-    const POINT* p = points;
-    for (int k = 0; k < polygons; ++k) {
-        int n = counts[k];
-        for (int i = 0; i < n; ++i) {
-            const POINT& a = p[i];
-            const POINT& b = p[(i + 1) % n];
-            minY = std::min<int64_t>(minY, a.y);
-            maxY = std::max<int64_t>(maxY, a.y);
-            if (a.y == b.y)
-                continue;
-            const POINT& top = a.y < b.y ? a : b;
-            const POINT& bottom = a.y < b.y ? b : a;
-            edges.push_back({top.y, bottom.y, top.x, static_cast<int64_t>(bottom.x) - top.x, a.y < b.y ? 1 : -1});
-        }
-        p += n;
-    }
-    if (edges.empty())
-        return;
-    if (limit) {
-        minY = std::max<int64_t>(minY, limit->top);
-        maxY = std::min<int64_t>(maxY, limit->bottom);
-    }
-    const int64_t left = limit ? limit->left : INT64_MIN, right = limit ? limit->right : INT64_MAX;
-    // First row of each edge inside the rows made.
-    auto firstRow = [minY](const Edge& e) { return std::max(e.y0, minY); };
-    std::sort(edges.begin(), edges.end(), [&](const Edge& a, const Edge& b) { return firstRow(a) < firstRow(b); });
-    auto enter = [](const Edge& e, int64_t y) {
-        const int64_t den = e.y1 - e.y0;
-        // Products of two coordinate differences can pass 64 bits; the entry is worked out wide.
-        __extension__ typedef __int128 Wide;
-        Wide num = Wide(e.x0) * den + Wide(e.dx) * (y - e.y0);
-        Wide q = num / den;
-        if (q * den < num)
-            ++q;  // ceil: the quotient truncates toward zero
-        Active a;
-        a.start = static_cast<int64_t>(q);
-        a.rem = static_cast<int64_t>(q * den - num);
-        a.whole = FloorDiv(e.dx, den);
-        a.part = e.dx - a.whole * den;
-        a.den = den;
-        a.y1 = e.y1;
-        a.dir = e.dir;
-        return a;
-    };
-    std::vector<Active> active;
-    std::vector<Span> spans;
-    size_t next = 0;
-    const bool winding = fillMode == WINDING;
-    for (int64_t y = minY; y < maxY;) {
-        if (active.empty()) {
-            if (next == edges.size())
-                break;
-            y = std::max(y, firstRow(edges[next]));
-            if (y >= maxY)
-                break;
-        }
-        // Enter the edges that begin on this row.
-        for (; next < edges.size() && firstRow(edges[next]) <= y; ++next) {
-            if (edges[next].y1 <= y)
-                continue;
-            active.push_back(enter(edges[next], y));
-        }
-        // The rows up to the next edge's start or end keep the same edges.
-        int64_t until = next < edges.size() ? std::min(maxY, firstRow(edges[next])) : maxY;
-        for (const Active& e : active)
-            until = std::min(until, e.y1);
-        for (; y < until; ++y) {
-            // Crossings move little from row to row: an insertion sort keeps them in order.
-            for (size_t i = 1; i < active.size(); ++i) {
-                if (active[i - 1].start <= active[i].start)
-                    continue;
-                Active e = active[i];
-                size_t j = i;
-                for (; j > 0 && active[j - 1].start > e.start; --j)
-                    active[j] = active[j - 1];
-                active[j] = e;
-            }
-            spans.clear();
-            int count = 0;
-            for (size_t i = 0; i + 1 < active.size(); ++i) {
-                count += winding ? active[i].dir : 1;
-                bool inside = winding ? count != 0 : (count & 1) != 0;
-                int64_t x0 = std::max(active[i].start, left), x1 = std::min(active[i + 1].start, right);
-                if (!inside || x0 >= x1)
-                    continue;
-                if (!spans.empty() && spans.back().x1 >= x0)
-                    spans.back().x1 = static_cast<int32_t>(std::max<int64_t>(spans.back().x1, x1));
-                else
-                    spans.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(x1)});
-            }
-            if (!spans.empty())
-                sink(context, static_cast<int32_t>(y), spans);
-            for (Active& e : active) {
-                // rem -= part; on a borrow the crossing moves one pixel further.
-                e.rem -= e.part;
-                const int64_t borrow = e.rem >> 63;  // 0 or -1
-                e.start += e.whole - borrow;
-                e.rem += e.den & borrow;
-            }
-        }
-        // Leave the edges that end above this row.
-        std::erase_if(active, [y](const Active& e) { return e.y1 <= y; });
-    }
-}
-
 Region Region::FromPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit)
 {
     Region r;
-    ScanPolygons(
-        points, counts, polygons, fillMode, limit,
-        [](void* context, int32_t y, const std::vector<Span>& spans) {
-            static_cast<Region*>(context)->AppendRow(y, spans);
-        },
-        &r);
+    ScanPolygonRows(points, counts, polygons, fillMode, limit,
+                    [&r](int32_t y, const Span* spans, size_t count) { r.AppendRow(y, spans, count); });
     return r;
 }
 

@@ -25,14 +25,6 @@ struct Band {
 
 enum class RegionOp { And, Or, Xor, Diff };
 
-// Receives the sorted, disjoint spans of one row (never empty), rows in increasing y.
-using RowSink = void (*)(void* context, int32_t y, const std::vector<Span>& spans);
-
-// The pixels of polygons row by row, as Region::FromPolygons makes them, without a region:
-// drawing passes them straight to the surface.
-void ScanPolygons(const POINT* points, const int* counts, int polygons, int fillMode, const RECT* limit, RowSink sink,
-                  void* context);
-
 class Region {
 public:
     Region() = default;
@@ -68,7 +60,8 @@ public:
 private:
     void AppendBand(int32_t y0, int32_t y1, std::vector<Span>&& spans);
     // One row's spans, copied only when they start a band of their own.
-    void AppendRow(int32_t y, const std::vector<Span>& spans);
+    void AppendRow(int32_t y, const std::vector<Span>& spans) { AppendRow(y, spans.data(), spans.size()); }
+    void AppendRow(int32_t y, const Span* spans, size_t count);
     Region ClippedToRect(const Band& rect) const;
     std::vector<Band> m_bands;
 };

@@ -192,8 +192,9 @@ __attribute__((target("avx2"))) void Fill24RowWide(uint8_t* row, const Span* spa
         const Bytes32 first = word(0), last = word(1);
         std::memcpy(p, &first, 32);
         size_t i = 32 - (reinterpret_cast<uintptr_t>(p) & 31);
+        // The pattern runs on past 36 bytes, so the phases 2 and 4 on need no wrapping.
         const size_t phase = i % 3;
-        const Bytes32 a = word(phase), b = word((phase + 2) % 3), c = word((phase + 1) % 3);
+        const Bytes32 a = word(phase), b = word(phase + 2), c = word(phase + 4);
         for (; i + 96 <= n; i += 96) {
             std::memcpy(p + i, &a, 32);
             std::memcpy(p + i + 32, &b, 32);
@@ -276,9 +277,11 @@ void SolidFill::Row(int32_t y, const Span* spans, size_t count)
     // Shapes are filled row after row over much the same columns: asking now for the
     // lines at both ends of these columns on the next row hides the wait for them behind
     // this row's stores (the processor streams the lines between by itself).
-    const int64_t first = spans[0].x0 * int64_t{m_bpp} / 8, last = (spans[count - 1].x1 * int64_t{m_bpp} - 1) / 8;
+    const int64_t first = m_bpp == 24 ? spans[0].x0 * int64_t{3} : spans[0].x0 * int64_t{m_bpp} / 8;
+    const int64_t last = m_bpp == 24 ? spans[count - 1].x1 * int64_t{3} - 1 : (spans[count - 1].x1 * int64_t{m_bpp} - 1) / 8;
     if (y + 1 < m_surface.Height()) {
-        const uint8_t* next = m_surface.Row(y + 1);
+        // The next row lies a stride further on, down the surface or up it.
+        const uint8_t* next = row + (m_surface.BottomUp() ? -m_surface.Stride() : m_surface.Stride());
         __builtin_prefetch(next + first, 1);
         __builtin_prefetch(next + std::min(first + 64, last), 1);
         __builtin_prefetch(next + std::max(last - 64, first), 1);

@@ -18,6 +18,12 @@ bool MaskBlitRoadOn();
 void TableCopyRoad(bool on);
 bool TableCopyRoadOn();
 
+// Off: unstretched operations of a source on the destination without a brush (SRCINVERT,
+// SRCAND and the like) between bitmaps of one 8- or 24-bit format go pixel by pixel instead
+// of byte by byte.
+void SourceRopRoad(bool on);
+bool SourceRopRoadOn();
+
 // Off: shapes and wide lines are always made as regions first, never painted row by row
 // straight onto the surface.
 void DirectRows(bool on);

@@ -2,6 +2,8 @@
 
 #include "platform/base/cp1252.h"
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -14,6 +16,8 @@ constexpr uint16_t kFirstHandle = 0x7000;
 
 struct Module {
     std::vector<BuiltinProc> procs;
+    std::string pluginPath;    // a plug-in's shared object; empty for a stand-in
+    void* plugin = nullptr;    // its dlopen handle while loaded
     uint16_t handle = 0;
     int uses = 0;
 };
@@ -61,11 +65,31 @@ void RegisterBuiltinModule(std::string_view fileName, std::vector<BuiltinProc> p
         m.handle = r.nextHandle++;
 }
 
+void RegisterPluginModule(std::string_view fileName, std::string hostPath)
+{
+    Registry& r = Reg();
+    std::lock_guard lock(r.mutex);
+    Module& m = r.byName[Key(fileName)];
+    m.procs.clear();
+    m.pluginPath = std::move(hostPath);
+    if (!m.handle)
+        m.handle = r.nextHandle++;
+}
+
 void UnregisterBuiltinModule(std::string_view fileName)
 {
     Registry& r = Reg();
     std::lock_guard lock(r.mutex);
     r.byName.erase(Key(fileName));
+}
+
+BOOL IsBuiltinModule(LPCSTR fileName)
+{
+    if (!fileName)
+        return FALSE;
+    Registry& r = Reg();
+    std::lock_guard lock(r.mutex);
+    return r.byName.count(Key(fileName)) ? TRUE : FALSE;
 }
 
 HINSTANCE LoadLibrary(LPCSTR fileName)
@@ -77,16 +101,26 @@ HINSTANCE LoadLibrary(LPCSTR fileName)
     auto it = r.byName.find(Key(fileName));
     if (it == r.byName.end())
         return HINSTANCE();
-    ++it->second.uses;
-    return HINSTANCE(it->second.handle);
+    Module& m = it->second;
+    if (!m.pluginPath.empty() && m.uses == 0) {
+        m.plugin = dlopen(m.pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m.plugin)
+            return HINSTANCE();
+    }
+    ++m.uses;
+    return HINSTANCE(m.handle);
 }
 
 void FreeLibrary(HINSTANCE module)
 {
     Registry& r = Reg();
     std::lock_guard lock(r.mutex);
-    if (Module* m = r.ByHandle(module.value))
-        --m->uses;
+    if (Module* m = r.ByHandle(module.value)) {
+        if (--m->uses == 0 && m->plugin) {
+            dlclose(m->plugin);
+            m->plugin = nullptr;
+        }
+    }
 }
 
 HMODULE GetModuleHandle(LPCSTR moduleName)
@@ -129,6 +163,12 @@ FARPROC GetProcAddress(HINSTANCE module, LPCSTR procName)
     Module* m = r.ByHandle(module.value);
     if (!m)
         return nullptr;
+    if (m->plugin) {
+        void* entry = dlsym(m->plugin, procName);
+        if (!entry)
+            entry = dlsym(m->plugin, AnsiLowerString(procName).c_str());
+        return reinterpret_cast<FARPROC>(entry);
+    }
     for (const BuiltinProc& p : m->procs)
         if (p.name && AnsiEqualNoCase(p.name, procName))
             return p.proc;

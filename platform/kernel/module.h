@@ -7,6 +7,7 @@
 
 #include "platform/base/windef.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct BuiltinProc {
 // Registers (or replaces) the stand-in of a library file name such as "ORVTT.DLL".
 void RegisterBuiltinModule(std::string_view fileName, std::vector<BuiltinProc> procs);
 void UnregisterBuiltinModule(std::string_view fileName);
+// Registers (or replaces) a plug-in: a shared object at hostPath that LoadLibrary of the
+// file name opens (dlopen; a handle only when it opens) and the last FreeLibrary closes.
+// GetProcAddress finds its C entry points by name, as written or in lower case.
+void RegisterPluginModule(std::string_view fileName, std::string hostPath);
+// Whether a stand-in is registered under the file name (matched as LoadLibrary matches it).
+BOOL IsBuiltinModule(LPCSTR fileName);
 
 // A handle >= 32 for a registered stand-in (each load counts a use), null otherwise.
 HINSTANCE LoadLibrary(LPCSTR fileName);

@@ -206,3 +206,14 @@ BOOL COleStreamFile::GetStatus(CFileStatus& rStatus) const
     std::strncpy(rStatus.m_szFullName, m_strFileName, sizeof rStatus.m_szFullName - 1);
     return TRUE;
 }
+
+BOOL AfxOleInit()
+{
+    IStorage* probe = nullptr;
+    if (FAILED(StgCreateDocfile(nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_DELETEONRELEASE, 0,
+                                &probe)) ||
+        !probe)
+        return FALSE;
+    probe->Release();
+    return TRUE;
+}

@@ -11,6 +11,11 @@
 using LPSTREAM = IStream*;
 using LPSTORAGE = IStorage*;
 
+// The framework's start of OLE: the compound files that documents live in can be made. It
+// makes and releases one temporary compound file; FALSE when that fails (the program cannot
+// keep a document then).
+BOOL AfxOleInit();
+
 class COleStreamFile : public CFile {
     DECLARE_DYNAMIC(COleStreamFile)
 public:

@@ -525,8 +525,15 @@ public:
         if (HRESULT hr = Alive(); FAILED(hr))
             return hr;
         std::vector<EnumObject::Item> items;
-        for (const auto& [key, child] : m_node->children)
-            items.push_back({ole::NarrowName(child->name), child});
+        for (const auto& [key, child] : m_node->children) {
+            // Only what opening takes is listed: a name of another writer that holds a character
+            // names may not (as "!"), or one with no CP1252 spelling, could not be opened by the
+            // name the listing would give.
+            std::string name = ole::NarrowName(child->name);
+            if (FAILED(CheckName(name.c_str())) || ole::UpperName(ole::WidenName(name.c_str())) != key)
+                continue;
+            items.push_back({std::move(name), child});
+        }
         auto* e = new (std::nothrow) EnumObject(std::move(items));
         if (!e)
             return STG_E_INSUFFICIENTMEMORY;

@@ -8,7 +8,8 @@
 // and 4 files are read.
 //
 // Element names are CP1252 text of at most 31 characters, compared without case;
-// '/', '\\', ':' and '!' are not allowed in them.
+// '/', '\\', ':' and '!' are not allowed in them, and elements of other writers' files whose
+// names hold them (or characters without a CP1252 spelling) are not enumerated.
 //
 // Transactions are those of the root: a transacted root keeps every change in memory
 // until Commit, and Revert (or a release without commit) goes back to the last commit.

@@ -58,8 +58,12 @@ HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const
         replacement.Abandon();
         return ErrnoToStorageError(error, true);
     };
-    // Gather pieces into writes of up to WriteChunk bytes.
+    // Gather pieces into writes of up to WriteChunk bytes. With sync, every WritebackChunk
+    // written is handed to the disk at once (without waiting), so that the flush at the end
+    // waits only for the last of it rather than for the whole file.
+    constexpr off_t WritebackChunk = off_t(8) << 20;
     size_t piece = 0, offset = 0;
+    off_t written = 0, handed = 0;
     while (piece < pieces.size()) {
         if (int error = Step())
             return fail(error);
@@ -83,6 +87,12 @@ HRESULT ReplaceFile(const std::string& hostPath, std::span<const std::span<const
         }
         if (wrote == 0)
             return fail(ENOSPC);
+        written += wrote;
+        if (sync && written - handed >= WritebackChunk) {
+            // Only a hint: where the system cannot take it, the flush does all the work.
+            sync_file_range(fd, handed, written - handed, SYNC_FILE_RANGE_WRITE);
+            handed = written;
+        }
         // Move on by what was written, which may end inside a piece.
         size_t left = size_t(wrote);
         while (left > 0 && piece < pieces.size()) {

@@ -255,8 +255,12 @@ LONG Save()
     return ERROR_SUCCESS;
 }
 
+// What a change answers when the database already was as asked: nothing is written.
+constexpr LONG kUnchanged = -1;
+
 // One change to the database: under the write lock, on the file as it is now, and written
-// through. apply answers 0 when it changed the database as asked.
+// through. apply answers 0 when it changed the database as asked, kUnchanged when there was
+// nothing to change.
 template <class Apply>
 LONG Change(Apply&& apply)
 {
@@ -265,12 +269,20 @@ LONG Change(Apply&& apply)
     WriteLock lock;
     if (!lock.Held())
         return ERROR_CANTWRITE;
-    Load(true);
+    // Read again when another program replaced the file since (every write makes a new
+    // file); what this program read or wrote last is the file as it is otherwise.
+    Load();
     if (Db().damaged)
         return ERROR_BADDB;
-    if (LONG e = apply())
-        return e;
-    return Save();
+    LONG result = apply();
+    if (result == kUnchanged)
+        return ERROR_SUCCESS;
+    if (result == ERROR_SUCCESS)
+        result = Save();
+    // A change that did not reach the file is not kept: the next call reads the file.
+    if (result != ERROR_SUCCESS)
+        Db().loaded = false;
+    return result;
 }
 
 // The path a key handle stands for; false for a handle that is not open.
@@ -376,7 +388,11 @@ LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD size)
     std::string value(data, strnlen(data, size ? size : std::strlen(data)));
     if (value.size() > kMaxValue)
         return ERROR_INVALID_PARAMETER;
+    // The same value again changes nothing: the file is not written (programs register their
+    // types at every start).
     return Change([&] {
+        if (const Node* n = FindNode(path); n && n->value && *n->value == value)
+            return kUnchanged;
         MakeNode(path).value = value;
         return LONG(ERROR_SUCCESS);
     });

@@ -441,7 +441,10 @@ int RunModal(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, 
     if (disabled && IsWindow(top))
         EnableWindow(top, TRUE);
     if (IsWindow(dlg)) {
-        if (top && IsWindow(top) && GetActiveWindow() == dlg)
+        // EndDialog hid the dialog while its owner was still disabled, which leaves no window
+        // active: the owner takes the activation back, as it does from a dialog still active.
+        const HWND active = GetActiveWindow();
+        if (top && IsWindow(top) && (active == dlg || !active))
             SetActiveWindow(top);
         DestroyWindow(dlg);
     }

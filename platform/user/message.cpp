@@ -704,6 +704,8 @@ BOOL WaitMessage()
     return TRUE;
 }
 
+BOOL WaitForNextMessage() { return IdleUntilInput() ? TRUE : FALSE; }
+
 namespace {
 BYTE CharOfKey(UINT vk)
 {

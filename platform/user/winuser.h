@@ -364,6 +364,10 @@ void PostQuitMessage(int exitCode);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags);
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last);
 BOOL WaitMessage();
+// The idle point of a message loop of the program's own: runs a test script's next step or
+// waits for the next message. FALSE when no message can come any more (headless, with no
+// script left), so the loop can end instead of waiting for ever.
+BOOL WaitForNextMessage();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

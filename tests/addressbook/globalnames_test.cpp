@@ -1,5 +1,5 @@
-// The Global merge-field names: the quoted-string list language and the engine's reading of
-// "ORV.FIF", whose failures leave the list empty.
+// The Global merge-field names: the engine's reading of "ORV.FIF" (the string-list language is
+// tested with its reader, tests/controls/definitions), whose failures leave the list empty.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,69 +7,11 @@
 #include <vector>
 
 #include "addressbook/smartfieldengine.h"
-#include "addressbook/stringlistfile.h"
 #include "tests/support/test_directory.h"
 
 namespace {
 
-std::vector<std::string> Strings(const std::vector<CString>& list)
-{
-    std::vector<std::string> out;
-    for (const CString& s : list)
-        out.push_back(s.str());
-    return out;
-}
-
-struct ListCase {
-    const char* name;
-    std::string text;
-    bool read;
-    std::vector<std::string> strings;  // what the list holds afterwards, even after a failure
-};
-
-std::ostream& operator<<(std::ostream& out, const ListCase& c) { return out << c.name; }
-
 const std::string k126(126, 'x'), k127(127, 'y');
-
-class QuotedStringList : public ::testing::TestWithParam<ListCase> {};
-
-TEST_P(QuotedStringList, Parses)
-{
-    const ListCase& c = GetParam();
-    std::vector<CString> list{"before"};
-    EXPECT_EQ(ParseQuotedStringList(reinterpret_cast<const BYTE*>(c.text.data()), c.text.size(), list), c.read);
-    std::vector<std::string> expected{"before"};
-    expected.insert(expected.end(), c.strings.begin(), c.strings.end());
-    EXPECT_EQ(Strings(list), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QuotedStringList,
-    ::testing::Values(
-        ListCase{"Empty", "", true, {}},
-        ListCase{"TwoEntries", "\"First name\";\n\"Company\";\n", true, {"First name", "Company"}},
-        ListCase{"EmptyStringsSkipped", "\"\"; \"Mr.\";", true, {"Mr."}},
-        ListCase{"CarriageReturnsDropped", "\"Ci\rty\";\r\n\r\"Zip\"\r;", true, {"City", "Zip"}},
-        ListCase{"StringSpansLines", "\"two\nlines\";", true, {"two\nlines"}},
-        ListCase{"OnlyComments", "// Global fields\n//\n", true, {}},
-        ListCase{"CommentsBetween", "\"a\"; // the first\n\"b\" // before its end\n; // last", true, {"a", "b"}},
-        ListCase{"SemicolonOnTheNextLine", "\"a\"\n\n;", true, {"a"}},
-        ListCase{"MaxLength", "\"" + k126 + "\";", true, {k126}},
-        ListCase{"TooLong", "\"a\";\"" + k127 + "\";", false, {"a"}},
-        ListCase{"UnclosedQuote", "\"a\";\"broken;\n", false, {"a"}},
-        ListCase{"MissingSemicolon", "\"a\" \"b\";", false, {"a"}},
-        ListCase{"SemicolonAlone", ";", false, {}},
-        ListCase{"WordBetween", "\"a\"; word \"b\";", false, {"a"}},
-        ListCase{"Number", "\"a\"; 12;", false, {"a"}},
-        ListCase{"Punctuation", "\"a\"; ! x", false, {"a"}},
-        ListCase{"SingleSlash", "\"a\"; / \"b\";", false, {"a"}},
-        ListCase{"ZeroByteEndsTheName", std::string("\"ab\0cd\"; \"\0x\";", 14), true, {"ab"}},
-        ListCase{"HighBytesArePunctuation", "\"\xE9t\xE9\"; \xE9x", false, {"\xE9t\xE9"}},
-        // What runs unfinished into the end of the file is dropped.
-        ListCase{"WordAtTheEnd", "\"a\"; word", true, {"a"}},
-        ListCase{"PunctuationAtTheEnd", "\"a\"; !?", true, {"a"}},
-        ListCase{"EndBeforeTheSemicolon", "\"a\"", false, {"a"}}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 // Reads "ORV.FIF" files through the engine.
 class GlobalNames : public ::testing::Test {
@@ -116,6 +58,9 @@ TEST_F(GlobalNames, AreReadFromTheFileOrLeftEmpty)
         EXPECT_EQ(Names(), std::vector<std::string>{});
     }
     EXPECT_FALSE(engine.LoadGlobalFieldNames(nullptr));
+    // The longest name the list takes.
+    ASSERT_TRUE(engine.LoadGlobalFieldNames(Write("LONGEST.FIF", "\"" + k126 + "\";").c_str()));
+    EXPECT_EQ(Names(), std::vector<std::string>{k126});
     // The names are the program's: another document's engine sees them.
     ASSERT_TRUE(engine.LoadGlobalFieldNames(good.c_str()));
     CSmartFieldEngine other;

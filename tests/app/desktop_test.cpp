@@ -293,6 +293,24 @@ protected:
         orvtest::ExpectPngMatchesFixture(SteadyScreen(name),
                                          std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name + ".png");
     }
+    // Waits until the program has drawn its main frame: the middle of the window is no longer
+    // the black of a window nothing was drawn in (start-up takes its time).
+    bool WaitUntilDrawn(const Geometry& g)
+    {
+        const std::string path = dir.File("drawn.png");
+        return WaitFor([&] {
+            orvtest::Picture screen;
+            if (Tool({"import", "-window", "root", "png24:" + path}).empty() && !Exists(path))
+                return false;
+            if (!orvtest::ReadPng(path, &screen))
+                return false;
+            const int x = g.x + g.width / 2, y = g.y + g.height / 2;
+            if (x < 0 || y < 0 || x >= screen.width || y >= screen.height)
+                return false;
+            const size_t i = (static_cast<size_t>(y) * screen.width + x) * 3;
+            return screen.rgb[i] != 0 || screen.rgb[i + 1] != 0 || screen.rgb[i + 2] != 0;
+        }, 60000);
+    }
     // A later start without files: it hands over and ends at once.
     void StartAgain()
     {
@@ -319,11 +337,25 @@ TEST_F(DesktopTest, OnASmallDisplayTheProgramIsOneWindowThatTheWindowManagerFram
     EXPECT_NE(Property(id, "WM_NAME").find("\"orv\""), std::string::npos);
     // The program's icon, which comes once its resources are open.
     EXPECT_TRUE(WaitFor([&] { return Property(id, "_NET_WM_ICON").find("Icon (32 x 32)") != std::string::npos; }));
-    // The start's box is answered; what shows then is the main frame alone.
-    Tool({"xdotool", "key", "Return"});
+    // Once started, what shows is the main frame alone; a first start maximizes it.
     Geometry g;
     ASSERT_TRUE(WaitFor([&] { return (g = Where(id)).top > 0; })) << "the window manager told no frame";
-    // The whole window, frame and all, is on the display.
+    auto maximized = [&] {
+        std::string state = Property(id, "_NET_WM_STATE");
+        return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(maximized)) << Property(id, "_NET_WM_STATE");
+    ASSERT_TRUE(WaitFor([&] {
+        g = Where(id);
+        return g.width == 1024 - g.left - g.right;
+    }));
+    ASSERT_TRUE(WaitUntilDrawn(g)) << Slurp(dir.File("first.err"));
+    ExpectScreen("desktop_maximized");
+
+    // The maximize button restores it: the whole window, frame and all, is on the display.
+    ClickButton(g, kMaximize);
+    EXPECT_TRUE(WaitFor([&] { return !maximized(); }));
+    g = Where(id);
     EXPECT_GE(g.FrameLeft(), 0);
     EXPECT_GE(g.FrameTop(), 0);
     EXPECT_LE(g.FrameRight(), 1024);
@@ -331,10 +363,7 @@ TEST_F(DesktopTest, OnASmallDisplayTheProgramIsOneWindowThatTheWindowManagerFram
     ExpectScreen("desktop_1024x600");
 
     ClickButton(g, kMaximize);
-    EXPECT_TRUE(WaitFor([&] {
-        std::string state = Property(id, "_NET_WM_STATE");
-        return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
-    }));
+    EXPECT_TRUE(WaitFor(maximized));
     EXPECT_TRUE(WaitFor([&] {
         g = Where(id);
         return g.width == 1024 - g.left - g.right;
@@ -375,9 +404,15 @@ TEST_F(DesktopTest, OnADenseDisplayTheScreenIsDrawnAtTwiceItsSize)
     std::vector<std::string> windows;
     ASSERT_TRUE(WaitFor([&] { return !(windows = OrvWindows()).empty(); }, 30000)) << Slurp(dir.File("dense.err"));
     const std::string id = windows.front();
-    Tool({"xdotool", "key", "Return"});
     Geometry g;
     ASSERT_TRUE(WaitFor([&] { return (g = Where(id)).top > 0; }));
+    // A first start maximizes the program.
+    ASSERT_TRUE(WaitFor([&] {
+        g = Where(id);
+        return Property(id, "_NET_WM_STATE").find("MAXIMIZED_HORZ") != std::string::npos &&
+               g.width == 1440 - g.left - g.right;
+    }));
+    ASSERT_TRUE(WaitUntilDrawn(g)) << Slurp(dir.File("dense.err"));
     EXPECT_GE(g.FrameLeft(), 0);
     EXPECT_GE(g.FrameTop(), 0);
     EXPECT_LE(g.FrameRight(), 1440);

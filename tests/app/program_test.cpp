@@ -137,18 +137,18 @@ TEST_F(ProgramTest, FileNamesHandedToTheRunningInstanceAreAbsolute)
                                         "[open(\"/srv/c.orv\")]", "[open(\"" + work + "/-d.orv\")]"}));
 }
 
-// The first start's own files come to it as a later start's would; with nothing yet to
-// open them, the program says which it was given.
-TEST_F(ProgramTest, TheFilesAStartIsGivenAreShownAsHandedOver)
+// The first start's own files come to it as a later start's would, after its start-up
+// waited for them: each is opened in turn (these are missing, and each says so).
+TEST_F(ProgramTest, TheFilesAStartIsGivenAreOpenedOnceStartUpHasThem)
 {
     Outcome r = Start(Orv(), {"a.orv", "say \"hi\".orv"});
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string work = dir.File("work");
-    EXPECT_TRUE(Has(r.err, "These files were handed over, but the application that opens them is not built yet:\n" +
-                               work + "/a.orv\n" + work + "/say \"hi\".orv"))
-        << r.err;
-    // Not opened, and not said to be.
-    EXPECT_TRUE(Has(r.err, "orv: a request handed over was not carried out: [open(\"" + work + "/a.orv\")]")) << r.err;
+    const size_t first = r.err.find(work + "/a.orv could not be found.");
+    const size_t second = r.err.find(work + "/say \"hi\".orv could not be found.");
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(second, std::string::npos) << r.err;
+    EXPECT_LT(first, second) << r.err;
 }
 
 TEST_F(ProgramTest, AFailedListenIsReported)
@@ -210,10 +210,48 @@ TEST_F(ProgramTest, WithoutAWorkingDisplayTheProgramSaysSoAndFails)
         const auto took = std::chrono::steady_clock::now() - begun;
         EXPECT_EQ(r.code, 1) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
         EXPECT_TRUE(Has(r.err, "orv: " + c.says)) << c.name << ": " << r.err;
-        // Nothing ran without a screen, and nobody waited for a display that cannot answer.
-        EXPECT_FALSE(Has(r.err, "The platform layer started")) << c.name << ": " << r.err;
+        // Nothing ran without a screen (no user was set up), and nobody waited for a
+        // display that cannot answer.
+        EXPECT_FALSE(std::filesystem::exists(dir.File("data/orv/ORV"))) << c.name;
         EXPECT_LT(took, std::chrono::seconds(15)) << c.name;
     }
+}
+
+// A bundle that is cut short, changed, empty or another one's ends the start before anything
+// is made, with the message and the reason; the program's own bundle beside them starts it.
+TEST_F(ProgramTest, ADamagedResourceBundleEndsTheStartWithItsMessage)
+{
+    const std::string build = std::string(ORV_BINARY_DIR) + "/resources/";
+    const std::string own = Slurp(build + "orvres.res");
+    ASSERT_GT(own.size(), 64u);
+    std::string changed = own;
+    changed[own.size() / 2] = static_cast<char>(changed[own.size() / 2] ^ 0x55);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut to its first half", own.substr(0, own.size() / 2), "truncated file?"},
+        {"a byte changed", changed, "bundle checksum mismatch"},
+        {"empty", "", "file too short for a bundle header"},
+        {"a text file", "[Paths]\r\nThis is no bundle at all\r\n", "not a resource bundle (bad magic)"},
+        {"the common dialogs' bundle", Slurp(build + "commdlg.res"),
+         "orvres.res is not the program's resource bundle: it lacks the main frame's title"},
+    };
+    std::filesystem::create_directories(dir.File("res"));
+    const std::map<std::string, std::optional<std::string>> env{{"ORV_RESOURCE_DIR", dir.File("res")}};
+    for (const Case& c : cases) {
+        std::ofstream(dir.File("res/orvres.res"), std::ios::binary | std::ios::trunc) << c.bytes;
+        Outcome r = Start(Orv(), {}, env);
+        EXPECT_EQ(r.code, 1) << c.name << ": " << CChildProcess::Describe(r.code) << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, c.reason)) << c.name << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, "Can't find resource DLL")) << c.name << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("data/orv/ORV"))) << c.name;
+    }
+    std::ofstream(dir.File("res/orvres.res"), std::ios::binary | std::ios::trunc) << own;
+    Outcome r = Start(Orv(), {}, env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("data/orv/ORV/USER001/USER.INI"))) << r.err;
 }
 
 TEST_F(ProgramTest, OldProfilesMoveToTheSettingsDirectoryAtStart)
@@ -246,9 +284,15 @@ TEST_F(ProgramTest, TheInstalledProgramFindsItsBundle)
                           "share/icons/hicolor/32x32/apps/orv.png"})
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/" + f)) << f;
 
+    // Its own files beside the bundle; a first start makes the user's folder and settings
+    // in the data directory, not in the installation.
+    for (const char* f : {"ORV.INI", "ORVINI.DEF", "stoplist.txt", "CONTENT/USERPROJ.DEF", "CONTENT/USERART.DEF"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/share/orv/" + f)) << f;
     Outcome r = Start(prefix + "/bin/orv", {});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "The platform layer started")) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("data/orv/ORV/USER001/USER.INI")));
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/share/orv/USER001"));
 
     // The desktop's own checker passes the entry; netpbm reads the icon.
     Outcome check = Start("/usr/bin/env", {"desktop-file-validate", prefix + "/share/applications/orv.desktop"});

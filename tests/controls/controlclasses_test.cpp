@@ -30,7 +30,8 @@ TEST_F(ControlClassesTest, StartUpRegistersAndExitUnregistersTheirClasses)
 {
     ASSERT_TRUE(OpenDialog("100 DIALOG 0, 0, 40, 40\nSTYLE WS_POPUP\nBEGIN\nEND\n"));
     EXPECT_TRUE(RegisterControlClasses());
-    for (const char* name : {kSpinButtonClass, kWmfControlClass, kTreeComboBoxClass, kTreeComboListClass})
+    for (const char* name :
+         {kSpinButtonClass, kWmfControlClass, kTreeComboBoxClass, kTreeComboListClass, kFrameEditClass})
         EXPECT_TRUE(ClassExists(AfxGetInstanceHandle(), name)) << name;
     EXPECT_TRUE(ClassExists(AfxGetResourceHandle(), kProgressBarClass));
     // The first-message classes find themselves again; the tree combo classes are not
@@ -43,8 +44,9 @@ TEST_F(ControlClassesTest, StartUpRegistersAndExitUnregistersTheirClasses)
     EXPECT_FALSE(ClassExists(AfxGetInstanceHandle(), kTreeComboBoxClass));
     EXPECT_FALSE(ClassExists(AfxGetInstanceHandle(), kTreeComboListClass));
     EXPECT_FALSE(ClassExists(AfxGetResourceHandle(), kProgressBarClass));
-    // The spin button and picture control stay until the program ends.
+    // The spin button, picture control and frame text editor stay until the program ends.
     EXPECT_TRUE(ClassExists(AfxGetInstanceHandle(), kSpinButtonClass));
+    EXPECT_TRUE(ClassExists(AfxGetInstanceHandle(), kFrameEditClass));
     EXPECT_TRUE(ClassExists(AfxGetInstanceHandle(), kWmfControlClass));
 }
 

@@ -1,6 +1,10 @@
 // Compressed blocks: the first byte picks the decoder (stored deflate blocks of both
 // layers, imploded blocks, PackBits runs, fax rows), the next two give the expected or
-// output size, and the rest is the compressed data.
+// output size, and the rest is the compressed data. PackBits runs and fax rows go through
+// both roads, bytes one at a time and a window of bytes, which must write the same and take
+// the same bytes.
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "pageobjects/blockcompression.h"
@@ -40,17 +44,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 3: {
         CMemoryByteSource bytes{source, sourceSize};
-        std::vector<BYTE> out(wanted);
-        PackBitsDecode(&CMemoryByteSource::Next, reinterpret_cast<LPARAM>(&bytes), out.data(), wanted);
+        CMemoryWindow window(source, sourceSize);
+        std::vector<BYTE> out(wanted, 0xEE), also(wanted, 0xEE);
+        BOOL a = PackBitsDecode(&CMemoryByteSource::Next, reinterpret_cast<LPARAM>(&bytes), out.data(), wanted);
+        BOOL b = PackBitsDecode(window, also.data(), wanted);
+        if (a != b || out != also || window.m_end - window.m_next != static_cast<ptrdiff_t>(bytes.m_left))
+            std::abort();
         break;
     }
     case 4: {
         CMemoryByteSource bytes{source, sourceSize};
+        CMemoryWindow window(source, sourceSize);
         WORD width = static_cast<WORD>(wanted % 4096);
-        std::vector<BYTE> row((width + 7) / 8 + 1);
-        for (DWORD rows = 0; rows <= sourceSize && bytes.m_left > 0; ++rows)
-            if (!FaxRowDecode(&CMemoryByteSource::Next, reinterpret_cast<LPARAM>(&bytes), row.data(), width))
+        std::vector<BYTE> row((width + 7) / 8 + 1, 0x5A), also = row;
+        for (DWORD rows = 0; rows <= sourceSize && bytes.m_left > 0; ++rows) {
+            BOOL a = FaxRowDecode(&CMemoryByteSource::Next, reinterpret_cast<LPARAM>(&bytes), row.data(), width);
+            BOOL b = FaxRowDecode(window, also.data(), width);
+            if (a != b || row != also || window.m_end - window.m_next != static_cast<ptrdiff_t>(bytes.m_left))
+                std::abort();
+            if (!a)
                 break;
+        }
         break;
     }
     }

@@ -1,7 +1,7 @@
-// Files of quoted strings (the Global merge-field names): parsed; every string kept is 1 to
-// the longest length, holds no quote, no carriage return and no zero byte, and the list
-// written back in the file's own form parses to the same strings. The names then join a
-// document's field list as Global fields, whose merge characters show each name and "?".
+// String-list files (the Global merge-field names): read; every string kept is 1 to 127
+// characters, holds no quote, no carriage return and no zero byte, and the list written back in
+// the file's own form reads to the same strings. The names then join a document's field list as
+// Global fields, whose merge characters show each name and "?".
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,27 +10,44 @@
 #include <vector>
 
 #include "addressbook/smartfieldengine.h"
-#include "addressbook/stringlistfile.h"
+#include "controls/definitions/stringlistreader.h"
+#include "storage/bufferedstoragefile.h"
 #include "storage/documentdatabase.h"
 #include "storage/fieldlist.h"
 #include "tests/fuzz/fuzz_support.h"
 
+namespace {
+
+std::vector<CString> Read(const uint8_t* data, size_t size, BOOL* read)
+{
+    fuzz::CBoundedByteDevice device(data, size);
+    CBufferedStorageFile file(&device);
+    file.SetBuffer(2048);
+    CStringArray list;
+    *read = CStringListReader().ReadStringList(&file, &list);
+    std::vector<CString> strings;
+    for (int i = 0; i < list.GetSize(); ++i)
+        strings.push_back(list[i]);
+    return strings;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<CString> list;
-    const BOOL read = ParseQuotedStringList(data, size, list);
+    BOOL read = FALSE;
+    const std::vector<CString> list = Read(data, size, &read);
     std::string written;
     for (const CString& s : list) {
-        if (s.IsEmpty() || s.GetLength() > stringlist::kMaxString || std::strlen(s) != static_cast<size_t>(s.GetLength()) ||
+        if (s.IsEmpty() || s.GetLength() > 127 || std::strlen(s) != static_cast<size_t>(s.GetLength()) ||
             s.Find('"') >= 0 || s.Find('\r') >= 0) {
             std::fprintf(stderr, "a string of %d characters was kept as it is not allowed\n", s.GetLength());
             std::abort();
         }
         written += "\"" + s.str() + "\";\n";
     }
-    std::vector<CString> again;
-    if (!ParseQuotedStringList(reinterpret_cast<const BYTE*>(written.data()), written.size(), again) ||
-        again != list) {
+    BOOL again = FALSE;
+    if (Read(reinterpret_cast<const uint8_t*>(written.data()), written.size(), &again) != list || !again) {
         std::fprintf(stderr, "the written list reads back otherwise (the input %s)\n", read ? "read" : "failed");
         std::abort();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "pageobjects/path.h"
@@ -238,6 +239,49 @@ TEST(PathOffset, CurvesStayCurvesAndWarpedOutlinesUseLines)
             // outline a little).
             for (auto [x, y] : contours[0].ends)
                 EXPECT_NEAR(std::hypot(x - 50, y - 50), 50 + d, 0.6) << mode << " " << d;
+        }
+    }
+}
+
+// The boxes and the grid that settle far-apart pairs change nothing: random outlines of
+// lines and of curves, crossing themselves, offset both ways in both modes, come out word
+// for word as when every pair is tried.
+TEST(PathOffset, IndexedSearchesMakeTheSameOutlines)
+{
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> at(0, 400);
+    for (int round = 0; round < 60; ++round) {
+        CPathObject path;
+        const int points = 6 + round % 5 * 14;
+        const bool curves = round % 3 == 0;
+        // A wobbly ring around a centre, with some points thrown across it.
+        path.MoveTo(F(200 + 150), F(200));
+        for (int i = 1; i < points; ++i) {
+            const double a = 2 * 3.14159265 * i / points;
+            double r = 150 + std::uniform_real_distribution<double>(-40, 40)(rng);
+            double x = 200 + r * std::cos(a), y = 200 + r * std::sin(a);
+            if (rng() % 9 == 0)
+                x = at(rng), y = at(rng);
+            if (curves)
+                path.CurveTo(F(at(rng)), F(at(rng)), F(at(rng)), F(at(rng)), F(x), F(y));
+            else
+                path.LineTo(F(x), F(y));
+        }
+        path.AddClose();
+        path.AddEnd();
+        for (SHORT mode : {0, 1}) {
+            path.m_offsetMode = mode;
+            for (double d : {3.0, -3.0, 12.0, -25.0}) {
+                CPathObject indexed, plain;
+                const BOOL a = CPathObject::Offset(F(d), &indexed, &path);
+                test_switches::PathOffsetIndexes(false);
+                const BOOL b = CPathObject::Offset(F(d), &plain, &path);
+                test_switches::PathOffsetIndexes(true);
+                ASSERT_EQ(a, b) << round << " " << mode << " " << d;
+                ASSERT_EQ(indexed.GetWordCount(), plain.GetWordCount()) << round << " " << mode << " " << d;
+                ASSERT_TRUE(std::equal(indexed.GetWords(), indexed.GetWords() + indexed.GetWordCount(), plain.GetWords()))
+                    << round << " " << mode << " " << d;
+            }
         }
     }
 }

@@ -279,6 +279,40 @@ TEST_F(ArrayRecords, LookupsInAnyOrderWalkTheChainOnce)
     ReleaseRecord(head, TRUE);
 }
 
+// Insertions and removals going along the array, one element at a time, walk the chain of
+// blocks about once: what they leave in place keeps the place the lookups found for it, and
+// lookups in any order afterwards find the values that are there.
+TEST_F(ArrayRecords, EditsAlongTheArrayWalkTheChainAboutOnce)
+{
+    CArrayRecord* head = NewHead();
+    head->m_maxPerBlock = 4;
+    std::vector<DWORD> model;
+    for (DWORD v = 0; v < 600; ++v)
+        model.push_back(v);
+    Append(head, 0, 600);
+    const int64_t blocks = static_cast<int64_t>(BlockCounts(head).size());
+    const int64_t before = head->BlockSteps();
+    // After every element a new one (splitting every block on the way), then every third removed.
+    for (size_t i = 0; i < model.size(); i += 2) {
+        const DWORD v = 1000 + static_cast<DWORD>(i);
+        head->InsertElements(static_cast<LONG>(i + 1), &v, 1);
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(i + 1), v);
+    }
+    for (size_t i = 0; i < model.size(); i += 2) {
+        head->RemoveElements(static_cast<LONG>(i), 1);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    const int64_t walked = head->BlockSteps() - before;
+    EXPECT_LE(walked, 4 * blocks) << "steps for " << blocks << " blocks";
+    ASSERT_EQ(head->GetCount(), static_cast<LONG>(model.size()));
+    EXPECT_EQ(head->CheckBlocks(), 0);
+    for (size_t k = 0; k < model.size(); ++k) {
+        const size_t i = (k * 7919) % model.size();
+        ASSERT_EQ(ValueAt(head, static_cast<LONG>(i)), model[i]) << i;
+    }
+    ReleaseRecord(head, TRUE);
+}
+
 // A head whose element size a damaged file set to 0: its blocks hold no bytes, and inserting or
 // removing moves none (no copy through a block that has no data).
 TEST_F(ArrayRecords, ElementsOfSizeZeroMoveNoBytes)

@@ -1,5 +1,6 @@
 #include "storage/blockdecoders.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,6 +187,163 @@ TEST(FaxRow, RowsEndAtEndOfLineBadCodesOrAnEmptySourceAndStartOnANewByte)
     Bytes shortRow = PackCodes({"1011"});
     Source shortSource(shortRow);
     EXPECT_EQ(FaxRowDecode(&CMemoryByteSource::Next, shortSource.Context(), &row, 8), 0);
+}
+
+// ---- the block roads against the byte roads ----
+
+// A window that hands its bytes over in pieces of random size, each in a buffer of its own
+// (the one before filled with 0xDD first), so that a road reading past the window or behind
+// a refill reads what it must not.
+class PieceWindow : public CByteWindow {
+public:
+    PieceWindow(const Bytes& bytes, uint32_t seed, size_t largest) : m_bytes(bytes), m_rng(seed), m_largest(largest) {}
+    bool Refill() override
+    {
+        std::fill(m_piece.begin(), m_piece.end(), 0xDD);
+        if (m_taken == m_bytes.size())
+            return false;
+        size_t n = std::min(m_bytes.size() - m_taken, std::uniform_int_distribution<size_t>(1, m_largest)(m_rng));
+        m_piece.assign(m_bytes.begin() + static_cast<long>(m_taken), m_bytes.begin() + static_cast<long>(m_taken + n));
+        m_taken += n;
+        m_next = m_piece.data();
+        m_end = m_next + n;
+        return true;
+    }
+    // Bytes the decoders took.
+    size_t Taken() const { return m_taken - static_cast<size_t>(m_end - m_next); }
+
+private:
+    const Bytes& m_bytes;
+    std::mt19937 m_rng;
+    size_t m_largest;
+    Bytes m_piece;
+    size_t m_taken = 0;
+};
+
+// PackBits data: runs of both kinds, no-op bytes and, with garbage, random bytes among them.
+Bytes RandomPackBits(std::mt19937& rng, bool garbage)
+{
+    Bytes out;
+    std::uniform_int_distribution<int> any(0, 255), kind(0, 9);
+    for (int i = 0; i < 200; ++i) {
+        int k = kind(rng);
+        if (k < 4) {
+            int n = std::uniform_int_distribution<int>(0, 127)(rng);
+            out.push_back(static_cast<uint8_t>(n));
+            for (int j = 0; j <= n; ++j)
+                out.push_back(static_cast<uint8_t>(any(rng)));
+        } else if (k < 8) {
+            out.push_back(static_cast<uint8_t>(-std::uniform_int_distribution<int>(1, 127)(rng)));
+            out.push_back(static_cast<uint8_t>(any(rng)));
+        } else if (k == 8) {
+            out.push_back(0x80);
+            out.push_back(static_cast<uint8_t>(any(rng)));
+        } else if (garbage) {
+            out.push_back(static_cast<uint8_t>(any(rng)));
+        }
+    }
+    return out;
+}
+
+TEST(BlockRoads, PackBitsFromAWindowTakesWhatTheByteRoadTakes)
+{
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        const Bytes input = RandomPackBits(rng, seed % 2 == 0);
+        // Small pieces for refills inside runs, large ones for the long copies.
+        PieceWindow window(input, seed, seed % 3 == 0 ? 3 : seed % 3 == 1 ? 40 : 5000);
+        Source bytes(input);
+        for (int call = 0; call < 30; ++call) {
+            DWORD count = std::uniform_int_distribution<DWORD>(0, 700)(rng);
+            Bytes want(count + 8, 0xEE), got(count + 8, 0xEE);
+            BOOL a = PackBitsDecode(&CMemoryByteSource::Next, bytes.Context(), want.data(), count);
+            BOOL b = PackBitsDecode(window, got.data(), count);
+            ASSERT_EQ(a, b) << "seed " << seed << " call " << call;
+            ASSERT_EQ(want, got) << "seed " << seed << " call " << call;
+            ASSERT_EQ(input.size() - bytes.Left(), window.Taken()) << "seed " << seed << " call " << call;
+            if (!a)
+                break;
+        }
+    }
+}
+
+// Modified Huffman rows of known codes: random runs of both colours up to the row's width
+// (make-up codes, extended ones and terminating ones), some rows ended early by an end of
+// line, and with garbage, random bits in the middle of rows.
+struct FaxCodes {
+    std::vector<std::pair<int, const char*>> white = {{0, "00110101"}, {1, "000111"}, {2, "0111"},   {3, "1000"},
+                                                      {4, "1011"},     {7, "1111"},   {8, "10011"},  {13, "000011"},
+                                                      {32, "00011011"}, {63, "00110100"}};
+    std::vector<std::pair<int, const char*>> black = {{0, "0000110111"}, {1, "010"},          {2, "11"},
+                                                      {3, "10"},         {4, "011"},          {7, "00011"},
+                                                      {12, "0000111"},   {19, "00001100111"}, {63, "000001100111"}};
+    std::vector<std::pair<int, const char*>> whiteMakeUp = {{64, "11011"}, {128, "10010"}, {640, "01100111"},
+                                                            {1728, "010011011"}};
+    std::vector<std::pair<int, const char*>> blackMakeUp = {{64, "0000001111"}, {128, "000011001000"},
+                                                            {640, "0000001001010"}, {1728, "0000001100101"}};
+    std::vector<std::pair<int, const char*>> extended = {{1792, "00000001000"}, {2560, "000000011111"}};
+};
+
+std::vector<std::string> RandomFaxRow(std::mt19937& rng, int width, bool garbage)
+{
+    static const FaxCodes codes;
+    std::vector<std::string> row;
+    std::uniform_int_distribution<int> percent(0, 99);
+    bool black = false;
+    int at = 0;
+    while (at < width) {
+        if (garbage && percent(rng) < 3) {
+            std::string bits;
+            for (int i = std::uniform_int_distribution<int>(1, 20)(rng); i > 0; --i)
+                bits += percent(rng) < 50 ? '0' : '1';
+            row.push_back(bits);
+        }
+        if (percent(rng) < 2) {
+            row.push_back("000000000001");
+            return row;
+        }
+        const auto& makeUp = black ? codes.blackMakeUp : codes.whiteMakeUp;
+        const auto& terminating = black ? codes.black : codes.white;
+        if (percent(rng) < 15) {
+            const auto& m = percent(rng) < 20 ? codes.extended : makeUp;
+            const auto& code = m[std::uniform_int_distribution<size_t>(0, m.size() - 1)(rng)];
+            row.push_back(code.second);
+            at += code.first;
+        }
+        const auto& code = terminating[std::uniform_int_distribution<size_t>(0, terminating.size() - 1)(rng)];
+        row.push_back(code.second);
+        at += code.first;
+        black = !black;
+    }
+    return row;
+}
+
+TEST(BlockRoads, FaxRowsFromAWindowTakeWhatTheByteRoadTakes)
+{
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        std::mt19937 rng(seed);
+        const bool garbage = seed % 2 == 0;
+        const WORD width = static_cast<WORD>(std::uniform_int_distribution<int>(1, 3000)(rng));
+        Bytes input;
+        for (int r = 0; r < 20; ++r) {
+            Bytes row = PackCodes(RandomFaxRow(rng, width, garbage));
+            input.insert(input.end(), row.begin(), row.end());
+        }
+        PieceWindow window(input, seed, seed % 3 == 0 ? 1 : seed % 3 == 1 ? 3 : 4000);
+        Source bytes(input);
+        for (int r = 0; r < 25; ++r) {
+            // Rows that held other bits before: a road must leave alone what it does not write.
+            Bytes want((width + 7) / 8 + 1);
+            for (uint8_t& b : want)
+                b = static_cast<uint8_t>(rng());
+            Bytes got = want;
+            BOOL a = FaxRowDecode(&CMemoryByteSource::Next, bytes.Context(), want.data(), width);
+            BOOL b = FaxRowDecode(window, got.data(), width);
+            ASSERT_EQ(a, b) << "seed " << seed << " row " << r;
+            ASSERT_EQ(want, got) << "seed " << seed << " row " << r;
+            ASSERT_EQ(input.size() - bytes.Left(), window.Taken()) << "seed " << seed << " row " << r;
+        }
+    }
 }
 
 Bytes Sample()

@@ -99,3 +99,53 @@ TEST(StreamStorageFile, WithoutAStreamFileItCannotOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// A database closes its device at every flush and goes on using it: the stream stays open
+// where the last write left it, and the storage file, opened again, must still write where it
+// means to. A record changed after each flush is written at the next one; the stream then
+// opens as a whole database.
+TEST(StreamStorageFile, UsedAgainAfterClosingItWritesWhereItSays)
+{
+    IStorage* root = nullptr;
+    ASSERT_EQ(StgCreateDocfile(nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0, &root), S_OK);
+    COleStreamFile stream;
+    ASSERT_TRUE(stream.CreateStream(root, "ORV Document"));
+    std::vector<LONG> numbers;
+    {
+        CStreamStorageFile device(&stream);
+        ASSERT_EQ(device.Write(Header, sizeof Header), 0);
+        CRecordDatabase db(&device, FALSE);
+        db.RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+        ASSERT_EQ(db.CreateNew(sizeof Header), 0);
+        std::vector<uint8_t> blob = Blob(3);
+        CDatabaseRecord* held = db.NewRecord(1, reinterpret_cast<LPARAM>(&blob));
+        ASSERT_NE(held, nullptr);
+        for (int round = 0; round < 3; ++round) {
+            static_cast<CBlobRecord*>(held)->m_data = Blob(round + 10);
+            MarkRecordChanged(held);
+            ASSERT_EQ(db.Close(), 0);
+            ASSERT_EQ(db.Flush(FALSE), 0);
+            ASSERT_EQ(device.Close(), 0);
+        }
+        numbers.push_back(held->GetNumber());
+        ReleaseRecord(held);
+    }
+    stream.SeekToBegin();
+    CStreamStorageFile device(&stream);
+    char header[sizeof Header] = {};
+    ASSERT_EQ(device.Read(header, sizeof header), 0);
+    CRecordDatabase db(&device, FALSE);
+    db.RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+    ASSERT_EQ(db.Open(TRUE, FALSE), 0);
+    ERRORCODE error = 0;
+    auto* record = static_cast<CBlobRecord*>(db.LockRecord(numbers[0], &error, 1, TRUE));
+    ASSERT_NE(record, nullptr) << error;
+    EXPECT_EQ(record->m_data, Blob(12));
+    db.UnlockRecord(record, TRUE);
+    stream.Close();
+    root->Release();
+}
+
+}  // namespace

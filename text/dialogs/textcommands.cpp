@@ -61,8 +61,13 @@ ERRORCODE InsertFileAtCaret(CTxp* txp, LPCSTR path, int* rtfError, CRTFTextConsu
     file.Close();
     const LONG to = std::max(txp->m_caret, from);
     if (to > from) {
-        const LONG range[2] = {from, to};
-        if (ERRORCODE error = txp_refresh_range(txp, range); error && result == ERRORCODE_None)
+        // Rich Text gives its paragraph attributes to the paragraph the file went into, whose
+        // lines before the caret move with them, and to the paragraphs it brought.
+        LONG range[2] = {from, to};
+        ERRORCODE error = txp_paragraph_range(txp, from, to, &range[0], &range[1]);
+        if (error == ERRORCODE_None)
+            error = txp_refresh_range(txp, range);
+        if (error && result == ERRORCODE_None)
             result = error;
     }
     if (ERRORCODE error = txp_move(txp, to, TXP_COLLAPSE, TRUE); error && result == ERRORCODE_None)

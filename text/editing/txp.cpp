@@ -405,18 +405,14 @@ ERRORCODE txp_insert(CTxp* txp, const WORD* characters, LONG count, BOOL repeat)
         if (it.m_position.m_offset != 0)
             it.MoveTo(at - 1);
         const CTextStyle before(it.m_style);
-        // The frame's content height, for the typing rule of full frames.
-        std::vector<LineEntry> lines;
-        std::vector<WordEntry> words;
-        frame->ReadLayout(lines, words);
-        int64_t top = 0, bottom = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const int64_t t = int64_t(lines[i].m_baseline) - lines[i].m_ascent;
-            const int64_t b = int64_t(lines[i].m_baseline) + lines[i].m_descent;
-            top = i ? std::min(top, t) : t;
-            bottom = i ? std::max(bottom, b) : b;
+        // The frame's content height, for the typing rule of full frames: from the first line's
+        // top to the last line's bottom.
+        int64_t content = 0;
+        if (const LONG count = frame->GetLineCount(); count > 0) {
+            const LineEntry first = frame->GetLine(0);
+            const LineEntry last = frame->GetLine(count - 1);
+            content = (int64_t(last.m_baseline) + last.m_descent) - (int64_t(first.m_baseline) - first.m_ascent);
         }
-        const int64_t content = bottom - top;
         const int64_t frameHeight = int64_t(frame->m_rect.bottom) - frame->m_rect.top;
         const LONG length = text->GetLength();
         std::vector<WORD> codes;
@@ -514,14 +510,27 @@ ERRORCODE txp_delete(CTxp* txp, LONG count)
         if (n == 0)
             return;
         AdjustLayoutForEdit(txp->m_database, txp->m_frame, start, -n);
+        BOOL joined = FALSE;
         {
             TextLock text = LockText(txp);
+            // A deleted paragraph end joins the next paragraph to this one, whose attributes
+            // its lines then take.
+            TextPosition at;
+            text->GetParagraphPosition(at, start, TRUE);
+            joined = int64_t(start) - at.m_offset + text->GetParagraph(at.m_paragraph).m_length <= int64_t(start) + n &&
+                     at.m_paragraph + 1 < text->GetParagraphCount();
             if (const ERRORCODE error = text->DeleteText(start, n))
                 ThrowErrorcode(error);
             text.m_changed = TRUE;
         }
         txp->m_caretFrame = 0;
-        if (const ERRORCODE error = txp_reflow(txp, start, start))
+        LONG last = start;
+        if (joined) {
+            LONG first = start;
+            if (const ERRORCODE error = txp_paragraph_range(txp, start, start, &first, &last))
+                ThrowErrorcode(error);
+        }
+        if (const ERRORCODE error = txp_reflow(txp, start, last))
             ThrowErrorcode(error);
         CatchErrorcode([&] {
             TextLock text = LockText(txp);
@@ -916,6 +925,22 @@ ERRORCODE txp_get_selected_paragraphs(CTxp* txp, LONG* first, LONG* last)
     });
 }
 
+ERRORCODE txp_paragraph_range(CTxp* txp, LONG first, LONG last, LONG* start, LONG* end)
+{
+    return Guarded(txp, [&] {
+        TextLock text = LockText(txp);
+        const LONG length = text->GetLength();
+        if (first > last)
+            std::swap(first, last);
+        TextPosition at;
+        text->GetParagraphPosition(at, std::clamp<LONG>(first, 0, length), TRUE);
+        *start = at.m_position - at.m_offset;
+        text->GetParagraphPosition(at, std::clamp<LONG>(last, 0, length), TRUE);
+        *end = Clamp32(std::min<int64_t>(int64_t(at.m_position) - at.m_offset + text->GetParagraph(at.m_paragraph).m_length,
+                                         length));
+    });
+}
+
 LONG txp_set_alignment(CTxp* txp, int16_t alignment)
 {
     LONG first = 0, last = 0;
@@ -929,12 +954,11 @@ LONG txp_set_alignment(CTxp* txp, int16_t alignment)
         style.m_alignment = alignment;
         text->SetParagraphAttribute(first, last, style, 4096);
         text.m_changed = TRUE;
-        TextPosition at;
-        text->GetParagraphPosition(at, txp->m_selectionStart, TRUE);
-        start = at.m_position - at.m_offset;
-        end = std::max(txp->m_selectionEnd, txp->m_caret);
     });
-    if (error || txp_refresh_range(txp, std::array<LONG, 2>{start, end}.data()))
+    LONG selectionStart = 0, selectionEnd = 0;
+    txp_get_selection(txp, &selectionStart, &selectionEnd);
+    if (error || txp_paragraph_range(txp, selectionStart, selectionEnd, &start, &end) ||
+        txp_refresh_range(txp, std::array<LONG, 2>{start, end}.data()))
         return 0;
     txp->m_stylesStale = TRUE;
     return 1;

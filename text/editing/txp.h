@@ -68,6 +68,10 @@ CTextRecord* txp_get_text_record(CTxp* txp);
 CFrameRecord* txp_lock_frame(CTxp* txp, LONG frame);
 void txp_get_selection_frames(CTxp* txp, LONG* first, LONG* last);
 ERRORCODE txp_get_selected_paragraphs(CTxp* txp, LONG* first, LONG* last);
+// What a change of the attributes of the paragraphs holding first and last reaches: from the
+// first one's start to the start of the paragraph after the last (the text's length after the
+// last paragraph). The next paragraph's first line moves with the space after of the last.
+ERRORCODE txp_paragraph_range(CTxp* txp, LONG first, LONG last, LONG* start, LONG* end);
 // Gives the selection's paragraphs the alignment and lays them out again: 1 on success, 0 not.
 LONG txp_set_alignment(CTxp* txp, int16_t alignment);
 ERRORCODE txp_find_caret_frame(CTxp* txp);

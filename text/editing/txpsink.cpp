@@ -49,14 +49,10 @@ ERRORCODE CTxpSink::FormatParagraphs(Operation&& operation)
 {
     LONG start = 0, end = 0;
     txp_get_selection(m_txp, &start, &end);
-    LONG from = start;
     ERRORCODE result = CatchErrorcode([&] {
         LockedText text(m_txp);
         CTextRecordSink sink(text.m_record, start);
         sink.Select(start, end);
-        TextPosition position;
-        text.m_record->GetParagraphPosition(position, start, TRUE);
-        from = position.m_position - position.m_offset;
         const ERRORCODE error = operation(sink);
         text.m_changed = error == ERRORCODE_None;
         if (error != ERRORCODE_None)
@@ -64,10 +60,13 @@ ERRORCODE CTxpSink::FormatParagraphs(Operation&& operation)
     });
     if (result != ERRORCODE_None)
         return result;
+    LONG from = start, to = end;
+    if (ERRORCODE error = txp_paragraph_range(m_txp, start, end, &from, &to))
+        return error;
     // The characters typed next keep the style the caller gave them; only the paragraphs changed.
     const CTextStyle caret(m_txp->m_caretStyle);
     const BOOL stale = m_txp->m_stylesStale;
-    result = txp_reflow(m_txp, from, end);
+    result = txp_reflow(m_txp, from, to);
     m_txp->m_caretStyle.Assign(caret);
     m_txp->m_stylesStale = stale;
     return result;

@@ -433,32 +433,26 @@ void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition
         at = 0;
         break;
     }
-    // One line back, so that a word that now fits there moves up; empty lines are passed over.
-    std::vector<LONG> back{m_work->m_number};
-    auto stepBack = [&]() -> BOOL {
-        if (line > 0) {
-            --line;
-            at = m_work->m_old.m_start[static_cast<size_t>(line)];
-            return TRUE;
+    // One line back, so that a word that now fits there moves up.
+    StepBack(&line, &at);
+    // A line at the top of a column or frame went there because it did not fit at the bottom
+    // of the column before, or in frames before that hold no line; a change that line reaches
+    // may bring it back, so it is laid out again from the line before it.
+    while (m_work->m_old.Count() > 0) {
+        const LONG top = line - std::clamp<LONG>(m_work->m_old.m_lines[static_cast<size_t>(line)].m_lineInColumn, 0, line);
+        int64_t width = 0;
+        if (top > 0) {
+            LONG count = 0, gutter = 0, column = 0;
+            m_work->m_record->GetColumns(nullptr, &count, &gutter, &column);
+            width = (m_work->m_record->m_flags & 0x02) ? INT64_MAX : column;
+        } else if (!EarlierColumnWidth(&width)) {
+            break;
         }
-        const LONG previous = m_work->m_record->m_previousFrame;
-        if (previous == 0)
-            return FALSE;
-        if (std::find(back.begin(), back.end(), previous) != back.end())
-            ThrowErrorcode(ERRORCODE_Unexpected);
-        back.push_back(previous);
-        const LONG here = m_work->m_number;
-        LoadFrame(previous, FALSE, nullptr);
-        if (m_work->m_old.Count() == 0 || m_work->m_record->m_firstChar.m_position < 0) {
-            LoadFrame(here, FALSE, nullptr);
-            return FALSE;
-        }
-        line = m_work->m_old.Count() - 1;
+        if (!ReachesAfter(top, first, width))
+            break;
+        line = top;
         at = m_work->m_old.m_start[static_cast<size_t>(line)];
-        return TRUE;
-    };
-    while (stepBack()) {
-        if (m_work->m_old.m_lines[static_cast<size_t>(line)].m_characters != 0)
+        if (StepBack(&line, &at) != StepMoved)
             break;
     }
     // Centred and bottom-aligned columns move as a whole: they are laid out again from their
@@ -492,6 +486,105 @@ void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition
         m_leadingSpace = m_iterator->m_position.m_offset == 0 ? FixedMul(Style().m_spaceBefore, 1800) : 0;
     }
     BeginFrame();
+}
+
+CTextFlow::Step CTextFlow::StepBack(LONG* line, LONG* at)
+{
+    // Lines of no characters (what an edit emptied) are passed over, and so are frames that
+    // hold no line (the text that did not fit them may fit now). Without a line with
+    // characters before them, the earliest of those passed over starts the flow.
+    std::vector<LONG> met{m_work->m_number};
+    const LONG here = m_work->m_number;
+    const LONG hereLine = *line, hereAt = *at;
+    LONG passedFrame = 0, passedLine = 0, passedAt = 0;
+    for (;;) {
+        if (*line > 0) {
+            --*line;
+            *at = m_work->m_old.m_start[static_cast<size_t>(*line)];
+            if (m_work->m_old.m_lines[static_cast<size_t>(*line)].m_characters != 0)
+                return StepMoved;
+            passedFrame = m_work->m_number, passedLine = *line, passedAt = *at;
+            continue;
+        }
+        const LONG previous = m_work->m_record->m_previousFrame;
+        if (previous != 0 && std::find(met.begin(), met.end(), previous) != met.end())
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        met.push_back(previous);
+        if (previous != 0)
+            LoadFrame(previous, FALSE, nullptr);
+        if (previous == 0 || m_work->m_record->m_firstChar.m_position < 0) {
+            if (passedFrame != 0) {
+                LoadFrame(passedFrame, FALSE, nullptr);
+                *line = passedLine;
+                *at = passedAt;
+                return StepPassed;
+            }
+            // At the start of the chain the line found stays the start.
+            LoadFrame(here, FALSE, nullptr);
+            *line = hereLine;
+            *at = hereAt;
+            return StepNone;
+        }
+        *line = m_work->m_old.Count();
+        if (*line == 0)
+            passedFrame = m_work->m_number, passedLine = 0, passedAt = m_work->m_record->m_firstChar.m_position;
+    }
+}
+
+BOOL CTextFlow::EarlierColumnWidth(int64_t* width)
+{
+    // The frames before the current one down to the last that holds lines: the widest column
+    // among them. None when no frame before shows text.
+    *width = 0;
+    BOOL any = FALSE;
+    std::vector<LONG> met{m_work->m_number};
+    for (LONG number = m_work->m_record->m_previousFrame; number != 0;) {
+        if (std::find(met.begin(), met.end(), number) != met.end())
+            ThrowErrorcode(ERRORCODE_Unexpected);
+        met.push_back(number);
+        CFrameRecord* frame = LockFrameRecord(m_database, number);
+        LONG count = 0, gutter = 0, column = 0;
+        frame->GetColumns(nullptr, &count, &gutter, &column);
+        const BOOL shows = frame->m_firstChar.m_position >= 0;
+        const BOOL lines = frame->GetLineCount() > 0;
+        const int64_t w = (frame->m_flags & 0x02) ? INT64_MAX : column;
+        const LONG previous = frame->m_previousFrame;
+        ReleaseRecord(frame);
+        if (!shows)
+            break;
+        any = TRUE;
+        *width = std::max(*width, w);
+        if (lines)
+            break;
+        number = previous;
+    }
+    return any;
+}
+
+BOOL CTextFlow::ReachesAfter(LONG top, LONG changed, int64_t width)
+{
+    // Laid out at the bottom of the column before, the line that starts at the top line takes
+    // the stored words from there while they fit the width; it ends at a paragraph end, and
+    // it tries one word past the width. It reaches the changed character when one of those
+    // words holds it. Tabs count as nothing (their width depends on where they stand), and
+    // words past the frame's end as reached.
+    const StoredLayout& old = m_work->m_old;
+    int64_t at = old.m_start[static_cast<size_t>(top)];
+    int64_t sum = 0;
+    for (size_t k = static_cast<size_t>(old.m_wordStart[static_cast<size_t>(top)]); k < old.m_words.size(); ++k) {
+        const WordEntry& word = old.m_words[k];
+        if (sum > width)
+            return FALSE;
+        const int64_t end = at + std::max(word.m_characters, LONG{0});
+        if (end > changed)
+            return TRUE;
+        if (word.m_kind == EndOfText || (word.m_kind == ParagraphEnd && sum > 0))
+            return FALSE;
+        if (word.m_kind != Tab)
+            sum += std::max(word.m_width, LONG{0});
+        at = end;
+    }
+    return TRUE;
 }
 
 void CTextFlow::BeginFrame()
@@ -959,6 +1052,11 @@ void CTextFlow::PlaceRun()
     }
     if (run.m_ascent <= m_ascent && run.m_descent <= m_descent) {
         AppendRun(run);
+        // A paragraph end that stands first in its span on a line of other runs does not end
+        // the line: what follows goes on it.
+        if (run.m_kind == ParagraphEnd && m_runs.size() >= 2 && m_span >= 0 &&
+            m_runs.back().m_x == m_spans[static_cast<size_t>(m_span)].m_left)
+            m_lineDone = FALSE;
         if (m_force && run.m_kind != ParagraphEnd && run.m_kind != EndOfText)
             m_lineDone = TRUE;
         return;

@@ -78,6 +78,14 @@ private:
     void Run();
     void LoadFrame(LONG number, BOOL setFirst, const TextPosition* first);
     void FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition* position);
+    enum Step { StepNone, StepMoved, StepPassed };
+    // Moves the start to the line before that holds characters, into earlier frames.
+    Step StepBack(LONG* line, LONG* at);
+    // The widest column a line at the top of the current frame could have gone to before.
+    BOOL EarlierColumnWidth(int64_t* width);
+    // Whether the line at the top of a column, laid out in a column of the width, could reach
+    // the changed character.
+    BOOL ReachesAfter(LONG top, LONG changed, int64_t width);
     void BeginFrame();
     void BeginColumn(LONG column);
     void LayoutLine();

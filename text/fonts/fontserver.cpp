@@ -11,6 +11,7 @@
 #include "storage/color.h"
 
 #include "platform/base/byteorder.h"
+#include "platform/base/cp1252.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/facerecord.h"
@@ -31,11 +32,6 @@ namespace {
 constexpr LONG kOne = 0x10000;
 // The resource string that names a document's default style.
 constexpr UINT kDefaultStyleNameString = 22449;
-
-// Code page 1252's 130..159 as Unicode.
-const WORD kCodePage1252[30] = {0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
-                                0x0152, 0x008D, 0x008E, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178};
 
 }  // namespace
 
@@ -108,8 +104,10 @@ void SizeReduction::Restore(GlyphRequest* r, LONG* xValues[], int xCount, LONG* 
 WORD MapCharacterToGlyphCode(WORD code, const CFontFamily* family)
 {
     if (family && family->m_textFont) {
-        if (code >= 130 && code <= 159)
-            return kCodePage1252[code - 130];
+        // Code page 1252's 128..159 as Unicode, the euro and Z with caron among them (the
+        // five codes it leaves undefined stay as they are).
+        if (code >= 128 && code <= 159)
+            return static_cast<WORD>(Cp1252ToUnicode(static_cast<BYTE>(code)));
         return code;
     }
     if (code >= 0x8000)

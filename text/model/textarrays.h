@@ -21,14 +21,19 @@ public:
 // The owner's child array, locked on first use (made when asked and its number is 0); none when
 // it is absent and not to be made. A damaged file may name an array of other elements: that is
 // refused (ERRORCODE_Unexpected) before anything is read through it.
+// The array is checked once, when it is locked and kept: every entry access goes through here.
 inline CArrayRecord* LockTextArray(CDatabaseRecord* owner, CDatabaseRecord** cached, LONG* number, int16_t type,
                                    LONG elementSize, BOOL create)
 {
-    if (!*cached && *number == 0 && !create)
+    if (*cached)
+        return static_cast<CArrayRecord*>(*cached);
+    if (*number == 0 && !create)
         return nullptr;
     auto* array = dynamic_cast<CArrayRecord*>(owner->LockChildRecord(cached, number, static_cast<WORD>(type), create));
-    if (!array || array->GetElementSize() != elementSize)
+    if (!array || array->GetElementSize() != elementSize) {
+        owner->ReleaseChildRecord(cached);
         ThrowErrorcode(ERRORCODE_Unexpected);
+    }
     return array;
 }
 

@@ -102,20 +102,23 @@ ERRORCODE CStyleChangeArray::CopyFrom(CDatabaseRecord* source)
     return 0;
 }
 
-// The paragraph lengths and a binary indexed tree of them: the paragraph of a position is found
-// in log n steps and a length changes in log n. Inserting or removing entries moves the lengths
-// and leaves the tree to be rebuilt when next asked; a second such change before that drops
-// everything, so that splitting a paragraph many times over does not move the lengths each time.
-// Out of memory, the starts are dropped and the walk answers instead.
+// The paragraph lengths in chunks of up to a hundred or so, each with its sum: the paragraph of a
+// position is found by walking the chunks' sums and then one chunk, and inserting, removing or
+// changing a length touches one chunk (a chunk that grows too long splits). Out of memory, or
+// meeting a length out of range, the starts are dropped and the walk answers instead.
 class CParagraphStarts {
 public:
     bool Valid() const { return m_valid; }
     void Drop()
     {
         m_valid = false;
-        m_dirty = false;
-        m_lengths = std::vector<LONG>();
-        m_tree = std::vector<int64_t>();
+        m_chunks = std::vector<Chunk>();
+        m_prefixSum.clear();
+        m_prefixFirst.clear();
+        m_prefixValid = 1;
+        m_count = 0;
+        m_cached = 0;
+        m_cachedFirst = 0;
     }
 
     bool Build(CArrayRecord* array)
@@ -137,33 +140,48 @@ public:
             return false;
         }
         m_valid = true;
-        return Rebuild();
+        return true;
     }
 
     void SetLength(LONG index, LONG length)
     {
         if (!m_valid)
             return;
-        if (index < 0 || index >= static_cast<LONG>(m_lengths.size()) || length < 0 || length > kMaxTextLength) {
+        size_t chunk = 0;
+        LONG at = 0;
+        if (length < 0 || length > kMaxTextLength || !Locate(index, &chunk, &at)) {
             Drop();
             return;
         }
-        const int64_t delta = int64_t(length) - m_lengths[static_cast<size_t>(index)];
-        m_lengths[static_cast<size_t>(index)] = length;
-        if (!m_dirty)
-            for (size_t i = static_cast<size_t>(index) + 1; i < m_tree.size(); i += i & (~i + 1))
-                m_tree[i] += delta;
+        Touched(chunk);
+        Chunk& c = m_chunks[chunk];
+        LONG& old = c.m_lengths[static_cast<size_t>(at)];
+        c.m_sum += int64_t(length) - old;
+        old = length;
     }
 
     void Insert(LONG index, const ParagraphEntry* entries, LONG count)
     {
         if (!m_valid)
             return;
-        if (m_dirty || index < 0 || index > static_cast<LONG>(m_lengths.size())) {
-            Drop();
-            return;
-        }
         try {
+            size_t chunk = 0;
+            LONG at = 0;
+            if (m_chunks.empty())
+                m_chunks.emplace_back();
+            // An index at the end goes to the end of the last chunk.
+            if (!Locate(index, &chunk, &at)) {
+                if (index != Count()) {
+                    Drop();
+                    return;
+                }
+                chunk = m_chunks.size() - 1;
+                at = static_cast<LONG>(m_chunks[chunk].m_lengths.size());
+                m_cached = chunk;
+                m_cachedFirst = index - at;
+            }
+            Touched(chunk);
+            Chunk& c = m_chunks[chunk];
             std::vector<LONG> lengths(static_cast<size_t>(count));
             for (LONG i = 0; i < count; ++i) {
                 if (entries[i].m_length < 0 || entries[i].m_length > kMaxTextLength) {
@@ -171,9 +189,12 @@ public:
                     return;
                 }
                 lengths[static_cast<size_t>(i)] = entries[i].m_length;
+                c.m_sum += entries[i].m_length;
             }
-            m_lengths.insert(m_lengths.begin() + index, lengths.begin(), lengths.end());
-            m_dirty = true;
+            c.m_lengths.insert(c.m_lengths.begin() + at, lengths.begin(), lengths.end());
+            m_count += count;
+            while (m_chunks[chunk].m_lengths.size() > 2 * kChunk)
+                Split(chunk++);
         } catch (const std::bad_alloc&) {
             Drop();
         }
@@ -183,53 +204,129 @@ public:
     {
         if (!m_valid)
             return;
-        if (m_dirty || index < 0 || count > static_cast<LONG>(m_lengths.size()) - index) {
+        size_t chunk = 0;
+        LONG at = 0;
+        if (count < 0 || !Locate(index, &chunk, &at)) {
             Drop();
             return;
         }
-        m_lengths.erase(m_lengths.begin() + index, m_lengths.begin() + index + count);
-        m_dirty = true;
+        Touched(chunk);
+        while (count > 0 && chunk < m_chunks.size()) {
+            Chunk& c = m_chunks[chunk];
+            const LONG n = std::min<LONG>(count, static_cast<LONG>(c.m_lengths.size()) - at);
+            for (LONG i = 0; i < n; ++i)
+                c.m_sum -= c.m_lengths[static_cast<size_t>(at + i)];
+            c.m_lengths.erase(c.m_lengths.begin() + at, c.m_lengths.begin() + at + n);
+            count -= n;
+            m_count -= n;
+            if (c.m_lengths.empty() && m_chunks.size() > 1)
+                m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk));
+            else
+                ++chunk;
+            at = 0;
+        }
+        m_cached = 0;
+        m_cachedFirst = 0;
+        if (count > 0)
+            Drop();
     }
 
-    // The paragraph and offset a walk from the first paragraph gives the target (at least 1): a
-    // position where paragraphs meet lies at the start of the first one starting there, and a
-    // position past the end at the end of the last.
+    // The paragraph and offset a walk from the first paragraph gives the target: a position
+    // where paragraphs meet lies at the start of the first one starting there, and a position
+    // past the end at the end of the last.
     bool Find(LONG target, TextPosition& state)
     {
-        if (m_dirty && !Rebuild())
+        if (m_chunks.empty() || Count() == 0)
             return false;
-        const size_t n = m_lengths.size();
-        if (n == 0)
+        // As the walk does: on past a paragraph while the target lies at or beyond its end and
+        // not at its start (paragraphs of no length, which only damage makes, stop it). The
+        // chunk is the last one whose start lies before the target (the first one at least).
+        const size_t n = m_chunks.size();
+        if (m_prefixSum.size() != n + 1) {
+            m_prefixSum.assign(n + 1, 0);
+            m_prefixFirst.assign(n + 1, 0);
+            m_prefixValid = 1;
+        }
+        while (m_prefixValid <= n && m_prefixSum[m_prefixValid - 1] < target) {
+            m_prefixSum[m_prefixValid] = m_prefixSum[m_prefixValid - 1] + m_chunks[m_prefixValid - 1].m_sum;
+            m_prefixFirst[m_prefixValid] = m_prefixFirst[m_prefixValid - 1] +
+                                           static_cast<LONG>(m_chunks[m_prefixValid - 1].m_lengths.size());
+            ++m_prefixValid;
+        }
+        const auto known = m_prefixSum.begin() + static_cast<std::ptrdiff_t>(m_prefixValid);
+        const size_t reaching = static_cast<size_t>(std::lower_bound(m_prefixSum.begin() + 1, known, int64_t(target)) -
+                                                    m_prefixSum.begin());
+        const size_t chunk = std::min(reaching - 1, n - 1);
+        int64_t start = m_prefixSum[chunk];
+        const LONG first = m_prefixFirst[chunk];
+        const std::vector<LONG>& lengths = m_chunks[chunk].m_lengths;
+        if (lengths.empty())
             return false;
-        size_t below = 0;  // the last paragraph that starts before the target (the first does)
-        int64_t rest = target;
-        size_t step = 1;
-        while (step * 2 <= n)
-            step *= 2;
-        for (; step != 0; step /= 2)
-            if (below + step <= n && m_tree[below + step] < rest) {
-                below += step;
-                rest -= m_tree[below];
-            }
-        size_t p = below;
-        int64_t start = target - rest;
-        if (p == n) {  // past the end
-            --p;
-            start -= m_lengths[p];
+        size_t p = 0;
+        while (p + 1 < lengths.size() && start < target && start + lengths[p] <= target)
+            start += lengths[p++];
+        const bool last = chunk + 1 == n && p + 1 == lengths.size();
+        if (!last && start < target && start + lengths[p] <= target) {
+            // The target ends this chunk's last paragraph: it starts the next chunk's first.
+            state = TextPosition{target, first + static_cast<LONG>(p) + 1, 0};
+            return true;
         }
-        if (p == n - 1 || start + m_lengths[p] > target) {
-            const int64_t offset = std::min<int64_t>(target - start, m_lengths[p]);
-            state = TextPosition{target, static_cast<LONG>(p), static_cast<LONG>(offset)};
-        } else {
-            state = TextPosition{target, static_cast<LONG>(p + 1), 0};
-        }
+        const int64_t offset = std::min<int64_t>(int64_t(target) - start, lengths[p]);
+        state = TextPosition{target, first + static_cast<LONG>(p), static_cast<LONG>(std::max<int64_t>(offset, 0))};
         return true;
     }
 
 private:
+    static constexpr size_t kChunk = 64;
+    struct Chunk {
+        std::vector<LONG> m_lengths;
+        int64_t m_sum = 0;
+    };
+
+    LONG Count() const { return m_count; }
+    void Touched(size_t chunk) { m_prefixValid = std::min(m_prefixValid, chunk + 1); }
+
+    // The chunk holding the paragraph and the paragraph's place in it, found from the chunk
+    // found last (edits go along the text).
+    bool Locate(LONG index, size_t* chunk, LONG* at)
+    {
+        if (index < 0 || m_chunks.empty())
+            return false;
+        if (m_cached >= m_chunks.size() || index < m_cachedFirst) {
+            m_cached = 0;
+            m_cachedFirst = 0;
+        }
+        size_t c = m_cached;
+        LONG first = m_cachedFirst;
+        while (c < m_chunks.size() && index >= first + static_cast<LONG>(m_chunks[c].m_lengths.size())) {
+            first += static_cast<LONG>(m_chunks[c].m_lengths.size());
+            ++c;
+        }
+        if (c >= m_chunks.size())
+            return false;
+        m_cached = c;
+        m_cachedFirst = first;
+        *chunk = c;
+        *at = index - first;
+        return true;
+    }
+
+    void Split(size_t chunk)
+    {
+        Chunk upper;
+        std::vector<LONG>& lengths = m_chunks[chunk].m_lengths;
+        upper.m_lengths.assign(lengths.begin() + static_cast<std::ptrdiff_t>(kChunk), lengths.end());
+        lengths.resize(kChunk);
+        for (LONG length : upper.m_lengths)
+            upper.m_sum += length;
+        m_chunks[chunk].m_sum -= upper.m_sum;
+        m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(upper));
+    }
+
     bool ReadLengths(CArrayRecord* array)
     {
         const LONG count = array->GetCount();
+        m_chunks.emplace_back();
         for (LONG i = 0; i < count;) {
             LONG span = 0;
             const BYTE* element = array->GetElementSpan(i, &span);
@@ -239,34 +336,26 @@ private:
                 const LONG length = GetLong(element);
                 if (length < 0 || length > kMaxTextLength)
                     return false;
-                m_lengths.push_back(length);
+                if (m_chunks.back().m_lengths.size() >= kChunk)
+                    m_chunks.emplace_back();
+                m_chunks.back().m_lengths.push_back(length);
+                m_chunks.back().m_sum += length;
+                ++m_count;
             }
         }
         return true;
     }
 
-    bool Rebuild()
-    {
-        try {
-            m_tree.assign(m_lengths.size() + 1, 0);
-        } catch (const std::bad_alloc&) {
-            Drop();
-            return false;
-        }
-        for (size_t i = 1; i < m_tree.size(); ++i) {
-            m_tree[i] += m_lengths[i - 1];
-            const size_t up = i + (i & (~i + 1));
-            if (up < m_tree.size())
-                m_tree[up] += m_tree[i];
-        }
-        m_dirty = false;
-        return true;
-    }
-
-    std::vector<LONG> m_lengths;
-    std::vector<int64_t> m_tree;
+    std::vector<Chunk> m_chunks;
+    // Where each chunk starts (position and paragraph), known for the chunks before the first
+    // changed since: Find works them out from there as far as it needs.
+    std::vector<int64_t> m_prefixSum;
+    std::vector<LONG> m_prefixFirst;
+    size_t m_prefixValid = 1;
+    LONG m_count = 0;
     bool m_valid = false;
-    bool m_dirty = false;
+    size_t m_cached = 0;  // the chunk Locate found last and its first paragraph
+    LONG m_cachedFirst = 0;
 };
 
 // ---- text record -------------------------------------------------------------------------------------
@@ -364,12 +453,18 @@ CArrayRecord* CTextRecord::Characters(BOOL create)
 
 CStyleChangeArray* CTextRecord::Changes(BOOL create)
 {
+    // Checked once, when it is locked and kept.
+    const BOOL kept = m_cachedChanges != nullptr;
     CArrayRecord* array = Child(&m_cachedChanges, &m_changes, kChangeArray, StyleChange::kSize, create);
     if (!array)
         return nullptr;
+    if (kept)
+        return static_cast<CStyleChangeArray*>(array);
     auto* changes = dynamic_cast<CStyleChangeArray*>(array);
-    if (!changes)
+    if (!changes) {
+        ReleaseChildRecord(&m_cachedChanges);
         ThrowErrorcode(ERRORCODE_WrongType);
+    }
     return changes;
 }
 
@@ -630,18 +725,26 @@ void CTextRecord::GetParagraphPosition(TextPosition& state, LONG target, BOOL re
 {
     if (target < 0)
         target = 0;  // no text lies before its start
-    if (restart || target < state.m_position) {
-        state = TextPosition();
+    const LONG count = GetParagraphCount();
+    // Back, or on past the paragraph after the one the position is in: the paragraph starts
+    // answer; the walk goes on into the next one.
+    BOOL far = restart || target < state.m_position;
+    if (!far && state.m_paragraph >= 0 && state.m_paragraph + 2 < count && target > state.m_position) {
+        const int64_t rest = int64_t(GetParagraph(state.m_paragraph).m_length) - state.m_offset;
+        far = int64_t(target) - state.m_position >= rest &&
+              int64_t(target) - state.m_position - rest >= GetParagraph(state.m_paragraph + 1).m_length;
+    }
+    if (far) {
         if (target > 0) {
             CArrayRecord* array = Paragraphs(FALSE);
             if (array && !m_starts)
                 m_starts.reset(new (std::nothrow) CParagraphStarts());  // without it, the walk answers
             if (array && m_starts && (m_starts->Valid() || m_starts->Build(array)) && m_starts->Find(target, state))
                 return;
-            state = TextPosition();
         }
+        if (restart || target < state.m_position)
+            state = TextPosition();
     }
-    const LONG count = GetParagraphCount();
     // In 64 bits: a damaged paragraph length may be anywhere in 32.
     int64_t r = int64_t(target) - state.m_position;
     while (r > 0 && state.m_paragraph < count) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/cp1252.h"
 #include "platform/gdi/fontengine.h"
 #include "storage/color.h"
 #include "storage/documentdatabase.h"
@@ -60,7 +61,7 @@ enum Property : int16_t {
     PropCount
 };
 
-enum Special : int16_t { SpecialTab, SpecialBinary, SpecialSkipDestination, SpecialHex };
+enum Special : int16_t { SpecialTab, SpecialBinary, SpecialSkipDestination, SpecialHex, SpecialUnicode, SpecialUnicodeSkip };
 enum DestinationKind : int16_t { DestinationColors, DestinationFonts, DestinationSkip };
 
 #define CHAR_AT(group, type, field) static_cast<uint16_t>(offsetof(type, field))
@@ -138,6 +139,7 @@ const RTFKeyword kTextKeywords[] = {
     {"fs", 24, false, KindProperty, PropFontSize},
     {"b", 1, false, KindProperty, PropBold},
     {"ul", 1, false, KindProperty, PropUnderline},
+    {"ulnone", 0, true, KindProperty, PropUnderline},
     {"i", 1, false, KindProperty, PropItalic},
     {"li", 0, false, KindProperty, PropLeftIndent},
     {"ri", 0, false, KindProperty, PropRightIndent},
@@ -185,6 +187,8 @@ const RTFKeyword kTextKeywords[] = {
     {"bin", 0, false, KindSpecial, SpecialBinary},
     {"*", 0, false, KindSpecial, SpecialSkipDestination},
     {"'", 0, false, KindSpecial, SpecialHex},
+    {"u", 0, false, KindSpecial, SpecialUnicode},
+    {"uc", 1, false, KindSpecial, SpecialUnicodeSkip},
     {"colortbl", 0, false, KindDestination, DestinationColors},
     {"fonttbl", 0, false, KindDestination, DestinationFonts},
     {"author", 0, false, KindDestination, DestinationSkip},
@@ -313,14 +317,8 @@ int CRTFFileSource::GetByte()
         m_count = static_cast<uint16_t>(base + read);
         m_next = base;
     }
-    const BYTE b = m_buffer[m_next];
-    if (b == 0) {
-        m_ended = true;
-        m_count = m_next;
-        return -1;
-    }
-    ++m_next;
-    return b;
+    // Only the end of the file ends its input: binary data (a picture's) holds zero bytes.
+    return m_buffer[m_next++];
 }
 
 void CRTFFileSource::PutBack(int byte)
@@ -357,9 +355,11 @@ void CRTFParser::Parse()
         }
         switch (c) {
         case '{':
+            m_fallbackLeft = 0;  // a group ends a character's fallback
             Push();
             break;
         case '}':
+            m_fallbackLeft = 0;
             Pop();
             break;
         case '\\':
@@ -367,6 +367,7 @@ void CRTFParser::Parse()
             break;
         case '\r':
         case '\n':
+        case 0:
             break;
         default:
             if (m_byteState == Hexadecimal) {
@@ -376,10 +377,16 @@ void CRTFParser::Parse()
                 m_hexValue = m_hexValue * 16 + digit;
                 if (++m_hexDigits == 2) {
                     m_byteState = NormalBytes;
-                    HandOn(m_hexValue);
+                    if (m_dropHex)
+                        m_dropHex = false;
+                    else
+                        HandOn(m_hexValue);
                 }
             } else if (m_byteState == NormalBytes) {
-                HandOn(c);
+                if (m_fallbackLeft > 0)
+                    --m_fallbackLeft;  // the fallback of a character read from its \u
+                else
+                    HandOn(c);
             } else {
                 ThrowRtf(CRTFException::Inconsistent);
             }
@@ -395,7 +402,7 @@ void CRTFParser::Push()
     try {
         m_stack.push_back(SavedState{m_properties.m_character, m_properties.m_paragraph, m_properties.m_section,
                                      m_properties.m_document, m_destination, m_byteState, m_hexDigits, m_hexValue,
-                                     m_actions, m_keywords});
+                                     m_unicodeSkip, m_actions, m_keywords});
     } catch (const std::bad_alloc&) {
         ThrowRtf(CRTFException::NoMemory);
     }
@@ -416,6 +423,7 @@ void CRTFParser::Pop()
     m_byteState = saved.m_byteState;
     m_hexDigits = saved.m_hexDigits;
     m_hexValue = saved.m_hexValue;
+    m_unicodeSkip = saved.m_unicodeSkip;
     m_actions = saved.m_actions;
     m_keywords = saved.m_keywords;
     m_stack.pop_back();
@@ -431,6 +439,8 @@ void CRTFParser::ReadKeyword()
         ThrowRtf(CRTFException::EndAfterBackslash);
     if (!IsLetter(c)) {
         keyword[0] = static_cast<char>(c);
+        if (m_fallbackLeft > 0 && IsFallback(keyword))
+            return;
         Translate(keyword, false, 0);
         return;
     }
@@ -459,7 +469,23 @@ void CRTFParser::ReadKeyword()
         m_source->PutBack(c);
     if (cut)
         keyword[0] = '\0';  // matches no entry
+    if (m_fallbackLeft > 0 && IsFallback(keyword))
+        return;
     Translate(keyword, hasParameter, static_cast<LONG>(negative ? -value : value));
+}
+
+bool CRTFParser::IsFallback(const char* keyword)
+{
+    // Inside a \u character's fallback a control word or symbol counts as one character and
+    // is passed over; a hexadecimal escape is one character too, its digits read and dropped.
+    --m_fallbackLeft;
+    if (std::strcmp(keyword, "'") == 0) {
+        m_byteState = Hexadecimal;
+        m_hexDigits = 0;
+        m_hexValue = 0;
+        m_dropHex = true;
+    }
+    return true;
 }
 
 void CRTFParser::Translate(const char* keyword, bool hasParameter, LONG parameter)
@@ -599,6 +625,23 @@ void CRTFParser::Special(int which, LONG parameter)
         m_hexDigits = 0;
         m_hexValue = 0;
         break;
+    case SpecialUnicode: {
+        // A character by its Unicode number (negative numbers count from 65536), given as its
+        // Windows-1252 byte when the code page has one; the fallback after it is then passed
+        // over. Without one the fallback stands for it.
+        const LONG number = parameter < 0 ? parameter + 65536 : parameter;
+        const int code = number > 0 && number < 65536 ? UnicodeToCp1252(static_cast<char32_t>(number)) : -1;
+        const bool defined = code > 0 && !(code >= 0x80 && code < 0xA0 && Cp1252ToUnicode(static_cast<BYTE>(code)) ==
+                                                                                static_cast<char32_t>(code));
+        if (defined) {
+            HandOn(code);
+            m_fallbackLeft = m_unicodeSkip;
+        }
+        break;
+    }
+    case SpecialUnicodeSkip:
+        m_unicodeSkip = static_cast<int>(std::clamp<LONG>(parameter, 0, 255));
+        break;
     case SpecialSkipDestination:
         m_skipMark = true;
         break;
@@ -615,6 +658,8 @@ void CRTFParser::Special(int which, LONG parameter)
 
 void CRTFParser::HandOn(int byte)
 {
+    if (byte == 0)
+        return;  // a zero byte (of binary data) is no character
     switch (m_destination) {
     case Normal:
         m_consumer->Character(static_cast<WORD>(byte), m_properties);
@@ -683,7 +728,10 @@ std::string Trimmed(const std::string& name)
 }  // namespace
 
 CRTFTextConsumer::CRTFTextConsumer(CTextSink* sink, LONG capacity, FaceTest installed)
-    : m_sink(sink), m_capacity(capacity > 0 ? static_cast<size_t>(capacity) : 0), m_installed(std::move(installed))
+    : m_sink(sink),
+      m_capacity(capacity > 0 ? static_cast<size_t>(capacity) : 0),
+      m_installed(std::move(installed)),
+      m_paragraph(sink->GetDocument())
 {
     if (!m_installed)
         m_installed = [](const std::string& name) { return gdi::FindInstalledFamily(name.c_str()) != nullptr; };
@@ -723,43 +771,31 @@ void CRTFTextConsumer::ApplyChanges(const RTFProperties& p)
 {
     if (!(p.m_changes & (RTFCharacterChanged | RTFParagraphChanged)))
         return;
-    Flush();
-    CTextStyle& style = m_sink->GetStyle();
+    // What the properties ask for; the style or the paragraphs change only when that differs
+    // from what was given them last (every group's end marks all properties changed). Text in
+    // the buffer goes in before anything changes.
+    AppliedCharacter character;
     if (p.m_changes & RTFCharacterChanged) {
         const RTFCharacterProperties& c = p.m_character;
         // A size of 0 or less would have no height; it counts as the keyword's default.
-        const LONG halfPoints = c.m_size > 0 ? c.m_size : 24;
-        style.m_size = style.m_nominalSize = halfPoints << 15;
-        style.m_bold = c.m_bold ? 1 : 0;
-        style.m_italic = c.m_italic ? 1 : 0;
-        style.m_underline = c.m_underline ? 1 : 0;
-        LONG color = static_cast<LONG>(0xFF000000);
+        character.m_halfPoints = c.m_size > 0 ? c.m_size : 24;
+        character.m_bold = c.m_bold ? 1 : 0;
+        character.m_italic = c.m_italic ? 1 : 0;
+        character.m_underline = c.m_underline ? 1 : 0;
+        character.m_color = static_cast<LONG>(0xFF000000);
         if (c.m_color >= 0 && static_cast<size_t>(c.m_color) < p.m_colors.size()) {
             const RTFColor& rgb = p.m_colors[static_cast<size_t>(c.m_color)];
-            color = static_cast<LONG>(RgbToColor(RGB(ToByte(rgb.m_red), ToByte(rgb.m_green), ToByte(rgb.m_blue))));
+            character.m_color =
+                static_cast<LONG>(RgbToColor(RGB(ToByte(rgb.m_red), ToByte(rgb.m_green), ToByte(rgb.m_blue))));
         }
-        style.m_color = color;
-        style.m_fill.m_color = color;
         auto font = p.m_fonts.find(c.m_font);
         if (font == p.m_fonts.end())
             font = p.m_fonts.find(0);
-        std::string face = font == p.m_fonts.end() ? std::string() : ResolveFace(font->second);
-        CDocumentDatabase* db = m_sink->GetDocument();
-        if (face.empty()) {
-            CTextStyle standard(db);
-            standard.SetDefault();
-            style.SetFont(standard.GetFace());
-        } else if (db) {
-            ERRORCODE error = 0;
-            const LONG number = db->AddFontFaceRef(face.c_str(), 1, &error);
-            Throw(error);
-            style.SetFont(number);
-            db->ReleaseFontFace(number, 1);
-        }
+        character.m_face = font == p.m_fonts.end() ? std::string() : ResolveFace(font->second);
     }
+    CTextStyle paragraph(m_sink->GetDocument());
     if (p.m_changes & RTFParagraphChanged) {
         const RTFParagraphProperties& q = p.m_paragraph;
-        CTextStyle paragraph(m_sink->GetDocument());
         paragraph.SetParagraphMixed();
         static const int16_t kAlignment[4] = {0, 2, 1, 3};
         paragraph.m_alignment = kAlignment[q.m_justification & 3];
@@ -776,8 +812,41 @@ void CRTFTextConsumer::ApplyChanges(const RTFProperties& p)
             paragraph.m_spacingMode = 0;
             paragraph.m_lineSpacing = 0x10000;
         }
+    }
+    const BOOL characterChange = (p.m_changes & RTFCharacterChanged) && !(m_characterKnown && character == m_character);
+    const BOOL paragraphChange = (p.m_changes & RTFParagraphChanged) && !(m_paragraphKnown && paragraph.IsEqual(m_paragraph));
+    if (!characterChange && !paragraphChange)
+        return;
+    Flush();
+    CTextStyle& style = m_sink->GetStyle();
+    if (characterChange) {
+        style.m_size = style.m_nominalSize = character.m_halfPoints << 15;
+        style.m_bold = static_cast<BYTE>(character.m_bold);
+        style.m_italic = static_cast<BYTE>(character.m_italic);
+        style.m_underline = static_cast<BYTE>(character.m_underline);
+        style.m_color = character.m_color;
+        style.m_fill.m_color = character.m_color;
+        CDocumentDatabase* db = m_sink->GetDocument();
+        if (character.m_face.empty()) {
+            CTextStyle standard(db);
+            standard.SetDefault();
+            style.SetFont(standard.GetFace());
+        } else if (db) {
+            ERRORCODE error = 0;
+            const LONG number = db->AddFontFaceRef(character.m_face.c_str(), 1, &error);
+            Throw(error);
+            style.SetFont(number);
+            db->ReleaseFontFace(number, 1);
+        }
+        m_character = character;
+        m_characterKnown = TRUE;
+    }
+    if (paragraphChange) {
         style.m_alignment = paragraph.m_alignment;
+        m_paragraphKnown = FALSE;
         Throw(m_sink->SetParagraphStyle(paragraph));
+        m_paragraph.Assign(paragraph);
+        m_paragraphKnown = TRUE;
     }
     style.UpdateMetrics();
 }
@@ -805,6 +874,7 @@ void CRTFTextConsumer::CharacterReset(const RTFProperties&)
 {
     Flush();
     m_sink->SetDefaultStyle();
+    m_characterKnown = FALSE;
 }
 
 void CRTFTextConsumer::TabStop(const RTFTabStop& tab, const RTFProperties&)

@@ -13,6 +13,7 @@
 #include "platform/base/windef.h"
 #include "platform/framework/exceptions.h"
 #include "storage/errorcode.h"
+#include "text/model/textstyle.h"
 
 class CStorageDevice;
 class CTextSink;
@@ -57,7 +58,8 @@ private:
     LONG m_position = 0;
 };
 
-// Bytes of a storage device from its current position; a read error or a zero byte ends them.
+// Bytes of a storage device from its current position, zero bytes among them; the end of the
+// device or a read error ends them.
 // The source reads ahead, so the device's position afterwards says nothing.
 class CRTFFileSource : public CRTFSource {
 public:
@@ -190,6 +192,7 @@ private:
         // A group opened inside a hexadecimal escape resumes its digits when it closes.
         int m_hexDigits;
         int m_hexValue;
+        int m_unicodeSkip;
         const RTFPropertyAction* m_actions;
         const RTFKeyword* m_keywords;
     };
@@ -202,6 +205,8 @@ private:
     void ApplyProperty(int index, LONG value);
     void Special(int which, LONG parameter);
     void HandOn(int byte);
+    // Counts a control word or symbol read inside a \u character's fallback (true: pass it over).
+    bool IsFallback(const char* keyword);
     BYTE* GroupBase(int group);
 
     CRTFSource* m_source;
@@ -216,6 +221,9 @@ private:
     LONG m_binaryLeft = 0;
     int m_hexDigits = 0;
     int m_hexValue = 0;
+    bool m_dropHex = false;     // the escape being read is part of a fallback
+    int m_unicodeSkip = 1;      // \uc: the fallback characters after each \u
+    int m_fallbackLeft = 0;     // fallback characters still to pass over
     bool m_skipMark = false;
     RTFFontEntry m_font;
     RTFColor m_color;
@@ -250,10 +258,25 @@ private:
     void ApplyChanges(const RTFProperties& properties);
     void Throw(ERRORCODE error);
 
+    // The character attributes given to the style last.
+    struct AppliedCharacter {
+        LONG m_halfPoints = 0;
+        int m_bold = 0;
+        int m_italic = 0;
+        int m_underline = 0;
+        LONG m_color = 0;
+        std::string m_face;
+        bool operator==(const AppliedCharacter&) const = default;
+    };
+
     CTextSink* m_sink;
     std::vector<WORD> m_buffer;
     size_t m_capacity;
     FaceTest m_installed;
+    AppliedCharacter m_character;
+    BOOL m_characterKnown = FALSE;
+    CTextStyle m_paragraph;  // the paragraph attributes given last
+    BOOL m_paragraphKnown = FALSE;
 };
 
 // 1 when the device's first five bytes are "{\rtf", 0 when they are not or the device is

@@ -542,7 +542,8 @@ TEST(ObjectTableImport, AMissingPictureIsFoundAgainWhenItsFileReturns)
     Bytes list;
     list.zeros(4);
     Header(list, 0, 1, RECT{0, 7200, 9000, 10800});
-    list.zeros(10).i16(number).i32(0x00FFFFFF).i32(0);
+    // Ink colours: a white background (0) and black ink, which leave the picture's colours be.
+    list.zeros(10).i16(number).i32(0).i32(static_cast<int32_t>(0xFF000000));
     list.u16(0xFFFE);
     w.Replace(root, Root(static_cast<int16_t>(w.Add(OTK_ITEM_LIST, list))));
     ASSERT_EQ(d.Import(w), 0);
@@ -612,6 +613,40 @@ TEST(ObjectTableImport, CardPanels)
     auto* frontFrame = dynamic_cast<CTextFrameObject*>(dynamic_cast<CGroupObject*>(objects[0])->m_members.First());
     ASSERT_NE(frontFrame, nullptr);
     EXPECT_EQ(d.Codes(frontFrame), Words("Front"));
+}
+
+// A banner: each text frame converted becomes the banner's principal object, member 100 with
+// its handles and default values, whatever member number the older item gave it; a fill keeps
+// its own.
+TEST(ObjectTableImport, ABannersTextFramesBecomeItsPrincipalObject)
+{
+    ImportDocument d(3);
+    ObjectTableWriter w;
+    const int root = w.Add(OTK_DOCUMENT_ROOT, Root(-1));
+    const int greeting = AddText(w, Ascii("Happy"), 48);
+    const int name = AddText(w, Ascii("Birthday"), 48);
+    Bytes list;
+    list.zeros(4);
+    TextItem(list, 5, static_cast<int16_t>(greeting));
+    FillItem(list, 12, 50, 0x00FF0000);
+    TextItem(list, 7, static_cast<int16_t>(name), RECT{100, 1300, 1900, 2300});
+    list.u16(0xFFFE);
+    w.Replace(root, Root(static_cast<int16_t>(w.Add(OTK_ITEM_LIST, list))));
+    ASSERT_EQ(d.Import(w), 0);
+    const std::vector<CPageObject*> objects = d.Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    for (const size_t i : {size_t(0), size_t(2)}) {
+        SCOPED_TRACE(i);
+        auto* frame = dynamic_cast<CTextFrameObject*>(objects[i]);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->m_common.m_memberNumber, 100);
+        EXPECT_EQ(frame->m_common.m_handleFlags, 0x21);
+        EXPECT_EQ(frame->m_common.m_defaultValue1, 2);
+        EXPECT_EQ(frame->m_common.m_defaultValue2, 0);
+    }
+    EXPECT_EQ(d.Codes(dynamic_cast<CTextFrameObject*>(objects[2])), Words("Birthday"));
+    EXPECT_EQ(objects[1]->GetType(), OBJECT_FILL);
+    EXPECT_EQ(objects[1]->m_common.m_memberNumber, 12);
 }
 
 // A calendar document for December 2026: weekday-label and day-number items (the second

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -21,6 +23,8 @@
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/rendercontext.h"
+#include "storage/color.h"
+#include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "tests/graphics/support/memorysource.h"
 #include "tests/graphics/support/reader_support.h"
@@ -65,6 +69,19 @@ std::vector<COLORREF> PixelsOf(const DibTarget& t, int width, int height)
     return pixels;
 }
 
+// A new document over the device: its preview (record 1) and its directory (record 2).
+std::unique_ptr<CDocumentDatabase> NewDocument(CByteVectorDevice* device)
+{
+    auto db = std::make_unique<CDocumentDatabase>(device, nullptr);
+    db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
+    EXPECT_EQ(db->CreateNew(0), 0);
+    ReleaseRecord(db->NewRecord(1, 0));
+    CDatabaseRecord* directory = db->NewRecord(2, 0);
+    EXPECT_NE(directory, nullptr);
+    ReleaseRecord(directory, TRUE);
+    return db;
+}
+
 struct PictureDocument : testing::Test {
     CByteVectorDevice device;
     std::unique_ptr<CDocumentDatabase> db;
@@ -78,13 +95,7 @@ struct PictureDocument : testing::Test {
         RegisterGraphicReaders();
         RegisterPageObjectTypes();
         RegisterPictureObjectTypes();
-        db = std::make_unique<CDocumentDatabase>(&device, nullptr);
-        db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
-        ASSERT_EQ(db->CreateNew(0), 0);
-        ReleaseRecord(db->NewRecord(1, 0));
-        CDatabaseRecord* directory = db->NewRecord(2, 0);
-        ASSERT_NE(directory, nullptr);
-        ReleaseRecord(directory, TRUE);
+        db = NewDocument(&device);
         rc.m_hDC = target.Hdc();
         rc.m_resolutionX = rc.m_resolutionY = 1800;  // one document unit a pixel
         rc.DetectRasterType(target.Hdc(), 0);
@@ -100,11 +111,12 @@ struct PictureDocument : testing::Test {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    std::unique_ptr<CPictureObject> Import(const std::string& path)
+    // Flags 0 clear the cache flag: a CGM then reads its descriptors only.
+    std::unique_ptr<CPictureObject> Import(const std::string& path, WORD flags = 0)
     {
         CGraphicImportInfo info;
         info.m_fileName = path.c_str();
-        info.m_flags = 0;
+        info.m_flags = flags;
         CDocumentObject* object = nullptr;
         EXPECT_EQ(db->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &object), 0);
         return std::unique_ptr<CPictureObject>(dynamic_cast<CPictureObject*>(object));
@@ -189,6 +201,46 @@ TEST_F(PictureDocument, AnImportedBmpDrawsScaledCroppedAndFlipped)
     EXPECT_EQ(At(48, 45), kRed);
     EXPECT_EQ(At(30, 59), kGreen);
     picture->ReleaseReferences();
+}
+
+// A picture hides what lies beneath it only when upright and inside its image: a turned one,
+// by however little, never does, nor one cropped past the image's edge, nor a vector picture.
+TEST_F(PictureDocument, ATurnedPictureIsNeverOpaque)
+{
+    const std::string bmp = WriteBmp("opaque.bmp", 8, 4);
+    const std::string cgm = dir.File("opaque.cgm");
+    {
+        const Bytes bytes = vectortest::SampleCgm();
+        std::ofstream(cgm, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const struct Case {
+        const char* name;
+        const std::string* path;
+        double angle;
+        double cropLeft, cropTop, cropRight, cropBottom;
+        bool opaque;
+    } cases[] = {
+        {"upright", &bmp, 0.0, 0, 0, 1, 1, true},
+        {"cropped inside", &bmp, 0.0, 0.1, 0.1, 0.9, 0.9, true},
+        {"turned", &bmp, 0.5, 0, 0, 1, 1, false},
+        {"turned a little", &bmp, 1e-6, 0, 0, 1, 1, false},
+        {"turned half round", &bmp, M_PI, 0.1, 0.1, 0.9, 0.9, false},
+        {"cropped past the left", &bmp, 0.0, -0.1, 0, 1, 1, false},
+        {"cropped past the bottom", &bmp, 0.0, 0, 0, 1, 1.2, false},
+        {"vector", &cgm, 0.0, 0, 0, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPictureObject> picture = Import(*c.path);
+        ASSERT_NE(picture, nullptr);
+        picture->SetUnrotatedRect(10, 10, 50, 30);
+        picture->m_common.m_angle = c.angle;
+        picture->m_common.m_cropLeft = c.cropLeft, picture->m_common.m_cropTop = c.cropTop;
+        picture->m_common.m_cropRight = c.cropRight, picture->m_common.m_cropBottom = c.cropBottom;
+        EXPECT_EQ(picture->IsOpaque(&rc) != FALSE, c.opaque);
+        picture->ReleaseReferences();
+    }
 }
 
 TEST_F(PictureDocument, AMissingFileDrawsTheQuestionMarkAndTheRestOfThePageStillDraws)
@@ -319,7 +371,8 @@ TEST_F(PictureDocument, TheOlderFormFitsACgmPictureToItsDrawing)
         } else {
             WriteBmp(std::string(c.name) + ".bmp", 8, 4);
         }
-        std::unique_ptr<CPictureObject> picture = Import(path);
+        // The full scan finds the drawing's bounds.
+        std::unique_ptr<CPictureObject> picture = Import(path, 1);
         ASSERT_NE(picture, nullptr);
         picture->SetUnrotatedRect(old.left, old.top, old.right, old.bottom);
         picture->m_common.m_angle = c.angle;
@@ -563,12 +616,8 @@ TEST_F(PictureDocument, CopiesShareTheRecordInTheirDocumentAndTakeACopyIntoAnoth
 
     std::remove(path.c_str());  // the embedded copy travels without the file
     CByteVectorDevice otherDevice;
-    CDocumentDatabase other(&otherDevice, nullptr);
-    other.RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
-    ASSERT_EQ(other.CreateNew(0), 0);
-    ReleaseRecord(other.NewRecord(1, 0));
-    ReleaseRecord(other.NewRecord(2, 0), TRUE);
-    CPictureObject copy(&other);
+    std::unique_ptr<CDocumentDatabase> other = NewDocument(&otherDevice);
+    CPictureObject copy(other.get());
     ASSERT_EQ(copy.CopyFrom(picture.get()), 0);
     EXPECT_GT(copy.m_picture.m_graphic, 0);
     EXPECT_EQ(uses(&copy), 1);
@@ -576,6 +625,70 @@ TEST_F(PictureDocument, CopiesShareTheRecordInTheirDocumentAndTakeACopyIntoAnoth
     EXPECT_EQ(At(12, 20), kRed);
     EXPECT_EQ(At(48, 20), kBlue);
     copy.ReleaseReferences();
+    picture->ReleaseReferences();
+}
+
+// Pictures copied into another document share one graphic record there: the first copy's
+// record is entered in that document's graphic list, later copies find it by its name and add
+// a use, and so does a graphic that document had of the same file already; an import of the
+// file finds it too. Nothing is copied twice.
+TEST_F(PictureDocument, CopiesIntoAnotherDocumentShareTheGraphicOfTheSameName)
+{
+    const std::string path = WriteBmp("shared.bmp", 8, 4);
+    std::unique_ptr<CPictureObject> picture = Import(path);
+    ASSERT_NE(picture, nullptr);
+    for (const bool alreadyThere : {false, true}) {
+        SCOPED_TRACE(alreadyThere ? "the other document has the graphic" : "a document without it");
+        CByteVectorDevice otherDevice;
+        std::unique_ptr<CDocumentDatabase> other = NewDocument(&otherDevice);
+        std::unique_ptr<CPictureObject> there;
+        if (alreadyThere) {
+            CGraphicImportInfo info;
+            info.m_fileName = path.c_str();
+            info.m_flags = 0;
+            CDocumentObject* made = nullptr;
+            ASSERT_EQ(other->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &made), 0);
+            there.reset(dynamic_cast<CPictureObject*>(made));
+            ASSERT_NE(there, nullptr);
+        }
+        const auto graphics = [&] {
+            ERRORCODE e = 0;
+            auto* directory = dynamic_cast<CDocumentDirectory*>(other->LockRecord(2, &e, 2));
+            EXPECT_NE(directory, nullptr);
+            std::vector<LONG> numbers;
+            for (LONG i = 0; directory && i < directory->GetGraphicCount(); ++i)
+                numbers.push_back(directory->GetGraphicEntry(i));
+            if (directory)
+                ReleaseRecordReadOnly(directory);
+            return numbers;
+        };
+        CPictureObject first(other.get()), second(other.get());
+        ASSERT_EQ(first.CopyFrom(picture.get()), 0);
+        ASSERT_EQ(second.CopyFrom(picture.get()), 0);
+        const LONG number = first.m_picture.m_graphic;
+        EXPECT_GT(number, 0);
+        EXPECT_EQ(second.m_picture.m_graphic, number);
+        if (there) {
+            EXPECT_EQ(there->m_picture.m_graphic, number);
+        }
+        EXPECT_EQ(graphics(), std::vector<LONG>{number});
+        ERRORCODE e = 0;
+        auto* record = dynamic_cast<CGraphicRecord*>(other->LockRecord(number, &e, CGraphicRecord::kType));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_useCount, alreadyThere ? 3 : 2);
+        ReleaseRecordReadOnly(record);
+        CGraphicImportInfo again;
+        again.m_fileName = path.c_str();
+        again.m_flags = 0;
+        EXPECT_EQ(other->AddGraphicRecordRef(&again), number);
+        EXPECT_EQ(other->ReleaseGraphicRecord(number), 0);
+        ASSERT_EQ(second.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+        first.ReleaseReferences();
+        second.ReleaseReferences();
+        if (there)
+            there->ReleaseReferences();
+        EXPECT_TRUE(graphics().empty());  // the last use gone, the graphic goes
+    }
     picture->ReleaseReferences();
 }
 
@@ -608,6 +721,88 @@ TEST_F(PictureDocument, AOneBitImageInTheRecordDrawsInThePictureColours)
         EXPECT_EQ(At(2 * x, 0), x % 2 == 0 && x < 8 ? black : kWhite) << x;
         EXPECT_EQ(At(2 * x + 1, 3), x == 8 ? black : kWhite) << x;
     }
+}
+
+// A BMP file of w x h pixels, 1, 8 or 24 bits, of grey levels: the left third black, the
+// middle third grey 128 (white in a one-bit file) and the rest white.
+Bytes GreyBmpFile(int w, int h, int bits)
+{
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    const int stride = ((w * bits + 31) / 32) * 4;
+    Bytes dib(40 + 4 * static_cast<size_t>(colours) + static_cast<size_t>(stride) * h, 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    InitBitmapInfoHeader(header, w, h, bits);
+    for (int i = 0; i < colours; ++i)
+        std::memset(dib.data() + 40 + 4 * i, i * 255 / (colours - 1), 3);
+    uint8_t* rows = dib.data() + 40 + 4 * colours;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int grey = x < w / 3 ? 0 : x < 2 * w / 3 ? 128 : 255;
+            uint8_t* row = rows + static_cast<size_t>(y) * stride;
+            if (bits == 1)
+                row[x / 8] = static_cast<uint8_t>(row[x / 8] | (grey ? 0x80 >> (x % 8) : 0));
+            else if (bits == 8)
+                row[x] = static_cast<uint8_t>(grey);
+            else
+                std::memset(row + 3 * x, grey, 3);
+        }
+    uint8_t fileHeader[14];
+    MakeBmpFileHeader(header, fileHeader);
+    Bytes file(fileHeader, fileHeader + 14);
+    file.insert(file.end(), dib.begin(), dib.end());
+    return file;
+}
+
+// A raster picture takes its colours as a metafile does: its black shows in the picture's
+// colour, its white in its background and a grey between them, for one-bit, grey and RGB
+// files and for the one-bit image a record keeps; black on white leaves it as it is.
+TEST_F(PictureDocument, RasterPicturesShowTheirBlackAndWhiteInThePictureColours)
+{
+    const COLORREF red = RGB(255, 0, 0), yellow = RGB(255, 255, 0);
+    for (int bits : {1, 8, 24}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const std::string path = dir.File("grey" + std::to_string(bits) + ".bmp");
+        const Bytes bytes = GreyBmpFile(30, 4, bits);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::unique_ptr<CPictureObject> picture = Import(path);
+        ASSERT_NE(picture, nullptr);
+        picture->SetUnrotatedRect(0, 0, 30, 4);
+        for (const bool coloured : {true, false}) {
+            picture->m_picture.m_color = static_cast<LONG>(RgbToColor(coloured ? red : RGB(0, 0, 0)));
+            picture->m_picture.m_background = static_cast<LONG>(RgbToColor(coloured ? yellow : RGB(255, 255, 255)));
+            target.Fill(BLACKNESS);
+            ASSERT_EQ(picture->Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+            EXPECT_EQ(At(2, 1), coloured ? red : RGB(0, 0, 0));
+            EXPECT_EQ(At(27, 1), coloured ? yellow : kWhite);
+            const COLORREF middle = bits == 1 ? (coloured ? yellow : kWhite)
+                                    : coloured ? RGB(255, 128, 0)
+                                               : RGB(128, 128, 128);
+            EXPECT_EQ(At(15, 1), middle);
+        }
+        picture->ReleaseReferences();
+    }
+    // The record's own one-bit image, recoloured once: 0 bits red, 1 bits yellow.
+    const Bytes stored = {
+        32, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 96, 0, 96, 0, 8, 0, 1, 0, 1, 0,  // kind 1, 8 x 1, state 1
+        0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4,  0, 'b', 'i', 't', 0,       // the name
+        0,  0,                                                                // no file
+        0x0F,                                                                 // the bits
+    };
+    auto* record = dynamic_cast<CGraphicRecord*>(db->NewRecord(CGraphicRecord::kType, 0));
+    ASSERT_NE(record, nullptr);
+    CByteVectorDevice in(stored);
+    ASSERT_EQ(record->Read(&in), 0);
+    const LONG number = record->GetNumber();
+    ReleaseRecord(record, TRUE);
+    CPictureObject picture(db.get());
+    picture.SetGraphicRecord(number);
+    picture.SetUnrotatedRect(0, 0, 8, 1);
+    picture.m_picture.m_color = static_cast<LONG>(RgbToColor(red));
+    picture.m_picture.m_background = static_cast<LONG>(RgbToColor(yellow));
+    ASSERT_EQ(picture.Draw(&rc, nullptr, nullptr, nullptr, 0), nullptr);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(At(x, 0), x < 4 ? red : yellow) << x;
 }
 
 }  // namespace

@@ -252,6 +252,52 @@ TEST(BandOutput, MaskedBandsShowThePictureOnlyWhereTheMaskIsBlack)
     }
 }
 
+// A wide masked band, as a turned picture makes: columns transparent in every row, opaque in
+// every row, and between them a slanted edge and a few stray holes. Every pixel shows the band
+// where its mask bit is 0 and the background where it is 1, drawn straight or composed.
+TEST(BandOutput, AWideMaskedBandShowsEachPixelAsItsMaskSays)
+{
+    const int w = 203, h = 7;
+    const auto transparent = [](int x, int y) {
+        return x < 40 || x >= 190 || x < 60 + 3 * y || (x == 120 && y == 3) || (x >= 150 && x < 153 && y == 5);
+    };
+    const auto background = [](int x, int y) { return RGB((x * 5) & 0xFF, (y * 40) & 0xFF, (x + y) & 0xFF); };
+    for (WORD printing : {1, 0}) {
+        DibTarget target(w, h, 24);
+        ASSERT_TRUE(target.Ok());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                SetPixel(target.Hdc(), x, y, background(x, y));
+        TestRenderer r(w, h, w, h);
+        r.context.m_noOverlay = printing;
+        r.context.m_hDC = target.Hdc();
+        r.m_bits = 24;
+        r.m_raster_type = RASTER_24BIT;
+        ASSERT_TRUE(r.SetupGeometry());
+        ASSERT_TRUE(r.SetupBands(0, TRUE, TRUE, TRUE));
+        ASSERT_EQ(r.m_rows_per_band, h);
+        r.PositionBand(0);
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = r.BandRow(y);
+            uint8_t* mask = r.MaskRow(y);
+            std::memset(mask, 0, static_cast<size_t>((w + 7) / 8));
+            for (int x = 0; x < w; ++x) {
+                row[x * 3] = static_cast<uint8_t>(x);  // blue
+                row[x * 3 + 1] = 7;
+                row[x * 3 + 2] = static_cast<uint8_t>(200 + y);
+                if (transparent(x, y))
+                    mask[x >> 3] = static_cast<uint8_t>(mask[x >> 3] | (0x80 >> (x & 7)));
+            }
+        }
+        r.DrawBand(r.m_band_rect, 0, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(target.Pixel(x, y), transparent(x, y) ? background(x, y) : RGB(200 + y, 7, x))
+                    << "printing " << printing << " at " << x << "," << y;
+        r.EndBands();
+    }
+}
+
 TEST(BandDiffusion, TheStateIsKeptForADrawingThatContinuesWhereThisOneStopped)
 {
     std::unique_ptr<DiffusionState> state;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pageobjects/rasterops.h"
 #include "pageobjects/rendercontext.h"
 
 namespace {
@@ -46,6 +47,87 @@ TEST(DitherMatrices, TheSelectionFollowsResolutionZoomAndOutput)
         EXPECT_EQ(m.mono[0], 1);  // no threshold of 0: black stays black
         for (int i = 0; i < 64; ++i)
             ASSERT_TRUE(m.cube[i] >= 1 && m.cube[i] <= 50) << i;
+    }
+    SelectDitherMatrixLevel(0);
+}
+
+namespace {
+
+// The printed screens as the dithering's description gives them, rows top to bottom.
+const uint8_t kClusteredScreen[16][16] = {
+    {1, 48, 176, 224, 232, 184, 56, 8, 10, 58, 186, 234, 226, 178, 50, 2},
+    {32, 96, 144, 192, 200, 152, 104, 40, 42, 106, 154, 202, 194, 146, 98, 34},
+    {208, 128, 112, 80, 88, 120, 136, 216, 218, 138, 122, 90, 82, 114, 130, 210},
+    {240, 160, 64, 16, 24, 72, 168, 248, 250, 170, 74, 26, 18, 66, 162, 242},
+    {236, 188, 60, 12, 4, 52, 180, 228, 230, 182, 54, 6, 14, 62, 190, 238},
+    {204, 156, 108, 44, 36, 100, 148, 196, 198, 150, 102, 38, 46, 110, 158, 206},
+    {92, 124, 140, 220, 212, 132, 116, 84, 86, 118, 134, 214, 222, 142, 126, 94},
+    {28, 76, 172, 252, 244, 164, 68, 20, 22, 70, 166, 246, 254, 174, 78, 30},
+    {11, 59, 187, 235, 227, 179, 51, 3, 1, 49, 177, 225, 233, 185, 57, 9},
+    {43, 107, 155, 203, 195, 147, 99, 35, 33, 97, 145, 193, 201, 153, 105, 41},
+    {219, 139, 123, 91, 83, 115, 131, 211, 209, 129, 113, 81, 89, 121, 137, 217},
+    {251, 171, 75, 27, 19, 67, 163, 243, 241, 161, 65, 17, 25, 73, 169, 249},
+    {231, 183, 55, 7, 15, 63, 191, 239, 237, 189, 61, 13, 5, 53, 181, 229},
+    {199, 151, 103, 39, 47, 111, 159, 207, 205, 157, 109, 45, 37, 101, 149, 197},
+    {87, 119, 135, 215, 223, 143, 127, 95, 93, 125, 141, 221, 213, 133, 117, 85},
+    {23, 71, 167, 247, 255, 175, 79, 31, 29, 77, 173, 253, 245, 165, 69, 21},
+};
+const uint8_t kEightColourFine[8][8] = {
+    {1, 8, 32, 40, 2, 10, 34, 42},   {16, 24, 48, 56, 18, 26, 50, 58}, {38, 46, 4, 12, 36, 44, 6, 14},
+    {54, 62, 22, 28, 52, 60, 20, 30}, {3, 11, 33, 43, 1, 9, 35, 41},  {19, 27, 51, 59, 17, 25, 49, 57},
+    {37, 45, 7, 15, 39, 47, 5, 13},  {53, 61, 23, 31, 55, 63, 21, 29},
+};
+const uint8_t kEightColourFiner[8][8] = {
+    {2, 14, 46, 58, 56, 44, 12, 1},   {10, 26, 38, 50, 48, 36, 24, 8}, {54, 34, 30, 22, 20, 28, 32, 52},
+    {62, 42, 18, 6, 4, 16, 40, 60},   {57, 45, 13, 1, 3, 15, 47, 59}, {49, 37, 25, 9, 11, 27, 39, 51},
+    {21, 29, 33, 53, 55, 35, 31, 23}, {5, 17, 41, 61, 63, 43, 19, 7},
+};
+
+}  // namespace
+
+// Printing at 1:1 takes, by resolution, the screens the dithering gives, every entry of them
+// in its place: each grey level of a flat row lights an 8-colour pixel exactly where the level
+// (in 64 steps) reaches the 8 x 8 entry of its row and column, and a one-bit pixel where the
+// level reaches the 16 x 16 entry; at 240 dpi the finer 8 x 8 matrix and the ordered 16 x 16
+// one, at 300 dpi the finest 8 x 8 and the clustered screen.
+TEST(DitherMatrices, PrintedOutputUsesEveryEntryOfItsScreens)
+{
+    struct Case {
+        int dpi;
+        const uint8_t (*color)[8];
+        bool clustered;
+    } cases[] = {{240, kEightColourFine, false}, {300, kEightColourFiner, true}};
+    uint8_t ordered[256];
+    BayerMatrix(16, ordered);
+    ordered[0] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi");
+        CRenderContext context;
+        context.m_resolutionX = context.m_resolutionY = static_cast<WORD>(c.dpi);
+        context.m_noOverlay = 1;
+        SelectDitherMatrix(context);
+        for (int grey = 0; grey < 256; ++grey) {
+            const Bytes rgb(3 * 16, static_cast<uint8_t>(grey));
+            RowConversion conversion;
+            conversion.output = OUTPUT_EIGHT_COLORS;
+            for (int row = 0; row < 8; ++row) {
+                Bytes out(16);
+                ConvertRowColor(conversion, 16, 0, row, 16, 16, out.data(), rgb.data());
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_EQ(out[static_cast<size_t>(x)], grey / 4 >= c.color[row][x % 8] ? 7 : 0)
+                        << "8 colours, grey " << grey << " at " << x << "," << row;
+            }
+            const Bytes greys(16, static_cast<uint8_t>(grey));
+            for (int row = 0; row < 16; ++row) {
+                uint8_t bits[2] = {};
+                StretchRow8(greys.data(), bits, 16, 16, 8, row, 0, 16, FALSE);
+                for (int x = 0; x < 16; ++x) {
+                    const int threshold = c.clustered ? kClusteredScreen[row][x] : ordered[row * 16 + x];
+                    ASSERT_EQ((bits[x / 8] >> (7 - x % 8)) & 1, grey >= threshold ? 1 : 0)
+                        << "one bit, grey " << grey << " at " << x << "," << row;
+                }
+            }
+        }
     }
     SelectDitherMatrixLevel(0);
 }

@@ -272,6 +272,47 @@ TEST(RotatedSource, RowsOutsideTheWindowAndFlipsTurnTheAngle)
     adapter.EndRead();
 }
 
+// A source that reads forward only, as a JPEG decoder does: a row before one it gave is refused.
+class CForwardOnlySource : public CMemoryImageSource {
+public:
+    using CMemoryImageSource::CMemoryImageSource;
+    ERRORCODE ReadRow(int32_t first, uint8_t* dest, int32_t count, uint8_t* mask) override
+    {
+        if (first < m_next)
+            return ERRORCODE_ShortRead;
+        m_next = first + count;
+        return CMemoryImageSource::ReadRow(first, dest, count, mask);
+    }
+    int32_t m_next = 0;
+};
+
+// At every angle, flipped or not, enlarged or reduced, a turned picture reads each row of its
+// source once and in order, and draws what a source read in any order draws.
+TEST(RotatedSource, ATurnedPictureReadsItsSourceOnceAndForward)
+{
+    const auto colour = [](int x, int y, int c) { return c == 0 ? x * 7 : c == 1 ? y * 5 : (x + y) * 3; };
+    for (const int degrees : {30, 100, 150, 200, 300})
+        for (const WORD flags : {WORD(0), WORD(PICTURE_FLIP_V), WORD(PICTURE_FLIP_H | PICTURE_FLIP_V)})
+            for (const int side : {17, 40}) {  // a 30-pixel square box shows the 17 rows enlarged, 40 reduced
+                SCOPED_TRACE(std::to_string(degrees) + " degrees, flags " + std::to_string(flags) + ", side " +
+                             std::to_string(side));
+                const double angle = degrees * M_PI / 180;
+                PictureRenderSettings s = Placed(TurnedBox(40, 40, 30, 30, angle), flags, angle);
+                s.upright = RECT{25, 25, 55, 55};
+                CForwardOnlySource forward(side, side, 3, colour);
+                CMemoryImageSource any(side, side, 3, colour);
+                Device a(80, 80, 24), b(80, 80, 24);
+                ASSERT_EQ(RenderImage(s, kAll, nullptr, &forward, &a.rc, nullptr), nullptr);
+                ASSERT_EQ(RenderImage(s, kAll, nullptr, &any, &b.rc, nullptr), nullptr);
+                EXPECT_LE(forward.m_rows_read, side);
+                EXPECT_LE(any.m_rows_read, side);
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 80; ++x)
+                        ASSERT_EQ(a.target.Pixel(x, y), b.target.Pixel(x, y)) << x << "," << y;
+                EXPECT_NE(a.target.Pixel(40, 40), RGB(255, 255, 255));
+            }
+}
+
 // Printing at source depth: a turned picture's bands are as wide as its box, not the image.
 TEST(RotatedSource, SourceDepthBandsOfATurnedPictureAreAsWideAsTheBox)
 {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include <sys/resource.h>
+
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "graphics/readers/gifwriter.h"
 #include "platform/base/byteorder.h"
 #include "tests/graphics/support/reader_support.h"
+#include "tests/support/child_process.h"
 
 using namespace readers;
 
@@ -298,18 +303,128 @@ TEST(GifReader, DamagedFilesGiveTheirErrors)
         EXPECT_EQ(decoder.Begin(nullptr, 0, nullptr), ERRORCODE_OutOfMemory);
     }
     {
-        // An interlaced image far larger than its data could spell is refused, not allocated.
+        // An interlaced image larger than any screen a picture takes is damaged.
         std::vector<uint8_t> huge = good;
-        PutLE16(huge.data() + 6, 60000);
-        PutLE16(huge.data() + 8, 60000);
         PutLE16(huge.data() + 13 + 768 + 5, 60000);
         PutLE16(huge.data() + 13 + 768 + 7, 60000);
         huge[13 + 768 + 9] = 0x40;
         CByteVectorDevice device(huge);
         CGifDecoder decoder(&device);
+        EXPECT_EQ(decoder.Begin(nullptr, 0, nullptr), ERRORCODE_BadChain);
+    }
+    {
+        // The largest interlaced image whose data ends early: the rows the data held, then the end.
+        std::vector<uint8_t> huge = good;
+        for (int at : {6, 8, 13 + 768 + 5, 13 + 768 + 7})
+            PutLE16(huge.data() + at, 32767);
+        huge[13 + 768 + 9] = 0x40;
+        CByteVectorDevice device(huge);
+        CGifDecoder decoder(&device);
         ASSERT_EQ(decoder.Begin(nullptr, 0, nullptr), ERRORCODE_None);
-        std::vector<uint8_t> row(60000);
+        std::vector<uint8_t> row(32767);
         EXPECT_EQ(decoder.ReadRows(0, row.data(), 1), ERRORCODE_ShortRead);
+    }
+}
+
+// The VmSize of this process, in bytes.
+uint64_t AddressSpace()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    uint64_t kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmSize: %" SCNu64, &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb * 1024;
+}
+
+// A damaged interlaced file of 100 KB that declares the largest image a picture takes: its
+// data holds three rows of 32767 pixels, and a long comment pads it. Decoding it in a process
+// that may map only 256 MB more than it has must give the rows the data holds and then the
+// end of the data: memory follows what the file holds, not what it declares.
+TEST(GifReader, AnInterlacedImageTakesTheMemoryOfWhatItsDataHolds)
+{
+    Dib dib = MakeDib(32767, 3, 11);
+    const std::vector<uint8_t> written = WriteDib(dib);
+    const size_t descriptorAt = 13 + 768;
+    std::vector<uint8_t> file(written.begin(), written.begin() + static_cast<long>(descriptorAt));
+    PutLE16(file.data() + 8, 32767);
+    file.push_back('!');
+    file.push_back(0xFE);
+    for (int i = 0; i < 400; ++i) {
+        file.push_back(255);
+        file.insert(file.end(), 255, static_cast<uint8_t>('c'));
+    }
+    file.push_back(0);
+    const size_t imageAt = file.size();
+    file.insert(file.end(), written.begin() + static_cast<long>(descriptorAt), written.end());
+    PutLE16(file.data() + imageAt + 7, 32767);
+    file[imageAt + 9] = 0x40;
+    ASSERT_GT(file.size(), 100000u);
+
+    CChildProcess child([&](CChildProcess&) {
+        const uint64_t now = AddressSpace();
+        if (now == 0)
+            return 2;
+        const rlimit limit{now + (256u << 20), now + (256u << 20)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            return 3;
+        CByteVectorDevice device(file);
+        CGifDecoder decoder(&device);
+        if (decoder.Begin(nullptr, 0, nullptr) != ERRORCODE_None)
+            return 4;
+        std::vector<uint8_t> row(32767);
+        // Display row 0 is stored first; row 1 belongs to the last pass, half the image on.
+        if (decoder.ReadRows(0, row.data(), 1) != ERRORCODE_None)
+            return 5;
+        for (int x = 0; x < 32767; x += 97)
+            if (row[static_cast<size_t>(x)] != dib.Index(x, 0))
+                return 6;
+        if (decoder.ReadRows(1, row.data(), 1) != ERRORCODE_ShortRead)
+            return 7;
+        return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    const int result = child.Wait(60000);
+    EXPECT_EQ(result, 0) << child.Describe(result);
+}
+
+// An image with a local colour table inside a larger screen: what the image leaves uncovered
+// shows the background colour of the global table, whatever index the local table gives it.
+TEST(GifReader, TheUncoveredScreenTakesTheGlobalBackgroundColour)
+{
+    const struct {
+        const char* name;
+        int localBits;  // the local table's size, 2^bits
+    } cases[] = {{"the colour is in the local table", 8}, {"the local table has room for it", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dib dib = MakeDib(20, 10, 3);
+        const int localSize = 1 << c.localBits;
+        for (uint8_t& v : dib.bits)
+            v = static_cast<uint8_t>(v % localSize);
+        std::vector<uint8_t> gif = Rework(WriteDib(dib), 40, 20, 5, 3, false);
+        // A local table after the descriptor: the global colours one entry on.
+        const size_t descriptorAt = 13 + 768 + 8;
+        ASSERT_EQ(gif[descriptorAt], ',');
+        std::vector<uint8_t> local;
+        for (int i = 0; i < localSize; ++i)
+            for (int k = 0; k < 3; ++k)
+                local.push_back(gif[13 + 3 * static_cast<size_t>((i + 1) % 256) + static_cast<size_t>(k)]);
+        gif[descriptorAt + 9] = static_cast<uint8_t>(0x80 | (c.localBits - 1));
+        gif.insert(gif.begin() + static_cast<long>(descriptorAt + 10), local.begin(), local.end());
+        Decoded d = DecodeGif(gif);
+        const uint8_t* background = gif.data() + 13 + 3 * 3;  // index 3 of the global table
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool inside = x >= 5 && x < 25 && y >= 3 && y < 13;
+                const uint8_t* shown = d.palette[d.rows[static_cast<size_t>(y) * 40 + x]];
+                const uint8_t* want = inside ? local.data() + 3 * static_cast<size_t>(dib.Index(x - 5, y - 3)) : background;
+                ASSERT_EQ(0, std::memcmp(shown, want, 3)) << x << "," << y;
+            }
     }
 }
 

@@ -147,9 +147,12 @@ TEST(PsdReader, BitmapModeAndRefusedFiles)
     EXPECT_EQ(DecodePsd(MakePsd(3, 3, 16, 2, 2, std::vector<uint8_t>(24))).error, ERRORCODE_TypeOutOfRange);
     EXPECT_EQ(DecodePsd(MakePsd(3, 3, 8, 4, 4, std::vector<uint8_t>(20))).error, ERRORCODE_ShortRead);
     // Row counts that the file cannot hold are refused before they are read.
-    std::vector<uint8_t> packed = MakePsd(3, 3, 8, 100, 60000, {});
+    std::vector<uint8_t> packed = MakePsd(3, 3, 8, 100, 30000, {});
     packed[packed.size() - 1] = 1;
     EXPECT_EQ(DecodePsd(packed).error, ERRORCODE_ShortRead);
+    // Sizes past what a picture holds are refused with the header.
+    CByteVectorDevice tall(MakePsd(3, 3, 8, 100, 60000, {}));
+    EXPECT_EQ(ReadPsdHeader(&tall, &header, &info), ERRORCODE_TypeOutOfRange);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "platform/base/byteorder.h"
 #include "tests/graphics/support/reader_support.h"
@@ -226,6 +228,60 @@ std::vector<uint8_t> GreyImage(int w, int h, int64_t rowsPerStrip, std::vector<u
     return b.Finish();
 }
 
+// Files the rows could not be read from are refused when examined (so that their import
+// fails), not when drawn: the fax and Deflate compressions libtiff writes, modified Huffman
+// on a grey image, and sizes past what a picture's 16-bit size holds.
+TEST(TiffReader, WhatTheRowsCannotBeReadFromIsRefusedOnExamination)
+{
+    CTestDirectory dir("orv-tiff-refused");
+    Pixmap grey = MakePattern(19, 7, 1, 256);
+    WritePnm(dir.File("grey.pnm"), grey);
+    ASSERT_TRUE(RunTool("cd " + dir.Path() + " && pamthreshold -simple grey.pnm > t.pam && pamtopnm t.pam > bw.pbm"));
+    const struct {
+        const char* name;
+        const char* encode;  // to out.tif
+    } tools[] = {
+        {"g3", "pnmtotiff -g3 bw.pbm > out.tif"},
+        {"g4", "pnmtotiff -g4 bw.pbm > out.tif"},
+        {"deflate", "pnmtotiff -none grey.pnm > in.tif && tiffcp -c zip in.tif out.tif"},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + t.encode));
+        CByteVectorDevice device(ReadBytes(dir.File("out.tif")));
+        CTiffSummary summary;
+        int32_t x, y;
+        EXPECT_EQ(ExamineTiff(&device, &summary, &x, &y), ERRORCODE_TypeOutOfRange);
+    }
+    // The same grey image uncompressed is taken; as modified Huffman, or 40000 pixels wide, not.
+    const struct {
+        const char* name;
+        uint32_t width;
+        uint16_t compression;
+        ERRORCODE result;
+    } made[] = {
+        {"plain", 7, 1, ERRORCODE_None},
+        {"modified Huffman grey", 7, 2, ERRORCODE_TypeOutOfRange},
+        {"40000 wide", 40000, 1, ERRORCODE_TypeOutOfRange},
+        {"32767 wide", 32767, 1, ERRORCODE_None},
+    };
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.name);
+        TiffBuilder b;
+        const uint32_t data = b.Append(std::vector<uint8_t>(64, 0x80));
+        b.Add(256, 4, 1, m.width);
+        b.Add(257, 3, 1, 2);
+        b.Add(258, 3, 1, 8);
+        b.Add(259, 3, 1, m.compression);
+        b.Add(262, 3, 1, 1);
+        b.Add(273, 4, 1, data);
+        CByteVectorDevice device(b.Finish());
+        CTiffSummary summary;
+        int32_t x, y;
+        EXPECT_EQ(ExamineTiff(&device, &summary, &x, &y), m.result);
+    }
+}
+
 TEST(TiffReader, RowsPerStripZeroOrTooLargeForSixteenBitsIsOneStrip)
 {
     for (int64_t rps : {int64_t(0), int64_t(65536), int64_t(-1)}) {
@@ -297,6 +353,72 @@ TEST(TiffReader, ModifiedHuffmanRows)
     ASSERT_EQ(d.error, ERRORCODE_None);
     // 1 = black from the decoder, inverted for white is zero: 1 = white.
     EXPECT_EQ(d.rows, (std::vector<uint8_t>{0xF0, 0xCC, 0x00}));
+}
+
+// Rows of a decoder read in a shuffled order: each equal to the forward pass.
+void ExpectAnyOrderSame(const std::vector<uint8_t>& file, const Decoded& forward, uint32_t seed)
+{
+    CByteVectorDevice device(file);
+    CTiffSummary summary;
+    int32_t x, y;
+    ASSERT_EQ(ExamineTiff(&device, &summary, &x, &y), ERRORCODE_None);
+    CTiffDecoder decoder(&device, &summary);
+    ASSERT_EQ(decoder.Begin(nullptr, 0, nullptr), ERRORCODE_None);
+    std::vector<int> order(summary.m_height);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    order.resize(std::min<size_t>(order.size(), 300));
+    std::vector<uint8_t> row(summary.m_rowBytes);
+    for (int r : order) {
+        ASSERT_EQ(decoder.ReadRows(r, row.data(), 1), ERRORCODE_None) << r;
+        ASSERT_EQ(0, std::memcmp(row.data(), forward.rows.data() + static_cast<size_t>(r) * summary.m_rowBytes,
+                                 row.size()))
+            << r;
+    }
+}
+
+TEST(TiffReader, StripsLargerThanAReadBlockInAnyOrder)
+{
+    CTestDirectory dir("orv-tiff");
+    WritePnm(dir.File("in.pnm"), MakePattern(400, 300, 3, 256));  // 360,000 bytes a strip
+    for (const char* compression : {"-none", "-packbits"}) {
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && pnmtotiff -truecolor -rowsperstrip 300 " + compression +
+                            " in.pnm > out.tif && tifftopnm out.tif > ref.pnm"));
+        std::vector<uint8_t> file = ReadBytes(dir.File("out.tif"));
+        Decoded d = DecodeTiff(file);
+        ExpectSameAsTifftopnm(d, ReadPnm(dir.File("ref.pnm")));
+        ExpectAnyOrderSame(file, d, 7);
+    }
+}
+
+TEST(TiffReader, ModifiedHuffmanStripLargerThanAReadBlock)
+{
+    // 60,000 rows of width 8 cycling through three codings of one and two bytes (see
+    // ModifiedHuffmanRows): about 100,000 bytes of one strip.
+    const std::vector<std::vector<uint8_t>> codes = {{0xB6}, {0x7D, 0xF0}, {0x35, 0x14}};
+    const uint8_t rows[3] = {0xF0, 0xCC, 0x00};
+    constexpr int kRows = 60000;
+    std::vector<uint8_t> strip, expected;
+    for (int r = 0; r < kRows; ++r) {
+        strip.insert(strip.end(), codes[r % 3].begin(), codes[r % 3].end());
+        expected.push_back(rows[r % 3]);
+    }
+    TiffBuilder b;
+    uint32_t data = b.Append(strip);
+    b.Add(256, 3, 1, 8);
+    b.Add(257, 3, 1, kRows);
+    b.Add(258, 3, 1, 1);
+    b.Add(259, 3, 1, 2);
+    b.Add(262, 3, 1, 0);
+    b.Add(273, 4, 1, data);
+    std::vector<uint8_t> file = b.Finish();
+    Decoded d = DecodeTiff(file);
+    ASSERT_EQ(d.error, ERRORCODE_None);
+    EXPECT_EQ(d.rows, expected);
+    // The summary keeps where the strip's bytes end: the stored resume point.
+    EXPECT_EQ(d.summary.m_lastPosition, static_cast<int32_t>(data + strip.size()));
+    ExpectAnyOrderSame(file, d, 11);
 }
 
 TEST(TiffReader, WhiteIsZeroOneBitRowsSetTheBitsPastTheWidth)

@@ -27,6 +27,7 @@
 #include "tests/pageobjects/testpalette.h"
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/graphics/support/vectorwriters.h"
 #include "tests/storage/support/temp_directory.h"
 #include "tests/support/run_tool.h"
 
@@ -203,6 +204,86 @@ TEST(GraphicImport, FilesWithoutAReaderOrThatCannotBeReadMakeNoRecord)
     WriteFile(bad, broken);
     EXPECT_EQ(doc.Import(bad), 0);
     EXPECT_EQ(doc.db->m_lastError, ERRORCODE_TypeOutOfRange);
+}
+
+namespace {
+
+// A GIF's header and first image descriptor for a screen of width x height, without data.
+Bytes GifHeaderOnly(int width, int height)
+{
+    Bytes b = {'G', 'I', 'F', '8', '7', 'a', 0, 0, 0, 0, 0, 0, 0, ',', 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, ';'};
+    PutLE16(&b[6], static_cast<uint16_t>(width));
+    PutLE16(&b[8], static_cast<uint16_t>(height));
+    PutLE16(&b[18], static_cast<uint16_t>(width));
+    PutLE16(&b[20], static_cast<uint16_t>(height));
+    return b;
+}
+
+// A CGM of a 1000 x 800 extent whose one line, 10 units wide, runs from (100, 200) to
+// (300, 400): drawn bounds 95-305 by 195-405.
+Bytes LineInExtentCgm()
+{
+    vectortest::CgmWriter w;
+    w.Element(0, 1, w.P().Text("line"));
+    w.Element(2, 6, w.P().Point(0, 0).Point(1000, 800));
+    w.Element(5, 3, w.P().Vdc(10));
+    w.Element(4, 1, w.P().Point(100, 200).Point(300, 400));
+    w.Element(0, 2);
+    return w.out;
+}
+
+}  // namespace
+
+// What a picture could not hold or draw is refused when it is brought in, with the reader's
+// error and no record: sizes past 32767 pixels a side, TIFF compressions the rows cannot be
+// read from. A CGM brought in without the cache flag reads its descriptors only and keeps its
+// declared extent; with the flag its whole drawing is scanned and the picture is its bounds.
+TEST(GraphicImport, TheImportRefusesWhatAPictureCannotHoldAndSizesWhatItTakes)
+{
+    CTestDirectory dir;
+    const std::string pbm = dir.File("bw.pbm");
+    ASSERT_EQ(RunTool({"pbmmake", "-g", "16", "8"}, "", pbm), 0);
+    const std::string g4 = dir.File("fax.tif");
+    ASSERT_EQ(RunTool({"pnmtotiff", "-g4", pbm}, "", g4), 0);
+    const std::string lzw = dir.File("lzw.tif");
+    ASSERT_EQ(RunTool({"pnmtotiff", "-lzw", pbm}, "", lzw), 0);
+    const struct Case {
+        const char* name;
+        std::string path;
+        Bytes bytes;  // written to path unless empty
+        WORD flags;
+        ERRORCODE error;
+        int16_t width, height;
+    } cases[] = {
+        {"GIF 40000 wide", dir.File("wide.gif"), GifHeaderOnly(40000, 10), 0, ERRORCODE_TypeOutOfRange, 0, 0},
+        {"GIF 32768 high", dir.File("high.gif"), GifHeaderOnly(10, 32768), 0, ERRORCODE_TypeOutOfRange, 0, 0},
+        {"GIF 32767 wide", dir.File("widest.gif"), GifHeaderOnly(32767, 10), 0, ERRORCODE_None, 32767, 10},
+        {"TIFF with group 4 fax", g4, {}, 0, ERRORCODE_TypeOutOfRange, 0, 0},
+        {"TIFF with LZW", lzw, {}, 0, ERRORCODE_None, 16, 8},
+        {"CGM without the cache flag", dir.File("a.cgm"), LineInExtentCgm(), 0, ERRORCODE_None, 1000, 800},
+        {"CGM with the cache flag", dir.File("b.cgm"), LineInExtentCgm(), 1, ERRORCODE_None, 210, 210},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty())
+            WriteFile(c.path, c.bytes);
+        GraphicDocument doc;
+        CGraphicImportInfo info;
+        info.m_fileName = c.path.c_str();
+        info.m_flags = c.flags;
+        const LONG number = doc.db->AddGraphicRecordRef(&info);
+        if (c.error != ERRORCODE_None) {
+            EXPECT_EQ(number, 0);
+            EXPECT_EQ(doc.db->m_lastError, c.error);
+            continue;
+        }
+        ASSERT_GT(number, 0) << doc.db->m_lastError;
+        CGraphicRecord* graphic = doc.Lock(number);
+        ASSERT_NE(graphic, nullptr);
+        EXPECT_EQ(graphic->m_width, c.width);
+        EXPECT_EQ(graphic->m_height, c.height);
+        ReleaseRecord(graphic);
+    }
 }
 
 TEST(GraphicImport, AnEmbeddedCopyOpensWhenTheFileIsGone)

@@ -76,9 +76,12 @@ TEST(CgmExamine, BoundsGrowByHalfThePenAndCropTheDeclaredExtent)
     EXPECT_EQ(height, 405 - 65);
     EXPECT_EQ(info.colors, 64);
     EXPECT_EQ(info.loose[0], (100 - 40) - 95);  // four times the line width
-    // Stopping at the first primitive keeps only the polyline.
+    // Without the full scan (the import's cache flag cleared) only the descriptors are read:
+    // no bounds, and the picture keeps its whole declared extent.
     ASSERT_EQ(ExamineBytes(w.out, &info, &width, &height, FALSE), ERRORCODE_None);
-    EXPECT_EQ(info.tight[2], 305);
+    EXPECT_FALSE(info.HasBounds());
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 800);
 }
 
 TEST(CgmExamine, DescriptorsAlone)

@@ -164,6 +164,60 @@ TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
     }
 }
 
+// Every operation of a source on the destination without a brush (the inverting and masking
+// passes of transparent pictures), between two 8-bit or two 24-bit bitmaps one to one, gives
+// the pixels of the general road: over a random background, under a clip of many spans, from
+// source rectangles inside the source and running off it.
+TEST(FastRoads, SourceOperationsWithoutABrushMatchThePixelRoad)
+{
+    const int sw = 29, sh = 13, dw = 37, dh = 21;
+    std::mt19937 rng(13);
+    struct Case {
+        int x, y, w, h, sx, sy;
+    } cases[] = {{0, 0, sw, sh, 0, 0}, {5, 3, 20, 9, 4, 2}, {-3, 2, sw + 8, sh + 4, -2, -3}, {10, 6, 27, 15, 0, 0}};
+    for (int bpp : {8, 24}) {
+        Canvas source(sw, sh, bpp);
+        const size_t sourceBytes = static_cast<size_t>((sw * bpp + 15) / 16 * 2 * sh);
+        std::vector<uint8_t> sourceBits(sourceBytes);
+        for (uint8_t& b : sourceBits)
+            b = static_cast<uint8_t>(rng());
+        SetBitmapBits(source.bitmap(), static_cast<DWORD>(sourceBytes), sourceBits.data());
+        const size_t n = static_cast<size_t>((dw * bpp + 15) / 16 * 2 * dh);
+        std::vector<uint8_t> background(n);
+        for (uint8_t& b : background)
+            b = static_cast<uint8_t>(rng());
+        // The operations of source and destination alone: the same for either brush bit.
+        for (unsigned table = 0; table < 16; ++table) {
+            const unsigned idx = table | (table << 4);
+            if (((idx >> 2) & 0x33) == (idx & 0x33))
+                continue;  // it does not read the source
+            for (const Case& k : cases) {
+                std::vector<uint8_t> pictures[2];
+                for (int road = 0; road < 2; ++road) {
+                    Canvas c(dw, dh, bpp);
+                    SetBitmapBits(c.bitmap(), static_cast<DWORD>(n), background.data());
+                    HRGN clip = CreateEllipticRgn(-2, 1, dw + 3, dh - 1);
+                    HRGN hole = CreateRectRgn(15, 8, 19, 12);
+                    CombineRgn(clip, clip, hole, RGN_DIFF);
+                    SelectClipRgn(c.dc(), clip);
+                    DeleteObject(clip);
+                    DeleteObject(hole);
+                    gdi::test_switches::SourceRopRoad(road == 1);
+                    BitBlt(c.dc(), k.x, k.y, k.w, k.h, source.dc(), k.sx, k.sy, static_cast<DWORD>(idx) << 16);
+                    gdi::test_switches::SourceRopRoad(true);
+                    pictures[road].resize(n);
+                    ASSERT_EQ(GetBitmapBits(c.bitmap(), static_cast<LONG>(n), pictures[road].data()),
+                              static_cast<LONG>(n));
+                }
+                const std::string what = std::to_string(bpp) + "-bit, operation " + std::to_string(idx) + ", case " +
+                                         std::to_string(&k - cases);
+                EXPECT_NE(pictures[0], background) << what;
+                EXPECT_EQ(pictures[0], pictures[1]) << what;
+            }
+        }
+    }
+}
+
 // A packed 8-bit DIB (negative height: top-down) with room for 256 colours, all zero.
 std::vector<uint8_t> EightBitDib(int w, int h)
 {

@@ -106,6 +106,40 @@ INSTANTIATE_TEST_SUITE_P(Pages, PdfMatchesDib,
                              return std::to_string(info.param.dpi) + (info.param.landscape ? "Landscape" : "Portrait");
                          });
 
+// A monochrome page holds only black and white, drawn as the same shapes in a DIB context
+// make them: pictures of one bit a pixel, side by side across the page.
+TEST(PdfMatchesDib, MonochromePagePixelForPixel)
+{
+    TempDir dir;
+    DEVMODE mode = PdfMode(150);
+    mode.dmFields |= DM_COLOR;
+    mode.dmColor = DMCOLOR_MONOCHROME;
+    HDC dc = PdfPrinterDC(dir / "mono.pdf", mode);
+    ASSERT_TRUE(dc) << gdi::LastPrintError();
+    const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    DibPage dib(w, h);
+    ASSERT_TRUE(dib.dc);
+    DOCINFO doc;
+    ASSERT_EQ(StartDoc(dc, &doc), 1);
+    ASSERT_EQ(StartPage(dc), 1);
+    // Bars across many pictures' edges, a lone pixel in the last column, a diagonal line.
+    for (HDC target : {dc, dib.dc}) {
+        PatBlt(target, 100, 40, 700, 30, BLACKNESS);
+        PatBlt(target, 127, 100, 2, h - 200, BLACKNESS);
+        PatBlt(target, 255, 300, 130, 9, BLACKNESS);
+        SetPixel(target, w - 1, h / 2, RGB(0, 0, 0));
+        MoveToEx(target, 0, 0, nullptr);
+        LineTo(target, w - 1, h - 1);
+    }
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    Picture pic = RenderPdf(dir / "mono.pdf", 1, 150, dir / "render");
+    ASSERT_GT(pic.width, 0) << "pdftoppm failed";
+    EXPECT_EQ(Differences(pic, dib), "");
+    EXPECT_EQ(dib.at(w - 1, h / 2), RGB(0, 0, 0));
+}
+
 // A page drawn band by band through NEXTBAND, the page drawn whole into each band.
 int PrintBanded(HDC dc, int* bands)
 {

@@ -196,6 +196,45 @@ TEST_P(OleInterop, WeReadWhatGsfWrote)
     EXPECT_EQ(ReadOleFile(path), expected);
 }
 
+// Another writer's names that ours may not hold ("!") or that have no CP1252 spelling are not
+// listed: every name the enumeration gives opens, and the others are still read past.
+TEST(OleForeignNames, TheEnumerationListsOnlyWhatOpens)
+{
+    OleTempDir dir;
+    const std::string top = dir.File("top");
+    std::filesystem::create_directory(top);
+    const auto bytes = [](size_t n, int seed) {
+        const std::string pattern = PatternBytes(n, seed);
+        return std::vector<uint8_t>(pattern.begin(), pattern.end());
+    };
+    WriteWholeFile(top + "/plain", bytes(10, 1));
+    WriteWholeFile(top + "/caf\xC3\xA9", bytes(11, 2));  // é is CP1252's 0xE9
+    WriteWholeFile(top + "/a!b", bytes(12, 3));
+    WriteWholeFile(top + "/\xCE\xA9mega", bytes(13, 4));  // Greek capital omega: not CP1252
+    std::string out;
+    ASSERT_EQ(RunCommand("cd " + Quote(dir.Path()) + " && gsf createole gsf.ole top >/dev/null 2>&1", out), 0) << out;
+    Ref<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(dir.File("gsf.ole").c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                             root.Out()),
+              S_OK);
+    Ref<IStorage> folder;
+    ASSERT_EQ(root->OpenStorage("top", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, folder.Out()), S_OK);
+    Ref<IEnumSTATSTG> e;
+    ASSERT_EQ(folder->EnumElements(0, nullptr, 0, e.Out()), S_OK);
+    std::vector<std::string> listed;
+    STATSTG stat;
+    while (e->Next(1, &stat, nullptr) == S_OK) {
+        listed.push_back(stat.pwcsName);
+        CoTaskMemFree(stat.pwcsName);
+        Ref<IStream> stream;
+        EXPECT_EQ(folder->OpenStream(listed.back().c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out()),
+                  S_OK)
+            << listed.back();
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"caf\xE9", "plain"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Trees, OleInterop,
                          ::testing::Values(InteropCase{"Sample", InteropSample},
                                            InteropCase{"ManySmallStreams", [] { return ManySmallTree("Many"); }},

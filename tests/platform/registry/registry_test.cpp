@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,26 @@ TEST_F(RegistryTest, ClassRegistrationKeysAreSetQueriedAndKeptInTheFile)
     Query(HKEY_CLASSES_ROOT, "CLSID\\{0003}", &e);
     EXPECT_EQ(e, ERROR_BADKEY);
     EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Orv.Project"), "Orv Project");
+}
+
+// A program registers its types at every start: the same value again leaves the file as
+// it is; another value is written.
+TEST_F(RegistryTest, TheSameValueAgainDoesNotWriteTheFile)
+{
+    // The file is replaced by a new one at every write: a write shows as another inode.
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Card", 8), ERROR_SUCCESS);
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Card", 8), ERROR_SUCCESS);
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Orv.Card", REG_SZ, "Orv Greeting Card", 17), ERROR_SUCCESS);
+    EXPECT_NE(inode(), written);
+    SetRegistryFile(file.string());
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Orv.Card"), "Orv Greeting Card");
 }
 
 TEST_F(RegistryTest, ValuesAreCutToTheBufferAndTheirSizeIsAnswered)

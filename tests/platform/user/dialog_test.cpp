@@ -239,6 +239,8 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerAndAnswersTheEndDialogCode)
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_FALSE(IsWindow(seen));
     EXPECT_EQ(typed, "x");
+    // The owner is active again (EndDialog hid the dialog while the owner was disabled).
+    EXPECT_EQ(GetActiveWindow(), owner);
 
     // The close box asks for IDCANCEL.
     SetModalDialogHook([&](HWND dlg) {
@@ -248,6 +250,7 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerAndAnswersTheEndDialogCode)
     EXPECT_EQ(DialogBox(inst, MAKEINTRESOURCE(100), owner, RecordingProc), IDCANCEL);
     ASSERT_FALSE(Buttons().empty());
     EXPECT_EQ(Buttons().back(), (Command{IDCANCEL, BN_CLICKED}));
+    EXPECT_EQ(GetActiveWindow(), owner);
     DestroyWindow(owner);
 }
 

@@ -466,7 +466,7 @@ TEST(FrameResources, LoadFrameTakesItsMenuFromTheResourceBundle)
     char text[32];
     ::GetMenuString(bar, 0, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "&File");
-    EXPECT_EQ(::GetMenuItemID(::GetSubMenu(bar, 0), 0), ID_APP_EXIT);
+    EXPECT_EQ(::GetMenuItemID(::GetSubMenu(bar, 0), 0), ID_FILE_NEW);
     frame->DestroyWindow();
     AfxSetResourceHandle(HINSTANCE());
     FreeResourceLibrary(res);

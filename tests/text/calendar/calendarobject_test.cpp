@@ -406,6 +406,33 @@ TEST(CalendarObject, BadDescriptionsAreRefused)
     EXPECT_EQ(unbuilt, nullptr);
 }
 
+// A new day text takes the size of its cell: cell height x 54 / 18000 points in a month grid,
+// twice that (x 54 / 9000) in the week layouts, whose cells are rows of their own.
+TEST(CalendarObject, NewDayTextsOfMonthsAndWeeksTakeTheirSizeFromTheCell)
+{
+    CalendarDocument d;
+    CCalendarInfo week = Info(CALENDAR_WEEK, 2026, 11);
+    week.week = 1;
+    for (const CCalendarInfo& info : {Info(CALENDAR_MONTH, 2026, 0), week}) {
+        const bool month = info.kind == CALENDAR_MONTH;
+        SCOPED_TRACE(month ? "month" : "week");
+        auto calendar = d.Make(info);
+        ASSERT_NE(calendar, nullptr);
+        CTextFrameObject* text = calendar->GetDayText(3, TRUE);
+        ASSERT_NE(text, nullptr);
+        const RECT cell = calendar->DayCellRect(calendar->GetDayCell(3));
+        const LONG points = (cell.bottom - cell.top) * 54 / (month ? 18000 : 9000);
+        ASSERT_GT(points, 1);
+        CTextRecord* record = text->GetTextRecord();
+        ASSERT_NE(record, nullptr);
+        CTextStyle style(d.doc.db.get());
+        record->GetParagraphStyle(0, style, TRUE);
+        ReleaseRecord(record);
+        EXPECT_EQ(style.m_size, points << 16);
+        EXPECT_EQ(style.m_nominalSize, points << 16);
+    }
+}
+
 // Day texts and pictures belong to days by index: a text made once, a shorter month hides and
 // parks the days it lacks, a longer one brings them back into their cells.
 TEST(CalendarObject, DayContentIsKeptByIndexAcrossMonths)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "tests/text/support/story.h"
 #include "tests/text/support/text_inspect.h"
 #include "text/editing/txp.h"
+#include "text/model/textstyle.h"
 
 namespace {
 
@@ -65,7 +68,10 @@ TEST(InsertFile, GoesInAtTheCaretInPlaceOfTheSelectionAndIsLaidOutAsFromScratch)
         EXPECT_EQ(txp.m_caret, c.insertedEnd);
         EXPECT_EQ(txp.m_selectionStart, txp.m_selectionEnd);
         EXPECT_TRUE(txp.m_layoutFollows);
-        EXPECT_EQ(story.Dump(), story.FullLayout());
+        {
+            const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+            EXPECT_EQ(laidOut, fromScratch);
+        }
     }
 }
 
@@ -86,3 +92,93 @@ TEST(InsertFile, NothingChangesWithoutAFileOrAnEditingContext)
     EXPECT_EQ(txp.m_selectionStart, 4);
     EXPECT_EQ(txp.m_selectionEnd, 8);
 }
+
+namespace {
+
+// A paragraph's change reaches all of its lines, before the caret too, and the next
+// paragraph's first line; the three roads that change paragraphs lay all of that out again.
+struct ParagraphChangeCase {
+    const char* name;
+    std::string text;
+    LONG caret;
+    std::function<void(CTxp&, CTestDirectory&)> change;
+    // A stored value that a stale layout gets wrong: the line and word of the frame and its x
+    // (or, with the word -1, the line's baseline).
+    size_t line;
+    LONG word;
+    LONG expected;
+};
+
+void PrintTo(const ParagraphChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ParagraphChange : public ::testing::TestWithParam<ParagraphChangeCase> {};
+
+CTextStyle OnlyParagraph(CTxp& txp, const std::function<void(CTextStyle&)>& set)
+{
+    CTextStyle style(txp.m_database);
+    MakeAllMixed(style);
+    set(style);
+    return style;
+}
+
+TEST_P(ParagraphChange, LaysOutEveryLineItReaches)
+{
+    const ParagraphChangeCase& c = GetParam();
+    CTestDirectory dir{"orv-paragraphchange"};
+    Story story;
+    const LONG frame = story.AddFrame(RECT{0, 0, 1500, 9000});
+    Insert(story.text, 0, c.text);
+    ASSERT_EQ(story.Flow(), 0);
+    CTxp txp(story.doc.db.get());
+    ASSERT_EQ(txp_attach_record(&txp, frame, story.doc.db.get(), c.caret, nullptr, 0), 0);
+    c.change(txp, dir);
+    const std::vector<LineEntry> lines = story.Lines(frame);
+    ASSERT_GT(lines.size(), c.line);
+    if (c.word < 0) {
+        EXPECT_EQ(lines[c.line].m_baseline, c.expected);
+    } else {
+        LONG words = 0;
+        for (size_t i = 0; i < c.line; ++i)
+            words += lines[i].m_words;
+        EXPECT_EQ(story.Words(frame).at(static_cast<size_t>(words + c.word)).m_x, c.expected);
+    }
+    {
+        const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+        EXPECT_EQ(laidOut, fromScratch);
+    }
+}
+
+// 12-point characters are 120 wide: a line of 1500 holds twelve; lines are 300 high.
+INSTANTIATE_TEST_SUITE_P(
+    TextCommands, ParagraphChange,
+    ::testing::Values(
+        // Half an inch (900) after the first paragraph: the second one's baseline is
+        // 300 + 900 + 240.
+        ParagraphChangeCase{"SpaceAfterFromTheParagraphDialog", "aaa\nbbb ccc", 1,
+                            [](CTxp& txp, CTestDirectory&) {
+                                ASSERT_EQ(ApplyParagraphStyle(&txp, OnlyParagraph(txp, [](CTextStyle& s) {
+                                              s.m_spaceAfter = 0x8000;
+                                          })),
+                                          0);
+                            },
+                            1, -1, 1440},
+        // The cut word's first piece keeps its line to itself; the line after it ("wwwwww aa bb ")
+        // is justified: its last word moves right by the space that was left (1500 - 1440).
+        ParagraphChangeCase{"JustifiedWithTheCaretAtTheParagraphStart", "wwwwwwwwwwwwwwwwww aa bb cc dd ee ff", 0,
+                            [](CTxp& txp, CTestDirectory&) { ASSERT_EQ(txp_set_alignment(&txp, 3), 1); }, 1, 4,
+                            1200 + 60},
+        // A centred paragraph of Rich Text inserted on the sixth line of a long paragraph
+        // centres the paragraph's first line: "aa bb cc dd " leaves 60, and with its trailing
+        // space of 120 it moves by (60 + 120) / 2.
+        ParagraphChangeCase{"CentredRichTextIntoTheSixthLine",
+                            "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz", 61,
+                            [](CTxp& txp, CTestDirectory& dir) {
+                                const std::string rtf = "{\\rtf1\\qc mid }";
+                                const std::string path =
+                                    dir.Make("centred.rtf", std::vector<uint8_t>(rtf.begin(), rtf.end()));
+                                ASSERT_EQ(InsertFileAtCaret(&txp, path.c_str(), nullptr, AnyFace), 0);
+                            },
+                            0, 0, 90}),
+    [](const ::testing::TestParamInfo<ParagraphChangeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -328,7 +328,10 @@ TEST_F(TextDialogTest, TheParagraphCommandChangesOnlyWhatTheDialogGaveAValue)
         EXPECT_EQ(style.m_rightIndent, 0x4000);
         EXPECT_EQ(style.m_alignment, 2);
     }
-    EXPECT_EQ(story.Dump(), story.FullLayout());
+    {
+        const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+        EXPECT_EQ(laidOut, fromScratch);
+    }
 }
 
 TEST_F(TextDialogTest, TheTextWrapCommandChangesTheObjectsWhoseModeDiffers)
@@ -415,5 +418,8 @@ TEST_F(TextDialogTest, TheFileToInsertIsChosenAmongTextFilesAndGoesInAtTheCaret)
     ASSERT_EQ(txp_attach_record(&txp, first, story.doc.db.get(), 0, nullptr, 0), 0);
     EXPECT_EQ(InsertFileAtCaret(&txp, path, nullptr, [](const std::string&) { return true; }), 0);
     EXPECT_EQ(TextOf(story.text), "new old");
-    EXPECT_EQ(story.Dump(), story.FullLayout());
+    {
+        const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+        EXPECT_EQ(laidOut, fromScratch);
+    }
 }

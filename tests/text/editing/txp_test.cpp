@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/text/support/story.h"
+#include "tests/text/support/text_inspect.h"
 #include "text/model/stylerecord.h"
 
 namespace {
@@ -152,6 +153,30 @@ TEST_F(EditingContext, TypingAndDeletingAcrossParagraphEndsAndFrames)
     ExpectLaidOut();
 }
 
+// Joined to the paragraph before, the rest of a paragraph takes that paragraph's attributes: its
+// space after no longer parts it from the next paragraph, whose line moves up.
+TEST(EditingContextJoin, DeletedParagraphEndGivesTheJoinedLinesTheFirstParagraphsAttributes)
+{
+    Story story;
+    const LONG frame = story.AddFrame(RECT{0, 0, 1500, 9000});
+    // The first paragraph fills its line, so that the lines after the join start where they did.
+    Insert(story.text, 0, "aaaaaaaaaa \nbb cc dd ee ff gg hh ii jj\nzz");
+    CTextStyle spaced(story.doc.db.get());
+    MakeAllMixed(spaced);
+    spaced.m_spaceAfter = 0x8000;  // 900
+    story.text->ApplyParagraphStyle(1, 1, spaced);
+    ASSERT_EQ(story.Flow(), 0);
+    CTxp txp(story.doc.db.get());
+    ASSERT_EQ(txp_attach_record(&txp, frame, story.doc.db.get(), 11, nullptr, 0), 0);
+    ASSERT_EQ(txp_delete(&txp, 1), 0);
+    ASSERT_EQ(TextOf(story.text), "aaaaaaaaaa bb cc dd ee ff gg hh ii jj\nzz");
+    const std::vector<LineEntry> lines = story.Lines(frame);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 1].m_baseline - lines[lines.size() - 2].m_baseline, 300);
+    const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+    EXPECT_EQ(laidOut, fromScratch);
+}
+
 TEST_F(EditingContext, BackspaceAtTheStartAndDeleteAtTheEndDoNothing)
 {
     const std::string text = TextOf(story.text);
@@ -262,25 +287,28 @@ struct FullFrameCase {
     std::string typed;
     std::string text;    // afterwards
     LONG newPoints;      // the caret style's size afterwards
+    std::string before = "a";
+    int16_t columns = 1;
 };
 
 void PrintTo(const FullFrameCase& c, std::ostream* os) { *os << c.name; }
 
 class FullFrameTyping : public ::testing::TestWithParam<FullFrameCase> {};
 
-// A frame with typing rule 0x08 holding "a" (one 12-point line, 300 high).
+// A frame with typing rule 0x08 holding "a" (one 12-point line, 300 high), or the text given.
 TEST_P(FullFrameTyping, ParagraphEndAtTheEnd)
 {
     const FullFrameCase& c = GetParam();
     Story story;
-    const LONG frame = story.AddFrame(RECT{0, 0, 3000, c.frameHeight});
+    const LONG frame = story.AddFrame(RECT{0, 0, 3600, c.frameHeight}, c.columns, 0);
     CFrameRecord* record = story.Frame(frame);
     record->m_flags = 0x08;
     ReleaseRecord(record, TRUE);
-    Insert(story.text, 0, "a");
+    Insert(story.text, 0, c.before);
     ASSERT_EQ(story.Flow(), 0);
     CTxp txp(story.doc.db.get());
-    ASSERT_EQ(txp_attach_record(&txp, frame, story.doc.db.get(), 1, nullptr, 0), 0);
+    const LONG end = static_cast<LONG>(c.before.size());
+    ASSERT_EQ(txp_attach_record(&txp, frame, story.doc.db.get(), end, nullptr, 0), 0);
     ASSERT_EQ(txp_update_styles(&txp), 0);
     txp.m_caretStyle.m_size = txp.m_caretStyle.m_nominalSize = c.caretPoints << 16;
     txp.m_caretStyle.UpdateMetrics();
@@ -297,7 +325,10 @@ INSTANTIATE_TEST_SUITE_P(
         FullFrameCase{"SmallerParagraph", 2000, 96, "\nb", "a\nb", 64},
         // 12 x 100 / 300 - 4 is below 12: nothing more goes in.
         FullFrameCase{"RefusedBelowTwelvePoints", 400, 12, "\nb", "a", 12},
-        FullFrameCase{"SecondParagraphEndStops", 2000, 96, "\n\nb", "a\n", 64}),
+        FullFrameCase{"SecondParagraphEndStops", 2000, 96, "\n\nb", "a\n", 64},
+        // The content reaches from the first line's top to the last line's bottom: in a frame of
+        // two columns, the first one full, the last line is the second column's first (300).
+        FullFrameCase{"TwoColumnsMeasureToTheLastLine", 600, 12, "\nd", "a\nb\nc\nd", 12, "a\nb\nc", 2}),
     [](const ::testing::TestParamInfo<FullFrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

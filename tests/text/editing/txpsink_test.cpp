@@ -56,7 +56,10 @@ TEST_F(EditedStory, RichTextGoesInAtTheCaretAndIsLaidOut)
     CTextStyle paragraph(story.doc.db.get());
     story.text->GetParagraphStyle(1, paragraph, TRUE);
     EXPECT_EQ(paragraph.m_alignment, 1);  // centred
-    EXPECT_EQ(story.Dump(), story.FullLayout());
+    {
+        const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+        EXPECT_EQ(laidOut, fromScratch);
+    }
 }
 
 TEST_F(EditedStory, ASelectionIsNotReplacedByInsertedText)
@@ -65,7 +68,10 @@ TEST_F(EditedStory, ASelectionIsNotReplacedByInsertedText)
     ASSERT_EQ(Read("{\\rtf1 new }"), 0);
     EXPECT_EQ(TextOf(story.text), "one two new three\nfour five six seven eight");
     EXPECT_EQ(Selection(), std::make_pair(LONG{12}, LONG{12}));
-    EXPECT_EQ(story.Dump(), story.FullLayout());
+    {
+        const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+        EXPECT_EQ(laidOut, fromScratch);
+    }
 }
 
 TEST_F(EditedStory, ReplacingARangeKeepsItsFirstCharactersStyleAndTheLayout)
@@ -79,12 +85,18 @@ TEST_F(EditedStory, ReplacingARangeKeepsItsFirstCharactersStyleAndTheLayout)
     EXPECT_EQ(TextOf(story.text), "one two THREE!\nfour five six seven eight");
     EXPECT_EQ(BoldMapOf(story.text).substr(0, 15), "........BBBBBB.");
     EXPECT_EQ(Selection(), std::make_pair(LONG{14}, LONG{14}));
-    EXPECT_EQ(story.Dump(), story.FullLayout());
+    {
+        const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+        EXPECT_EQ(laidOut, fromScratch);
+    }
     // A range given the wrong way round, and one reaching past the end, are taken as they lie.
     const WORD dot[] = {'.'};
     ASSERT_EQ(sink.ReplaceRange(9999, 28, dot, 1), 0);
     EXPECT_EQ(TextOf(story.text), "one two THREE!\nfour five six.");
-    EXPECT_EQ(story.Dump(), story.FullLayout());
+    {
+        const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+        EXPECT_EQ(laidOut, fromScratch);
+    }
 }
 
 }  // namespace

@@ -144,7 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "2:1@0+3480 0:2@3480+240 2:1@3720+3240 0:2@6960+240 4:0@7200+0"},
         TabCase{"RepeatingDefaultInterval", "a\tb", {}, 0x8000, "0:1@0+120 2:1@120+780 0:1@900+120 4:0@1020+0"},
         // Past the only stop and with no default interval the tab has no width.
-        TabCase{"PastEveryStop", "a\t\tb", {Stop(0, 0x10000)}, 0, "0:1@0+120 2:1@120+1680 2:1@1800+0 0:1@1800+120 4:0@1920+0"}),
+        TabCase{"PastEveryStop", "a\t\tb", {Stop(0, 0x10000)}, 0, "0:1@0+120 2:1@120+1680 2:1@1800+0 0:1@1800+120 4:0@1920+0"},
+        // A tab of no width leaves the paragraph end first in its span on a line of two runs: the
+        // line goes on with the next paragraph. Alone on its line a paragraph end ends it.
+        TabCase{"ParagraphEndFirstInItsSpanAfterARunGoesOn", "\t\nab\n\ncd", {}, 0,
+                "2:1@0+0 3:1@0+0 0:2@0+240 3:1@240+0 | 3:1@0+0 | 0:2@0+240 4:0@240+0"}),
     [](const ::testing::TestParamInfo<TabCase>& info) { return std::string(info.param.name); });
 
 TEST(TextFlow, EmptyTextHasOneLineHoldingTheEndOfText)

@@ -345,6 +345,30 @@ TEST_F(Fonts, StyleMetricsAndAdvancesReachTheTextModel)
     style.ReleaseFace();
 }
 
+// The text engine stores the euro and Z and z with caron as 128, 142 and 158 (Rich Text's
+// \'80 among them): they are measured as the font's own glyphs of those characters, not as
+// the font-wide advance of a character it lacks.
+TEST_F(Fonts, TheEuroAndZWithCaronAreMeasuredAsTheirGlyphs)
+{
+    Start();
+    TextDocument doc;
+    CFontServer server;
+    server.SetDatabase(doc.db.get());
+    CTextStyle style(doc.db.get());
+    style.SetFont(doc.Face("Liberation Sans"));
+    style.m_size = 12 << 16;
+    style.m_widthRatio = 1 << 16;
+    server.ComputeMetrics(&style);
+    for (const auto& [code, unicode] : {std::pair{128, 0x20AC}, std::pair{142, 0x017D}, std::pair{158, 0x017E}}) {
+        const auto expected = ReadWithFontTools(kLiberation, 300, unicode);  // 12 points at 1800 dpi
+        if (expected.empty())
+            GTEST_SKIP() << "python3 with fontTools is missing (python3-fonttools)";
+        ASSERT_GT(expected.at("advance"), 0) << unicode;
+        EXPECT_EQ(server.GetCharacterAdvance(&style, static_cast<WORD>(code)), expected.at("advance")) << code;
+    }
+    style.ReleaseFace();
+}
+
 TEST_F(Fonts, GlyphMasksEqualFreeTypesOwnRendering)
 {
     Start();
@@ -451,6 +475,7 @@ TEST_F(Fonts, CodesAreRemappedForTextAndSymbolFonts)
     const struct {
         WORD code, asText, asSymbol;
     } cases[] = {{130, 0x201A, 0xF082}, {150, 0x2013, 0xF096}, {159, 0x0178, 0xF09F}, {129, 129, 0xF081},
+                 {128, 0x20AC, 0xF080}, {142, 0x017D, 0xF08E}, {158, 0x017E, 0xF09E},  // the euro, Z and z with caron
                  {160, 160, 0xF0A0}, {'A', 'A', 0xF041}, {0x8000, 0x8000, 0}, {0x1234, 0x1234, 0x0234}};
     for (const auto& c : cases) {
         EXPECT_EQ(MapCharacterToGlyphCode(c.code, &text), c.asText) << c.code;

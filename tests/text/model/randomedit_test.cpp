@@ -197,17 +197,22 @@ std::string Describe(const CharAttrs& a)
             return ::testing::AssertionFailure() << "paragraph " << p << " start style: " << Describe(AttrsOf(start))
                                                  << "; model " << Describe(model.paragraphs[p].start);
     }
-    // Each position's paragraph, found from the record's paragraph starts, as the model counts it.
+    // Each position's paragraph, found from the record's paragraph starts, as the model counts it;
+    // a state moved on from the position before (in steps of one and of seven) finds the same.
+    TextPosition ones, sevens;
     for (LONG position = 0, p = 0, offset = 0; position <= length + 1; ++position, ++offset) {
         while (p + 1 < static_cast<LONG>(lengths.size()) && offset >= lengths[p])
             offset -= lengths[p++];
         TextPosition at;
         text->GetParagraphPosition(at, position, TRUE);
         const TextPosition expected{position, p, std::min(offset, lengths[p])};
-        if (!(at == expected))
+        text->GetParagraphPosition(ones, position, FALSE);
+        if (position % 7 == 0)
+            text->GetParagraphPosition(sevens, position, FALSE);
+        if (!(at == expected) || !(ones == expected) || (position % 7 == 0 && !(sevens == expected)))
             return ::testing::AssertionFailure() << "position " << position << " in paragraph " << at.m_paragraph
-                                                 << " at " << at.m_offset << ", model " << p << " at "
-                                                 << expected.m_offset;
+                                                 << " at " << at.m_offset << " (moved on: " << ones.m_paragraph << " at "
+                                                 << ones.m_offset << "), model " << p << " at " << expected.m_offset;
     }
     const std::vector<CharAttrs> attrs = AttrsOfText(text);
     for (LONG i = 0; i < length; ++i)

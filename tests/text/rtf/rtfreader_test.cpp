@@ -99,6 +99,12 @@ const ParseCase kParseCases[] = {
     {"TenThousandGroupsDeepIsRefused", Nested(10000), "", 2},
     {"UnbalancedOpeningBracesAtTheEnd", "{\\rtf1 " + std::string(10000, '{'), "", 2},
     {"ZeroByteEndsTheInput", std::string("{\\rtf1 a}\0}}", 12), "a", 0},
+    {"UnicodeCharactersWithTheirFallbacksPassedOver",
+     "{\\rtf1 caf\\u233?s \\u8364? \\u8220\\'93x\\u8221\\'94 \\u8211\\endash}", "caf\xe9s \x80 \x93x\x94 \x96", 0},
+    {"UnicodeWithoutACodePageCharacterTakesItsFallback", "{\\rtf1 \\u937?x\\u-3913\\'b7y}", "?x\xb7y", 0},
+    {"FallbackCountFromUc", "{\\rtf1\\uc2 \\u8212ab c\\uc0\\u8212 d}", "\x97 c\x97" "d", 0},
+    {"UcIsKeptInItsGroup", "{\\rtf1{\\uc2 \\u8364xy}\\u8364zq}", "\x80\x80q", 0},
+    {"AGroupEndsTheFallback", "{\\rtf1\\uc3 \\u8364x{y}z}", "\x80yz", 0},
 };
 
 class RtfParsing : public RtfFixture, public ::testing::WithParamInterface<ParseCase> {};
@@ -144,6 +150,14 @@ TEST_F(RtfFixture, CharacterPropertiesFontsAndColours)
     EXPECT_EQ(StyleAt(2).m_fill.m_color, static_cast<LONG>(RgbToColor(RGB(0, 0, 0))));
     EXPECT_EQ(StyleAt(4).m_fill.m_color, static_cast<LONG>(RgbToColor(RGB(0, 0, 0))));
     EXPECT_EQ(StyleAt(5).m_fill.m_color, static_cast<LONG>(0xFF000000));
+}
+
+TEST_F(RtfFixture, UlnoneEndsUnderlining)
+{
+    ASSERT_EQ(Read("{\\rtf1 a\\ul b\\ulnone c\\ul d\\ul0 e}"), 0);
+    ASSERT_EQ(TextOf(text), "abcde");
+    for (const auto& [at, underlined] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 0}, std::pair{3, 1}, std::pair{4, 0}})
+        EXPECT_EQ(std::get<2>(AttrsOf(StyleAt(at))), underlined) << at;
 }
 
 TEST_F(RtfFixture, TheFontTableKeepsNamesFamiliesAndTheLastEntryOfANumber)
@@ -282,6 +296,19 @@ TEST_F(FileFixture, AReadErrorEndsTheInput)
     EXPECT_EQ(TextOf(text), std::string(4500, 'x'));
 }
 
+// A file's input ends only at the file's end: the zero bytes of a picture's binary data
+// neither end it nor reach the text, nor do stray ones between the words.
+TEST_F(FileFixture, ZeroBytesDoNotEndAFile)
+{
+    static const char kRtf[] = "{\\rtf1 before{\\pict\\bin6 \0\0\x89PN\0}\0after{\\b\\bin2 \0x}}";
+    const std::string rtf(kRtf, sizeof kRtf - 1);
+    const std::string path = dir.Make("picture.rtf", std::vector<uint8_t>(rtf.begin(), rtf.end()));
+    int code = -1;
+    ASSERT_EQ(InsertFile(path, &code), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(TextOf(text), "beforeafterx");
+}
+
 TEST_F(FileFixture, PlainTextDropsCarriageReturns)
 {
     std::string lines;
@@ -320,13 +347,16 @@ TEST_F(FileFixture, RichTextWrittenByPandoc)
                                  "Plain **bold** and *italic* with `code` and `{\\cf2 blue}`{=rtf}.\n\n"
                                  "> Quoted\n\n"
                                  "- item\n\n"
-                                 "| Left | Right | Centre |\n|:-----|------:|:------:|\n| a | b | c |\n";
+                                 "| Left | Right | Centre |\n|:-----|------:|:------:|\n| a | b | c |\n\n"
+                                 "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC" "5 \xCE\xA9\n";
     int code = -1;
     ASSERT_EQ(InsertFile(Pandoc(markdown), &code), 0);
     ASSERT_EQ(code, 0);
     const std::string got = TextOf(text);
+    // pandoc writes characters beyond ASCII as \u with a fallback: those of the code page arrive
+    // as themselves, Omega (none) as its fallback.
     for (const char* piece : {"Title\n", "Plain bold and italic with code and blue.\n", "Quoted\n", "\x95\titem\n",
-                              "Left\n\tRight\n\tCentre\n\t"})
+                              "Left\n\tRight\n\tCentre\n\t", "Caf\xE9 \x97 \x93quoted\x94 \x80" "5 ?\n"})
         EXPECT_NE(got.find(piece), std::string::npos) << piece << " in " << got;
     const LONG helvetica = doc.Face("Helvetica"), courier = doc.Face("Courier");
     EXPECT_EQ(AttrsOf(StyleAt(Find("Title"))), CharAttrs(1, 0, 0, helvetica, 18 << 16));

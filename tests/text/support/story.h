@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/text/support/text_document.h"
@@ -137,6 +138,13 @@ struct Story {
                     << '\n';
         }
         return out.str();
+    }
+    // What the incremental flows left, then the layout from scratch (two calls in one
+    // comparison could run in either order and compare the layout from scratch with itself).
+    std::pair<std::string, std::string> LaidOutAndFromScratch()
+    {
+        std::string laidOut = Dump();
+        return {laidOut, FullLayout()};
     }
     // The layout from scratch: every frame's entries dropped, the whole text flowed.
     std::string FullLayout()

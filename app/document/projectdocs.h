@@ -1,0 +1,110 @@
+// The document class of each project type: each installs its project description when it is
+// made. Cards, note cards and half-fold cards take the fold the new-project choice names; a
+// new brochure and a new half-fold card have both sides of their sheet.
+#pragma once
+
+#include "app/document/orvdoc.h"
+
+class CPosterDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CPosterDoc)
+public:
+    CPosterDoc();
+};
+
+class CCertificateDoc : public CPosterDoc {
+    DECLARE_DYNCREATE(CCertificateDoc)
+public:
+    CCertificateDoc();
+};
+
+class CFaxCoverDoc : public CPosterDoc {
+    DECLARE_DYNCREATE(CFaxCoverDoc)
+public:
+    CFaxCoverDoc();
+};
+
+class CStationeryDoc : public CPosterDoc {
+    DECLARE_DYNCREATE(CStationeryDoc)
+public:
+    CStationeryDoc();
+};
+
+class CCalendarDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CCalendarDoc)
+public:
+    CCalendarDoc();
+};
+
+// The card family: the whole sheet is current at first (panel -2).
+class CCardDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CCardDoc)
+public:
+    CCardDoc();
+    BOOL OnNewDocument() override;
+    virtual const CProjectInfo* GetLayout1Info() { return FindProjectInfo(PROJECT_CARD, 1); }
+    virtual const CProjectInfo* GetLayout2Info() { return FindProjectInfo(PROJECT_CARD, 2); }
+};
+
+class CHalfCardDoc : public CCardDoc {
+    DECLARE_DYNCREATE(CHalfCardDoc)
+public:
+    CHalfCardDoc();
+    const CProjectInfo* GetLayout1Info() override { return FindProjectInfo(PROJECT_HALF_FOLD_CARD, 1); }
+    const CProjectInfo* GetLayout2Info() override { return FindProjectInfo(PROJECT_HALF_FOLD_CARD, 2); }
+    // Both sides of the sheet.
+    ERRORCODE AddPage() override;
+};
+
+class CNoteCardDoc : public CCardDoc {
+    DECLARE_DYNCREATE(CNoteCardDoc)
+public:
+    CNoteCardDoc();
+    const CProjectInfo* GetLayout1Info() override { return FindProjectInfo(PROJECT_NOTE_CARD, 1); }
+    const CProjectInfo* GetLayout2Info() override { return FindProjectInfo(PROJECT_NOTE_CARD, 2); }
+};
+
+class CBannerDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CBannerDoc)
+public:
+    CBannerDoc();
+};
+
+// A label project's page is one label of its sheet (business cards are labels too).
+class CLabelDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CLabelDoc)
+public:
+    CLabelDoc();
+    // The sheet's cell margins become what the printer cannot print of the outer cells (how
+    // far the cells reach past the paper's margins), and the page follows.
+    void UpdatePaperInfo() override;
+};
+
+class CEnvelopeDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CEnvelopeDoc)
+public:
+    CEnvelopeDoc();
+};
+
+class CBizCardDoc : public CLabelDoc {
+    DECLARE_DYNCREATE(CBizCardDoc)
+public:
+    CBizCardDoc();
+};
+
+class CNewsletterDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CNewsletterDoc)
+public:
+    CNewsletterDoc();
+};
+
+// The layout variant is the number of panels across each side: 2, or the new-project choice.
+class CBrochureDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CBrochureDoc)
+public:
+    CBrochureDoc();
+    BOOL OnNewDocument() override;
+    ERRORCODE AddPage() override;
+};
+
+// The document class of a project type (1 to 14), or none.
+CRuntimeClass* GetProjectDocumentClass(int16_t type);
