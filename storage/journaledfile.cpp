@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/ticks.h"
@@ -671,9 +672,12 @@ void CJournaledFile::Spill()
         size_t at;  // in the batch
     };
     std::vector<Span> spans;
-    // Kept from one Flush to the next: its memory is not found and zeroed anew every time.
-    if (!m_batch)
-        m_batch.reset(new uint8_t[kBatch + kSpan]);
+    // One for the thread, kept from one Flush to the next and across files: fresh memory would
+    // be found and zeroed anew, page by page, for every flush (a Spill calls nothing that spills).
+    thread_local std::unique_ptr<uint8_t[]> s_batch;
+    if (!s_batch)
+        s_batch.reset(new uint8_t[kBatch + kSpan]);
+    uint8_t* const batch = s_batch.get();
     size_t batchBytes = 0;
     bool zerosWritten = !cut;
     auto writeBatch = [&] {
@@ -687,7 +691,7 @@ void CJournaledFile::Spill()
             zerosWritten = true;
         }
         for (const Span& span : spans)
-            WritePhysical(span.start, m_batch.get() + span.at, span.count);
+            WritePhysical(span.start, batch + span.at, span.count);
         spans.clear();
         batchBytes = 0;
     };
@@ -707,7 +711,7 @@ void CJournaledFile::Spill()
     auto addSpan = [&](uint32_t start, uint32_t count, auto first) {
         const size_t at = batchBytes;
         batchBytes += count;
-        uint8_t* bytes = m_batch.get() + at;
+        uint8_t* bytes = batch + at;
         const uint64_t fileEnd = std::min(m_zeroFrom, m_physical);
         const size_t got = start < fileEnd
                                ? ReadPhysical(start, bytes, static_cast<size_t>(std::min<uint64_t>(count, fileEnd - start)))

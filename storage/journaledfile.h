@@ -31,7 +31,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <memory_resource>
 #include <string>
 #include <vector>
@@ -178,5 +177,4 @@ private:
     bool m_journalSynced = true;   // nothing written to it since its last sync
     std::vector<uint8_t> m_journalBuffer;
     std::vector<uint8_t> m_scratch;
-    std::unique_ptr<uint8_t[]> m_batch;  // the stretches a Spill writes, a batch at a time
 };
