@@ -110,6 +110,21 @@ uint64_t PhysicalLength(int fd)
 
 // ---- the overlay ----------------------------------------------------------------------------
 
+void CJournaledFile::COverlay::Append(Iterator hint, uint32_t position, const uint8_t* bytes, uint32_t count)
+{
+    while (count > 0) {
+        if (m_end == m_chunks.size() * kChunk)
+            m_chunks.emplace_back(new uint8_t[kChunk]);
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, kChunk - m_end % kChunk));
+        std::memcpy(At(m_end), bytes, n);
+        m_extents.emplace_hint(hint, position, Extent{n, m_end});
+        m_end += n;
+        position += n;
+        bytes += n;
+        count -= n;
+    }
+}
+
 void CJournaledFile::COverlay::Put(uint32_t position, const uint8_t* bytes, uint32_t count)
 {
     if (count == 0)
@@ -119,14 +134,17 @@ void CJournaledFile::COverlay::Put(uint32_t position, const uint8_t* bytes, uint
         // Writes that go along the file: after the last stretch, or on from it.
         auto last = std::prev(m_extents.end());
         const uint64_t lastEnd = uint64_t{last->first} + last->second.length;
-        if (position > lastEnd || (position == lastEnd && last->second.at + last->second.length != m_arena.size())) {
-            m_extents.emplace_hint(m_extents.end(), position, Extent{count, m_arena.size()});
-            m_arena.insert(m_arena.end(), bytes, bytes + count);
+        if (position > lastEnd || (position == lastEnd && last->second.at + last->second.length != m_end)) {
+            Append(m_extents.end(), position, bytes, count);
             return;
         }
         if (position == lastEnd) {
-            m_arena.insert(m_arena.end(), bytes, bytes + count);
-            last->second.length += count;
+            // On from the last stretch, as far as its chunk goes.
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, (kChunk - m_end % kChunk) % kChunk));
+            std::memcpy(At(m_end - 1) + 1, bytes, n);
+            last->second.length += n;
+            m_end += n;
+            Append(m_extents.end(), position + n, bytes + n, count - n);
             return;
         }
     }
@@ -139,15 +157,13 @@ void CJournaledFile::COverlay::Put(uint32_t position, const uint8_t* bytes, uint
     while (cursor < end) {
         if (it != m_extents.end() && it->first <= cursor) {
             const uint64_t to = std::min<uint64_t>(end, uint64_t{it->first} + it->second.length);
-            std::memcpy(m_arena.data() + it->second.at + (cursor - it->first), bytes + (cursor - position), to - cursor);
+            std::memcpy(At(it->second.at) + (cursor - it->first), bytes + (cursor - position), to - cursor);
             cursor = to;
             ++it;
             continue;
         }
         const uint64_t to = it != m_extents.end() ? std::min<uint64_t>(end, it->first) : end;
-        const uint32_t length = static_cast<uint32_t>(to - cursor);
-        m_extents.emplace_hint(it, static_cast<uint32_t>(cursor), Extent{length, m_arena.size()});
-        m_arena.insert(m_arena.end(), bytes + (cursor - position), bytes + (to - position));
+        Append(it, static_cast<uint32_t>(cursor), bytes + (cursor - position), static_cast<uint32_t>(to - cursor));
         cursor = to;
     }
 }
@@ -164,7 +180,7 @@ void CJournaledFile::COverlay::Patch(uint32_t position, uint8_t* buffer, uint32_
         const uint64_t from = std::max<uint64_t>(position, it->first);
         const uint64_t to = std::min<uint64_t>(end, uint64_t{it->first} + it->second.length);
         if (from < to)
-            std::memcpy(buffer + (from - position), m_arena.data() + it->second.at + (from - it->first), to - from);
+            std::memcpy(buffer + (from - position), At(it->second.at) + (from - it->first), to - from);
     }
 }
 
@@ -184,10 +200,10 @@ void CJournaledFile::COverlay::Clear()
 {
     m_extents.clear();
     m_pool.release();
-    m_arena.clear();
+    m_end = 0;
     // Its memory is kept for the next change, unless it was a large one.
-    if (m_arena.capacity() > (16u << 20))
-        m_arena.shrink_to_fit();
+    if (m_chunks.size() > (16u << 20) / kChunk)
+        m_chunks.resize((16u << 20) / kChunk);
 }
 
 // ---- the file -------------------------------------------------------------------------------
