@@ -92,15 +92,21 @@ LAYERS = [
     ("controls/treecombo", ["controls/common"]),
     ("controls/tracking", ["controls/common"]),
     ("controls/frameedit", ["controls/common"]),
-    ("controls/bars", ["controls/lists"]),
     ("controls/sheets", ["controls/pictures", "controls/buttons", "controls/lists", "controls/labels",
                          "controls/progress", "controls/treecombo", "controls/tracking"]),
     # The pickers draw the shapes of the definition files in their lists; the gallery popups
-    # open the pickers' dialogs; the shaped-text sheet is made of all of them.
+    # open the pickers' dialogs.
     ("controls/pickers", ["controls/lists", "controls/buttons", "controls/definitions"]),
     ("controls/gallery", ["controls/pickers"]),
+    # The bars with bubble help and the frame base on the buttons and boxes they hold; the
+    # status row (its panes and gadgets) on the frame base and the labels; the dialogs of
+    # saving and of the address book's questions on the dialog base.
+    ("controls/bars", ["controls/buttons", "controls/lists"]),
+    ("controls/status", ["controls/bars", "controls/labels"]),
+    ("controls/dialogs", ["controls/common"]),
+    # The shaped-text sheet is made of the sheets, the gallery, the frame editor and the font bar.
     ("controls/shapedtext", ["controls/sheets", "controls/gallery", "controls/frameedit", "controls/bars"]),
-    ("controls", ["controls/shapedtext"]),
+    ("controls", ["controls/shapedtext", "controls/status", "controls/dialogs"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),

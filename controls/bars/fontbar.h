@@ -1,18 +1,13 @@
-// The font bar: a small tool bar meant to sit in a dialog page, with a face-name box and buttons
-// for bold, italic, the three alignments, undo and redo, cut, copy and paste. The page handles
-// the box's notifications and the buttons' commands, which the bar hands to its parent, and
-// updates the buttons' states through its own update handlers (UpdateButtons).
-//
-// What it does not do yet: the size and rotation boxes, bubble help, and the main tool bar
-// family it belongs to; the bar is the framework's tool bar.
+// The font bar: a small tool bar for a dialog page (the shaped-text sheet's text page puts
+// one over its editor) with a face-name box, a point-size box, a rotation box and
+// formatting buttons; its owner chooses the items and handles the boxes' notifications and
+// the buttons' commands, which reach the bar's parent. Bubble help comes with the bar.
 #pragma once
 
-#include "controls/lists/entrycombobox.h"
-#include "platform/winframework/afxbars.h"
+#include "controls/bars/formatfontbar.h"
 
+// The text commands of the font bar's buttons that its owners handle.
 enum : UINT {
-    IDB_FONT_BAR = 137,
-    IDC_FONT_BAR_FACE = 268,
     ID_TEXT_BOLD = 32871,
     ID_TEXT_ITALIC = 32872,
     ID_ALIGN_LEFT = 32856,
@@ -20,24 +15,38 @@ enum : UINT {
     ID_ALIGN_RIGHT = 32858,
 };
 
-class CFontBar : public CToolBar {
+class CFontBar : public CMainToolBar {
 public:
+    static constexpr UINT kBitmap = 137;
+    static const char* const kRotations[8];
+    // The default items: the face box and the style, alignment and editing buttons.
+    static const UINT kDefaultLayout[15];
+
+    CFontBar() : CMainToolBar(0, 0, kBitmap) {}
     ~CFontBar() override;
 
-    // The bar with its window id, images and face-name box filled from the font list.
+    // The bar with the window id, 23 by 22 buttons of 16 by 15 pictures, and its three
+    // filled boxes; the owner lays it out. FALSE when the bar or a box cannot be made.
+    using CMainToolBar::Create;
     BOOL Create(CWnd* parent, DWORD style, UINT id);
-    // The face-name box, then bold and italic, the alignments, undo and redo, cut, copy, paste.
-    BOOL SetDefaultLayout();
+    const UINT* GetButtonList() const override;
+    // The items of `count` codes (no title); answers the bar's update of its buttons.
+    BOOL SetLayout(const UINT* ids, int count);
+    BOOL SetDefaultLayout() { return SetLayout(kDefaultLayout, 15); }
+    // The height its owner gives the bar's window.
     int GetBarHeight() const;
-    // Enables and checks the buttons from the target's update handlers.
-    void UpdateButtons(CCmdTarget* target);
+    WORD GetUnit() const { return m_unit; }
 
-    CEntryComboBox m_face;
+    CEntryComboBox m_faceBox;
+    CEntryComboBox m_sizeBox;
+    CEntryComboBox m_rotationBox;
 
-private:
+protected:
+    BOOL FindSlot(UINT id, Slot* slot) override;
+    void GetOwnControls(CWnd** controls, int* count) override;
+
     CFont m_boxFont;
-    int m_unit = 8;
-};
+    WORD m_unit = 8;
 
-// The image of a command in the bar's strip, by the order of its images; 0 when it has none.
-int FontBarImage(UINT command);
+    DECLARE_MESSAGE_MAP()
+};

@@ -85,3 +85,15 @@ BOOL LoadCtl3d(CCtl3d& loader, HINSTANCE instance, LPCSTR)
     }
     return loader.m_hLibrary ? TRUE : FALSE;
 }
+
+namespace {
+CCtl3d* g_applicationCtl3d = nullptr;
+}  // namespace
+
+void SetApplicationCtl3d(CCtl3d* loader) { g_applicationCtl3d = loader; }
+
+CCtl3d& GetApplicationCtl3d()
+{
+    static CCtl3d unloaded;
+    return g_applicationCtl3d ? *g_applicationCtl3d : unloaded;
+}

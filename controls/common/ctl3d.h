@@ -49,3 +49,8 @@ BOOL IsWindows95OrLater();
 // Loads, registers and auto-subclasses; TRUE when the library is in use, and on 3.95 and
 // later where nothing is loaded. The support directory is accepted and not used.
 BOOL LoadCtl3d(CCtl3d& loader, HINSTANCE instance, LPCSTR supportDirectory);
+
+// The application's loader, which sheets and bars give their controls the 3-D look through:
+// the one the application installs (its member), else an unloaded one that does nothing.
+void SetApplicationCtl3d(CCtl3d* loader);
+CCtl3d& GetApplicationCtl3d();

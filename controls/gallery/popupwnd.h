@@ -32,6 +32,7 @@ class CGalleryPopup : public CPopupWnd {
 public:
     // Lays the popup out for its kind and makes the window at (0, 0), owned by the parent; the
     // caller places and shows it.
+    using CPopupWnd::Create;
     virtual BOOL Create(CWnd* parent, UINT commandId);
     // Grid and cell sizes and the two flags.
     virtual void Setup(CWnd* parent) = 0;

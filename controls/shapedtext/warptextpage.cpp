@@ -34,8 +34,8 @@ int16_t FirstAlignment(CTextFrameObject* object)
 BEGIN_MESSAGE_MAP(CWarpTextPage, COrvPropertyPage)
 ON_WM_DESTROY()
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
-ON_CBN_KILLFOCUS(IDC_FONT_BAR_FACE, OnFaceKillFocus)
-ON_UPDATE_COMMAND_UI(IDC_FONT_BAR_FACE, OnUpdateFace)
+ON_CBN_KILLFOCUS(IDC_FACE_NAME_BOX, OnFaceKillFocus)
+ON_UPDATE_COMMAND_UI(IDC_FACE_NAME_BOX, OnUpdateFace)
 ON_COMMAND(ID_TEXT_BOLD, OnBold)
 ON_UPDATE_COMMAND_UI(ID_TEXT_BOLD, OnUpdateBold)
 ON_COMMAND(ID_TEXT_ITALIC, OnItalic)
@@ -46,14 +46,14 @@ ON_COMMAND(ID_EDIT_UNDO, OnUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
 ON_COMMAND(ID_EDIT_REDO, OnRedo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateRedo)
-ON_COMMAND(ID_EDIT_CUT, OnNothing)
-ON_COMMAND(ID_EDIT_COPY, OnNothing)
-ON_COMMAND(ID_EDIT_PASTE, OnNothing)
+ON_COMMAND(ID_EDIT_CUT, OnCut)
+ON_COMMAND(ID_EDIT_COPY, OnCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnPaste)
 ON_COMMAND(ID_INSERT_FIELD, OnNothing)
 ON_COMMAND(ID_SMART_FIELDS, OnNothing)
-ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePaste)
 ON_UPDATE_COMMAND_UI(ID_INSERT_FIELD, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_SMART_FIELDS, OnUpdateDisabled)
 END_MESSAGE_MAP()
@@ -96,10 +96,6 @@ LRESULT CWarpTextPage::OnKickIdle(WPARAM, LPARAM)
 {
     if (m_fontBar.m_hWnd) {
         m_fontBar.UpdateButtons(this);
-        CCmdUI face;
-        face.m_nID = IDC_FONT_BAR_FACE;
-        face.m_pOther = &m_fontBar.m_face;
-        face.DoUpdate(this, FALSE);
     }
     return 0;
 }
@@ -152,7 +148,7 @@ void CWarpTextPage::ChangeCharacters(Change&& change)
 void CWarpTextPage::OnFaceKillFocus()
 {
     CString name;
-    m_fontBar.m_face.GetWindowText(name);
+    m_fontBar.m_faceBox.GetWindowText(name);
     ChangeCharacters([&](CTextStyle& style) {
         // Only a face of the font list, which the document can name.
         const int index = g_fontList.FindFontByName(name, FALSE);
@@ -202,13 +198,13 @@ void CWarpTextPage::OnUpdateFace(CCmdUI* ui)
     ui->Enable(TRUE);
     // Not while the user types a name in it.
     const HWND focus = ::GetFocus();
-    if (focus == m_fontBar.m_face.m_hWnd || ::IsChild(m_fontBar.m_face.m_hWnd, focus))
+    if (focus == m_fontBar.m_faceBox.m_hWnd || ::IsChild(m_fontBar.m_faceBox.m_hWnd, focus))
         return;
     const CTextStyle style = CurrentStyle();
     CFontServer* server = m_editor->GetDatabase()->GetFontServer();
     const int index = server ? server->GetFontIndex(style.GetFace()) : -1;
     const CFontFamily* family = index >= 0 ? g_fontList.GetAt(index) : nullptr;
-    m_fontBar.m_face.SetWindowText(family ? family->m_name.c_str() : "");
+    m_fontBar.m_faceBox.SetWindowText(family ? family->m_name.c_str() : "");
 }
 
 void CWarpTextPage::OnUpdateBold(CCmdUI* ui)
@@ -253,6 +249,28 @@ void CWarpTextPage::OnRedo()
 }
 
 void CWarpTextPage::OnUpdateDisabled(CCmdUI* ui) { ui->Enable(FALSE); }
+
+void CWarpTextPage::OnUpdateCopy(CCmdUI* ui) { ui->Enable(ActiveTxp() && m_editor->HasSelection()); }
+
+void CWarpTextPage::OnUpdatePaste(CCmdUI* ui) { ui->Enable(ActiveTxp() && CFrameEditWnd::CanPaste()); }
+
+void CWarpTextPage::OnCut()
+{
+    if (ActiveTxp() && m_editor->CutSelection())
+        OnKickIdle(0, 0);
+}
+
+void CWarpTextPage::OnCopy()
+{
+    if (ActiveTxp() && m_editor->CopySelection())
+        OnKickIdle(0, 0);
+}
+
+void CWarpTextPage::OnPaste()
+{
+    if (ActiveTxp() && m_editor->PasteText())
+        OnKickIdle(0, 0);
+}
 
 void CWarpTextPage::ApplyText()
 {

@@ -1,5 +1,7 @@
 #include "controls/sheets/propertysheet.h"
 
+#include "controls/common/ctl3d.h"
+
 #include "platform/user/winuser.h"
 #include "winkit/basedialog.h"
 #include "winkit/windowutil.h"
@@ -37,6 +39,7 @@ DWORD GetWindowHelpIdAt(CWnd* window, UINT helpId, POINT point)
 IMPLEMENT_DYNAMIC(COrvPropertySheet, CPropertySheet)
 
 BEGIN_MESSAGE_MAP(COrvPropertySheet, CPropertySheet)
+ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_ACTIVATE()
 ON_MESSAGE(COrvPropertySheet::kHelpHitTest, OnHelpHitTest)
@@ -53,6 +56,14 @@ UINT COrvPropertySheet::GetActivePageHelpId() const
 {
     const CPropertyPage* page = GetActivePage();
     return page ? page->m_nIDHelp : 0;
+}
+
+int COrvPropertySheet::OnCreate(CREATESTRUCT*)
+{
+    if (Default() == -1)
+        return -1;
+    GetApplicationCtl3d().SubclassDlgEx(m_hWnd, 0xFFFF);
+    return 0;
 }
 
 void COrvPropertySheet::OnDestroy()

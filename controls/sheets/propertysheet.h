@@ -1,5 +1,5 @@
 // The bases of the program's tabbed sheets and their pages: the framework's sheet and page
-// with help by control for the sheet and each page, the Help button routed to the page
+// with the 3-D look of the application's loader, help by control for the sheet and each page, the Help button routed to the page
 // shown, the dialog manager told when the sheet goes, and every page's OnSetActive called
 // again whenever the sheet window becomes active (so pages that refresh there are fresh
 // after a message box or a second dialog over the sheet closes).
@@ -24,6 +24,9 @@ public:
     UINT GetActivePageHelpId() const;
 
 protected:
+    // The framework's sheet, then the 3-D look for the sheet and every control in it (when
+    // the application's 3-D library is in use).
+    int OnCreate(CREATESTRUCT* cs);
     void OnDestroy();
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
     LRESULT OnHelpHitTest(WPARAM, LPARAM lParam);

@@ -383,6 +383,18 @@ LRESULT OnSize(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam
     return 0;
 }
 
+// A box with a list that drops takes a height given to it as its dropped height: the list
+// gets what lies below the field, and the window keeps the field's height.
+LRESULT OnWindowPosChanging(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (wp && !(wp->flags & SWP_NOSIZE) && Kind(hwnd) != CBS_SIMPLE && wp->cy != sp->fieldHeight) {
+        sp->listHeight = std::max(0, wp->cy - sp->fieldHeight);
+        wp->cy = sp->fieldHeight;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 LRESULT OnGetDlgCode(HWND hwnd, ComboState* sp, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return DLGC_WANTARROWS | DLGC_WANTCHARS | (sp->dropped ? DLGC_WANTALLKEYS : 0);
@@ -713,6 +725,7 @@ Handler HandlerOf(UINT msg)
     case WM_DESTROY: return OnDestroy;
     case WM_NCDESTROY: return OnNcDestroy;
     case WM_SIZE: return OnSize;
+    case WM_WINDOWPOSCHANGING: return OnWindowPosChanging;
     case WM_GETDLGCODE: return OnGetDlgCode;
     case WM_SETFONT: return OnSetFont;
     case WM_GETFONT: return OnGetFont;

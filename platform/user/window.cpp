@@ -840,6 +840,8 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName)
 }
 
 namespace {
+// A child that answers HTTRANSPARENT there (a group box, a static text) lets the point through
+// to the children beneath it, as the platform's call does.
 HWND DeepestAt(Window& w, POINT screen, bool skipDisabled)
 {
     POINT co = ClientScreenOrigin(w);
@@ -847,7 +849,8 @@ HWND DeepestAt(Window& w, POINT screen, bool skipDisabled)
     RECT cs{co.x, co.y, co.x + (c.right - c.left), co.y + (c.bottom - c.top)};
     if (!PtInRect(&cs, screen))
         return w.hwnd;
-    for (HWND ch : w.children) {
+    const HWND self = w.hwnd;
+    for (HWND ch : std::vector<HWND>(w.children)) {
         Window* k = Find(ch);
         if (!k || !(k->style & WS_VISIBLE))
             continue;
@@ -855,10 +858,15 @@ HWND DeepestAt(Window& w, POINT screen, bool skipDisabled)
         if (!PtInRect(&kr, screen))
             continue;
         if (skipDisabled && (k->style & WS_DISABLED))
-            return w.hwnd;  // a disabled child hands the mouse to its parent
-        return DeepestAt(*k, screen, skipDisabled);
+            return self;  // a disabled child hands the mouse to its parent
+        if (k->children.empty() &&
+            Send(ch, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y))) ==
+                HTTRANSPARENT)
+            continue;
+        if (Window* still = Find(ch))
+            return DeepestAt(*still, screen, skipDisabled);
     }
-    return w.hwnd;
+    return self;
 }
 }  // namespace
 

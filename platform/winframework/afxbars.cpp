@@ -161,6 +161,10 @@ void CControlBar::DoPaint(CDC* dc)
         Fill(dc->m_hDC, RECT{r.left, r.top, r.right, r.top + 1}, COLOR_WINDOWFRAME);
     if (m_dwStyle & CBRS_BORDER_BOTTOM)
         Fill(dc->m_hDC, RECT{r.left, r.bottom - 1, r.right, r.bottom}, COLOR_WINDOWFRAME);
+    if (m_dwStyle & CBRS_BORDER_LEFT)
+        Fill(dc->m_hDC, RECT{r.left, r.top, r.left + 1, r.bottom}, COLOR_WINDOWFRAME);
+    if (m_dwStyle & CBRS_BORDER_RIGHT)
+        Fill(dc->m_hDC, RECT{r.right - 1, r.top, r.right, r.bottom}, COLOR_WINDOWFRAME);
 }
 
 // ---- CToolBar ----
@@ -305,17 +309,25 @@ void CToolBar::SetButtonInfo(int index, UINT id, UINT style, int image)
 
 void CToolBar::GetButtonInfo(int index, UINT& id, UINT& style, int& image) const
 {
-    const Item& it = m_items.at(static_cast<size_t>(index));
+    id = 0, style = 0, image = 0;
+    if (index < 0 || index >= static_cast<int>(m_items.size()))
+        return;
+    const Item& it = m_items[static_cast<size_t>(index)];
     id = it.id;
     style = it.style;
     image = (it.style & TBBS_SEPARATOR) ? it.width : it.image;
 }
 
-UINT CToolBar::GetButtonStyle(int index) const { return m_items.at(static_cast<size_t>(index)).style; }
+UINT CToolBar::GetButtonStyle(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_items.size()) ? m_items[static_cast<size_t>(index)].style : 0;
+}
 
 void CToolBar::SetButtonStyle(int index, UINT style)
 {
-    Item& it = m_items.at(static_cast<size_t>(index));
+    if (index < 0 || index >= static_cast<int>(m_items.size()))
+        return;
+    Item& it = m_items[static_cast<size_t>(index)];
     if (it.style == style)
         return;
     it.style = style;
@@ -346,6 +358,11 @@ CSize CToolBar::CalcFixedLayout(BOOL, BOOL horz)
 }
 
 void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler)
+{
+    UpdateButtonStates(target, bDisableIfNoHndler);
+}
+
+void CToolBar::UpdateButtonStates(CCmdTarget* target, BOOL bDisableIfNoHndler)
 {
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
         Item& it = m_items[static_cast<size_t>(i)];
@@ -514,7 +531,9 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
 
 void CStatusBar::SetPaneInfo(int index, UINT id, UINT style, int width)
 {
-    Pane& p = m_panes.at(static_cast<size_t>(index));
+    if (index < 0 || index >= static_cast<int>(m_panes.size()))
+        return;
+    Pane& p = m_panes[static_cast<size_t>(index)];
     p.id = id;
     p.style = style;
     p.cxText = width;
@@ -523,7 +542,10 @@ void CStatusBar::SetPaneInfo(int index, UINT id, UINT style, int width)
 
 void CStatusBar::GetPaneInfo(int index, UINT& id, UINT& style, int& width) const
 {
-    const Pane& p = m_panes.at(static_cast<size_t>(index));
+    id = 0, style = 0, width = 0;
+    if (index < 0 || index >= static_cast<int>(m_panes.size()))
+        return;
+    const Pane& p = m_panes[static_cast<size_t>(index)];
     id = p.id;
     style = p.style;
     width = p.cxText;
@@ -542,7 +564,11 @@ BOOL CStatusBar::SetPaneText(int index, LPCSTR text, BOOL bUpdate)
     return TRUE;
 }
 
-CString CStatusBar::GetPaneText(int index) const { return m_panes.at(static_cast<size_t>(index)).text; }
+CString CStatusBar::GetPaneText(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)].text
+                                                                  : CString();
+}
 
 int CStatusBar::CommandToIndex(UINT id) const
 {
@@ -552,9 +578,16 @@ int CStatusBar::CommandToIndex(UINT id) const
     return -1;
 }
 
-UINT CStatusBar::GetItemID(int index) const { return m_panes.at(static_cast<size_t>(index)).id; }
+UINT CStatusBar::GetItemID(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)].id : 0;
+}
 
-void CStatusBar::GetItemRect(int index, RECT* rect) const { *rect = m_panes.at(static_cast<size_t>(index)).rect; }
+void CStatusBar::GetItemRect(int index, RECT* rect) const
+{
+    *rect = index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)].rect
+                                                                   : RECT{0, 0, 0, 0};
+}
 
 CSize CStatusBar::CalcFixedLayout(BOOL, BOOL)
 {

@@ -77,16 +77,22 @@ public:
     BOOL SetButtons(const UINT* ids, int count);
     int CommandToIndex(UINT id) const;
     UINT GetItemID(int index) const;
-    void GetItemRect(int index, RECT* rect) const;
+    // A bar of its own layout (vertical bars) replaces the item rectangles and the hit test;
+    // the framework's painting, hit test and updates go through them.
+    virtual void GetItemRect(int index, RECT* rect) const;
+    // An index the bar lacks sets nothing, and answers id 0, style 0 and image 0.
     void SetButtonInfo(int index, UINT id, UINT style, int image);
     void GetButtonInfo(int index, UINT& id, UINT& style, int& image) const;
     UINT GetButtonStyle(int index) const;
     void SetButtonStyle(int index, UINT style);
     // The index of the button under the client point, or -1.
-    int HitTest(POINT point) const;
+    virtual int HitTest(POINT point) const;
 
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) override;
+    // The buttons' states from any target's update handlers: a bar in a dialog page asks the
+    // page, which is no frame.
+    void UpdateButtonStates(CCmdTarget* target, BOOL bDisableIfNoHndler);
     // Paints the bar, then each button through the three steps below.
     void DoPaint(CDC* dc) override;
     ~CToolBar() override;
@@ -139,6 +145,7 @@ public:
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // One pane for each id; ID_SEPARATOR is the stretching message pane. An indicator
     // pane is as wide as its string (the id's string in the resources).
+    // A pane index the bar lacks sets nothing and answers an empty pane.
     BOOL SetIndicators(const UINT* ids, int count);
     void SetPaneInfo(int index, UINT id, UINT style, int width);
     void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;

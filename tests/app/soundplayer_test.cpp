@@ -164,6 +164,8 @@ struct ClickCase {
     const char* heard;  // the file that plays, or null
 };
 
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
 class ClickSoundTest : public SoundPlayerTest, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(ClickSoundTest, PlaysTheRowsSoundOrTheDefaultClick)

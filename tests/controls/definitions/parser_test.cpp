@@ -48,7 +48,12 @@ std::string Describe(CTextParser& parser, WORD code)
         return number;
     }
     case TOKEN_IDENTIFIER: return std::string("i:") + parser.m_text;
-    default: return "k" + std::to_string(code);
+    default: {
+        // Built in place: g++ 12 at -O3 warns falsely about "k" + std::to_string(code).
+        std::string text = std::to_string(code);
+        text.insert(text.begin(), 'k');
+        return text;
+    }
     }
 }
 

@@ -204,6 +204,8 @@ struct ScanCase {
     int pad = 0;  // pixels each line of scanimage's picture has beyond its width
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 class ScanPictureTest : public ScanTest, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(ScanPictureTest, ArrivesWithTheDevicesSizeAndPixels)
@@ -292,6 +294,8 @@ struct FailureCase {
     const char* settings;
     TW_UINT16 condition;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanFailureTest : public ScanTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -389,6 +393,8 @@ struct FrameCase {
     size_t bytes;
     bool taken;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanFrameTest : public ::testing::TestWithParam<FrameCase> {};
 

@@ -394,19 +394,22 @@ TEST(TiffReader, StripsLargerThanAReadBlockInAnyOrder)
 
 TEST(TiffReader, ModifiedHuffmanStripLargerThanAReadBlock)
 {
-    // 60,000 rows of width 8 cycling through three codings of one and two bytes (see
-    // ModifiedHuffmanRows): about 100,000 bytes of one strip.
-    const std::vector<std::vector<uint8_t>> codes = {{0xB6}, {0x7D, 0xF0}, {0x35, 0x14}};
+    // 30,000 rows of width 16 (a picture's side stays within 32,767) cycling through three
+    // codings of two and three bytes: white and black runs of 4, of 2, and white 0 with black
+    // 16. About 80,000 bytes of one strip.
+    const std::vector<std::vector<uint8_t>> codes = {{0xB7, 0x6C}, {0x7D, 0xF7, 0xDF}, {0x35, 0x05, 0xC0}};
     const uint8_t rows[3] = {0xF0, 0xCC, 0x00};
-    constexpr int kRows = 60000;
+    constexpr int kRows = 30000;
     std::vector<uint8_t> strip, expected;
     for (int r = 0; r < kRows; ++r) {
         strip.insert(strip.end(), codes[r % 3].begin(), codes[r % 3].end());
         expected.push_back(rows[r % 3]);
+        expected.push_back(rows[r % 3]);
     }
+    ASSERT_GT(strip.size(), 65536u);
     TiffBuilder b;
     uint32_t data = b.Append(strip);
-    b.Add(256, 3, 1, 8);
+    b.Add(256, 3, 1, 16);
     b.Add(257, 3, 1, kRows);
     b.Add(258, 3, 1, 1);
     b.Add(259, 3, 1, 2);

@@ -141,6 +141,28 @@ TEST_F(WindowTest, AButtonPressedInAChildIsToldToItsParentsFirstInTheirOwnCoordi
     UnregisterClass("Listener", HINSTANCE());
 }
 
+TEST_F(WindowTest, AGroupBoxOrAStaticTextLetsThePointThroughToTheChildBeneath)
+{
+    HWND top = Top("Top");
+    // Made first, so they lie above what is made after them.
+    HWND group = CreateWindow("BUTTON", "Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 5, 5, 150, 90, top, HMENU(1),
+                              HINSTANCE(), nullptr);
+    HWND label = CreateWindow("STATIC", "Label", WS_CHILD | WS_VISIBLE, 100, 60, 60, 30, top, HMENU(2), HINSTANCE(),
+                              nullptr);
+    HWND under = Child(top, 3, 20, 20);
+    HWND beneathLabel = Child(top, 4, 110, 65);
+    EXPECT_EQ(WindowFromPoint(TestDriver::At(under, 5, 5)), under);
+    EXPECT_EQ(WindowFromPoint(TestDriver::At(beneathLabel, 5, 5)), beneathLabel);
+    // Where nothing lies beneath, the point falls to the parent.
+    EXPECT_EQ(WindowFromPoint(TestDriver::At(group, 140, 10)), top);
+    // An ordinary child stops the point.
+    HWND cover = Child(top, 5, 120, 10);
+    HWND hidden = Child(top, 6, 125, 15);
+    EXPECT_EQ(WindowFromPoint(TestDriver::At(hidden, 2, 2)), cover);
+    (void)label;
+    DestroyWindow(top);
+}
+
 TEST_F(WindowTest, SendMessageNestsAndAnswersThroughEveryLevel)
 {
     static std::vector<std::string> trace;
