@@ -80,7 +80,7 @@ LAYERS = [
     ("app/document", ["app/core"]),
     # The views by concern: the palette, the undoable commands, the panel snapshots and what
     # the status row's gadgets ask of a view at the bottom; the update list, the zoom
-    # arithmetic and the page background painters beside them; the document view with its
+    # arithmetic, the page background painters and the printing context beside them; the document view with its
     # event dispatch on all of those; the tools on the view.
     ("view/palette", ["app/document"]),
     ("view/commands", ["app/document"]),
@@ -89,8 +89,9 @@ LAYERS = [
     ("view/redraw", ["app/document"]),
     ("view/zoom", ["app/document"]),
     ("view/backgrounds", ["app/document"]),
+    ("view/print", ["app/document"]),
     ("view/core", ["view/palette", "view/commands", "view/snapshot", "view/gadgets", "view/redraw", "view/zoom",
-                   "view/backgrounds"]),
+                   "view/backgrounds", "view/print"]),
     ("view/tools", ["view/core"]),
     ("view", ["view/tools"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,

@@ -6,6 +6,7 @@
 #include "storage/geometry.h"
 #include "view/backgrounds/pagebackground.h"
 #include "view/palette/apppalette.h"
+#include "view/print/printcontext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +85,18 @@ private:
 }  // namespace
 
 ViewEventHandler COrvView::s_zoomTool = nullptr;
+COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
+
+BOOL COrvView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (s_toolCommands && !pHandlerInfo) {
+        if (nCode == CN_COMMAND && s_toolCommands(this, nID, nullptr))
+            return TRUE;
+        if (nCode == CN_UPDATE_COMMAND_UI && s_toolCommands(this, nID, static_cast<CCmdUI*>(pExtra)))
+            return TRUE;
+    }
+    return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
 
 IMPLEMENT_DYNCREATE(COrvView, CView)
 
@@ -149,6 +162,14 @@ BOOL COrvView::PreCreateWindow(CREATESTRUCT& cs)
     return CView::PreCreateWindow(cs);
 }
 
+void COrvView::GetPageExtent(RECT* out)
+{
+    if (COrvDoc* doc = GetProjectDocument())
+        doc->GetPageBounds(out);
+    else
+        *out = RECT{};
+}
+
 CPageBackground* COrvView::CreatePageBackground()
 {
     delete m_pBackground;
@@ -209,13 +230,14 @@ void COrvView::OnUpdate(CView*, LPARAM hint, CObject* pHint)
 void COrvView::OnDraw(CDC* dc)
 {
     if (dc->IsPrinting()) {
-        // A printer's page: the document draws the context's visible area at once.
+        // A printer's page: the document draws the printing context's visible area at once.
         COrvDoc* doc = GetProjectDocument();
         if (!doc)
             return;
+        CRenderContext& print = GetPrintContext();
         CDrawRequest request;
-        request.m_area = m_rc.m_docClipRect;
-        while (doc->DrawPage(&m_rc, &request)) {
+        request.m_area = print.m_docClipRect;
+        for (int pass = 0; pass < 64 && doc->DrawPage(&print, &request); ++pass) {
         }
         return;
     }
@@ -371,6 +393,14 @@ WORD COrvView::OnSelectEvent(CViewEvent* event, COrvView* view)
         default:
             break;
         }
+    }
+    if (event->type == viewevent::kChar && (event->key == '+' || event->key == '-')) {
+        // Plus and minus zoom in and out a step, as the zoom gadget's arrows do.
+        if (event->key == '+' && view->CanZoomIn())
+            view->ZoomCommand(zoom::kIn);
+        else if (event->key == '-' && view->CanZoomOut())
+            view->ZoomCommand(zoom::kOut);
+        return 1;
     }
     if (event->type == viewevent::kLeftDown && !event->Shift()) {
         // An empty place was clicked: a rubber band would start here.
@@ -549,7 +579,7 @@ void COrvView::SetZoom(int level, BOOL force, const RECT* focus)
     COrvDoc* doc = GetProjectDocument();
     if (!doc || !::IsWindow(m_hWnd))
         return;
-    doc->GetPageBounds(&m_pageExtent);
+    GetPageExtent(&m_pageExtent);
     const LONG pageW = std::max<LONG>(m_pageExtent.right - m_pageExtent.left, 1);
     const LONG pageH = std::max<LONG>(m_pageExtent.bottom - m_pageExtent.top, 1);
     {

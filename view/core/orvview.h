@@ -45,6 +45,11 @@ public:
     static WORD DefaultEventHandler(CViewEvent* event, COrvView* view);
     // The zoom tool's handler, which Control+Space borrows (installed by the tools).
     static void SetZoomToolHandler(ViewEventHandler handler) { s_zoomTool = handler; }
+    // The tools' commands: answers TRUE for a command it knows, doing it (ui null) or
+    // setting its state.
+    using ToolCommandProc = BOOL (*)(COrvView* view, UINT id, CCmdUI* ui);
+    static void SetToolCommands(ToolCommandProc proc) { s_toolCommands = proc; }
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void SetViewCursor(HCURSOR cursor);
     // Event point in document units.
     POINT EventDocPoint(const CViewEvent* event) const;
@@ -80,6 +85,8 @@ public:
     // ---- the companions and the page ----
     virtual CPageBackground* CreatePageBackground();
     virtual BOOL IsPageEditable() { return TRUE; }
+    // The part of the page the zoom fits and the scrolling keeps in reach: the whole page.
+    virtual void GetPageExtent(RECT* out);
     virtual void SetCurrentPanel(int16_t, BOOL) {}
     CPageBackground* GetPageBackground() const { return m_pBackground; }
 
@@ -146,6 +153,7 @@ protected:
     CUpdateList m_updates;
 
     static ViewEventHandler s_zoomTool;
+    static ToolCommandProc s_toolCommands;
 };
 
 // The zoom menu's commands.
