@@ -1,6 +1,8 @@
 #include "controls/frameedit/frameeditwnd.h"
 
 #include "app/core/resourcestring.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/tempstoragefile.h"
@@ -11,7 +13,10 @@
 #include "view/palette/apppalette.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -523,6 +528,96 @@ void CFrameEditWnd::Type(const Event& event)
         MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
     }
     Changed();
+}
+
+BOOL CFrameEditWnd::HasSelection()
+{
+    CTxp* txp = m_ready ? m_txp.get() : nullptr;
+    return txp && txp_is_active(txp) && txp->m_selectionStart != txp->m_selectionEnd;
+}
+
+BOOL CFrameEditWnd::CopySelection()
+{
+    if (!HasSelection())
+        return FALSE;
+    CTxp* txp = m_txp.get();
+    std::string text;
+    CTextRecord* record = txp_get_text_record(txp);
+    if (!record)
+        return FALSE;
+    const LONG end = std::min(txp->m_selectionEnd, record->GetLength());
+    for (LONG at = txp->m_selectionStart; at < end; ++at) {
+        const WORD c = record->GetCharAt(at);
+        if (c == 10)
+            text += "\r\n";
+        else if (c == '\t' || (c >= 32 && c <= 255))
+            text += static_cast<char>(c);
+    }
+    ReleaseRecord(record);
+    if (!::OpenClipboard(m_hWnd))
+        return FALSE;
+    BOOL done = FALSE;
+    ::EmptyClipboard();
+    if (HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(text.size() + 1))) {
+        if (auto* bytes = static_cast<char*>(::GlobalLock(block))) {
+            std::memcpy(bytes, text.c_str(), text.size() + 1);
+            ::GlobalUnlock(block);
+            done = ::SetClipboardData(CF_TEXT, block) != HGLOBAL();
+        }
+        if (!done)
+            ::GlobalFree(block);
+    }
+    ::CloseClipboard();
+    return done;
+}
+
+BOOL CFrameEditWnd::CutSelection()
+{
+    if (!CopySelection())
+        return FALSE;
+    txp_delete(m_txp.get(), 1);
+    Changed();
+    return TRUE;
+}
+
+BOOL CFrameEditWnd::CanPaste() { return ::IsClipboardFormatAvailable(CF_TEXT); }
+
+BOOL CFrameEditWnd::PasteText()
+{
+    CTxp* txp = m_ready ? m_txp.get() : nullptr;
+    if (!txp || !txp_is_active(txp) || !::OpenClipboard(m_hWnd))
+        return FALSE;
+    std::vector<WORD> characters;
+    if (HGLOBAL block = ::GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const unsigned char*>(::GlobalLock(block))) {
+            const size_t size = ::GlobalSize(block);
+            for (size_t i = 0; i < size && bytes[i]; ++i) {
+                const unsigned char c = bytes[i];
+                // Line ends of any kind end a paragraph; other control characters are dropped.
+                if (c == '\r' || c == '\n') {
+                    characters.push_back(10);
+                    if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n')
+                        ++i;
+                } else if (c == '\t') {
+                    characters.push_back(' ');
+                } else if (c >= 32) {
+                    characters.push_back(c);
+                }
+            }
+            ::GlobalUnlock(block);
+        }
+    }
+    ::CloseClipboard();
+    if (characters.empty())
+        return FALSE;
+    const ERRORCODE error = txp_insert(txp, characters.data(), static_cast<LONG>(characters.size()), FALSE);
+    if (error == ERRORCODE_Full) {
+        CString text;
+        LoadResourceString(IDS_TEXT_FULL, text);
+        MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    }
+    Changed();
+    return error == ERRORCODE_None || error == ERRORCODE_Full;
 }
 
 void CFrameEditWnd::Changed()

@@ -5,6 +5,7 @@
 //
 // What it does not do yet: scroll a frame larger than the window (the text wraps in the
 // window's width and what falls below the window is not shown) and record its edits for Undo.
+// Characters above 255 (merge fields, symbols) do not go onto the clipboard.
 #pragma once
 
 #include "app/core/documentstorage.h"
@@ -55,6 +56,13 @@ public:
     BOOL StoreText(CTextFrameObject* object);
     // A character typed from outside (the field insertion): one character event.
     void TypeCharacter(UINT character);
+    // The clipboard, in plain text (CF_TEXT, paragraph ends as CR LF): the selection copied or
+    // cut, the clipboard's text typed in over the selection. FALSE when nothing was done.
+    BOOL HasSelection();
+    BOOL CopySelection();
+    BOOL CutSelection();
+    BOOL PasteText();
+    static BOOL CanPaste();
 
     BOOL IsReady() const { return m_ready; }
     CTxp* GetTxp() { return m_txp.get(); }

@@ -46,14 +46,14 @@ ON_COMMAND(ID_EDIT_UNDO, OnUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
 ON_COMMAND(ID_EDIT_REDO, OnRedo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateRedo)
-ON_COMMAND(ID_EDIT_CUT, OnNothing)
-ON_COMMAND(ID_EDIT_COPY, OnNothing)
-ON_COMMAND(ID_EDIT_PASTE, OnNothing)
+ON_COMMAND(ID_EDIT_CUT, OnCut)
+ON_COMMAND(ID_EDIT_COPY, OnCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnPaste)
 ON_COMMAND(ID_INSERT_FIELD, OnNothing)
 ON_COMMAND(ID_SMART_FIELDS, OnNothing)
-ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePaste)
 ON_UPDATE_COMMAND_UI(ID_INSERT_FIELD, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_SMART_FIELDS, OnUpdateDisabled)
 END_MESSAGE_MAP()
@@ -249,6 +249,28 @@ void CWarpTextPage::OnRedo()
 }
 
 void CWarpTextPage::OnUpdateDisabled(CCmdUI* ui) { ui->Enable(FALSE); }
+
+void CWarpTextPage::OnUpdateCopy(CCmdUI* ui) { ui->Enable(ActiveTxp() && m_editor->HasSelection()); }
+
+void CWarpTextPage::OnUpdatePaste(CCmdUI* ui) { ui->Enable(ActiveTxp() && CFrameEditWnd::CanPaste()); }
+
+void CWarpTextPage::OnCut()
+{
+    if (ActiveTxp() && m_editor->CutSelection())
+        OnKickIdle(0, 0);
+}
+
+void CWarpTextPage::OnCopy()
+{
+    if (ActiveTxp() && m_editor->CopySelection())
+        OnKickIdle(0, 0);
+}
+
+void CWarpTextPage::OnPaste()
+{
+    if (ActiveTxp() && m_editor->PasteText())
+        OnKickIdle(0, 0);
+}
 
 void CWarpTextPage::ApplyText()
 {

@@ -2,9 +2,9 @@
 // the face, bold, italic and the alignment of what is selected, and the page's keys. The editor
 // works on a copy of the text; ApplyText writes it into the object.
 //
-// Not built yet: the insert-field and smart-fields commands (their dialogs belong to the address
-// books), cut, copy and paste (the program's clipboard), and the object following the text while
-// it is typed; their commands stay disabled.
+// Cut, copy and paste move plain text between the editor and the clipboard. Not built yet: the
+// insert-field and smart-fields commands (their dialogs belong to the address books), whose
+// commands stay disabled, and the object following the text while it is typed.
 #pragma once
 
 #include "controls/bars/fontbar.h"
@@ -40,6 +40,11 @@ protected:
     void OnUndo();
     void OnRedo();
     void OnUpdateDisabled(CCmdUI* ui);
+    void OnUpdateCopy(CCmdUI* ui);
+    void OnUpdatePaste(CCmdUI* ui);
+    void OnCut();
+    void OnCopy();
+    void OnPaste();
     void OnNothing() {}
 
     DECLARE_MESSAGE_MAP()

@@ -1078,7 +1078,7 @@ void CTextFrameObject::DrawFrameEffects(CRenderContext* context)
     CPathObject path;
     auto warp = GetWarpShape();
     if (warp) {
-        warp->SetSourceRect(RECT{ToFixed(d.left), ToFixed(d.top), ToFixed(d.right), ToFixed(d.bottom)});
+        warp->SetSourceRect(d);  // in pixels: the envelope works in fixed point itself
         if (!warp->m_fitted.BuildOutlinePath(path))
             warp.reset();
     }

@@ -153,6 +153,8 @@ struct RefusedName {
     bool folderMessage;  // else the no-name message
 };
 
+void PrintTo(const RefusedName& c, std::ostream* os) { *os << c.name; }
+
 class SaveProjectRefusalTest : public SaveProjectTest, public testing::WithParamInterface<RefusedName> {};
 
 TEST_P(SaveProjectRefusalTest, TheDialogSaysWhyAndStaysOpen)

@@ -10,6 +10,8 @@
 #include "controls/controlclasses.h"
 #include "controls/definitions/shapelists.h"
 #include "controls/shapedtext/shapedtextids.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/messagebox.h"
 #include "pageobjects/shapeobject.h"
 #include "pageobjects/warprecord.h"
@@ -21,6 +23,8 @@
 #include "tests/text/support/frame_document.h"
 #include "tests/text/support/real_fonts.h"
 #include "tests/text/support/text_inspect.h"
+#include "text/fonts/fontlist.h"
+#include "text/fonts/fontserver.h"
 #include "text/model/framerecord.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textrecord.h"
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -370,6 +375,160 @@ TEST_F(ShapedTextTest, TextPageTypesIntoTheEditorAndOkStoresTheText)
     iterator.MoveTo(7);
     EXPECT_EQ(iterator.m_style.m_bold, 1);
     ReleaseRecord(text);
+}
+
+// The face name typed into the font bar and taken with Enter: a face of the font list goes to the
+// selected text; a name that is not installed is ignored.
+TEST_F(ShapedTextTest, TypedFaceNamesAreTakenOnlyWhenInstalled)
+{
+    const int serif = g_fontList.FindFontByName("Liberation Serif", FALSE);
+    if (serif < 0)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    CWarpTextSheet sheet(object.get(), nullptr);
+    CWarpTextPage& page = sheet.GetTextPage();
+    auto faceOfText = [&](LONG at) {
+        CTextRecord* text = page.GetEditor()->GetFrame()->GetTextRecord();
+        CStyleIterator iterator(text);
+        iterator.MoveTo(at);
+        const LONG face = iterator.m_style.GetFace();
+        ReleaseRecord(text);
+        // The editor's text is in a document of its own.
+        const int index = page.GetEditor()->GetDatabase()->GetFontServer()->GetFontIndex(face);
+        return index >= 0 ? g_fontList.GetAt(index)->m_name : std::string("(none)");
+    };
+    std::string before, afterUnknown, afterSerif;
+    auto typeFace = [&](HWND dlg, const std::string& name) {
+        // A click into the box's field, the old name selected (Home, Shift+End) and typed over, Enter: the focus
+        // goes back to the text and the box loses it.
+        CEntryComboBox& box = page.GetFontBar().m_faceBox;
+        HWND field = ::GetWindow(box.m_hWnd, GW_CHILD);
+        ASSERT_TRUE(field);
+        driver.Advance(1000);  // a click of its own, not the second of a double-click
+        Click(field, 4, 4);
+        Key(dlg, VK_HOME);
+        driver.KeyDown(VK_SHIFT);
+        Key(dlg, VK_END);
+        driver.KeyUp(VK_SHIFT);
+        Type(dlg, name);
+        Key(dlg, VK_RETURN);
+        driver.RunUntilIdle();
+        EXPECT_EQ(::GetFocus(), page.GetEditor()->m_hWnd);
+    };
+    Run(
+        sheet,
+        [&](HWND dlg) {
+            ::SetFocus(page.GetEditor()->m_hWnd);
+            KeyWith(dlg, VK_CONTROL, VK_HOME);
+            driver.KeyDown(VK_SHIFT);
+            KeyWith(dlg, VK_CONTROL, VK_END);
+            driver.KeyUp(VK_SHIFT);
+            driver.RunUntilIdle();
+            before = faceOfText(2);
+            typeFace(dlg, "No Such Face");
+            afterUnknown = faceOfText(2);
+            typeFace(dlg, "Liberation Serif");
+            afterSerif = faceOfText(2);
+        },
+        IDOK);
+    EXPECT_EQ(before, "Liberation Sans");
+    EXPECT_EQ(afterUnknown, before) << "a face that is not installed is ignored";
+    EXPECT_EQ(afterSerif, "Liberation Serif");
+    CTextRecord* text = object->GetTextRecord();
+    CStyleIterator iterator(text);
+    iterator.MoveTo(2);
+    const int index = doc->db->GetFontServer()->GetFontIndex(iterator.m_style.GetFace());
+    ReleaseRecord(text);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(g_fontList.GetAt(index)->m_name, "Liberation Serif") << "OK gives the object the face";
+}
+
+// Ctrl+C, Ctrl+X and Ctrl+V move plain text between the editor and the clipboard, line ends as
+// CR LF; the bar's buttons are enabled only when they have something to do.
+TEST_F(ShapedTextTest, TheTextPageCutsCopiesAndPastesPlainText)
+{
+    CWarpTextSheet sheet(object.get(), nullptr);
+    CWarpTextPage& page = sheet.GetTextPage();
+    auto enabled = [&](UINT id) {
+        page.SendMessage(WM_KICKIDLE);
+        CFontBar& bar = page.GetFontBar();
+        return !(bar.GetButtonStyle(bar.CommandToIndex(id)) & TBBS_DISABLED);
+    };
+    auto clipboard = [&] {
+        std::string text;
+        if (::OpenClipboard(HWND())) {
+            if (HGLOBAL block = ::GetClipboardData(CF_TEXT)) {
+                text = static_cast<const char*>(::GlobalLock(block));
+                ::GlobalUnlock(block);
+            }
+            ::CloseClipboard();
+        }
+        return text;
+    };
+    auto editorText = [&] {
+        CTextRecord* text = page.GetEditor()->GetFrame()->GetTextRecord();
+        std::string shown = Shown(text);
+        ReleaseRecord(text);
+        return shown;
+    };
+    bool copyWithoutSelection = true, pasteWithEmptyClipboard = true, copyWithSelection = false,
+         pasteWithText = false;
+    std::string copied, afterPaste, afterCut, cut, afterLines;
+    Run(
+        sheet,
+        [&](HWND dlg) {
+            ::OpenClipboard(HWND());
+            ::EmptyClipboard();
+            ::CloseClipboard();
+            ::SetFocus(page.GetEditor()->m_hWnd);
+            KeyWith(dlg, VK_CONTROL, VK_END);
+            copyWithoutSelection = enabled(ID_EDIT_COPY) || enabled(ID_EDIT_CUT);
+            pasteWithEmptyClipboard = enabled(ID_EDIT_PASTE);
+            // "llo" selected and copied, then pasted at the end.
+            driver.KeyDown(VK_SHIFT);
+            Key(dlg, VK_LEFT);
+            Key(dlg, VK_LEFT);
+            Key(dlg, VK_LEFT);
+            driver.KeyUp(VK_SHIFT);
+            copyWithSelection = enabled(ID_EDIT_COPY) && enabled(ID_EDIT_CUT);
+            KeyWith(dlg, VK_CONTROL, 'C');
+            copied = clipboard();
+            pasteWithText = enabled(ID_EDIT_PASTE);
+            KeyWith(dlg, VK_CONTROL, VK_END);
+            KeyWith(dlg, VK_CONTROL, 'V');
+            afterPaste = editorText();
+            // The first two letters cut.
+            KeyWith(dlg, VK_CONTROL, VK_HOME);
+            driver.KeyDown(VK_SHIFT);
+            Key(dlg, VK_RIGHT);
+            Key(dlg, VK_RIGHT);
+            driver.KeyUp(VK_SHIFT);
+            KeyWith(dlg, VK_CONTROL, 'X');
+            afterCut = editorText();
+            cut = clipboard();
+            // Text of another program, in lines: each line end ends a paragraph.
+            ::OpenClipboard(HWND());
+            ::EmptyClipboard();
+            const char lines[] = "One\r\nTwo\nThree";
+            HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, sizeof lines);
+            std::memcpy(::GlobalLock(block), lines, sizeof lines);
+            ::GlobalUnlock(block);
+            ::SetClipboardData(CF_TEXT, block);
+            ::CloseClipboard();
+            KeyWith(dlg, VK_CONTROL, VK_END);
+            KeyWith(dlg, VK_CONTROL, 'V');
+            afterLines = editorText();
+        },
+        IDOK);
+    EXPECT_FALSE(copyWithoutSelection) << "nothing selected, nothing to copy or cut";
+    EXPECT_FALSE(pasteWithEmptyClipboard);
+    EXPECT_TRUE(copyWithSelection);
+    EXPECT_TRUE(pasteWithText);
+    EXPECT_EQ(copied, "llo");
+    EXPECT_EQ(afterPaste, "Hellollo");
+    EXPECT_EQ(afterCut, "llollo");
+    EXPECT_EQ(cut, "He");
+    EXPECT_EQ(afterLines, "llolloOne\nTwo\nThree");
+    EXPECT_EQ(ObjectText(), "llolloOne\nTwo\nThree") << "OK stores what was pasted";
 }
 
 TEST_F(ShapedTextTest, CancelLeavesEveryRecordAsItWas)

@@ -15,6 +15,7 @@
 #include "pageobjects/warp.h"
 #include "pageobjects/warprecord.h"
 #include "platform/gdi/wingdi.h"
+#include "storage/color.h"
 #include "storage/directoryrecord.h"
 #include "tests/pageobjects/objectdoc.h"
 #include "tests/support/png_fixture.h"
@@ -407,6 +408,30 @@ TEST_F(FrameDrawing, WarpedFramesBendTheirText)
     ASSERT_EQ(frame->Draw(&bent.rc, &area, nullptr, nullptr, 0), nullptr);
     EXPECT_GT(DarkPixels(Pixels(bent.target)), 100);
     EXPECT_NE(Pixels(bent.target), Pixels(plain.target));
+    // A fill of the frame takes the envelope's outline: inside the frame's rectangle, under the
+    // arch (the rectangle is pixels 10 to 373 across and 10 to 181 down at 96 to the inch).
+    record = frame->GetFrameRecord();
+    record->m_fill = FillStyle{0, 0x00FFFF00};
+    ReleaseRecord(record, TRUE);
+    DibContext filled(480, 240);
+    ASSERT_EQ(frame->Draw(&filled.rc, &area, nullptr, nullptr, 0), nullptr);
+    const std::vector<COLORREF> pixels = Pixels(filled.target);
+    const COLORREF blue = ColorToRgb(0x00FFFF00);
+    int outside = 0, aboveArch = 0, underArch = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 480; ++x) {
+            if (pixels[y * 480 + x] != blue)
+                continue;
+            if (x < 9 || x > 374 || y < 9 || y > 182)
+                ++outside;
+            else if (x < 40 && y < 40)
+                ++aboveArch;
+            else if (y > 120)
+                ++underArch;
+        }
+    EXPECT_EQ(outside, 0) << "the fill stays inside the frame";
+    EXPECT_EQ(aboveArch, 0) << "the corner above the arch stays clear";
+    EXPECT_GT(underArch, 364 * 60 / 2) << "the fill covers the frame under the arch";
 }
 
 TEST_F(FrameDrawing, AFrameWithoutTextDrawsNothingAndSucceeds)
