@@ -14,9 +14,6 @@
 namespace {
 
 constexpr LONG kUnitsPerInch = 1800;
-// Moving the window's pixels on a scroll leaves a seam of stale pixels on this screen; the
-// whole window is drawn again until that is mended.
-constexpr bool kMoveContents = false;
 
 // Stops the background drawing when input waits; lets by what the user does not notice
 // (bare mouse moves, timers, Shift and Control, paints of other windows), pumping it.
@@ -768,7 +765,7 @@ void COrvView::ScrollToRect(const RECT& rect, WORD flags)
     const bool moved = left != visible.left || top != visible.top;
     bool scrolled = false;
     if (moved) {
-        if ((flags & 1) && whole && kMoveContents) {
+        if ((flags & 1) && whole) {
             LONG dx = visible.left / stepX - left / stepX, dy = visible.top / stepY - top / stepY;
             if (m_zoomLevel != zoom::k100) {
                 dx *= m_rc.m_zoomNumerator;
