@@ -11,12 +11,13 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
-#include "app/projectview.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
 #include "platform/winframework/afxdlgs.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
+#include "view/core/typeviews.h"
+#include "view/tools/viewtools.h"
 
 #include <cstdio>
 #include <cstring>
@@ -89,36 +90,39 @@ void COrvApp::RegisterDocTemplates()
         CRuntimeClass* docClass;
         int icon;
         int classId;
+        CRuntimeClass* viewClass = RUNTIME_CLASS(COrvView);
     };
     // In the order the framework's list takes them.
     const Row rows[] = {
-        {PROJECT_POSTER, 3, RUNTIME_CLASS(CPosterDoc), 1, 0},
-        {PROJECT_CARD, 4, RUNTIME_CLASS(CCardDoc), 2, 1},
-        {PROJECT_HALF_FOLD_CARD, 16, RUNTIME_CLASS(CHalfCardDoc), 14, 13},
-        {PROJECT_BANNER, 5, RUNTIME_CLASS(CBannerDoc), 3, 2},
-        {PROJECT_CALENDAR, 6, RUNTIME_CLASS(CCalendarDoc), 4, 3},
+        {PROJECT_POSTER, 3, RUNTIME_CLASS(CPosterDoc), 1, 0, RUNTIME_CLASS(CPosterView)},
+        {PROJECT_CARD, 4, RUNTIME_CLASS(CCardDoc), 2, 1, RUNTIME_CLASS(CCardView)},
+        {PROJECT_HALF_FOLD_CARD, 16, RUNTIME_CLASS(CHalfCardDoc), 14, 13, RUNTIME_CLASS(CHalfCardView)},
+        {PROJECT_BANNER, 5, RUNTIME_CLASS(CBannerDoc), 3, 2, RUNTIME_CLASS(CBannerView)},
+        {PROJECT_CALENDAR, 6, RUNTIME_CLASS(CCalendarDoc), 4, 3, RUNTIME_CLASS(CCalendarView)},
         {PROJECT_LABELS, 7, RUNTIME_CLASS(CLabelDoc), 5, 4},
         {PROJECT_ENVELOPE, 8, RUNTIME_CLASS(CEnvelopeDoc), 6, 5},
         {PROJECT_BUSINESS_CARDS, 11, RUNTIME_CLASS(CBizCardDoc), 9, 6},
-        {PROJECT_CERTIFICATE, 13, RUNTIME_CLASS(CCertificateDoc), 11, 7},
-        {PROJECT_NOTE_CARD, 14, RUNTIME_CLASS(CNoteCardDoc), 12, 8},
-        {PROJECT_FAX_COVER, 12, RUNTIME_CLASS(CFaxCoverDoc), 10, 9},
-        {PROJECT_STATIONERY, 15, RUNTIME_CLASS(CStationeryDoc), 13, 10},
+        {PROJECT_CERTIFICATE, 13, RUNTIME_CLASS(CCertificateDoc), 11, 7, RUNTIME_CLASS(CCertificateView)},
+        {PROJECT_NOTE_CARD, 14, RUNTIME_CLASS(CNoteCardDoc), 12, 8, RUNTIME_CLASS(CNoteCardView)},
+        {PROJECT_FAX_COVER, 12, RUNTIME_CLASS(CFaxCoverDoc), 10, 9, RUNTIME_CLASS(CFaxCoverView)},
+        {PROJECT_STATIONERY, 15, RUNTIME_CLASS(CStationeryDoc), 13, 10, RUNTIME_CLASS(CStationeryView)},
         {PROJECT_NEWSLETTER, 9, RUNTIME_CLASS(CNewsletterDoc), 7, 11},
         {PROJECT_BROCHURE, 10, RUNTIME_CLASS(CBrochureDoc), 8, 12},
     };
     for (const Row& row : rows)
         RegisterTemplateClass(row.type - 1, row.resource, row.docClass, RUNTIME_CLASS(COrvMDIChild),
-                              RUNTIME_CLASS(CProjectView), row.classId, row.icon);
+                              row.viewClass, row.classId, row.icon);
     for (const Row& row : rows)
         m_templates[row.type - 1]->m_projectType = row.type;
+    // The views' tools and their commands.
+    RegisterViewTools();
 }
 
 void COrvApp::CreateScratchTemplate()
 {
     if (!m_scratchTemplate) {
         m_scratchTemplate = new COrvDocTemplate(kScratchResource, RUNTIME_CLASS(CNewsletterDoc),
-                                                RUNTIME_CLASS(COrvMDIChild), RUNTIME_CLASS(CProjectView));
+                                                RUNTIME_CLASS(COrvMDIChild), RUNTIME_CLASS(COrvView));
         m_scratchTemplate->m_projectType = PROJECT_NEWSLETTER;
     }
 }

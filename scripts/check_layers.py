@@ -78,7 +78,22 @@ LAYERS = [
     ("app/core", ["graphics"]),
     # The document class and what the views ask of documents.
     ("app/document", ["app/core"]),
-    ("view", ["app/document"]),
+    # The views by concern: the palette, the undoable commands, the panel snapshots and what
+    # the status row's gadgets ask of a view at the bottom; the update list, the zoom
+    # arithmetic, the page background painters and the printing context beside them; the document view with its
+    # event dispatch on all of those; the tools on the view.
+    ("view/palette", ["app/document"]),
+    ("view/commands", ["app/document"]),
+    ("view/snapshot", ["view/palette"]),
+    ("view/gadgets", ["app/document"]),
+    ("view/redraw", ["app/document"]),
+    ("view/zoom", ["app/document"]),
+    ("view/backgrounds", ["app/document"]),
+    ("view/print", ["app/document"]),
+    ("view/core", ["view/palette", "view/commands", "view/snapshot", "view/gadgets", "view/redraw", "view/zoom",
+                   "view/backgrounds", "view/print"]),
+    ("view/tools", ["view/core"]),
+    ("view", ["view/tools"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

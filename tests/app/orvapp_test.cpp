@@ -523,8 +523,9 @@ TEST_F(ProgramUseTest, WithoutTheShellTheStartFinishesAfterFiveSeconds)
 namespace {
 
 // What a person sees: the main frame without a project, and a folded card in its window
-// with the panels of the sheet outlined, kept as expected pictures; the About box with the
-// program's name, version, part number and user; the start-up log for those who asked for it.
+// showing its front face as the sheet on the workspace, kept as expected pictures; the About
+// box with the program's name, version, part number and user; the start-up log for those who
+// asked for it.
 class ProgramLookTest : public ProgramUseTest {
 protected:
     std::string Fixture(const std::string& name) const { return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name; }

@@ -1,0 +1,90 @@
+// The document view in the program: each project type shows in its own view, the keys zoom,
+// and the drawing tools' commands (as the tool bar sends them to the main window) make
+// objects with the mouse.
+#include "pageobjects/pageobjectlist.h"
+#include "tests/app/support/program_fixture.h"
+#include "tests/support/png_fixture.h"
+#include "view/core/typeviews.h"
+#include "view/tools/viewtools.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ViewInProgramTest : public ::testing::Test, public ProgramFixture {
+protected:
+    COrvView* ActiveView() const
+    {
+        CMDIChildWnd* child = Frame() ? Frame()->MDIGetActive() : nullptr;
+        return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+    }
+    std::string Fixture(const std::string& name) const
+    {
+        return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name;
+    }
+    void ExpectLooks(const std::string& name)
+    {
+        Idle();
+        const std::string shot = dir.Picture(name);
+        ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
+        orvtest::ExpectPngMatchesFixture(shot, Fixture(name));
+    }
+};
+
+TEST_F(ViewInProgramTest, ACardACalendarAndABannerShowInTheirOwnViews)
+{
+    ASSERT_TRUE(Start());
+    struct Case {
+        INT16 type;
+        const char* picture;
+        const char* viewClass;
+    };
+    for (const Case& c : {Case{PROJECT_CARD, "card_view.png", "CCardView"},
+                          Case{PROJECT_CALENDAR, "calendar_view.png", "CCalendarView"},
+                          Case{PROJECT_BANNER, "banner_view.png", "CBannerView"}}) {
+        NewProject(c.type);
+        COrvView* view = ActiveView();
+        ASSERT_TRUE(view) << c.picture;
+        EXPECT_STREQ(view->GetRuntimeClass()->m_lpszClassName, c.viewClass);
+        EXPECT_EQ(view->GetZoomLevel(), zoom::kWholePage) << "a project opens on its whole page";
+        ExpectLooks(c.picture);
+        app->CloseAllDocuments(TRUE);
+        Idle();
+    }
+}
+
+TEST_F(ViewInProgramTest, PlusAndMinusZoomAndTheDrawingToolsMakeObjects)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(view);
+    const double whole = view->GetZoomFactor();
+    ::PostMessage(view->GetSafeHwnd(), WM_CHAR, '+', 1);
+    Idle();
+    EXPECT_GT(view->GetZoomFactor(), whole * 1.4);
+    ::PostMessage(view->GetSafeHwnd(), WM_CHAR, '-', 1);
+    Idle();
+    EXPECT_NEAR(view->GetZoomFactor(), whole, whole * 0.02);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    const int before = doc->GetCurrentObjectList()->GetCount();
+    // The rectangle button of the drawing bar, then a drag across the front.
+    ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kRectangleTool, 0);
+    EXPECT_EQ(view->GetEventHandler(), CreationToolHandler);
+    const POINT from = TestDriver::At(view->GetSafeHwnd(), 300, 150);
+    const POINT to = TestDriver::At(view->GetSafeHwnd(), 420, 260);
+    driver.Press(from);
+    driver.MoveMouse(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+    driver.MoveMouse(to);
+    driver.Release(to);
+    Idle();
+    EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), before + 1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(view->GetEventHandler(), COrvView::DefaultEventHandler);
+    ExpectLooks("card_rectangle.png");
+}
+
+}  // namespace
