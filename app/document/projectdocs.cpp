@@ -20,21 +20,6 @@ CStationeryDoc::CStationeryDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_STATI
 IMPLEMENT_DYNCREATE(CCalendarDoc, COrvDoc)
 CCalendarDoc::CCalendarDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_CALENDAR)); }
 
-IMPLEMENT_DYNCREATE(CCardDoc, COrvDoc)
-CCardDoc::CCardDoc()
-{
-    SetProjectInfo(*FindProjectInfo(PROJECT_CARD, 1));
-    m_currentPanel = -2;
-}
-
-BOOL CCardDoc::OnNewDocument()
-{
-    const CProjectInfo* layout =
-        NewLayoutVariant() == 2 ? GetLayout2Info() : GetLayout1Info();
-    SetProjectInfo(*layout);
-    return COrvDoc::OnNewDocument();
-}
-
 IMPLEMENT_DYNCREATE(CHalfCardDoc, CCardDoc)
 CHalfCardDoc::CHalfCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_HALF_FOLD_CARD, 1)); }
 

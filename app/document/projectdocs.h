@@ -5,6 +5,8 @@
 
 #include "app/document/orvdoc.h"
 
+class CGroupObject;
+
 class CPosterDoc : public COrvDoc {
     DECLARE_DYNCREATE(CPosterDoc)
 public:
@@ -35,14 +37,52 @@ public:
     CCalendarDoc();
 };
 
-// The card family: the whole sheet is current at first (panel -2).
+// The card family: the whole sheet is current at first (panel -2). Each panel's objects are
+// the members of one group on the sheet (panel groups 0 front, 1 inside, 2 back). While a
+// panel is current the document works inside its group, and the turned panels stand upright
+// (flip state 12); at -2 they lie turned as printed, which is also how a card is stored.
 class CCardDoc : public COrvDoc {
     DECLARE_DYNCREATE(CCardDoc)
 public:
+    static constexpr int16_t kPanels = 3;
+
     CCardDoc();
     BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    BOOL OnSaveDocument(LPCSTR path) override;
+    BOOL LoadDocument() override;
+    // The document's picture is its front panel.
+    BOOL Draw(CRenderContext* context, CDrawRequest* request) override;
+    void UpdatePaperInfo() override;
+    // Half the size, but at least 8 points.
+    int16_t GetDefaultTextSize(int16_t size) override;
     virtual const CProjectInfo* GetLayout1Info() { return FindProjectInfo(PROJECT_CARD, 1); }
     virtual const CProjectInfo* GetLayout2Info() { return FindProjectInfo(PROJECT_CARD, 2); }
+
+    // Panel -2 (the sheet) or 0 to 2; 0 when the panel is current already or not a panel.
+    BOOL SetCurrentPanel(int16_t panel);
+    CGroupObject* GetPanelGroup(int16_t panel) const
+    {
+        return panel >= 0 && panel < kPanels ? m_pPanelGroups[panel] : nullptr;
+    }
+    // Every panel whose table entry is mirrored or turned, flipped by its flags.
+    void FlipTurnedPanels();
+    // Mirrors the panel's members inside the panel: flags 4 left to right, 8 top to bottom.
+    // Twice with the same flags gives the placement back.
+    void FlipPanel(int16_t panel, int16_t flags);
+    static void ClearMemberMarks(CGroupObject* group);
+    // Every member (and members of members) takes the group's panel number.
+    static void SetMemberPanels(CGroupObject* group);
+
+protected:
+    BOOL CreatePanelGroups();
+    // The panel groups found on the pages; FALSE when a panel has none.
+    BOOL AttachPanelGroups();
+    // Older quarter-fold cards kept the inside as two groups (four in all): their halves
+    // become one inside group.
+    BOOL ConvertQuarterFoldCard();
+
+    CGroupObject* m_pPanelGroups[kPanels] = {};
 };
 
 class CHalfCardDoc : public CCardDoc {
