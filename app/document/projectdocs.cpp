@@ -1,6 +1,7 @@
 #include "app/document/projectdocs.h"
 
 #include "app/document/documentcontext.h"
+#include "platform/winframework/afxwin.h"
 #include "storage/labelsheetlayout.h"
 
 #include <algorithm>
@@ -33,8 +34,6 @@ ERRORCODE CHalfCardDoc::AddPage()
 IMPLEMENT_DYNCREATE(CNoteCardDoc, CCardDoc)
 CNoteCardDoc::CNoteCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_NOTE_CARD, 1)); }
 
-IMPLEMENT_DYNCREATE(CBannerDoc, COrvDoc)
-CBannerDoc::CBannerDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BANNER)); }
 
 IMPLEMENT_DYNCREATE(CLabelDoc, COrvDoc)
 CLabelDoc::CLabelDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_LABELS)); }
@@ -79,6 +78,19 @@ CBizCardDoc::CBizCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BUSINESS_CA
 
 IMPLEMENT_DYNCREATE(CNewsletterDoc, COrvDoc)
 CNewsletterDoc::CNewsletterDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_NEWSLETTER)); }
+
+BOOL CNewsletterDoc::CanGoToNextPage() { return GetCurrentPageIndex() < GetPageCount(); }
+
+void CNewsletterDoc::GoToNextPage()
+{
+    const LONG current = GetCurrentPageIndex();
+    if (current >= GetPageCount() - 1) {
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, kInsertPagesCommand, 0);
+        return;
+    }
+    GotoPageIndex(current + 1, TRUE);
+}
 
 IMPLEMENT_DYNCREATE(CBrochureDoc, COrvDoc)
 CBrochureDoc::CBrochureDoc()

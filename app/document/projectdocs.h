@@ -103,10 +103,24 @@ public:
     const CProjectInfo* GetLayout2Info() override { return FindProjectInfo(PROJECT_NOTE_CARD, 2); }
 };
 
+// A banner is one strip holding one large line of text (panel number 100); the strip's length
+// follows the text, with two empty inches at each end, and never falls below one sheet.
 class CBannerDoc : public COrvDoc {
     DECLARE_DYNCREATE(CBannerDoc)
 public:
+    static constexpr int16_t kMainPanel = 100;
+
     CBannerDoc();
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    CPageObject* GetMainObject() override { return m_pBannerText; }
+    // 1 when the length or the text's place changed.
+    int FitToMainObject() override;
+    // The text's point size for a strip of the height (document units): 54 points an inch
+    // below the first, down to a multiple of 10.
+    static LONG TextPointSize(LONG pageHeight);
+
+    CPageObject* m_pBannerText = nullptr;
 };
 
 // A label project's page is one label of its sheet (business cards are labels too).
@@ -131,10 +145,15 @@ public:
     CBizCardDoc();
 };
 
+// Next Page on the last page of a newsletter asks for new pages (the Insert Pages command).
 class CNewsletterDoc : public COrvDoc {
     DECLARE_DYNCREATE(CNewsletterDoc)
 public:
+    static constexpr UINT kInsertPagesCommand = 32981;
+
     CNewsletterDoc();
+    BOOL CanGoToNextPage() override;
+    void GoToNextPage() override;
 };
 
 // The layout variant is the number of panels across each side: 2, or the new-project choice.
