@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,59 @@ TEST_F(CardTest, PanelNumbersOutsideTheTableInAFileAttachNothing)
     EXPECT_EQ(OpenDocument(DosPathToHost(path), PROJECT_CARD), nullptr);
 }
 
+// An older quarter-fold card: four groups, the inside in two halves (1 and 2), the back 3.
+TEST_F(CardTest, AnOlderQuarterFoldCardOpensWithItsInsideHalvesJoined)
+{
+    for (int16_t extra : {int16_t(3), int16_t(4)}) {
+        std::unique_ptr<CCardDoc> card = NewCard(PROJECT_CARD, 1);
+        ASSERT_TRUE(card);
+        AddToPanel(card.get(), 1, RECT{1000, 10000, 3000, 12000});
+        AddToPanel(card.get(), 2, RECT{8000, 10000, 9000, 12000});
+        const RECT backRect{9000, 1000, 12000, 4000};
+        auto* back = static_cast<CGroupObject*>(card->GetDatabase()->CreateObjectOfType(OBJECT_GROUP, LPARAM(&backRect)));
+        ASSERT_TRUE(back);
+        back->m_common.m_memberNumber = extra;
+        card->GotoPageIndex(0, FALSE);
+        card->GetCurrentObjectList()->AddTail(back);
+        auto* onBack = static_cast<CPlacedObject*>(card->GetDatabase()->CreateObjectOfType(OBJECT_RECTANGLE, 0));
+        onBack->SetRect(9500, 1500, 11000, 3000);
+        back->AddMember(onBack);
+        back->UpdateBounds(TRUE);
+        card->GetDirectory()->m_variant = 0;
+        MarkRecordChanged(card->GetDirectory());
+        card->SetModifiedFlag(TRUE);
+        const std::string path = "P:\\USER001\\PROJECTS\\OLDER.ORV";
+        ASSERT_TRUE(card->DoSave(path.c_str(), TRUE));
+        card.reset();
+
+        std::unique_ptr<COrvDoc> doc = OpenDocument(DosPathToHost(path), PROJECT_CARD);
+        if (extra == 4) {
+            EXPECT_EQ(doc, nullptr) << "a panel number of 4 is no older card";
+            continue;
+        }
+        ASSERT_TRUE(doc);
+        auto* opened = static_cast<CCardDoc*>(doc.get());
+        EXPECT_EQ(opened->GetDirectory()->m_variant, 1);
+        std::vector<int16_t> panels;
+        int count = 0;
+        for (CPageObject* o = opened->GetCurrentObjectList()->First(); o; o = o->Next(), ++count)
+            panels.push_back(o->m_common.m_memberNumber);
+        EXPECT_EQ(count, 3);
+        std::sort(panels.begin(), panels.end());
+        EXPECT_EQ(panels, std::vector<int16_t>({0, 1, 2}));
+        int insideMembers = 0;
+        for (CPageObject* m = opened->GetPanelGroup(1)->m_members.First(); m; m = m->Next(), ++insideMembers) {
+            EXPECT_EQ(m->m_common.m_memberNumber, 1);
+            EXPECT_EQ(m->m_common.m_layoutRecord, -2);
+        }
+        EXPECT_EQ(insideMembers, 2);
+        CPageObject* backMember = opened->GetPanelGroup(2)->m_members.First();
+        ASSERT_TRUE(backMember);
+        EXPECT_EQ(backMember->m_common.m_memberNumber, 2);
+        EXPECT_EQ(Rect(static_cast<CPlacedObject*>(backMember)), std::vector<long>({9500, 1500, 11000, 3000}));
+    }
+}
+
 TEST_F(CardTest, AStoredLayoutOutsideTheTwoFoldsKeepsTheFirstAndOpens)
 {
     std::unique_ptr<CCardDoc> card = NewCard(PROJECT_NOTE_CARD, 2);
@@ -312,6 +366,33 @@ TEST_F(CardTest, AStoredLayoutOutsideTheTwoFoldsKeepsTheFirstAndOpens)
     EXPECT_EQ(doc->GetProjectInfo().m_type, PROJECT_NOTE_CARD);
     EXPECT_EQ(doc->GetProjectInfo().m_variant, 1);
     EXPECT_TRUE(static_cast<CCardDoc*>(doc.get())->GetPanelGroup(2));
+}
+
+}  // namespace
+
+namespace {
+
+using NewsletterTest = DocumentTest;
+
+TEST_F(NewsletterTest, NextPageStaysEnabledOnTheLastPage)
+{
+    std::unique_ptr<COrvDoc> doc = NewDocument(PROJECT_NEWSLETTER);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->InsertPage(-1));
+    ASSERT_EQ(doc->GetPageCount(), 2);
+    doc->GotoPageIndex(0, FALSE);
+    EXPECT_TRUE(doc->CanGoToNextPage());
+    doc->GoToNextPage();
+    EXPECT_EQ(doc->GetCurrentPageIndex(), 1);
+    // On the last page the command asks for more pages; with no main window nothing moves.
+    EXPECT_TRUE(doc->CanGoToNextPage());
+    doc->GoToNextPage();
+    EXPECT_EQ(doc->GetCurrentPageIndex(), 1);
+    EXPECT_EQ(doc->GetPageCount(), 2);
+    // Other types stop at their last page.
+    std::unique_ptr<COrvDoc> poster = NewDocument(PROJECT_POSTER);
+    ASSERT_TRUE(poster);
+    EXPECT_FALSE(poster->CanGoToNextPage());
 }
 
 }  // namespace
