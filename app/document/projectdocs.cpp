@@ -18,8 +18,6 @@ CFaxCoverDoc::CFaxCoverDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_FAX_COVER
 IMPLEMENT_DYNCREATE(CStationeryDoc, CPosterDoc)
 CStationeryDoc::CStationeryDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_STATIONERY)); }
 
-IMPLEMENT_DYNCREATE(CCalendarDoc, COrvDoc)
-CCalendarDoc::CCalendarDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_CALENDAR)); }
 
 IMPLEMENT_DYNCREATE(CHalfCardDoc, CCardDoc)
 CHalfCardDoc::CHalfCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_HALF_FOLD_CARD, 1)); }

@@ -31,10 +31,21 @@ public:
     CStationeryDoc();
 };
 
+// A calendar project's page holds one calendar object (panel number 100, flag 1), made from
+// the description the File New flow chose, or for today's month.
 class CCalendarDoc : public COrvDoc {
     DECLARE_DYNCREATE(CCalendarDoc)
 public:
+    static constexpr int16_t kMainPanel = 100;
+
     CCalendarDoc();
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    CPageObject* GetCalendarObject() override { return m_pCalendar; }
+    // The week row of a day of the month (1-based) falling on a weekday (0 Sunday).
+    static int16_t WeekOfDay(int day, int weekday);
+
+    CPageObject* m_pCalendar = nullptr;
 };
 
 // The card family: the whole sheet is current at first (panel -2). Each panel's objects are
