@@ -2,15 +2,10 @@
 // strip lengthened to the text, to objects past it and never below one sheet.
 #include "app/document/projectdocs.h"
 #include "pageobjects/pageobjectlist.h"
-#include "pageobjects/warprecord.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "tests/app/document/support/document_fixture.h"
 #include "text/flow/textframeobject.h"
-#include "text/model/framerecord.h"
-#include "text/model/recordtypes.h"
-#include "text/model/textblockrecord.h"
-#include "text/model/wordarrayrecord.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +13,6 @@ namespace {
 
 class BannerTest : public DocumentTest {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        RegisterWarpRecordType();
-        RegisterTextRecordTypes();
-        RegisterFrameRecordTypes();
-        RegisterTextBlockRecordType();
-        RegisterWordArrayRecordType();
-        RegisterTextFrameObjectTypes();
-    }
     std::unique_ptr<CBannerDoc> NewBanner()
     {
         std::unique_ptr<COrvDoc> doc = NewDocument(PROJECT_BANNER, 1);

@@ -4,16 +4,10 @@
 #include "app/document/projectdocs.h"
 #include "pageobjects/calendardates.h"
 #include "pageobjects/pageobjectlist.h"
-#include "pageobjects/warprecord.h"
 #include "storage/directoryrecord.h"
 #include "tests/app/document/support/document_fixture.h"
-#include "text/calendar/calendarbuild.h"
 #include "text/calendar/calendarobject.h"
 #include "text/flow/textframeobject.h"
-#include "text/model/framerecord.h"
-#include "text/model/recordtypes.h"
-#include "text/model/textblockrecord.h"
-#include "text/model/wordarrayrecord.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +34,6 @@ const MonthCase kMonths[] = {
 
 class CalendarDocTest : public DocumentTest, public ::testing::WithParamInterface<MonthCase> {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        RegisterWarpRecordType();
-        RegisterTextRecordTypes();
-        RegisterFrameRecordTypes();
-        RegisterTextBlockRecordType();
-        RegisterWordArrayRecordType();
-        RegisterTextFrameObjectTypes();
-        RegisterCalendarObjectTypes();
-    }
     std::unique_ptr<CCalendarDoc> NewCalendar(int16_t kind, int16_t year, int16_t month, int16_t week = 0)
     {
         InitCalendarInfo(kind, info);
