@@ -1,6 +1,7 @@
 // The application's templates of the project types, every road that opens a project, and
 // the printer and paper information the documents are laid on.
 #include "app/orvapp.h"
+#include "app/dialogs/projectfiledialog.h"
 
 #include "app/core/pathmanager.h"
 #include "app/core/producttexts.h"
@@ -262,14 +263,13 @@ BOOL COrvApp::ChooseDocumentFile(CString& path, int kind)
     if (GetProductTexts())
         GetProductTexts()->GetProjectFileFilter(filter);
     CString initial = folder.IsEmpty() ? file : folder + "\\" + file;
-    CFileDialog dialog(TRUE, nullptr, file.IsEmpty() ? nullptr : static_cast<LPCSTR>(initial),
-                       OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, filter, m_pMainWnd);
+    CProjectFileDialog dialog(file.IsEmpty() ? nullptr : static_cast<LPCSTR>(initial),
+                              file.IsEmpty() ? static_cast<LPCSTR>(folder) : nullptr, m_pMainWnd, filter);
     dialog.m_ofn.nFilterIndex = static_cast<DWORD>(kind * 2 + 1);
-    if (file.IsEmpty() && !folder.IsEmpty())
-        dialog.m_ofn.lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK)
         return FALSE;
-    path = dialog.GetPathName();
+    // A virtual file opens where it really lies.
+    path = dialog.GetChosenRealPath().IsEmpty() ? dialog.GetPathName() : dialog.GetChosenRealPath();
     m_rememberedFile = paths.MakeFileReference(path, nullptr);
     return TRUE;
 }

@@ -10,15 +10,19 @@
 #include "app/core/systemcolors.h"
 #include "app/core/textfileeditor.h"
 #include "app/core/windowplacement.h"
+#include "app/dialogs/convertprogressdialog.h"
+#include "app/dialogs/folderdialog.h"
 #include "app/dialogs/preferencessheet.h"
 #include "app/docframe.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/documentengine.h"
 #include "app/mainframe.h"
+#include "app/sound/soundeffects.h"
 #include "content/collectionbridge.h"
 #include "content/collectionlist.h"
 #include "controls/controlclasses.h"
+#include "controls/dialogs/saveprojectdialog.h"
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/base/cp1252.h"
@@ -50,6 +54,32 @@ constexpr UINT IDR_MAINFRAME = 2, IDR_MAINFRAME_ADDON = 396;
 constexpr UINT kProgramIcon = 2;
 
 COrvApp* g_app = nullptr;
+
+// While a project of the older format is brought up to date on open, its window says so over
+// the main frame, which takes no input meanwhile.
+std::unique_ptr<CConvertProgressDialog> g_conversionProgress;
+
+void ShowConversionProgress()
+{
+    CWnd* main = AfxGetMainWnd();
+    // What the open dialog covered is drawn again first: nothing is drawn until the end.
+    if (main)
+        ::RedrawWindow(main->GetSafeHwnd(), nullptr, HRGN(), RDW_UPDATENOW | RDW_ALLCHILDREN);
+    g_conversionProgress = std::make_unique<CConvertProgressDialog>(main);
+    if (g_conversionProgress->GetSafeHwnd()) {
+        g_conversionProgress->ShowWindow(SW_SHOW);
+        g_conversionProgress->UpdateWindow();
+    }
+    if (main)
+        main->EnableWindow(FALSE);
+}
+
+void HideConversionProgress()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->EnableWindow(TRUE);
+    g_conversionProgress.reset();
+}
 
 // A bundle is the program's own when it holds what start-up loads from it before anything
 // can be shown: the main frame's title, menus and keys, the icon and the About box. Answers
@@ -84,6 +114,34 @@ CString JoinArguments(const std::vector<std::string>& args)
         line += word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
     }
     return line.c_str();
+}
+
+// The save-project dialog names a project saved under a new name; its browse button opens
+// the folder chooser (a folder it may make).
+BOOL ChooseSaveFolder(CWnd* owner, CString& folder)
+{
+    CFolderDialog chooser(owner);
+    chooser.m_path = folder;
+    if (chooser.RunWithFlags(CFolderDialog::kNeedNotExist) != 1)
+        return FALSE;
+    folder = chooser.m_path;
+    return TRUE;
+}
+
+BOOL ChooseSaveName(CDocument* document, LPCSTR name, LPCSTR folder, CSaveNameChoice& choice)
+{
+    CSaveProjectDialog dialog;
+    dialog.m_pDocument = document;
+    dialog.m_fileName = name;
+    dialog.m_folder = folder;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    choice.path = dialog.m_fullPath;
+    choice.keepPictures = dialog.m_keepPictures != 0;
+    choice.addToCollection = dialog.m_addToCollection != 0;
+    choice.friendlyName = dialog.m_friendlyName;
+    choice.description = dialog.m_description;
+    return TRUE;
 }
 
 }  // namespace
@@ -447,15 +505,43 @@ BOOL COrvApp::FinishInitialization(BOOL)
     if (m_config.showMovie)
         SkipStep("PlayWelcomeMovie", kNotBuiltWelcomeMovie);
 
+    // The player is made before the files of the start open too, so that a run that began
+    // with a project has its sounds like any other.
+    CreateSoundPlayer();
     if (m_pendingFiles.GetSize() > 0) {
         OpenPendingFiles();
         return TRUE;
     }
-    SkipStep("MciPlayer.Create", kNotBuiltMediaPlayer);
     SkipStep("SenderInformation", kNotBuiltSenderPrompt);
     SkipStep("ShowHub", kNotBuiltHub);
     LogEnd("FinishInitialization");
     return TRUE;
+}
+
+void COrvApp::CreateSoundPlayer()
+{
+    if (m_soundPlayer)
+        return;
+    LogStart("MciPlayer.Create");
+    auto player = std::make_unique<CSoundEffectsPlayer>();
+    if (!player->Create(nullptr, 0)) {
+        // No sounds is no reason to stop: the program runs on without them.
+        DebugTrace("The sound player's window could not be made\r\n");
+        return;
+    }
+    player->SetSoundEffectsOn(m_config.soundEffects != 0);
+    m_soundPlayer = std::move(player);
+    SetClickSounds(m_soundPlayer.get());
+    LogEnd("MciPlayer.Create");
+}
+
+void COrvApp::DestroySoundPlayer()
+{
+    if (!m_soundPlayer)
+        return;
+    SetClickSounds(nullptr);
+    m_soundPlayer->Destroy();
+    m_soundPlayer.reset();
 }
 
 void COrvApp::OpenPendingFiles()
@@ -492,6 +578,10 @@ void COrvApp::FillDocumentContext()
     context.senderBook = m_config.senderBook;
     context.tempDirectory = GetTempDirectory(GetPathManager());
     std::memcpy(context.tempPrefix, m_tempPrefixes[0], sizeof context.tempPrefix);
+    context.chooseSaveName = ChooseSaveName;
+    SetSaveFolderChooser(ChooseSaveFolder);
+    context.beginConversion = &ShowConversionProgress;
+    context.endConversion = &HideConversionProgress;
 }
 
 BOOL COrvApp::OnDDECommand(LPSTR command)
@@ -577,7 +667,9 @@ int COrvApp::ExitInstance()
         UnregisterControlClasses();
         m_controlClassesRegistered = FALSE;
     }
+    DestroySoundPlayer();
     GetDocumentContext() = CDocumentContext();
+    SetSaveFolderChooser(nullptr);
     if (GetProductTexts() == &m_productTexts)
         SetProductTexts(nullptr);
     if (m_resources) {
@@ -593,8 +685,11 @@ int COrvApp::ExitInstance()
 
 int COrvApp::RunPreferencesSheet()
 {
-    return RunPreferences(0, m_config.soundEffects, m_graphicCache.IsOpen() ? &m_graphicCache : nullptr,
-                          GetAppProfile());
+    const int result = RunPreferences(0, m_config.soundEffects, m_graphicCache.IsOpen() ? &m_graphicCache : nullptr,
+                                      GetAppProfile());
+    if (m_soundPlayer)
+        m_soundPlayer->SetSoundEffectsOn(m_config.soundEffects != 0);
+    return result;
 }
 
 // ---- the About box -------------------------------------------------------------------------------

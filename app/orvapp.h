@@ -33,6 +33,7 @@
 
 class CMainFrame;
 class COrvDoc;
+class CSoundEffectsPlayer;
 class COrvDocTemplate;
 class CStartupStatusDialog;
 
@@ -40,11 +41,9 @@ class CStartupStatusDialog;
 inline constexpr const char* kNotBuiltPreviewClasses =
     "the label and envelope previews' and the combo buttons' window classes are not built yet";
 inline constexpr const char* kNotBuiltShareDialogs = "the file-sharing set-up dialogs are not built yet";
-inline constexpr const char* kNotBuiltToolBars = "the tool bars and status-bar gadgets are not built yet";
 inline constexpr const char* kNotBuiltClipboard = "the clipboard manager is not built yet";
 inline constexpr const char* kNotBuiltHub = "the hub start screen is not built yet";
 inline constexpr const char* kNotBuiltWelcomeMovie = "the welcome movie's player is not built yet";
-inline constexpr const char* kNotBuiltMediaPlayer = "the sound player is not built yet";
 inline constexpr const char* kNotBuiltSenderPrompt = "the sender information dialog is not built yet";
 // File New's steps that wait for the dialogs and document operations not built yet; File New
 // writes "Skip <step>: <reason>" to the debug trace for each.
@@ -152,6 +151,9 @@ public:
     const CAppConfiguration& GetConfiguration() const { return m_config; }
     CMainFrame* GetMainFrame() const;
     CCtl3d& GetCtl3d() { return m_ctl3d; }
+    // The sound player and the dialogs' click sounds, from the end of start-up to exit; none
+    // before or after.
+    CSoundEffectsPlayer* GetSoundPlayer() const { return m_soundPlayer.get(); }
     // The preferences sheet on its first page; the sound-effects flag and, while the CD
     // graphics cache is open, its size follow it. Answers the sheet's result.
     int RunPreferencesSheet();
@@ -172,6 +174,10 @@ protected:
     void ShowMessage(UINT id, UINT type = MB_ICONEXCLAMATION);
     void ShowMessageText(const CString& text, UINT type = MB_ICONEXCLAMATION);
     void OpenPendingFiles();
+    // The sound player's window, with the user's sound-effects choice, installed for the
+    // dialogs' click sounds.
+    void CreateSoundPlayer();
+    void DestroySoundPlayer();
     // File New's step after the type picker: the choices the chosen type asks for. IDOK,
     // IDCANCEL, or CBackdropDialog::IDC_BACK for the picker again.
     int RunProjectOptions();
@@ -212,6 +218,7 @@ protected:
     std::unique_ptr<CStartupStatusDialog> m_statusDialog;
     BOOL m_controlClassesRegistered = FALSE;
     CCtl3d m_ctl3d;
+    std::unique_ptr<CSoundEffectsPlayer> m_soundPlayer;
 
     DECLARE_MESSAGE_MAP()
 };

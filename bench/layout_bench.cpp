@@ -1,14 +1,24 @@
-// Laying out a linked story: 100 frames (one a page) holding about 300,000 characters with a
-// bold run and a size change every few hundred characters and a paragraph about every 500.
-// BM_FullLayout times the layout from scratch; BM_EditRelayout makes 1,000 single-character
-// edits at random places (typing, and every fourth one deleting) and times the re-layout after
-// each (the stored counts brought in step with the edit, then the flow; the text edit itself is
-// not counted); the counters give the median and the worst re-layout in microseconds. The
-// worst ones are edits that move a line into the next frame: every later frame then changes.
+// Laying out a story of about 300,000 characters (100 pages) with a bold run and a size change
+// every few hundred characters and a paragraph about every 500.
+//
+//   BM_FullLayout     the layout from scratch over 100 linked frames, one a page.
+//   BM_EditRelayout   5,000 single-character edits at random places (typing, and every fourth
+//                     one deleting) over the 100 linked frames, timing the re-layout after each
+//                     (the stored counts brought in step with the edit, then the flow; the text
+//                     edit itself is not counted), with the fixed test metrics and with the
+//                     installed fonts' metrics (Liberation Sans).
+//   BM_Keystroke      a keystroke through the editing context, the text's change included, with
+//                     the installed fonts: typing at random places in a story shown in one frame
+//                     (the 100 pages, or 100,000 short lines), every fourth keystroke deleting.
+//
+// The counters give the median, the 99th percentile and the worst time in microseconds. The
+// worst edits over linked frames move a line into the next frame: every later frame changes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,7 +28,12 @@
 #include "tests/storage/support/blob_record.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/text/support/fixed_text_server.h"
+#include "text/editing/txp.h"
 #include "text/flow/textflow.h"
+#include "text/fonts/bitmapcache.h"
+#include "text/fonts/fontlist.h"
+#include "text/fonts/fontserver.h"
+#include "text/fonts/truetypeengine.h"
 #include "text/model/framerecord.h"
 #include "text/model/recordtypes.h"
 #include "text/model/styledescriptors.h"
@@ -27,21 +42,53 @@
 
 namespace {
 
-constexpr int kFrames = 100;
+constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 constexpr LONG kLength = 300000;
 
-struct LinkedStory {
+// The installed fonts opened as the program opens them, for the real font server.
+struct InstalledFonts {
+    bool ready = false;
+    InstalledFonts()
+    {
+        if (!std::filesystem::exists(kLiberation))
+            return;
+        g_defaultFaceName = "Liberation Sans";
+        g_fontList.Open("Liberation Sans");
+        CreateTrueTypeEngine(&CFontList::OpenFontSourceCallback, "");
+        g_bitmapCache = new CBitmapCache(512 * 1024, 64000);
+        ready = true;
+    }
+    ~InstalledFonts()
+    {
+        if (!ready)
+            return;
+        FlushFontCaches();
+        delete g_bitmapCache;
+        g_bitmapCache = nullptr;
+        DestroyTrueTypeEngine();
+        g_fontList.Clear();
+    }
+};
+
+enum class Shape { Linked, OneFrame, ShortLines };
+
+struct Story {
     CByteVectorDevice device;
-    CFixedTextServer server;
+    CFixedTextServer fixed;
+    CFontServer real;
     std::unique_ptr<CDocumentDatabase> db;
     CTextRecord* text = nullptr;
     std::vector<LONG> frames;
 
-    LinkedStory()
+    Story(bool installedFonts, Shape shape)
     {
         RegisterTextRecordTypes();
         InstallTextFlow();
-        db = std::make_unique<CDocumentDatabase>(&device, &server);
+        db = std::make_unique<CDocumentDatabase>(&device, installedFonts ? &real : static_cast<CFontServer*>(&fixed));
+        if (installedFonts) {
+            real.SetDatabase(db.get());
+            real.SetDefaultSize(12);
+        }
         db->RegisterCreator(1, &CreateRecordOf<CBlobRecord>);
         db->CreateNew(0);
         ReleaseRecord(db->NewRecord(1, 0));
@@ -51,28 +98,44 @@ struct LinkedStory {
         text->InsertParagraphs(0, &entry, 1);
         std::mt19937 random(7);
         std::vector<WORD> codes;
-        while (static_cast<LONG>(codes.size()) < kLength) {
-            const int word = 2 + static_cast<int>(random() % 9);
-            for (int i = 0; i < word; ++i)
-                codes.push_back(static_cast<WORD>('a' + random() % 26));
-            codes.push_back(random() % 80 == 0 ? 10 : 32);
+        if (shape == Shape::ShortLines) {
+            // 100,000 paragraphs of one short word.
+            for (int line = 0; line < 100000; ++line) {
+                const int word = 1 + static_cast<int>(random() % 6);
+                for (int i = 0; i < word; ++i)
+                    codes.push_back(static_cast<WORD>('a' + random() % 26));
+                codes.push_back(10);
+            }
+        } else {
+            while (static_cast<LONG>(codes.size()) < kLength) {
+                const int word = 2 + static_cast<int>(random() % 9);
+                for (int i = 0; i < word; ++i)
+                    codes.push_back(static_cast<WORD>('a' + random() % 26));
+                codes.push_back(random() % 80 == 0 ? 10 : 32);
+            }
         }
+        const LONG length = static_cast<LONG>(codes.size());
         constexpr LONG kChunk = 50000;
-        for (LONG at = 0; at < kLength; at += kChunk)
-            text->InsertText(at, codes.data() + at, std::min(kChunk, kLength - at));
-        CTextStyle bold = Only();
-        bold.m_bold = 1;
-        CTextStyle large = Only();
-        large.m_size = large.m_nominalSize = 18 << 16;
-        for (LONG at = 0; at + 400 <= kLength; at += 400) {
-            text->ApplyCharStyle(at, at + 30, bold);
-            text->ApplyCharStyle(at + 200, at + 210, large);
+        for (LONG at = 0; at < length; at += kChunk)
+            text->InsertText(at, codes.data() + at, std::min(kChunk, length - at));
+        if (shape != Shape::ShortLines) {
+            CTextStyle bold = Only();
+            bold.m_bold = 1;
+            CTextStyle large = Only();
+            large.m_size = large.m_nominalSize = 18 << 16;
+            for (LONG at = 0; at + 400 <= length; at += 400) {
+                text->ApplyCharStyle(at, at + 30, bold);
+                text->ApplyCharStyle(at + 200, at + 210, large);
+            }
         }
-        // A frame of 4 by 8.4 inches on each page: about 3,000 characters.
-        for (int i = 0; i < kFrames; ++i) {
+        // A frame of 4 by 8.4 inches on each of 100 pages (about 3,000 characters each), or
+        // one frame 4 inches wide holding everything.
+        const int count = shape == Shape::Linked ? 100 : 1;
+        const LONG height = shape == Shape::Linked ? 15120 : 400000000;
+        for (int i = 0; i < count; ++i) {
             auto* frame = dynamic_cast<CFrameRecord*>(db->NewRecord(CFrameRecordBase::kType, 0));
             frame->SetTextRecord(text->GetNumber());
-            frame->m_rect = RECT{900, 900, 900 + 7200, 900 + 15120};
+            frame->m_rect = RECT{900, 900, 900 + 7200, 900 + height};
             frame->m_firstChar = i == 0 ? TextPosition{} : TextPosition{-1, -1, 0};
             if (i > 0) {
                 frame->m_previousFrame = frames.back();
@@ -87,7 +150,7 @@ struct LinkedStory {
             ReleaseRecord(frame, TRUE);
         }
     }
-    ~LinkedStory() { ReleaseRecord(text, TRUE); }
+    ~Story() { ReleaseRecord(text, TRUE); }
 
     CTextStyle Only()
     {
@@ -106,27 +169,36 @@ struct LinkedStory {
     }
 };
 
-double Median(std::vector<double> times)
+void Percentiles(benchmark::State& state, std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
-    return times.empty() ? 0 : times[times.size() / 2];
+    if (times.empty())
+        return;
+    state.counters["median_us"] = times[times.size() / 2];
+    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["worst_us"] = times.back();
 }
 
 void BM_FullLayout(benchmark::State& state)
 {
-    LinkedStory story;
+    Story story(false, Shape::Linked);
     for (auto _ : state)
         story.Flow(0, -1);
 }
 
-void BM_EditRelayout(benchmark::State& state)
+void BM_EditRelayout(benchmark::State& state, bool installedFonts)
 {
-    LinkedStory story;
+    InstalledFonts fonts;
+    if (installedFonts && !fonts.ready) {
+        state.SkipWithError("Liberation Sans is not installed");
+        return;
+    }
+    Story story(installedFonts, Shape::Linked);
     story.Flow(0, -1);
     std::mt19937 random(11);
     std::vector<double> times;
     for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 5000; ++i) {
             const LONG length = story.text->GetLength();
             const LONG at = static_cast<LONG>(random() % static_cast<unsigned>(length));
             // The edit of the text itself is not part of the re-layout; keeping the stored
@@ -148,13 +220,51 @@ void BM_EditRelayout(benchmark::State& state)
             times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         }
     }
-    state.counters["median_us"] = Median(times);
-    state.counters["worst_us"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    Percentiles(state, std::move(times));
+}
+
+void BM_Keystroke(benchmark::State& state, Shape shape)
+{
+    InstalledFonts fonts;
+    if (!fonts.ready) {
+        state.SkipWithError("Liberation Sans is not installed");
+        return;
+    }
+    Story story(true, shape);
+    story.Flow(0, -1);
+    CTxp txp(story.db.get());
+    if (txp_attach_record(&txp, story.frames.front(), story.db.get(), 0, nullptr, 0) != 0) {
+        state.SkipWithError("the editing context did not attach");
+        return;
+    }
+    std::mt19937 random(13);
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (int i = 0; i < 2000; ++i) {
+            const LONG length = story.text->GetLength();
+            const LONG at = static_cast<LONG>(random() % static_cast<unsigned>(length));
+            const WORD code = static_cast<WORD>('a' + random() % 26);
+            txp_select_range(&txp, at, at, FALSE);
+            const auto start = std::chrono::steady_clock::now();
+            const ERRORCODE error = i % 4 == 3 ? txp_delete(&txp, 1) : txp_insert(&txp, &code, 1, FALSE);
+            times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            if (error != 0) {
+                state.SkipWithError("a keystroke failed");
+                return;
+            }
+        }
+    }
+    Percentiles(state, std::move(times));
 }
 
 }  // namespace
 
 BENCHMARK(BM_FullLayout)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditRelayout)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditRelayout, linked_frames_fixed_metrics, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditRelayout, linked_frames_installed_fonts, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Keystroke, one_frame_100_pages, Shape::OneFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Keystroke, one_frame_100000_short_lines, Shape::ShortLines)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

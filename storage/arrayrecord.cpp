@@ -636,6 +636,13 @@ BYTE* CArrayRecord::GetElementForWrite(LONG index)
     return element;
 }
 
+BYTE* CArrayRecord::GetElementSpanForWrite(LONG index, LONG* count)
+{
+    BYTE* element = GetElementSpan(index, count);
+    ::MarkRecordChanged(m_findBlock);
+    return element;
+}
+
 void CArrayRecord::RemoveValue(DWORD value)
 {
     if (m_elementSize < 4)

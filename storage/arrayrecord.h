@@ -90,6 +90,8 @@ public:
     BYTE* GetElement(LONG index);
     BYTE* GetElementSpan(LONG index, LONG* count);
     BYTE* GetElementForWrite(LONG index);
+    // The element and how many follow it in its block, that block marked changed.
+    BYTE* GetElementSpanForWrite(LONG index, LONG* count);
     void RemoveValue(DWORD value);
 
     LONG GetCount() const { return m_count; }

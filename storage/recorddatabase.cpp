@@ -17,10 +17,28 @@ CRecordDatabase::~CRecordDatabase()
     m_index.ForEachLoaded([](CDatabaseRecord* record) { record->ReleaseChildRecords(); });
     m_open = FALSE;
     m_index.Unload();
+    m_memos.clear();
+}
+
+void CRecordDatabase::ParkMemo(LONG number, std::unique_ptr<CRecordMemo> memo)
+{
+    if (m_open && !IsShared() && memo)
+        m_memos[number] = std::move(memo);
+}
+
+std::unique_ptr<CRecordMemo> CRecordDatabase::TakeMemo(LONG number)
+{
+    const auto at = m_memos.find(number);
+    if (at == m_memos.end())
+        return nullptr;
+    std::unique_ptr<CRecordMemo> memo = std::move(at->second);
+    m_memos.erase(at);
+    return memo;
 }
 
 ERRORCODE CRecordDatabase::CreateNew(LONG base)
 {
+    m_memos.clear();
     m_base = base;
     const LONG dataStart = base + m_file.HeaderAreaSize() + m_index.HeaderAreaSize();
     // A plain file is changed in place by every flush: each reaches it whole or not at all.
@@ -36,7 +54,11 @@ ERRORCODE CRecordDatabase::CreateNew(LONG base)
     return 0;
 }
 
-ERRORCODE CRecordDatabase::RemoveAll() { return m_index.RemoveAll(); }
+ERRORCODE CRecordDatabase::RemoveAll()
+{
+    m_memos.clear();
+    return m_index.RemoveAll();
+}
 
 void CRecordDatabase::BeginOperation()
 {
@@ -68,6 +90,7 @@ ERRORCODE CRecordDatabase::CallCreator(int16_t type, LONG number, LPARAM creatio
 
 ERRORCODE CRecordDatabase::Open(BOOL check, BOOL reset)
 {
+    m_memos.clear();
     ERRORCODE err = m_device->Tell(&m_base);
     // The reset clears the user count and every holder count: only a program that holds the file
     // alone may make it, or it would take the others off the count while they work.
@@ -129,6 +152,7 @@ ERRORCODE CRecordDatabase::Close()
 {
     if (!m_open)
         return ERRORCODE_NotOpen;
+    m_memos.clear();
     ERRORCODE err = m_index.WriteAll();
     // Holds whose release met a busy lock record end with the program's use of the file (only
     // a shared file has them).
@@ -201,6 +225,7 @@ ERRORCODE CRecordDatabase::NewRecord(int16_t type, LPARAM creationArgument, CDat
         return err;
     }
     object->m_changed = TRUE;
+    m_memos.erase(number);  // a number used again knows nothing of the record it was
     m_index.MarkEntryChanged(number);  // listed for the write-back
     *record = object;
     m_file.SetExclusive(FALSE);
@@ -284,9 +309,11 @@ ERRORCODE CRecordDatabase::DeleteRecord(CDatabaseRecord* record)
         if (err) {
             record->UnlockExclusive();
         } else {
+            const LONG number = record->GetNumber();
             record->UnlockAll();
             record->OnDelete();
             delete record;
+            m_memos.erase(number);
         }
     }
     m_file.SetExclusive(FALSE);

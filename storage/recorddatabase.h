@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/windef.h"
@@ -35,6 +37,12 @@ struct CDatabaseProblem {
     LONG position;
     LONG number;
     ERRORCODE error;
+};
+
+// What a record keeps in memory beside its stored form and would otherwise work out again from
+// it: parked with its database while the record is out of the cache, taken back by its next load.
+struct CRecordMemo {
+    virtual ~CRecordMemo() = default;
 };
 
 class CRecordDatabase {
@@ -78,6 +86,10 @@ public:
     // inconsistency the check sees.
     ERRORCODE CheckAll(std::vector<CDatabaseProblem>* problems = nullptr);
 
+    // The walk of the index that the check and the repair's road share reads the file's bytes as
+    // they stand, holding no entry: in a shared file, what it finds is sure only for a program
+    // that has the file to itself.
+    //
     // The repair's road, for a database that the checked open refuses.
     // Opens without the checks, taking a damaged file header for what the layout says it must be
     // (the data start, and the data end at most the end of the device); writes nothing.
@@ -103,6 +115,12 @@ public:
     CDatabaseFile& File() { return m_file; }
     CRecordIndex& Index() { return m_index; }
 
+    // A record leaving the cache parks its memo; its next load takes it (none when there is
+    // none). Memos go with their record's deletion, and all at the close and the next open: a
+    // shared file parks none, since another program may change a record while it is out.
+    void ParkMemo(LONG number, std::unique_ptr<CRecordMemo> memo);
+    std::unique_ptr<CRecordMemo> TakeMemo(LONG number);
+
     ERRORCODE m_lastError = 0;
 
     // Attempts of UnlockRecord while another program keeps the entry busy.
@@ -123,6 +141,8 @@ protected:
     LONG m_base = 0;
 
 private:
+    std::unordered_map<LONG, std::unique_ptr<CRecordMemo>> m_memos;
+
     // A record as the index names it, with its block.
     struct CFoundRecord {
         LONG number;

@@ -2,6 +2,7 @@
 
 #include "app/core/pathmanager.h"
 #include "app/dialogs/messages.h"
+#include "app/sendcard/senddialogs.h"
 #include "graphics/readers/gifwriter.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/module.h"
@@ -60,8 +61,6 @@ std::string Join(const std::string& folder, const char* name)
 {
     return folder + (folder.empty() || folder.back() == '\\' ? "" : "\\") + name;
 }
-
-void ProgressStep(int16_t, void*) {}
 
 }  // namespace
 
@@ -136,20 +135,31 @@ Result SendCard(CWnd* owner, CCardPanels& panels, const std::string& userName, c
     const bool panelsKnown = panels.GetPanelBounds(0, front) && panels.GetPanelBounds(1, inside);
     if (panelsKnown)
         PictureSizes(front, inside, frontSize, insideSize);
+    // The progress window tells what is drawn and then what the plug-in does; it goes before
+    // any message.
+    CSendProgressWindow progress;
+    progress.Open(owner);
+    progress.SetStatus(IDS_FRONT_PROGRESS, 0.0);
     // Both pictures must be there: a card without its inside is not sent.
-    const bool ready = panelsKnown && WritePanelGif(panels, 0, Join(folder, kFrontName).c_str(), frontSize) &&
-                       WritePanelGif(panels, 1, Join(folder, kInsideName).c_str(), insideSize);
+    bool ready = panelsKnown && WritePanelGif(panels, 0, Join(folder, kFrontName).c_str(), frontSize);
+    if (ready) {
+        progress.SetStatus(IDS_INSIDE_PROGRESS, 0.0);
+        ready = WritePanelGif(panels, 1, Join(folder, kInsideName).c_str(), insideSize);
+    }
     if (!ready) {
+        progress.Close();
         ShowLibraryMessage(owner, IDS_NO_PICTURES, 0, MB_OK | MB_ICONEXCLAMATION);
         return Result::NoPictures;
     }
     CSendFilesLibrary library;
     if (!library.Load(orv::sendfiles::kLibraryName)) {
+        progress.Close();
         ShowLibraryMessage(owner, IDS_NO_LIBRARY, 0, MB_OK | MB_ICONEXCLAMATION, orv::sendfiles::PluginPath().c_str());
         return Result::NoLibrary;
     }
     const std::string hostFolder = DosPathToHost(folder);
-    const int16_t result = library.Send(hostFolder.c_str(), &ProgressStep, owner);
+    const int16_t result = library.Send(hostFolder.c_str(), &CSendProgressWindow::Progress, &progress);
+    progress.Close();
     library.Free();
     ShowLibraryMessage(owner, result != 0 ? IDS_NOT_SENT : IDS_SENT, 0,
                        MB_OK | (result != 0 ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));

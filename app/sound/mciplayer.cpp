@@ -2,16 +2,19 @@
 
 #include "platform/kernel/debugtrace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// The deferred start's block: the device type, the device, the play flags.
+// The deferred start's block: the device type, the device, the play flags, and whether a
+// later request dropped it before its turn came.
 struct DeferredStart {
     WORD type;
     WORD device;
     WORD flags;
+    bool dropped;
 };
 
 char* CopyOf(LPCSTR text)
@@ -30,8 +33,16 @@ MciPlayer::~MciPlayer()
     CloseAll(MCI_WAIT);
     for (int type = 0; type < kTypes; ++type)
         ClearQueued(type);
+    FreeDeferredStarts();
     if (m_hWnd)
         DestroyWindow();
+}
+
+void MciPlayer::FreeDeferredStarts()
+{
+    for (void* block : m_deferred)
+        std::free(block);
+    m_deferred.clear();
 }
 
 BOOL MciPlayer::Create(Callback callback, DWORD value)
@@ -57,6 +68,8 @@ void MciPlayer::Destroy()
     m_callback = nullptr;
     if (m_hWnd)
         DestroyWindow();
+    // Their messages went with the window.
+    FreeDeferredStarts();
 }
 
 MCIERROR MciPlayer::SendCommand(int type, MCIDEVICEID device, UINT message, DWORD flags, void* parameters)
@@ -100,7 +113,8 @@ MCIERROR MciPlayer::OpenAndPlay(int type, LPCSTR file, DWORD flags, int16_t* sta
         mciSendCommand(open.wDeviceID, MCI_CLOSE, MCI_WAIT, nullptr);
         return MCIERR_OUT_OF_MEMORY;
     }
-    *block = {static_cast<WORD>(type), static_cast<WORD>(open.wDeviceID), static_cast<WORD>(flags)};
+    *block = {static_cast<WORD>(type), static_cast<WORD>(open.wDeviceID), static_cast<WORD>(flags), false};
+    m_deferred.push_back(block);
     ::PostMessage(m_hWnd, kDeferredStart, 0, reinterpret_cast<LPARAM>(block));
     if (status)
         *status = static_cast<int16_t>(open.wDeviceID);
@@ -170,21 +184,21 @@ void MciPlayer::CloseAll(DWORD flags)
 
 void MciPlayer::DropDeferredStarts()
 {
-    if (!m_hWnd)
-        return;
-    MSG msg;
-    while (PeekMessage(&msg, m_hWnd, kDeferredStart, kDeferredStart, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
+    // The blocks are marked, not taken out of the queue: a search of the queue would turn
+    // the input waiting there into messages before the window being clicked has seen its
+    // own button press. A sound that a dropped one's end starts is dropped too.
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t i = 0; i < m_deferred.size(); ++i) {
+            auto* block = static_cast<DeferredStart*>(m_deferred[i]);
+            if (block->dropped)
+                continue;
+            // As if the device ended aborted: the sound is never heard.
+            block->dropped = true;
+            OnNotify(block->device);
+            again = true;
             break;
         }
-        auto* block = reinterpret_cast<DeferredStart*>(msg.lParam);
-        if (!block)
-            continue;
-        // As if the device ended aborted: the sound is never heard.
-        const MCIDEVICEID device = block->device;
-        std::free(block);
-        OnNotify(device);
     }
 }
 
@@ -219,11 +233,13 @@ LRESULT MciPlayer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == kDeferredStart) {
         auto* block = reinterpret_cast<DeferredStart*>(lParam);
-        if (block) {
-            if (PlayDevice(block->type, block->device, block->flags) != 0)
-                SendCommand(block->type, block->device, MCI_CLOSE, 0, nullptr);
-            std::free(block);
-        }
+        const auto at = std::find(m_deferred.begin(), m_deferred.end(), static_cast<void*>(block));
+        if (!block || at == m_deferred.end())
+            return 0;  // not one of this player's
+        m_deferred.erase(at);
+        if (!block->dropped && PlayDevice(block->type, block->device, block->flags) != 0)
+            SendCommand(block->type, block->device, MCI_CLOSE, 0, nullptr);
+        std::free(block);
         return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);

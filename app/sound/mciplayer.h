@@ -9,6 +9,8 @@
 #include "platform/mmsystem/mmsystem.h"
 #include "platform/winframework/afxwin.h"
 
+#include <vector>
+
 class MciPlayer : public CWnd {
 public:
     enum DeviceType : int { kWave = 0, kSequencer = 1, kVideo = 2, kTypes = 3 };
@@ -52,8 +54,11 @@ private:
     void Enqueue(int type, LPCSTR file, MCIDEVICEID awaited, DWORD flags, int16_t* status);
     void ClearQueued(int type);
     void DropDeferredStarts();
+    void FreeDeferredStarts();
     void OnNotify(MCIDEVICEID device);
 
+    // The deferred starts posted and not yet taken by the window.
+    std::vector<void*> m_deferred;
     MCIDEVICEID m_open[kTypes] = {};
     Queued m_queue[kTypes];
     Callback m_callback = nullptr;

@@ -1,12 +1,16 @@
 // The sound player over the platform's wave device, on the test driver's clock: a sound
 // starts on the next turn of the message loop, a second request in the same turn drops the
 // first, a sound that may be cut off is stopped by the next one, and one that may not is
-// waited for. The click sounds pick their file from the table, or the default click.
+// waited for. The click sounds pick their file from the table, or the default click. The
+// program makes its player at start-up, a click in one of its guided dialogs is heard, and
+// the player goes at exit.
 #include "app/sound/soundeffects.h"
 
 #include "platform/kernel/dosfs.h"
 #include "platform/user/testdriver.h"
 #include "tests/app/core/services_fixture.h"
+#include "tests/app/support/program_fixture.h"
+#include "tests/support/wave_file.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +20,6 @@
 
 namespace {
 
-// A PCM wave file: 16-bit mono at 8000 samples a second, `ms` long.
-std::vector<uint8_t> MakeWave(DWORD ms)
-{
-    const uint32_t dataBytes = ms * 16;
-    std::vector<uint8_t> b;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<uint8_t>(t[i]));
-    };
-    tag("RIFF");
-    u32(36 + dataBytes);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(dataBytes);
-    for (uint32_t i = 0; i < dataBytes; ++i)
-        b.push_back(static_cast<uint8_t>(i * 7));
-    return b;
-}
 
 std::vector<MCIDEVICEID>& Finished()
 {
@@ -190,5 +160,45 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"UnknownButtonWithoutDefault", 999, 106, FALSE, nullptr},
                       ClickCase{"RowOfAnotherContext", 1, 106, FALSE, nullptr}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
+
+class ProgramSoundTest : public ::testing::Test, public ProgramFixture {
+protected:
+    void SetUp() override { orv::mmsystem::SetAudioOutput(orv::mmsystem::AudioOutput::Null); }
+    void TearDown() override { orv::mmsystem::SetAudioOutput(orv::mmsystem::AudioOutput::Automatic); }
+};
+
+// With the user's sound effects on (a new user's), a click on OK in File New's picker plays
+// the picker's sound from the program folder while the next dialog comes up; after the end
+// no dialog reaches the player any more.
+TEST_F(ProgramSoundTest, AClickInFileNewIsHeardAndTheSoundsGoAtExit)
+{
+    const std::vector<uint8_t> wave = MakeWave(3000);
+    std::filesystem::create_directories(dir.File("install/SOUNDFX"));
+    std::ofstream(dir.File("install/SOUNDFX/NEXT.WAV"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
+    ASSERT_TRUE(Start());
+    CSoundEffectsPlayer* player = app->GetSoundPlayer();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->SoundEffectsOn());
+    EXPECT_EQ(GetClickSounds(), player);
+    EXPECT_EQ(player->OpenDevice(MciPlayer::kWave), 0u);
+
+    MCIDEVICEID heard = 0;
+    ScriptModalDialogs({[this](HWND h) {
+                            driver.Key(VK_HOME);
+                            ClickItem(h, IDOK);
+                        },
+                        [&](HWND) {
+                            heard = player->OpenDevice(MciPlayer::kWave);
+                            driver.Key(VK_ESCAPE);
+                        }});
+    driver.KeyWith(VK_CONTROL, 'N');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_NE(heard, 0u) << "the click was not heard";
+
+    Stop();
+    EXPECT_EQ(GetClickSounds(), nullptr);
+}
 
 }  // namespace

@@ -71,113 +71,169 @@ CFrameRecord* LockFrameRecord(CDocumentDatabase* database, LONG number)
     return LockRecordAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
 }
 
-// The frame's stored layout, as the flow found it.
-struct StoredLayout {
-    std::vector<LineEntry> m_lines;
-    std::vector<WordEntry> m_words;
-    std::vector<LONG> m_start;      // first character of each line, and one past the last
-    std::vector<LONG> m_wordStart;  // first word entry of each line, and one past the last
+// The frame's stored layout, as the flow found it: lines and words are read from the frame
+// record when asked for, a stretch of lines at a time, and where a line starts comes from the
+// frame's line index, so that a flow costs what it touches and not what the frame holds. The
+// stored lines start at the frame's first character as it was when the layout was loaded.
+class StoredLayout {
+public:
     BOOL m_valid = FALSE;
 
     void Load(CFrameRecord* frame)
     {
         *this = StoredLayout();
-        frame->ReadLayout(m_lines, m_words);
-        const LONG lines = static_cast<LONG>(m_lines.size());
-        const LONG words = static_cast<LONG>(m_words.size());
+        m_frame = frame;
+        const LONG lines = frame->GetLineCount();
+        m_words = frame->GetWordCount();
+        int64_t chars = 0, words = 0;
+        BOOL negative = FALSE;
+        frame->GetLayoutTotals(&chars, &words, &negative);
         // Counts that run past the arrays, negative ones or a layout of a frame that shows
         // nothing come from a damaged file: such a layout is not used, only replaced.
-        m_valid = frame->m_firstChar.m_position >= 0 || lines == 0;
-        int64_t at = std::max(frame->m_firstChar.m_position, LONG{0});
-        int64_t word = 0;
-        for (const LineEntry& line : m_lines) {
-            if (line.m_characters < 0 || line.m_words < 0)
-                m_valid = FALSE;
-            m_start.push_back(Clamp32(at));
-            m_wordStart.push_back(Clamp32(word));
-            at += std::max(line.m_characters, LONG{0});
-            word += std::max(line.m_words, LONG{0});
-        }
-        if (word > words || at > kMaxTextLength)
-            m_valid = FALSE;
-        m_start.push_back(Clamp32(at));
-        m_wordStart.push_back(Clamp32(word));
-        if (!m_valid) {
-            m_start.assign(1, Clamp32(std::max(frame->m_firstChar.m_position, LONG{0})));
-            m_wordStart.assign(1, 0);
-        }
+        m_first = std::max(frame->m_firstChar.m_position, LONG{0});
+        m_valid = (frame->m_firstChar.m_position >= 0 || lines == 0) && !negative && words <= m_words &&
+                  m_first + chars <= kMaxTextLength;
+        m_count = m_valid ? lines : 0;
+        m_endChars = Clamp32(m_first + (m_valid ? chars : 0));
+        m_endWords = m_valid ? Clamp32(words) : 0;
     }
-    // Where each word of the lines starts, worked out when first asked for (a flow that
-    // measures everything never asks). A layout whose words do not add up to their lines'
-    // characters places none.
-    const std::vector<LONG>& WordPositions()
+
+    LONG Count() const { return m_count; }
+    LONG WordCount() const { return m_words; }
+    // The lines read so far were changed in the frame record.
+    void Forget()
     {
-        if (m_placed)
-            return m_wordPos;
-        m_placed = TRUE;
-        if (!m_valid)
-            return m_wordPos;
-        m_wordPos.reserve(static_cast<size_t>(m_wordStart.back()));
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            int64_t w = m_start[i];
-            for (LONG k = m_wordStart[i]; k < m_wordStart[i + 1]; ++k) {
-                m_wordPos.push_back(Clamp32(w));
-                w += std::max(m_words[static_cast<size_t>(k)].m_characters, LONG{0});
-            }
-            if (w != m_start[i + 1]) {
-                m_wordPos.clear();
-                break;
-            }
-        }
-        return m_wordPos;
+        m_window.clear();
+        m_line = -1;
     }
+    // Where line i starts (i up to the count: the end of the last line).
+    LONG Start(LONG i) { return i >= m_count ? m_endChars : Window(i).m_start; }
+    LONG WordStart(LONG i) { return i >= m_count ? m_endWords : Window(i).m_word; }
+    const LineEntry& Line(LONG i) { return Window(i).m_line; }
+    WordEntry Word(LONG k) { return m_frame->GetWord(k); }
+    // The first line that ends after the position (the last one when none does).
+    LONG LineOf(LONG position)
+    {
+        return m_count == 0 ? 0 : std::min(m_frame->LineOfOffset(int64_t(position) - m_first), m_count - 1);
+    }
+
     // The stored word entry that starts at the position, or none. A cursor walks the words
     // of the line holding the position: the flow asks at rising positions, going back only
     // to the start of a line laid out again.
     const WordEntry* WordAt(LONG position)
     {
-        if (!m_valid || m_lines.empty())
+        if (m_count == 0 || position < m_first || position >= m_endChars)
             return nullptr;
-        if (m_line < 0 || position < m_start[static_cast<size_t>(m_line)] ||
-            position >= m_start[static_cast<size_t>(m_line + 1)]) {
-            const auto it = std::upper_bound(m_start.begin(), m_start.end() - 1, position);
-            if (it == m_start.begin())
-                return nullptr;
-            m_line = static_cast<LONG>(it - m_start.begin()) - 1;
-            if (position >= m_start[static_cast<size_t>(m_line + 1)]) {
+        if (m_line < 0 || position < Start(m_line) || position >= Start(m_line + 1)) {
+            m_line = LineOf(position);
+            if (position < Start(m_line) || position >= Start(m_line + 1)) {
                 m_line = -1;
                 return nullptr;
             }
-            m_word = m_wordStart[static_cast<size_t>(m_line)];
-            m_at = m_start[static_cast<size_t>(m_line)];
+            m_lineWords.clear();
             int64_t sum = 0;
-            for (LONG k = m_word; k < m_wordStart[static_cast<size_t>(m_line + 1)]; ++k)
-                sum += std::max(m_words[static_cast<size_t>(k)].m_characters, LONG{0});
-            m_lineSound = sum == int64_t(m_start[static_cast<size_t>(m_line + 1)]) - m_at;
+            for (LONG k = WordStart(m_line); k < WordStart(m_line + 1); ++k) {
+                m_lineWords.push_back(Word(k));
+                sum += std::max(m_lineWords.back().m_characters, LONG{0});
+            }
+            m_lineSound = sum == int64_t(Start(m_line + 1)) - Start(m_line);
+            m_word = 0;
+            m_at = Start(m_line);
         }
         if (!m_lineSound)
             return nullptr;
         if (position < m_at) {
-            m_word = m_wordStart[static_cast<size_t>(m_line)];
-            m_at = m_start[static_cast<size_t>(m_line)];
+            m_word = 0;
+            m_at = Start(m_line);
         }
-        const LONG end = m_wordStart[static_cast<size_t>(m_line + 1)];
-        while (m_word < end && (m_at < position || m_words[static_cast<size_t>(m_word)].m_characters <= 0)) {
+        const size_t end = m_lineWords.size();
+        while (m_word < end && (m_at < position || m_lineWords[m_word].m_characters <= 0)) {
             if (m_at > position)
                 return nullptr;
-            m_at += std::max(m_words[static_cast<size_t>(m_word)].m_characters, LONG{0});
+            m_at += std::max(m_lineWords[m_word].m_characters, LONG{0});
             ++m_word;
         }
-        return m_word < end && m_at == position ? &m_words[static_cast<size_t>(m_word)] : nullptr;
+        return m_word < end && m_at == position ? &m_lineWords[m_word] : nullptr;
     }
 
-    LONG Count() const { return m_valid ? static_cast<LONG>(m_lines.size()) : 0; }
+    // The stored words from the line holding the position to the end, those starting at the
+    // position or after it, with where each starts. None when a line's words do not add up
+    // to its characters.
+    void WordsFrom(LONG position, std::vector<LONG>& positions, std::vector<WordEntry>& words)
+    {
+        positions.clear();
+        words.clear();
+        if (m_count == 0 || position >= m_endChars)
+            return;
+        for (LONG i = position <= m_first ? 0 : LineOf(position); i < m_count; ++i) {
+            int64_t w = Start(i);
+            for (LONG k = WordStart(i); k < WordStart(i + 1); ++k) {
+                const WordEntry word = Word(k);
+                if (w >= position) {
+                    positions.push_back(Clamp32(w));
+                    words.push_back(word);
+                }
+                w += std::max(word.m_characters, LONG{0});
+            }
+            if (w != Start(i + 1)) {
+                positions.clear();
+                words.clear();
+                return;
+            }
+        }
+    }
 
 private:
-    std::vector<LONG> m_wordPos;
-    BOOL m_placed = FALSE;
-    LONG m_line = -1;  // the cursor: its line, word and that word's first character
-    LONG m_word = 0;
+    struct Stored {
+        LONG m_start = 0;
+        LONG m_word = 0;
+        LineEntry m_line;
+    };
+
+    // The line with where it and its words start, from the stretch read last when it lies in
+    // it or next to it.
+    const Stored& Window(LONG i)
+    {
+        const LONG size = static_cast<LONG>(m_window.size());
+        if (size > 0 && i >= m_windowFirst && i < m_windowFirst + size)
+            return m_window[static_cast<size_t>(i - m_windowFirst)];
+        Stored stored;
+        stored.m_line = m_frame->GetLine(i);
+        if (size > 0 && i == m_windowFirst + size) {
+            const Stored& last = m_window.back();
+            stored.m_start = Clamp32(int64_t(last.m_start) + std::max(last.m_line.m_characters, LONG{0}));
+            stored.m_word = Clamp32(int64_t(last.m_word) + std::max(last.m_line.m_words, LONG{0}));
+            m_window.push_back(stored);
+            return m_window.back();
+        }
+        if (size > 0 && i + 1 == m_windowFirst && size < 4096) {
+            const Stored& next = m_window.front();
+            stored.m_start = Clamp32(int64_t(next.m_start) - std::max(stored.m_line.m_characters, LONG{0}));
+            stored.m_word = Clamp32(int64_t(next.m_word) - std::max(stored.m_line.m_words, LONG{0}));
+            m_window.insert(m_window.begin(), stored);
+            m_windowFirst = i;
+            return m_window.front();
+        }
+        int64_t chars = 0, words = 0;
+        m_frame->CountBeforeLine(i, &chars, &words);
+        stored.m_start = Clamp32(m_first + chars);
+        stored.m_word = Clamp32(words);
+        m_window.assign(1, stored);
+        m_windowFirst = i;
+        return m_window.front();
+    }
+
+    CFrameRecord* m_frame = nullptr;
+    LONG m_first = 0;
+    LONG m_count = 0;
+    LONG m_words = 0;
+    LONG m_endChars = 0;
+    LONG m_endWords = 0;
+    std::vector<Stored> m_window;
+    LONG m_windowFirst = 0;
+    LONG m_line = -1;  // the cursor: its line's words, the word and that word's first character
+    std::vector<WordEntry> m_lineWords;
+    size_t m_word = 0;
     LONG m_at = 0;
     BOOL m_lineSound = FALSE;
 };
@@ -399,19 +455,17 @@ void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition
             ThrowErrorcode(ERRORCODE_Unexpected);
         met.push_back(m_work->m_number);
         CFrameRecord* frame = m_work->m_record;
-        const StoredLayout& old = m_work->m_old;
+        StoredLayout& old = m_work->m_old;
         const LONG fc = frame->m_firstChar.m_position;
         const LONG lines = old.Count();
         if (fc != -1 && first >= fc) {
             const BOOL last = frame->m_nextFrame == 0;
-            LONG i = 0;
-            BOOL found = FALSE;
-            for (; i < lines - (last ? 1 : 0); ++i) {
-                if (first < old.m_start[static_cast<size_t>(i + 1)]) {
-                    found = TRUE;
-                    break;
-                }
-            }
+            // The line holding the character (in the chain's last frame its last line takes
+            // what lies beyond).
+            LONG i = old.LineOf(first);
+            const BOOL found = lines > 0 && first < old.Start(i + 1) && (!last || i < lines - 1 || lines == 1);
+            if (!found && last)
+                i = std::max(lines - 1, LONG{0});
             if (!found && frame->m_nextFrame != 0) {
                 CFrameRecord* next = LockFrameRecord(m_database, frame->m_nextFrame);
                 const LONG nextFirst = next->m_firstChar.m_position;
@@ -422,7 +476,7 @@ void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition
                 }
             }
             line = std::min(i, std::max(lines - 1, LONG{0}));
-            at = old.m_start[static_cast<size_t>(line)];
+            at = old.Start(line);
             break;
         }
         if (frame->m_previousFrame != 0) {
@@ -439,7 +493,7 @@ void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition
     // of the column before, or in frames before that hold no line; a change that line reaches
     // may bring it back, so it is laid out again from the line before it.
     while (m_work->m_old.Count() > 0) {
-        const LONG top = line - std::clamp<LONG>(m_work->m_old.m_lines[static_cast<size_t>(line)].m_lineInColumn, 0, line);
+        const LONG top = line - std::clamp<LONG>(m_work->m_old.Line(line).m_lineInColumn, 0, line);
         int64_t width = 0;
         if (top > 0) {
             LONG count = 0, gutter = 0, column = 0;
@@ -451,15 +505,15 @@ void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition
         if (!ReachesAfter(top, first, width))
             break;
         line = top;
-        at = m_work->m_old.m_start[static_cast<size_t>(line)];
+        at = m_work->m_old.Start(line);
         if (StepBack(&line, &at) != StepMoved)
             break;
     }
     // Centred and bottom-aligned columns move as a whole: they are laid out again from their
     // first line.
     if (m_work->m_record->m_verticalAlign != 0 && line < m_work->m_old.Count()) {
-        line -= std::clamp<LONG>(m_work->m_old.m_lines[static_cast<size_t>(line)].m_lineInColumn, 0, line);
-        at = m_work->m_old.m_start[static_cast<size_t>(line)];
+        line -= std::clamp<LONG>(m_work->m_old.Line(line).m_lineInColumn, 0, line);
+        at = m_work->m_old.Start(line);
     }
     // A layout that starts past the text is damaged: the frame is laid out again from its
     // first line, and a first character past the text from the start of the text.
@@ -500,8 +554,8 @@ CTextFlow::Step CTextFlow::StepBack(LONG* line, LONG* at)
     for (;;) {
         if (*line > 0) {
             --*line;
-            *at = m_work->m_old.m_start[static_cast<size_t>(*line)];
-            if (m_work->m_old.m_lines[static_cast<size_t>(*line)].m_characters != 0)
+            *at = m_work->m_old.Start(*line);
+            if (m_work->m_old.Line(*line).m_characters != 0)
                 return StepMoved;
             passedFrame = m_work->m_number, passedLine = *line, passedAt = *at;
             continue;
@@ -568,11 +622,11 @@ BOOL CTextFlow::ReachesAfter(LONG top, LONG changed, int64_t width)
     // it tries one word past the width. It reaches the changed character when one of those
     // words holds it. Tabs count as nothing (their width depends on where they stand), and
     // words past the frame's end as reached.
-    const StoredLayout& old = m_work->m_old;
-    int64_t at = old.m_start[static_cast<size_t>(top)];
+    StoredLayout& old = m_work->m_old;
+    int64_t at = old.Start(top);
     int64_t sum = 0;
-    for (size_t k = static_cast<size_t>(old.m_wordStart[static_cast<size_t>(top)]); k < old.m_words.size(); ++k) {
-        const WordEntry& word = old.m_words[k];
+    for (LONG k = old.WordStart(top); k < old.WordCount(); ++k) {
+        const WordEntry word = old.Word(k);
         if (sum > width)
             return FALSE;
         const int64_t end = at + std::max(word.m_characters, LONG{0});
@@ -604,14 +658,14 @@ void CTextFlow::BeginFrame()
             m_columns = 1;
     }
     MoveStyle(m_lineStart);
-    const StoredLayout& old = m_work->m_old;
+    StoredLayout& old = m_work->m_old;
     LONG column = 0;
     BOOL stored = m_lineIndex > 0 && m_lineIndex < old.Count();
     if (stored)
-        column = std::clamp<LONG>(old.m_lines[static_cast<size_t>(m_lineIndex)].m_column, 0, m_columns - 1);
+        column = std::clamp<LONG>(old.Line(m_lineIndex).m_column, 0, m_columns - 1);
     BeginColumn(column);
     if (stored) {
-        const LineEntry& entry = old.m_lines[static_cast<size_t>(m_lineIndex)];
+        const LineEntry entry = old.Line(m_lineIndex);
         m_lineInColumn = std::max<LONG>(entry.m_lineInColumn, 0);
         m_columnFirst = std::max(m_lineIndex - m_lineInColumn, LONG{0});
         const CTextStyle& style = Style();
@@ -752,7 +806,7 @@ void CTextFlow::RestartLine()
     if (m_mode == KeepBreaks) {
         const LONG index = m_lineIndex;
         if (index >= m_work->m_keep && index < m_work->m_old.Count())
-            m_budget = m_work->m_old.m_lines[static_cast<size_t>(index)].m_words;
+            m_budget = m_work->m_old.Line(index).m_words;
     }
     m_span = 0;
 }
@@ -1191,6 +1245,25 @@ void CTextFlow::AlignLine()
     }
 }
 
+BOOL CTextFlow::CanShiftRest(LONG line, int64_t dy)
+{
+    FrameWork& work = *m_work;
+    CFrameRecord* frame = work.m_record;
+    StoredLayout& old = work.m_old;
+    const LONG count = old.Count();
+    // One column of the chain's last frame, without an outline to run round, holding the
+    // text's end: its lines stay in it wherever they are.
+    if (m_columns != 1 || frame->m_nextFrame != 0 || frame->m_wrap.GetWordCount() > 0 || (m_frameFlags & 0x03) ||
+        count == 0 || old.Start(count) != m_length)
+        return FALSE;
+    // Each still fits where it goes, by a line's height to spare: the fit test of a line takes
+    // the descent in force where it starts, which its stored descent need not be.
+    const LineEntry last = old.Line(count - 1);
+    return line < count && frame->GetLinesBottom() + dy + std::max<LONG>(last.m_ascent, 0) +
+                                   std::max<LONG>(last.m_descent, 0) <=
+                               m_frameHeight;
+}
+
 BOOL CTextFlow::CommitLine()
 {
     if (m_runs.empty())
@@ -1215,22 +1288,44 @@ BOOL CTextFlow::CommitLine()
     m_committed = TRUE;
 
     FrameWork& work = *m_work;
-    const StoredLayout& old = work.m_old;
+    StoredLayout& old = work.m_old;
     // The flow has converged when a line after the last changed character comes out as it
     // was stored: the rest of the text stays as laid out before.
     if (m_last >= 0 && m_mode == Normal && !m_merge && work.m_record->m_verticalAlign == 0 &&
         int64_t(m_lineStart) + entry.m_characters > m_last) {
         const LONG count = old.Count();
-        while (work.m_match < count && old.m_start[static_cast<size_t>(work.m_match)] < m_lineStart)
+        if (work.m_match < count && old.Start(work.m_match) < m_lineStart)
+            work.m_match = std::max(work.m_match, old.LineOf(m_lineStart));
+        while (work.m_match < count && old.Start(work.m_match) < m_lineStart)
             ++work.m_match;
         const LONG j = work.m_match;
-        if (j < count && old.m_start[static_cast<size_t>(j)] == m_lineStart &&
-            SameLine(old.m_lines[static_cast<size_t>(j)], entry)) {
-            BOOL same = TRUE;
-            const size_t w = static_cast<size_t>(old.m_wordStart[static_cast<size_t>(j)]);
-            for (size_t i = 0; same && i < m_runs.size(); ++i)
-                same = w + i < old.m_words.size() && SameWord(old.m_words[w + i], m_runs[i]);
-            if (same) {
+        // A line that is as stored but for its height in the column can take the stored lines
+        // after it along, where they cannot move into another frame or column or round an
+        // outline: the rest is moved, not laid out again.
+        const LineEntry stored = j < count ? old.Line(j) : LineEntry();
+        LineEntry moved = stored;
+        moved.m_baseline = entry.m_baseline;
+        moved.m_lineInColumn = entry.m_lineInColumn;
+        const BOOL same = j < count && old.Start(j) == m_lineStart && SameLine(stored, entry);
+        const BOOL shifted = !same && j < count && old.Start(j) == m_lineStart && SameLine(moved, entry) &&
+                             CanShiftRest(j, int64_t(entry.m_baseline) - stored.m_baseline);
+        if (same || shifted) {
+            BOOL words = TRUE;
+            const LONG w = old.WordStart(j);
+            for (size_t i = 0; words && i < m_runs.size(); ++i) {
+                const LONG k = w + static_cast<LONG>(i);
+                words = k < old.WordCount() && SameWord(old.Word(k), m_runs[i]);
+            }
+            if (words && shifted) {
+                const LONG dy = Clamp32(int64_t(entry.m_baseline) - stored.m_baseline);
+                const RECT was = work.m_record->ShiftLines(j, dy, m_lineInColumn);
+                m_wordsMoved += old.WordStart(count) - old.WordStart(j);
+                old.Forget();
+                Report(work.m_number, was, 1);
+                Report(work.m_number,
+                       RECT{was.left, Clamp32(int64_t(was.top) + dy), was.right, Clamp32(int64_t(was.bottom) + dy)}, 3);
+            }
+            if (words) {
                 m_converged = TRUE;
                 m_convergedAt = j;
                 m_committed = FALSE;
@@ -1312,8 +1407,10 @@ void CTextFlow::CarryWords()
         }
     };
     keep(m_carriedPos, m_carriedWords);
-    StoredLayout& old = m_work->m_old;
-    keep(old.WordPositions(), old.m_words);
+    std::vector<LONG> storedPositions;
+    std::vector<WordEntry> storedWords;
+    m_work->m_old.WordsFrom(m_lineStart, storedPositions, storedWords);
+    keep(storedPositions, storedWords);
     m_carriedPos.swap(positions);
     m_carriedWords.swap(words);
 }
@@ -1394,7 +1491,7 @@ void CTextFlow::FinishFrame(LONG keepFrom)
     EndColumn();
     FrameWork& work = *m_work;
     CFrameRecord* frame = work.m_record;
-    const StoredLayout& old = work.m_old;
+    StoredLayout& old = work.m_old;
     if (!old.m_valid) {
         // A damaged layout goes whole.
         RemoveLines(frame, 0, frame->GetLineCount());
@@ -1405,38 +1502,39 @@ void CTextFlow::FinishFrame(LONG keepFrom)
     const LONG keep = work.m_keep;
     keepFrom = std::clamp(keepFrom, keep, old.Count());
     // What changed, line by line: lines are matched by the character they start at.
-    LONG at = old.m_start[static_cast<size_t>(std::min<LONG>(keep, static_cast<LONG>(old.m_start.size()) - 1))];
+    LONG at = old.Start(keep);
     if (!old.m_valid)
         at = std::max(frame->m_firstChar.m_position, LONG{0});
     LONG o = keep;
     size_t word = 0;
     for (const LineEntry& line : work.m_lines) {
-        while (o < keepFrom && old.m_start[static_cast<size_t>(o)] < at) {
-            Report(work.m_number, LineBox(old.m_lines[static_cast<size_t>(o)]), 1);
+        while (o < keepFrom && old.Start(o) < at) {
+            Report(work.m_number, LineBox(old.Line(o)), 1);
             ++o;
         }
-        if (o < keepFrom && old.m_start[static_cast<size_t>(o)] == at) {
-            const LineEntry& before = old.m_lines[static_cast<size_t>(o)];
+        if (o < keepFrom && old.Start(o) == at) {
+            const LineEntry before = old.Line(o);
             if (!SameLine(before, line)) {
                 Report(work.m_number, LineBox(before), 1);
                 Report(work.m_number, LineBox(line), 3);
             } else {
                 RECT box{kEmptyInkLeft, LineBox(line).top, kEmptyInkRight, LineBox(line).bottom};
-                const size_t w = static_cast<size_t>(old.m_wordStart[static_cast<size_t>(o)]);
+                const LONG w = old.WordStart(o);
                 int64_t wordAt = at;
                 for (LONG i = 0; i < line.m_words; ++i) {
                     const WordEntry& now = work.m_words[word + static_cast<size_t>(i)];
-                    const size_t s = w + static_cast<size_t>(i);
+                    const LONG k = w + i;
                     const int64_t from = wordAt;
                     wordAt += now.m_characters;
-                    if (s < old.m_words.size() && SameWord(old.m_words[s], now) && !FieldChanged(now, from))
+                    const BOOL stored = k < old.WordCount();
+                    const WordEntry was = stored ? old.Word(k) : WordEntry();
+                    if (stored && SameWord(was, now) && !FieldChanged(now, from))
                         continue;
                     box.left = std::min(box.left, Clamp32(int64_t(now.m_x) + now.m_inkLeft));
                     box.right = std::max(box.right, Clamp32(int64_t(now.m_x) + now.m_inkRight));
-                    if (s < old.m_words.size()) {
-                        box.left = std::min(box.left, Clamp32(int64_t(old.m_words[s].m_x) + old.m_words[s].m_inkLeft));
-                        box.right =
-                            std::max(box.right, Clamp32(int64_t(old.m_words[s].m_x) + old.m_words[s].m_inkRight));
+                    if (stored) {
+                        box.left = std::min(box.left, Clamp32(int64_t(was.m_x) + was.m_inkLeft));
+                        box.right = std::max(box.right, Clamp32(int64_t(was.m_x) + was.m_inkRight));
                     }
                 }
                 Report(work.m_number, box, 3);
@@ -1449,11 +1547,11 @@ void CTextFlow::FinishFrame(LONG keepFrom)
         word += static_cast<size_t>(line.m_words);
     }
     for (; o < keepFrom; ++o)
-        Report(work.m_number, LineBox(old.m_lines[static_cast<size_t>(o)]), 1);
+        Report(work.m_number, LineBox(old.Line(o)), 1);
 
     if (old.m_valid) {
-        const LONG ws = old.m_wordStart[static_cast<size_t>(keep)];
-        const LONG we = old.m_wordStart[static_cast<size_t>(keepFrom)];
+        const LONG ws = old.WordStart(keep);
+        const LONG we = old.WordStart(keepFrom);
         // Whatever lies past the lines in a stored array is surplus.
         const LONG lineEnd = keepFrom == old.Count() ? frame->GetLineCount() : keepFrom;
         const LONG wordEnd = keepFrom == old.Count() ? frame->GetWordCount() : we;
@@ -1592,7 +1690,16 @@ void AdjustLayoutForEdit(CDocumentDatabase* database, LONG firstFrame, LONG posi
             LONG word = 0;
             const BOOL lastFrame = nextFirst < 0;
             BOOL changed = FALSE;
-            for (LONG i = 0; i < lines; ++i) {
+            // From the line that holds the position: the lines before it keep their counts.
+            LONG from = 0;
+            if (position > at && lines > 0) {
+                from = frame->LineOfOffset(int64_t(position) - at);
+                int64_t chars = 0, before = 0;
+                frame->CountBeforeLine(from, &chars, &before);
+                at += chars;
+                word = Clamp32(before);
+            }
+            for (LONG i = from; i < lines; ++i) {
                 LineEntry line = frame->GetLine(i);
                 const int64_t lineEnd = at + std::max(line.m_characters, LONG{0});
                 const BOOL lastLine = lastFrame && i == lines - 1;
@@ -1606,14 +1713,12 @@ void AdjustLayoutForEdit(CDocumentDatabase* database, LONG firstFrame, LONG posi
                             if (position < wordEnd || k == line.m_words - 1) {
                                 entry.m_characters = Clamp32(int64_t(entry.m_characters) + count);
                                 entry.m_flags |= kStale;
-                                RemoveWords(frame, word + k, 1);
-                                frame->InsertWords(word + k, &entry, 1);
+                                frame->ReplaceWord(word + k, entry);
                                 break;
                             }
                             w = wordEnd;
                         }
-                        RemoveLines(frame, i, 1);
-                        frame->InsertLines(i, &line, 1);
+                        frame->ReplaceLine(i, line);
                         changed = TRUE;
                         break;
                     }
@@ -1632,18 +1737,18 @@ void AdjustLayoutForEdit(CDocumentDatabase* database, LONG firstFrame, LONG posi
                             continue;
                         }
                         entry.m_characters = Clamp32(entry.m_characters - cut);
-                        RemoveWords(frame, word + kept, 1);
                         if (entry.m_characters > 0 || entry.m_kind == 4) {
                             entry.m_flags |= kStale;
-                            frame->InsertWords(word + kept, &entry, 1);
+                            frame->ReplaceWord(word + kept, entry);
                             ++kept;
+                        } else {
+                            RemoveWords(frame, word + kept, 1);
                         }
                     }
                     const int64_t cut = std::min(lineEnd, end) - std::max(at, int64_t(position));
                     line.m_characters = Clamp32(line.m_characters - cut);
                     line.m_words = kept;
-                    RemoveLines(frame, i, 1);
-                    frame->InsertLines(i, &line, 1);
+                    frame->ReplaceLine(i, line);
                     changed = TRUE;
                 }
                 at = lineEnd;

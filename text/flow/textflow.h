@@ -62,6 +62,7 @@ public:
     std::vector<FlowChange> m_changes;
     LONG m_linesLaid = 0;
     LONG m_wordsReused = 0;  // stored word entries taken instead of measured again
+    LONG m_wordsMoved = 0;   // stored word entries of lines moved up or down whole
     BOOL m_overflow = FALSE;
 
 private:
@@ -105,6 +106,8 @@ private:
     void AlignTabText(WordEntry& run);
     void AlignLine();
     BOOL CommitLine();
+    // Whether the stored lines from the line on can move down by dy instead of being laid out.
+    BOOL CanShiftRest(LONG line, int64_t dy);
     void NextLine();
     void EndColumn();
     void FinishFrame(LONG keepFrom);

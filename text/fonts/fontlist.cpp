@@ -14,6 +14,7 @@
 #include "storage/bufferedstoragefile.h"
 #include "storage/fileutil.h"
 #include "storage/graphiccachebase.h"
+#include "storage/listfilereader.h"
 #include "storage/storagefile.h"
 #include "text/fonts/truetypeengine.h"
 
@@ -207,50 +208,37 @@ void CFontList::LeaveOutUnreadableFaces()
 
 void CFontList::ReadFontFileList()
 {
-    FILE* file = std::fopen(Join(m_programDirectory, "ORV.FFL").c_str(), "rb");
-    if (!file)
-        return;
-    char line[2048];
-    auto next = [&]() -> bool {
-        if (!std::fgets(line, sizeof line, file))
-            return false;
-        line[std::strcspn(line, "\r\n")] = 0;
-        line[80] = 0;  // lines hold at most 80 characters
-        return true;
-    };
-    if (!next() || strcasecmp(line, "Tarrowbend Font File List") != 0 || !next()) {
-        std::fclose(file);
-        return;
+    // The list is found as every program file is, through the path manager (the storage files'
+    // name hook), which looks for a plain name in the program directory; without it (tools and
+    // tests), in the program directory given.
+    std::string name = "ORV.FFL";
+    if (!CStorageFile::HasFileNameHook()) {
+        if (m_programDirectory.empty())
+            return;
+        name = Join(m_programDirectory, "ORV.FFL");
     }
-    m_fontDirectory = line;
-    while (next()) {
-        // An optional volume prefix: a number, optionally a point and a number, then a comma.
-        const char* p = line;
-        const char* q = p;
-        while (*q >= '0' && *q <= '9')
-            ++q;
-        if (q > p && *q == '.') {
-            ++q;
-            while (*q >= '0' && *q <= '9')
-                ++q;
-        }
-        if (q > p && *q == ',')
-            p = q + 1;
+    CFontFileListReader reader(name.c_str());
+    if (reader.Open() != 0)
+        return;
+    const char* directory = reader.ReadBaseLine();
+    if (!directory)
+        return;
+    m_fontDirectory = directory;
+    while (const char* entry = reader.ReadEntry()) {
         int numbers[4];
-        char name[81];
-        if (std::sscanf(p, "%d %d %d %d %80s", &numbers[0], &numbers[1], &numbers[2], &numbers[3], name) != 5)
+        char family[81];
+        if (std::sscanf(entry, "%d %d %d %d %80s", &numbers[0], &numbers[1], &numbers[2], &numbers[3], family) != 5)
             continue;
-        for (char* c = name; *c; ++c)
+        for (char* c = family; *c; ++c)
             if (*c == '|')
                 *c = ' ';
-        CFontFamily* family = FindOrAdd(name);
+        CFontFamily* found = FindOrAdd(family);
         for (int i = 0; i < 4; ++i)
-            if (numbers[i] != -1 && family->m_faces[i].m_kind == CFontFace::None) {
-                family->m_faces[i].m_kind = CFontFace::Numbered;
-                family->m_faces[i].m_bits = WORD(numbers[i]);
+            if (numbers[i] != -1 && found->m_faces[i].m_kind == CFontFace::None) {
+                found->m_faces[i].m_kind = CFontFace::Numbered;
+                found->m_faces[i].m_bits = WORD(numbers[i]);
             }
     }
-    std::fclose(file);
 }
 
 int CFontList::FindFontByName(const char* name, BOOL fallBack) const

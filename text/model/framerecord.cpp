@@ -97,7 +97,291 @@ CFrameRecord::CFrameRecord(LONG number, CRecordDatabase* database, WORD type, LO
     : CFrameRecordBase(number, database, type, slot)
 {}
 
-CFrameRecord::~CFrameRecord() { ReleaseChildRecords(); }
+// What the frame's lines add up to, kept beside the line array so that a line is found by its
+// characters, and the characters and words before a line are counted, without reading every line:
+// the lines in chunks of up to a few hundred, each with its sums and its part of the text extent,
+// and where each chunk starts, worked out again after a change when next asked. It follows every
+// insertion and removal of lines and is made again from the array when that holds other lines
+// than it knows (another array, another count). It is parked with the database while the frame
+// record is out of the cache.
+class CLineIndex : public CRecordMemo {
+public:
+    struct Facts {
+        LONG m_chars = 0;
+        LONG m_words = 0;
+        LONG m_left = 0;
+        LONG m_top = 0;
+        LONG m_right = 0;
+        int64_t m_bottom = 0;
+        static Facts Of(const LineEntry& line)
+        {
+            return Facts{line.m_characters, line.m_words, line.m_inkLeft,
+                         Clamp32(int64_t(line.m_baseline) - line.m_ascent), line.m_inkRight,
+                         int64_t(line.m_baseline) + line.m_descent};
+        }
+    };
+
+    LONG m_array = -1;  // the line array it knows, and its count
+    LONG m_count = 0;
+
+    void Build(CArrayRecord* array, LONG number)
+    {
+        m_chunks.clear();
+        m_array = number;
+        m_count = 0;
+        m_placed = FALSE;
+        const LONG count = array ? array->GetCount() : 0;
+        for (LONG index = 0; index < count;) {
+            LONG span = 0;
+            const BYTE* p = array->GetElementSpan(index, &span);
+            span = std::clamp(span, 1, count - index);
+            for (LONG k = 0; k < span; ++k, p += LineEntry::kSize) {
+                if (m_chunks.empty() || m_chunks.back().m_lines.size() >= kChunk)
+                    m_chunks.emplace_back();
+                LineEntry line;
+                line.Load(p);
+                m_chunks.back().m_lines.push_back(Facts::Of(line));
+            }
+            index += span;
+        }
+        for (Chunk& chunk : m_chunks)
+            chunk.Sum();
+        m_count = count;
+    }
+
+    void Insert(LONG index, const LineEntry* entries, LONG count)
+    {
+        if (count <= 0)
+            return;
+        std::vector<Facts> facts;
+        facts.reserve(static_cast<size_t>(count));
+        for (LONG i = 0; i < count; ++i)
+            facts.push_back(Facts::Of(entries[i]));
+        if (m_chunks.empty())
+            m_chunks.emplace_back();
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        Chunk& c = m_chunks[chunk];
+        c.m_lines.insert(c.m_lines.begin() + at, facts.begin(), facts.end());
+        m_count += count;
+        while (m_chunks[chunk].m_lines.size() > 2 * kChunk) {
+            Chunk upper;
+            std::vector<Facts>& lines = m_chunks[chunk].m_lines;
+            upper.m_lines.assign(lines.end() - static_cast<std::ptrdiff_t>(kChunk), lines.end());
+            lines.resize(lines.size() - kChunk);
+            upper.Sum();
+            m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(upper));
+        }
+        m_chunks[chunk].Sum();
+        m_placed = FALSE;
+    }
+
+    void Remove(LONG index, LONG count)
+    {
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        while (count > 0 && chunk < m_chunks.size()) {
+            std::vector<Facts>& lines = m_chunks[chunk].m_lines;
+            const LONG n = std::min<LONG>(count, static_cast<LONG>(lines.size()) - at);
+            lines.erase(lines.begin() + at, lines.begin() + at + n);
+            count -= n;
+            m_count -= n;
+            if (lines.empty()) {
+                m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk));
+            } else {
+                m_chunks[chunk].Sum();
+                ++chunk;
+            }
+            at = 0;
+        }
+        m_placed = FALSE;
+    }
+
+    void Replace(LONG index, const LineEntry& entry)
+    {
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        if (chunk >= m_chunks.size() || at >= static_cast<LONG>(m_chunks[chunk].m_lines.size()))
+            return;
+        m_chunks[chunk].m_lines[static_cast<size_t>(at)] = Facts::Of(entry);
+        m_chunks[chunk].Sum();
+        m_placed = FALSE;
+    }
+
+    // The lines from the line on moved down by dy.
+    void Shift(LONG index, LONG dy)
+    {
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        for (; chunk < m_chunks.size(); ++chunk, at = 0) {
+            std::vector<Facts>& lines = m_chunks[chunk].m_lines;
+            for (size_t i = static_cast<size_t>(at); i < lines.size(); ++i) {
+                lines[i].m_top = Clamp32(int64_t(lines[i].m_top) + dy);
+                lines[i].m_bottom += dy;
+            }
+            m_chunks[chunk].Sum();
+        }
+        m_placed = FALSE;
+    }
+
+    // The characters and words of the lines before the line.
+    void Before(LONG index, int64_t* chars, int64_t* words)
+    {
+        *chars = *words = 0;
+        size_t chunk = 0;
+        LONG at = 0;
+        Locate(index, &chunk, &at);
+        if (chunk >= m_chunks.size())
+            return;
+        *chars = m_chunks[chunk].m_charsBefore;
+        *words = m_chunks[chunk].m_wordsBefore;
+        const std::vector<Facts>& lines = m_chunks[chunk].m_lines;
+        for (LONG i = 0; i < at && i < static_cast<LONG>(lines.size()); ++i) {
+            *chars += std::max(lines[static_cast<size_t>(i)].m_chars, LONG{0});
+            *words += std::max(lines[static_cast<size_t>(i)].m_words, LONG{0});
+        }
+    }
+
+    // The first line that ends after the offset, or the last line.
+    LONG LineOf(int64_t offset)
+    {
+        if (m_chunks.empty())
+            return 0;
+        Place();
+        // The first chunk ending after the offset holds the line.
+        const auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), offset, [](int64_t value, const Chunk& c) {
+            return value < c.m_charsBefore + c.m_chars;
+        });
+        if (it != m_chunks.end()) {
+            int64_t end = it->m_charsBefore;
+            for (size_t i = 0; i < it->m_lines.size(); ++i) {
+                end += std::max(it->m_lines[i].m_chars, LONG{0});
+                if (offset < end)
+                    return it->m_linesBefore + static_cast<LONG>(i);
+            }
+        }
+        return std::max(m_count - 1, LONG{0});
+    }
+
+    void Totals(int64_t* chars, int64_t* words, BOOL* negative)
+    {
+        *chars = *words = 0;
+        *negative = FALSE;
+        Place();
+        if (!m_chunks.empty()) {
+            *chars = m_chunks.back().m_charsBefore + m_chunks.back().m_chars;
+            *words = m_chunks.back().m_wordsBefore + m_chunks.back().m_words;
+        }
+        *negative = m_negative;
+    }
+
+    // The lowest bottom of a line (INT64_MIN without lines).
+    int64_t Bottom() const
+    {
+        int64_t bottom = INT64_MIN;
+        for (const Chunk& chunk : m_chunks)
+            bottom = std::max(bottom, chunk.m_bottom);
+        return bottom;
+    }
+
+    RECT Extent(int64_t height) const
+    {
+        RECT extent{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};
+        int64_t bottom = INT64_MIN;
+        for (const Chunk& chunk : m_chunks) {
+            if (chunk.m_lines.empty())
+                continue;
+            extent.left = std::min(extent.left, chunk.m_left);
+            extent.top = std::min(extent.top, chunk.m_top);
+            extent.right = std::max(extent.right, chunk.m_right);
+            bottom = std::max(bottom, chunk.m_bottom);
+        }
+        if (bottom != INT64_MIN)
+            extent.bottom = std::max(extent.bottom, Clamp32(std::min(bottom, height)));
+        return extent;
+    }
+
+private:
+    static constexpr size_t kChunk = 128;
+    struct Chunk {
+        std::vector<Facts> m_lines;
+        int64_t m_chars = 0;
+        int64_t m_words = 0;
+        BOOL m_negative = FALSE;
+        LONG m_left = 0x7FFFFFFF;
+        LONG m_top = 0x7FFFFFFF;
+        LONG m_right = static_cast<LONG>(0x80000001);
+        int64_t m_bottom = INT64_MIN;
+        // What the chunks before it hold (set by Place).
+        int64_t m_charsBefore = 0;
+        int64_t m_wordsBefore = 0;
+        LONG m_linesBefore = 0;
+        void Sum()
+        {
+            *this = Chunk{std::move(m_lines)};
+            for (const Facts& f : m_lines) {
+                m_chars += std::max(f.m_chars, LONG{0});
+                m_words += std::max(f.m_words, LONG{0});
+                m_negative = m_negative || f.m_chars < 0 || f.m_words < 0;
+                m_left = std::min(m_left, f.m_left);
+                m_top = std::min(m_top, f.m_top);
+                m_right = std::max(m_right, f.m_right);
+                m_bottom = std::max(m_bottom, f.m_bottom);
+            }
+        }
+    };
+
+    // Where each chunk starts, after a change.
+    void Place()
+    {
+        if (m_placed)
+            return;
+        int64_t chars = 0, words = 0;
+        LONG lines = 0;
+        m_negative = FALSE;
+        for (Chunk& chunk : m_chunks) {
+            chunk.m_charsBefore = chars;
+            chunk.m_wordsBefore = words;
+            chunk.m_linesBefore = lines;
+            chars += chunk.m_chars;
+            words += chunk.m_words;
+            lines += static_cast<LONG>(chunk.m_lines.size());
+            m_negative = m_negative || chunk.m_negative;
+        }
+        m_placed = TRUE;
+    }
+
+    // The chunk that holds the line, and its place there; a line at the end goes to the end of
+    // the last chunk.
+    void Locate(LONG index, size_t* chunk, LONG* at)
+    {
+        *chunk = 0;
+        *at = 0;
+        if (m_chunks.empty())
+            return;
+        Place();
+        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), index,
+                                   [](LONG value, const Chunk& c) { return value < c.m_linesBefore; });
+        const size_t c = it == m_chunks.begin() ? 0 : static_cast<size_t>(it - m_chunks.begin()) - 1;
+        *chunk = c;
+        *at = std::min(index - m_chunks[c].m_linesBefore, static_cast<LONG>(m_chunks[c].m_lines.size()));
+    }
+
+    std::vector<Chunk> m_chunks;
+    BOOL m_placed = FALSE;
+    BOOL m_negative = FALSE;
+};
+
+CFrameRecord::~CFrameRecord()
+{
+    ReleaseChildRecords();
+    if (m_index && m_database)
+        m_database->ParkMemo(GetNumber(), std::move(m_index));
+}
 
 void CFrameRecord::StoreBlock(BYTE* p) const
 {
@@ -189,6 +473,7 @@ void CFrameRecord::ReleaseChildRecords()
 
 void CFrameRecord::OnDelete()
 {
+    m_index.reset();
     ReleaseChildRecords();
     DeleteChildRecord(&m_lines, kLineArray);
     DeleteChildRecord(&m_words, kWordArray);
@@ -204,6 +489,8 @@ ERRORCODE CFrameRecord::CopyFrom(CDatabaseRecord* record)
     if (!source)
         return ERRORCODE_WrongType;
     auto* document = dynamic_cast<CDocumentDatabase*>(m_database);
+    // The copy's lines may come under the number of the lines it replaces.
+    m_index.reset();
     ReleaseChildRecords();
     DeleteChildRecord(&m_lines, kLineArray);
     DeleteChildRecord(&m_words, kWordArray);
@@ -335,6 +622,23 @@ CArrayRecord* CFrameRecord::Words(BOOL create)
     return LockTextArray(this, &m_cachedWords, &m_words, kWordArray, WordEntry::kSize, create);
 }
 
+CLineIndex& CFrameRecord::Index()
+{
+    CArrayRecord* array = Lines(FALSE);
+    const LONG count = array ? array->GetCount() : 0;
+    if (!m_index) {
+        std::unique_ptr<CRecordMemo> parked = m_database ? m_database->TakeMemo(GetNumber()) : nullptr;
+        m_index.reset(dynamic_cast<CLineIndex*>(parked.get()));
+        if (m_index)
+            parked.release();
+        else
+            m_index = std::make_unique<CLineIndex>();
+    }
+    if (m_index->m_array != m_lines || m_index->m_count != count)
+        m_index->Build(array, m_lines);
+    return *m_index;
+}
+
 LONG CFrameRecord::GetLineCount()
 {
     CArrayRecord* array = Lines(FALSE);
@@ -343,12 +647,71 @@ LONG CFrameRecord::GetLineCount()
 
 void CFrameRecord::InsertLines(LONG index, const LineEntry* entries, LONG count)
 {
+    CLineIndex& index_ = Index();
     InsertEntries(Lines(), index, entries, count);
+    // A new array got its number only now.
+    if (index_.m_array != m_lines) {
+        m_index.reset();
+        return;
+    }
+    index_.Insert(index, entries, count);
 }
 
-void CFrameRecord::RemoveLines(LONG index, LONG count) { Lines()->RemoveElements(index, count); }
+void CFrameRecord::RemoveLines(LONG index, LONG count)
+{
+    CLineIndex& lineIndex = Index();
+    CArrayRecord* array = Lines();
+    const LONG before = array->GetCount();
+    array->RemoveElements(index, count);
+    lineIndex.Remove(index, before - array->GetCount());
+}
+
+void CFrameRecord::ReplaceLine(LONG index, const LineEntry& entry)
+{
+    CLineIndex& lineIndex = Index();
+    entry.Store(Lines()->GetElementForWrite(index));
+    lineIndex.Replace(index, entry);
+}
 
 LineEntry CFrameRecord::GetLine(LONG index) { return LoadEntry<LineEntry>(Lines(), index); }
+
+int64_t CFrameRecord::GetLinesBottom() { return Index().Bottom(); }
+
+RECT CFrameRecord::ShiftLines(LONG from, LONG dy, LONG firstInColumn)
+{
+    CLineIndex& lineIndex = Index();
+    CArrayRecord* array = Lines();
+    const LONG count = array->GetCount();
+    RECT box{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};
+    int64_t place = firstInColumn;
+    // In place, a block's span at a time: only the baseline and the place in the column change.
+    for (LONG index = std::max(from, LONG{0}); index < count;) {
+        LONG span = 0;
+        BYTE* p = array->GetElementSpanForWrite(index, &span);
+        span = std::clamp(span, LONG{1}, count - index);
+        for (LONG k = 0; k < span; ++k, p += LineEntry::kSize, ++place) {
+            const int64_t baseline = GetLong(p + 8);
+            box.left = std::min(box.left, static_cast<LONG>(GetLong(p + 20)));
+            box.right = std::max(box.right, static_cast<LONG>(GetLong(p + 24)));
+            box.top = std::min(box.top, Clamp32(baseline - static_cast<LONG>(GetLong(p + 12))));
+            box.bottom = std::max(box.bottom, Clamp32(baseline + static_cast<LONG>(GetLong(p + 16))));
+            PutLong(p + 8, Clamp32(baseline + dy));
+            PutWord(p + 30, static_cast<WORD>(std::clamp<int64_t>(place, 0, 0x7FFF)));
+        }
+        index += span;
+    }
+    lineIndex.Shift(from, dy);
+    return box;
+}
+
+void CFrameRecord::CountBeforeLine(LONG index, int64_t* chars, int64_t* words) { Index().Before(index, chars, words); }
+
+LONG CFrameRecord::LineOfOffset(int64_t offset) { return Index().LineOf(offset); }
+
+void CFrameRecord::GetLayoutTotals(int64_t* chars, int64_t* words, BOOL* negative)
+{
+    Index().Totals(chars, words, negative);
+}
 
 namespace {
 
@@ -392,8 +755,16 @@ void CFrameRecord::RemoveWords(LONG index, LONG count) { Words()->RemoveElements
 
 WordEntry CFrameRecord::GetWord(LONG index) { return LoadEntry<WordEntry>(Words(), index); }
 
+void CFrameRecord::ReplaceWord(LONG index, const WordEntry& entry) { entry.Store(Words()->GetElementForWrite(index)); }
+
 LONG CFrameRecord::GetCharCount()
 {
+    int64_t chars = 0, words = 0;
+    BOOL negative = FALSE;
+    GetLayoutTotals(&chars, &words, &negative);
+    if (!negative)
+        return Clamp32(chars);
+    // Damaged counts add up as they are.
     int64_t count = 0;
     const LONG lines = GetLineCount();
     for (LONG i = 0; i < lines; ++i)
@@ -435,10 +806,20 @@ LONG CFrameRecord::LocatePosition(FrameLocator& locator, LONG position)
     const LONG lines = GetLineCount();
     if (lines == 0 || m_firstChar.m_position == -1 || position < m_firstChar.m_position)
         ThrowErrorcode(ERRORCODE_NotFound);
+    // The line the walk from the first line stops at: the first one the position lies before
+    // the end of, or the last.
+    int64_t chars = 0, wordsBefore = 0;
+    BOOL negative = FALSE;
+    GetLayoutTotals(&chars, &wordsBefore, &negative);
     LONG line = 0;
     int64_t lineStart = m_firstChar.m_position;
-    int64_t wordsBefore = 0;
-    LineEntry entry = GetLine(0);
+    wordsBefore = 0;
+    if (!negative) {
+        line = LineOfOffset(int64_t(position) - m_firstChar.m_position);
+        CountBeforeLine(line, &chars, &wordsBefore);
+        lineStart += chars;
+    }
+    LineEntry entry = GetLine(line);
     while (line + 1 < lines && position >= lineStart + entry.m_characters) {
         lineStart += entry.m_characters;
         wordsBefore += entry.m_words;
@@ -658,19 +1039,8 @@ void CFrameRecord::ApplyFrameAttributes(const FrameAttributes& a)
 
 void CFrameRecord::ComputeTextExtent()
 {
-    RECT extent{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};
-    const ERRORCODE error = CatchErrorcode([&] {
-        const int64_t height = int64_t(m_rect.bottom) - m_rect.top;
-        const LONG lines = GetLineCount();
-        for (LONG i = 0; i < lines; ++i) {
-            const LineEntry line = GetLine(i);
-            extent.left = std::min(extent.left, line.m_inkLeft);
-            extent.top = std::min(extent.top, Clamp32(int64_t(line.m_baseline) - line.m_ascent));
-            extent.right = std::max(extent.right, line.m_inkRight);
-            extent.bottom =
-                std::max(extent.bottom, Clamp32(std::min(int64_t(line.m_baseline) + line.m_descent, height)));
-        }
-    });
+    RECT extent{};
+    const ERRORCODE error = CatchErrorcode([&] { extent = Index().Extent(int64_t(m_rect.bottom) - m_rect.top); });
     m_extent = error ? RECT{} : extent;
 }
 

@@ -32,6 +32,7 @@
 #include "text/model/textentries.h"
 
 class CDocumentDatabase;
+class CLineIndex;
 class CTextBlockRecord;
 class CTextRecord;
 
@@ -124,10 +125,26 @@ public:
     LONG GetLineCount();
     void InsertLines(LONG index, const LineEntry* entries, LONG count);
     void RemoveLines(LONG index, LONG count);
+    // Replaces the line in place.
+    void ReplaceLine(LONG index, const LineEntry& entry);
     LineEntry GetLine(LONG index);
+    // Moves the lines from the line on down by dy (up when below 0), numbering their places in
+    // the column from firstInColumn on (at most 0x7FFF); answers the box of their ink before.
+    RECT ShiftLines(LONG from, LONG dy, LONG firstInColumn);
+    // The lowest bottom (baseline and descent) of the lines.
+    int64_t GetLinesBottom();
+    // The characters and word entries of the lines before the line (counts below 0 count as 0).
+    void CountBeforeLine(LONG index, int64_t* chars, int64_t* words);
+    // The line that holds the character that many characters after the frame's first: the
+    // first line ending after it, or the last line.
+    LONG LineOfOffset(int64_t offset);
+    // The characters and word entries of all lines; negative: some line counts below 0.
+    void GetLayoutTotals(int64_t* chars, int64_t* words, BOOL* negative);
     LONG GetWordCount();
     void InsertWords(LONG index, const WordEntry* entries, LONG count);
     void RemoveWords(LONG index, LONG count);
+    // Replaces the word entry in place.
+    void ReplaceWord(LONG index, const WordEntry& entry);
     WordEntry GetWord(LONG index);
     LONG GetCharCount();
     // Every line and word entry, read a block at a time.
@@ -173,9 +190,12 @@ public:
 private:
     CArrayRecord* Lines(BOOL create = TRUE);
     CArrayRecord* Words(BOOL create = TRUE);
+    CLineIndex& Index();
 
     CDatabaseRecord* m_cachedLines = nullptr;
     CDatabaseRecord* m_cachedWords = nullptr;
+    // What the lines add up to, kept in memory only.
+    std::unique_ptr<CLineIndex> m_index;
 };
 
 void RegisterFrameRecordTypes();

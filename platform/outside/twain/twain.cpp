@@ -142,17 +142,23 @@ LRESULT SourceProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// A class of the source manager's windows, on the dialogs' face colour.
+void RegisterWindowClass(const char* name, WNDPROC proc)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.hbrBackground = HBRUSH(static_cast<WORD>(COLOR_BTNFACE + 1));
+    wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
 void RegisterWindowClasses()
 {
     static bool done = false;
     if (done)
         return;
-    WNDCLASS wc{};
-    wc.lpfnWndProc = SourceProc;
-    wc.hbrBackground = HBRUSH(static_cast<WORD>(COLOR_BTNFACE + 1));
-    wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-    wc.lpszClassName = kSourceWindowClass;
-    RegisterClass(&wc);
+    RegisterWindowClass(kSourceWindowClass, SourceProc);
     done = true;
 }
 
@@ -376,12 +382,7 @@ long ChooseSource(HWND owner, long preselected)
 {
     static bool registered = false;
     if (!registered) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = ChooserProc;
-        wc.hbrBackground = HBRUSH(static_cast<WORD>(COLOR_BTNFACE + 1));
-        wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-        wc.lpszClassName = kChooserWindowClass;
-        RegisterClass(&wc);
+        RegisterWindowClass(kChooserWindowClass, ChooserProc);
         registered = true;
     }
     const int w = 320, h = 200;

@@ -200,6 +200,8 @@ struct Placement {
     int expectedLeft;  // -1: the right edge at the screen's
 };
 
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.name; }
+
 class BubblePlacementTest : public BarFrameTest, public testing::WithParamInterface<Placement> {};
 
 TEST_P(BubblePlacementTest, TheTipStaysOnTheScreen)

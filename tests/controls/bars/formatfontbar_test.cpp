@@ -126,6 +126,8 @@ struct SizeCase {
     LONG points;  // 16.16; 0: nothing applies
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class ChosenSizeTest : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(ChosenSizeTest, TheSizeBoxIsReadAsPointsKeptWithinTheBounds)

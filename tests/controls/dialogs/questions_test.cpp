@@ -20,6 +20,8 @@ struct Question {
     bool centred;
 };
 
+void PrintTo(const Question& c, std::ostream* os) { *os << c.name; }
+
 class QuestionTest : public dlgtest::FrameworkDialogFixture, public testing::WithParamInterface<Question> {
 protected:
     void SetUp() override

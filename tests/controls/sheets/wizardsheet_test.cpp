@@ -358,6 +358,8 @@ struct EndCase {
     Ending how;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class WizardEndTest : public WizardTest, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(WizardEndTest, TheWizardEndsAsCancelled)

@@ -382,6 +382,8 @@ struct FitCase {
     bool fits;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 class GadgetFitTest : public StatusRowTest, public testing::WithParamInterface<FitCase> {};
 
 TEST_P(GadgetFitTest, AGadgetTooNarrowForAFourPixelLabelDoesNotFit)

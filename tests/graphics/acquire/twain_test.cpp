@@ -8,13 +8,12 @@
 #include "platform/outside/twain/scandib.h"
 #include "platform/user/dialog.h"
 #include "platform/user/testdriver.h"
+#include "tests/support/pnm_reader.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/sane_configuration.h"
 #include "tests/support/test_directory.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <sane/sane.h>
 
 #include <cstring>
 #include <filesystem>
@@ -25,70 +24,7 @@
 #include <string>
 #include <vector>
 
-// SANE's "test" device loses its reader's buffer when a scan is cancelled while the reader
-// writes (it is stopped mid-write): that leak is SANE's, not ours. The device's library is
-// kept loaded for the run (see SaneConfiguration), so the leak's stack names it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
-
 namespace {
-
-// A picture as scanimage writes it (PBM, PGM or PPM, 8 or 16 bits), as 8-bit samples.
-struct Pnm {
-    int width = 0, height = 0, channels = 0;
-    bool bitmap = false;
-    std::vector<uint8_t> samples;  // grey: one a pixel (255 white), colour: three
-};
-
-// pad: pixels at the end of each line that the header does not count.
-bool ReadPnm(const std::string& path, Pnm& pnm, int pad = 0)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = 0;
-    auto token = [&]() {
-        for (;;) {
-            while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at])))
-                ++at;
-            if (at < data.size() && data[at] == '#') {
-                while (at < data.size() && data[at] != '\n')
-                    ++at;
-                continue;
-            }
-            break;
-        }
-        size_t start = at;
-        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
-            ++at;
-        return data.substr(start, at - start);
-    };
-    const std::string magic = token();
-    pnm.bitmap = magic == "P4";
-    pnm.channels = magic == "P6" ? 3 : 1;
-    if (magic != "P4" && magic != "P5" && magic != "P6")
-        return false;
-    pnm.width = std::stoi(token());
-    pnm.height = std::stoi(token());
-    const int maxval = pnm.bitmap ? 1 : std::stoi(token());
-    ++at;  // the one white-space character before the samples
-    const size_t count = size_t(pnm.width) * pnm.height * pnm.channels;
-    if (pnm.bitmap) {
-        const size_t row = (size_t(pnm.width) + 7) / 8;
-        for (int y = 0; y < pnm.height; ++y)
-            for (int x = 0; x < pnm.width; ++x) {
-                const auto byte = static_cast<uint8_t>(data.at(at + y * row + x / 8));
-                pnm.samples.push_back((byte & (0x80 >> (x % 8))) ? 0 : 255);
-            }
-        return true;
-    }
-    const int bytes = maxval > 255 ? 2 : 1;
-    const size_t line = size_t(pnm.width + pad) * pnm.channels;
-    if (data.size() < at + line * (pnm.height - 1) * bytes + count / pnm.height * bytes)
-        return false;
-    for (int y = 0; y < pnm.height; ++y)
-        for (size_t i = 0; i < size_t(pnm.width) * pnm.channels; ++i)
-            pnm.samples.push_back(static_cast<uint8_t>(data[at + (y * line + i) * bytes]));  // the high byte first
-    return true;
-}
 
 // The DIB's pixel as 8-bit samples in the PNM's order.
 std::vector<uint8_t> DibPixel(const uint8_t* dib, int x, int y)
@@ -107,36 +43,6 @@ std::vector<uint8_t> DibPixel(const uint8_t* dib, int x, int y)
     int index = bits == 8 ? row[x] : ((row[x / 8] >> (7 - x % 8)) & 1);
     return {dib[40 + 4 * index]};  // the grey's blue part
 }
-
-// SANE reads the folder of its configuration once a process, so every test of the program
-// writes its configuration into one folder that lives as long as the tests run.
-class SaneConfiguration : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        dir = std::make_unique<CTestDirectory>("orv-sane");
-        setenv("SANE_CONFIG_DIR", dir->Path().c_str(), 1);
-        // The device's library beside SANE's own, in its "sane" folder.
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&sane_init), &info) && info.dli_fname) {
-            const std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
-            device = dlopen((folder + "/sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_LOCAL);
-        }
-    }
-    void TearDown() override
-    {
-        unsetenv("SANE_CONFIG_DIR");
-        dir.reset();
-        // Kept loaded until the process ends, so a leak found at exit still has its name.
-        (void)device;
-    }
-    static std::string File(const std::string& name) { return std::getenv("SANE_CONFIG_DIR") + ("/" + name); }
-
-private:
-    std::unique_ptr<CTestDirectory> dir;
-    void* device = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const g_sane = ::testing::AddGlobalTestEnvironment(new SaneConfiguration);
 
 class ScanTest : public ::testing::Test {
 protected:
@@ -159,8 +65,7 @@ protected:
     // The SANE configuration of the test: only the "test" backend, with these settings.
     void Configure(const std::string& settings, bool withDevice = true)
     {
-        std::ofstream(SaneConfiguration::File("dll.conf")) << (withDevice ? "test\n" : "");
-        std::ofstream(SaneConfiguration::File("test.conf")) << settings;
+        SaneConfiguration::Configure(settings, withDevice);
     }
 
     static HWND SourceWindow() { return TestDriver::FindByClass(orv::twain::kSourceWindowClass); }
@@ -232,7 +137,8 @@ TEST_P(ScanPictureTest, ArrivesWithTheDevicesSizeAndPixels)
     EXPECT_EQ(width, pnm.width);
     EXPECT_EQ(height, pnm.height);
     EXPECT_EQ(bits, c.bits);
-    int wrong = 0;
+    // Pixels are compared only in a picture of the reference's size.
+    int wrong = width == pnm.width && height == pnm.height && bits == c.bits ? 0 : 5;
     for (int y = 0; y < pnm.height && wrong < 5; ++y)
         for (int x = 0; x < pnm.width && wrong < 5; ++x) {
             const uint8_t* expected = &pnm.samples[(size_t(y) * pnm.width + x) * pnm.channels];

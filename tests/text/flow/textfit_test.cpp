@@ -108,6 +108,15 @@ TEST_F(Fitting, AutoHeightFollowsTheText)
     ASSERT_EQ(story.Flow(), 0);
     EXPECT_EQ(Rect().bottom, 100 + 900);
     EXPECT_EQ(Rect().right, 1600);
+    // Shorter again: the strip it gives back, the frame's whole width below its new bottom, is
+    // reported for drawing again (in the frame's own coordinates).
+    ASSERT_EQ(story.Erase(2, 6), 0);
+    EXPECT_EQ(Rect().bottom, 100 + 300);
+    bool gaveBack = false;
+    for (const FlowChange& change : story.changes)
+        gaveBack = gaveBack || (change.m_code == 1 && change.m_frame == frame && change.m_box.left <= 0 &&
+                                change.m_box.right >= 1500 && change.m_box.top <= 300 && change.m_box.bottom >= 900);
+    EXPECT_TRUE(gaveBack);
 }
 
 }  // namespace

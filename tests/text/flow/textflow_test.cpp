@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "0:2@900+240 1:1@1140+120 0:2@1260+240 1:1@1500+120 3:1@1620+0 | 4:0@0+0"},
         LineCase{"CentredIgnoresTrailingSpaces", "ab cd \n", 1500, 1,
                  "0:2@450+240 1:1@690+120 0:2@810+240 1:1@1050+120 3:1@1170+0 | 4:0@0+0"},
+        // Leading spaces are centred with the line, half of them hanging before the ink's
+        // centred place: (1020 remaining + 240 leading) / 2 - 240 = 390.
+        LineCase{"CentredLineKeepsItsLeadingSpaces", "  ab", 1500, 1, "1:2@390+240 0:2@630+240 4:0@870+0"},
         // Justified: 60 left and the trailing 120 shared by six gaps of 30; the last line stays left.
         LineCase{"JustifiedSharesTheRestButNotOnTheLastLine", "aa bb cc dd ee", 1500, 3,
                  "0:2@0+240 1:1@270+120 0:2@420+240 1:1@690+120 0:2@840+240 1:1@1110+120 0:2@1260+240 1:1@1500+120 | "
@@ -258,6 +261,99 @@ TEST(TextFlow, CentredFrameMovesEveryLineWhenOneIsAdded)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].m_baseline, (3000 - 600) / 2 + 240);
     EXPECT_EQ(lines[1].m_baseline, (3000 - 600) / 2 + 540);
+}
+
+// Where the first line of a frame sits: below the space before of the paragraph it starts, and
+// in centred and bottom-aligned frames as low as the column's content allows, but never above
+// that space. 12-point lines: ascent 240, 300 high; 0x4000 of space before is 450 units.
+struct VerticalCase {
+    const char* name;
+    int16_t align;
+    LONG height;          // of the first frame
+    BOOL linked;          // a second frame follows
+    LONG spaceBefore;     // of the last paragraph
+    const char* text;
+    size_t frame;         // the frame whose first line is looked at
+    LONG firstBaseline;
+};
+
+void PrintTo(const VerticalCase& c, std::ostream* os) { *os << c.name; }
+
+class VerticalPlacement : public ::testing::TestWithParam<VerticalCase> {};
+
+TEST_P(VerticalPlacement, FirstBaselineOfTheFrame)
+{
+    const VerticalCase& c = GetParam();
+    Story story;
+    story.AddFrame(RECT{0, 0, 1500, c.height});
+    if (c.linked)
+        story.AddFrame(RECT{0, 6000, 1500, 9000});
+    for (LONG number : story.frames) {
+        CFrameRecord* frame = story.Frame(number);
+        frame->m_verticalAlign = c.align;
+        ReleaseRecord(frame, TRUE);
+    }
+    Insert(story.text, 0, c.text);
+    CTextStyle style(story.doc.db.get());
+    MakeAllMixed(style);
+    style.m_spaceBefore = c.spaceBefore;
+    const LONG last = story.text->GetParagraphCount() - 1;
+    story.text->ApplyParagraphStyle(last, last, style);
+    ASSERT_EQ(story.Flow(), 0);
+    const std::vector<LineEntry> lines = story.Lines(story.frames[c.frame]);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].m_baseline, c.firstBaseline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerticalPlacement,
+    ::testing::Values(VerticalCase{"TopAlignedStartsBelowTheSpaceBefore", 0, 3000, TRUE, 0x4000, "ab", 0, 450 + 240},
+                      // Two lines of 600: the rest of 2400 goes above them.
+                      VerticalCase{"BottomAlignedEndsAtTheFramesBottom", 2, 3000, TRUE, 0, "ab\ncd", 0, 2400 + 240},
+                      VerticalCase{"CentredTakesHalfTheRest", 1, 3000, TRUE, 0, "ab\ncd", 0, 1200 + 240},
+                      // 750 of line and space in a last frame of 600: the space before stays.
+                      VerticalCase{"BottomAlignedTextTallerThanItsFrameKeepsTheSpaceBefore", 2, 600, FALSE, 0x4000, "ab", 0,
+                                   450 + 240},
+                      // "cd" does not fit the first frame and starts the second below its space.
+                      VerticalCase{"ParagraphStartingTheNextFrameKeepsItsSpaceBefore", 0, 300, TRUE, 0x4000, "ab\ncd", 1,
+                                   450 + 240}),
+    [](const ::testing::TestParamInfo<VerticalCase>& info) { return std::string(info.param.name); });
+
+// A line added or taken away in the chain's last frame moves the lines after it whole, in
+// place, with their places in the column, instead of laying them out again; what is left
+// equals a layout from scratch, and both where the moved lines were and where they are now are
+// drawn again.
+TEST(TextFlow, LinesAfterALineAddedOrRemovedMoveWhole)
+{
+    Story story;
+    story.AddFrame(RECT{0, 0, 3000, 90000});
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "aaa bbb ccc ddd\n";
+    Insert(story.text, 0, text);
+    ASSERT_EQ(story.Flow(), 0);
+    const LONG before = static_cast<LONG>(story.Lines(story.frames[0]).size());
+    ASSERT_EQ(story.Type(4, "\n"), 0);
+    EXPECT_LE(story.linesLaid, 3);
+    EXPECT_GT(story.wordsMoved, 0);
+    const std::vector<LineEntry> lines = story.Lines(story.frames[0]);
+    ASSERT_EQ(static_cast<LONG>(lines.size()), before + 1);
+    bool erased = false, drawn = false;
+    for (const FlowChange& change : story.changes) {
+        erased = erased || (change.m_code == 1 && change.m_box.bottom >= lines[before - 1].m_baseline - 300);
+        drawn = drawn || (change.m_code == 3 && change.m_box.bottom >= lines[before].m_baseline);
+    }
+    EXPECT_TRUE(erased);
+    EXPECT_TRUE(drawn);
+    const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+    EXPECT_EQ(laidOut, fromScratch);
+    // And back up again.
+    ASSERT_EQ(story.Flow(), 0);
+    ASSERT_EQ(story.Erase(4, 1), 0);
+    EXPECT_LE(story.linesLaid, 3);
+    EXPECT_GT(story.wordsMoved, 0);
+    const auto [again, scratchAgain] = story.LaidOutAndFromScratch();
+    EXPECT_EQ(again, scratchAgain);
 }
 
 TEST(TextFlow, WrapOutlineMakesTheLinesRunAroundTheObject)
@@ -613,8 +709,8 @@ struct ReuseCase {
     LONG at;
     std::string typed;  // empty: erase
     LONG erased;
-    // Every line after the edit is laid out again (nothing converges), so every unchanged
-    // word after it must come from storage.
+    // Every line after the edit is laid out again or moved whole (nothing converges as it
+    // stood), so every unchanged word after it must come from storage.
     BOOL restRelaid;
 };
 
@@ -661,7 +757,7 @@ TEST_P(Reuse, IncrementalLayoutEqualsAFullLayout)
     }
     EXPECT_GT(story.wordsReused, 0);
     if (c.restRelaid) {
-        EXPECT_GE(story.wordsReused, ReusableWordsAfter(story, last));
+        EXPECT_GE(story.wordsReused + story.wordsMoved, ReusableWordsAfter(story, last));
     }
     const std::string incremental = story.Dump();
     EXPECT_EQ(incremental, story.FullLayout());

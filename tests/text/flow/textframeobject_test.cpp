@@ -501,10 +501,13 @@ TEST_F(TextFrameObjects, AutoSizedFramesFollowTheirTextAndGiveBackWhatTheyLeave)
         ASSERT_EQ(object->FlowRange(0, -1), 0);
         EXPECT_EQ(object->GetRect().right, c.right);
         EXPECT_EQ(object->GetRect().bottom, c.bottom);
+        // The whole strip the frame gave back is drawn again, not only the lines it held.
         bool gaveBack = false;
         for (const auto& [box, code] : seen)
-            gaveBack = gaveBack || (code == 1 && (c.flags == 0x02 ? box.left >= c.right && box.right <= grown.right
-                                                                  : box.top >= c.bottom && box.bottom <= grown.bottom));
+            gaveBack = gaveBack || (code == 1 && (c.flags == 0x02 ? box.left <= c.right && box.right >= grown.right &&
+                                                                        box.top <= 1800 && box.bottom >= grown.bottom
+                                                                  : box.top <= c.bottom && box.bottom >= grown.bottom &&
+                                                                        box.left <= 1800 && box.right >= grown.right));
         EXPECT_TRUE(gaveBack);
     }
     doc.db->SetChangeHook(nullptr, 0);

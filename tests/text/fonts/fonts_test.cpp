@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -337,6 +338,15 @@ TEST_F(Fonts, StyleMetricsAndAdvancesReachTheTextModel)
     EXPECT_EQ(server.GetCharacterAdvance(&style, 'W'), at300.at("advance"));
     style.m_spacing = 2 << 16;  // 0.75 * 12 / 72 inch = 225 units
     EXPECT_EQ(server.GetCharacterAdvance(&style, 'W'), at300.at("advance") + 225);
+    // Text at half its width gets half the spacing.
+    style.m_widthRatio = 1 << 15;
+    server.ComputeMetrics(&style);
+    style.m_spacing = 1 << 16;
+    const LONG narrow = server.GetCharacterAdvance(&style, 'W');
+    style.m_spacing = 2 << 16;
+    EXPECT_NEAR(server.GetCharacterAdvance(&style, 'W') - narrow, 225 / 2, 1);
+    style.m_widthRatio = 1 << 16;
+    server.ComputeMetrics(&style);
     // 1400 points at 1800 dpi are asked at 900 dpi and come back doubled.
     style.m_spacing = 0;
     style.m_size = 1400 << 16;
@@ -563,6 +573,34 @@ TEST_F(Fonts, AnUnchangedTransformationIsSentOnce)
     request.m_size = 11 << 16;
     ASSERT_EQ(g_trueTypeEngine->GetAdvanceWidth('b', &request), 0);
     EXPECT_EQ(g_trueTypeEngine->GetTransformationsSent(), sent + 1);
+}
+
+// The font file list is a program file like the others: the program finds it through the path
+// manager, the storage files' name hook, wherever that puts it.
+TEST_F(Fonts, FontFileListIsFoundThroughTheFileNameHook)
+{
+    static std::string s_list;
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(elsewhere / "fonts");
+    fs::copy_file(kDejaVu, elsewhere / "fonts" / "TRBAA.TTF");
+    std::ofstream(elsewhere / "ORV.FFL") << "Tarrowbend Font File List\r\n"
+                                         << (elsewhere / "fonts").string() << "\r\n"
+                                         << "0 -1 -1 -1 Found|Elsewhere\r\n";
+    s_list = (elsewhere / "ORV.FFL").string();
+    CStorageFile::SetFileNameHook(
+        [](const char* name, char* dest, int16_t, intptr_t, intptr_t) -> const char* {
+            const char* real = std::strcmp(name, "ORV.FFL") == 0 ? s_list.c_str() : name;
+            if (!dest)
+                return real;
+            std::snprintf(dest, CStorageFile::MaxPath, "%s", real);
+            return dest;
+        },
+        0);
+    Start();
+    CStorageFile::SetFileNameHook(nullptr, 0);
+    const int found = g_fontList.FindFontByName("Found Elsewhere", FALSE);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(g_fontList.GetFirstFaceKind(0, g_fontList.GetAt(found)), CFontFace::Numbered);
 }
 
 TEST_F(Fonts, FontFileListJoinsInstalledFamiliesAndNumberedFiles)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "tests/storage/support/failing_device.h"
@@ -376,4 +378,128 @@ TEST(FrameAttributesOfFrames, DifferingValuesAreMixedAndApplyingSkipsThem)
     ReleaseRecord(a, TRUE);
     ReleaseRecord(b, TRUE);
     ReleaseRecord(c, TRUE);
+}
+
+namespace {
+
+// What the lines give when read one by one: the line whose characters hold the offset (the
+// last line past them), and the characters and words before a line.
+LONG LineOfOffsetByWalk(const std::vector<LineEntry>& lines, int64_t offset)
+{
+    int64_t end = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        end += std::max(lines[i].m_characters, LONG{0});
+        if (offset < end)
+            return static_cast<LONG>(i);
+    }
+    return std::max(static_cast<LONG>(lines.size()) - 1, LONG{0});
+}
+
+}  // namespace
+
+// The frame keeps what its lines add up to beside them, and parks it while the record is out of
+// the cache; whatever happened to the lines, a lookup must answer what reading them gives: after
+// insertions, removals and replacements, after the record left the cache and came back, and for
+// a new frame under the number of a deleted one.
+TEST(FrameRecord, LineLookupsAnswerWhatTheLinesHoldThroughEditsAndEvictions)
+{
+    TextDocument doc;
+    std::mt19937 random(5);
+    auto below = [&](LONG n) { return n <= 0 ? 0 : static_cast<LONG>(random() % static_cast<unsigned>(n)); };
+    CFrameRecord* frame = NewFrame(doc);
+    LONG number = frame->GetNumber();
+    std::vector<LineEntry> lines;
+    auto newLine = [&]() {
+        LineEntry line;
+        line.m_characters = below(5) == 0 ? 0 : 1 + below(60);
+        line.m_words = below(4);
+        line.m_baseline = 200 + below(20000);
+        line.m_ascent = below(300);
+        line.m_descent = below(100);
+        line.m_inkLeft = below(500);
+        line.m_inkRight = 500 + below(3000);
+        return line;
+    };
+    for (int step = 0; step < 600; ++step) {
+        const LONG count = static_cast<LONG>(lines.size());
+        const LONG kind = below(10);
+        if (kind < 4 || count == 0) {
+            std::vector<LineEntry> added(static_cast<size_t>(1 + below(kind == 0 ? 400 : 3)));
+            for (LineEntry& line : added)
+                line = newLine();
+            const LONG at = below(count + 1);
+            frame->InsertLines(at, added.data(), static_cast<LONG>(added.size()));
+            lines.insert(lines.begin() + at, added.begin(), added.end());
+        } else if (kind < 6) {
+            const LONG at = below(count);
+            const LONG n = std::min(count - at, 1 + below(kind == 4 ? 300 : 3));
+            frame->RemoveLines(at, n);
+            lines.erase(lines.begin() + at, lines.begin() + at + n);
+        } else if (kind < 8) {
+            const LONG at = below(count);
+            lines[static_cast<size_t>(at)] = newLine();
+            frame->ReplaceLine(at, lines[static_cast<size_t>(at)]);
+        } else if (kind < 9) {
+            // Out of the cache and back.
+            ReleaseRecord(frame, TRUE);
+            const size_t budget = doc.db->Index().CacheBudget();
+            doc.db->Index().SetCacheBudget(0);
+            doc.db->Index().SetCacheBudget(budget);
+            frame = doc.Lock<CFrameRecord>(number);
+        } else if (step % 50 == 9) {
+            // A new frame, likely under the deleted one's number and its lines' number.
+            ASSERT_EQ(DeleteLockedRecord(frame), 0);
+            frame = NewFrame(doc);
+            number = frame->GetNumber();
+            lines.clear();
+            std::vector<LineEntry> added(static_cast<size_t>(1 + below(300)));
+            for (LineEntry& line : added)
+                line = newLine();
+            frame->InsertLines(0, added.data(), static_cast<LONG>(added.size()));
+            lines = added;
+        }
+        ASSERT_EQ(frame->GetLineCount(), static_cast<LONG>(lines.size())) << "step " << step;
+        int64_t total = 0, totalWords = 0;
+        RECT extent{0x7FFFFFFF, 0x7FFFFFFF, static_cast<LONG>(0x80000001), static_cast<LONG>(0x80000001)};
+        for (const LineEntry& line : lines) {
+            total += line.m_characters;
+            totalWords += line.m_words;
+            extent.left = std::min(extent.left, line.m_inkLeft);
+            extent.top = std::min(extent.top, line.m_baseline - line.m_ascent);
+            extent.right = std::max(extent.right, line.m_inkRight);
+            extent.bottom = std::max(extent.bottom, line.m_baseline + line.m_descent);
+        }
+        EXPECT_EQ(frame->GetCharCount(), total) << "step " << step;
+        int64_t chars = 0, words = 0;
+        BOOL negative = TRUE;
+        frame->GetLayoutTotals(&chars, &words, &negative);
+        EXPECT_EQ(chars, total);
+        EXPECT_EQ(words, totalWords);
+        EXPECT_FALSE(negative);
+        frame->m_rect = RECT{0, 0, 4000, 30000};
+        frame->ComputeTextExtent();
+        if (!lines.empty()) {
+            EXPECT_EQ(frame->m_extent.left, extent.left) << "step " << step;
+            EXPECT_EQ(frame->m_extent.top, extent.top) << "step " << step;
+            EXPECT_EQ(frame->m_extent.right, extent.right) << "step " << step;
+            EXPECT_EQ(frame->m_extent.bottom, extent.bottom) << "step " << step;
+        }
+        for (int probe = 0; probe < 8; ++probe) {
+            const int64_t offset = below(static_cast<LONG>(total) + 5);
+            EXPECT_EQ(frame->LineOfOffset(offset), LineOfOffsetByWalk(lines, offset))
+                << "step " << step << ", offset " << offset;
+            const LONG line = below(static_cast<LONG>(lines.size()) + 1);
+            int64_t expectChars = 0, expectWords = 0;
+            for (LONG i = 0; i < line; ++i) {
+                expectChars += lines[static_cast<size_t>(i)].m_characters;
+                expectWords += lines[static_cast<size_t>(i)].m_words;
+            }
+            frame->CountBeforeLine(line, &chars, &words);
+            EXPECT_EQ(chars, expectChars) << "step " << step << ", line " << line;
+            EXPECT_EQ(words, expectWords) << "step " << step << ", line " << line;
+        }
+        if (HasFailure())
+            break;
+    }
+    ReleaseRecord(frame, TRUE);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -122,6 +124,47 @@ TEST_F(Styling, TabsEqualToTheNamedStyleLeaveNoTabChanges)
     EXPECT_TRUE(OwnKinds(text, 0).empty());
 }
 
+// The paragraph's tabs become the list given: a tab of its named style that the list lacks is
+// taken away, also when the list is merged into the tabs the paragraph has.
+TEST_F(Styling, TabsSetOnAParagraphRemoveTheNamedStylesTabsTheyLack)
+{
+    Insert(text, 0, "a\tb");
+    auto at = [](LONG inches16) {
+        TabStop tab;
+        tab.m_position = inches16;
+        return tab;
+    };
+    CTextStyle named(doc.db.get());
+    named.SetDefault();
+    ASSERT_EQ(named.m_tabs.AddTab(at(0x10000)), 0);
+    const LONG number = doc.db->AddStyleRecordRef("Tabbed", 1, &named);
+    ASSERT_NE(number, 0);
+    ParagraphEntry entry = text->GetParagraph(0);
+    doc.db->ReleaseStyleRecord(entry.m_style);
+    entry.SetStyle(number);
+    text->PutParagraph(0, entry);
+    auto positions = [&]() {
+        CTextStyle style(doc.db.get());
+        text->GetParagraphStyle(0, style, TRUE);
+        std::vector<LONG> found;
+        for (int i = 0; i < style.m_tabs.GetCount(); ++i)
+            found.push_back(style.m_tabs.GetTab(i).m_position);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ASSERT_EQ(positions(), (std::vector<LONG>{0x10000}));
+    CTabStopList two;
+    ASSERT_EQ(two.AddTab(at(0x20000)), 0);
+    two.m_interval = 0x8000;
+    EXPECT_EQ(text->SetParagraphTabs(0, 0, two, FALSE), 0);
+    EXPECT_EQ(positions(), (std::vector<LONG>{0x20000}));
+    CTabStopList three;
+    ASSERT_EQ(three.AddTab(at(0x30000)), 0);
+    three.m_interval = 0x8000;
+    EXPECT_EQ(text->SetParagraphTabs(0, 0, three, TRUE), 0);
+    EXPECT_EQ(positions(), (std::vector<LONG>{0x20000, 0x30000}));
+}
+
 TEST_F(Styling, IteratorShowsTheRunAtItsFirstCharacterAndAppliesChangesAddedTogether)
 {
     Insert(text, 0, "aaaBBB");
@@ -160,6 +203,27 @@ TEST_F(Styling, OwnChangeOfAnOpcodeAddedTwiceAtTheStartIsOneChange)
     it.AddChange(bold);
     ASSERT_EQ(OwnKinds(text, 0), (std::vector<WORD>{OpBold}));
     EXPECT_EQ(text->GetStyleChange(text->GetParagraph(0).m_firstOwn).m_value, 0);
+}
+
+// Size changes are relative (new over previous size): a second one at a paragraph's start
+// becomes one change that scales by both.
+TEST_F(Styling, SecondSizeChangeAtAParagraphStartCombinesWithTheFirst)
+{
+    Insert(text, 0, "abc");
+    const LONG base = std::get<4>(AttrsAt(text, 1));
+    auto scale = [&](LONG factor) {
+        CStyleIterator it(text);
+        StyleChange size;
+        size.m_kind = OpSize;
+        size.m_value = factor << 16;
+        size.m_previous = 1 << 16;
+        it.AddChange(size);
+    };
+    scale(2);
+    EXPECT_EQ(std::get<4>(AttrsAt(text, 1)), 2 * base);
+    scale(3);
+    ASSERT_EQ(OwnKinds(text, 0), (std::vector<WORD>{OpSize}));
+    EXPECT_EQ(std::get<4>(AttrsAt(text, 1)), 6 * base);
 }
 
 TEST_F(Styling, MergedStyleOfARangeMarksDifferingAttributesMixed)

@@ -22,6 +22,7 @@ struct Story {
     std::vector<FlowChange> changes;
     LONG linesLaid = 0;
     LONG wordsReused = 0;
+    LONG wordsMoved = 0;
 
     Story() { text = doc.NewText(); }
     ~Story() { ReleaseRecord(text, TRUE); }
@@ -65,6 +66,7 @@ struct Story {
         changes = flow.m_changes;
         linesLaid = flow.m_linesLaid;
         wordsReused = flow.m_wordsReused;
+        wordsMoved = flow.m_wordsMoved;
         EXPECT_TRUE(flow.m_state == CTextFlow::Done || flow.m_state == CTextFlow::Failed);
         return flow.m_state == CTextFlow::Failed ? flow.m_error : 0;
     }
