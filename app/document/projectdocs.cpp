@@ -1,6 +1,7 @@
 #include "app/document/projectdocs.h"
 
 #include "app/document/documentcontext.h"
+#include "platform/winframework/afxwin.h"
 #include "storage/labelsheetlayout.h"
 
 #include <algorithm>
@@ -17,23 +18,6 @@ CFaxCoverDoc::CFaxCoverDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_FAX_COVER
 IMPLEMENT_DYNCREATE(CStationeryDoc, CPosterDoc)
 CStationeryDoc::CStationeryDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_STATIONERY)); }
 
-IMPLEMENT_DYNCREATE(CCalendarDoc, COrvDoc)
-CCalendarDoc::CCalendarDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_CALENDAR)); }
-
-IMPLEMENT_DYNCREATE(CCardDoc, COrvDoc)
-CCardDoc::CCardDoc()
-{
-    SetProjectInfo(*FindProjectInfo(PROJECT_CARD, 1));
-    m_currentPanel = -2;
-}
-
-BOOL CCardDoc::OnNewDocument()
-{
-    const CProjectInfo* layout =
-        NewLayoutVariant() == 2 ? GetLayout2Info() : GetLayout1Info();
-    SetProjectInfo(*layout);
-    return COrvDoc::OnNewDocument();
-}
 
 IMPLEMENT_DYNCREATE(CHalfCardDoc, CCardDoc)
 CHalfCardDoc::CHalfCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_HALF_FOLD_CARD, 1)); }
@@ -48,8 +32,6 @@ ERRORCODE CHalfCardDoc::AddPage()
 IMPLEMENT_DYNCREATE(CNoteCardDoc, CCardDoc)
 CNoteCardDoc::CNoteCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_NOTE_CARD, 1)); }
 
-IMPLEMENT_DYNCREATE(CBannerDoc, COrvDoc)
-CBannerDoc::CBannerDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BANNER)); }
 
 IMPLEMENT_DYNCREATE(CLabelDoc, COrvDoc)
 CLabelDoc::CLabelDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_LABELS)); }
@@ -94,6 +76,19 @@ CBizCardDoc::CBizCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BUSINESS_CA
 
 IMPLEMENT_DYNCREATE(CNewsletterDoc, COrvDoc)
 CNewsletterDoc::CNewsletterDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_NEWSLETTER)); }
+
+BOOL CNewsletterDoc::CanGoToNextPage() { return GetCurrentPageIndex() < GetPageCount(); }
+
+void CNewsletterDoc::GoToNextPage()
+{
+    const LONG current = GetCurrentPageIndex();
+    if (current >= GetPageCount() - 1) {
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, kInsertPagesCommand, 0);
+        return;
+    }
+    GotoPageIndex(current + 1, TRUE);
+}
 
 IMPLEMENT_DYNCREATE(CBrochureDoc, COrvDoc)
 CBrochureDoc::CBrochureDoc()

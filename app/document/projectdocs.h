@@ -5,6 +5,8 @@
 
 #include "app/document/orvdoc.h"
 
+class CGroupObject;
+
 class CPosterDoc : public COrvDoc {
     DECLARE_DYNCREATE(CPosterDoc)
 public:
@@ -29,20 +31,69 @@ public:
     CStationeryDoc();
 };
 
+// A calendar project's page holds one calendar object (panel number 100, flag 1), made from
+// the description the File New flow chose, or for today's month.
 class CCalendarDoc : public COrvDoc {
     DECLARE_DYNCREATE(CCalendarDoc)
 public:
+    static constexpr int16_t kMainPanel = 100;
+
     CCalendarDoc();
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    CPageObject* GetCalendarObject() override { return m_pCalendar; }
+    // The week row of a day of the month (1-based) falling on a weekday (0 Sunday).
+    static int16_t WeekOfDay(int day, int weekday);
+
+    CPageObject* m_pCalendar = nullptr;
 };
 
-// The card family: the whole sheet is current at first (panel -2).
+// The card family: the whole sheet is current at first (panel -2). Each panel's objects are
+// the members of one group on the sheet (panel groups 0 front, 1 inside, 2 back). While a
+// panel is current the document works inside its group, and the turned panels stand upright
+// (flip state 12); at -2 they lie turned as printed, which is also how a card is stored.
 class CCardDoc : public COrvDoc {
     DECLARE_DYNCREATE(CCardDoc)
 public:
+    static constexpr int16_t kPanels = 3;
+
     CCardDoc();
     BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    BOOL OnSaveDocument(LPCSTR path) override;
+    BOOL LoadDocument() override;
+    // The document's picture is its front panel.
+    BOOL Draw(CRenderContext* context, CDrawRequest* request) override;
+    void UpdatePaperInfo() override;
+    // Half the size, but at least 8 points.
+    int16_t GetDefaultTextSize(int16_t size) override;
     virtual const CProjectInfo* GetLayout1Info() { return FindProjectInfo(PROJECT_CARD, 1); }
     virtual const CProjectInfo* GetLayout2Info() { return FindProjectInfo(PROJECT_CARD, 2); }
+
+    // Panel -2 (the sheet) or 0 to 2; 0 when the panel is current already or not a panel.
+    BOOL SetCurrentPanel(int16_t panel);
+    CGroupObject* GetPanelGroup(int16_t panel) const
+    {
+        return panel >= 0 && panel < kPanels ? m_pPanelGroups[panel] : nullptr;
+    }
+    // Every panel whose table entry is mirrored or turned, flipped by its flags.
+    void FlipTurnedPanels();
+    // Mirrors the panel's members inside the panel: flags 4 left to right, 8 top to bottom.
+    // Twice with the same flags gives the placement back.
+    void FlipPanel(int16_t panel, int16_t flags);
+    static void ClearMemberMarks(CGroupObject* group);
+    // Every member (and members of members) takes the group's panel number.
+    static void SetMemberPanels(CGroupObject* group);
+
+protected:
+    BOOL CreatePanelGroups();
+    // The panel groups found on the pages; FALSE when a panel has none.
+    BOOL AttachPanelGroups();
+    // Older quarter-fold cards kept the inside as two groups (four in all): their halves
+    // become one inside group.
+    BOOL ConvertQuarterFoldCard();
+
+    CGroupObject* m_pPanelGroups[kPanels] = {};
 };
 
 class CHalfCardDoc : public CCardDoc {
@@ -63,10 +114,24 @@ public:
     const CProjectInfo* GetLayout2Info() override { return FindProjectInfo(PROJECT_NOTE_CARD, 2); }
 };
 
+// A banner is one strip holding one large line of text (panel number 100); the strip's length
+// follows the text, with two empty inches at each end, and never falls below one sheet.
 class CBannerDoc : public COrvDoc {
     DECLARE_DYNCREATE(CBannerDoc)
 public:
+    static constexpr int16_t kMainPanel = 100;
+
     CBannerDoc();
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR path) override;
+    CPageObject* GetMainObject() override { return m_pBannerText; }
+    // 1 when the length or the text's place changed.
+    int FitToMainObject() override;
+    // The text's point size for a strip of the height (document units): 54 points an inch
+    // below the first, down to a multiple of 10.
+    static LONG TextPointSize(LONG pageHeight);
+
+    CPageObject* m_pBannerText = nullptr;
 };
 
 // A label project's page is one label of its sheet (business cards are labels too).
@@ -91,10 +156,15 @@ public:
     CBizCardDoc();
 };
 
+// Next Page on the last page of a newsletter asks for new pages (the Insert Pages command).
 class CNewsletterDoc : public COrvDoc {
     DECLARE_DYNCREATE(CNewsletterDoc)
 public:
+    static constexpr UINT kInsertPagesCommand = 32981;
+
     CNewsletterDoc();
+    BOOL CanGoToNextPage() override;
+    void GoToNextPage() override;
 };
 
 // The layout variant is the number of panels across each side: 2, or the new-project choice.

@@ -71,9 +71,14 @@ TEST_P(FileNewTypeTest, ReachesAnEmptyProjectOfTheTypeWithItsPageOrientationAndP
     EXPECT_EQ(page.bottom - page.top, c.height);
     EXPECT_EQ(doc->GetProjectInfo().m_panelCount, c.panels);
     EXPECT_EQ(doc->GetPageCount(), c.pages);
-    // Empty: nothing on its first page.
+    // Empty but for what the type itself holds on its first page: a card's panel groups
+    // (the half-fold card's inside is on the other side), a banner's text, a calendar.
     ASSERT_TRUE(doc->GetCurrentObjectList());
-    EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), 0);
+    const int own = c.type == PROJECT_CARD || c.type == PROJECT_NOTE_CARD ? 3
+                    : c.type == PROJECT_HALF_FOLD_CARD                     ? 2
+                    : c.type == PROJECT_BANNER || c.type == PROJECT_CALENDAR ? 1
+                                                                             : 0;
+    EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), own);
     EXPECT_EQ(app->GetNewProjectSettings().m_type, c.type);
     EXPECT_EQ(app->GetNewProjectSettings().m_paperIndex, c.paperAfter);
     EXPECT_EQ(app->CountOpenDocuments(), 1);

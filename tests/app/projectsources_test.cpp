@@ -3,8 +3,11 @@
 // the project's type names, for a text frame, another object or copies.
 #include "tests/app/support/program_fixture.h"
 
+#include "app/document/projectdocs.h"
+
 #include "app/core/resourcestring.h"
 #include "app/dialogs/layoutchooser.h"
+#include "app/document/projectdocs.h"
 #include "app/projectsources.h"
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/pageobjectlist.h"
@@ -30,6 +33,9 @@ protected:
         COrvDoc* doc = ActiveProject();
         if (!doc || !rectangle)
             return doc;
+        // A card is edited a panel at a time: its front.
+        if (auto* card = dynamic_cast<CCardDoc*>(doc))
+            card->SetCurrentPanel(0);
         RECT panel{};
         doc->GetPanelBounds(&panel, -1);
         const LONG w = panel.right - panel.left, h = panel.bottom - panel.top;

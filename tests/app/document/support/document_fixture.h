@@ -1,7 +1,7 @@
 // Documents outside the program: the services' small installation (drives P: and C: on
 // folders of the test's own, the path manager with a user directory, the program's strings),
-// the page objects' types, a temporary folder C:\TMP for working copies, and Letter paper
-// in both orientations in the document context.
+// the page objects', texts' and calendars' types, a temporary folder C:\TMP for working
+// copies, and Letter paper in both orientations in the document context.
 #pragma once
 
 #include "app/core/newprojectsettings.h"
@@ -9,9 +9,16 @@
 #include "app/document/documentcontext.h"
 #include "app/document/projectdocs.h"
 #include "pageobjects/objecttypes.h"
+#include "pageobjects/warprecord.h"
 #include "platform/user/messagebox.h"
 #include "storage/labelsheetlayout.h"
 #include "tests/app/core/services_fixture.h"
+#include "text/calendar/calendarbuild.h"
+#include "text/flow/textframeobject.h"
+#include "text/model/framerecord.h"
+#include "text/model/recordtypes.h"
+#include "text/model/textblockrecord.h"
+#include "text/model/wordarrayrecord.h"
 
 #include <sys/stat.h>
 
@@ -38,7 +45,15 @@ protected:
         }
         std::filesystem::create_directories(DosPathToHost("P:\\") + "/USER001/PROJECTS");
         std::filesystem::create_directories(DosPathToHost("C:\\") + "/TMP");
+        // What the program's document engine registers: page objects, texts and calendars.
         RegisterPageObjectTypes();
+        RegisterWarpRecordType();
+        RegisterTextRecordTypes();
+        RegisterFrameRecordTypes();
+        RegisterTextBlockRecordType();
+        RegisterWordArrayRecordType();
+        RegisterTextFrameObjectTypes();
+        RegisterCalendarObjectTypes();
         for (int i = 0; i < 2; ++i) {
             const LONG margins[4] = {kQuarter, kQuarter, kQuarter, kQuarter};
             paper[i].InitSingleLabel(SIZE{0x88000, 0xB0000}, SIZE{0x88000, 0xB0000}, margins, 0, 3);
