@@ -37,7 +37,9 @@ public:
     int32_t RowsPerWindow() const { return m_rows_per_window; }
 
 private:
-    // Makes the window of box rows from row current: the upright rows it reaches, read.
+    static constexpr int32_t kWindowRows = 32;
+
+    // Makes the window of box rows from row on: the upright rows it reaches, read.
     ERRORCODE FillWindow(int32_t row);
     // Box row y of the current window into out, and its coverage into covered when given.
     void TurnRow(int32_t y, uint8_t* out, uint8_t* covered) const;
@@ -77,6 +79,7 @@ private:
     std::vector<const uint8_t*> m_rows;
     std::vector<uint8_t> m_target_rows;
     bool m_all_target_rows = true;
+    ptrdiff_t m_row_step = 0;  // from one of m_rows to the next when all are equally spaced, else 0
     std::vector<uint8_t> m_reread;
     std::vector<double> m_xcos, m_xsin;  // X cos and X sin of each box column's centre
 };
