@@ -297,19 +297,20 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered) c
         const int64_t du = std::llround(std::ldexp(m_cos, kFraction)), dv = std::llround(std::ldexp(m_sin, kFraction));
         at(a, &u, &v);
         int64_t fu = std::llround(std::ldexp(u, kFraction)), fv = std::llround(std::ldexp(v, kFraction));
-        const uint8_t* base = m_rows[0] - static_cast<ptrdiff_t>(m_window_from) * m_row_step;
-        const ptrdiff_t step = m_row_step;
-        const int64_t flip = m_flip_x ? m_upright_width - 1 : 0, sign = m_flip_x ? -1 : 1;
-        for (int32_t x = a; x < b; ++x, fu += du, fv += dv) {
+        // Flipped, upright column i shows the row's pixel W - 1 - i.
+        const ptrdiff_t step = m_row_step, across = m_flip_x ? -3 : 3;
+        const uint8_t* base = m_rows[0] - static_cast<ptrdiff_t>(m_window_from) * step + (m_flip_x ? (m_upright_width - 1) * 3 : 0);
+        uint8_t* o = out + static_cast<size_t>(a) * 3;
+        for (int32_t x = a; x < b; ++x, fu += du, fv += dv, o += 3) {
             int64_t iu = fu >> kFraction, iv = fv >> kFraction;
-            if (((fu + kGuard) & kMask) < 2 * kGuard || ((fv + kGuard) & kMask) < 2 * kGuard) {
+            if ((((fu + kGuard) & kMask) < 2 * kGuard) | (((fv + kGuard) & kMask) < 2 * kGuard)) {
                 at(x, &u, &v);
                 iu = static_cast<int32_t>(u);
                 iv = static_cast<int32_t>(v);
             }
-            const uint8_t* p = base + iv * step + (flip + sign * iu) * 3;
-            uint8_t* o = out + static_cast<size_t>(x) * 3;
-            o[0] = p[0], o[1] = p[1], o[2] = p[2];
+            const uint8_t* p = base + iv * step + iu * across;
+            std::memcpy(o, p, 2);
+            o[2] = p[2];
         }
         return;
     }
