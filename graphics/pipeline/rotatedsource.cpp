@@ -242,7 +242,7 @@ ERRORCODE CRotatedImageRenderer::FillWindow(int32_t row)
     return ERRORCODE_None;
 }
 
-void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered) const
+void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered)
 {
     const size_t bpp = static_cast<size_t>(m_bpp);
     int32_t first = 0, last = 0;
@@ -255,6 +255,8 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered) c
     const double ysin = Y * m_sin, ycos = Y * m_cos;
     if (m_window_from >= m_window_to || !ColumnsReached(ux - ysin, ycos + uy, top, bottom, &first, &last))
         first = last = 0;
+    m_covered_first = first;
+    m_covered_last = last;
     // Pixels that no picture pixel reaches are 0.
     std::memset(out, 0, static_cast<size_t>(first) * bpp);
     std::memset(out + static_cast<size_t>(last) * bpp, 0, static_cast<size_t>(m_box_width - last) * bpp);
@@ -286,6 +288,8 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered) c
             std::memset(covered + b, 0, static_cast<size_t>(last - b));
             std::memset(covered + a, 255, static_cast<size_t>(b - a));
         }
+        m_covered_first = a;
+        m_covered_last = b;
         if (a == b)
             return;
         // Along the run u and v step by cos and sin, kept in fixed point with kFraction bits:
@@ -354,6 +358,13 @@ ERRORCODE CRotatedImageRenderer::ReadRows(int32_t row, uint8_t* dest, int32_t co
             maskDest += m_info.m_mask_row_width;
     }
     return ERRORCODE_None;
+}
+
+bool CRotatedImageRenderer::CoveredColumns(int32_t* first, int32_t* last) const
+{
+    *first = m_covered_first;
+    *last = m_covered_last;
+    return true;
 }
 
 void CRotatedImageRenderer::EndRead()
