@@ -229,6 +229,20 @@ void CImageRenderer::ConvertRow(uint8_t* dest, int32_t deviceRow)
         ++state->rowCounter;
         return;
     }
+    // A row whose pixels outside a run are transparent 0s (a turned picture's box corners),
+    // shown pixel for pixel: only the run is converted; black stands for the rest, as
+    // converting their 0s would give.
+    int32_t first = 0, last = 0;
+    if (conversion.output == OUTPUT_TRUE_COLOR && rgb && !smooth && !m_interpolate && !m_flip_x &&
+        m_source_width == m_device_width && m_adapter->CoveredColumns(&first, &last)) {
+        first = std::clamp(first, start, start + count);
+        last = std::clamp(last, first, start + count);
+        std::memset(dest, 0, static_cast<size_t>(first - start) * 3);
+        ConvertRowColor(conversion, last - first, first, deviceRow, m_device_width, m_source_width,
+                        dest + static_cast<size_t>(first - start) * 3, row);
+        std::memset(dest + static_cast<size_t>(last - start) * 3, 0, static_cast<size_t>(start + count - last) * 3);
+        return;
+    }
     ConvertRowColor(conversion, count, start, deviceRow, m_device_width, m_source_width, dest, row);
 }
 

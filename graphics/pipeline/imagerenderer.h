@@ -59,6 +59,9 @@ public:
         return m_source->ReadRows(row, dest, count, maskDest);
     }
     virtual void EndRead() { m_source->EndRead(); }
+    // The columns [*first, *last) of the row read last outside which every pixel is 0 and
+    // transparent; false when the adapter does not know.
+    virtual bool CoveredColumns(int32_t* /*first*/, int32_t* /*last*/) const { return false; }
 
     CImageSource* m_source;
     CImageInfo m_info;

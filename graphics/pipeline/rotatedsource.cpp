@@ -87,7 +87,8 @@ ERRORCODE CRotatedImageRenderer::Prepare()
 
 ERRORCODE CRotatedImageRenderer::BeginRead(CImagePalette* palette)
 {
-    m_rows_per_window = std::max<int32_t>(1, 32000 / std::max<int32_t>(1, m_box_row_bytes));
+    // A window of box rows shares one look-up of the upright rows they reach.
+    m_rows_per_window = kWindowRows;
     m_rows_per_window = std::min(m_rows_per_window, std::max<int32_t>(1, m_end_row - m_first_row));
     try {
         m_scratch.assign(static_cast<size_t>(m_upright_width) * static_cast<size_t>(m_bpp), 0);
@@ -224,12 +225,24 @@ ERRORCODE CRotatedImageRenderer::FillWindow(int32_t row)
     UprightRows(row, end, &m_window_from, &m_window_to);
     m_rows.clear();
     m_reread.clear();
-    if (m_window_from >= m_window_to)
-        return ERRORCODE_None;
-    return PointAtRows(m_window_from, m_window_to);
+    if (m_window_from < m_window_to)
+        if (const ERRORCODE e = PointAtRows(m_window_from, m_window_to)) {
+            m_window_first = m_window_end = -1;
+            return e;
+        }
+    // Rows equally spaced (the cache's, in either order) are found by their step.
+    m_row_step = 0;
+    if (m_rows.size() >= 2 && m_rows[0] && m_rows[1]) {
+        const ptrdiff_t step = m_rows[1] - m_rows[0];
+        bool even = step != 0;
+        for (size_t i = 2; even && i < m_rows.size(); ++i)
+            even = m_rows[i] && m_rows[i] - m_rows[i - 1] == step;
+        m_row_step = even ? step : 0;
+    }
+    return ERRORCODE_None;
 }
 
-void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered) const
+void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered)
 {
     const size_t bpp = static_cast<size_t>(m_bpp);
     int32_t first = 0, last = 0;
@@ -242,6 +255,8 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered) c
     const double ysin = Y * m_sin, ycos = Y * m_cos;
     if (m_window_from >= m_window_to || !ColumnsReached(ux - ysin, ycos + uy, top, bottom, &first, &last))
         first = last = 0;
+    m_covered_first = first;
+    m_covered_last = last;
     // Pixels that no picture pixel reaches are 0.
     std::memset(out, 0, static_cast<size_t>(first) * bpp);
     std::memset(out + static_cast<size_t>(last) * bpp, 0, static_cast<size_t>(m_box_width - last) * bpp);
@@ -251,36 +266,64 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered) c
     }
     const double* xcos = m_xcos.data();
     const double* xsin = m_xsin.data();
-    if (bpp == 3 && m_all_target_rows) {
-        // The common case in one tight loop: 24-bit pixels from rows of the upright width.
-        const uint8_t* const* rows = m_rows.data();
-        for (int32_t x = first; x < last; ++x) {
-            uint8_t* o = out + static_cast<size_t>(x) * 3;
-            const double u = xcos[x] - ysin + ux;
-            const double v = xsin[x] + ycos + uy;
-            const uint8_t* source =
-                u >= 0 && u < w && v >= top && v < bottom ? rows[static_cast<int32_t>(v) - m_window_from] : nullptr;
-            if (!source) {
-                o[0] = o[1] = o[2] = 0;
-                if (covered)
-                    covered[x] = 0;
-                continue;
+    const auto at = [&](int32_t x, double* u, double* v) {
+        *u = xcos[x] - ysin + ux;
+        *v = xsin[x] + ycos + uy;
+        return *u >= 0 && *u < w && *v >= top && *v < bottom;
+    };
+    if (bpp == 3 && m_all_target_rows && m_row_step != 0) {
+        // The common case: 24-bit pixels from rows of the upright width, equally spaced. u and
+        // v, as worked out, only grow or only shrink along the row, so the columns they put
+        // inside the picture are one run, found from both ends.
+        int32_t a = first, b = last;
+        double u = 0, v = 0;
+        while (a < b && !at(a, &u, &v))
+            ++a;
+        while (b > a && !at(b - 1, &u, &v))
+            --b;
+        std::memset(out + static_cast<size_t>(first) * 3, 0, static_cast<size_t>(a - first) * 3);
+        std::memset(out + static_cast<size_t>(b) * 3, 0, static_cast<size_t>(last - b) * 3);
+        if (covered) {
+            std::memset(covered + first, 0, static_cast<size_t>(a - first));
+            std::memset(covered + b, 0, static_cast<size_t>(last - b));
+            std::memset(covered + a, 255, static_cast<size_t>(b - a));
+        }
+        m_covered_first = a;
+        m_covered_last = b;
+        if (a == b)
+            return;
+        // Along the run u and v step by cos and sin, kept in fixed point with kFraction bits:
+        // over a row of 32767 pixels its error stays under 2^-25 of a pixel, so wherever it
+        // is further than kGuard from a whole pixel it has the whole pixel the sums in
+        // doubles have; where it is not, those sums decide.
+        constexpr int kFraction = 40;
+        constexpr int64_t kOne = int64_t(1) << kFraction, kMask = kOne - 1, kGuard = int64_t(1) << (kFraction - 24);
+        const int64_t du = std::llround(std::ldexp(m_cos, kFraction)), dv = std::llround(std::ldexp(m_sin, kFraction));
+        at(a, &u, &v);
+        int64_t fu = std::llround(std::ldexp(u, kFraction)), fv = std::llround(std::ldexp(v, kFraction));
+        // Flipped, upright column i shows the row's pixel W - 1 - i.
+        const ptrdiff_t step = m_row_step, across = m_flip_x ? -3 : 3;
+        const uint8_t* base = m_rows[0] - static_cast<ptrdiff_t>(m_window_from) * step + (m_flip_x ? (m_upright_width - 1) * 3 : 0);
+        uint8_t* o = out + static_cast<size_t>(a) * 3;
+        for (int32_t x = a; x < b; ++x, fu += du, fv += dv, o += 3) {
+            int64_t iu = fu >> kFraction, iv = fv >> kFraction;
+            if ((((fu + kGuard) & kMask) < 2 * kGuard) | (((fv + kGuard) & kMask) < 2 * kGuard)) {
+                at(x, &u, &v);
+                iu = static_cast<int32_t>(u);
+                iv = static_cast<int32_t>(v);
             }
-            const int32_t ui = m_flip_x ? m_upright_width - 1 - static_cast<int32_t>(u) : static_cast<int32_t>(u);
-            const uint8_t* p = source + static_cast<size_t>(ui) * 3;
-            o[0] = p[0], o[1] = p[1], o[2] = p[2];
-            if (covered)
-                covered[x] = 255;
+            const uint8_t* p = base + iv * step + iu * across;
+            std::memcpy(o, p, 2);
+            o[2] = p[2];
         }
         return;
     }
     for (int32_t x = first; x < last; ++x) {
         uint8_t* o = out + static_cast<size_t>(x) * bpp;
-        const double u = xcos[x] - ysin + ux;
-        const double v = xsin[x] + ycos + uy;
+        double u = 0, v = 0;
         const uint8_t* source = nullptr;
         size_t band = 0;
-        if (u >= 0 && u < w && v >= top && v < bottom) {
+        if (at(x, &u, &v)) {
             band = static_cast<size_t>(static_cast<int32_t>(v) - m_window_from);
             source = m_rows[band];
         }
@@ -315,6 +358,13 @@ ERRORCODE CRotatedImageRenderer::ReadRows(int32_t row, uint8_t* dest, int32_t co
             maskDest += m_info.m_mask_row_width;
     }
     return ERRORCODE_None;
+}
+
+bool CRotatedImageRenderer::CoveredColumns(int32_t* first, int32_t* last) const
+{
+    *first = m_covered_first;
+    *last = m_covered_last;
+    return true;
 }
 
 void CRotatedImageRenderer::EndRead()

@@ -31,16 +31,20 @@ public:
     // from the window's upright rows; a row outside the renderer's source window gives -2.
     ERRORCODE ReadRows(int32_t row, uint8_t* dest, int32_t count, uint8_t* maskDest) override;
     void EndRead() override;
+    // The last box row's columns that can hold picture pixels.
+    bool CoveredColumns(int32_t* first, int32_t* last) const override;
 
     int32_t BoxWidth() const { return m_box_width; }
     int32_t BoxHeight() const { return m_box_height; }
     int32_t RowsPerWindow() const { return m_rows_per_window; }
 
 private:
-    // Makes the window of box rows from row current: the upright rows it reaches, read.
+    static constexpr int32_t kWindowRows = 32;
+
+    // Makes the window of box rows from row on: the upright rows it reaches, read.
     ERRORCODE FillWindow(int32_t row);
     // Box row y of the current window into out, and its coverage into covered when given.
-    void TurnRow(int32_t y, uint8_t* out, uint8_t* covered) const;
+    void TurnRow(int32_t y, uint8_t* out, uint8_t* covered);
     // The box columns [*first, *last) of a row whose upright coordinates are u = X cos + a,
     // v = X sin + b that can reach the picture's rows [top, bottom); false when none.
     bool ColumnsReached(double a, double b, double top, double bottom, int32_t* first, int32_t* last) const;
@@ -77,6 +81,8 @@ private:
     std::vector<const uint8_t*> m_rows;
     std::vector<uint8_t> m_target_rows;
     bool m_all_target_rows = true;
+    int32_t m_covered_first = 0, m_covered_last = 0;  // the last row turned's columns that can be covered
+    ptrdiff_t m_row_step = 0;  // from one of m_rows to the next when all are equally spaced, else 0
     std::vector<uint8_t> m_reread;
     std::vector<double> m_xcos, m_xsin;  // X cos and X sin of each box column's centre
 };

@@ -313,6 +313,49 @@ TEST(RotatedSource, ATurnedPictureReadsItsSourceOnceAndForward)
             }
 }
 
+// Along rows hundreds of pixels long, at slants and flipped, each box pixel shows the upright
+// pixel its centre turns back onto (worked out here in long double, away from pixel edges),
+// and a box pixel whose centre turns back outside the picture leaves the background.
+TEST(RotatedSource, EachBoxPixelShowsTheUprightPixelUnderItsCentre)
+{
+    constexpr int w = 600, h = 400;
+    // Each pixel tells where it is.
+    CMemoryImageSource source(w, h, 3, [](int x, int y, int c) {
+        return c == 0 ? x & 255 : c == 1 ? y & 255 : (x >> 8) + 16 * (y >> 8);
+    });
+    for (const int degrees : {7, 30, 123, 250, 333})
+        for (const WORD flags : {WORD(0), WORD(PICTURE_FLIP_H)}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, flags " + std::to_string(flags));
+            const double angle = degrees * M_PI / 180;
+            const RECT box = TurnedBox(500, 500, w, h, angle);
+            Device d(1000, 1000, 24);
+            PictureRenderSettings s = Placed(box, flags, angle);
+            const long double cx = (box.left + box.right) / 2.0L, cy = (box.top + box.bottom) / 2.0L;
+            s.upright = RECT{box.left + (box.right - box.left - w) / 2, box.top + (box.bottom - box.top - h) / 2, 0, 0};
+            s.upright.right = s.upright.left + w;
+            s.upright.bottom = s.upright.top + h;
+            ASSERT_EQ(RenderImage(s, kAll, nullptr, &source, &d.rc, nullptr), nullptr);
+            const long double c = std::cos(static_cast<long double>(angle)), sn = std::sin(static_cast<long double>(angle));
+            int shown = 0;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x) {
+                    const long double X = x + 0.5L - cx, Y = y + 0.5L - cy;
+                    const long double u = X * c - Y * sn + w / 2.0L, v = X * sn + Y * c + h / 2.0L;
+                    if (std::fabs(u - std::round(u)) < 1e-6L || std::fabs(v - std::round(v)) < 1e-6L)
+                        continue;
+                    const COLORREF pixel = d.target.Pixel(x, y);
+                    if (u < 0 || u >= w || v < 0 || v >= h) {
+                        ASSERT_EQ(pixel, RGB(255, 255, 255)) << x << "," << y;
+                        continue;
+                    }
+                    const int ui = flags ? w - 1 - static_cast<int>(u) : static_cast<int>(u), vi = static_cast<int>(v);
+                    ASSERT_EQ(pixel, RGB(ui & 255, vi & 255, (ui >> 8) + 16 * (vi >> 8))) << x << "," << y;
+                    ++shown;
+                }
+            EXPECT_GT(shown, w * h * 9 / 10);
+        }
+}
+
 // Printing at source depth: a turned picture's bands are as wide as its box, not the image.
 TEST(RotatedSource, SourceDepthBandsOfATurnedPictureAreAsWideAsTheBox)
 {
