@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "text/editing/txp.h"
+#include "text/flow/textflow.h"
+#include "text/model/framerecord.h"
 #include "text/model/recordlock.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textguard.h"
@@ -121,3 +123,124 @@ void CTxpSink::Select(LONG start, LONG end) { txp_select_range(m_txp, start, end
 void CTxpSink::GetSelection(LONG* start, LONG* end) { txp_get_selection(m_txp, start, end); }
 
 ERRORCODE CTxpSink::Reflow(LONG start, LONG end) { return txp_reflow(m_txp, start, end); }
+
+CTxpInsertionSink::CTxpInsertionSink(CTxp* txp) : m_txp(txp), m_from(txp->m_caret)
+{
+    m_error = CatchErrorcode([&] {
+        bool typingRules = false;
+        {
+            Locked<CFrameRecord> frame(txp->m_database, txp->m_frame, CFrameRecordBase::kType);
+            typingRules = (frame->m_flags & 0x18) != 0;
+        }
+        if (typingRules) {
+            m_context = std::make_unique<CTxpSink>(txp);
+            return;
+        }
+        // The characters take the context's caret style, as typed ones do.
+        CTxpSink context(txp);
+        CTextStyle& style = context.GetStyle();
+        m_text = std::make_unique<Locked<CTextRecord>>(txp->m_database, txp->m_text, CTextRecordBase::kType);
+        m_direct = std::make_unique<CTextRecordSink>(m_text->m_record, m_from);
+        m_direct->GetStyle().Assign(style);
+    });
+}
+
+CTxpInsertionSink::~CTxpInsertionSink() { Finish(); }
+
+CDocumentDatabase* CTxpInsertionSink::GetDocument() { return m_txp->m_database; }
+
+CTextStyle& CTxpInsertionSink::GetStyle()
+{
+    if (m_context)
+        return m_context->GetStyle();
+    if (m_direct)
+        return m_direct->GetStyle();
+    return m_txp->m_caretStyle;
+}
+
+void CTxpInsertionSink::SetDefaultStyle() { GetStyle().SetDefault(); }
+
+ERRORCODE CTxpInsertionSink::InsertText(const WORD* codes, LONG count)
+{
+    if (m_context)
+        return m_context->InsertText(codes, count);
+    if (!m_direct || m_finished)
+        return m_error ? m_error : ERRORCODE_NotOpen;
+    if (count <= 0)
+        return ERRORCODE_None;
+    m_text->m_changed = TRUE;
+    return m_direct->InsertText(codes, count);
+}
+
+ERRORCODE CTxpInsertionSink::SetParagraphStyle(const CTextStyle& style)
+{
+    if (m_context)
+        return m_context->SetParagraphStyle(style);
+    if (!m_direct || m_finished)
+        return m_error ? m_error : ERRORCODE_NotOpen;
+    m_text->m_changed = TRUE;
+    return m_direct->SetParagraphStyle(style);
+}
+
+ERRORCODE CTxpInsertionSink::SetParagraphTabs(const CTabStopList& tabs, BOOL merge)
+{
+    if (m_context)
+        return m_context->SetParagraphTabs(tabs, merge);
+    if (!m_direct || m_finished)
+        return m_error ? m_error : ERRORCODE_NotOpen;
+    m_text->m_changed = TRUE;
+    return m_direct->SetParagraphTabs(tabs, merge);
+}
+
+ERRORCODE CTxpInsertionSink::ReplaceRange(LONG start, LONG end, const WORD* codes, LONG count)
+{
+    // Changes away from the end of the insertion need the context's bookkeeping at once.
+    if (ERRORCODE error = Finish())
+        return error;
+    return CTxpSink(m_txp).ReplaceRange(start, end, codes, count);
+}
+
+void CTxpInsertionSink::Select(LONG start, LONG end)
+{
+    if (m_context || Finish() == ERRORCODE_None)
+        txp_select_range(m_txp, start, end, TRUE);
+}
+
+void CTxpInsertionSink::GetSelection(LONG* start, LONG* end)
+{
+    if (m_direct && !m_finished)
+        m_direct->GetSelection(start, end);
+    else
+        txp_get_selection(m_txp, start, end);
+}
+
+ERRORCODE CTxpInsertionSink::Reflow(LONG start, LONG end)
+{
+    if (ERRORCODE error = Finish())
+        return error;
+    return txp_reflow(m_txp, start, end);
+}
+
+ERRORCODE CTxpInsertionSink::Finish()
+{
+    if (m_finished)
+        return m_error;
+    m_finished = true;
+    if (!m_direct)
+        return m_error;
+    LONG start = 0, end = 0;
+    m_direct->GetSelection(&start, &end);
+    m_direct.reset();
+    const LONG inserted = end - m_from;
+    ERRORCODE error = CatchErrorcode([&] { m_text.reset(); });
+    if (inserted > 0) {
+        if (ERRORCODE adjusted = CatchErrorcode(
+                [&] { AdjustLayoutForEdit(m_txp->m_database, m_txp->m_frame, m_from, inserted); });
+            adjusted && !error)
+            error = adjusted;
+        if (ERRORCODE moved = txp_move(m_txp, end, TXP_COLLAPSE, m_txp->m_layoutFollows); moved && !error)
+            error = moved;
+    }
+    m_error = error;
+    return error;
+}
