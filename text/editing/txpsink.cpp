@@ -168,8 +168,54 @@ ERRORCODE CTxpInsertionSink::InsertText(const WORD* codes, LONG count)
         return m_error ? m_error : ERRORCODE_NotOpen;
     if (count <= 0)
         return ERRORCODE_None;
+    // Plain text comes in large pieces and needs no runs of its own.
+    constexpr size_t kGatherAtMost = 1 << 16;
+    if (m_gathered.size() + static_cast<size_t>(count) > kGatherAtMost)
+        if (ERRORCODE error = PutGathered())
+            return error;
+    return CatchErrorcode([&] {
+        CTextStyle& style = m_direct->GetStyle();
+        if (m_runs.empty() || !m_runs.back().m_style.IsEqual(style)) {
+            if (!m_runs.empty() && m_runs.back().m_start == m_gathered.size())
+                m_runs.back().m_style.Assign(style);
+            else
+                m_runs.push_back(Run{m_gathered.size(), CTextStyle(style)});
+        }
+        m_gathered.insert(m_gathered.end(), codes, codes + count);
+    });
+}
+
+ERRORCODE CTxpInsertionSink::PutGathered()
+{
+    if (m_gathered.empty())
+        return ERRORCODE_None;
+    LONG start = 0, end = 0;
+    m_direct->GetSelection(&start, &end);
+    const LONG count = static_cast<LONG>(m_gathered.size());
     m_text->m_changed = TRUE;
-    return m_direct->InsertText(codes, count);
+    const LONG length = m_text->m_record->GetLength();
+    ERRORCODE error = m_text->m_record->InsertText(end, m_gathered.data(), count);
+    // What went in of a failed insertion stays, and the caret follows it.
+    const LONG inserted = m_text->m_record->GetLength() - length;
+    m_direct->Select(end + inserted, end + inserted);
+    if (error == ERRORCODE_None) {
+        // The first run's style goes to all of it, then each run of another style gets its own,
+        // as the record sink gives them to what it inserts.
+        CTextStyle applied(m_txp->m_database);
+        for (size_t i = 0; i < m_runs.size() && error == ERRORCODE_None; ++i) {
+            if (i > 0 && m_runs[i].m_style.IsEqual(m_runs.front().m_style))
+                continue;
+            const size_t stop = i > 0 && i + 1 < m_runs.size() ? m_runs[i + 1].m_start : m_gathered.size();
+            applied.Assign(m_runs[i].m_style);
+            KeepSimpleCharacterAttributes(applied);
+            if (m_text->m_record->ApplyCharStyle(end + static_cast<LONG>(m_runs[i].m_start),
+                                                 end + static_cast<LONG>(stop), applied) < 0)
+                error = ERRORCODE_Unexpected;
+        }
+    }
+    m_gathered.clear();
+    m_runs.clear();
+    return error;
 }
 
 ERRORCODE CTxpInsertionSink::SetParagraphStyle(const CTextStyle& style)
@@ -178,6 +224,8 @@ ERRORCODE CTxpInsertionSink::SetParagraphStyle(const CTextStyle& style)
         return m_context->SetParagraphStyle(style);
     if (!m_direct || m_finished)
         return m_error ? m_error : ERRORCODE_NotOpen;
+    if (ERRORCODE error = PutGathered())
+        return error;
     m_text->m_changed = TRUE;
     return m_direct->SetParagraphStyle(style);
 }
@@ -188,6 +236,8 @@ ERRORCODE CTxpInsertionSink::SetParagraphTabs(const CTabStopList& tabs, BOOL mer
         return m_context->SetParagraphTabs(tabs, merge);
     if (!m_direct || m_finished)
         return m_error ? m_error : ERRORCODE_NotOpen;
+    if (ERRORCODE error = PutGathered())
+        return error;
     m_text->m_changed = TRUE;
     return m_direct->SetParagraphTabs(tabs, merge);
 }
@@ -208,9 +258,10 @@ void CTxpInsertionSink::Select(LONG start, LONG end)
 
 void CTxpInsertionSink::GetSelection(LONG* start, LONG* end)
 {
-    if (m_direct && !m_finished)
+    if (m_direct && !m_finished) {
         m_direct->GetSelection(start, end);
-    else
+        *start = *end = *end + static_cast<LONG>(m_gathered.size());
+    } else
         txp_get_selection(m_txp, start, end);
 }
 
@@ -228,14 +279,16 @@ ERRORCODE CTxpInsertionSink::Finish()
     m_finished = true;
     if (!m_direct)
         return m_error;
+    ERRORCODE error = PutGathered();
     LONG start = 0, end = 0;
     m_direct->GetSelection(&start, &end);
     m_direct.reset();
     const LONG inserted = end - m_from;
-    ERRORCODE error = CatchErrorcode([&] { m_text.reset(); });
+    if (ERRORCODE released = CatchErrorcode([&] { m_text.reset(); }); released && !error)
+        error = released;
     if (inserted > 0) {
-        if (ERRORCODE adjusted = CatchErrorcode(
-                [&] { AdjustLayoutForEdit(m_txp->m_database, m_txp->m_frame, m_from, inserted); });
+        if (ERRORCODE adjusted =
+                CatchErrorcode([&] { AdjustLayoutForEdit(m_txp->m_database, m_txp->m_frame, m_from, inserted); });
             adjusted && !error)
             error = adjusted;
         if (ERRORCODE moved = txp_move(m_txp, end, TXP_COLLAPSE, m_txp->m_layoutFollows); moved && !error)

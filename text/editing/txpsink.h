@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "text/editing/textsink.h"
 #include "text/model/recordlock.h"
@@ -37,10 +38,12 @@ private:
 };
 
 // The editing calls for one large insertion at the context's caret while its layout is held
-// (a file going in): the text stays locked and is edited directly, piece by piece, and the
-// context's caret, the frames' stored counts and the layout follow once, at Finish. Going
-// through the context for every piece costs more than the pieces themselves. Frames with
-// typing rules that look at each paragraph end typed go through the context as before.
+// (a file going in): the text stays locked and is edited directly, and the context's caret,
+// the frames' stored counts and the layout follow once, at Finish. Characters are gathered
+// with the style of each run and go in together when the paragraphs are changed, the
+// selection is asked for, or at the end: going through the context for every piece, or into
+// the text for every run, costs more than the pieces themselves. Frames with typing rules
+// that look at each paragraph end typed go through the context as before.
 class CTxpInsertionSink : public CTextSink {
 public:
     explicit CTxpInsertionSink(CTxp* txp);
@@ -66,8 +69,18 @@ public:
     ERRORCODE Finish();
 
 private:
+    // Puts the gathered characters in and gives each run its style.
+    ERRORCODE PutGathered();
+
+    struct Run {
+        size_t m_start;  // in m_gathered
+        CTextStyle m_style;
+    };
+
     CTxp* m_txp;
     LONG m_from = 0;
+    std::vector<WORD> m_gathered;
+    std::vector<Run> m_runs;
     ERRORCODE m_error = 0;  // the text's lock failed
     std::unique_ptr<Locked<CTextRecord>> m_text;
     std::unique_ptr<CTextRecordSink> m_direct;
