@@ -14,6 +14,7 @@
 #include "app/sendcard/senddialogs.h"
 #include "app/core/projecttypes.h"
 #include "platform/outside/sendfiles/sendfiles.h"
+#include "controls/dialogs/cartoonreturn.h"
 #include "platform/kernel/debugtrace.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
@@ -30,10 +31,11 @@ constexpr const char* kBarKeys[CMainFrame::kBars] = {"ShowStatus", "ShowGlobal",
 }  // namespace
 
 INT16 CMainFrame::s_showBars[kBars] = {1, 1, 1, 1, 1, 1};
+UINT CMainFrame::s_cartoonMakerEnd = 0;
 
-IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
+IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWndEx)
 
-BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
@@ -47,6 +49,10 @@ ON_MESSAGE(WM_PALETTECHANGED, OnPaletteChanged)
 ON_MESSAGE(WM_FONTCHANGE, OnFontChange)
 ON_COMMAND_EX(AFX_IDW_STATUS_BAR, OnBarToggle)
 ON_UPDATE_COMMAND_UI(AFX_IDW_STATUS_BAR, OnUpdateBarToggle)
+ON_COMMAND_EX_RANGE(ID_GLOBAL_BAR, ID_MODIFY_BAR, OnBarToggle)
+ON_UPDATE_COMMAND_UI_RANGE(ID_GLOBAL_BAR, ID_MODIFY_BAR, OnUpdateBarToggle)
+ON_COMMAND_EX_RANGE(ID_GLOBAL_BAR_TOGGLE, ID_MODIFY_BAR_TOGGLE, OnBarToggle)
+ON_UPDATE_COMMAND_UI_RANGE(ID_GLOBAL_BAR_TOGGLE, ID_MODIFY_BAR_TOGGLE, OnUpdateBarToggle)
 ON_COMMAND(ID_OPEN_PROJECT, OnOpenProject)
 ON_COMMAND(ID_QUIT_PROMPT, OnQuitPrompt)
 ON_COMMAND(ID_SHOW_STARTUP_LOG, OnShowStartupLog)
@@ -59,6 +65,7 @@ ON_UPDATE_COMMAND_UI(ID_SELECT_SCANNER, OnUpdateScanning)
 ON_COMMAND(ID_SEND_CARD, OnSendCard)
 ON_UPDATE_COMMAND_UI(ID_SEND_CARD, OnUpdateSendCard)
 ON_MESSAGE(WM_ORV_FIRSTUSETIP, OnWelcomeTip)
+ON_REGISTERED_MESSAGE(CMainFrame::s_cartoonMakerEnd, OnCartoonMakerEnd)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -67,8 +74,10 @@ CMainFrame::~CMainFrame() = default;
 
 int CMainFrame::OnCreate(CREATESTRUCT* cs)
 {
-    if (CMDIFrameWnd::OnCreate(cs) == -1)
+    if (CMDIFrameWndEx::OnCreate(cs) == -1)
         return -1;
+    if (!s_cartoonMakerEnd)
+        s_cartoonMakerEnd = RegisterCartoonMakerEndMessage();
     ::SetProp(m_hWnd, IsAddOnMode() ? kAddOnMainWindowProperty : kMainWindowProperty, HANDLE(1));
     return 0;
 }
@@ -77,7 +86,7 @@ void CMainFrame::OnDestroy()
 {
     SaveWindowPlacement(GetAppProfile().User(), m_hWnd, "Frame");
     ::RemoveProp(m_hWnd, IsAddOnMode() ? kAddOnMainWindowProperty : kMainWindowProperty);
-    CMDIFrameWnd::OnDestroy();
+    CMDIFrameWndEx::OnDestroy();
     FreeAppPalette();
 }
 
@@ -86,20 +95,26 @@ BOOL CMainFrame::FinishCreate()
     InitAppPalette();
     ResetTitle();
     COrvApp* app = GetOrvApp();
-    // The program's tool bars and the status-bar gadgets come with the controls that make
-    // them; until then the status bar is the framework's, with its message pane.
-    if (app)
-        app->SkipStep("CreateToolBars", kNotBuiltToolBars);
+    // The tool bars in the order of their layout (the top ones first), then the bottom row:
+    // the gadgets to the left of the status pane.
+    if (!m_globalBar.Create(this) || !m_textBar.Create(this) || !m_addBar.Create(this) ||
+        !m_modifyBar.Create(this) || !m_placeBar.Create(this))
+        return FALSE;
+    if (!m_separatorGadget.Create(this, "Separator Gadget", ID_SEPARATOR_GADGET) ||
+        !m_pageGadget.Create(this, "Page Gadget", ID_PAGE_GADGET) ||
+        !m_zoomGadget.Create(this, "Zoom Gadget", ID_ZOOM_GADGET))
+        return FALSE;
     if (!m_statusBar.Create(this)) {
         m_statusCreated = FALSE;
         return FALSE;
     }
-    static const UINT kPanes[] = {ID_SEPARATOR};
-    m_statusBar.SetIndicators(kPanes, 1);
     m_statusCreated = TRUE;
+    const HFONT font = CStatusPane::GetStatusFont();
+    for (CWnd* gadget : {static_cast<CWnd*>(&m_separatorGadget), static_cast<CWnd*>(&m_pageGadget),
+                         static_cast<CWnd*>(&m_zoomGadget)})
+        gadget->SendMessage(WM_SETFONT, font.value, TRUE);
     // Hidden until a project window is active (the bars follow the project windows).
-    m_statusBar.ShowWindow(SW_HIDE);
-    RecalcLayout();
+    ShowBars(SW_HIDE);
     if (app)
         app->SkipStep("SetClipboardViewer", kNotBuiltClipboard);
     return TRUE;
@@ -127,10 +142,27 @@ void CMainFrame::ResetTitle()
     OnUpdateFrameTitle(TRUE);
 }
 
+CControlBar* CMainFrame::GetBar(Bar bar)
+{
+    switch (bar) {
+    case StatusBar: return m_statusCreated ? &m_statusBar : nullptr;
+    case GlobalBar: return &m_globalBar;
+    case TextBar: return &m_textBar;
+    case AddBar: return &m_addBar;
+    case PlaceBar: return &m_placeBar;
+    case ModifyBar: return &m_modifyBar;
+    default: return nullptr;
+    }
+}
+
 void CMainFrame::ShowBars(int command)
 {
-    if (m_statusCreated && s_showBars[StatusBar])
-        m_statusBar.ShowWindow(command);
+    // A bar switched off stays hidden; each of the others follows the command.
+    for (int i = 0; i < kBars; ++i) {
+        CControlBar* bar = GetBar(static_cast<Bar>(i));
+        if (bar && bar->m_hWnd)
+            bar->ShowWindow(s_showBars[i] ? command : SW_HIDE);
+    }
     RecalcLayout();
 }
 
@@ -256,21 +288,59 @@ LRESULT CMainFrame::OnFontChange(WPARAM, LPARAM)
 {
     g_fontList.Build();
     FlushFontCaches();
+    RefillFaceBox();
     if (COrvApp* app = GetOrvApp())
         app->RefreshDocumentFonts();
     return Default();
 }
 
+void CMainFrame::RefillFaceBox()
+{
+    if (m_textBar.m_hWnd)
+        m_textBar.FillFontList();
+}
+
+namespace {
+// The [Bars] flag of a bar's command, or -1.
+int BarOfCommand(UINT id)
+{
+    switch (id) {
+    case AFX_IDW_STATUS_BAR: return CMainFrame::StatusBar;
+    case ID_GLOBAL_BAR:
+    case ID_GLOBAL_BAR_TOGGLE: return CMainFrame::GlobalBar;
+    case ID_TEXT_BAR:
+    case ID_TEXT_BAR_TOGGLE: return CMainFrame::TextBar;
+    case ID_ADD_BAR:
+    case ID_ADD_BAR_TOGGLE: return CMainFrame::AddBar;
+    case ID_PLACE_BAR:
+    case ID_PLACE_BAR_TOGGLE: return CMainFrame::PlaceBar;
+    case ID_MODIFY_BAR:
+    case ID_MODIFY_BAR_TOGGLE: return CMainFrame::ModifyBar;
+    default: return -1;
+    }
+}
+}  // namespace
+
 BOOL CMainFrame::OnBarToggle(UINT id)
 {
-    if (!OnBarCheck(id))
+    const int flag = BarOfCommand(id);
+    CControlBar* bar = flag >= 0 ? GetBar(static_cast<Bar>(flag)) : nullptr;
+    if (!bar || !bar->m_hWnd)
         return FALSE;
-    s_showBars[StatusBar] = s_showBars[StatusBar] ? 0 : 1;
-    GetAppProfile().WriteProfileInt("Bars", kBarKeys[StatusBar], s_showBars[StatusBar]);
+    s_showBars[flag] = s_showBars[flag] ? 0 : 1;
+    // Shown only while a project window is active, as all the bars are.
+    const BOOL projectActive = MDIGetActive() != nullptr && !m_previewing;
+    bar->ShowWindow(s_showBars[flag] && projectActive ? SW_SHOWNA : SW_HIDE);
+    RecalcLayout();
+    GetAppProfile().WriteProfileInt("Bars", kBarKeys[flag], s_showBars[flag]);
     return TRUE;
 }
 
-void CMainFrame::OnUpdateBarToggle(CCmdUI* ui) { OnUpdateControlBarMenu(ui); }
+void CMainFrame::OnUpdateBarToggle(CCmdUI* ui)
+{
+    const int flag = BarOfCommand(ui->m_nID);
+    ui->SetCheck(flag >= 0 && s_showBars[flag] ? 1 : 0);
+}
 
 void CMainFrame::OnOpenProject()
 {
@@ -341,6 +411,12 @@ void CMainFrame::OnUpdateSendCard(CCmdUI* ui)
     ui->Enable(ActiveCard() && sendcard::IsWinsockAvailable());
 }
 
+LRESULT CMainFrame::OnCartoonMakerEnd(WPARAM, LPARAM)
+{
+    OnCartoonMakerTerminated(this, [this](BOOL flag) { EndModalStayDisabled(flag); });
+    return 0;
+}
+
 LRESULT CMainFrame::OnWelcomeTip(WPARAM topic, LPARAM colour)
 {
     ShowWelcomeTip(static_cast<int>(topic), static_cast<COLORREF>(colour));
@@ -362,7 +438,7 @@ void CMainFrame::ShowWelcomeTip(int topic, COLORREF colour)
 void CMainFrame::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state)
 {
     m_previewing = bPreview;
-    CMDIFrameWnd::OnSetPreviewMode(bPreview, state);
+    CMDIFrameWndEx::OnSetPreviewMode(bPreview, state);
 }
 
 CWnd* CMainFrame::GetMessageBar() { return m_statusCreated ? &m_statusBar : nullptr; }

@@ -4,12 +4,15 @@
 // commands that belong to no project.
 #pragma once
 
-#include "platform/winframework/afxbars.h"
-#include "platform/winframework/afxmdi.h"
+#include "controls/bars/formatfontbar.h"
+#include "controls/bars/mainbars.h"
+#include "controls/bars/mdiframeex.h"
+#include "controls/status/statusgadgets.h"
+#include "controls/status/statuspane.h"
 
 class COrvDoc;
 
-class CMainFrame : public CMDIFrameWnd {
+class CMainFrame : public CMDIFrameWndEx {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     // The window property a later start of the program finds the running one by.
@@ -24,8 +27,8 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // The second step of the frame's creation: palette, title, bars, clipboard viewer. FALSE
-    // when a bar cannot be made.
+    // The second step of the frame's creation: palette, title, the five tool bars, the
+    // gadgets and the status pane, clipboard viewer. FALSE as soon as a bar cannot be made.
     BOOL FinishCreate();
     // Start-up waits for the shell's conversation or the timer.
     BOOL StartDeferral();
@@ -46,8 +49,23 @@ public:
     void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* state) override;
     CWnd* GetMessageBar() override;
 
+    // The registered message the cartoon maker ends with (0 until the first frame is made).
+    static UINT s_cartoonMakerEnd;
     // The bars' visibility, read at start-up from [Bars].
     static INT16 s_showBars[kBars];
+
+    // The bars, for the views that serve them and for tests.
+    CGlobalToolBar& GetGlobalBar() { return m_globalBar; }
+    CFormatFontBar& GetTextBar() { return m_textBar; }
+    CAddToolBar& GetAddBar() { return m_addBar; }
+    CModifyToolBar& GetModifyBar() { return m_modifyBar; }
+    CPlaceToolBar& GetPlaceBar() { return m_placeBar; }
+    CPageGadget& GetPageGadget() { return m_pageGadget; }
+    CZoomGadget& GetZoomGadget() { return m_zoomGadget; }
+    CStatusPane& GetStatusPane() { return m_statusBar; }
+    // The bar of a [Bars] flag (the status bar's too); its window id is the command that
+    // shows or hides it.
+    CControlBar* GetBar(Bar bar);
 
 protected:
     int OnCreate(CREATESTRUCT* cs);
@@ -61,7 +79,8 @@ protected:
     LRESULT OnQueryNewPalette(WPARAM wParam, LPARAM lParam);
     LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnFontChange(WPARAM wParam, LPARAM lParam);
-    // The status bar's command: the bar flips and [Bars] ShowStatus keeps its state.
+    // A bar's command (its window id, or the second command of a tool bar): the bar flips
+    // and its [Bars] key keeps the state.
     BOOL OnBarToggle(UINT id);
     void OnUpdateBarToggle(CCmdUI* ui);
     void OnOpenProject();
@@ -78,12 +97,25 @@ protected:
     void OnUpdateSendCard(CCmdUI* ui);
     COrvDoc* ActiveCard();
     LRESULT OnWelcomeTip(WPARAM topic, LPARAM colour);
+    // The outside cartoon maker ended: the wait for it ends and the frame comes back.
+    LRESULT OnCartoonMakerEnd(WPARAM, LPARAM);
     // Realises the application palette in the frame; the number of colours that changed.
     UINT RealizeAppPalette();
     // Finishes the deferred start-up once; a failure ends the program.
     void FinishDeferredStart(BOOL fromTimer);
 
-    CStatusBar m_statusBar;
+    // The font list grew or was built again: the Text bar's face box follows.
+    void RefillFaceBox();
+
+    CGlobalToolBar m_globalBar;
+    CFormatFontBar m_textBar;
+    CAddToolBar m_addBar;
+    CModifyToolBar m_modifyBar;
+    CPlaceToolBar m_placeBar;
+    CSeparatorGadget m_separatorGadget;
+    CPageGadget m_pageGadget;
+    CZoomGadget m_zoomGadget;
+    CStatusPane m_statusBar;
     BOOL m_deferring = FALSE;
     BOOL m_previewing = FALSE;
     BOOL m_statusCreated = FALSE;

@@ -10,6 +10,8 @@
 #include "app/core/systemcolors.h"
 #include "app/core/textfileeditor.h"
 #include "app/core/windowplacement.h"
+#include "app/dialogs/convertprogressdialog.h"
+#include "app/dialogs/folderdialog.h"
 #include "app/dialogs/preferencessheet.h"
 #include "app/docframe.h"
 #include "app/document/documentcontext.h"
@@ -20,6 +22,7 @@
 #include "content/collectionbridge.h"
 #include "content/collectionlist.h"
 #include "controls/controlclasses.h"
+#include "controls/dialogs/saveprojectdialog.h"
 #include "pageobjects/objecttypes.h"
 #include "pageobjects/rendercontext.h"
 #include "platform/base/cp1252.h"
@@ -51,6 +54,32 @@ constexpr UINT IDR_MAINFRAME = 2, IDR_MAINFRAME_ADDON = 396;
 constexpr UINT kProgramIcon = 2;
 
 COrvApp* g_app = nullptr;
+
+// While a project of the older format is brought up to date on open, its window says so over
+// the main frame, which takes no input meanwhile.
+std::unique_ptr<CConvertProgressDialog> g_conversionProgress;
+
+void ShowConversionProgress()
+{
+    CWnd* main = AfxGetMainWnd();
+    // What the open dialog covered is drawn again first: nothing is drawn until the end.
+    if (main)
+        ::RedrawWindow(main->GetSafeHwnd(), nullptr, HRGN(), RDW_UPDATENOW | RDW_ALLCHILDREN);
+    g_conversionProgress = std::make_unique<CConvertProgressDialog>(main);
+    if (g_conversionProgress->GetSafeHwnd()) {
+        g_conversionProgress->ShowWindow(SW_SHOW);
+        g_conversionProgress->UpdateWindow();
+    }
+    if (main)
+        main->EnableWindow(FALSE);
+}
+
+void HideConversionProgress()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->EnableWindow(TRUE);
+    g_conversionProgress.reset();
+}
 
 // A bundle is the program's own when it holds what start-up loads from it before anything
 // can be shown: the main frame's title, menus and keys, the icon and the About box. Answers
@@ -85,6 +114,34 @@ CString JoinArguments(const std::vector<std::string>& args)
         line += word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
     }
     return line.c_str();
+}
+
+// The save-project dialog names a project saved under a new name; its browse button opens
+// the folder chooser (a folder it may make).
+BOOL ChooseSaveFolder(CWnd* owner, CString& folder)
+{
+    CFolderDialog chooser(owner);
+    chooser.m_path = folder;
+    if (chooser.RunWithFlags(CFolderDialog::kNeedNotExist) != 1)
+        return FALSE;
+    folder = chooser.m_path;
+    return TRUE;
+}
+
+BOOL ChooseSaveName(CDocument* document, LPCSTR name, LPCSTR folder, CSaveNameChoice& choice)
+{
+    CSaveProjectDialog dialog;
+    dialog.m_pDocument = document;
+    dialog.m_fileName = name;
+    dialog.m_folder = folder;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    choice.path = dialog.m_fullPath;
+    choice.keepPictures = dialog.m_keepPictures != 0;
+    choice.addToCollection = dialog.m_addToCollection != 0;
+    choice.friendlyName = dialog.m_friendlyName;
+    choice.description = dialog.m_description;
+    return TRUE;
 }
 
 }  // namespace
@@ -521,6 +578,10 @@ void COrvApp::FillDocumentContext()
     context.senderBook = m_config.senderBook;
     context.tempDirectory = GetTempDirectory(GetPathManager());
     std::memcpy(context.tempPrefix, m_tempPrefixes[0], sizeof context.tempPrefix);
+    context.chooseSaveName = ChooseSaveName;
+    SetSaveFolderChooser(ChooseSaveFolder);
+    context.beginConversion = &ShowConversionProgress;
+    context.endConversion = &HideConversionProgress;
 }
 
 BOOL COrvApp::OnDDECommand(LPSTR command)
@@ -608,6 +669,7 @@ int COrvApp::ExitInstance()
     }
     DestroySoundPlayer();
     GetDocumentContext() = CDocumentContext();
+    SetSaveFolderChooser(nullptr);
     if (GetProductTexts() == &m_productTexts)
         SetProductTexts(nullptr);
     if (m_resources) {

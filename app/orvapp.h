@@ -41,7 +41,6 @@ class CStartupStatusDialog;
 inline constexpr const char* kNotBuiltPreviewClasses =
     "the label and envelope previews' and the combo buttons' window classes are not built yet";
 inline constexpr const char* kNotBuiltShareDialogs = "the file-sharing set-up dialogs are not built yet";
-inline constexpr const char* kNotBuiltToolBars = "the tool bars and status-bar gadgets are not built yet";
 inline constexpr const char* kNotBuiltClipboard = "the clipboard manager is not built yet";
 inline constexpr const char* kNotBuiltHub = "the hub start screen is not built yet";
 inline constexpr const char* kNotBuiltWelcomeMovie = "the welcome movie's player is not built yet";

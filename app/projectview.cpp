@@ -1,9 +1,12 @@
 #include "app/projectview.h"
 
 #include "app/document/orvdoc.h"
+#include "controls/status/statusgadgets.h"
+#include "controls/status/statuspane.h"
 #include "pageobjects/rendercontext.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -18,6 +21,7 @@ IMPLEMENT_DYNCREATE(CProjectView, CView)
 
 BEGIN_MESSAGE_MAP(CProjectView, CView)
 ON_WM_ERASEBKGND()
+ON_UPDATE_COMMAND_UI_RANGE(ID_POSITION_PANE, ID_ANGLE_PANE, OnUpdateSelectionPane)
 END_MESSAGE_MAP()
 
 COrvDoc* CProjectView::GetProjectDocument() const { return dynamic_cast<COrvDoc*>(GetDocument()); }
@@ -102,3 +106,49 @@ void CProjectView::OnDraw(CDC* dc)
 }
 
 void CProjectView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(FALSE); }
+
+BOOL CProjectView::HasGadget(UINT gadget)
+{
+    if (gadget == ID_ZOOM_GADGET)
+        return TRUE;
+    COrvDoc* doc = GetProjectDocument();
+    return gadget == ID_PAGE_GADGET && doc && doc->GetPageCount() > 1;
+}
+
+BOOL CProjectView::IsGadgetButtonEnabled(UINT gadget, UINT button)
+{
+    if (!HasGadget(gadget))
+        return FALSE;
+    if (button == ID_GADGET_LABEL)
+        return TRUE;
+    COrvDoc* doc = GetProjectDocument();
+    if (gadget == ID_PAGE_GADGET && doc)
+        return button == ID_GADGET_LEFT ? doc->CanGoToPreviousPage() : doc->CanGoToNextPage();
+    // The page is drawn to fit the window: there is no zooming in or out of it yet.
+    return FALSE;
+}
+
+void CProjectView::OnGadgetButton(UINT gadget, UINT button)
+{
+    COrvDoc* doc = GetProjectDocument();
+    if (gadget != ID_PAGE_GADGET || !doc || !IsGadgetButtonEnabled(gadget, button))
+        return;
+    if (button == ID_GADGET_LEFT)
+        doc->GoToPreviousPage();
+    else if (button == ID_GADGET_RIGHT)
+        doc->GoToNextPage();
+}
+
+void CProjectView::GetGadgetText(UINT gadget, CString& text)
+{
+    char buffer[40] = "";
+    if (gadget == ID_ZOOM_GADGET) {
+        WORD numerator = 1, denominator = 1;
+        PageRect(&numerator, &denominator);
+        std::snprintf(buffer, sizeof buffer, "%d%%", static_cast<int>(numerator * 100.0 / denominator));
+    } else if (COrvDoc* doc = GetProjectDocument(); gadget == ID_PAGE_GADGET && doc && doc->GetPageCount() > 1) {
+        std::snprintf(buffer, sizeof buffer, "Page %ld of %ld", static_cast<long>(doc->GetCurrentPageIndex() + 1),
+                      static_cast<long>(doc->GetPageCount()));
+    }
+    text = buffer;
+}

@@ -20,6 +20,7 @@ ALL=(
     bmp
     dib
     database
+    journal
     records
     labellayout
     bundle

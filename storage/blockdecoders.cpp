@@ -103,6 +103,7 @@ inline void FillRun(BYTE* to, BYTE value, size_t n)
 
 BOOL PackBitsDecode(CByteWindow& source, BYTE* output, DWORD count)
 {
+    constexpr DWORD kLongestRun = 128;
     // The window's ends in locals: stores into the output could otherwise be the window's
     // own members for all the compiler knows, and every byte would reload them.
     const BYTE* next = source.m_next;
@@ -120,6 +121,23 @@ BOOL PackBitsDecode(CByteWindow& source, BYTE* output, DWORD count)
     };
     DWORD written = 0;
     while (written < count) {
+        // While the window holds the longest run and the output has room for it, each run
+        // moves the longest run's 128 bytes, whose surplus the next runs write over: one
+        // fixed copy or fill instead of one sized to the run.
+        if (count - written >= kLongestRun && end - next >= kLongestRun + 2) {
+            const int n = static_cast<int8_t>(*next);
+            if (n >= 0) {
+                std::memcpy(output + written, next + 1, kLongestRun);
+                written += static_cast<DWORD>(n + 1);
+                next += n + 2;
+            } else {
+                std::memset(output + written, next[1], kLongestRun);
+                if (n != -128)
+                    written += static_cast<DWORD>(1 - n);
+                next += 2;
+            }
+            continue;
+        }
         if (next == end && !refill())
             return finish(0);
         const int n = static_cast<int8_t>(*next++);

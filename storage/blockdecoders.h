@@ -56,7 +56,8 @@ public:
 // count and their surplus source bytes are not read. 1 when count bytes were written, 0 as
 // soon as the source fails (the output written so far stays).
 BOOL PackBitsDecode(BlockByteSource source, LPARAM context, BYTE* output, DWORD count);
-// The same from a window: the same output and the same source bytes taken, run by run.
+// The same from a window: the same source bytes taken, run by run, and the same output, but
+// for the bytes after those written when the source fails, which a run may have changed.
 BOOL PackBitsDecode(CByteWindow& source, BYTE* output, DWORD count);
 
 // One row of one-dimensional modified Huffman code into a 1-bit row (1 = black) of

@@ -168,7 +168,7 @@ ERRORCODE CDatabaseFile::Create(LONG base, LONG dataStart)
     return 0;
 }
 
-ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
+ERRORCODE CDatabaseFile::BeginOpen()
 {
     LONG base = 0;
     ERRORCODE err = m_device->Tell(&base);
@@ -176,6 +176,23 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
         return err;
     BeginUse(base);
     m_readOnly = m_device->IsReadOnly();
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::EndOpen()
+{
+    ERRORCODE err = m_device->Seek(m_base + HeaderAreaSize(), 0);
+    if (err)
+        return err;
+    m_open = TRUE;
+    return 0;
+}
+
+ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
+{
+    ERRORCODE err = BeginOpen();
+    if (err)
+        return err;
     if (m_readOnly)
         reset = FALSE;
     // Another program may be changing the header: it is read under the byte-range lock its
@@ -185,28 +202,19 @@ ERRORCODE CDatabaseFile::Open(BOOL check, BOOL reset)
         return err;
     err = OpenHeader(check, reset);
     LockBytes(m_headerLockPosition, kLockRecordSize, TRUE);
-    if (err)
-        return err;
-    err = m_device->Seek(m_base + HeaderAreaSize(), 0);
-    if (err)
-        return err;
-    m_open = TRUE;
-    return 0;
+    return err ? err : EndOpen();
 }
 
 ERRORCODE CDatabaseFile::OpenTolerant()
 {
-    LONG base = 0;
-    ERRORCODE err = m_device->Tell(&base);
+    ERRORCODE err = BeginOpen();
     if (err)
         return err;
-    BeginUse(base);
-    m_readOnly = m_device->IsReadOnly();
     LONG length = 0;
     err = m_device->GetLength(&length);
     if (err)
         return err;
-    const LONG dataStart = base + HeaderAreaSize() + (m_shared ? kIndexHeaderAreaShared : kIndexHeaderAreaPlain);
+    const LONG dataStart = m_base + HeaderAreaSize() + (m_shared ? kIndexHeaderAreaShared : kIndexHeaderAreaPlain);
     if (ReadHeaderFields() != 0 || m_dataStart != dataStart) {
         m_freeHead = 0;
         m_largestFree = kHintUnset;
@@ -219,11 +227,7 @@ ERRORCODE CDatabaseFile::OpenTolerant()
         m_dataEnd = std::max(m_dataStart, length);
     if (m_shared)
         ReadLockRecord(m_headerLockPosition, &m_headerLock.m_stamp, &m_headerLock.m_holders);
-    err = m_device->Seek(m_base + HeaderAreaSize(), 0);
-    if (err)
-        return err;
-    m_open = TRUE;
-    return 0;
+    return EndOpen();
 }
 
 ERRORCODE CDatabaseFile::OpenHeader(BOOL check, BOOL reset)

@@ -215,6 +215,10 @@ private:
     ERRORCODE OpenHeader(BOOL check, BOOL reset);
     // What creating and opening the file both start with: the base and no holds.
     void BeginUse(LONG base);
+    // What both opens start with: the base where the device stands, and whether it may be
+    // written; and how they end: the device after the header area, the file open.
+    ERRORCODE BeginOpen();
+    ERRORCODE EndOpen();
     // A fresh header lock record and the header written with it.
     ERRORCODE StartHeaderLock();
     ERRORCODE ReadLockRecord(LONG position, WORD* stamp, WORD* holders);

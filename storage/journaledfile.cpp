@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/ticks.h"
@@ -109,6 +110,21 @@ uint64_t PhysicalLength(int fd)
 
 // ---- the overlay ----------------------------------------------------------------------------
 
+void CJournaledFile::COverlay::Append(Iterator hint, uint32_t position, const uint8_t* bytes, uint32_t count)
+{
+    while (count > 0) {
+        if (m_end == m_chunks.size() * kChunk)
+            m_chunks.emplace_back(new uint8_t[kChunk]);
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, kChunk - m_end % kChunk));
+        std::memcpy(At(m_end), bytes, n);
+        m_extents.emplace_hint(hint, position, Extent{n, m_end});
+        m_end += n;
+        position += n;
+        bytes += n;
+        count -= n;
+    }
+}
+
 void CJournaledFile::COverlay::Put(uint32_t position, const uint8_t* bytes, uint32_t count)
 {
     if (count == 0)
@@ -118,14 +134,17 @@ void CJournaledFile::COverlay::Put(uint32_t position, const uint8_t* bytes, uint
         // Writes that go along the file: after the last stretch, or on from it.
         auto last = std::prev(m_extents.end());
         const uint64_t lastEnd = uint64_t{last->first} + last->second.length;
-        if (position > lastEnd || (position == lastEnd && last->second.at + last->second.length != m_arena.size())) {
-            m_extents.emplace_hint(m_extents.end(), position, Extent{count, m_arena.size()});
-            m_arena.insert(m_arena.end(), bytes, bytes + count);
+        if (position > lastEnd || (position == lastEnd && last->second.at + last->second.length != m_end)) {
+            Append(m_extents.end(), position, bytes, count);
             return;
         }
         if (position == lastEnd) {
-            m_arena.insert(m_arena.end(), bytes, bytes + count);
-            last->second.length += count;
+            // On from the last stretch, as far as its chunk goes.
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, (kChunk - m_end % kChunk) % kChunk));
+            std::memcpy(At(m_end - 1) + 1, bytes, n);
+            last->second.length += n;
+            m_end += n;
+            Append(m_extents.end(), position + n, bytes + n, count - n);
             return;
         }
     }
@@ -138,15 +157,13 @@ void CJournaledFile::COverlay::Put(uint32_t position, const uint8_t* bytes, uint
     while (cursor < end) {
         if (it != m_extents.end() && it->first <= cursor) {
             const uint64_t to = std::min<uint64_t>(end, uint64_t{it->first} + it->second.length);
-            std::memcpy(m_arena.data() + it->second.at + (cursor - it->first), bytes + (cursor - position), to - cursor);
+            std::memcpy(At(it->second.at) + (cursor - it->first), bytes + (cursor - position), to - cursor);
             cursor = to;
             ++it;
             continue;
         }
         const uint64_t to = it != m_extents.end() ? std::min<uint64_t>(end, it->first) : end;
-        const uint32_t length = static_cast<uint32_t>(to - cursor);
-        m_extents.emplace_hint(it, static_cast<uint32_t>(cursor), Extent{length, m_arena.size()});
-        m_arena.insert(m_arena.end(), bytes + (cursor - position), bytes + (to - position));
+        Append(it, static_cast<uint32_t>(cursor), bytes + (cursor - position), static_cast<uint32_t>(to - cursor));
         cursor = to;
     }
 }
@@ -163,7 +180,7 @@ void CJournaledFile::COverlay::Patch(uint32_t position, uint8_t* buffer, uint32_
         const uint64_t from = std::max<uint64_t>(position, it->first);
         const uint64_t to = std::min<uint64_t>(end, uint64_t{it->first} + it->second.length);
         if (from < to)
-            std::memcpy(buffer + (from - position), m_arena.data() + it->second.at + (from - it->first), to - from);
+            std::memcpy(buffer + (from - position), At(it->second.at) + (from - it->first), to - from);
     }
 }
 
@@ -183,10 +200,10 @@ void CJournaledFile::COverlay::Clear()
 {
     m_extents.clear();
     m_pool.release();
-    m_arena.clear();
+    m_end = 0;
     // Its memory is kept for the next change, unless it was a large one.
-    if (m_arena.capacity() > (16u << 20))
-        m_arena.shrink_to_fit();
+    if (m_chunks.size() > (16u << 20) / kChunk)
+        m_chunks.resize((16u << 20) / kChunk);
 }
 
 // ---- the file -------------------------------------------------------------------------------
@@ -671,9 +688,12 @@ void CJournaledFile::Spill()
         size_t at;  // in the batch
     };
     std::vector<Span> spans;
-    // Kept from one Flush to the next: its memory is not found and zeroed anew every time.
-    if (!m_batch)
-        m_batch.reset(new uint8_t[kBatch + kSpan]);
+    // One for the thread, kept from one Flush to the next and across files: fresh memory would
+    // be found and zeroed anew, page by page, for every flush (a Spill calls nothing that spills).
+    thread_local std::unique_ptr<uint8_t[]> s_batch;
+    if (!s_batch)
+        s_batch.reset(new uint8_t[kBatch + kSpan]);
+    uint8_t* const batch = s_batch.get();
     size_t batchBytes = 0;
     bool zerosWritten = !cut;
     auto writeBatch = [&] {
@@ -687,7 +707,7 @@ void CJournaledFile::Spill()
             zerosWritten = true;
         }
         for (const Span& span : spans)
-            WritePhysical(span.start, m_batch.get() + span.at, span.count);
+            WritePhysical(span.start, batch + span.at, span.count);
         spans.clear();
         batchBytes = 0;
     };
@@ -707,7 +727,7 @@ void CJournaledFile::Spill()
     auto addSpan = [&](uint32_t start, uint32_t count, auto first) {
         const size_t at = batchBytes;
         batchBytes += count;
-        uint8_t* bytes = m_batch.get() + at;
+        uint8_t* bytes = batch + at;
         const uint64_t fileEnd = std::min(m_zeroFrom, m_physical);
         const size_t got = start < fileEnd
                                ? ReadPhysical(start, bytes, static_cast<size_t>(std::min<uint64_t>(count, fileEnd - start)))

@@ -94,19 +94,28 @@ private:
         void Clear();
         bool Empty() const { return m_extents.empty(); }
         // The memory it takes: the bytes and (about) what the map takes for each stretch.
-        size_t Bytes() const { return m_arena.size() + m_extents.size() * 64; }
+        size_t Bytes() const { return m_end + m_extents.size() * 64; }
         struct Extent {
             uint32_t length;
-            size_t at;  // in the arena
+            size_t at;  // in the arena; a stretch lies in one of its chunks
         };
         const std::pmr::map<uint32_t, Extent>& Extents() const { return m_extents; }
-        const uint8_t* Data(const Extent& e) const { return m_arena.data() + e.at; }
+        const uint8_t* Data(const Extent& e) const { return At(e.at); }
 
     private:
+        using Iterator = std::pmr::map<uint32_t, Extent>::iterator;
+        // The bytes go into chunks that never move, so that a growing change is never copied
+        // to a larger block, nor its memory found anew.
+        static constexpr size_t kChunk = 256 * 1024;
+        uint8_t* At(size_t at) const { return m_chunks[at / kChunk].get() + at % kChunk; }
+        // New stretches for [position, position + count) before hint, a chunk at a time.
+        void Append(Iterator hint, uint32_t position, const uint8_t* bytes, uint32_t count);
+
         // The map's nodes come from a pool given back whole when the overlay is cleared.
         std::pmr::monotonic_buffer_resource m_pool;
         std::pmr::map<uint32_t, Extent> m_extents{&m_pool};
-        std::vector<uint8_t> m_arena;
+        std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+        size_t m_end = 0;  // arena bytes in use: the chunks before the last one are full
     };
 
     struct Record {
@@ -178,5 +187,4 @@ private:
     bool m_journalSynced = true;   // nothing written to it since its last sync
     std::vector<uint8_t> m_journalBuffer;
     std::vector<uint8_t> m_scratch;
-    std::unique_ptr<uint8_t[]> m_batch;  // the stretches a Spill writes, a batch at a time
 };

@@ -86,6 +86,10 @@ public:
     // inconsistency the check sees.
     ERRORCODE CheckAll(std::vector<CDatabaseProblem>* problems = nullptr);
 
+    // The walk of the index that the check and the repair's road share reads the file's bytes as
+    // they stand, holding no entry: in a shared file, what it finds is sure only for a program
+    // that has the file to itself.
+    //
     // The repair's road, for a database that the checked open refuses.
     // Opens without the checks, taking a damaged file header for what the layout says it must be
     // (the data start, and the data end at most the end of the device); writes nothing.

@@ -10,6 +10,19 @@
 
 namespace {
 
+// The index blocks a lookup reads between records: beside the device's window over the records.
+class CIndexRead {
+public:
+    explicit CIndexRead(CStorageDevice* device) : m_device(device) { m_device->ReadBesideWindow(TRUE); }
+    ~CIndexRead() { m_device->ReadBesideWindow(FALSE); }
+    CIndexRead(const CIndexRead&) = delete;
+    CIndexRead& operator=(const CIndexRead&) = delete;
+
+private:
+    CStorageDevice* m_device;
+};
+
+
 void DefaultTrace(const char* format, LONG number, int type) { DebugTrace(format, number, type); }
 
 // Ends an exclusive hold whose end writes the object, trying again while the write fails (the
@@ -401,7 +414,10 @@ ERRORCODE CRecordIndex::GetPage(LONG pageNumber, CIndexPage** page)
                 err = ERRORCODE_OutOfMemory;
                 break;
             }
-            err = loaded->ReadObject(position);
+            {
+                const CIndexRead beside(m_device);
+                err = loaded->ReadObject(position);
+            }
             if (err)
                 break;
             current = loaded.get();
@@ -482,6 +498,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
     CEntryBlock* found = page->m_blocks[slot].get();
     if (found && found->m_stale) {
         found->m_stale = FALSE;
+        const CIndexRead beside(m_device);
         ERRORCODE err = found->ReadObject(page->m_positions[slot]);
         if (err)
             return err;
@@ -495,7 +512,11 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
             return ERRORCODE_OutOfMemory;
         // A slot that names no entry block of its number is damage for the check to report and
         // the repair to mend; the page's later slots stay as they are.
-        ERRORCODE err = loaded->ReadObject(page->m_positions[slot]);
+        ERRORCODE err = 0;
+        {
+            const CIndexRead beside(m_device);
+            err = loaded->ReadObject(page->m_positions[slot]);
+        }
         if (err)
             return err;
         found = loaded.get();

@@ -117,6 +117,8 @@ ERRORCODE CStorageDevice::Flush() { return ERRORCODE_None; }
 
 BOOL CStorageDevice::HeldExclusively() { return TRUE; }
 
+void CStorageDevice::ReadBesideWindow(BOOL) {}
+
 ERRORCODE CStorageDevice::StartTransaction() { return ERRORCODE_None; }
 
 BOOL CStorageDevice::IsReadOnly() { return FALSE; }

@@ -55,6 +55,10 @@ public:
     // shared database's reset of its user count and holders needs. The base is one program's own
     // bytes (memory); a file answers for the share mode it was opened with.
     virtual BOOL HeldExclusively();
+    // Small reads made while it is on (calls nest) are served beside what the device keeps of
+    // its bytes for the reads around them, which they leave where it is: the index blocks read
+    // between the records of a walk. The base keeps nothing.
+    virtual void ReadBesideWindow(BOOL on);
     // From now on the device's changes reach where it keeps its bytes whole or not at all, at
     // each Flush: what a database needs of a file it changes in place. The base (memory, a
     // stream inside a compound file that commits whole) has nothing to do.

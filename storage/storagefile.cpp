@@ -24,6 +24,10 @@ constexpr int32_t kDirectCount = 4096;
 // A window read for a miss starts at this alignment below the asked position, so that
 // reads just before it hit too.
 constexpr int32_t kWindowAlign = 4096;
+// The side window, and the alignment of its start: a read of up to kSideSize - kSideAlign
+// bytes always fits.
+constexpr int32_t kSideSize = 4096;
+constexpr int32_t kSideAlign = 512;
 // Small accesses that jump far from the window and from the access before them, as lookups in a
 // large file do, go straight between the file and the caller's buffer, and so does the next
 // one that continues such an access; accesses near the window, steps forward or back near the
@@ -61,6 +65,7 @@ CStorageFile::~CStorageFile()
     ForgetName();
     DeleteFileObject();
     delete[] m_window;
+    delete[] m_side;
 }
 
 ERRORCODE CStorageFile::Result(ERRORCODE error)
@@ -387,11 +392,12 @@ ERRORCODE CStorageFile::Truncate()
         m_file_position = m_current_position;
         return ERRORCODE_None;
     });
-    // The window keeps only what lies before the new end.
+    // The windows keep only what lies before the new end.
     if (m_window_start >= m_current_position)
         DropWindow();
     else if (WindowEnd() > m_current_position)
         m_window_valid = m_current_position - m_window_start;
+    m_side_valid = std::clamp(m_current_position - m_side_start, 0, m_side_valid);
     if (error != ERRORCODE_None) {
         ResyncFilePosition();
         return Result(error);
@@ -419,6 +425,8 @@ ERRORCODE CStorageFile::Close()
     // The window's memory is not kept for a closed file.
     delete[] m_window;
     m_window = nullptr;
+    delete[] m_side;
+    m_side = nullptr;
     if (ERRORCODE deferred = TakeDeferredError())
         error = deferred;
     return Result(error);
@@ -453,6 +461,13 @@ BOOL CStorageFile::IsReadOnly()
     if (!m_open && OpenWithMode(m_mode) != ERRORCODE_None)
         return FALSE;
     return IsView() ? m_parent->IsReadOnly() : (m_open_mode & 3) == CFile::modeRead;
+}
+
+void CStorageFile::ReadBesideWindow(BOOL on)
+{
+    if (IsView())
+        return m_parent->ReadBesideWindow(on);
+    m_side_reads = static_cast<int16_t>(m_side_reads + (on ? 1 : -1));
 }
 
 BOOL CStorageFile::HeldExclusively()
@@ -673,7 +688,9 @@ bool CStorageFile::GoesDirect(int32_t position, int32_t count) const
 ERRORCODE CStorageFile::ReadBuffered(BYTE* buffer, int32_t count, int32_t* got)
 {
     *got = 0;
-    NoteAccess(m_current_position, count);
+    // Reads beside the window leave the runs it follows alone.
+    if (m_side_reads == 0)
+        NoteAccess(m_current_position, count);
     while (*got < count) {
         const int32_t position = m_current_position + *got;
         const int32_t wanted = count - *got;
@@ -683,10 +700,21 @@ ERRORCODE CStorageFile::ReadBuffered(BYTE* buffer, int32_t count, int32_t* got)
             *got += n;
             continue;
         }
-        if (wanted < kDirectCount && GoesDirect(position, wanted)) {
+        if (position >= m_side_start && position + wanted <= m_side_start + m_side_valid) {
+            std::memcpy(buffer + *got, m_side + (position - m_side_start), static_cast<size_t>(wanted));
+            *got += wanted;
+            continue;
+        }
+        if (wanted < kDirectCount && (m_side_reads > 0 || GoesDirect(position, wanted))) {
             // Written back all the same, as on any read outside the window; its bytes stay.
             if (ERRORCODE error = WriteBack())
                 return error;
+            if (wanted <= kSideSize - kSideAlign) {
+                int32_t served = 0;
+                ERRORCODE error = ReadThroughSide(position, buffer + *got, wanted, &served);
+                *got += served;
+                return error;
+            }
             uint32_t read = 0;
             ERRORCODE error = FileRead(position, buffer + *got, static_cast<uint32_t>(wanted), &read);
             *got += static_cast<int32_t>(read);
@@ -703,7 +731,7 @@ ERRORCODE CStorageFile::ReadBuffered(BYTE* buffer, int32_t count, int32_t* got)
             *got += static_cast<int32_t>(read);
             return error;
         }
-        DropWindow();
+        DropMainWindow();
         const int32_t start = position - position % kWindowAlign;
         uint32_t read = 0;
         if (ERRORCODE error = FileRead(start, m_window, BufferSize, &read))
@@ -717,6 +745,18 @@ ERRORCODE CStorageFile::ReadBuffered(BYTE* buffer, int32_t count, int32_t* got)
 }
 
 ERRORCODE CStorageFile::WriteBuffered(const BYTE* buffer, int32_t count)
+{
+    const int32_t position = m_current_position;
+    const ERRORCODE error = WriteWindowed(buffer, count);
+    // What reached the file is not known after a failure.
+    if (error != ERRORCODE_None)
+        m_side_valid = 0;
+    else
+        PatchSide(position, buffer, count);
+    return error;
+}
+
+ERRORCODE CStorageFile::WriteWindowed(const BYTE* buffer, int32_t count)
 {
     const int32_t position = m_current_position;
     NoteAccess(position, count);
@@ -734,7 +774,10 @@ ERRORCODE CStorageFile::WriteBuffered(const BYTE* buffer, int32_t count)
     }
     if (m_window == nullptr && count < kDirectCount)
         m_window = new (std::nothrow) BYTE[BufferSize];
-    if (count >= kDirectCount || m_window == nullptr) {
+    // A journaled file keeps what is written in memory until its Flush: a write outside the
+    // window costs no system call there, whereas moving the window would read the file's bytes
+    // around it, and the window would leave the reads it serves.
+    if (count >= kDirectCount || m_window == nullptr || (!fits && m_dirty_runs_kept)) {
         if (ERRORCODE error = WriteBack())
             return error;
         if (ERRORCODE error = FileWrite(position, buffer, static_cast<uint32_t>(count))) {
@@ -757,7 +800,7 @@ ERRORCODE CStorageFile::WriteBuffered(const BYTE* buffer, int32_t count)
             return error;
         // The window takes the file's bytes around the position first, so that later writes
         // near it, before or after, fit too.
-        DropWindow();
+        DropMainWindow();
         const int32_t start = position - position % kWindowAlign;
         uint32_t read = 0;
         if (FileRead(start, m_window, BufferSize, &read) == ERRORCODE_None) {
@@ -828,10 +871,49 @@ ERRORCODE CStorageFile::WriteBack()
 
 void CStorageFile::DropWindow()
 {
+    DropMainWindow();
+    m_side_start = 0;
+    m_side_valid = 0;
+}
+
+void CStorageFile::DropMainWindow()
+{
     m_window_start = 0;
     m_window_valid = 0;
     m_dirty_start = m_dirty_end = 0;
     m_dirty_runs.clear();
+}
+
+ERRORCODE CStorageFile::ReadThroughSide(int32_t position, BYTE* buffer, int32_t count, int32_t* got)
+{
+    *got = 0;
+    if (m_side == nullptr)
+        m_side = new (std::nothrow) BYTE[kSideSize];
+    if (m_side == nullptr) {
+        uint32_t read = 0;
+        ERRORCODE error = FileRead(position, buffer, static_cast<uint32_t>(count), &read);
+        *got = static_cast<int32_t>(read);
+        return error;
+    }
+    m_side_valid = 0;
+    const int32_t start = position - position % kSideAlign;
+    uint32_t read = 0;
+    if (ERRORCODE error = FileRead(start, m_side, kSideSize, &read))
+        return error;
+    m_side_start = start;
+    m_side_valid = static_cast<int32_t>(read);
+    const int32_t n = std::clamp(m_side_start + m_side_valid - position, 0, count);
+    std::memcpy(buffer, m_side + (position - m_side_start), static_cast<size_t>(n));
+    *got = n;
+    return ERRORCODE_None;
+}
+
+void CStorageFile::PatchSide(int32_t position, const BYTE* buffer, int32_t count)
+{
+    const int32_t from = std::max(position, m_side_start);
+    const int32_t to = static_cast<int32_t>(std::min<int64_t>(int64_t(position) + count, m_side_start + m_side_valid));
+    if (from < to)
+        std::memcpy(m_side + (from - m_side_start), buffer + (from - position), static_cast<size_t>(to - from));
 }
 
 void CStorageFile::NoteDirtyRun(int32_t start, int32_t end)

@@ -18,7 +18,11 @@
 // later, as one write. A small read or write that jumps far from the window and from the
 // access before it (or continues such a jump) goes straight between the file and the
 // caller's buffer, the window written back first and kept; accesses near the window or
-// near the last one, and runs through the file, fill the window. Reads always
+// near the last one, and runs through the file, fill the window. A small read that goes
+// straight, or one made beside the window (ReadBesideWindow), is served from a side window of
+// 4 KB read around it, so that the header and body of a block, and its neighbours, come in one
+// read. A journaled file's small writes outside the window go straight to it (its changes wait
+// in memory), so that a write never moves the window off the reads it serves. Reads always
 // see earlier writes, and Tell, Seek and GetLength answer as for an unbuffered file. The window is written back when a write does not
 // fit it, when a read needs bytes outside it, and on Truncate, LockRange (lock and
 // unlock), Flush and Close. A failure of that deferred write (a full disk) is answered
@@ -79,6 +83,8 @@ public:
     BOOL HasPendingChange() const;
     // Open with exclusive sharing (a view: as its parent is).
     BOOL HeldExclusively() override;
+    // The side window serves them (a view: its parent's).
+    void ReadBesideWindow(BOOL on) override;
     // Opened for reading only: asked so, or a file or medium that may not be written, which a
     // read-write open takes for reading (opening the file when it is closed).
     BOOL IsReadOnly() override;
@@ -168,7 +174,18 @@ private:
     // The buffered paths of Read and Write, at m_current_position.
     ERRORCODE ReadBuffered(BYTE* buffer, int32_t count, int32_t* got);
     ERRORCODE WriteBuffered(const BYTE* buffer, int32_t count);
+    // WriteBuffered without the side window.
+    ERRORCODE WriteWindowed(const BYTE* buffer, int32_t count);
+    // Drops what the window and the side window hold.
     void DropWindow();
+    // The window's own bytes only; the side window stays.
+    void DropMainWindow();
+    // Small reads the window leaves, served from the side window, which takes the file's bytes
+    // around them: the header and the body of an index block in one read, and the blocks next
+    // to it, without moving the window off the records it serves.
+    ERRORCODE ReadThroughSide(int32_t position, BYTE* buffer, int32_t count, int32_t* got);
+    // Every write of the buffered paths reaches the side window too.
+    void PatchSide(int32_t position, const BYTE* buffer, int32_t count);
     // A journaled file's window writes back only the stretches written, not all between them.
     void NoteDirtyRun(int32_t start, int32_t end);
     // Counts runs of accesses, each starting where the last ended.
@@ -185,6 +202,10 @@ private:
     int32_t m_window_valid = 0;  // bytes from m_window_start that the window holds
     int32_t m_dirty_start = 0;   // window offsets not yet written; none when equal
     int32_t m_dirty_end = 0;
+    BYTE* m_side = nullptr;      // kSideSize bytes, taken on first use, freed at Close
+    int32_t m_side_start = 0;
+    int32_t m_side_valid = 0;
+    int16_t m_side_reads = 0;    // ReadBesideWindow calls in force
     bool m_dirty_runs_kept = false;                        // journaling: the runs below are kept
     std::vector<std::pair<int32_t, int32_t>> m_dirty_runs;  // window offsets written, in order
     int32_t m_file_position = 0;  // where the framework file stands; -1 unknown

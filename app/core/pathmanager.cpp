@@ -845,8 +845,10 @@ BOOL CPathManager::AskInsertVolume(INT16 driveType, LPCSTR label, LPCSTR fileNam
     std::string text =
         WinFormat(format, static_cast<LPCSTR>(kind), static_cast<LPCSTR>(formatted), fileName ? fileName : "");
     CWnd* main = AfxGetMainWnd();
+    const BOOL byPerson = !MessageBoxesAnswerThemselves();
     return ::MessageBox(main ? main->GetSafeHwnd() : HWND(), text.c_str(), caption, MB_OKCANCEL | MB_ICONQUESTION) ==
-           IDOK;
+               IDOK &&
+           byPerson;
 }
 
 BOOL CPathManager::AskInsertHomeVolume()
@@ -856,7 +858,10 @@ BOOL CPathManager::AskInsertHomeVolume()
     CString text, caption;
     LoadResourceString(22238, text);
     LoadResourceString(22240, caption);
-    return ::MessageBox(HWND(), text, caption, MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL) == IDOK;
+    // A box nobody sees answers OK by itself, and would answer it again for ever: no disc
+    // came of it, so it takes Cancel's road.
+    const BOOL byPerson = !MessageBoxesAnswerThemselves();
+    return ::MessageBox(HWND(), text, caption, MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL) == IDOK && byPerson;
 }
 
 BOOL CPathManager::LocateContentFile(LPCSTR text, char* output, CStorageFile* file)

@@ -11,9 +11,21 @@
 
 #include <cstdint>
 
+class CDocument;
 class CLabelSheetLayout;
 class CNewProjectSettings;
 class CPrinterInfo;
+
+// What the program's naming of a project saved under a new name answers: the full path, and
+// whether the pictures go into the project and the file into the user's own projects with
+// its friendly name and description.
+struct CSaveNameChoice {
+    CString path;
+    BOOL keepPictures = FALSE;
+    BOOL addToCollection = FALSE;
+    CString friendlyName;
+    CString description;
+};
 
 struct CDocumentContext {
     // The File New flow's choices a new document is made from: its orientation, layout
@@ -44,6 +56,10 @@ struct CDocumentContext {
     // or updating a saved file there (FALSE when that failed); none while there is no catalogue.
     BOOL (*isCatalogueItem)(LPCSTR path) = nullptr;
     BOOL (*addToCatalogue)(LPCSTR path, LPCSTR description, LPCSTR keywords, BOOL noDescription) = nullptr;
+    // Naming a project saved under a new name (the program's save-project dialog), from the
+    // proposed name without its extension and folder (empty: the user's projects); TRUE with
+    // the choice when the user confirmed. None: the framework's save dialog.
+    BOOL (*chooseSaveName)(CDocument* document, LPCSTR name, LPCSTR folder, CSaveNameChoice& choice) = nullptr;
 };
 
 CDocumentContext& GetDocumentContext();

@@ -776,6 +776,26 @@ BOOL COrvDoc::DoSave(LPCSTR path, BOOL bReplace)
         if (!folder.IsEmpty() && DirectoryExists(folder))
             proposed = folder + "\\" + GetTitle();
     }
+    if (context.chooseSaveName) {
+        // The program's own dialog: the name without its folder and extension, the folder
+        // apart.
+        CString folder, base = proposed;
+        const int slash = std::max(base.ReverseFind('\\'), base.ReverseFind('/'));
+        if (slash >= 0) {
+            folder = base.Left(slash);
+            base = base.Mid(slash + 1);
+            while (!folder.IsEmpty() && std::strchr("\\/", folder[folder.GetLength() - 1]))
+                folder = folder.Left(folder.GetLength() - 1);
+        }
+        if (const int dot = base.Find('.'); dot > 0)
+            base = base.Left(dot);
+        CSaveNameChoice choice;
+        if (!context.chooseSaveName(this, base, folder, choice))
+            return FALSE;
+        return SaveWithBackup(choice.path, bReplace, choice.keepPictures, choice.addToCollection,
+                              choice.addToCollection ? static_cast<LPCSTR>(choice.friendlyName) : nullptr,
+                              choice.addToCollection ? static_cast<LPCSTR>(choice.description) : nullptr);
+    }
     CWinApp* app = AfxGetApp();
     if (!app ||
         !app->DoPromptFileName(proposed, 0, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, FALSE,

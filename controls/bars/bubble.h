@@ -19,6 +19,7 @@ public:
     CBubble() = default;
     ~CBubble() override;
 
+    using CWnd::Create;
     // Makes the window (and, on the first call, its class and the 8-point font); FALSE when
     // the class cannot be registered or memory runs out.
     BOOL Create();

@@ -19,6 +19,7 @@ public:
 
     CFormatFontBar() : CMainToolBar(ID_TEXT_BAR, ID_TEXT_BAR_TOGGLE, kBitmap) {}
     ~CFormatFontBar() override;
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = kTopBarStyle);
     const UINT* GetButtonList() const override;
     BOOL GetTitle(CString& text) const override { return TitleFromString(kTitle, text); }

@@ -23,6 +23,7 @@ public:
     static constexpr UINT kBitmap = 330, kTitle = 124;
     CGlobalToolBar() : CMainToolBar(ID_GLOBAL_BAR, ID_GLOBAL_BAR_TOGGLE, kBitmap) {}
     ~CGlobalToolBar() override;
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = kTopBarStyle);
     const UINT* GetButtonList() const override;
     BOOL GetTitle(CString& text) const override { return TitleFromString(kTitle, text); }
@@ -40,6 +41,7 @@ public:
     static constexpr UINT kBitmap = 332, kTitle = 126;
     CAddToolBar() : CMainToolBar(ID_ADD_BAR, ID_ADD_BAR_TOGGLE, kBitmap) {}
     ~CAddToolBar() override;
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = kLeftBarStyle);
     const UINT* GetButtonList() const override;
     BOOL GetTitle(CString& text) const override { return TitleFromString(kTitle, text); }
@@ -57,6 +59,7 @@ public:
     static constexpr UINT kBitmap = 333, kTitle = 128;
     CPlaceToolBar() : CMainToolBar(ID_PLACE_BAR, ID_PLACE_BAR_TOGGLE, kBitmap) {}
     ~CPlaceToolBar() override;
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = kRightBarStyle);
     const UINT* GetButtonList() const override;
     BOOL GetTitle(CString& text) const override { return TitleFromString(kTitle, text); }
@@ -68,6 +71,7 @@ public:
     static constexpr UINT kBitmap = 334, kTitle = 127;
     CModifyToolBar() : CMainToolBar(ID_MODIFY_BAR, ID_MODIFY_BAR_TOGGLE, kBitmap) {}
     ~CModifyToolBar() override;
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = kLeftBarStyle);
     const UINT* GetButtonList() const override;
     BOOL GetTitle(CString& text) const override { return TitleFromString(kTitle, text); }

@@ -57,6 +57,7 @@ public:
 
     // Borders of 4, the framework's bar with the bar's id, its strip, buttons 7 larger than
     // the images and the title window. FALSE when the bar or its strip cannot be made.
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style);
     // Stores both; the bar's fixed height (across) or width (down the side) follows.
     void SetSizes(SIZE button, SIZE image);

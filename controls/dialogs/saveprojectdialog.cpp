@@ -118,10 +118,11 @@ void CSaveProjectDialog::OnOK()
         MessageBoxFormat(MB_ICONEXCLAMATION, 0, LoadResourceString(IDS_NO_FOLDER, text), static_cast<LPCSTR>(target));
         return;
     }
+    // The name keeps the case it was typed in: on a file system that tells cases apart an
+    // upper-case copy would be a different name, and its extension would escape the
+    // program's own "*.orv" filters.
     CString full;
     JoinPath(full, target, name);
-    ::AnsiUpper(full.GetBuffer(full.GetLength()));
-    full.ReleaseBuffer();
     m_fullPath = full;
     if (FileExists(m_fullPath)) {
         CString text;

@@ -4,6 +4,7 @@
 #include "platform/base/muldiv.h"
 #include "platform/gdi/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 BEGIN_MESSAGE_MAP(CStatusPane, CStatusBar)
@@ -101,7 +102,17 @@ void CStatusPane::SetMessageOnly()
 
 void CStatusPane::DoPaint(CDC* dc)
 {
+    // The framework draws the message pane and every pane's edges; the three gadget panes'
+    // texts are drawn here, centred beside their pictures, and never also at the left.
+    CString texts[3];
+    const int panes = std::min(GetCount() - 1, 3);
+    for (int pane = 1; pane <= panes; ++pane) {
+        texts[pane - 1] = GetPaneText(pane);
+        SetPaneText(pane, "", FALSE);
+    }
     CStatusBar::DoPaint(dc);
+    for (int pane = 1; pane <= panes; ++pane)
+        SetPaneText(pane, texts[pane - 1], FALSE);
     if (GetCount() < 2)
         return;
     for (int pane = 1; pane < GetCount() && pane <= 3; ++pane) {

@@ -20,7 +20,7 @@ public:
 
     // The framework's status bar along the bottom with its id, the panes' pictures and the
     // normal panes; FALSE when the bar cannot be made.
-    using CStatusBar::Create;
+    using CWnd::Create;
     BOOL Create(CWnd* frame);
     // A pane's picture from the resources; FALSE (and no picture) when it does not load.
     BOOL LoadPaneBitmap(int record, UINT bitmapId);

@@ -272,6 +272,37 @@ const CubeSteps& StepsFor(const uint8_t* matrix)
 
 }  // namespace
 
+void ScaleTriplesToBgr(const uint8_t* source, int sourceWidth, int targetWidth, int first, int count, uint8_t* dest)
+{
+    if (count <= 0 || sourceWidth <= 0 || targetWidth <= 0 || first < 0)
+        return;
+    // Target pixel k is source pixel ceil((k + 1) S / T) - 1 = ((k + 1) S - 1) / T, as
+    // ScaleRow steps it, here one target pixel a turn: the quotient moves on by S / T and its
+    // remainder by S % T.
+    const int64_t s = sourceWidth, t = targetWidth;
+    const int64_t num = (int64_t{first} + 1) * s - 1;
+    int64_t j = num / t, rem = num % t;
+    const int64_t whole = s / t, part = s % t;
+    for (int k = 0; k < count && j < s; ++k, dest += 3) {
+        const uint8_t* p = source + j * 3;
+        if (k + 1 < count && j + 2 <= s) {
+            // Red, green, blue and the next byte as a word, turned round to blue, green, red:
+            // its fourth byte, stored too, is the next pixel's to set.
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            v = __builtin_bswap32(v) >> 8;
+            std::memcpy(dest, &v, 4);
+        } else {
+            dest[0] = p[2], dest[1] = p[1], dest[2] = p[0];
+        }
+        // Without a branch: where the carry falls follows no pattern the processor could learn.
+        rem += part;
+        const int64_t carry = rem >= t ? 1 : 0;
+        j += whole + carry;
+        rem -= t & -carry;
+    }
+}
+
 void ConvertRowColor(const RowConversion& conversion, int count, int startColumn, int deviceRow, int targetWidth,
                      int sourceWidth, uint8_t* dest, const uint8_t* sourceRow)
 {
@@ -279,9 +310,15 @@ void ConvertRowColor(const RowConversion& conversion, int count, int startColumn
         return;
     // Rows come one after another: their scratch stays between them.
     thread_local std::vector<uint8_t> triples, stepped;
+    const uint8_t* rgb = AsTriples(sourceRow, sourceWidth, conversion.palette, triples);
+    if (conversion.output == OUTPUT_TRUE_COLOR &&
+        (!conversion.interpolate || conversion.magnification < 2 || targetWidth < sourceWidth)) {
+        // Nearest pixels straight into the device row, turned round on the way.
+        ScaleTriplesToBgr(rgb, sourceWidth, targetWidth, startColumn, count, dest);
+        return;
+    }
     if (stepped.size() < static_cast<size_t>(count) * 3)
         stepped.resize(static_cast<size_t>(count) * 3);
-    const uint8_t* rgb = AsTriples(sourceRow, sourceWidth, conversion.palette, triples);
     StepRow(rgb, 3, sourceWidth, targetWidth, startColumn, count, conversion.interpolate, conversion.magnification,
             stepped.data());
     const DitherMatrices& m = CurrentDitherMatrices();

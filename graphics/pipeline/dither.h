@@ -84,6 +84,9 @@ struct RowConversion {
     int magnification = 1;  // horizontal, for the ramps
 };
 
+// Target pixels [first, first + count) of an RGB row of sourceWidth pixels scaled to
+// targetWidth, nearest pixel as ScaleRow takes them, into dest as blue, green, red.
+void ScaleTriplesToBgr(const uint8_t* source, int sourceWidth, int targetWidth, int first, int count, uint8_t* dest);
 // count device pixels from start column into dest: 1 byte each (3 for true colour).
 void ConvertRowColor(const RowConversion& conversion, int count, int startColumn, int deviceRow, int targetWidth,
                      int sourceWidth, uint8_t* dest, const uint8_t* sourceRow);

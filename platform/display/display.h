@@ -30,7 +30,8 @@ enum class WindowState { Normal, Minimized, Maximized };
 // Buttons: 1 left, 2 right, 3 middle.
 struct Event {
     EventKind kind = EventKind::None;
-    int x = 0;  // screen coordinates for mouse events, the new size for Resize, a WindowState for State
+    int x = 0;  // screen coordinates for mouse events, the new size for Resize, a WindowState for
+                // State; for Quit 1 when the display went away (nothing can be asked any more)
     int y = 0;
     int button = 0;
     UINT vk = 0;  // virtual key for key events

@@ -6,6 +6,7 @@
 #include "platform/gdi/surface.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -69,6 +70,9 @@ class SdlScreen final : public Backend {
 public:
     ~SdlScreen() override
     {
+        // Of a display that went away nothing is left to free: any word to it would fail.
+        if (Lost())
+            return;
         for (SDL_Cursor* c : m_cursors)
             if (c)
                 SDL_FreeCursor(c);
@@ -135,6 +139,7 @@ public:
             m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_renderer)
             return Fail(error);
+        m_connection = X11ConnectionSocket(m_window);
         SDL_ShowWindow(m_window);
         RECT frame = AwaitFrame();
         RECT fitted = FitWindow(at, m_usablePixels, frame);
@@ -153,6 +158,8 @@ public:
 
     void Place(const RECT& client) override
     {
+        if (Lost())
+            return;
         RECT wish{client.left * m_scale, client.top * m_scale, client.right * m_scale, client.bottom * m_scale};
         RECT fitted = FitWindow(wish, m_usablePixels, FrameWidths());
         if (State() != WindowState::Normal) {
@@ -169,6 +176,8 @@ public:
     void SetState(WindowState state) override
     {
         NoteState(state);
+        if (Lost())
+            return;
         switch (state) {
         case WindowState::Minimized: SDL_MinimizeWindow(m_window); break;
         case WindowState::Maximized: SDL_MaximizeWindow(m_window); break;
@@ -179,6 +188,8 @@ public:
     void Raise() override
     {
         NoteRaise();
+        if (Lost())
+            return;
         if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED)
             SDL_RestoreWindow(m_window);
         SDL_RaiseWindow(m_window);
@@ -187,12 +198,16 @@ public:
     void SetResizable(bool resizable) override
     {
         Backend::SetResizable(resizable);
+        if (Lost())
+            return;
         SDL_SetWindowResizable(m_window, resizable ? SDL_TRUE : SDL_FALSE);
     }
 
     void SetIcon(const CursorImage& image) override
     {
         Backend::SetIcon(image);
+        if (Lost())
+            return;
         std::vector<uint32_t> pixels = image.argb;
         SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(pixels.data(), image.width, image.height, 32, image.width * 4,
                                                         0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
@@ -207,6 +222,8 @@ public:
 
     void Present(const gdi::Surface& screen, const RECT& changed) override
     {
+        if (Lost())
+            return;
         if (screen.Bpp() != 24 || screen.Width() != m_width || screen.Height() != m_height)
             return;
         int left = std::max<int>(0, changed.left), top = std::max<int>(0, changed.top);
@@ -259,6 +276,8 @@ public:
     void SetCursorImage(const CursorImage& image) override
     {
         Backend::SetCursorImage(image);
+        if (Lost())
+            return;
         SDL_ShowCursor(SDL_ENABLE);
         std::vector<uint32_t> pixels = image.argb;
         SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(pixels.data(), image.width, image.height, 32, image.width * 4,
@@ -278,6 +297,8 @@ public:
     void SetCursor(CursorShape shape) override
     {
         ForgetCursorImage();
+        if (Lost())
+            return;
         if (shape == CursorShape::Hidden) {
             SDL_ShowCursor(SDL_DISABLE);
             return;
@@ -300,21 +321,30 @@ public:
     void SetTitle(const std::string& utf8) override
     {
         Backend::SetTitle(utf8);
+        if (Lost())
+            return;
         SDL_SetWindowTitle(m_window, utf8.c_str());
     }
 
     std::string ClipboardText() override
     {
-        if (!SDL_HasClipboardText())
+        if (Lost() || !SDL_HasClipboardText())
             return {};
         char* text = SDL_GetClipboardText();
         std::string out = text ? text : "";
         SDL_free(text);
         return out;
     }
-    void SetClipboardText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+    void SetClipboardText(const std::string& utf8) override
+    {
+        if (!Lost())
+            SDL_SetClipboardText(utf8.c_str());
+    }
 
 private:
+    // The display went away: seen by the wait, or noted by the X library at any call.
+    bool Lost() const { return m_lost || (m_connection >= 0 && X11ConnectionLost()); }
+
     bool MakeTexture(int width, int height)
     {
         if (m_texture)
@@ -416,6 +446,28 @@ private:
 
     void Pump(int timeoutMs)
     {
+        if (m_lost)
+            return;
+        if (m_connection >= 0) {
+            // On X the wait is on the connection itself, where a display that goes away shows
+            // as its hang-up (SDL would wait on it for ever, never seeing it): the session ends.
+            // What X has already sent is taken first (it may wait in the library, not on the
+            // socket), so that nothing waits for the timeout.
+            SDL_PumpEvents();
+            pollfd p{m_connection, POLLIN | POLLRDHUP, 0};
+            const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+            while (!X11ConnectionLost() && ::poll(&p, 1, queued ? 0 : timeoutMs) < 0 && errno == EINTR) {
+            }
+            if (X11ConnectionLost() || (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP))) {
+                m_lost = true;
+                Event lost;
+                lost.kind = EventKind::Quit;
+                lost.x = 1;
+                m_events.push_back(lost);
+                return;
+            }
+            timeoutMs = 0;
+        }
         SDL_Event e;
         bool got = timeoutMs == 0  ? SDL_PollEvent(&e)
                    : timeoutMs < 0 ? SDL_WaitEvent(&e)
@@ -523,6 +575,8 @@ private:
     int m_width = 0;  // the screen's size, in screen pixels
     int m_height = 0;
     int m_scale = 1;
+    int m_connection = -1;  // the X connection's socket, when the display is X's
+    bool m_lost = false;    // the display went away
     bool m_resized = false;  // no frame shown since the texture took the window's size
     RECT m_usablePixels{};   // the display's usable area
     RECT m_normalPixels{};   // the window's client area while neither minimized nor maximized

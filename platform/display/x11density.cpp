@@ -2,6 +2,8 @@
 // meet the layer's names.
 #include "platform/display/x11density.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -49,5 +51,37 @@ float X11DesktopDpi()
     XCloseDisplay(dpy);
     return dpi;
 }
+
+namespace {
+
+volatile bool g_connectionLost = false;
+
+// Called by the X library in place of its exit when the connection breaks: the program ends
+// by its own road (its windows told, its settings written), and nothing more is said to X.
+void NoteLostConnection(Display*, void*) { g_connectionLost = true; }
+
+// Any connection of the process breaking (SDL keeps more than the window's) is the display
+// going away; its exit is turned into the note too.
+int LostConnection(Display* display)
+{
+    g_connectionLost = true;
+    XSetIOErrorExitHandler(display, NoteLostConnection, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int X11ConnectionSocket(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return -1;
+    XSetIOErrorHandler(LostConnection);
+    XSetIOErrorExitHandler(info.info.x11.display, NoteLostConnection, nullptr);
+    return ConnectionNumber(info.info.x11.display);
+}
+
+bool X11ConnectionLost() { return g_connectionLost; }
 
 }  // namespace display

@@ -349,7 +349,26 @@ bool StretchCopyRoad(Blit& b)
                         if (*col >= 0)
                             *d = static_cast<uint8_t>(t[srow[*col]]);
                 } else if (bytes == 3) {
-                    for (int32_t n = sp.x1 - sp.x0; n > 0; --n, ++col, d += 3)
+                    int32_t n = sp.x1 - sp.x0;
+                    if (everyColumn) {
+                        // A word a pixel: each store also writes the first byte of the next
+                        // pixel, which that pixel's store then sets. The span's last pixel, and
+                        // a source pixel whose word would pass the end of its row, go by bytes.
+                        const int32_t wordEnd = srcW * 3 - 4;
+                        for (; n > 1; --n, ++col, d += 3) {
+                            if (*col <= wordEnd) {
+                                uint32_t v;
+                                std::memcpy(&v, srow + *col, 4);
+                                std::memcpy(d, &v, 4);
+                            } else {
+                                const uint8_t* s = srow + *col;
+                                d[0] = s[0];
+                                d[1] = s[1];
+                                d[2] = s[2];
+                            }
+                        }
+                    }
+                    for (; n > 0; --n, ++col, d += 3)
                         if (*col >= 0) {
                             const uint8_t* s = srow + *col;
                             d[0] = s[0];

@@ -161,9 +161,14 @@ void ScanPolygonRows(const POINT* points, const int* counts, int polygons, int f
             active[0] = a;
             active[1] = b;
         }
+        // At most one span for each pair of edges; in locals, so that the row loop keeps its
+        // counts in registers rather than in the vector.
+        spans.resize(active.size() / 2 + 1);
+        Span* const out = spans.data();
+        const size_t m = active.size();
         for (; y < until; ++y) {
             // Crossings move little from row to row: an insertion sort keeps them in order.
-            for (size_t i = 1; i < active.size(); ++i) {
+            for (size_t i = 1; i < m; ++i) {
                 if (active[i - 1].start <= active[i].start)
                     continue;
                 Active e = active[i];
@@ -172,21 +177,31 @@ void ScanPolygonRows(const POINT* points, const int* counts, int polygons, int f
                     active[j] = active[j - 1];
                 active[j] = e;
             }
-            spans.clear();
-            int count = 0;
-            for (size_t i = 0; i + 1 < active.size(); ++i) {
-                count += winding ? active[i].dir : 1;
-                bool inside = winding ? count != 0 : (count & 1) != 0;
-                int64_t x0 = std::max(active[i].start, left), x1 = std::min(active[i + 1].start, right);
-                if (!inside || x0 >= x1)
-                    continue;
-                if (!spans.empty() && spans.back().x1 >= x0)
-                    spans.back().x1 = static_cast<int32_t>(std::max<int64_t>(spans.back().x1, x1));
+            size_t n = 0;
+            auto add = [&](int64_t x0, int64_t x1) {
+                x0 = std::max(x0, left);
+                x1 = std::min(x1, right);
+                if (x0 >= x1)
+                    return;
+                if (n > 0 && out[n - 1].x1 >= x0)
+                    out[n - 1].x1 = static_cast<int32_t>(std::max<int64_t>(out[n - 1].x1, x1));
                 else
-                    spans.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(x1)});
+                    out[n++] = {static_cast<int32_t>(x0), static_cast<int32_t>(x1)};
+            };
+            if (winding) {
+                int count = 0;
+                for (size_t i = 0; i + 1 < m; ++i) {
+                    count += active[i].dir;
+                    if (count != 0)
+                        add(active[i].start, active[i + 1].start);
+                }
+            } else {
+                // Even-odd: inside after every other crossing, so between the pairs.
+                for (size_t i = 0; i + 1 < m; i += 2)
+                    add(active[i].start, active[i + 1].start);
             }
-            if (!spans.empty())
-                sink(static_cast<int32_t>(y), static_cast<const Span*>(spans.data()), spans.size());
+            if (n > 0)
+                sink(static_cast<int32_t>(y), static_cast<const Span*>(out), n);
             for (Active& e : active)
                 e.Step();
         }

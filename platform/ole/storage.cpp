@@ -10,6 +10,8 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -97,11 +99,27 @@ struct FileState {
 
     void Unlock()
     {
-        if (lock) {
-            lock->Abort();
-            lock.reset();
+        if (!lock)
+            return;
+        // The last descriptor of a file that was replaced frees its blocks and pages as it
+        // closes, which takes tens of milliseconds for a large one: a thread of its own
+        // closes it, so that the save goes on. No one can open that file again, so its
+        // share mode goes with it.
+        struct stat st {};
+        if (lock->m_hFile != CFile::hFileNull && fstat(lock->m_hFile, &st) == 0 && st.st_nlink == 0 &&
+            st.st_size >= LargeReplacedFile) {
+            const int fd = lock->m_hFile;
+            lock->m_hFile = CFile::hFileNull;
+            try {
+                std::thread([fd] { ::close(fd); }).detach();
+            } catch (const std::system_error&) {
+                ::close(fd);
+            }
         }
+        lock->Abort();
+        lock.reset();
     }
+    static constexpr off_t LargeReplacedFile = off_t(4) << 20;
     // Takes the share mode on the file now at hostPath; a failure is answered.
     HRESULT Lock(UINT extra = 0)
     {

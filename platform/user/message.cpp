@@ -255,8 +255,9 @@ void ConvertInput(const display::Event& e)
             InvalidateScreenArea(gdi::Region::FromRect(0, 0, ScreenWidth(), ScreenHeight()));
         break;
     case display::EventKind::Quit:
-        // Closing the desktop window is a log-out that the windows may refuse.
-        EndSession(false);
+        // Closing the desktop window is a log-out that the windows may refuse; a display that
+        // went away ends the session whatever they say.
+        EndSession(e.x == 1);
         break;
     case display::EventKind::State: DesktopWindowStateChanged(static_cast<display::WindowState>(e.x)); break;
     default: break;
@@ -321,6 +322,8 @@ bool g_inEndSession = false;
 
 void NoteEndSignal(int) { g_endSignal = 1; }
 
+}  // namespace
+
 // A signal noted by the handler becomes the log-out here, outside the handler.
 void HandleEndSignal()
 {
@@ -330,7 +333,7 @@ void HandleEndSignal()
     EndSession(true);
 }
 
-}  // namespace
+bool QuitPending() { return Q().quit; }
 
 void PumpDisplay(int waitMs)
 {

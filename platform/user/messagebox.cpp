@@ -52,6 +52,20 @@ int MessageBoxDefaultAnswer(UINT type)
     return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
+int MessageBoxQuitAnswer(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+    }
+}
+
+bool MessageBoxesAnswerThemselves() { return !Answerer() && !user::InputCanArrive(); }
+
 namespace {
 
 struct Box {
@@ -329,7 +343,12 @@ int ShowBoxWindow(const MessageBoxRequest& request)
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     bool ran = user::ModalLoop([&] { return box.result != 0 || !IsWindow(hwnd); }, hwnd, MSGF_MESSAGEBOX);
-    int answer = box.result ? box.result : ran ? IDCANCEL : MessageBoxDefaultAnswer(request.type);
+    // A box the program's end closed undertakes nothing; one nobody can answer any more
+    // (headless, the test script run out) takes its default.
+    int answer = box.result             ? box.result
+                 : user::QuitPending() ? MessageBoxQuitAnswer(request.type)
+                 : ran                  ? IDCANCEL
+                                        : MessageBoxDefaultAnswer(request.type);
     if (ownerWasEnabled && IsWindow(owner))
         EnableWindow(owner, TRUE);
     Boxes().erase(hwnd.value);
@@ -357,6 +376,11 @@ BOOL GetMessageBoxButtonRect(HWND box, int id, RECT* rect)
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     MessageBoxRequest request{owner, text ? text : "", caption ? caption : "Error", type};
+    // While the program ends (a log-out, or its display gone) nobody is asked: a loop that
+    // asks again and again ends with the rest.
+    user::HandleEndSignal();
+    if (user::QuitPending())
+        return MessageBoxQuitAnswer(type);
     if (Answerer())
         return Answerer()(request);
     if (user::InputCanArrive())

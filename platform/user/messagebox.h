@@ -57,6 +57,12 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // first when n is beyond the buttons).
 std::vector<int> MessageBoxButtons(UINT type);
 int MessageBoxDefaultAnswer(UINT type);
+// What a box answers when the program's end closes it, or when it is asked while the program
+// ends (WM_QUIT waiting): the answer that undertakes nothing (Cancel, else No, Abort or OK).
+int MessageBoxQuitAnswer(UINT type);
+// Whether a box asked now is answered by its default button without anyone seeing it (no
+// answerer, and no input can arrive): such an answer is nobody's word.
+bool MessageBoxesAnswerThemselves();
 
 // The class of message box windows, and where a box shows one of its buttons (client
 // coordinates); FALSE when the window is no box or has no such button.

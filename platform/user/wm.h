@@ -173,6 +173,11 @@ void InputButton(int button, bool down, int x, int y);
 void InputKey(UINT vk, bool down, bool repeat = false);
 void InputChar(BYTE ch);
 void PumpDisplay(int waitMs);
+// A SIGTERM or SIGINT noted since the last look becomes the log-out now (loops that never
+// wait, such as a box answered at once, still end the program).
+void HandleEndSignal();
+// A WM_QUIT waits in the queue: the program is ending, and a modal loop ends at once.
+bool QuitPending();
 
 // Whether a modal loop may wait for input: the back end is interactive, or a test
 // driver runs the screen.

@@ -2,8 +2,9 @@
 // one title bar, the window manager's, whose buttons maximize, minimize and close the
 // program; the whole window on a display of 1024 x 600; a dense display drawn at twice the
 // size; a second start bringing the first forward, out of an icon or from under another
-// window. The screens are compared with the expected pictures in tests/app/fixtures (what
-// the window manager draws is openbox's Clearlooks theme, pinned by the test's own settings).
+// window; the program ending when the display goes away. The screens are compared with the
+// expected pictures in tests/app/fixtures (what the window manager draws is openbox's
+// Clearlooks theme, pinned by the test's own settings).
 #include "tests/support/child_process.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/run_tool.h"
@@ -161,10 +162,12 @@ protected:
             {"openbox", "--sm-disable", "--config-file", dir.File("openbox.xml")},
             {{"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir.File("config")}, {"XDG_CACHE_HOME", dir.File("cache")}},
             dir.File("openbox.out"), dir.File("openbox.err"));
-        ASSERT_TRUE(WaitFor([&] {
-            return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-        })) << "openbox did not start: "
-            << Slurp(dir.File("openbox.err"));
+        // A loaded machine (the whole suite at full width) may take its time.
+        ASSERT_TRUE(WaitFor(
+            [&] { return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
+            60000))
+            << "openbox did not start on " << display << ": " << Slurp(dir.File("openbox.err"))
+            << Slurp(dir.File("xvfb.err"));
     }
     void StopServer()
     {
@@ -186,26 +189,27 @@ protected:
 
     // ---- the program ----
 
-    std::unique_ptr<CChildProcess> StartOrv(const std::string& name)
+    std::unique_ptr<CChildProcess> StartOrv(const std::string& name,
+                                            std::vector<std::pair<std::string, std::string>> more = {})
     {
         for (const char* d : {"config", "data", "run"})
             std::filesystem::create_directories(dir.File(d));
         chmod(dir.File("run").c_str(), 0700);
         // The desktop's libraries that SDL loads and unloads keep memory they never free; the
         // program's own leaks are the headless tests' to find.
-        return Spawn({std::string(ORV_BINARY_DIR) + "/app/orv"},
-                     {{"HOME", dir.Path()},
-                      {"XDG_CONFIG_HOME", dir.File("config")},
-                      {"XDG_DATA_HOME", dir.File("data")},
-                      {"XDG_RUNTIME_DIR", dir.File("run")},
-                      {"ORV_DISPLAY", kUnset},
-                      {"WAYLAND_DISPLAY", kUnset},
-                      {"SDL_VIDEODRIVER", kUnset},
-                      {"ORV_SCREEN_SIZE", kUnset},
-                      {"ORV_SCREEN_SCALE", kUnset},
-                      {"ORV_RESOURCE_DIR", kUnset},
-                      {"ASAN_OPTIONS", "detect_leaks=0"}},
-                     dir.File(name + ".out"), dir.File(name + ".err"));
+        std::vector<std::pair<std::string, std::string>> env{{"HOME", dir.Path()},
+                                                         {"XDG_CONFIG_HOME", dir.File("config")},
+                                                         {"XDG_DATA_HOME", dir.File("data")},
+                                                         {"XDG_RUNTIME_DIR", dir.File("run")},
+                                                         {"ORV_DISPLAY", kUnset},
+                                                         {"WAYLAND_DISPLAY", kUnset},
+                                                         {"SDL_VIDEODRIVER", kUnset},
+                                                         {"ORV_SCREEN_SIZE", kUnset},
+                                                         {"ORV_SCREEN_SCALE", kUnset},
+                                                         {"ORV_RESOURCE_DIR", kUnset},
+                                                         {"ASAN_OPTIONS", "detect_leaks=0"}};
+        env.insert(env.end(), more.begin(), more.end());
+        return Spawn({std::string(ORV_BINARY_DIR) + "/app/orv"}, env, dir.File(name + ".out"), dir.File(name + ".err"));
     }
     // The program's visible windows, as xdotool names them.
     std::vector<std::string> OrvWindows()
@@ -396,6 +400,85 @@ TEST_F(DesktopTest, OnASmallDisplayTheProgramIsOneWindowThatTheWindowManagerFram
     EXPECT_TRUE(OrvWindows().empty());
 }
 
+// The X server going away (the desktop's session ended under the program) ends the program,
+// which can ask nobody any more; it does not wait on a connection that is gone, and it ends
+// through its own exit (not the X library's, which would leave its settings unwritten).
+TEST_F(DesktopTest, WhenTheDisplayGoesAwayTheProgramEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesktop(1024, 600, 96));
+    orv = StartOrv("lost");
+    std::vector<std::string> windows;
+    ASSERT_TRUE(WaitFor([&] { return !(windows = OrvWindows()).empty(); }, 30000)) << Slurp(dir.File("lost.err"));
+    Geometry g;
+    ASSERT_TRUE(WaitFor([&] { return (g = Where(windows.front())).top > 0; }));
+    ASSERT_TRUE(WaitUntilDrawn(g));
+    StopServer();
+    const int code = orv->Wait(20000);
+    EXPECT_EQ(code, 0) << CChildProcess::Describe(code) << ": " << Slurp(dir.File("lost.err"));
+    EXPECT_EQ(Slurp(dir.File("lost.err")).find("fatal IO error"), std::string::npos) << Slurp(dir.File("lost.err"));
+    orv.reset();
+}
+
+// Without the program's own files in its folder, its disc is asked for in a box that waits for
+// the user. A log-out (SIGTERM) or the display going away while the box waits ends the program
+// at once: the box is not asked again and again.
+TEST_F(DesktopTest, WhileTheDiscIsAskedForALogOutOrALostDisplayEndsTheProgram)
+{
+    const std::string install = dir.File("install");
+    std::filesystem::create_directories(install);
+    for (const char* file : {"ORVINI.DEF", "stoplist.txt"})
+        std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/program/" + file,
+                                   install + "/" + file);
+    for (const bool displayGoes : {false, true}) {
+        SCOPED_TRACE(displayGoes ? "the display goes away" : "SIGTERM");
+        ASSERT_NO_FATAL_FAILURE(StartDesktop(1024, 600, 96));
+        orv = StartOrv("disc", {{"ORV_INSTALL_DIR", install}});
+        std::vector<std::string> windows;
+        ASSERT_TRUE(WaitFor([&] { return !(windows = OrvWindows()).empty(); }, 30000)) << Slurp(dir.File("disc.err"));
+        Geometry g;
+        ASSERT_TRUE(WaitFor([&] { return (g = Where(windows.front())).top > 0; }));
+        ASSERT_TRUE(WaitUntilDrawn(g));
+        ExpectScreen("desktop_disc_asked");
+        const auto asked = std::chrono::steady_clock::now();
+        if (displayGoes)
+            StopServer();
+        else
+            ::kill(orv->Pid(), SIGTERM);
+        const int code = orv->Wait(20000);
+        EXPECT_NE(code, CChildProcess::kTimedOut) << Slurp(dir.File("disc.err"));
+        EXPECT_LT(code, CChildProcess::kKilledBase) << CChildProcess::Describe(code) << ": " << Slurp(dir.File("disc.err"));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
+        orv.reset();
+        if (wm) {
+            ::kill(wm->Pid(), SIGTERM);
+            wm->Wait(10000);
+            wm.reset();
+        }
+        StopServer();
+    }
+}
+
+// A log-out (SIGTERM) while File New's picker waits for the user ends the program too: the
+// dialog closes, and nothing after it waits.
+TEST_F(DesktopTest, ALogOutWhileFileNewWaitsEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesktop(1024, 600, 96));
+    orv = StartOrv("new");
+    std::vector<std::string> windows;
+    ASSERT_TRUE(WaitFor([&] { return !(windows = OrvWindows()).empty(); }, 30000)) << Slurp(dir.File("new.err"));
+    Geometry g;
+    ASSERT_TRUE(WaitFor([&] { return (g = Where(windows.front())).top > 0; }));
+    ASSERT_TRUE(WaitUntilDrawn(g));
+    const std::string before = Slurp(SteadyScreen("before_new"));
+    Tool({"xdotool", "key", "--window", windows.front(), "ctrl+n"});
+    ASSERT_TRUE(WaitFor([&] { return Slurp(SteadyScreen("file_new")) != before; })) << "File New showed nothing";
+    ExpectScreen("desktop_file_new");
+    ::kill(orv->Pid(), SIGTERM);
+    const int code = orv->Wait(20000);
+    EXPECT_EQ(code, 0) << CChildProcess::Describe(code) << ": " << Slurp(dir.File("new.err"));
+    orv.reset();
+}
+
 // 192 dots per inch: each pixel of the screen is a square of four on the display.
 TEST_F(DesktopTest, OnADenseDisplayTheScreenIsDrawnAtTwiceItsSize)
 {
@@ -418,6 +501,9 @@ TEST_F(DesktopTest, OnADenseDisplayTheScreenIsDrawnAtTwiceItsSize)
     EXPECT_LE(g.FrameRight(), 1440);
     EXPECT_LE(g.FrameBottom(), 960);
     const std::string shot = SteadyScreen("desktop_dense");
+    // Where the window is once the screen is steady: the window manager may still have been
+    // placing it when the frame was first drawn.
+    g = Where(id);
     orvtest::Picture screen;
     ASSERT_TRUE(orvtest::ReadPng(shot, &screen));
     // Inside the client area every square of two by two pixels from its corner is one colour.

@@ -225,14 +225,7 @@ TEST_F(DocumentStorageTest, AnOlderFileIsRecognisedByItsTagAndConvertedByItsExte
 // older file placed; a file of another tag is not taken for one.
 TEST_F(DocumentStorageTest, AnOlderPosterOpensWithItsObjects)
 {
-    ObjectTableWriter::Bytes root, list;
-    root.zeros(18).i16(-1).zeros(2).u16(1).i32(19800).i32(15300).zeros(8).i16(1).zeros(38);
-    list.zeros(4).u16(2).u16(0).i32(100).i32(200).i32(1900).i32(1200).u16(0).i16(4).i16(0);
-    list.zeros(2).u16(25).i32(0).i32(0x00FF0000).u16(0xFFFE);
-    ObjectTableWriter writer;
-    writer.Add(OTK_DOCUMENT_ROOT, root);
-    writer.Add(OTK_ITEM_LIST, list);
-    const std::vector<uint8_t> bytes = writer.Build();
+    const std::vector<uint8_t> bytes = OlderPosterWithOneFill();
     Put("P:\\USER001\\PROJECTS\\OLD.PST", std::string(bytes.begin(), bytes.end()));
 
     CConversionServices services;

@@ -4,10 +4,16 @@
 #include "tests/app/support/program_fixture.h"
 
 #include "app/appdialogs.h"
+#include "app/core/documentstorage.h"
 #include "app/document/documentcontext.h"
 #include "controls/controlclasses.h"
+#include "controls/dialogs/saveprojectdialog.h"
 #include "platform/commdlg/dlgs.h"
+#include "pageobjects/objecttable.h"
+#include "pageobjects/objecttypes.h"
+#include "pageobjects/pageobject.h"
 #include "storage/directoryrecord.h"
+#include "tests/pageobjects/objecttablewriter.h"
 #include "tests/support/png_fixture.h"
 #include "winkit/timinglogdialog.h"
 
@@ -59,7 +65,6 @@ TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
         "Start InitializeFonts",
         "End InitializeFonts",
         "Start FinishCreate",
-        "Skip CreateToolBars",
         "Skip SetClipboardViewer",
         "End FinishCreate",
         "Start Create the scratch template",
@@ -220,10 +225,11 @@ protected:
         driver.Then([this, item] { driver.Key(static_cast<UINT>(item)); });
         Idle();
     }
-    // File > Save As, a name typed into the save dialog and Enter.
+    // File > Save As, a name typed into the save-project dialog and Enter.
     void SaveAs(const std::string& name)
     {
-        ScriptModalDialogs({[this, name](HWND h) { Type(h, CDC_EDT1, name); }, [this](HWND) { driver.Key(VK_RETURN); }});
+        ScriptModalDialogs({[this, name](HWND h) { Type(h, CSaveProjectDialog::IDC_FILE_NAME, name); },
+                            [this](HWND) { driver.Key(VK_RETURN); }});
         FileMenu('A');
         SetModalDialogHook(nullptr);
     }
@@ -271,6 +277,42 @@ TEST_F(ProgramUseTest, FileNewThenSaveAsMakesAProjectFile)
     EXPECT_NE(RunShell("gsf list '" + file + "'").find("ORV Document"), std::string::npos);
 }
 
+// Save As names the project in the save-project dialog: the user's projects as its folder,
+// the project's name proposed, a blank name refused with OK disabled, a folder typed with the
+// name made, and the friendly name and description go with the file into the user's own
+// projects.
+TEST_F(ProgramUseTest, SaveAsNamesTheProjectInTheSaveProjectDialog)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    std::string folder, proposed;
+    BOOL okWithBlank = TRUE;
+    const std::string shot = dir.Picture("program_save_project.png");
+    ScriptModalDialogs({[&](HWND h) {
+                            folder = Text(::GetDlgItem(h, CSaveProjectDialog::IDC_FOLDER));
+                            proposed = Text(::GetDlgItem(h, CSaveProjectDialog::IDC_FILE_NAME));
+                            Type(h, CSaveProjectDialog::IDC_FILE_NAME, "  ");
+                        },
+                        [&](HWND h) {
+                            okWithBlank = ::IsWindowEnabled(::GetDlgItem(h, IDOK));
+                            Type(h, CSaveProjectDialog::IDC_FILE_NAME, "family\\Birthday");
+                            Type(h, CSaveProjectDialog::IDC_FRIENDLY_NAME, "Grandma's birthday");
+                        },
+                        [&](HWND h) {
+                            TestDriver::Screenshot(h, shot);
+                            driver.Key(VK_RETURN);
+                        }});
+    FileMenu('A');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(proposed, "Card1");
+    EXPECT_FALSE(okWithBlank);
+    const std::string file = Projects() + "family/Birthday.orv";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_EQ(ActiveProject()->GetTitle(), "Birthday.orv");
+    orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/save_project.png");
+    EXPECT_NE(folder.find("PROJECTS"), std::string::npos) << folder;
+}
+
 // The program ended and started again: the project is in the recent file list of the File
 // menu, and in the open dialog; each opens it as it was saved.
 TEST_F(ProgramUseTest, AfterARestartTheRecentListAndTheOpenDialogOpenTheProject)
@@ -297,6 +339,59 @@ TEST_F(ProgramUseTest, AfterARestartTheRecentListAndTheOpenDialogOpenTheProject)
     doc = ActiveProject();
     ASSERT_TRUE(doc) << "the open dialog opens it";
     EXPECT_EQ(doc->GetTitle(), "AGAIN.orv");
+}
+
+// What the screen showed while an older project was being brought up to date.
+struct ConversionSeen {
+    bool progressShown = false;
+    bool mainFrameDisabled = false;
+};
+ConversionSeen g_conversionSeen;
+std::string g_conversionShot;  // where the screen during the conversion is written
+ERRORCODE (*g_realImport)(CDocumentDatabase*, const RECT&, const CConversionProject&, CStorageDevice*, uint16_t);
+
+ERRORCODE WatchedImport(CDocumentDatabase* database, const RECT& printable, const CConversionProject& project,
+                        CStorageDevice* oldFile, uint16_t tag)
+{
+    HWND progress = TestDriver::FindByText("Converting Project");
+    g_conversionSeen.progressShown = progress && ::IsWindowVisible(progress);
+    CWnd* main = AfxGetMainWnd();
+    g_conversionSeen.mainFrameDisabled = main && !main->IsWindowEnabled();
+    TestDriver::Screenshot(g_conversionShot);
+    return g_realImport(database, printable, project, oldFile, tag);
+}
+
+// File > Open of a poster of the older format: while it is brought up to date, a window over
+// the main frame says so and the frame takes no input; then the project opens changed (it
+// is of the new format only once saved), the frame takes input again and the window is gone.
+TEST_F(ProgramUseTest, OpeningAnOlderProjectShowsItsConversionThenTheProject)
+{
+    ASSERT_TRUE(Start());
+    const std::vector<uint8_t> bytes = OlderPosterWithOneFill();
+    const std::string file = Projects() + "OLD.PST";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    CConversionServices services = GetConversionServices();
+    ASSERT_TRUE(services.importObjectTable) << "the program installs the older format's import";
+    g_realImport = services.importObjectTable;
+    g_conversionSeen = {};
+    g_conversionShot = dir.File("converting.png");
+    services.importObjectTable = &WatchedImport;
+    SetConversionServices(services);
+
+    OpenByDialog(file);
+    services.importObjectTable = g_realImport;
+    SetConversionServices(services);
+    EXPECT_TRUE(g_conversionSeen.progressShown);
+    EXPECT_TRUE(g_conversionSeen.mainFrameDisabled);
+    orvtest::ExpectPngMatchesFixture(g_conversionShot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/converting.png");
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc) << "the older poster opens";
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(doc->GetFirstObject());
+    EXPECT_EQ(doc->GetFirstObject()->GetType(), OBJECT_FILL);
+    EXPECT_TRUE(Frame()->IsWindowEnabled());
+    EXPECT_FALSE(TestDriver::FindByText("Converting Project"));
 }
 
 // Three projects at most: a fourth File New, and a fourth project handed over by the shell,

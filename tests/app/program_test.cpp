@@ -159,6 +159,24 @@ TEST_F(ProgramTest, AFailedListenIsReported)
     EXPECT_TRUE(Has(r.err, "orv: cannot take later starts' files (" + dir.File("not-a-directory"))) << r.err;
 }
 
+// Without the program's own files in its folder its disc is asked for. On the headless screen
+// the box answers OK by itself, which brings no disc: that is Cancel's answer, and the start
+// ends after the one prompt instead of asking for ever.
+TEST_F(ProgramTest, WhenNobodyCanInsertTheProgramsDiscTheStartEndsAfterOnePrompt)
+{
+    std::filesystem::create_directories(dir.File("install"));
+    Outcome r = Start(Orv(), {}, {{"ORV_INSTALL_DIR", dir.File("install")}}, 30000);
+    ASSERT_NE(r.code, CChildProcess::kTimedOut) << r.err.substr(0, 2000);
+    // A start that could not be made fails.
+    EXPECT_EQ(r.code, 1) << CChildProcess::Describe(r.code) << "\n" << r.err.substr(0, 2000);
+    const std::string prompt = "[Insert Disc] Please insert the program's disc, then choose OK. [*OK] [Cancel]\n";
+    const size_t first = r.err.find(prompt);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(prompt, first + 1), std::string::npos) << r.err.substr(0, 2000);
+    // Nothing of the user's was made for a program that did not start.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("data/orv/ORV/USER001/USER.INI")));
+}
+
 // A socket nobody listens on: a display that is there by name and does not answer.
 std::string DeadSocket(const std::string& path)
 {

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<BYTE> out(wanted, 0xEE), also(wanted, 0xEE);
         BOOL a = PackBitsDecode(&CMemoryByteSource::Next, reinterpret_cast<LPARAM>(&bytes), out.data(), wanted);
         BOOL b = PackBitsDecode(window, also.data(), wanted);
-        if (a != b || out != also || window.m_end - window.m_next != static_cast<ptrdiff_t>(bytes.m_left))
+        // A failed window decode may have changed the output past what it wrote.
+        if (a != b || (a && out != also) || window.m_end - window.m_next != static_cast<ptrdiff_t>(bytes.m_left))
             std::abort();
         break;
     }

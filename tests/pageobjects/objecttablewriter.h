@@ -2,6 +2,8 @@
 // tests and fuzzing seeds: a header, the page directory, entry pages and the objects' data.
 #pragma once
 
+#include "pageobjects/objecttable.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,3 +105,17 @@ private:
     std::vector<Object> m_objects;
     std::vector<std::pair<int, int32_t>> m_forced;
 };
+
+// A poster of the older format whose one page holds one red fill rectangle: its document root
+// (a page of 19800 by 15300) and its item list.
+inline std::vector<uint8_t> OlderPosterWithOneFill()
+{
+    ObjectTableWriter::Bytes root, list;
+    root.zeros(18).i16(-1).zeros(2).u16(1).i32(19800).i32(15300).zeros(8).i16(1).zeros(38);
+    list.zeros(4).u16(2).u16(0).i32(100).i32(200).i32(1900).i32(1200).u16(0).i16(4).i16(0);
+    list.zeros(2).u16(25).i32(0).i32(0x00FF0000).u16(0xFFFE);
+    ObjectTableWriter writer;
+    writer.Add(OTK_DOCUMENT_ROOT, root);
+    writer.Add(OTK_ITEM_LIST, list);
+    return writer.Build();
+}

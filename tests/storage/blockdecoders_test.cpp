@@ -255,11 +255,26 @@ TEST(BlockRoads, PackBitsFromAWindowTakesWhatTheByteRoadTakes)
         Source bytes(input);
         for (int call = 0; call < 30; ++call) {
             DWORD count = std::uniform_int_distribution<DWORD>(0, 700)(rng);
-            Bytes want(count + 8, 0xEE), got(count + 8, 0xEE);
+            Bytes want(count + 8, 0xEE), got(count + 8, 0xEE), other(count + 8, 0x11);
+            Source again = bytes;
             BOOL a = PackBitsDecode(&CMemoryByteSource::Next, bytes.Context(), want.data(), count);
             BOOL b = PackBitsDecode(window, got.data(), count);
             ASSERT_EQ(a, b) << "seed " << seed << " call " << call;
-            ASSERT_EQ(want, got) << "seed " << seed << " call " << call;
+            if (!a) {
+                // A failed decode leaves what it wrote; the window road may have changed the
+                // rest of the output too, but nothing past it. What the byte road wrote: the
+                // bytes it leaves the same over another fill.
+                PackBitsDecode(&CMemoryByteSource::Next, again.Context(), other.data(), count);
+                size_t written = 0;
+                while (written < count && want[written] == other[written])
+                    ++written;
+                ASSERT_TRUE(std::equal(want.begin(), want.begin() + static_cast<long>(written), got.begin()))
+                    << "seed " << seed << " call " << call;
+                ASSERT_TRUE(std::equal(want.begin() + count, want.end(), got.begin() + count))
+                    << "seed " << seed << " call " << call;
+            } else {
+                ASSERT_EQ(want, got) << "seed " << seed << " call " << call;
+            }
             ASSERT_EQ(input.size() - bytes.Left(), window.Taken()) << "seed " << seed << " call " << call;
             if (!a)
                 break;

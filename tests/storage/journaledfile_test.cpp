@@ -137,6 +137,39 @@ TEST_P(JournaledFile, TheJournalIsTheWritersOwnAndNoOtherOpenPutsItBack)
     EXPECT_FALSE(JournalThere());
 }
 
+// A change of a few megabytes kept in memory: runs written along the file, writes over and
+// between them, and writes that continue a run, every one read back as written and flushed whole.
+TEST_P(JournaledFile, AChangeOfMegabytesReadsAndFlushesAsWritten)
+{
+    std::vector<uint8_t> model(3u << 20);
+    for (size_t i = 0; i < model.size(); ++i)
+        model[i] = static_cast<uint8_t>(i * 5 + i / 4096);
+    dir.Make("file.dat", model);
+    std::mt19937 random(7);
+    CStorageFile file(path.c_str());
+    ASSERT_EQ(file.StartTransaction(), 0);
+    auto write = [&](size_t at, size_t count) {
+        std::vector<uint8_t> bytes(count);
+        for (auto& b : bytes)
+            b = static_cast<uint8_t>(random());
+        ASSERT_EQ(file.Seek(static_cast<int32_t>(at), 0), 0);
+        for (size_t done = 0; done < count;) {
+            const uint16_t piece = static_cast<uint16_t>(std::min<size_t>(0x7000, count - done));
+            ASSERT_EQ(file.Write(bytes.data() + done, piece), 0);
+            done += piece;
+        }
+        std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<long>(at));
+    };
+    for (size_t at = 0; at + 9000 < model.size(); at += 9000 + random() % 4000)
+        write(at, 1 + random() % 9000);  // along the file
+    for (int i = 0; i < 300; ++i)
+        write(random() % (model.size() - 70000), 1 + random() % 70000);  // over and between
+    ASSERT_EQ(ReadAll(file), model);
+    ASSERT_EQ(file.Flush(), 0);
+    EXPECT_EQ(dir.Contents(path), model);
+    EXPECT_FALSE(JournalThere());
+}
+
 INSTANTIATE_TEST_SUITE_P(Budgets, JournaledFile,
                          ::testing::Values(Budget{"AllInMemory", 8u << 20}, Budget{"AFewBytes", 300}),
                          [](const ::testing::TestParamInfo<Budget>& info) { return std::string(info.param.name); });

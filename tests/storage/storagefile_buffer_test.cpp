@@ -84,6 +84,7 @@ struct ModelCase {
     int32_t span;        // positions seeks go to
     int32_t smallMax;    // the largest small read or write
     int bigPercent;      // reads and writes of 4000 to 20000 bytes
+    bool journaled = false;  // changes wait in memory until a Flush
 };
 
 void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.what; }
@@ -104,6 +105,9 @@ TEST_P(BufferModel, EveryOperationAnswersAsTheModel)
     file.SetRange(c.rangeStart, -1);
     ASSERT_EQ(file.Seek(0, 0), ERRORCODE_None);
     EXPECT_EQ(file.IsBuffering(), (c.mode & 0x70) == 0x10);
+    if (c.journaled) {
+        ASSERT_EQ(file.StartTransaction(), ERRORCODE_None);
+    }
     model.position = base;
 
     CSequence random(c.seed);
@@ -131,6 +135,10 @@ TEST_P(BufferModel, EveryOperationAnswersAsTheModel)
             const int32_t n = count();
             const int32_t available = std::max(0, std::min(n, model.Length() - model.position));
             Bytes got(static_cast<size_t>(n), 0xEE);
+            // Some reads are made beside the window, as index blocks are.
+            const bool beside = random.Below(3) == 0;
+            if (beside)
+                file.ReadBesideWindow(TRUE);
             if (random.Below(2) == 0) {
                 uint16_t read = 0;
                 ASSERT_EQ(file.Read(got.data(), static_cast<uint16_t>(n), &read), ERRORCODE_None);
@@ -139,6 +147,8 @@ TEST_P(BufferModel, EveryOperationAnswersAsTheModel)
                 ASSERT_EQ(file.Read(got.data(), static_cast<uint16_t>(n)),
                           available < n ? ERRORCODE_ShortRead : ERRORCODE_None);
             }
+            if (beside)
+                file.ReadBesideWindow(FALSE);
             ASSERT_TRUE(std::equal(got.begin(), got.begin() + available, model.bytes.begin() + model.position));
             model.position += available;
         } else if (choice < 80) {
@@ -166,14 +176,22 @@ TEST_P(BufferModel, EveryOperationAnswersAsTheModel)
         } else if (choice < 98) {
             const int32_t at = random.Below(c.span);
             ASSERT_EQ(file.LockRange(at, 16, 0), ERRORCODE_None);
-            ASSERT_TRUE(onDisk());
+            if (!c.journaled) {  // a journaled change reaches the file at its Flush
+                ASSERT_TRUE(onDisk());
+            }
             ASSERT_EQ(file.LockRange(at, 16, 1), ERRORCODE_None);
         } else {
             // The next operation opens the file again, at the start of the range.
+            if (c.journaled) {
+                ASSERT_EQ(file.Flush(), ERRORCODE_None);
+            }
             ASSERT_EQ(file.Close(), ERRORCODE_None);
             ASSERT_TRUE(onDisk());
             model.position = base;
         }
+    }
+    if (c.journaled) {
+        ASSERT_EQ(file.Flush(), ERRORCODE_None);
     }
     ASSERT_EQ(file.Close(), ERRORCODE_None);
     EXPECT_TRUE(onDisk());
@@ -186,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Sequences, BufferModel,
                                          ModelCase{"scattered over several windows", 2, 0x12, -1, 300000, 300, 0},
                                          ModelCase{"large pieces among small ones", 3, 0x12, -1, 150000, 200, 10},
                                          ModelCase{"in a range of the file", 4, 0x12, 5000, 100000, 120, 5},
-                                         ModelCase{"shared with writers, unbuffered", 5, 0x42, -1, 100000, 120, 5}),
+                                         ModelCase{"shared with writers, unbuffered", 5, 0x42, -1, 100000, 120, 5},
+                                         ModelCase{"journaled, scattered", 6, 0x12, -1, 300000, 300, 0, true},
+                                         ModelCase{"journaled, close together", 7, 0x12, -1, 90000, 120, 5, true}),
                          [](const testing::TestParamInfo<ModelCase>& info) {
                              return "Seed" + std::to_string(info.param.seed);
                          });

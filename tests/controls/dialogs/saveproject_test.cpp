@@ -83,7 +83,7 @@ TEST_F(SaveProjectTest, ABlankNameKeepsOkDisabledAndEnterAnywayIsToldAndStays)
     EXPECT_TRUE(boxes.Shown()[0].type & MB_ICONEXCLAMATION);
 }
 
-TEST_F(SaveProjectTest, ARelativeFolderIsMadeAndTheFullPathIsUpperCaseWithTheTemplatesExtension)
+TEST_F(SaveProjectTest, ARelativeFolderIsMadeAndTheFullPathKeepsItsCaseWithTheTemplatesExtension)
 {
     CMultiDocTemplate cards(0, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CView));
     cards.m_strDocStrings = "\nCard\nCard\nCards (*.car)\n.car\n";
@@ -99,7 +99,7 @@ TEST_F(SaveProjectTest, ARelativeFolderIsMadeAndTheFullPathIsUpperCaseWithTheTem
             [&](HWND dlg) { Press(dlg, IDOK); }});
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(shown, "C:\\PROJECTS") << "the folder is shown without its trailing backslash";
-    EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog.m_fullPath)), "C:\\PROJECTS\\LETTERS\\BIRTHDAY WISH.CAR");
+    EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog.m_fullPath)), "C:\\PROJECTS\\letters\\Birthday Wish.car");
     EXPECT_TRUE(std::filesystem::is_directory(root + "/PROJECTS/letters")) << "the missing folder was made";
     EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog.m_friendlyName)), "Old name");
     EXPECT_EQ(dialog.m_addToCollection, 1) << "the box starts checked";
@@ -131,7 +131,7 @@ TEST_F(SaveProjectTest, UncheckingTheOwnProjectsBoxDisablesItsFieldsWhichStillCo
 
 TEST_F(SaveProjectTest, AFileThatIsThereIsReplacedOnlyOnYesAndNoKeepsEverythingAsTyped)
 {
-    Touch(root + "/PROJECTS/BIRTHDAY");
+    Touch(root + "/PROJECTS/Birthday");
     ScriptedMessageBoxes boxes({IDNO, IDYES});
     std::string afterNo;
     Script({[&](HWND dlg) { Press(dlg, IDOK); },
@@ -142,9 +142,9 @@ TEST_F(SaveProjectTest, AFileThatIsThereIsReplacedOnlyOnYesAndNoKeepsEverythingA
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(afterNo, "Birthday");
     ASSERT_EQ(boxes.Shown().size(), 2u);
-    EXPECT_NE(boxes.Shown()[0].text.find("C:\\PROJECTS\\BIRTHDAY"), std::string::npos);
+    EXPECT_NE(boxes.Shown()[0].text.find("C:\\PROJECTS\\Birthday"), std::string::npos);
     EXPECT_TRUE(boxes.Shown()[0].type & MB_YESNO);
-    EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog.m_fullPath)), "C:\\PROJECTS\\BIRTHDAY");
+    EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog.m_fullPath)), "C:\\PROJECTS\\Birthday");
 }
 
 struct RefusedName {
@@ -214,7 +214,7 @@ TEST_F(SaveProjectTest, TheChosenFolderIsShownAndTakenAndTheDialogLooksItsPart)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(before, "C:\\PROJECTS") << "no folder given: the user's";
     EXPECT_EQ(after, "C:\\OTHER");
-    EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog.m_fullPath)), "C:\\OTHER\\BIRTHDAY");
+    EXPECT_EQ(std::string(static_cast<LPCSTR>(dialog.m_fullPath)), "C:\\OTHER\\Birthday");
 }
 
 }  // namespace

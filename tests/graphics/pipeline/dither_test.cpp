@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/records/imagerowreader.h"
 #include "pageobjects/rasterops.h"
 #include "pageobjects/rendercontext.h"
 
@@ -282,6 +283,27 @@ TEST(RowConversion, AnyStartColumnMatchesTheFullPass)
                             << "output " << output << " variant " << variant << ": " << s << " to " << t << " from "
                             << start;
                     }
+                }
+        }
+}
+
+TEST(RowConversion, TrueColourRowsAreTheNearestPixelsTurnedRound)
+{
+    // Against ScaleRow and a swap, from every start for every count, in buffers of exactly
+    // the row's and the output's size, so that a word read or stored past either shows.
+    for (int s = 1; s < 40; s += 2)
+        for (int t = 1; t < 60; t += 3) {
+            const Bytes rgb = RgbRow(s);
+            Bytes scaled(static_cast<size_t>(t) * 3);
+            ScaleRow(rgb.data(), s, scaled.data(), t, 3, 0, t);
+            for (int first = 0; first < t; ++first)
+                for (int count = 1; first + count <= t; count += 4) {
+                    Bytes got(static_cast<size_t>(count) * 3);
+                    ScaleTriplesToBgr(rgb.data(), s, t, first, count, got.data());
+                    for (int k = 0; k < count; ++k)
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_EQ(got[static_cast<size_t>(3 * k + c)], scaled[static_cast<size_t>(3 * (first + k) + 2 - c)])
+                                << s << " to " << t << " from " << first << ", pixel " << k;
                 }
         }
 }

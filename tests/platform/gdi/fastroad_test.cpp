@@ -105,62 +105,68 @@ TEST(FastRoads, SolidSpansAtEveryDepthTouchOnlyTheirPixels)
 // reduced, with source rectangles running off the source.
 TEST(FastRoads, StretchedCopiesMatchTheGeneralRoad)
 {
-    const int sw = 13, sh = 9, dw = 31, dh = 23;
-    Canvas src8(sw, sh, 8), src24(sw, sh);
-    std::mt19937 rng(7);
-    const COLORREF table[] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),     RGB(0, 0, 255),
-                              RGB(255, 255, 0), RGB(0, 255, 255), RGB(192, 192, 192), RGB(255, 0, 255)};
-    for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x) {
-            COLORREF c = table[rng() % 8];
-            SetPixel(src8.dc(), x, y, c);
-            SetPixel(src24.dc(), x, y, c);
-        }
-    ASSERT_EQ(src8.at(3, 4), src24.at(3, 4));
-    struct Case {
-        int mode;
-        int x, y, w, h, sx, sy, sWidth, sHeight;
-    } cases[] = {
-        {COLORONCOLOR, 0, 0, dw, dh, 0, 0, sw, sh},            // enlarged
-        {COLORONCOLOR, 2, 1, 7, 5, 0, 0, sw, sh},              // reduced
-        {COLORONCOLOR, dw - 1, 0, -dw, dh, 0, 0, sw, sh},      // mirrored left to right
-        {COLORONCOLOR, 0, dh - 1, dw, -dh, 0, 0, sw, sh},      // upside down
-        {COLORONCOLOR, 1, 2, 25, 19, sw - 1, 0, -sw, sh},      // mirrored source
-        {COLORONCOLOR, 0, 0, dw, dh, -4, -3, sw + 6, sh + 5},  // off every side of the source
-        {BLACKONWHITE, 3, 3, 26, 18, 2, 1, 9, 7},              // enlarged in the default mode
-        {COLORONCOLOR, 0, 0, sw, sh, 0, 0, sw, sh},            // one to one
-    };
-    for (const Case& k : cases) {
-        Canvas general(dw, dh), fast(dw, dh), fast8(dw, dh, 8), tabled(dw, dh);
-        for (const Canvas* c : {&general, &fast, &fast8, &tabled}) {
-            HRGN clip = CreateEllipticRgn(2, 1, dw - 1, dh - 2);
-            HRGN hole = CreateRectRgn(12, 8, 17, 12);
-            CombineRgn(clip, clip, hole, RGN_DIFF);
-            SelectClipRgn(c->dc(), clip);
-            DeleteObject(clip);
-            DeleteObject(hole);
-            SetStretchBltMode(c->dc(), k.mode);
-            // A background that differs from row to row shows pixels the stretch must leave.
-            for (int y = 0; y < dh; ++y)
-                for (int x = 0; x < dw; ++x)
-                    SetPixel(c->dc(), x, y, table[(x + 3 * y) % 8]);
-        }
-        gdi::test_switches::TableCopyRoad(false);
-        StretchBlt(general.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
-        gdi::test_switches::TableCopyRoad(true);
-        StretchBlt(tabled.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
-        StretchBlt(fast.dc(), k.x, k.y, k.w, k.h, src24.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
-        StretchBlt(fast8.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
-        int changed = 0;
-        for (int y = 0; y < dh; ++y)
-            for (int x = 0; x < dw; ++x) {
-                COLORREF want = general.at(x, y);
-                changed += want != table[(x + 3 * y) % 8];
-                ASSERT_EQ(fast.at(x, y), want) << "24-bit, case " << (&k - cases) << " at " << x << "," << y;
-                ASSERT_EQ(fast8.at(x, y), want) << "8-bit, case " << (&k - cases) << " at " << x << "," << y;
-                ASSERT_EQ(tabled.at(x, y), want) << "8-bit into 24-bit, case " << (&k - cases) << " at " << x << "," << y;
+    // Rows of 13 pixels end in a byte of padding; rows of 12 end where the next row begins,
+    // and the last row where the bitmap ends, so that a read past a row shows.
+    for (const int sw : {13, 12}) {
+        const int sh = 9, dw = 31, dh = 23;
+        Canvas src8(sw, sh, 8), src24(sw, sh);
+        std::mt19937 rng(7);
+        const COLORREF table[] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),     RGB(0, 0, 255),
+                                  RGB(255, 255, 0), RGB(0, 255, 255), RGB(192, 192, 192), RGB(255, 0, 255)};
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                COLORREF c = table[rng() % 8];
+                SetPixel(src8.dc(), x, y, c);
+                SetPixel(src24.dc(), x, y, c);
             }
-        EXPECT_GT(changed, 20) << "case " << (&k - cases);
+        ASSERT_EQ(src8.at(3, 4), src24.at(3, 4));
+        struct Case {
+            int mode;
+            int x, y, w, h, sx, sy, sWidth, sHeight;
+        } cases[] = {
+            {COLORONCOLOR, 0, 0, dw, dh, 0, 0, sw, sh},            // enlarged
+            {COLORONCOLOR, 2, 1, 7, 5, 0, 0, sw, sh},              // reduced
+            {COLORONCOLOR, dw - 1, 0, -dw, dh, 0, 0, sw, sh},      // mirrored left to right
+            {COLORONCOLOR, 0, dh - 1, dw, -dh, 0, 0, sw, sh},      // upside down
+            {COLORONCOLOR, 1, 2, 25, 19, sw - 1, 0, -sw, sh},      // mirrored source
+            {COLORONCOLOR, 0, 0, dw, dh, -4, -3, sw + 6, sh + 5},  // off every side of the source
+            {BLACKONWHITE, 3, 3, 26, 18, 2, 1, 9, 7},              // enlarged in the default mode
+            {COLORONCOLOR, 0, 0, sw, sh, 0, 0, sw, sh},            // one to one
+            {COLORONCOLOR, 4, 6, 24, sh, 0, 0, sw, sh},            // wider, the source's last pixel inside spans
+        };
+        for (const Case& k : cases) {
+            Canvas general(dw, dh), fast(dw, dh), fast8(dw, dh, 8), tabled(dw, dh);
+            for (const Canvas* c : {&general, &fast, &fast8, &tabled}) {
+                HRGN clip = CreateEllipticRgn(2, 1, dw - 1, dh - 2);
+                HRGN hole = CreateRectRgn(12, 8, 17, 12);
+                CombineRgn(clip, clip, hole, RGN_DIFF);
+                SelectClipRgn(c->dc(), clip);
+                DeleteObject(clip);
+                DeleteObject(hole);
+                SetStretchBltMode(c->dc(), k.mode);
+                // A background that differs from row to row shows pixels the stretch must leave.
+                for (int y = 0; y < dh; ++y)
+                    for (int x = 0; x < dw; ++x)
+                        SetPixel(c->dc(), x, y, table[(x + 3 * y) % 8]);
+            }
+            gdi::test_switches::TableCopyRoad(false);
+            StretchBlt(general.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+            gdi::test_switches::TableCopyRoad(true);
+            StretchBlt(tabled.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+            StretchBlt(fast.dc(), k.x, k.y, k.w, k.h, src24.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+            StretchBlt(fast8.dc(), k.x, k.y, k.w, k.h, src8.dc(), k.sx, k.sy, k.sWidth, k.sHeight, SRCCOPY);
+            int changed = 0;
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x) {
+                    COLORREF want = general.at(x, y);
+                    changed += want != table[(x + 3 * y) % 8];
+                    ASSERT_EQ(fast.at(x, y), want) << "24-bit, width " << sw << ", case " << (&k - cases) << " at " << x << "," << y;
+                    ASSERT_EQ(fast8.at(x, y), want) << "8-bit, case " << (&k - cases) << " at " << x << "," << y;
+                    ASSERT_EQ(tabled.at(x, y), want) << "8-bit into 24-bit, case " << (&k - cases) << " at " << x << "," << y;
+                }
+            EXPECT_GT(changed, 20) << "case " << (&k - cases);
+        }
+
     }
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/ole/compoundfile.h"
@@ -364,6 +366,40 @@ TEST(OleSharing, ExclusiveOpensExcludeEveryOtherOpen)
     EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, reader1.Out()),
               STG_E_SHAREVIOLATION);
     EXPECT_EQ(ReadOleTree(writer.get()), SampleTree());
+}
+
+// Descriptors of this process open on files that no longer have a name.
+int DeletedFilesOpen()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        count += !ec && target.ends_with(" (deleted)");
+    }
+    return count;
+}
+
+TEST(OleSharing, ALargeFileCreatedOverIsClosedAndTheNewOneHoldsTheShareMode)
+{
+    // The replaced file is closed off the creating thread: it must still go, and the new
+    // file must keep others out from the start.
+    OleTempDir dir;
+    std::string path = dir.File("large.orv");
+    OleTree large;
+    large.streams["Big"] = PatternBytes(6 << 20, 3);
+    WriteOleFile(path, large);
+    const int before = DeletedFilesOpen();
+    Ref<IStorage> root, other;
+    ASSERT_EQ(StgCreateDocfile(path.c_str(), ReadWriteExclusive | STGM_CREATE | STGM_TRANSACTED, 0, root.Out()), S_OK);
+    EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, other.Out()),
+              STG_E_SHAREVIOLATION);
+    for (int wait = 0; wait < 200 && DeletedFilesOpen() > before; ++wait)
+        usleep(10000);
+    EXPECT_EQ(DeletedFilesOpen(), before);
+    EXPECT_EQ(ReadOleTree(root.get()), OleTree{});
+    root.Reset();
+    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, ReadWriteExclusive, nullptr, 0, other.Out()), S_OK);
 }
 
 TEST(OleFiles, OpenAndCreateFailuresAreClear)
