@@ -55,8 +55,10 @@ ERRORCODE InsertFileAtCaret(CTxp* txp, LPCSTR path, int* rtfError, CRTFTextConsu
     const LONG from = txp->m_caret;
     if (result == ERRORCODE_None) {
         HeldLayout held(txp);
-        CTxpSink sink(txp);
+        CTxpInsertionSink sink(txp);
         result = InsertTextFile(&file, &sink, rtfError, std::move(installed));
+        if (ERRORCODE error = sink.Finish(); error && result == ERRORCODE_None)
+            result = error;
     }
     file.Close();
     const LONG to = std::max(txp->m_caret, from);

@@ -13,7 +13,9 @@
 #include "tests/text/support/story.h"
 #include "tests/text/support/text_inspect.h"
 #include "text/editing/txp.h"
+#include "text/editing/txpsink.h"
 #include "text/model/textstyle.h"
+#include "text/rtf/rtfreader.h"
 
 namespace {
 
@@ -95,6 +97,88 @@ TEST(InsertFile, NothingChangesWithoutAFileOrAnEditingContext)
 
 namespace {
 
+// Every paragraph's attributes as a line: alignment, indents, spaces, line spacing and tabs.
+std::string ParagraphsOf(CTextRecord* text)
+{
+    std::string out;
+    for (LONG p = 0; p < text->GetParagraphCount(); ++p) {
+        CTextStyle style(text->GetDocument());
+        text->GetParagraphStyle(p, style, TRUE);
+        out += std::to_string(style.m_alignment) + " " + std::to_string(style.m_leftIndent) + " " +
+               std::to_string(style.m_firstIndent) + " " + std::to_string(style.m_rightIndent) + " " +
+               std::to_string(style.m_spaceBefore) + " " + std::to_string(style.m_spaceAfter) + " " +
+               std::to_string(style.m_spacingMode) + " " + std::to_string(style.m_lineSpacing) + " tabs";
+        for (int i = 0; i < style.m_tabs.GetCount(); ++i)
+            out += " " + std::to_string(style.m_tabs.GetTab(i).m_position);
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// The file's text, styles and paragraphs go in together and are laid out once; what comes of
+// it is what handing every piece to the editing context and laying out afterwards gives.
+TEST(InsertFile, EndsAsEveryPieceThroughTheEditingContextDoes)
+{
+    const std::string files[] = {
+        "{\\rtf1{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\froman Times;}}\\f0\\fs20 first {\\b bold} "
+        "\\par\\pard\\qc\\li360\\sa120 centred {\\i\\fs36 big italic} tail\\par second centred\\par"
+        "\\pard\\qr\\tx720\\tx1440 right\\tab tabbed\\par\\sa240\\qc spaced without a reset\\par {\\f1\\ul "
+        "times} \\plain plain again}",
+        // Long enough that the characters go in in several helpings.
+        [] {
+            std::string rtf = "{\\rtf1 ";
+            for (int i = 0; i < 12000; ++i)
+                rtf += i % 97 == 0 ? "\\pard\\qj{\\b x} yy\\par " : i % 5 == 0 ? "{\\b bb} " : "word ";
+            return rtf + "}";
+        }(),
+        "{\\rtf1\\qc only one paragraph {\\b bold}}",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 60));
+        CTestDirectory dir{"orv-insertfile"};
+        const std::string path = dir.Make("in.rtf", std::vector<uint8_t>(file.begin(), file.end()));
+        struct Result {
+            std::string text, paragraphs, layout;
+            std::vector<CharAttrs> attributes;
+            LONG caret = 0;
+        };
+        auto insert = [&](bool pieceByPiece) {
+            Story story;
+            const LONG first = story.AddFrame(RECT{1000, 2000, 4000, 5000});
+            story.AddFrame(RECT{5000, 2000, 6500, 9000});
+            Insert(story.text, 0, kStory);
+            EXPECT_EQ(story.Flow(), 0);
+            CTxp txp(story.doc.db.get());
+            EXPECT_EQ(txp_attach_record(&txp, first, story.doc.db.get(), 8, nullptr, 0), 0);
+            if (pieceByPiece) {
+                txp.m_layoutFollows = FALSE;
+                CTxpSink sink(&txp);
+                CRTFMemorySource source(file.data(), static_cast<LONG>(file.size()));
+                EXPECT_EQ(InsertRichText(&source, &sink, 2048, AnyFace), 0);
+                txp.m_layoutFollows = TRUE;
+                LONG range[2] = {0, 0};
+                EXPECT_EQ(txp_paragraph_range(&txp, 8, txp.m_caret, &range[0], &range[1]), 0);
+                EXPECT_EQ(txp_refresh_range(&txp, range), 0);
+            } else {
+                EXPECT_EQ(InsertFileAtCaret(&txp, path.c_str(), nullptr, AnyFace), 0);
+            }
+            return Result{TextOf(story.text), ParagraphsOf(story.text), story.Dump(), AttrsOfText(story.text),
+                          txp.m_caret};
+        };
+        const Result expected = insert(true);
+        const Result result = insert(false);
+        EXPECT_EQ(result.text, expected.text);
+        EXPECT_EQ(result.paragraphs, expected.paragraphs);
+        EXPECT_EQ(result.attributes, expected.attributes);
+        EXPECT_EQ(result.layout, expected.layout);
+        EXPECT_EQ(result.caret, expected.caret);
+    }
+}
+
+namespace {
+
 // A paragraph's change reaches all of its lines, before the caret too, and the next
 // paragraph's first line; the three roads that change paragraphs lay all of that out again.
 struct ParagraphChangeCase {
@@ -156,9 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 300 + 900 + 240.
         ParagraphChangeCase{"SpaceAfterFromTheParagraphDialog", "aaa\nbbb ccc", 1,
                             [](CTxp& txp, CTestDirectory&) {
-                                ASSERT_EQ(ApplyParagraphStyle(&txp, OnlyParagraph(txp, [](CTextStyle& s) {
-                                              s.m_spaceAfter = 0x8000;
-                                          })),
+                                ASSERT_EQ(ApplyParagraphStyle(
+                                              &txp, OnlyParagraph(txp, [](CTextStyle& s) { s.m_spaceAfter = 0x8000; })),
                                           0);
                             },
                             1, -1, 1440},

@@ -1,15 +1,18 @@
 // The layout the editing context leaves against the layout from scratch: random typing,
-// deleting, character sizes, alignments and paragraph attributes over chains of frames of
-// different widths, heights, columns and vertical alignments. After every edit the stored
-// layout must be the one a flow of the whole text over emptied frames gives.
+// deleting, character sizes, alignments, paragraph attributes and inserted Rich Text files
+// over chains of frames of different widths, heights, columns and vertical alignments. After
+// every edit the stored layout must be the one a flow of the whole text over emptied frames
+// gives.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/test_directory.h"
 #include "tests/text/support/story.h"
 #include "tests/text/support/text_inspect.h"
+#include "text/dialogs/textcommands.h"
 #include "text/editing/txp.h"
 #include "text/editing/txpsink.h"
 
@@ -25,6 +28,31 @@ struct Random {
         return values[Below(N)];
     }
 };
+
+// A few paragraphs of Rich Text, each with an alignment, indents or space of its own (or the
+// one before's), bold and larger words among plain ones, and no paragraph end after the last.
+std::string RichText(Random& random)
+{
+    const char* paragraphs[] = {"",
+                                "\\pard\\qc ",
+                                "\\pard\\qr\\li360 ",
+                                "\\pard\\qj\\fi-180\\li360 ",
+                                "\\pard\\sa180 ",
+                                "\\pard\\sb120\\ri240 ",
+                                "\\pard\\tx720 "};
+    const char* words[] = {"{\\b bold}", "{\\fs40 big}", "{\\i\\fs16 small}", "plain",
+                           "words",      "\\tab",        "wwwwwwwwwwwwww"};
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Helvetica;}}\\f0\\fs24 ";
+    const LONG count = 2 + random.Below(4);
+    for (LONG p = 0; p < count; ++p) {
+        rtf += random.Pick(paragraphs);
+        for (LONG w = random.Below(9); w >= 0; --w)
+            rtf += std::string(random.Pick(words)) + " ";
+        if (p + 1 < count)
+            rtf += "\\par ";
+    }
+    return rtf + "}";
+}
 
 class Relayout : public ::testing::TestWithParam<unsigned> {};
 
@@ -60,6 +88,7 @@ TEST_P(Relayout, EqualsTheLayoutFromScratchAfterEveryEdit)
     CTxp txp(story.doc.db.get());
     ASSERT_EQ(txp_attach_record(&txp, story.frames.front(), story.doc.db.get(), 0, nullptr, 0), 0);
     CTxpSink sink(&txp);
+    CTestDirectory dir{"orv-relayout"};
 
     const char* pieces[] = {"x", " ", "\n", "\t", "longerword", "a b", "9.5", "\n\n", "wwwwwwwwwwwwwwwwwwww"};
     const LONG sizes[] = {8, 12, 18, 24, 36};
@@ -71,7 +100,7 @@ TEST_P(Relayout, EqualsTheLayoutFromScratchAfterEveryEdit)
         const LONG b = std::min(length, a + random.Below(40));
         const LONG near = std::min(length, a + 1 + random.Below(8));  // the end of a short deletion
         std::string what = "from " + std::to_string(a) + " to " + std::to_string(b) + ": ";
-        const LONG kind = random.Below(13);
+        const LONG kind = random.Below(14);
         if (kind < 2 && a < length) {
             what += "delete " + std::to_string(near - a);
             ASSERT_EQ(txp_select_range(&txp, a, a, FALSE), 0);
@@ -104,7 +133,7 @@ TEST_P(Relayout, EqualsTheLayoutFromScratchAfterEveryEdit)
             what += "alignment " + std::to_string(alignment);
             ASSERT_EQ(txp_select_range(&txp, a, b, FALSE), 0);
             ASSERT_EQ(txp_set_alignment(&txp, alignment), 1) << what;
-        } else {
+        } else if (kind < 13) {
             // Paragraph attributes through the editing calls the dialogs and Rich Text use.
             CTextStyle style(story.doc.db.get());
             MakeAllMixed(style);
@@ -135,13 +164,26 @@ TEST_P(Relayout, EqualsTheLayoutFromScratchAfterEveryEdit)
             }
             ASSERT_EQ(txp_select_range(&txp, a, b, FALSE), 0);
             ASSERT_EQ(sink.SetParagraphStyle(style), 0) << what;
+        } else {
+            const std::string rtf = RichText(random);
+            what += "insert the file " + rtf;
+            const std::string path = dir.Make("insert.rtf", std::vector<uint8_t>(rtf.begin(), rtf.end()));
+            ASSERT_EQ(txp_select_range(&txp, a, random.Below(4) == 0 ? near : a, FALSE), 0);
+            int rtfError = -1;
+            ASSERT_EQ(InsertFileAtCaret(&txp, path.c_str(), &rtfError, [](const std::string&) { return true; }), 0)
+                << what;
+            ASSERT_EQ(rtfError, 0) << what;
         }
         const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
-        ASSERT_EQ(laidOut, fromScratch) << "step " << step << ", " << what << "\n" << chain << "text: " << TextOf(text) << "\nbefore:\n" << before;
+        ASSERT_EQ(laidOut, fromScratch) << "step " << step << ", " << what << "\n"
+                                        << chain << "text: " << TextOf(text) << "\nbefore:\n"
+                                        << before;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Relayout, ::testing::Range(1u, 41u),
-                         [](const ::testing::TestParamInfo<unsigned>& info) { return "seed" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "seed" + std::to_string(info.param);
+                         });
 
 }  // namespace
