@@ -5,6 +5,7 @@
 // handlers at idle; the zoom gadget shows the view's zoom. And the frame's answer when the
 // outside cartoon maker ends.
 #include "tests/app/support/program_fixture.h"
+#include "view/core/orvview.h"
 
 #include "app/core/appprofile.h"
 #include "controls/bars/bubble.h"
@@ -84,7 +85,8 @@ TEST_F(MainBarsTest, TheBarsFollowTheProjectWindowsAndStandAroundThem)
                modify = Place(f.GetModifyBar()), place = Place(f.GetPlaceBar()), status = Place(f.GetStatusPane()),
                zoom = Place(f.GetZoomGadget());
     // Global then Text across the top, Add then Modify down the left, Place down the right,
-    // and between the side bars the bottom row: the zoom gadget, then the status pane.
+    // and between the side bars the bottom row: the page gadget (a card's faces), the zoom
+    // gadget, then the status pane.
     EXPECT_EQ(global.top, 0);
     EXPECT_EQ(global.right - global.left, client.right);
     EXPECT_EQ(text.top, global.bottom);
@@ -96,7 +98,8 @@ TEST_F(MainBarsTest, TheBarsFollowTheProjectWindowsAndStandAroundThem)
     EXPECT_EQ(status.bottom, client.bottom);
     EXPECT_EQ(status.right, place.left);
     EXPECT_EQ(place.bottom, client.bottom);
-    EXPECT_EQ(zoom.left, modify.right);
+    EXPECT_EQ(Place(f.GetPageGadget()).left, modify.right);
+    EXPECT_EQ(zoom.left, Place(f.GetPageGadget()).right);
     EXPECT_EQ(zoom.bottom, client.bottom);
     EXPECT_LE(zoom.right, status.left + 1);
     // The project window fills what is left between them.
@@ -107,10 +110,15 @@ TEST_F(MainBarsTest, TheBarsFollowTheProjectWindowsAndStandAroundThem)
     EXPECT_EQ(lt.x, modify.right);
     EXPECT_EQ(lt.y, text.bottom);
 
-    // The zoom gadget shows the zoom the view draws at; one page, no page gadget.
-    EXPECT_EQ(Text(::GetDlgItem(f.GetZoomGadget().m_hWnd, ID_GADGET_LABEL)), "39%");
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(f.GetZoomGadget().m_hWnd, ID_GADGET_RIGHT)));
-    EXPECT_EQ(Place(f.GetPageGadget()).right - Place(f.GetPageGadget()).left, 0);
+    // The zoom gadget shows the zoom the view draws at, and the whole page can be zoomed
+    // into; a card's page gadget names the face shown, the front first.
+    auto* view = dynamic_cast<COrvView*>(f.MDIGetActive()->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(Text(::GetDlgItem(f.GetZoomGadget().m_hWnd, ID_GADGET_LABEL)),
+              std::to_string(static_cast<int>(view->GetZoomFactor() * 100.0)) + "%");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(f.GetZoomGadget().m_hWnd, ID_GADGET_RIGHT)));
+    EXPECT_GT(Place(f.GetPageGadget()).right - Place(f.GetPageGadget()).left, 0);
+    EXPECT_FALSE(::IsWindowEnabled(f.GetPageGadget().m_left.m_hWnd));
 
     // Closing the project takes the bars away again.
     {

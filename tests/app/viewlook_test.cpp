@@ -87,4 +87,25 @@ TEST_F(ViewInProgramTest, PlusAndMinusZoomAndTheDrawingToolsMakeObjects)
     ExpectLooks("card_rectangle.png");
 }
 
+TEST_F(ViewInProgramTest, TheViewMenusZoomItemsSetTheirLevels)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(view);
+    // View > Zoom > the item by its underlined key, as a person picks it from the keyboard.
+    struct Case {
+        char key;
+        int level;
+    };
+    for (const Case& c : {Case{'0', zoom::k200}, Case{'1', zoom::k100}, Case{'4', zoom::k400}, Case{'P', zoom::kWholePage}}) {
+        driver.KeyWith(VK_MENU, 'V');
+        driver.Then([this] { driver.Key('Z'); });
+        driver.Then([this, key = c.key] { driver.Key(key); });
+        Idle();
+        EXPECT_EQ(view->GetZoomLevel(), c.level) << c.key;
+        EXPECT_EQ(driver.PendingSteps(), 0u) << c.key;
+    }
+}
+
 }  // namespace

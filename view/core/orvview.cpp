@@ -873,7 +873,14 @@ void COrvView::OnSize(UINT type, int cx, int cy)
 
 // ---- gadgets -------------------------------------------------------------------------------
 
-BOOL COrvView::HasGadget(UINT gadget) { return gadget == '[' || gadget == 'c'; }
+BOOL COrvView::HasGadget(UINT gadget)
+{
+    if (gadget == '[' || gadget == 'c')
+        return TRUE;
+    // The page gadget shows only while there is another page to go to.
+    COrvDoc* doc = GetProjectDocument();
+    return gadget == 'Z' && doc && doc->GetPageCount() > 1;
+}
 
 BOOL COrvView::IsGadgetButtonEnabled(UINT gadget, UINT button)
 {
@@ -920,6 +927,11 @@ void COrvView::GetGadgetText(UINT gadget, CString& text)
     if (gadget == '[') {
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "%d%%", static_cast<int>(GetZoomFactor() * 100.0));
+        text = buffer;
+    } else if (COrvDoc* doc = GetProjectDocument(); gadget == 'Z' && doc && doc->GetPageCount() > 1) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "Page %ld of %ld", static_cast<long>(doc->GetCurrentPageIndex() + 1),
+                      static_cast<long>(doc->GetPageCount()));
         text = buffer;
     }
 }
