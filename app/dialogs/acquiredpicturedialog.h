@@ -28,6 +28,7 @@ public:
 
     // Runs the dialog over the bitmap (a packed device-independent bitmap); the document,
     // when there is one, is the one the picture is for. IDOK when the file was written.
+    using CBaseDialog::DoModal;
     int DoModal(COrvDoc* document, HGLOBAL bitmap);
 
     BOOL OnInitDialog() override;
