@@ -58,7 +58,7 @@ BOOL MakeUniquePictureName(CString& result, LPCSTR path)
     for (int tries = 0; tries < 9999; ++tries) {
         if (g_counter > 9999)
             g_counter = 0;
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%04d", g_counter++);
         CString candidate = drive + directory + base + number + extension;
         if (!FileExists(candidate)) {

@@ -108,8 +108,10 @@ std::string ParagraphsOf(CTextRecord* text)
                std::to_string(style.m_firstIndent) + " " + std::to_string(style.m_rightIndent) + " " +
                std::to_string(style.m_spaceBefore) + " " + std::to_string(style.m_spaceAfter) + " " +
                std::to_string(style.m_spacingMode) + " " + std::to_string(style.m_lineSpacing) + " tabs";
-        for (int i = 0; i < style.m_tabs.GetCount(); ++i)
-            out += " " + std::to_string(style.m_tabs.GetTab(i).m_position);
+        for (int i = 0; i < style.m_tabs.GetCount(); ++i) {
+            out += ' ';
+            out += std::to_string(style.m_tabs.GetTab(i).m_position);
+        }
         out += "\n";
     }
     return out;
