@@ -158,16 +158,23 @@ protected:
         rc = std::regex_replace(rc, std::regex("<theme>\\s*<name>[^<]*</name>\\s*<titleLayout>[^<]*</titleLayout>"),
                                 "<theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout>");
         std::ofstream(dir.File("openbox.xml")) << rc;
-        wm = Spawn(
-            {"openbox", "--sm-disable", "--config-file", dir.File("openbox.xml")},
-            {{"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir.File("config")}, {"XDG_CACHE_HOME", dir.File("cache")}},
-            dir.File("openbox.out"), dir.File("openbox.err"));
-        // A loaded machine (the whole suite at full width) may take its time.
-        ASSERT_TRUE(WaitFor(
-            [&] { return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
-            60000))
-            << "openbox did not start on " << display << ": " << Slurp(dir.File("openbox.err"))
-            << Slurp(dir.File("xvfb.err"));
+        // A loaded machine (the whole suite at full width) may take its time, and a window
+        // manager that has not come up within half a minute is started once more: this is the
+        // test's desktop, not what the test looks at.
+        bool managed = false;
+        for (int attempt = 0; attempt < 2 && !managed; ++attempt) {
+            wm = Spawn(
+                {"openbox", "--sm-disable", "--config-file", dir.File("openbox.xml")},
+                {{"HOME", dir.Path()}, {"XDG_CONFIG_HOME", dir.File("config")}, {"XDG_CACHE_HOME", dir.File("cache")}},
+                dir.File("openbox.out"), dir.File("openbox.err"));
+            managed = WaitFor(
+                [&] {
+                    return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+                },
+                30000);
+        }
+        ASSERT_TRUE(managed) << "openbox did not start on " << display << ": " << Slurp(dir.File("openbox.err"))
+                             << Slurp(dir.File("xvfb.err"));
     }
     void StopServer()
     {
