@@ -43,22 +43,12 @@ public:
         (void)device;
     }
     static std::string File(const std::string& name) { return std::getenv("SANE_CONFIG_DIR") + ("/" + name); }
-    // Only the "test" backend (none without withDevice), with these settings over the
-    // backend's defaults: its library stays loaded for the run and keeps every value an
-    // earlier configuration set that a later one does not name again.
+    // Only the "test" backend (none without withDevice), with these settings.
     static void Configure(const std::string& settings, bool withDevice = true)
     {
         std::ofstream(File("dll.conf")) << (withDevice ? "test\n" : "");
-        std::ofstream(File("test.conf")) << kDefaults << settings;
+        std::ofstream(File("test.conf")) << settings;
     }
-    static constexpr const char* kDefaults =
-        "number_of_devices 2\nmode Gray\ndepth 8\nhand-scanner false\nthree-pass false\n"
-        "three-pass-order RGB\nresolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\n"
-        "resolution 50.0\ntest-picture \"Solid black\"\ninvert-endianess false\nread-limit false\n"
-        "read-limit-size 1\nread-delay false\nread-delay-duration 1000\nread-status-code \"Default\"\n"
-        "fuzzy-parameters false\nppl-loss 0\nnon-blocking false\nselect-fd false\n"
-        "enable-test-options false\ngeometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\n"
-        "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n";
 
 private:
     std::unique_ptr<CTestDirectory> dir;
