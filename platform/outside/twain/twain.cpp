@@ -9,10 +9,28 @@
 
 #include <sane/sane.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// SANE's readers run on threads that ask for asynchronous cancellation, and sane_cancel
+// cancels them wherever they are. A reader cancelled inside malloc or free dies holding the
+// allocator's lock, and the program's next allocation waits for ever. The program's own
+// definition (exported, so that the backends' libraries bind to it) makes every such request
+// deferred: a reader then stops at its next read, write or wait, the points where it blocks.
+extern "C" int pthread_setcanceltype(int type, int* oldType)
+{
+    using Set = int (*)(int, int*);
+    static const Set next = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (!next)
+        return ENOSYS;
+    return next(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldType);
+}
 
 namespace orv::twain {
 

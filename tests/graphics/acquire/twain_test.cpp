@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -193,6 +197,24 @@ TEST_F(ScanTest, CancellingDuringTheScanStopsIt)
     EXPECT_FALSE(image);
     EXPECT_EQ(twain.GetLastError().code, CTwain::kCancelled);
     ExpectSessionClosed(twain);
+}
+
+// A backend's reader thread asks for asynchronous cancellation through the global scope,
+// where the program's deferred form must be found: cancelled inside an allocation, the reader
+// would leave the allocator locked.
+TEST(ScanReader, AsksForCancellationThatWaitsForAPoint)
+{
+    using Set = int (*)(int, int*);
+    auto set = reinterpret_cast<Set>(dlsym(RTLD_DEFAULT, "pthread_setcanceltype"));
+    ASSERT_TRUE(set);
+    int after = -1;
+    std::thread reader([&] {
+        int old = 0;
+        set(PTHREAD_CANCEL_ASYNCHRONOUS, &old);
+        set(PTHREAD_CANCEL_DEFERRED, &after);
+    });
+    reader.join();
+    EXPECT_EQ(after, PTHREAD_CANCEL_DEFERRED);
 }
 
 struct FailureCase {
