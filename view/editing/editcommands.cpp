@@ -60,6 +60,23 @@ void RegisterEditing()
     }
 }
 
+void InsertEditingMenus(HMENU menu)
+{
+    constexpr UINT kEditingMenus = 119;
+    HMENU holder = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(kEditingMenus));
+    if (!menu || !holder)
+        return;
+    UINT at = 1;
+    while (::GetMenuItemCount(holder) > 0) {
+        char text[64] = {};
+        ::GetMenuString(holder, 0, text, sizeof text, MF_BYPOSITION);
+        HMENU popup = ::GetSubMenu(holder, 0);
+        ::RemoveMenu(holder, 0, MF_BYPOSITION);
+        ::InsertMenu(menu, at++, MF_BYPOSITION | MF_POPUP, popup.value, text);
+    }
+    ::DestroyMenu(holder);
+}
+
 BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
     COrvDoc* doc = view->GetProjectDocument();

@@ -20,5 +20,7 @@ constexpr UINT kUndo = 0xE12B, kRedo = 0xE12C, kSelectAll = 0xE12A, kDelete = 0x
 // Installs the select mode, the selection marks and these commands in every document view,
 // beside the commands installed before; the program calls it once at start-up.
 void RegisterEditing();
+// Puts the Edit, Arrange and Page menus after the first menu (File) of a project's menu bar.
+void InsertEditingMenus(HMENU menu);
 // What a command does (ui null) or shows; FALSE for a command it does not know.
 BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui);
