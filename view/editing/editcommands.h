@@ -20,6 +20,20 @@ constexpr UINT kUndo = 0xE12B, kRedo = 0xE12C, kSelectAll = 0xE12A, kDelete = 0x
 // Installs the select mode, the selection marks and these commands in every document view,
 // beside the commands installed before; the program calls it once at start-up.
 void RegisterEditing();
+// The status row's panes: the selection's (or the pointer's) position, size and angle.
+namespace editpane {
+constexpr UINT kPosition = 129, kSize = 130, kAngle = 131;
+}
+// A pane's text: inches with up to two decimals and the inch mark, degrees with up to one and
+// the degree sign; a single space when there is nothing to show.
+void GetIndicatorText(COrvView* view, UINT pane, CString& text);
+// The right-click menu for what lies under the point (device), or none.
+void ShowContextMenu(COrvView* view, POINT device);
+// A submenu of a menu resource at the pointer; its commands come to the view.
+void ShowObjectPopupMenu(UINT menuId, int submenu, COrvView* view);
+// The context menu's submenu for what lies under a document point (-1: none).
+int ContextSubmenuAt(COrvView* view, POINT point);
+
 // Puts the Edit, Arrange and Page menus after the first menu (File) of a project's menu bar.
 void InsertEditingMenus(HMENU menu);
 // What a command does (ui null) or shows; FALSE for a command it does not know.

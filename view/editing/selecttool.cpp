@@ -4,6 +4,7 @@
 #include "platform/kernel/debugtrace.h"
 #include "storage/geometry.h"
 #include "view/editing/documentedits.h"
+#include "view/editing/editcommands.h"
 #include "view/editing/objectcommands.h"
 #include "view/selection/selection.h"
 
@@ -273,6 +274,10 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
         SelectObject(doc, hit);
         NotifySelectionChanged(doc);
         g_drag.lastPicked = nullptr;
+        if (type == viewevent::kRightDown) {
+            ShowContextMenu(view, event->point);
+            return 1;
+        }
         if (click && !event->Shift())
             return OnSelect(event, view, doc);  // the object, now selected, starts a move
         if (click)
@@ -283,6 +288,10 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     view->SetViewCursor(::LoadCursor(nullptr, movable ? IDC_SIZEALL : IDC_ARROW));
     if (!event->LeftDown() && !event->RightDown())
         return 1;
+    if (type == viewevent::kRightDown) {
+        ShowContextMenu(view, event->point);
+        return 1;
+    }
     if (click && event->Shift()) {
         g_drag.lastPicked = selectedHit;
         DeselectObject(doc, selectedHit);

@@ -394,3 +394,65 @@ TEST_F(EditingTest, ALimitOfNoneRecordsNothingAndALimitDropsOnlyTheOldest)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingTest, TheStatusPanesShowTheSelectionsPlaceSizeAndAngle)
+{
+    auto* a = static_cast<CPlacedObject*>(At(0));
+    auto* b = static_cast<CPlacedObject*>(At(1));
+    a->SetRect(900, 1800, 2700, 3600);
+    b->SetRect(3600, 450, 5400, 1350);
+    Pick({0, 1});
+    CString text;
+    GetIndicatorText(view, editpane::kPosition, text);
+    EXPECT_STREQ(text, "0.5, 0.25\"");
+    GetIndicatorText(view, editpane::kSize, text);
+    EXPECT_STREQ(text, "2.5 x 1.75\"");
+    GetIndicatorText(view, editpane::kAngle, text);
+    EXPECT_STREQ(text, " ") << "two objects have no one angle";
+    struct Case {
+        RECT rect;
+        WORD flip;
+        const char* angle;
+    };
+    Add(OBJECT_LINE, RECT{0, 0, 1000, 0});
+    auto* line = static_cast<CPlacedObject*>(List()->Last());
+    for (const Case& c : {Case{{0, 0, 1000, 0}, 0, "0\xB0"}, Case{{0, 0, 100, 100}, 0, "135\xB0"},
+                          Case{{0, 0, 100, 100}, OBJECT_FLIP_H, "45\xB0"}}) {
+        line->SetRect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+        line->m_common.m_objectFlags = static_cast<WORD>((line->m_common.m_objectFlags & ~OBJECT_FLIP_H) | c.flip);
+        DeselectAll(Doc());
+        SelectObject(Doc(), line);
+        GetIndicatorText(view, editpane::kAngle, text);
+        EXPECT_STREQ(text, c.angle);
+    }
+    Pick({0});
+    RotateSelection(Doc(), 12.5 * kDegree);
+    GetIndicatorText(view, editpane::kAngle, text);
+    EXPECT_STREQ(text, "12.5\xB0");
+    // Nothing selected and the pointer off the page: a single space.
+    DeselectAll(Doc());
+    ::SetCursorPos(0, 0);
+    GetIndicatorText(view, editpane::kPosition, text);
+    EXPECT_STREQ(text, " ");
+    GetIndicatorText(view, editpane::kSize, text);
+    EXPECT_STREQ(text, " ");
+}
+
+TEST_F(EditingTest, TheContextMenuFollowsWhatWasClicked)
+{
+    auto centre = [&](int i) {
+        const RECT b = At(i)->GetBounds();
+        return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    };
+    Pick({0});
+    EXPECT_EQ(ContextSubmenuAt(view, centre(0)), 6) << "a rectangle";
+    EXPECT_EQ(ContextSubmenuAt(view, centre(1)), -1) << "an object not selected";
+    Pick({0, 1});
+    EXPECT_EQ(ContextSubmenuAt(view, centre(1)), 0) << "several";
+    GroupSelection(Doc());
+    EXPECT_EQ(ContextSubmenuAt(view, centre(0)), 3) << "a group";
+}
+
+}  // namespace
