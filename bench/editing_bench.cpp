@@ -68,7 +68,7 @@ public:
 };
 
 struct Canvas {
-    DibTarget target{kPageWidth * kDpi / kInch, kPageHeight * kDpi / kInch, 24};
+    DibTarget target{kPageWidth * kDpi / kInch, kPageHeight* kDpi / kInch, 24};
     CRenderContext rc;
     Canvas()
     {
@@ -86,8 +86,7 @@ struct Canvas {
         rc.m_docClipRect = area;
         RECT device = area;
         rc.MapRectToDevice(device, TRUE);
-        ::PatBlt(rc.m_hDC, device.left, device.top, device.right - device.left, device.bottom - device.top,
-                 WHITENESS);
+        ::PatBlt(rc.m_hDC, device.left, device.top, device.right - device.left, device.bottom - device.top, WHITENESS);
         if (CRenderResult* result = DrawObjectList(list, &rc, &area, nullptr, nullptr, 0))
             DeleteRenderResult(result);
     }
@@ -165,7 +164,8 @@ void Steps(benchmark::State& state)
             RECT after = SelectionArea(doc.get()), both;
             UnionRect32(both, before, after);
             canvas.Redraw(doc->GetCurrentObjectList(), both);
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         const int recorded = DocumentCommands(doc.get()).GetCount();
         bytesPerStep = recorded ? double(HeapInUse() - heap) / recorded : 0.0;
@@ -178,7 +178,8 @@ void Steps(benchmark::State& state)
                 std::abort();
             }
             canvas.Redraw(doc->GetCurrentObjectList(), SelectionArea(doc.get()));
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         state.PauseTiming();
         if (doc->GetCurrentObjectList()->GetCount() != objects) {

@@ -1,7 +1,9 @@
 // Editing in the program as a person does it: drawing objects, taking them back and doing them
 // again from the Edit menu and with Ctrl+Z and Ctrl+Y, a rubber band around two objects, the
 // Arrange menu grouping and flipping them, a drag moving the group, Delete with its question.
+#include "pageobjects/groupobject.h"
 #include "pageobjects/pageobjectlist.h"
+#include "platform/user/messagebox.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/support/png_fixture.h"
 #include "view/core/typeviews.h"
@@ -59,7 +61,7 @@ protected:
 TEST_F(EditingInProgramTest, ObjectsAreDrawnTakenBackGroupedFlippedMovedAndDeleted)
 {
     ASSERT_TRUE(Start());
-    NewProject(PROJECT_CARD);
+    NewProject(PROJECT_POSTER);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
     ASSERT_TRUE(view && doc);
@@ -94,11 +96,13 @@ TEST_F(EditingInProgramTest, ObjectsAreDrawnTakenBackGroupedFlippedMovedAndDelet
     EXPECT_TRUE(group->IsFlippedH()) << "Arrange > Flip Horizontally";
     ExpectLooks("editing_grouped_flipped.png");
 
-    // The group dragged by its inside, then the move taken back.
+    // The group dragged by one of its rectangles, then the move taken back.
     const RECT placed = group->GetBounds();
+    const RECT member = static_cast<CGroupObject*>(group)->m_members.First()->GetBounds();
     const CRenderContext& rc = view->GetRenderContext();
-    const POINT inside{rc.DocToDeviceX((placed.left + placed.right) / 2), rc.DocToDeviceY(placed.top + 200)};
-    Drag(TestDriver::At(view->GetSafeHwnd(), inside.x + 2, inside.y + 2),
+    const POINT inside{rc.DocToDeviceX((member.left + member.right) / 2),
+                       rc.DocToDeviceY((member.top + member.bottom) / 2)};
+    Drag(TestDriver::At(view->GetSafeHwnd(), inside.x, inside.y),
          TestDriver::At(view->GetSafeHwnd(), inside.x - 60, inside.y + 40));
     EXPECT_LT(group->GetBounds().left, placed.left);
     Ctrl('Z');
@@ -106,18 +110,14 @@ TEST_F(EditingInProgramTest, ObjectsAreDrawnTakenBackGroupedFlippedMovedAndDelet
     EXPECT_EQ(group->GetBounds().top, placed.top);
 
     // Delete asks first; Yes deletes, and the step can be taken back.
-    std::string question;
-    ScriptModalDialogs({[this, &question](HWND h) {
-        char text[256] = {};
-        ::GetWindowText(::GetDlgItem(h, 0xFFFF), text, sizeof text);
-        question = text;
-        driver.Key(VK_RETURN);
-    }});
-    driver.Key(VK_DELETE);
-    Idle();
-    SetModalDialogHook(nullptr);
+    {
+        ScriptedMessageBoxes boxes({IDYES});
+        driver.Key(VK_DELETE);
+        Idle();
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "Delete the selected group?");
+    }
     EXPECT_EQ(Count(doc), before);
-    EXPECT_NE(question.find("group"), std::string::npos) << question;
     Ctrl('Z');
     EXPECT_EQ(Count(doc), before + 1);
 }

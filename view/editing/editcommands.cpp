@@ -5,6 +5,7 @@
 #include "storage/geometry.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/objectcommands.h"
+#include "view/editing/rotatedialog.h"
 #include "view/editing/selecttool.h"
 #include "view/selection/selection.h"
 
@@ -132,8 +133,7 @@ void GetIndicatorText(COrvView* view, UINT pane, CString& text)
         text += "\xB0";
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -255,6 +255,13 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
             ShowObjectPopupMenu(345, static_cast<int>(id - editpane::kPosition), view);
         }
         return TRUE;
+    case editcmd::kRotateOther:
+        return act(CanRotateSelection(doc), [&] {
+            CRotateDialog dialog(view);
+            dialog.m_angle = NormalizeAngle(GetFirstSelected(doc)->m_common.m_angle) * 57.29577951308232;
+            if (dialog.DoModal() == IDOK)
+                RotateSelection(doc, NormalizeAngle(dialog.m_angle * 0.017453292519943295));
+        });
     case editcmd::kUndo:
     case editcmd::kRedo:
         if (ui)
@@ -274,19 +281,13 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
     case editcmd::kDelete:
         return act(!GetSelection(doc).empty() && !IsReservedTextFrame(GetFirstSelected(doc)),
                    [&] { view->PostViewEvent(viewevent::kDeleteSelection); });
-    case editcmd::kGroup:
-        return act(CountGroupableSelection(doc, nullptr), [&] { GroupSelection(doc); });
-    case editcmd::kUngroup:
-        return act(HasSelectedGroup(doc), [&] { UngroupSelection(doc); });
+    case editcmd::kGroup: return act(CountGroupableSelection(doc, nullptr), [&] { GroupSelection(doc); });
+    case editcmd::kUngroup: return act(HasSelectedGroup(doc), [&] { UngroupSelection(doc); });
     case editcmd::kFlipH:
-    case editcmd::kFlipV:
-        return act(CanPlaceSelection(doc), [&] { FlipSelection(doc, id == editcmd::kFlipH); });
-    case editcmd::kDuplicate:
-        return act(CanPlaceSelection(doc), [&] { DuplicateSelection(doc); });
-    case editcmd::kNextObject:
-        return act(selectMode && CanSelectNext(doc), [&] { SelectNextObject(doc); });
-    case editcmd::kPreviousObject:
-        return act(selectMode && CanSelectNext(doc), [&] { SelectPreviousObject(doc); });
+    case editcmd::kFlipV: return act(CanPlaceSelection(doc), [&] { FlipSelection(doc, id == editcmd::kFlipH); });
+    case editcmd::kDuplicate: return act(CanPlaceSelection(doc), [&] { DuplicateSelection(doc); });
+    case editcmd::kNextObject: return act(selectMode && CanSelectNext(doc), [&] { SelectNextObject(doc); });
+    case editcmd::kPreviousObject: return act(selectMode && CanSelectNext(doc), [&] { SelectPreviousObject(doc); });
     case editcmd::kToFront: {
         const BOOL single = HasSingleEditableSelection(doc);
         return act(CanPlaceSelection(doc) && (!single || HasObjectInFront(doc)), [&] { BringObjectsToFront(doc); });
@@ -295,28 +296,18 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
         const BOOL single = HasSingleEditableSelection(doc);
         return act(CanPlaceSelection(doc) && (!single || HasObjectBehind(doc)), [&] { SendObjectsToBack(doc); });
     }
-    case editcmd::kForward:
-        return act(HasObjectInFront(doc), [&] { BringObjectsForward(doc); });
-    case editcmd::kBackward:
-        return act(HasObjectBehind(doc), [&] { SendObjectsBackward(doc); });
-    case editcmd::kCentre:
-        return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentre); });
-    case editcmd::kCentreH:
-        return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreH); });
-    case editcmd::kCentreV:
-        return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreV); });
-    case editcmd::kFit:
-        return act(HasSingleEditableSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kFit); });
-    case editcmd::kFirstPage:
-        return act(doc->GetCurrentPageIndex() > 0, [&] { doc->GotoPageIndex(0, TRUE); });
+    case editcmd::kForward: return act(HasObjectInFront(doc), [&] { BringObjectsForward(doc); });
+    case editcmd::kBackward: return act(HasObjectBehind(doc), [&] { SendObjectsBackward(doc); });
+    case editcmd::kCentre: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentre); });
+    case editcmd::kCentreH: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreH); });
+    case editcmd::kCentreV: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreV); });
+    case editcmd::kFit: return act(HasSingleEditableSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kFit); });
+    case editcmd::kFirstPage: return act(doc->GetCurrentPageIndex() > 0, [&] { doc->GotoPageIndex(0, TRUE); });
     case editcmd::kLastPage:
         return act(doc->GetPageCount() - doc->GetCurrentPageIndex() != 1,
                    [&] { doc->GotoPageIndex(doc->GetPageCount() - 1, TRUE); });
-    case editcmd::kNextPage:
-        return act(doc->CanGoToNextPage(), [&] { doc->GoToNextPage(); });
-    case editcmd::kPreviousPage:
-        return act(doc->CanGoToPreviousPage(), [&] { doc->GoToPreviousPage(); });
-    default:
-        return FALSE;
+    case editcmd::kNextPage: return act(doc->CanGoToNextPage(), [&] { doc->GoToNextPage(); });
+    case editcmd::kPreviousPage: return act(doc->CanGoToPreviousPage(), [&] { doc->GoToPreviousPage(); });
+    default: return FALSE;
     }
 }

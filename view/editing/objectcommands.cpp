@@ -210,8 +210,7 @@ BOOL CSendBackwardCommand::Execute()
         const RECT area = object->GetRefreshRect();
         CPageObject* found = nullptr;
         for (CPageObject* o = Previous(object); o; o = Previous(o)) {
-            if (Overlaps(o, area) &&
-                (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
+            if (Overlaps(o, area) && (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
                 found = o;
                 break;
             }
@@ -238,8 +237,7 @@ BOOL CBringForwardCommand::Execute()
     const RECT area = object->GetRefreshRect();
     CPageObject* found = nullptr;
     for (CPageObject* o = object->Next(); o; o = o->Next())
-        if (Overlaps(o, area) &&
-            (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
+        if (Overlaps(o, area) && (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
             found = o;
             break;
         }

@@ -128,8 +128,10 @@ TEST_F(EditingTest, CentringAndFittingPlaceTheRectanglesOnThePanel)
     };
     const LONG w0 = 1800, h0 = 1500, w1 = 1800, h1 = 1200;
     for (const Case& c :
-         {Case{cmdname::kCentre, 0, {(page.right - w0) / 2, (page.bottom - h0) / 2, (page.right - w0) / 2 + w0,
-                                     (page.bottom - h0) / 2 + h0}},
+         {Case{
+              cmdname::kCentre,
+              0,
+              {(page.right - w0) / 2, (page.bottom - h0) / 2, (page.right - w0) / 2 + w0, (page.bottom - h0) / 2 + h0}},
           Case{cmdname::kCentreH, off, {(page.right - w1) / 2, 600, (page.right - w1) / 2 + w1, 1800}},
           Case{cmdname::kCentreV, off, {-900, (page.bottom - h1) / 2, 900, (page.bottom - h1) / 2 + h1}},
           Case{cmdname::kFit, 0, page}}) {
@@ -137,8 +139,8 @@ TEST_F(EditingTest, CentringAndFittingPlaceTheRectanglesOnThePanel)
         Pick({c.index});
         AlignObjectsInPanel(Doc(), c.name);
         const RECT r = At(c.index)->GetRect();
-        EXPECT_TRUE(::EqualRect(&r, &c.expected)) << c.name << ": " << r.left << "," << r.top << "," << r.right
-                                                   << "," << r.bottom;
+        EXPECT_TRUE(::EqualRect(&r, &c.expected))
+            << c.name << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         EXPECT_TRUE(UndoEdit(Doc()));
         EXPECT_EQ(Records(), before) << c.name;
     }
