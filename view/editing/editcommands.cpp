@@ -4,6 +4,7 @@
 #include "pageobjects/pageobject.h"
 #include "storage/geometry.h"
 #include "view/editing/documentedits.h"
+#include "view/editing/drawtools.h"
 #include "view/editing/objectcommands.h"
 #include "view/editing/rotatedialog.h"
 #include "view/editing/selecttool.h"
@@ -222,6 +223,8 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
     COrvDoc* doc = view->GetProjectDocument();
     if (!doc)
         return FALSE;
+    if (DrawToolCommand(view, id, ui))
+        return TRUE;
     const bool selectMode = view->GetEventHandler() == COrvView::DefaultEventHandler;
     const int degrees = RotationDegrees(id);
     if (degrees >= 0) {
