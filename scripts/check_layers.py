@@ -93,7 +93,9 @@ LAYERS = [
     ("view/core", ["view/palette", "view/commands", "view/snapshot", "view/gadgets", "view/redraw", "view/zoom",
                    "view/backgrounds", "view/print"]),
     ("view/tools", ["view/core"]),
-    ("view", ["view/tools"]),
+    # Text edited in the view, on the tools (the text tool opens frames for it).
+    ("view/text", ["view/tools"]),
+    ("view", ["view/text"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

@@ -83,6 +83,7 @@ private:
 
 ViewEventHandler COrvView::s_zoomTool = nullptr;
 COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
+COrvView::TextHooks COrvView::s_textHooks;
 
 BOOL COrvView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
@@ -112,6 +113,7 @@ ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_WM_SIZE()
 ON_WM_ERASEBKGND()
+ON_WM_TIMER()
 ON_COMMAND(viewcmd::kZoom25, OnZoom25)
 ON_COMMAND(viewcmd::kZoom50, OnZoom50)
 ON_COMMAND(viewcmd::kZoom100, OnZoom100)
@@ -142,6 +144,7 @@ COrvView::COrvView()
 
 COrvView::~COrvView()
 {
+    m_textEditing.reset();
     m_updates.RemoveAll();
     m_rc.m_pOverlay = nullptr;
     delete m_pBackground;
@@ -366,6 +369,8 @@ WORD COrvView::DefaultEventHandler(CViewEvent* event, COrvView* view)
 
 WORD COrvView::OnSelectEvent(CViewEvent* event, COrvView* view)
 {
+    if (event->type == viewevent::kLeftDoubleClick && s_textHooks.doubleClick && s_textHooks.doubleClick(event, view))
+        return 1;
     if (event->RightDown() && event->type != viewevent::kRightDown) {
         view->m_mode = 2;
         return 1;
@@ -462,6 +467,8 @@ BOOL COrvView::DrawPendingUpdates()
             oldPalette = ::SelectPalette(dc.Get(), *palette, TRUE);
             ::RealizePalette(dc.Get());
         }
+        if (s_textHooks.highlight)
+            s_textHooks.highlight(this, FALSE);
         const RenderAbortProc oldAbort = m_rc.m_abortProc;
         void* const oldData = m_rc.m_abortData;
         const HRGN oldRegion = m_rc.m_hClipRgn;
@@ -502,6 +509,8 @@ BOOL COrvView::DrawPendingUpdates()
             m_updates.RemoveHead();
         }
         m_rc.SetAbortCallback(oldAbort, oldData);
+        if (s_textHooks.highlight)
+            s_textHooks.highlight(this, TRUE);
         if (oldPalette)
             ::SelectPalette(dc.Get(), oldPalette, TRUE);
     }
