@@ -369,7 +369,8 @@ WORD COrvView::DefaultEventHandler(CViewEvent* event, COrvView* view)
 
 WORD COrvView::OnSelectEvent(CViewEvent* event, COrvView* view)
 {
-    if (event->type == viewevent::kLeftDoubleClick && s_textHooks.doubleClick && s_textHooks.doubleClick(event, view))
+    if ((event->type == viewevent::kLeftDown || event->type == viewevent::kLeftDoubleClick) && s_textHooks.doubleClick &&
+        s_textHooks.doubleClick(event, view))
         return 1;
     if (event->RightDown() && event->type != viewevent::kRightDown) {
         view->m_mode = 2;

@@ -110,7 +110,8 @@ public:
         BOOL (*begin)(COrvView* view, CPageObject* frame, const POINT* point) = nullptr;
         void (*end)(COrvView* view) = nullptr;
         BOOL (*active)(COrvView* view) = nullptr;
-        // A double click of the selection tool: TRUE when it opened a text frame.
+        // A press of the selection tool (the view's window takes no double clicks: the hook
+        // tells a second press from one): TRUE when it opened a text frame.
         BOOL (*doubleClick)(CViewEvent* event, COrvView* view) = nullptr;
         // Around the drawing of the queue (FALSE before, TRUE after) and for the view's timers.
         void (*highlight)(COrvView* view, BOOL show) = nullptr;

@@ -9,9 +9,11 @@
 #include "text/model/styledescriptors.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
+#include "view/text/framelinks.h"
 #include "view/text/textundo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -40,11 +42,16 @@ public:
     COrvDoc* m_doc;
     std::unique_ptr<CTxp> m_txp;
     CTextFrameObject* m_frame = nullptr;
+    // The frame the user opened: the one the Link button links on from.
+    CTextFrameObject* m_opened = nullptr;
     BOOL m_blinkOn = FALSE;
     // What is inverted on the window now, and the origin it was drawn at.
     std::vector<RECT> m_shown;
     LONG m_shownX = 0, m_shownY = 0;
     RECT m_lastCaret{};
+    // The Previous, Link and Next buttons by the edited frame.
+    HWND m_buttons[3]{};
+    RECT m_buttonRects[3]{};
 };
 
 CViewTextState* StateOf(COrvView* view, BOOL make)
@@ -140,11 +147,64 @@ void Paint(COrvView* view, CViewTextState* state)
     Invert(view, state->m_shown);
 }
 
+void HideFrameLinkButtons(CViewTextState* state)
+{
+    for (int i = 0; i < 3; ++i)
+        if (state->m_buttons[i] && ::IsWindow(state->m_buttons[i]) && ::IsWindowVisible(state->m_buttons[i]))
+            ::ShowWindow(state->m_buttons[i], SW_HIDE);
+}
+
+// Previous above the frame a quarter of the way across (when there is a previous frame), Link
+// and Next below it three quarters across; each only where the window shows it.
+void PositionFrameLinkButtons(COrvView* view, CViewTextState* state)
+{
+    CTxp* txp = state->m_txp.get();
+    if (!txp || !state->m_frame) {
+        HideFrameLinkButtons(state);
+        return;
+    }
+    static const char* const kTexts[3] = {"<", "Link", ">"};
+    static const UINT kIds[3] = {framelink::kPreviousFrame, framelink::kLink, framelink::kNextFrame};
+    constexpr int kWidth = 36, kHeight = 18;
+    HWND window = view->GetSafeHwnd();
+    for (int i = 0; i < 3; ++i)
+        if (!state->m_buttons[i] || !::IsWindow(state->m_buttons[i]))
+            state->m_buttons[i] = ::CreateWindow("Button", kTexts[i], WS_CHILD | BS_PUSHBUTTON, 0, 0, kWidth, kHeight,
+                                                 window, HMENU(static_cast<uint16_t>(kIds[i])), HINSTANCE(), nullptr);
+    LONG previous = 0, next = 0;
+    if (CFrameRecord* frame = txp_lock_frame(txp, -1)) {
+        previous = frame->m_previousFrame, next = frame->m_nextFrame;
+        ReleaseRecord(frame);
+    }
+    RECT device = state->m_frame->GetBounds();
+    view->GetRenderContext().MapRectToDevice(device, TRUE);
+    const int width = device.right - device.left;
+    const int quarter = device.left + width / 4, three = device.left + width * 3 / 4;
+    const int pairLeft = three - (next ? kWidth : kWidth / 2);
+    const RECT places[3] = {{quarter - kWidth / 2, device.top - 1 - kHeight, quarter + kWidth / 2, device.top - 1},
+                            {pairLeft, device.bottom + 1, pairLeft + kWidth, device.bottom + 1 + kHeight},
+                            {pairLeft + kWidth, device.bottom + 1, pairLeft + 2 * kWidth, device.bottom + 1 + kHeight}};
+    const bool wanted[3] = {previous != 0, true, next != 0};
+    RECT client{};
+    view->GetViewRect(&client);
+    for (int i = 0; i < 3; ++i) {
+        RECT meet{};
+        const bool show = wanted[i] && ::IntersectRect(&meet, &places[i], &client);
+        if (show && !::EqualRect(&places[i], &state->m_buttonRects[i])) {
+            ::MoveWindow(state->m_buttons[i], places[i].left, places[i].top, kWidth, kHeight, TRUE);
+            state->m_buttonRects[i] = places[i];
+        }
+        if (show != (::IsWindowVisible(state->m_buttons[i]) != FALSE))
+            ::ShowWindow(state->m_buttons[i], show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    }
+}
+
 void Redisplay(COrvView* view)
 {
     if (CViewTextState* state = StateOf(view, FALSE)) {
         Unpaint(view, state);
         Paint(view, state);
+        PositionFrameLinkButtons(view, state);
     }
 }
 
@@ -161,6 +221,7 @@ void RestartBlink(COrvView* view, CViewTextState* state)
     state->m_blinkOn = TRUE;
     ::SetTimer(view->GetSafeHwnd(), viewtext::kCaretTimer, ::GetCaretBlinkTime(), nullptr);
     Paint(view, state);
+    PositionFrameLinkButtons(view, state);
 }
 
 CTextFrameObject* TextFrameAt(COrvDoc* doc, POINT p)
@@ -181,6 +242,13 @@ BOOL IsOnPage(COrvDoc* doc, CPageObject* object)
             if (o == object)
                 return TRUE;
     return FALSE;
+}
+
+LONG LinkSource(COrvView* view, CViewTextState* state)
+{
+    if (state->m_opened && IsOnPage(view->GetProjectDocument(), state->m_opened))
+        return state->m_opened->GetFrameNumber();
+    return state->m_txp->m_frame;
 }
 
 void ShowTextFull(COrvView* view)
@@ -237,6 +305,7 @@ WORD HandleTextKey(CViewEvent* event, COrvView* view, CViewTextState* state)
         case 'U': ToggleTextStyle(view, viewtext::kUnderline); return 1;
         case 'Z': UndoText(view); return 1;
         case 'Y': RedoText(view); return 1;
+        case 'L': PickLinkTool(view, LinkSource(view, state)); return 1;
         default: break;
         }
     }
@@ -353,6 +422,21 @@ BOOL HookActive(COrvView* view) { return Active(view) != nullptr; }
 
 BOOL HookDoubleClick(CViewEvent* event, COrvView* view)
 {
+    // A second press soon after the first, near it, is a double click.
+    static HWND lastWindow{};
+    static DWORD lastTime = 0;
+    static POINT lastPoint{};
+    if (event->type == viewevent::kLeftDown) {
+        const DWORD now = ::GetTickCount();
+        const bool second = lastWindow == view->GetSafeHwnd() && now - lastTime <= ::GetDoubleClickTime() &&
+                            std::abs(event->point.x - lastPoint.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                            std::abs(event->point.y - lastPoint.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        lastWindow = second ? HWND() : view->GetSafeHwnd();
+        lastTime = now;
+        lastPoint = event->point;
+        if (!second)
+            return FALSE;
+    }
     const POINT p = view->EventDocPoint(event);
     CTextFrameObject* frame = TextFrameAt(view->GetProjectDocument(), p);
     if (!frame || !BeginViewTextEditing(view, frame, &p))
@@ -389,6 +473,32 @@ void HookTimer(COrvView* view, UINT id)
 
 COrvView::ToolCommandProc g_nextCommands = nullptr;
 
+// The caret goes to the first character the next frame shows, or the last the previous one
+// shows; a frame that shows nothing is only selected.
+void GoToChainFrame(COrvView* view, BOOL next)
+{
+    CViewTextState* state = Active(view);
+    CTxp* txp = state->m_txp.get();
+    LONG target = 0, first = -1;
+    if (CFrameRecord* frame = txp_lock_frame(txp, -1)) {
+        target = next ? frame->m_nextFrame : frame->m_previousFrame;
+        ReleaseRecord(frame);
+    }
+    if (!target)
+        return;
+    if (CFrameRecord* frame = txp_lock_frame(txp, target)) {
+        first = frame->m_firstChar.m_position;
+        ReleaseRecord(frame);
+    }
+    CDocumentDatabase* database = view->GetProjectDocument()->GetDatabase();
+    const LONG shown = CharactersShown(database, target);
+    const LONG position = first < 0 || shown == 0 ? -1 : next ? first : first + shown - 1;
+    if (position < 0 || !SwitchEditFrame(view, target, position))
+        return;
+    EnsureCaretVisible(view);
+    RestartBlink(view, state);
+}
+
 BOOL TextCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
     switch (id) {
@@ -403,6 +513,30 @@ BOOL TextCommand(COrvView* view, UINT id, CCmdUI* ui)
         } else {
             ToggleTextStyle(view, id);
         }
+        return TRUE;
+    case framelink::kLink:
+        if (view->GetEventHandler() == LinkToolHandler) {
+            if (!ui)
+                CancelLink(view);
+            else
+                ui->Enable(TRUE);
+            return TRUE;
+        }
+        if (!Active(view))
+            break;
+        if (ui)
+            ui->Enable(TRUE);
+        else
+            PickLinkTool(view, LinkSource(view, Active(view)));
+        return TRUE;
+    case framelink::kPreviousFrame:
+    case framelink::kNextFrame:
+        if (!Active(view))
+            break;
+        if (ui)
+            ui->Enable(TRUE);
+        else
+            GoToChainFrame(view, id == framelink::kNextFrame);
         return TRUE;
     case ID_EDIT_UNDO:
     case ID_EDIT_REDO: {
@@ -499,6 +633,7 @@ BOOL BeginViewTextEditing(COrvView* view, CPageObject* object, const POINT* poin
         frame->SetEditMode(TRUE);
         state->m_lastCaret = RECT{};
     }
+    state->m_opened = frame;
     Unpaint(view, state);
     CTxp* txp = state->m_txp.get();
     if (point)
@@ -526,8 +661,9 @@ void EndViewTextEditing(COrvView* view, BOOL installDefault)
         txp_hide(txp, 3);
         if (state->m_frame && IsOnPage(view->GetProjectDocument(), state->m_frame))
             state->m_frame->SetEditMode(FALSE);
-        state->m_frame = nullptr;
+        state->m_frame = state->m_opened = nullptr;
         state->m_txp.reset();
+        HideFrameLinkButtons(state);
     }
     if (installDefault && view->GetEventHandler() == TextEventHandler)
         view->SetEventHandler(COrvView::DefaultEventHandler, 1);
