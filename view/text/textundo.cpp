@@ -9,6 +9,7 @@
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
 #include "view/core/orvview.h"
+#include "view/selection/selection.h"
 #include "view/text/viewtext.h"
 
 #include <map>
@@ -18,7 +19,6 @@
 namespace {
 
 struct DocumentUndo {
-    CCommandList commands;
     std::unique_ptr<CDocumentStorage> storage;
     BOOL failed = FALSE;
 };
@@ -57,11 +57,7 @@ CTextRecord* LockText(CDocumentDatabase* database, LONG number)
 
 }  // namespace
 
-CCommandList* GetTextCommandList(COrvDoc* doc)
-{
-    DocumentUndo* undo = UndoOf(doc);
-    return undo ? &undo->commands : nullptr;
-}
+CCommandList* GetTextCommandList(COrvDoc* doc) { return doc ? &DocumentCommands(doc) : nullptr; }
 
 CDocumentDatabase* GetUndoDatabase(COrvDoc* doc)
 {
@@ -91,7 +87,7 @@ void ForgetTextUndo(COrvDoc* doc)
     if (found == all.end())
         return;
     // The commands free their copies while the undo database is still open.
-    found->second->commands.RemoveAll();
+    DocumentCommands(doc).RemoveAll();
     if (found->second->storage)
         found->second->storage->Close();
     all.erase(found);

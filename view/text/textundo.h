@@ -6,7 +6,6 @@
 // the records exactly as they were; the after copy is taken when the command is first undone,
 // which keeps typing into a long story from copying it at each keystroke.
 //
-// Each document has its own command list here until the view's editing commands share one.
 #pragma once
 
 #include "view/commands/commandlist.h"
@@ -16,8 +15,8 @@ class COrvView;
 class CDocumentDatabase;
 class CTxp;
 
-// The document's command list and undo database, made on first use and dropped with
-// ForgetTextUndo (the text layer calls it when the document's last view goes).
+// The document's command list (its editing's) and its undo database, made on first use and
+// dropped with ForgetTextUndo (the text layer calls it when the document's last view goes).
 CCommandList* GetTextCommandList(COrvDoc* doc);
 CDocumentDatabase* GetUndoDatabase(COrvDoc* doc);
 void ForgetTextUndo(COrvDoc* doc);

@@ -540,10 +540,11 @@ BOOL TextCommand(COrvView* view, UINT id, CCmdUI* ui)
         return TRUE;
     case ID_EDIT_UNDO:
     case ID_EDIT_REDO: {
+        // Outside the text the editing commands undo.
+        if (!Active(view))
+            break;
         CCommandList* list = GetTextCommandList(view->GetProjectDocument());
         const BOOL can = list && (id == ID_EDIT_UNDO ? list->CanUndo() : list->CanRedo());
-        if (!can && !Active(view))
-            break;
         if (ui)
             ui->Enable(can);
         else if (id == ID_EDIT_UNDO)

@@ -78,6 +78,7 @@ TEST_F(FrameLinkTest, AStoryFlowsThroughThreeFramesLinkedByTheTool)
     EXPECT_EQ(GetEditedFrame(view), third);
     // The pixels of the three frames are what the engine draws of the story.
     Key(VK_ESCAPE);
+    DeselectAll(doc.get());
     Settle();
     EXPECT_EQ(Screen(), Direct());
 }

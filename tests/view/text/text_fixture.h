@@ -11,6 +11,7 @@
 #include "text/flow/textframeobject.h"
 #include "text/model/stylerecord.h"
 #include "text/model/textrecord.h"
+#include "view/selection/selection.h"
 #include "view/text/textundo.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"

@@ -56,6 +56,8 @@ TEST_F(TextViewTest, TheWindowShowsWhatTheTextEngineDrawsOfTheSameRecords)
     const std::vector<COLORREF> editing = Screen();
     Key(VK_ESCAPE);
     EXPECT_FALSE(GetViewTxp(view));
+    // Without the selection's marks the window shows the page alone.
+    DeselectAll(doc.get());
     Settle();
     const std::vector<COLORREF> screen = Screen(), direct = Direct();
     ASSERT_EQ(screen.size(), direct.size());
