@@ -9,6 +9,7 @@
 #include "text/model/styledescriptors.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
+#include "view/text/findreplace.h"
 #include "view/text/framelinks.h"
 #include "view/text/textundo.h"
 
@@ -306,6 +307,7 @@ WORD HandleTextKey(CViewEvent* event, COrvView* view, CViewTextState* state)
         case 'Z': UndoText(view); return 1;
         case 'Y': RedoText(view); return 1;
         case 'L': PickLinkTool(view, LinkSource(view, state)); return 1;
+        case 'H': RunFindReplace(view); return 1;
         default: break;
         }
     }
@@ -528,6 +530,12 @@ BOOL TextCommand(COrvView* view, UINT id, CCmdUI* ui)
             ui->Enable(TRUE);
         else
             PickLinkTool(view, LinkSource(view, Active(view)));
+        return TRUE;
+    case findreplace::kCommand:
+        if (ui)
+            ui->Enable(CanFindReplace(view));
+        else
+            RunFindReplace(view);
         return TRUE;
     case framelink::kPreviousFrame:
     case framelink::kNextFrame:
