@@ -11,6 +11,7 @@
 #include "text/model/textrecord.h"
 #include "view/text/findreplace.h"
 #include "view/text/framelinks.h"
+#include "view/text/textclipboard.h"
 #include "view/text/textundo.h"
 
 #include <algorithm>
@@ -308,6 +309,12 @@ WORD HandleTextKey(CViewEvent* event, COrvView* view, CViewTextState* state)
         case 'Y': RedoText(view); return 1;
         case 'L': PickLinkTool(view, LinkSource(view, state)); return 1;
         case 'H': RunFindReplace(view); return 1;
+        case 'C': CopyText(view); return 1;
+        case 'X': CutText(view); return 1;
+        case 'V':
+            if (PasteText(view) == ERRORCODE_Full)
+                ShowTextFull(view);
+            return 1;
         default: break;
         }
     }
@@ -531,6 +538,23 @@ BOOL TextCommand(COrvView* view, UINT id, CCmdUI* ui)
         else
             PickLinkTool(view, LinkSource(view, Active(view)));
         return TRUE;
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE: {
+        CTxp* txp = GetViewTxp(view);
+        if (!txp)
+            break;
+        const BOOL selected = txp->m_selectionStart != txp->m_selectionEnd;
+        if (ui)
+            ui->Enable(id == ID_EDIT_PASTE ? CanPasteText() : selected);
+        else if (id == ID_EDIT_COPY)
+            CopyText(view);
+        else if (id == ID_EDIT_CUT)
+            CutText(view);
+        else if (PasteText(view) == ERRORCODE_Full)
+            ShowTextFull(view);
+        return TRUE;
+    }
     case findreplace::kCommand:
         if (ui)
             ui->Enable(CanFindReplace(view));
