@@ -53,6 +53,7 @@ TEST_F(TextViewTest, TheWindowShowsWhatTheTextEngineDrawsOfTheSameRecords)
     // While editing the caret stands inverted after the last character.
     CTxp* txp = GetViewTxp(view);
     ASSERT_TRUE(txp);
+    const RECT caretRect = txp->m_caretRect;
     const std::vector<COLORREF> editing = Screen();
     Key(VK_ESCAPE);
     EXPECT_FALSE(GetViewTxp(view));
@@ -68,10 +69,20 @@ TEST_F(TextViewTest, TheWindowShowsWhatTheTextEngineDrawsOfTheSameRecords)
     }
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(dark, 50u) << "the text is drawn";
-    size_t caret = 0;
-    for (size_t i = 0; i < screen.size(); ++i)
-        caret += editing[i] != screen[i];
-    EXPECT_GT(caret, 0u) << "the caret was shown while editing";
+    // The caret's rectangle was shown inverted over the drawn text.
+    RECT caret = caretRect;
+    view->GetRenderContext().MapRectToDevice(caret, TRUE);
+    const RECT client = Client();
+    size_t inverted = 0, inside = 0;
+    for (LONG y = std::max(caret.top, client.top); y < std::min(caret.bottom, client.bottom); ++y)
+        for (LONG x = std::max(caret.left, client.left); x < std::min(caret.right, client.right); ++x) {
+            const size_t i = size_t(y) * size_t(client.right) + size_t(x);
+            const COLORREF c = screen[i];
+            ++inside;
+            inverted += editing[i] == RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
+        }
+    EXPECT_GT(inside, 0u);
+    EXPECT_EQ(inverted, inside) << "the caret was shown while editing";
 }
 
 TEST_F(TextViewTest, KeystrokesAtOnePlaceMergeIntoOneCommand)
