@@ -538,6 +538,24 @@ BOOL TextCommand(COrvView* view, UINT id, CCmdUI* ui)
         else
             PickLinkTool(view, LinkSource(view, Active(view)));
         return TRUE;
+    case viewtext::kAlignLeft:
+    case viewtext::kAlignCentre:
+    case viewtext::kAlignRight:
+    case viewtext::kAlignJustify: {
+        if (!Active(view))
+            break;
+        const int16_t alignment = id == viewtext::kAlignLeft     ? 0
+                                  : id == viewtext::kAlignCentre ? 1
+                                  : id == viewtext::kAlignRight  ? 2
+                                                                 : 3;
+        if (ui) {
+            ui->Enable(TRUE);
+            ui->SetCheck(IsTextAligned(view, alignment));
+        } else {
+            AlignText(view, alignment);
+        }
+        return TRUE;
+    }
     case ID_EDIT_COPY:
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE: {
@@ -898,6 +916,33 @@ void ToggleTextStyle(COrvView* view, UINT command)
                       : command == viewtext::kItalic ? textcmd::kItalic
                                                      : textcmd::kUnderline;
     ApplyTextStyle(view, [command, value](CTextStyle& style) { *StyleField(style, command) = value; }, name);
+}
+
+void AlignText(COrvView* view, int16_t alignment)
+{
+    CViewTextState* state = Active(view);
+    if (!state || alignment < 0 || alignment > 3)
+        return;
+    static const UINT kNames[4] = {3032, 3033, 3034, 3063};
+    COrvDoc* doc = view->GetProjectDocument();
+    CCommandList* list = GetTextCommandList(doc);
+    auto command = std::make_unique<CTextEditCommand>(kNames[alignment], doc);
+    const BOOL recorded = list && command->Before(view);
+    Unpaint(view, state);
+    if (txp_set_alignment(state->m_txp.get(), alignment) != 1)
+        return;
+    state->m_txp->m_stylesStale = TRUE;
+    if (recorded && command->After())
+        list->AddCommand(command.release());
+    doc->SetModifiedFlag(TRUE);
+    EnsureCaretVisible(view);
+    RestartBlink(view, state);
+}
+
+BOOL IsTextAligned(COrvView* view, int16_t alignment)
+{
+    CTxp* txp = GetViewTxp(view);
+    return txp && WorkingStyle(txp)->m_alignment == alignment;
 }
 
 BOOL UndoText(COrvView* view)

@@ -25,6 +25,8 @@ constexpr UINT kCaretTimer = 157;
 constexpr UINT kTextFull = 22219;
 // The Text bar's style buttons.
 constexpr UINT kBold = 32871, kItalic = 32872, kUnderline = 32873;
+// Its alignment buttons: left, centred, right and justified.
+constexpr UINT kAlignLeft = 32856, kAlignCentre = 32857, kAlignRight = 32858, kAlignJustify = 32961;
 }  // namespace viewtext
 
 // Installs the hooks and commands in every document view; the program calls it once at
@@ -57,6 +59,10 @@ void ApplyTextStyle(COrvView* view, const std::function<void(CTextStyle&)>& set,
 // The bold, italic and underline switches; state 0 clear, 1 set, 2 mixed.
 void ToggleTextStyle(COrvView* view, UINT command);
 int GetTextStyleState(COrvView* view, UINT command);
+// The paragraphs of the selection aligned (0 left, 1 centred, 2 right, 3 justified), undoably;
+// the state is whether the caret's paragraph has the alignment.
+void AlignText(COrvView* view, int16_t alignment);
+BOOL IsTextAligned(COrvView* view, int16_t alignment);
 BOOL UndoText(COrvView* view);
 BOOL RedoText(COrvView* view);
 

@@ -129,6 +129,8 @@ public:
     using TextViewTest::KeyUp;
     using TextViewTest::Shortcut;
     using TextViewTest::Type;
+    // A button of the Text bar, as its click reaches the view.
+    void Command(UINT id) { ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, id, 0); }
 };
 
 TEST_P(TextCommandUndo, UndoGivesBackTheRecordsByteForByte)
@@ -199,6 +201,18 @@ INSTANTIATE_TEST_SUITE_P(
                                       c->Key(VK_RIGHT, 5);
                                       c->KeyUp(VK_SHIFT);
                                       c->Control('I');
+                                  }},
+                      CommandCase{"AlignCentre",
+                                  [](TextViewTest* t) {
+                                      static_cast<TextCommandUndo*>(t)->Command(viewtext::kAlignCentre);
+                                  }},
+                      CommandCase{"AlignRightAcrossParagraphs",
+                                  [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Key(VK_SHIFT);
+                                      c->Key(VK_UP);
+                                      c->KeyUp(VK_SHIFT);
+                                      c->Command(viewtext::kAlignRight);
                                   }},
                       CommandCase{"Underline", [](TextViewTest* t) {
                                       auto* c = static_cast<TextCommandUndo*>(t);
