@@ -19,7 +19,7 @@ constexpr UINT kLinkCommand = 3067;
 constexpr UINT kCursorNoTarget = 276, kCursorTarget = 277;
 constexpr UINT kNotAFrame = 454, kFrameNotEmpty = 456, kSameStory = 457;
 // The view's commands: the Link button, the previous and the next frame of the chain.
-constexpr UINT kLink = 0x8110, kPreviousFrame = 0x8111, kNextFrame = 0x8112;
+constexpr UINT kLink = 33100, kPreviousFrame = 33101, kNextFrame = 33102;
 }  // namespace framelink
 
 // b (and the frames after it) continue a's story: b's own story, which must be empty, goes.
