@@ -96,7 +96,9 @@ LAYERS = [
     ("view/selection", ["view/core"]),
     ("view/editing", ["view/selection"]),
     ("view/tools", ["view/editing"]),
-    ("view", ["view/tools"]),
+    # Text edited in the view, on the tools (the text tool opens frames for it).
+    ("view/text", ["view/tools"]),
+    ("view", ["view/text"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

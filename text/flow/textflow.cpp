@@ -874,6 +874,11 @@ BOOL CTextFlow::MeasureRun(WordEntry& run, LONG count)
         m_lineAdvances.push_back(advance);
         if (run.m_kind == Tab || run.m_kind == ParagraphEnd)
             break;
+        // A word wider than twice the column is cut on every line it reaches: measuring it to
+        // its end each time would cost its length once per line.
+        if (count < 0 && run.m_kind == Text && m_mode == Normal && m_columnWidth > 0 &&
+            width > 2 * int64_t(m_columnWidth))
+            break;
     }
     run.m_width = Clamp32(width);
     m_measure = Clamp32(int64_t(m_measure) + run.m_characters);
