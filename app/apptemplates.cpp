@@ -17,6 +17,7 @@
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
 #include "view/core/typeviews.h"
+#include "view/printing/printjob.h"
 #include "view/tools/viewtools.h"
 
 #include <cstdio>
@@ -116,6 +117,7 @@ void COrvApp::RegisterDocTemplates()
         m_templates[row.type - 1]->m_projectType = row.type;
     // The views' tools and their commands.
     RegisterViewTools();
+    RegisterPrintCommands();
 }
 
 void COrvApp::CreateScratchTemplate()

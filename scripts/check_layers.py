@@ -81,7 +81,7 @@ LAYERS = [
     # The views by concern: the palette, the undoable commands, the panel snapshots and what
     # the status row's gadgets ask of a view at the bottom; the update list, the zoom
     # arithmetic, the page background painters and the printing context beside them; the document view with its
-    # event dispatch on all of those; the tools on the view.
+    # event dispatch on all of those; the tools and the printing of a project on the view.
     ("view/palette", ["app/document"]),
     ("view/commands", ["app/document"]),
     ("view/snapshot", ["view/palette"]),
@@ -93,7 +93,8 @@ LAYERS = [
     ("view/core", ["view/palette", "view/commands", "view/snapshot", "view/gadgets", "view/redraw", "view/zoom",
                    "view/backgrounds", "view/print"]),
     ("view/tools", ["view/core"]),
-    ("view", ["view/tools"]),
+    ("view/printing", ["view/core"]),
+    ("view", ["view/tools", "view/printing"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

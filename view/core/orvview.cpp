@@ -83,13 +83,16 @@ private:
 
 ViewEventHandler COrvView::s_zoomTool = nullptr;
 COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
+COrvView::ToolCommandProc COrvView::s_printCommands = nullptr;
 
 BOOL COrvView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    if (s_toolCommands && !pHandlerInfo) {
-        if (nCode == CN_COMMAND && s_toolCommands(this, nID, nullptr))
+    for (ToolCommandProc commands : {s_printCommands, s_toolCommands}) {
+        if (!commands || pHandlerInfo)
+            continue;
+        if (nCode == CN_COMMAND && commands(this, nID, nullptr))
             return TRUE;
-        if (nCode == CN_UPDATE_COMMAND_UI && s_toolCommands(this, nID, static_cast<CCmdUI*>(pExtra)))
+        if (nCode == CN_UPDATE_COMMAND_UI && commands(this, nID, static_cast<CCmdUI*>(pExtra)))
             return TRUE;
     }
     return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);

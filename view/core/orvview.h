@@ -49,6 +49,8 @@ public:
     // setting its state.
     using ToolCommandProc = BOOL (*)(COrvView* view, UINT id, CCmdUI* ui);
     static void SetToolCommands(ToolCommandProc proc) { s_toolCommands = proc; }
+    // The printing commands (File > Print), asked before the tools' in the same way.
+    static void SetPrintCommands(ToolCommandProc proc) { s_printCommands = proc; }
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void SetViewCursor(HCURSOR cursor);
     // Event point in document units.
@@ -154,6 +156,7 @@ protected:
 
     static ViewEventHandler s_zoomTool;
     static ToolCommandProc s_toolCommands;
+    static ToolCommandProc s_printCommands;
 };
 
 // The zoom menu's commands.
