@@ -15,6 +15,8 @@
 namespace {
 
 constexpr UINT kOneSheet = 102, kPoster = 103, kPosterChosen = 104;
+// Choosing single sheets of a poster waits for its dialog; until then every sheet prints.
+constexpr BOOL kPosterSheetsBuilt = FALSE;
 
 }  // namespace
 
@@ -70,7 +72,7 @@ void COrvPrintDialog::UpdatePosterText()
         LoadResourceString(kOneSheet, format);
         wsnprintf(text, sizeof text, "%s", static_cast<LPCSTR>(format));
     } else {
-        ::EnableWindow(::GetDlgItem(m_hWnd, kPosterButton), TRUE);
+        ::EnableWindow(::GetDlgItem(m_hWnd, kPosterButton), kPosterSheetsBuilt);
         if (m_tileMask.empty())
             wsnprintf(text, sizeof text, LoadResourceString(kPoster, format), static_cast<int>(g.Count()),
                       static_cast<int>(g.columns), static_cast<int>(g.rows));

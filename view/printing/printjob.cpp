@@ -275,12 +275,7 @@ int CProjectPrinter::BeginPrintJob()
     CString title = m_document->GetTitle();
     m_job.status->SetItem(CPrintStatusDialog::kTitleItem, title);
     m_job.status->SetItem(CPrintStatusDialog::kDeviceItem, pd->GetDeviceName());
-    CString port;
-    port.LoadString(AFX_IDS_PRINTONPORT);
-    std::string portLine = static_cast<LPCSTR>(port);
-    if (size_t at = portLine.find("%1"); at != std::string::npos)
-        portLine.replace(at, 2, static_cast<LPCSTR>(pd->GetPortName()));
-    m_job.status->SetItem(CPrintStatusDialog::kPortItem, portLine.c_str());
+    m_job.status->SetItem(CPrintStatusDialog::kPortItem, AfxFormatFrameworkString1(AFX_IDS_PRINTONPORT, pd->GetPortName()));
     m_job.status->ShowWindow(SW_SHOW);
     m_job.status->UpdateWindow();
 
@@ -495,7 +490,7 @@ int CProjectPrinter::EndPrintDoc(int result)
         char text[512];
         const std::string& why = gdi::LastPrintError();
         wsnprintf(text, sizeof text, Resource(kFailedPrint),
-                  why.empty() ? static_cast<LPCSTR>(Resource(AFX_IDP_FAILED_TO_START_PRINT)) : why.c_str());
+                  why.empty() ? static_cast<LPCSTR>(AfxLoadFrameworkString(AFX_IDP_FAILED_TO_START_PRINT)) : why.c_str());
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
     return result;

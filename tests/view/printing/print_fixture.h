@@ -9,6 +9,7 @@
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/placedobject.h"
 #include "app/core/resourcestring.h"
+#include "platform/commdlg/commdlg.h"
 #include "platform/winframework/afxprint.h"
 #include "storage/documentdatabase.h"
 #include "tests/app/document/support/document_fixture.h"
@@ -81,6 +82,7 @@ protected:
             dialog->m_scale = scale;
             dialog->m_pd.nCopies = static_cast<WORD>(copies);
             const bool landscape = doc->GetPrinterIndex() == 1;
+            dialog->m_pd.hDevNames = ::MakeDevNames(DevNames{gdi::kPdfDriver, gdi::kPdfPrinterName, path, false});
             dialog->m_pd.hDC = printtest::PdfPrinterDC(path, printtest::PdfMode(dpi, landscape));
             if (bandRows)
                 gdi::SetPrinterBandHeight(dialog->m_pd.hDC, bandRows);

@@ -262,6 +262,13 @@ public:
     {
         ++bands;
         if (bands == cancelAt) {
+            for (int id : {CPrintStatusDialog::kTitleItem, CPrintStatusDialog::kDeviceItem,
+                           CPrintStatusDialog::kPortItem, CPrintStatusDialog::kPageItem}) {
+                char text[512] = {};
+                ::GetDlgItemText(m_job.status->m_hWnd, id, text, sizeof text);
+                shown.push_back(text);
+            }
+            enabled = m_job.mainWindow ? ::IsWindowEnabled(m_job.mainWindow) : -1;
             // The user's click, and another window's message, both waiting in the queue.
             ::PostMessage(other, WM_USER + 7, 0, 0);
             ::PostMessage(m_job.status->m_hWnd, WM_COMMAND, IDCANCEL, 0);
@@ -272,6 +279,8 @@ public:
     }
     int bands = 0, cancelAt = 5, afterCancel = 0;
     HWND other{};
+    std::vector<std::string> shown;  // the status box's lines when the user cancels
+    int enabled = -1;
 };
 
 LRESULT CountingWindow(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
@@ -300,6 +309,7 @@ TEST_F(PosterPrint, CancelEndsTheJobAtTheNextBandLeavingNoFileAndNoMessage)
         said.push_back(r.text);
         return IDOK;
     });
+    doc->SetTitle("Cancelled poster");
     Job job(doc.get(), dir.File("cancelled.pdf"), 150, 32);
     CancellingPrinter printer(nullptr, doc.get());
     printer.other = other;
@@ -313,6 +323,9 @@ TEST_F(PosterPrint, CancelEndsTheJobAtTheNextBandLeavingNoFileAndNoMessage)
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".cancelled.pdf"), std::string::npos) << "a half file";
     EXPECT_EQ(printer.Printed().size(), 1u);
+    const std::vector<std::string> lines{"Cancelled poster", "print to PDF file", "on " + job.file,
+                                         "Printing sheet 1 of 6"};
+    EXPECT_EQ(printer.shown, lines);
     ::DestroyWindow(other);
 }
 
