@@ -20,9 +20,10 @@ constexpr const char* kQueue = "pdfq";
 
 inline void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-class Scheduler : public ::testing::Test {
-protected:
-    void SetUp() override
+// The scheduler for a fixture of any kind: Begin in its SetUp, End in its TearDown.
+class SchedulerRun {
+public:
+    void Begin()
     {
         if (access(kCupsd, X_OK) != 0)
             GTEST_SKIP() << "cupsd is not installed";
@@ -118,7 +119,7 @@ protected:
         running = false;
     }
 
-    void TearDown() override
+    void End()
     {
         Stop();
         unsetenv("CUPS_SERVER");
@@ -156,6 +157,12 @@ protected:
     std::string savedTmp;
     pid_t pid = 0;
     bool running = false;
+};
+
+class Scheduler : public ::testing::Test, public SchedulerRun {
+protected:
+    void SetUp() override { Begin(); }
+    void TearDown() override { End(); }
 };
 
 }  // namespace printtest

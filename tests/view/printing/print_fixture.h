@@ -13,6 +13,7 @@
 #include "platform/winframework/afxprint.h"
 #include "storage/documentdatabase.h"
 #include "tests/app/document/support/document_fixture.h"
+#include "tests/platform/gdi/canvas.h"
 #include "tests/platform/gdi/print_support.h"
 #include "view/print/printcontext.h"
 #include "view/printing/printdialog.h"
@@ -90,9 +91,10 @@ protected:
         HDC dc() const { return info.m_pPD->m_pd.hDC; }
     };
 
-    // The sheet drawn through the printing context straight into a bitmap: the same tile, the
-    // same marks, one band for the whole sheet.
-    static void DrawSheet(CProjectPrinter& printer, const CPrintedSheet& sheet, HDC printerDC, printtest::DibPage& dib)
+    // The sheet drawn through the printing context straight into a bitmap of the printer's
+    // depth: the same tile, the same marks, one band for the whole sheet.
+    static void DrawSheet(CProjectPrinter& printer, const CPrintedSheet& sheet, HDC printerDC, HDC bitmap, int width,
+                          int height)
     {
         COrvDoc* doc = printer.Document();
         if (doc->GetPageCount() > 1)
@@ -106,27 +108,39 @@ protected:
         setup.printer = printerDC;
         setup.scale = job.scale;
         SetupPrintContext(setup);
-        GetPrintContext().m_hDC = dib.dc;
+        GetPrintContext().m_hDC = bitmap;
         CCropMarks marks(doc);
         marks.Add(CropMarksFor(PosterTileEdges(job.poster, sheet.column, sheet.row), sheet.tile, job.scale));
-        printer.MapPrintRegion(RECT{0, 0, dib.width, dib.height});
+        printer.MapPrintRegion(RECT{0, 0, width, height});
         printer.DrawPrintPage();
         marks.Remove();
         GetPrintContext().m_hDC = HDC{};
     }
 
-    // Every printed sheet of the file against the same sheet drawn into a bitmap.
+    // Every printed sheet of the file against the same sheet drawn into a bitmap, placed at the
+    // printer's printing offset on the paper.
     void ExpectSheetsMatch(CProjectPrinter& printer, const Job& job, int dpi)
     {
         const int w = ::GetDeviceCaps(job.dc(), HORZRES), h = ::GetDeviceCaps(job.dc(), VERTRES);
+        const int bpp = ::GetDeviceCaps(job.dc(), BITSPIXEL) * ::GetDeviceCaps(job.dc(), PLANES);
+        POINT offset{};
+        ::Escape(job.dc(), GETPRINTINGOFFSET, 0, nullptr, &offset);
         const std::vector<CPrintedSheet> sheets = printer.Printed();
         ASSERT_EQ(printtest::PdfPages(job.file), static_cast<int>(sheets.size()));
         for (size_t i = 0; i < sheets.size(); ++i) {
-            printtest::DibPage dib(w, h);
-            DrawSheet(printer, sheets[i], job.dc(), dib);
+            Canvas same(w, h, bpp);
+            DrawSheet(printer, sheets[i], job.dc(), same.dc(), w, h);
             const printtest::Picture pic =
                 printtest::RenderPdf(job.file, static_cast<int>(i) + 1, dpi, dir.File("render"));
-            EXPECT_EQ(printtest::Differences(pic, dib), "") << "sheet " << i + 1;
+            ASSERT_GE(pic.width, w + offset.x);
+            ASSERT_GE(pic.height, h + offset.y);
+            long differ = 0;
+            std::string first;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (pic.at(x + offset.x, y + offset.y) != same.at(x, y) && differ++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y);
+            EXPECT_EQ(differ, 0) << "sheet " << i + 1 << " first at " << first;
             EXPECT_GT(InkPixels(pic), 0u) << "sheet " << i + 1 << " is blank";
         }
     }
