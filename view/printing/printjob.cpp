@@ -513,10 +513,12 @@ void CProjectPrinter::EndPrintJob(int)
 
 namespace {
 
+COrvView::ToolCommandProc g_nextCommands = nullptr;
+
 BOOL PrintCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
     if (id != ID_FILE_PRINT)
-        return FALSE;
+        return g_nextCommands ? g_nextCommands(view, id, ui) : FALSE;
     if (ui) {
         ui->Enable(view->GetProjectDocument() != nullptr);
         return TRUE;
@@ -528,4 +530,11 @@ BOOL PrintCommand(COrvView* view, UINT id, CCmdUI* ui)
 
 }  // namespace
 
-void RegisterPrintCommands() { COrvView::SetPrintCommands(PrintCommand); }
+void RegisterPrintCommands()
+{
+    // Asked first, the other commands of the views after it.
+    if (COrvView::GetToolCommands() == PrintCommand)
+        return;
+    g_nextCommands = COrvView::GetToolCommands();
+    COrvView::SetToolCommands(PrintCommand);
+}
