@@ -6,6 +6,7 @@
 #include "tests/platform/gdi/print_support.h"
 #include "platform/user/messagebox.h"
 #include "tests/support/png_fixture.h"
+#include "view/printing/postertiledialog.h"
 #include "view/printing/printdialog.h"
 #include "view/printing/printscaledialog.h"
 
@@ -45,11 +46,9 @@ TEST_F(PrintProgram, CtrlPPrintsTheProjectOnTheSheetsOfItsScale)
     NewProject(PROJECT_POSTER);
     ASSERT_TRUE(ActiveProject());
     std::string scaleBefore, posterBefore, scaleAfter, posterAfter, scaleDialog;
-    HWND printDialog{}, scale{};
-    std::function<void()> back;
     const BOOL modified = ActiveProject()->IsModified();
+    // Each step runs when another dialog comes up (the print dialog again after the scale's).
     ScriptModalDialogs({[&](HWND h) {
-                            printDialog = h;
                             scaleBefore = ItemText(h, COrvPrintDialog::kScaleText);
                             posterBefore = ItemText(h, COrvPrintDialog::kPosterText);
                             TestDriver::Screenshot(h, dir.Picture("program_print.png"));
@@ -60,19 +59,12 @@ TEST_F(PrintProgram, CtrlPPrintsTheProjectOnTheSheetsOfItsScale)
                             TestDriver::Screenshot(h, dir.Picture("program_print_scale.png"));
                             Type(h, CPrintScaleDialog::kScale, "200");
                             driver.Key(VK_RETURN);
-                            // Back in the print dialog once the scale dialog has gone.
-                            scale = h;
-                            back = [&] {
-                                if (::IsWindow(scale)) {
-                                    driver.Then(back);
-                                    return;
-                                }
-                                scaleAfter = ItemText(printDialog, COrvPrintDialog::kScaleText);
-                                posterAfter = ItemText(printDialog, COrvPrintDialog::kPosterText);
-                                TestDriver::Screenshot(printDialog, dir.Picture("program_print_poster.png"));
-                                driver.Key(VK_RETURN);
-                            };
-                            driver.Then(back);
+                        },
+                        [&](HWND h) {
+                            scaleAfter = ItemText(h, COrvPrintDialog::kScaleText);
+                            posterAfter = ItemText(h, COrvPrintDialog::kPosterText);
+                            TestDriver::Screenshot(h, dir.Picture("program_print_poster.png"));
+                            driver.Key(VK_RETURN);
                         }});
     driver.KeyWith(VK_CONTROL, 'P');
     Idle();
@@ -135,6 +127,66 @@ TEST_F(PrintProgram, FilePrintOnTheMenuAndCancelPrintNothing)
     EXPECT_EQ(said[0].rfind("Please type a value from ", 0), 0u) << said[0];
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(Printed().empty());
+}
+
+// At 200 percent a Letter poster takes 3 x 3 sheets; the sheets dialog marks the middle one by
+// a click and the first row by a drag, and only those print.
+TEST_F(PrintProgram, TheSheetsDialogChoosesWhichSheetsOfThePosterPrint)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    ASSERT_TRUE(ActiveProject());
+    HWND sheets{};
+    std::string posterText;
+    // One step each time another dialog comes up (the print dialog three times), so that a
+    // dialog's later idle points wait for the input queued for it.
+    std::vector<ModalDialogHook> steps{
+        [&](HWND h) { ClickItem(h, COrvPrintDialog::kScaleButton); },
+        [&](HWND h) {
+            Type(h, CPrintScaleDialog::kScale, "200");
+            driver.Key(VK_RETURN);
+        },
+        [&](HWND h) { ClickItem(h, COrvPrintDialog::kPosterButton); },
+        [&](HWND h) {
+            sheets = h;
+            HWND picture = ::GetDlgItem(h, CPosterTileDialog::kPreview);
+            RECT r{};
+            ::GetClientRect(picture, &r);
+            // The middle sheet, then a drag along the top row to its narrow last sheet.
+            driver.Click(TestDriver::At(picture, r.right / 2, r.bottom / 2));
+            driver.Press(TestDriver::At(picture, r.right / 8, r.bottom / 8));
+            driver.MoveMouse(TestDriver::At(picture, r.right / 2, r.bottom / 8));
+            driver.MoveMouse(TestDriver::At(picture, r.right - 3, r.bottom / 8));
+            driver.Release(TestDriver::At(picture, r.right - 3, r.bottom / 8));
+            // The picture as it shows once the input and its painting are done.
+            driver.Then([this, h] {
+                driver.Then([this, h] {
+                    TestDriver::Screenshot(h, dir.Picture("program_print_sheets.png"));
+                    driver.Key(VK_RETURN);
+                });
+            });
+        },
+        [&](HWND h) {
+            posterText = ItemText(h, COrvPrintDialog::kPosterText);
+            driver.Key(VK_RETURN);
+        }};
+    size_t next = 0;
+    HWND last{};
+    SetModalDialogHook([&](HWND h) {
+        if (h == last || next >= steps.size())
+            return;
+        last = h;
+        steps[next++](h);
+    });
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_TRUE(sheets);
+    EXPECT_EQ(posterText, "4 of the poster's 9 sheets are chosen.");
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), 4);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_print_sheets.png"), Fixture("print_sheets.png"));
 }
 
 }  // namespace

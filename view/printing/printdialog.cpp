@@ -6,6 +6,7 @@
 #include "app/document/orvdoc.h"
 #include "platform/base/format.h"
 #include "platform/user/winuser.h"
+#include "view/printing/postertiledialog.h"
 #include "view/printing/postertiles.h"
 #include "view/printing/printscaledialog.h"
 
@@ -15,8 +16,7 @@
 namespace {
 
 constexpr UINT kOneSheet = 102, kPoster = 103, kPosterChosen = 104;
-// Choosing single sheets of a poster waits for its dialog; until then every sheet prints.
-constexpr BOOL kPosterSheetsBuilt = FALSE;
+
 
 }  // namespace
 
@@ -37,6 +37,7 @@ COrvPrintDialog::COrvPrintDialog(COrvDoc* document, UINT templateId, CWnd* paren
 
 BEGIN_MESSAGE_MAP(COrvPrintDialog, CPrintDialog)
 ON_BN_CLICKED(COrvPrintDialog::kScaleButton, OnScale)
+ON_BN_CLICKED(COrvPrintDialog::kPosterButton, OnPosterSheets)
 ON_BN_CLICKED(COrvPrintDialog::kFastBitmaps, OnFastBitmaps)
 END_MESSAGE_MAP()
 
@@ -72,7 +73,7 @@ void COrvPrintDialog::UpdatePosterText()
         LoadResourceString(kOneSheet, format);
         wsnprintf(text, sizeof text, "%s", static_cast<LPCSTR>(format));
     } else {
-        ::EnableWindow(::GetDlgItem(m_hWnd, kPosterButton), kPosterSheetsBuilt);
+        ::EnableWindow(::GetDlgItem(m_hWnd, kPosterButton), TRUE);
         if (m_tileMask.empty())
             wsnprintf(text, sizeof text, LoadResourceString(kPoster, format), static_cast<int>(g.Count()),
                       static_cast<int>(g.columns), static_cast<int>(g.rows));
@@ -100,6 +101,18 @@ void COrvPrintDialog::OnScale()
     dialog.m_scale = m_scale;
     if (dialog.DoModal() == IDOK)
         SetScale(dialog.m_scale);
+}
+
+void COrvPrintDialog::OnPosterSheets()
+{
+    CPosterTileDialog dialog(m_document, m_scale, this);
+    dialog.m_mask = m_tileMask;
+    dialog.m_selected = m_selectedTiles;
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_tileMask = dialog.m_mask;
+    m_selectedTiles = m_tileMask.empty() ? 0 : dialog.m_selected;
+    UpdatePosterText();
 }
 
 void COrvPrintDialog::OnFastBitmaps()

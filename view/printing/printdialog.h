@@ -35,6 +35,7 @@ public:
 
 protected:
     void OnScale();
+    void OnPosterSheets();
     void OnFastBitmaps();
     DECLARE_MESSAGE_MAP()
 };
