@@ -1,3 +1,4 @@
+#include "view/printing/postertiledialog.h"
 #include "view/printing/postertiles.h"
 #include "view/printing/printscaledialog.h"
 
@@ -152,6 +153,50 @@ TEST(PrintScale, EachWayOfGivingTheScaleGivesTheOthers)
     EXPECT_DOUBLE_EQ(model.maximum.width, 340.0);
     EXPECT_EQ(model.FromScale(100.0).across, 2);
     EXPECT_EQ(model.FromScale(100.0).down, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The sheets dialog's picture: a 100 x 130 pixel inside for a 8.5 x 11 inch page at 200 percent
+// on Letter with quarter-inch margins.
+TEST(TilePicture, SheetBoundariesHitsAndCellsFollowTheTiling)
+{
+    PosterPaper letter;
+    letter.width = kInch * 17 / 2;
+    letter.height = kInch * 11;
+    std::fill(letter.margins, letter.margins + 4, kQuarter);
+    const LONG W = 1800 * 17 / 2, H = 1800 * 11;
+    const PreviewTileLines lines = ComputePreviewTileLines(letter, W, H, 200.0, FALSE);
+    // On paper the first sheet covers 8 - 1/8 inches and each next one 7.75; on the page half.
+    EXPECT_EQ(lines.firstColumn, 7087);  // 3.9375 inches of the page
+    EXPECT_EQ(lines.columnStep, 6975);   // 3.875
+    EXPECT_EQ(lines.firstRow, 9337);     // (10.5 - 1/8) / 2
+    EXPECT_EQ(lines.rowStep, 9225);      // (10.5 - 1/4) / 2
+    const PosterTileGeometry g = ComputePosterTiles(letter, W, H, 2.0, FALSE);
+    const TilePreviewGeometry p = MakeTilePreview(RECT{0, 0, 102, 132}, lines, W, H, g.columns, g.rows);
+    EXPECT_EQ(p.inside.left, 1);
+    EXPECT_EQ(p.inside.right, 101);
+    int column = -1, row = -1;
+    ASSERT_TRUE(p.HitTest(POINT{2, 2}, column, row));
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(row, 0);
+    // The first boundary lies at 7.875 / 17 of the width: pixel 46 of 100.
+    ASSERT_TRUE(p.HitTest(POINT{1 + 47, 2}, column, row));
+    EXPECT_EQ(column, 1);
+    ASSERT_TRUE(p.HitTest(POINT{100, 130}, column, row));
+    EXPECT_EQ(column, g.columns - 1);
+    EXPECT_EQ(row, g.rows - 1);
+    EXPECT_FALSE(p.HitTest(POINT{101, 5}, column, row)) << "the frame is no sheet";
+    EXPECT_FALSE(p.HitTest(POINT{0, 5}, column, row));
+    // Cells start a pixel inside their left boundary and end at the next one.
+    const RECT first = p.CellRect(0, 0), second = p.CellRect(1, 0);
+    EXPECT_EQ(first.left, 1);
+    EXPECT_EQ(second.left, first.right + 1);
+    EXPECT_EQ(p.CellRect(g.columns - 1, 0).right, 101);
+    // In landscape the sheet under the cursor is counted along the rows.
+    EXPECT_EQ(PosterTileIndex(g, 2, 1, TRUE), 1 * g.columns + 2);
 }
 
 }  // namespace
