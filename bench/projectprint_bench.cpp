@@ -175,6 +175,21 @@ void Report(benchmark::State& state, long before, int sheets)
     state.counters["sheets_per_s"] = benchmark::Counter(sheets, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The timed jobs, each into a new file, and the figures of the runs.
+void PrintRuns(benchmark::State& state, COrvDoc* doc, const std::string& file, int sheets)
+{
+    const long before = PeakKilobytes();
+    for (auto _ : state) {
+        if (PrintToPdf(doc, file) != 0) {
+            state.SkipWithError(gdi::LastPrintError().c_str());
+            break;
+        }
+        std::remove(file.c_str());
+    }
+    Report(state, before, sheets);
+    doc->OnCloseDocument();
+}
+
 void BM_Brochure10(benchmark::State& state)
 {
     Installation install;
@@ -190,17 +205,7 @@ void BM_Brochure10(benchmark::State& state)
         FillPage(doc.get(), static_cast<int>(i));
     }
     doc->GotoPageIndex(0, FALSE);
-    const long before = PeakKilobytes();
-    const std::string file = install.File("brochure.pdf");
-    for (auto _ : state) {
-        if (PrintToPdf(doc.get(), file) != 0) {
-            state.SkipWithError(gdi::LastPrintError().c_str());
-            break;
-        }
-        std::remove(file.c_str());
-    }
-    Report(state, before, static_cast<int>(doc->GetPageCount()));
-    doc->OnCloseDocument();
+    PrintRuns(state, doc.get(), install.File("brochure.pdf"), static_cast<int>(doc->GetPageCount()));
 }
 BENCHMARK(BM_Brochure10)->Name("brochure/10")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -215,17 +220,7 @@ void BM_Poster3x3(benchmark::State& state)
     doc->GetDirectory()->m_pageWidth = 22 * 1800;
     doc->GetDirectory()->m_pageHeight = 28 * 1800;
     FillPage(doc.get(), 0);
-    const long before = PeakKilobytes();
-    const std::string file = install.File("poster.pdf");
-    for (auto _ : state) {
-        if (PrintToPdf(doc.get(), file) != 0) {
-            state.SkipWithError(gdi::LastPrintError().c_str());
-            break;
-        }
-        std::remove(file.c_str());
-    }
-    Report(state, before, 9);
-    doc->OnCloseDocument();
+    PrintRuns(state, doc.get(), install.File("poster.pdf"), 9);
 }
 BENCHMARK(BM_Poster3x3)->Name("poster/3x3")->Unit(benchmark::kMillisecond)->UseRealTime();
 
