@@ -6,12 +6,15 @@
 #include "tests/platform/gdi/print_support.h"
 #include "platform/user/messagebox.h"
 #include "tests/support/png_fixture.h"
+#include "view/printing/alignmentdialog.h"
 #include "view/printing/postertiledialog.h"
 #include "view/printing/printdialog.h"
 #include "view/printing/printscaledialog.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,7 +99,7 @@ TEST_F(PrintProgram, FilePrintOnTheMenuAndCancelPrintNothing)
         driver.Key(VK_ESCAPE);
     }});
     driver.KeyWith(VK_MENU, 'F');
-    driver.Then([this] { driver.Key('P'); });
+    driver.Then([this] { driver.Key('I'); });
     Idle();
     SetModalDialogHook(nullptr);
     EXPECT_EQ(caption, "Print");
@@ -187,6 +190,45 @@ TEST_F(PrintProgram, TheSheetsDialogChoosesWhichSheetsOfThePosterPrint)
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(printtest::PdfPages(files[0]), 4);
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_print_sheets.png"), Fixture("print_sheets.png"));
+}
+
+// File > Printer Alignment: the vertical line measured a quarter inch right of the middle
+// becomes the printer's left offset, kept in the printer settings file; Reset and OK take it
+// out again.
+TEST_F(PrintProgram, TheAlignmentDialogKeepsTheMeasuredOffsetsOfThePrinter)
+{
+    ASSERT_TRUE(Start());
+    std::string across;
+    ScriptModalDialogs({[&](HWND h) {
+        across = ItemText(h, CPrinterAlignDialog::kAcross);
+        TestDriver::Screenshot(h, dir.Picture("program_alignment.png"));
+        Type(h, CPrinterAlignDialog::kAcross, "4.5");
+        driver.Key(VK_RETURN);
+    }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('G'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(across, "4.25");
+    EXPECT_EQ(app->GetPrinterInfo(0)->m_offsets[0], -0x4000);
+    std::string settings;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        if (entry.path().filename() == "ORVPRINT.INI") {
+            std::ifstream in(entry.path());
+            settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    EXPECT_NE(settings.find("LeftOffset=-16384"), std::string::npos) << settings;
+
+    ScriptModalDialogs({[&](HWND h) {
+        ClickItem(h, CPrinterAlignDialog::kReset);
+        ClickItem(h, IDOK);
+    }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('G'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(app->GetPrinterInfo(0)->m_offsets[0], 0);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_alignment.png"), Fixture("alignment.png"));
 }
 
 }  // namespace
