@@ -82,7 +82,7 @@ LAYERS = [
     # the status row's gadgets ask of a view at the bottom; the update list, the zoom
     # arithmetic, the page background painters and the printing context beside them; the document view with its
     # event dispatch on all of those; the selection on the view, the editing commands and the
-    # select mode on the selection, the tools on the editing.
+    # select mode on the selection, the tools on the editing; the printing of a project on the view.
     ("view/palette", ["app/document"]),
     ("view/commands", ["app/document"]),
     ("view/snapshot", ["view/palette"]),
@@ -98,7 +98,8 @@ LAYERS = [
     ("view/tools", ["view/editing"]),
     # Text edited in the view, on the tools (the text tool opens frames for it).
     ("view/text", ["view/tools"]),
-    ("view", ["view/text"]),
+    ("view/printing", ["view/core"]),
+    ("view", ["view/text", "view/printing"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),
