@@ -105,6 +105,16 @@ uint8_t* CImageRowReader::AppendSlot(int32_t key, size_t length)
     return m_cache.get() + static_cast<size_t>(count) * length;
 }
 
+void CImageRowReader::DropLast()
+{
+    if (m_cache_last == m_cache_first) {
+        m_cache_first = 0;
+        m_cache_last = -1;
+    } else {
+        --m_cache_last;
+    }
+}
+
 void CImageRowReader::ReserveRows(int32_t rows)
 {
     const size_t length = static_cast<size_t>(m_reduce_x ? m_target_row_bytes : m_source_row_bytes);
@@ -141,11 +151,28 @@ ERRORCODE CImageRowReader::FetchRow(int32_t sourceRow, int32_t targetRow, int32_
             ScaleRow(cached, m_info.m_width, dest, m_target_width, m_info.m_bytes_per_pixel, firstColumn, count);
         return ERRORCODE_None;
     }
-    ERRORCODE e = m_source->ReadRows(sourceRow, m_row.data(), 1);
-    ++m_source_reads;
-    if (e != ERRORCODE_None)
-        return e;
     uint8_t* slot = AppendSlot(key, length);
+    // A row the cache keeps as the source gives it (not reduced, or reduced to its own width)
+    // is read straight into its place, when the source writes no more than that place holds.
+    const bool inPlace = slot && (!m_reduce_x || m_info.m_width == m_target_width) &&
+                         size_t(std::max<int32_t>(m_info.m_row_bytes, 0)) <= length;
+    uint8_t* const read = inPlace ? slot : m_row.data();
+    ERRORCODE e = m_source->ReadRows(sourceRow, read, 1);
+    ++m_source_reads;
+    if (e != ERRORCODE_None) {
+        if (slot)
+            DropLast();
+        return e;
+    }
+    if (inPlace) {
+        if (dest) {
+            if (m_reduce_x)
+                std::memcpy(dest, slot + static_cast<size_t>(firstColumn) * bpp, static_cast<size_t>(count) * bpp);
+            else
+                ScaleRow(slot, m_info.m_width, dest, m_target_width, m_info.m_bytes_per_pixel, firstColumn, count);
+        }
+        return ERRORCODE_None;
+    }
     if (m_reduce_x) {
         // The cache holds whole target rows, so the row is scaled from column 0, straight
         // into its place when it has one.

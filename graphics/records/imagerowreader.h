@@ -71,6 +71,8 @@ private:
     // Where the row of key goes at the cache's end (it then holds it), or none when key does
     // not follow the cached rows or the cache cannot grow.
     uint8_t* AppendSlot(int32_t key, size_t length);
+    // Takes back the row AppendSlot gave last (its reading failed).
+    void DropLast();
     // Room for rows rows of length bytes (and the byte past the last); false without memory.
     bool Grow(int32_t rows, size_t length);
 

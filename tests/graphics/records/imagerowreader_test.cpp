@@ -165,4 +165,26 @@ TEST(ScaledRows, RowsCachedWithoutBeingGivenAreTheRowsWindowsReadLater)
             source.EndRead();
             again.EndRead();
         }
+    // A row whose reading fails is not kept: read again once the source gives it, it holds
+    // the source's pixels.
+    for (const int width : {5, 3}) {
+        SCOPED_TRACE("a failed row, width " + std::to_string(width));
+        CMemoryImageSource source(5, 40, 3, [](int x, int y, int c) { return y * 5 + x * 40 + c; });
+        CImageRowReader reader(&source);
+        const SIZE size{width, 40};
+        ASSERT_EQ(reader.Setup(&size, nullptr), ERRORCODE_None);
+        ASSERT_EQ(source.BeginRead(nullptr), ERRORCODE_None);
+        source.m_fail_row = 17;
+        EXPECT_EQ(reader.CacheRows(0, 40), ERRORCODE_ShortRead);
+        EXPECT_EQ(reader.CacheLast(), 16);
+        EXPECT_EQ(reader.CachedRow(17), nullptr);
+        source.m_fail_row = -1;
+        ASSERT_EQ(reader.CacheRows(17, 40), ERRORCODE_None);
+        for (int k = 0; k < 40; ++k) {
+            const uint8_t* cached = reader.CachedRow(k);
+            ASSERT_NE(cached, nullptr) << k;
+            EXPECT_EQ(cached[0], k * 5 + 40 * Stepped(0, 5, width)) << k;  // the first target pixel's source
+        }
+        source.EndRead();
+    }
 }
