@@ -102,7 +102,8 @@ TEST_P(CrashedFlush, EveryReopenFindsTheOldOrTheNewDatabase)
         }
     }
     std::printf("%d disk steps: %d reopened as before, %d as after\n", steps, oldOnes, newOnes);
-    EXPECT_GT(steps, 5);
+    // At least the journal's creation, its write, a write of the file and the journal's removal.
+    EXPECT_GE(steps, 4);
     EXPECT_GT(oldOnes, 0);
     EXPECT_GT(newOnes, 0);
 }
