@@ -11,6 +11,7 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
 #include "platform/winframework/afxdlgs.h"
@@ -116,6 +117,7 @@ void COrvApp::RegisterDocTemplates()
         m_templates[row.type - 1]->m_projectType = row.type;
     // The views' tools and their commands.
     RegisterViewTools();
+    RegisterObjectDialogs();
 }
 
 void COrvApp::CreateScratchTemplate()

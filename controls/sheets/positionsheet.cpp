@@ -2,8 +2,6 @@
 
 #include "app/core/resourcestring.h"
 #include "pageobjects/placedobject.h"
-#include "storage/documentdatabase.h"
-#include "view/commands/objectcopycommand.h"
 #include "winkit/windowutil.h"
 
 #include <algorithm>
@@ -628,44 +626,30 @@ PositionRequest DescribeObjects(const std::vector<CPageObject*>& objects, const 
     return request;
 }
 
-int PositionObjects(const std::vector<CPageObject*>& objects, const RECT& reference, CWnd* parent,
-                    CCommandList* commands, UINT firstPage)
+BOOL ApplyPlacements(const std::vector<CPageObject*>& objects, const RECT& reference, const PositionRequest& before,
+                     const PositionRequest& after, const std::function<void(CPageObject*)>& changing)
 {
-    std::vector<CPlacedObject*> placed;
-    for (CPageObject* object : objects)
-        if (auto* p = dynamic_cast<CPlacedObject*>(object))
-            placed.push_back(p);
-    if (placed.empty())
-        return IDCANCEL;
-    PositionRequest request = DescribeObjects(objects, reference);
-    const PositionRequest before = request;
-    CPositionObjectDialog sheet(IDS_POSITION_SHEET, parent, firstPage);
-    const int result = sheet.RunPositionSheet(request);
-    if (result != IDOK)
-        return result;
-    // Only the objects whose rectangle changed are touched; they change together as one step.
-    auto command = commands ? std::make_unique<CObjectsCopyCommand>(IDS_POSITION_UNDO) : nullptr;
-    bool changed = false;
-    for (size_t i = 0; i < placed.size(); ++i) {
+    BOOL changed = FALSE;
+    size_t i = 0;
+    for (CPageObject* object : objects) {
+        auto* placed = dynamic_cast<CPlacedObject*>(object);
+        if (!placed)
+            continue;
+        if (i >= before.records.size() || i >= after.records.size())
+            break;
         const PlacementRecord& was = before.records[i];
-        const PlacementRecord& now = request.records[i];
+        const PlacementRecord& now = after.records[i++];
         if (was.left == now.left && was.top == now.top && was.right == now.right && was.bottom == now.bottom)
             continue;
-        CPlacedObject* object = placed[i];
-        if (command && !command->Before(object))
-            command.reset();
-        CDocumentDatabase* database = object->GetDatabase();
-        if (database)
-            database->InvalidateObject(object);
-        object->m_geometry.m_rect = RECT{now.left + reference.left, now.top + reference.top,
+        if (changing)
+            changing(placed);
+        placed->m_geometry.m_rect = RECT{now.left + reference.left, now.top + reference.top,
                                          now.right + reference.left, now.bottom + reference.top};
-        object->PlaceInRect(nullptr, 0);
-        object->Invalidate();
-        if (database)
-            database->InvalidateObject(object);
-        changed = true;
+        placed->PlaceInRect(nullptr, 0);
+        placed->Invalidate();
+        if (changing)
+            changing(placed);
+        changed = TRUE;
     }
-    if (changed && command && command->After())
-        commands->AddCommand(command.release());
-    return result;
+    return changed;
 }

@@ -8,10 +8,10 @@
 #include "controls/sheets/layoutsnapshot.h"
 #include "controls/sheets/propertysheet.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class CCommandList;
 class CPageObject;
 
 enum : UINT {
@@ -23,8 +23,6 @@ enum : UINT {
     // The caption of the sheet and the text of its reset button.
     IDS_POSITION_SHEET = 22470,
     IDS_POSITION_RESET = 335,
-    // The name of the change on the Undo menu item.
-    IDS_POSITION_UNDO = 3010,
 };
 
 // Position page: the horizontal and vertical choices and their fields.
@@ -150,10 +148,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The sheet over page objects: their rectangles relative to the reference rectangle (the page
-// panel) in, the new ones applied to the objects that changed as one undoable step recorded in
-// the command list (when given). Answers the sheet's result.
-int PositionObjects(const std::vector<CPageObject*>& objects, const RECT& reference, CWnd* parent,
-                    CCommandList* commands, UINT firstPage = 0);
-// The request describing the objects (only placed objects take part).
+// The sheet over page objects: the request describing them (only placed objects take part) and
+// the new rectangles put on the objects whose rectangle changed, each told to the caller before
+// and after its change (to refresh what it covers). TRUE when any changed.
 PositionRequest DescribeObjects(const std::vector<CPageObject*>& objects, const RECT& reference);
+BOOL ApplyPlacements(const std::vector<CPageObject*>& objects, const RECT& reference, const PositionRequest& before,
+                     const PositionRequest& after, const std::function<void(CPageObject*)>& changing);

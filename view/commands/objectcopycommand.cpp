@@ -69,36 +69,3 @@ BOOL CObjectCopyCommand::TakeFrom(CPageObject* copy)
 BOOL CObjectCopyCommand::Execute() { return TakeFrom(m_after); }
 
 BOOL CObjectCopyCommand::Undo() { return TakeFrom(m_before); }
-
-BOOL CObjectsCopyCommand::Before(CPageObject* object)
-{
-    auto step = std::make_unique<CObjectCopyCommand>(m_nameId);
-    if (!step->Before(object))
-        return FALSE;
-    m_steps.push_back(std::move(step));
-    return TRUE;
-}
-
-BOOL CObjectsCopyCommand::After()
-{
-    for (auto& step : m_steps)
-        if (!step->After())
-            return FALSE;
-    return !m_steps.empty();
-}
-
-BOOL CObjectsCopyCommand::Execute()
-{
-    BOOL ok = TRUE;
-    for (auto& step : m_steps)
-        ok = step->Execute() && ok;
-    return ok;
-}
-
-BOOL CObjectsCopyCommand::Undo()
-{
-    BOOL ok = TRUE;
-    for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
-        ok = (*it)->Undo() && ok;
-    return ok;
-}

@@ -31,21 +31,3 @@ private:
     CPageObject* m_before = nullptr;
     CPageObject* m_after = nullptr;
 };
-
-// The same for several objects changed at once (the position sheet's result): one step that
-// puts every object back, and forward, together.
-class CObjectsCopyCommand : public CCommand {
-public:
-    explicit CObjectsCopyCommand(UINT nameId) : CCommand(nameId) {}
-
-    // The copy of one more object as it is now; FALSE when none could be made.
-    BOOL Before(CPageObject* object);
-    // The copies of every object as they are now.
-    BOOL After();
-    BOOL Execute() override;
-    BOOL Undo() override;
-    int GetCount() const { return static_cast<int>(m_steps.size()); }
-
-private:
-    std::vector<std::unique_ptr<CObjectCopyCommand>> m_steps;
-};

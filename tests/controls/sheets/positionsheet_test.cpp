@@ -1,15 +1,11 @@
 // The object position sheet: the geometry of rotated boxes, spreading and rounding in its model;
-// its three pages of the program's resources driven by clicks and typing on the headless screen;
-// and the sheet over page objects, OK changing them as one undoable step and Cancel leaving
-// every stored byte as it was.
+// its three pages of the program's resources driven by clicks and typing on the headless screen,
+// the result written back only on OK.
 #include "controls/sheets/positionsheet.h"
 
 #include "app/core/resourcestring.h"
-#include "pageobjects/placedobject.h"
-#include "tests/pageobjects/objectdoc.h"
 #include "tests/platform/winframework/framework_dialog_fixture.h"
 #include "tests/support/png_fixture.h"
-#include "view/commands/commandlist.h"
 
 #include <gtest/gtest.h>
 
@@ -390,100 +386,6 @@ TEST_F(PositionSheetTest, UnreadableTextInEveryFieldChangesNothing)
     const PlacementRecord &a = before.records[0], &b = request.records[0];
     EXPECT_EQ(std::vector<LONG>({a.left, a.top, a.right, a.bottom}),
               std::vector<LONG>({b.left, b.top, b.right, b.bottom}));
-}
-
-// ---- over page objects ----
-
-class PositionObjectsTest : public PositionSheetTest {
-protected:
-    CPlacedObject* Box(LONG left, LONG top, LONG right, LONG bottom)
-    {
-        auto* box = doc.Make<CPlacedObject>(OBJECT_RECTANGLE);
-        EXPECT_TRUE(box);
-        box->m_geometry.m_rect = RECT{left, top, right, bottom};
-        box->PlaceInRect(nullptr, 0);
-        boxes.emplace_back(box);
-        return box;
-    }
-    void TearDown() override
-    {
-        for (auto& box : boxes)
-            box->ReleaseReferences();
-        boxes.clear();
-        PositionSheetTest::TearDown();
-    }
-    // A click on the control of the id anywhere in the window (the sheet's shown page).
-    void ClickIn(HWND root, int id)
-    {
-        std::function<HWND(HWND)> find = [&](HWND parent) -> HWND {
-            for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-                if (GetDlgCtrlID(child) == id && IsWindowVisible(child))
-                    return child;
-                if (HWND inner = find(child))
-                    return inner;
-            }
-            return HWND();
-        };
-        HWND control = find(root);
-        ASSERT_TRUE(control);
-        driver.Click(TestDriver::At(control, 4, 4));
-        driver.RunUntilIdle();
-    }
-    std::vector<std::vector<uint8_t>> Stored()
-    {
-        std::vector<std::vector<uint8_t>> all;
-        for (auto& box : boxes)
-            all.push_back(StoredForm(box.get()));
-        return all;
-    }
-
-    ObjectDocument doc;
-    std::vector<std::unique_ptr<CPlacedObject>> boxes;
-    CCommandList commands;
-};
-
-TEST_F(PositionObjectsTest, OkIsOneUndoableStepAndCancelChangesNoByte)
-{
-    // The panel starts an inch in: the objects' places are relative to it.
-    const RECT panel{kInch, kInch, 11 * kInch, 13 * kInch};
-    CPlacedObject* a = Box(2 * kInch, 2 * kInch, 4 * kInch, 3 * kInch);
-    CPlacedObject* b = Box(6 * kInch, 3 * kInch, 7 * kInch, 5 * kInch);
-    const std::vector<CPageObject*> selection{a, b};
-    const auto original = Stored();
-    Script({[&](HWND dlg) {
-        ClickIn(dlg, IDC_POS_H_LEFT);
-        PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
-    }});
-    EXPECT_EQ(PositionObjects(selection, panel, nullptr, &commands), IDCANCEL);
-    EXPECT_EQ(Stored(), original);
-    EXPECT_EQ(commands.GetCount(), 0);
-
-    Script({[&](HWND dlg) {
-        ClickIn(dlg, IDC_POS_H_LEFT);
-        PostMessage(dlg, WM_COMMAND, IDOK, 0);
-    }});
-    EXPECT_EQ(PositionObjects(selection, panel, nullptr, &commands), IDOK);
-    EXPECT_EQ(a->GetRect().left, kInch);
-    EXPECT_EQ(b->GetRect().left, kInch);
-    EXPECT_EQ(b->GetRect().right, 2 * kInch);
-    EXPECT_EQ(b->GetBounds().left, kInch) << "the bounds follow";
-    ASSERT_EQ(commands.GetCount(), 1);
-    CString name;
-    commands.GetUndoName(name);
-    EXPECT_EQ(name, "Position");
-    const auto moved = Stored();
-    ASSERT_TRUE(commands.Undo());
-    EXPECT_EQ(Stored(), original);
-    ASSERT_TRUE(commands.Redo());
-    EXPECT_EQ(Stored(), moved);
-
-    // OK without a change records nothing and changes nothing.
-    Script({[&](HWND dlg) { PostMessage(dlg, WM_COMMAND, IDOK, 0); }});
-    EXPECT_EQ(PositionObjects(selection, panel, nullptr, &commands), IDOK);
-    EXPECT_EQ(Stored(), moved);
-    EXPECT_EQ(commands.GetCount(), 1);
-    // Nothing placed to act on: no sheet.
-    EXPECT_EQ(PositionObjects({}, panel, nullptr, &commands), IDCANCEL);
 }
 
 }  // namespace
