@@ -2,6 +2,7 @@
 
 #include "app/core/documentstorage.h"
 #include "app/orvapp.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "platform/kernel/debugtrace.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
@@ -55,8 +56,11 @@ COrvDocTemplate::COrvDocTemplate(UINT nIDResource, CRuntimeClass* docClass, CRun
 
 void COrvDocTemplate::AddDocument(CDocument* doc)
 {
-    if (!m_hMenuShared)
+    if (!m_hMenuShared) {
         m_hMenuShared = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nIDResource));
+        // The object dialogs' items go into the Arrange menu once that menu is there.
+        InsertObjectDialogMenus(m_hMenuShared);
+    }
     CMultiDocTemplate::AddDocument(doc);
 }
 

@@ -6,6 +6,7 @@
 #include "view/editing/objectcommands.h"
 #include "view/selection/selection.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -28,6 +29,35 @@ void RegisterObjectDialogs()
         g_next = current;
         COrvView::SetToolCommands(Chained);
     }
+}
+
+void InsertObjectDialogMenus(HMENU menu)
+{
+    constexpr UINT kObjectDialogMenus = 121;
+    HMENU holder = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(kObjectDialogMenus));
+    if (!menu || !holder)
+        return;
+    char wanted[64] = {};
+    ::GetMenuString(holder, 0, wanted, sizeof wanted, MF_BYPOSITION);
+    HMENU items = ::GetSubMenu(holder, 0);
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        HMENU arrange = ::GetSubMenu(menu, i);
+        if (!arrange || std::strcmp(text, wanted) != 0)
+            continue;
+        ::AppendMenu(arrange, MF_SEPARATOR, 0, nullptr);
+        for (int k = 0; k < ::GetMenuItemCount(items); ++k) {
+            char item[64] = {};
+            ::GetMenuString(items, static_cast<UINT>(k), item, sizeof item, MF_BYPOSITION);
+            ::AppendMenu(arrange, MF_STRING, ::GetMenuItemID(items, k), item);
+        }
+        ::DestroyMenu(holder);
+        return;
+    }
+    ::RemoveMenu(holder, 0, MF_BYPOSITION);
+    ::InsertMenu(menu, 1, MF_BYPOSITION | MF_POPUP, items.value, wanted);
+    ::DestroyMenu(holder);
 }
 
 BOOL ObjectDialogCommand(COrvView* view, UINT id, CCmdUI* ui)
