@@ -7,6 +7,7 @@
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "text/fonts/fontserver.h"
+#include "view/editing/editcommands.h"
 
 IMPLEMENT_DYNCREATE(COrvMDIChild, CMDIChildWnd)
 
@@ -58,7 +59,8 @@ void COrvDocTemplate::AddDocument(CDocument* doc)
 {
     if (!m_hMenuShared) {
         m_hMenuShared = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nIDResource));
-        // The object dialogs' items go into the Arrange menu once that menu is there.
+        InsertEditingMenus(m_hMenuShared);
+        // The object dialogs' items join the Arrange menu the editing menus brought.
         InsertObjectDialogMenus(m_hMenuShared);
     }
     CMultiDocTemplate::AddDocument(doc);

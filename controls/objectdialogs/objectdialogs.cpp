@@ -52,11 +52,8 @@ void InsertObjectDialogMenus(HMENU menu)
             ::GetMenuString(items, static_cast<UINT>(k), item, sizeof item, MF_BYPOSITION);
             ::AppendMenu(arrange, MF_STRING, ::GetMenuItemID(items, k), item);
         }
-        ::DestroyMenu(holder);
-        return;
+        break;
     }
-    ::RemoveMenu(holder, 0, MF_BYPOSITION);
-    ::InsertMenu(menu, 1, MF_BYPOSITION | MF_POPUP, items.value, wanted);
     ::DestroyMenu(holder);
 }
 

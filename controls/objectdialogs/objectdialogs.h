@@ -13,8 +13,8 @@ constexpr UINT kPosition = 0x8051, kSize = 0x810A;
 // Installs these commands in every document view, beside those installed before; the program
 // calls it once at start-up, after the view's tools.
 void RegisterObjectDialogs();
-// The Arrange menu's items of these commands into a project window's menu: after the items of
-// its Arrange menu, or in an Arrange menu of their own after the File menu when it has none.
+// The Arrange menu's items of these commands, after the items of a project window's Arrange
+// menu (nothing when it has none).
 void InsertObjectDialogMenus(HMENU menu);
 // What a command does (ui null) or shows; FALSE for a command it does not know.
 BOOL ObjectDialogCommand(COrvView* view, UINT id, CCmdUI* ui);

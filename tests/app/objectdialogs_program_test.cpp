@@ -88,7 +88,7 @@ TEST_F(ObjectDialogsInProgramTest, ArrangePositionPlacesThePickedRectangleAndUnd
     RECT panel{};
     doc->GetPanelBounds(&panel, -1);
     bool shown = false;
-    Pick({'A', 'P'}, {[&](HWND dlg) {
+    Pick({'A', 'I'}, {[&](HWND dlg) {
              shown = true;
              ClickOnPage(dlg, IDC_POS_H_RIGHT);
              const std::string shot = dir.Picture("position_in_program.png");
@@ -119,7 +119,7 @@ TEST_F(ObjectDialogsInProgramTest, ArrangeSizeOpensOnTheSizePage)
     SelectObject(doc, box);
     RECT panel{};
     doc->GetPanelBounds(&panel, -1);
-    Pick({'A', 'S'}, {[&](HWND dlg) {
+    Pick({'A', 'Z'}, {[&](HWND dlg) {
              ClickOnPage(dlg, IDC_SIZE_W_FULL);
              PostMessage(dlg, WM_COMMAND, IDOK, 0);
          }});
@@ -128,7 +128,7 @@ TEST_F(ObjectDialogsInProgramTest, ArrangeSizeOpensOnTheSizePage)
     DeselectAll(doc);
     const RECT now = box->GetRect();
     bool opened = false;
-    Pick({'A', 'P'}, {[&](HWND dlg) {
+    Pick({'A', 'I'}, {[&](HWND dlg) {
              opened = true;
              PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
          }});

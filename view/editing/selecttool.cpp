@@ -4,6 +4,7 @@
 #include "platform/kernel/debugtrace.h"
 #include "storage/geometry.h"
 #include "view/editing/documentedits.h"
+#include "view/editing/editcommands.h"
 #include "view/editing/objectcommands.h"
 #include "view/selection/selection.h"
 
@@ -99,10 +100,7 @@ void DragSelection(COrvDoc* doc, int phase, LONG dx, LONG dy)
     }
 }
 
-bool Pickable(CPageObject* object)
-{
-    return !(object->m_stateFlags & 1) && !IsReservedTextFrame(object);
-}
+bool Pickable(CPageObject* object) { return !(object->m_stateFlags & 1) && !IsReservedTextFrame(object); }
 
 // The topmost object under the point, or with a stop object the topmost below it.
 CPageObject* HitOnPage(COrvDoc* doc, COrvView* view, POINT p, CPageObject* stop)
@@ -122,12 +120,8 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
 {
     const UINT repeat = std::max<UINT>(event->repeat, 1);
     switch (event->key) {
-    case VK_TAB:
-        event->Shift() ? SelectPreviousObject(doc) : SelectNextObject(doc);
-        return 1;
-    case VK_DELETE:
-        DeleteSelection(doc, TRUE, 0);
-        return 1;
+    case VK_TAB: event->Shift() ? SelectPreviousObject(doc) : SelectNextObject(doc); return 1;
+    case VK_DELETE: DeleteSelection(doc, TRUE, 0); return 1;
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
@@ -167,8 +161,7 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
             AddCommand(doc, command.release(), FALSE);
         return 1;
     }
-    default:
-        break;
+    default: break;
     }
     if (event->Control() && (event->key == 'Z' || event->key == 'Y')) {
         event->key == 'Z' ? UndoEdit(doc) : RedoEdit(doc);
@@ -225,8 +218,8 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
             selectedHit = object;
     }
     if (handleObject) {
-        static const LPCSTR cursors[] = {IDC_SIZENWSE, IDC_SIZENS, IDC_SIZENESW, IDC_SIZEWE, IDC_ARROW,
-                                         IDC_SIZEWE,   IDC_SIZENESW, IDC_SIZENS, IDC_SIZENWSE, IDC_CROSS};
+        static const LPCSTR cursors[] = {IDC_SIZENWSE, IDC_SIZENS,   IDC_SIZENESW, IDC_SIZEWE,   IDC_ARROW,
+                                         IDC_SIZEWE,   IDC_SIZENESW, IDC_SIZENS,   IDC_SIZENWSE, IDC_CROSS};
         view->SetViewCursor(::LoadCursor(nullptr, cursors[std::clamp(handle, 0, 9)]));
         if (click) {
             view->m_mode = selectmode::kHandleDrag;
@@ -273,6 +266,10 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
         SelectObject(doc, hit);
         NotifySelectionChanged(doc);
         g_drag.lastPicked = nullptr;
+        if (type == viewevent::kRightDown) {
+            ShowContextMenu(view, event->point);
+            return 1;
+        }
         if (click && !event->Shift())
             return OnSelect(event, view, doc);  // the object, now selected, starts a move
         if (click)
@@ -283,6 +280,10 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     view->SetViewCursor(::LoadCursor(nullptr, movable ? IDC_SIZEALL : IDC_ARROW));
     if (!event->LeftDown() && !event->RightDown())
         return 1;
+    if (type == viewevent::kRightDown) {
+        ShowContextMenu(view, event->point);
+        return 1;
+    }
     if (click && event->Shift()) {
         g_drag.lastPicked = selectedHit;
         DeselectObject(doc, selectedHit);
@@ -421,8 +422,8 @@ WORD OnRubberBand(CViewEvent* event, COrvView* view, COrvDoc* doc)
     if (!event->moved)
         return 1;
     const CRenderContext& rc = view->GetRenderContext();
-    const RECT device = Ordered(event->point.x, event->point.y, rc.DocToDeviceX(view->m_anchorX),
-                                rc.DocToDeviceY(view->m_anchorY));
+    const RECT device =
+        Ordered(event->point.x, event->point.y, rc.DocToDeviceX(view->m_anchorX), rc.DocToDeviceY(view->m_anchorY));
     if (g_drag.view != view) {
         EndBand(g_drag.view ? g_drag.view : view);
         g_drag.view = view;
@@ -447,17 +448,12 @@ WORD SelectModeHandler(CViewEvent* event, COrvView* view)
     if (!doc || event->IsNotification())
         return 0;
     switch (view->m_mode) {
-    case 1:
-        return OnSelect(event, view, doc);
+    case 1: return OnSelect(event, view, doc);
     case selectmode::kHandleDrag:
-    case 3:
-        return OnHandleDrag(event, view, doc);
-    case selectmode::kMove:
-        return OnMove(event, view, doc);
-    case selectmode::kRubberBand:
-        return OnRubberBand(event, view, doc);
-    default:
-        return 1;
+    case 3: return OnHandleDrag(event, view, doc);
+    case selectmode::kMove: return OnMove(event, view, doc);
+    case selectmode::kRubberBand: return OnRubberBand(event, view, doc);
+    default: return 1;
     }
 }
 
