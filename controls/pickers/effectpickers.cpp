@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -101,6 +102,17 @@ void FillChoices(COwnerDrawComboBox* combo, INT16& customIndex, const Choice* ta
         Append<Item>(combo, name(table[i]), table[i]);
     combo->SendMessage(WM_SETREDRAW, TRUE);
     combo->Invalidate(TRUE);
+}
+
+// The choice of the selected item; null when nothing is selected.
+template <class Item>
+auto SelectedChoice(COwnerDrawComboBox* combo) -> decltype(&std::declval<Item>().GetChoice())
+{
+    const LRESULT index = combo->SendMessage(CB_GETCURSEL);
+    if (index == CB_ERR || index < 0)
+        return nullptr;
+    const Item* item = ItemAt<Item>(combo, index);
+    return item ? &item->GetChoice() : nullptr;
 }
 
 // The sample area of an item, narrowed by a pixel at top and bottom and made square about its
@@ -273,14 +285,7 @@ int COutlinePicker::SelectOutline(const OutlineChoice& value)
         [](const OutlineChoice& c) { return FormatOutlineName(c, TRUE); });
 }
 
-const OutlineChoice* COutlinePicker::GetSelectedOutline()
-{
-    const LRESULT index = SendMessage(CB_GETCURSEL);
-    if (index == CB_ERR || index < 0)
-        return nullptr;
-    const COutlinePickerItem* item = ItemAt<COutlinePickerItem>(this, index);
-    return item ? &item->GetChoice() : nullptr;
-}
+const OutlineChoice* COutlinePicker::GetSelectedOutline() { return SelectedChoice<COutlinePickerItem>(this); }
 
 BOOL COutlinePicker::ChooseCustomOutlineWidth(int16_t maximum)
 {
@@ -333,11 +338,4 @@ int CShadowPicker::SelectShadow(const ShadowChoice& value)
         [](const ShadowChoice& c) { return FormatShadowName(c, TRUE); });
 }
 
-const ShadowChoice* CShadowPicker::GetSelectedShadow()
-{
-    const LRESULT index = SendMessage(CB_GETCURSEL);
-    if (index == CB_ERR || index < 0)
-        return nullptr;
-    const CShadowPickerItem* item = ItemAt<CShadowPickerItem>(this, index);
-    return item ? &item->GetChoice() : nullptr;
-}
+const ShadowChoice* CShadowPicker::GetSelectedShadow() { return SelectedChoice<CShadowPickerItem>(this); }

@@ -7,6 +7,7 @@
 #include "pageobjects/placedobject.h"
 #include "platform/user/dialog.h"
 #include "tests/app/support/program_fixture.h"
+#include "tests/support/find_window.h"
 #include "tests/support/png_fixture.h"
 #include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
@@ -53,16 +54,7 @@ protected:
     // A click on a control of the sheet's shown page.
     void ClickOnPage(HWND sheet, int id)
     {
-        std::function<HWND(HWND)> find = [&](HWND parent) -> HWND {
-            for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-                if (GetDlgCtrlID(child) == id && IsWindowVisible(child))
-                    return child;
-                if (HWND inner = find(child))
-                    return inner;
-            }
-            return HWND();
-        };
-        HWND control = find(sheet);
+        HWND control = orvtest::FindVisibleDescendant(sheet, id);
         ASSERT_TRUE(control) << id;
         driver.Click(TestDriver::At(control, 4, 4));
         driver.RunUntilIdle();

@@ -5,6 +5,7 @@
 #include "controls/objectdialogs/objectdialogs.h"
 
 #include "controls/sheets/positionsheet.h"
+#include "tests/support/find_window.h"
 #include "tests/view/editing/editing_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,7 @@ protected:
     // A click on the control of the id on the sheet's shown page.
     void ClickIn(HWND root, int id)
     {
-        std::function<HWND(HWND)> find = [&](HWND parent) -> HWND {
-            for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-                if (GetDlgCtrlID(child) == id && IsWindowVisible(child))
-                    return child;
-                if (HWND inner = find(child))
-                    return inner;
-            }
-            return HWND();
-        };
-        HWND control = find(root);
+        HWND control = orvtest::FindVisibleDescendant(root, id);
         ASSERT_TRUE(control) << id;
         driver.Click(TestDriver::At(control, 4, 4));
         driver.RunUntilIdle();
