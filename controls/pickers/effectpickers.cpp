@@ -182,16 +182,7 @@ void COutlinePickerItem::DrawContent(COwnerDrawComboBox* combo, CDC* dc, DRAWITE
         const LONG height = rect.bottom - rect.top;
         switch (m_choice.m_kind) {
         case -1:
-        case 1: {
-            dc->SelectStockObject(BLACK_BRUSH);
-            dc->SelectStockObject(BLACK_PEN);
-            int thickness = MulDiv(BarPoints(m_choice), dc->GetDeviceCaps(LOGPIXELSY), 72);
-            thickness = std::max(thickness, 1);
-            thickness = std::min({thickness, static_cast<int>(tm.tmHeight), static_cast<int>(height)});
-            const LONG top = rect.top + (height - thickness) / 2;
-            dc->Rectangle(sample.left, top, sample.right, top + thickness);
-            break;
-        }
+        case 1: DrawWidthBar(dc, rect, BarPoints(m_choice), tm); break;
         case 4: {
             const RECT square = SquareSample(sample);
             CPen pen(PS_SOLID, 2, RGB(0, 0, 0));

@@ -7,7 +7,7 @@
 #include "pageobjects/placedobject.h"
 #include "platform/user/dialog.h"
 #include "tests/app/support/program_fixture.h"
-#include "tests/support/find_window.h"
+#include "tests/platform/user/find_window.h"
 #include "tests/support/png_fixture.h"
 #include "view/selection/selection.h"
 #include "view/tools/viewtools.h"

@@ -5,7 +5,7 @@
 #include "controls/objectdialogs/objectdialogs.h"
 
 #include "controls/sheets/positionsheet.h"
-#include "tests/support/find_window.h"
+#include "tests/platform/user/find_window.h"
 #include "tests/view/editing/editing_fixture.h"
 
 #include <gtest/gtest.h>
