@@ -11,6 +11,7 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
 #include "platform/winframework/afxdlgs.h"
@@ -121,6 +122,7 @@ void COrvApp::RegisterDocTemplates()
     RegisterViewTools();
     RegisterViewText();
     RegisterPrintCommands();
+    RegisterObjectDialogs();
 }
 
 void COrvApp::CreateScratchTemplate()

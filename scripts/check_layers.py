@@ -127,7 +127,9 @@ LAYERS = [
     ("controls/dialogs", ["controls/common"]),
     # The shaped-text sheet is made of the sheets, the gallery, the frame editor and the font bar.
     ("controls/shapedtext", ["controls/sheets", "controls/gallery", "controls/frameedit", "controls/bars"]),
-    ("controls", ["controls/shapedtext", "controls/status", "controls/dialogs"]),
+    # The object dialogs of a project's menus run the sheets and pickers over the selection.
+    ("controls/objectdialogs", ["controls/sheets", "controls/pickers"]),
+    ("controls", ["controls/shapedtext", "controls/status", "controls/dialogs", "controls/objectdialogs"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
