@@ -11,6 +11,7 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
 #include "platform/winframework/afxdlgs.h"
@@ -19,6 +20,7 @@
 #include "view/core/typeviews.h"
 #include "view/printing/alignmentdialog.h"
 #include "view/printing/printjob.h"
+#include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
 
 #include <cstdio>
@@ -118,7 +120,9 @@ void COrvApp::RegisterDocTemplates()
         m_templates[row.type - 1]->m_projectType = row.type;
     // The views' tools and their commands.
     RegisterViewTools();
+    RegisterViewText();
     RegisterPrintCommands();
+    RegisterObjectDialogs();
 }
 
 void COrvApp::CreateScratchTemplate()

@@ -96,8 +96,10 @@ LAYERS = [
     ("view/selection", ["view/core"]),
     ("view/editing", ["view/selection"]),
     ("view/tools", ["view/editing"]),
+    # Text edited in the view, on the tools (the text tool opens frames for it).
+    ("view/text", ["view/tools"]),
     ("view/printing", ["view/core"]),
-    ("view", ["view/tools", "view/printing"]),
+    ("view", ["view/text", "view/printing"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),
@@ -125,7 +127,9 @@ LAYERS = [
     ("controls/dialogs", ["controls/common"]),
     # The shaped-text sheet is made of the sheets, the gallery, the frame editor and the font bar.
     ("controls/shapedtext", ["controls/sheets", "controls/gallery", "controls/frameedit", "controls/bars"]),
-    ("controls", ["controls/shapedtext", "controls/status", "controls/dialogs"]),
+    # The object dialogs of a project's menus run the sheets and pickers over the selection.
+    ("controls/objectdialogs", ["controls/sheets", "controls/pickers"]),
+    ("controls", ["controls/shapedtext", "controls/status", "controls/dialogs", "controls/objectdialogs"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),
