@@ -13,6 +13,7 @@
 #include "app/dialogs/convertprogressdialog.h"
 #include "app/dialogs/folderdialog.h"
 #include "app/dialogs/preferencessheet.h"
+#include "app/dialogs/labeldialogs.h"
 #include "app/docframe.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
@@ -125,6 +126,21 @@ BOOL ChooseSaveFolder(CWnd* owner, CString& folder)
     if (chooser.RunWithFlags(CFolderDialog::kNeedNotExist) != 1)
         return FALSE;
     folder = chooser.m_path;
+    return TRUE;
+}
+
+// A label, business-card or envelope project's File menu chooses another sheet or size.
+BOOL ChooseSheet(CDocument*, BOOL envelope, const CLabelSheetLayout& current, CLabelSheetLayout& chosen)
+{
+    constexpr WORD kButtons = CBackdropDialog::WIZ_OK | CBackdropDialog::WIZ_CANCEL | CBackdropDialog::WIZ_HELP;
+    CWnd* owner = AfxGetMainWnd();
+    const CPrinterInfo* printer = GetDocumentContext().printerInfo[0];
+    CLabelTypeDialog labelType(&current, owner, kButtons, printer && printer->m_tractor == 1);
+    CEnvelopeSizeDialog envelopeSize(&current, owner, kButtons);
+    CSheetChooserDialog& chooser = envelope ? static_cast<CSheetChooserDialog&>(envelopeSize) : labelType;
+    if (chooser.DoModal() != IDOK || !chooser.GetSelection())
+        return FALSE;
+    chosen = chooser.GetSelection()->layout;
     return TRUE;
 }
 
@@ -409,8 +425,9 @@ BOOL COrvApp::FinishInitialization(BOOL)
 
     // The custom controls' window classes; the previews' and combo buttons' come with theirs.
     RegisterControlClasses();
+    RegisterLabelPreviewClass();
     m_controlClassesRegistered = TRUE;
-    SkipStep("RegisterPreviewAndComboClasses", kNotBuiltPreviewClasses);
+    SkipStep("RegisterEnvelopePreviewAndComboClasses", kNotBuiltPreviewClasses);
 
     if (!CheckFileSharing(m_config.skipShareTest)) {
         SkipStep("ShareDialogs", kNotBuiltShareDialogs);
@@ -579,6 +596,7 @@ void COrvApp::FillDocumentContext()
     context.tempDirectory = GetTempDirectory(GetPathManager());
     std::memcpy(context.tempPrefix, m_tempPrefixes[0], sizeof context.tempPrefix);
     context.chooseSaveName = ChooseSaveName;
+    context.chooseSheet = ChooseSheet;
     SetSaveFolderChooser(ChooseSaveFolder);
     context.beginConversion = &ShowConversionProgress;
     context.endConversion = &HideConversionProgress;
@@ -664,6 +682,7 @@ int COrvApp::ExitInstance()
         m_fileSystemOpen = FALSE;
     }
     if (m_controlClassesRegistered) {
+        UnregisterLabelPreviewClass();
         UnregisterControlClasses();
         m_controlClassesRegistered = FALSE;
     }

@@ -4,6 +4,7 @@
 // File New with the choices made so far kept for the next time.
 #include "app/orvapp.h"
 
+#include "app/dialogs/labeldialogs.h"
 #include "app/docframe.h"
 #include "app/newproject/filenew.h"
 #include "app/newproject/orientationdialog.h"
@@ -14,6 +15,10 @@
 namespace {
 
 void TraceSkip(LPCSTR step, LPCSTR why) { DebugTrace("Skip %s: %s\r\n", step, why); }
+
+// Back, Finish, Cancel and Help.
+constexpr WORD kSheetButtons = CBackdropDialog::WIZ_BACK | CBackdropDialog::WIZ_FINISH | CBackdropDialog::WIZ_CANCEL |
+                               CBackdropDialog::WIZ_HELP;
 
 }  // namespace
 
@@ -44,11 +49,25 @@ int COrvApp::RunProjectOptions()
     case PROJECT_BANNER:
         return IDOK;
     case PROJECT_LABELS:
-    case PROJECT_ENVELOPE:
-        TraceSkip(settings.m_type == PROJECT_LABELS ? "CLabelTypeDialog" : "CEnvelopeSizeDialog",
-                  kNotBuiltSheetDialogs);
-        settings.m_sheetLayout = *GetPaperInfo(settings.m_paperIndex);
+    case PROJECT_ENVELOPE: {
+        // The sheet chosen last is chosen again; a sheet not of the file (or none yet) is not.
+        const BOOL labels = settings.m_type == PROJECT_LABELS;
+        CLabelTypeDialog labelType(&settings.m_sheetLayout, m_pMainWnd, kSheetButtons,
+                                   GetPrinterInfo(0)->m_tractor == 1);
+        CEnvelopeSizeDialog envelopeSize(&settings.m_sheetLayout, m_pMainWnd, kSheetButtons);
+        CSheetChooserDialog& chooser = labels ? static_cast<CSheetChooserDialog&>(labelType) : envelopeSize;
+        const int result = static_cast<int>(chooser.DoModal());
+        if (result == IDCANCEL || result == -1)
+            return IDCANCEL;
+        if (result != IDOK)
+            return CBackdropDialog::IDC_BACK;
+        // Without a sheet to choose (the file could not be read) the project takes the paper.
+        if (const CLabelFormat* chosen = chooser.GetSelection())
+            settings.m_sheetLayout = chosen->layout;
+        else
+            settings.m_sheetLayout = *GetPaperInfo(settings.m_paperIndex);
         return IDOK;
+    }
     default:
         break;
     }

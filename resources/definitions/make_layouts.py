@@ -114,8 +114,9 @@ def envelopes():
     r = []
 
     def add(name, description, long_side, short_side):
-        # An envelope is a sheet of one cell: its long side is the width.
-        layout = block(sheet=(long_side, short_side), cell=(long_side, short_side), grid=(1, 1), origin=(0, 0),
+        # An envelope is a sheet of one cell as it goes into the printer, narrow edge first:
+        # its width (the short side) lies across the paper path, its length along it.
+        layout = block(sheet=(short_side, long_side), cell=(short_side, long_side), grid=(1, 1), origin=(0, 0),
                        pitch=(0, 0), margins=(F(3, 8),) * 4)
         r.append(record(name, description, layout))
 

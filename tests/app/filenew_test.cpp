@@ -12,6 +12,7 @@
 #include "platform/framework/ctime.h"
 #include "tests/support/png_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -104,8 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         NewCase{"calendar_wide", PROJECT_CALENDAR, {{D::IDC_SECOND_ORIENTATION}}, kPickerThenOrientation, 0, 1,
                 kLetterHeight, kLetterWidth, 1, 1, 1},
-        NewCase{"labels", PROJECT_LABELS, {}, kPickerOnly, 0, 0, kLetterWidth, kLetterHeight, 1, 1, 0},
-        NewCase{"envelope", PROJECT_ENVELOPE, {}, kPickerOnly, 0, 1, kLetterHeight, kLetterWidth, 1, 1, 1},
+        // One label of the program's first sheet, 2 5/8 by 1 inch.
+        NewCase{"labels", PROJECT_LABELS, {{}}, {"picker", "label sheet"}, 0, 0, 1800 * 21 / 8, 1800, 1, 1, 0},
+        // The first envelope size, 9 1/2 by 4 1/8 inches, on the wide sheet.
+        NewCase{"envelope", PROJECT_ENVELOPE, {{}}, {"picker", "envelope size"}, 0, 1, 1800 * 19 / 2, 1800 * 33 / 8, 1,
+                1, 1},
         // One card of the sheet of ten, 3.5 by 2 inches, across the other orientation (the
         // flow keeps the one chosen): every card lies inside what the PDF printer prints, so
         // no margin of the sheet is kept.
@@ -298,6 +302,150 @@ TEST_F(FileNewFixture, ThePickerAndTheOrientationStepLookAsExpected)
     SetModalDialogHook(nullptr);
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_picker.png"), Fixture("picker.png"));
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_orientation.png"), Fixture("orientation.png"));
+}
+
+// The label step lists the sheets of the kind chosen: continuous forms after a click on
+// Continuous; the sheet picked by keys is the new project's, and File New offers it again
+// next time. Back returns to the picker.
+TEST_F(FileNewFixture, TheLabelStepGivesTheProjectTheSheetChosen)
+{
+    ASSERT_TRUE(Start());
+    std::vector<std::string> seen;
+    std::string chosen, shown;
+    int lines = 0;
+    ScriptModalDialogs({[&](HWND h) {
+                            seen.push_back(DialogKind(h));
+                            driver.Key(VK_HOME);
+                            for (int i = 0; i < PickerLine(PROJECT_LABELS); ++i)
+                                driver.Key(VK_DOWN);
+                            driver.Key(VK_RETURN);
+                        },
+                        [&](HWND h) {
+                            seen.push_back(DialogKind(h));
+                            ClickItem(h, CBackdropDialog::IDC_BACK);
+                        },
+                        [&](HWND h) {
+                            seen.push_back(DialogKind(h));
+                            driver.Key(VK_RETURN);
+                        },
+                        [&](HWND h) {
+                            seen.push_back(DialogKind(h));
+                            ClickItem(h, CLabelTypeDialog::IDC_CONTINUOUS);
+                        },
+                        // Each step at the next idle point, once the input before it is taken.
+                        [&](HWND h) {
+                            HWND list = ::GetDlgItem(h, CLabelTypeDialog::IDC_LIST);
+                            lines = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+                            ::SetFocus(list);
+                            driver.Key(VK_DOWN);
+                        },
+                        [&](HWND h) {
+                            HWND list = ::GetDlgItem(h, CLabelTypeDialog::IDC_LIST);
+                            char text[128] = {};
+                            ::SendMessage(list, LB_GETTEXT, WPARAM(::SendMessage(list, LB_GETCURSEL, 0, 0)),
+                                          reinterpret_cast<LPARAM>(text));
+                            chosen = text;
+                            CLabelPreview* preview = GetLabelPreview(CWnd::FromHandle(h), CLabelTypeDialog::IDC_PREVIEW);
+                            shown = preview && preview->m_layout ? static_cast<LPCSTR>(preview->m_layout->m_name) : "";
+                            driver.Key(VK_RETURN);
+                        }});
+    driver.KeyWith(VK_CONTROL, 'N');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"picker", "label sheet", "picker", "label sheet"}));
+    EXPECT_EQ(lines, 3) << "the program's continuous forms";
+    EXPECT_EQ(chosen, "Continuous address labels, two across");
+    EXPECT_EQ(shown, chosen) << "the preview follows the list";
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    const CLabelSheetLayout* sheet = doc->GetDirectory()->GetLabelSheetLayout();
+    EXPECT_EQ(std::string(sheet->m_name), chosen);
+    EXPECT_EQ(sheet->m_sheetKind, 1);
+    EXPECT_EQ(sheet->m_columns, 2);
+    RECT page;
+    doc->GetPageBounds(&page);
+    EXPECT_EQ(page.right, 1800 * 7 / 2);
+    EXPECT_EQ(page.bottom, 1800 * 15 / 16);
+
+    // Next time the list opens on continuous forms, on that sheet.
+    std::string again;
+    int kind = -1;
+    ScriptModalDialogs({[&](HWND) { driver.Key(VK_RETURN); },
+                        [&](HWND h) {
+                            kind = ::IsDlgButtonChecked(h, CLabelTypeDialog::IDC_CONTINUOUS) ? 1 : 0;
+                            HWND list = ::GetDlgItem(h, CLabelTypeDialog::IDC_LIST);
+                            char text[128] = {};
+                            ::SendMessage(list, LB_GETTEXT, WPARAM(::SendMessage(list, LB_GETCURSEL, 0, 0)),
+                                          reinterpret_cast<LPARAM>(text));
+                            again = text;
+                            driver.Key(VK_ESCAPE);
+                        }});
+    driver.KeyWith(VK_CONTROL, 'N');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(again, chosen);
+}
+
+// A label sheets' file that is damaged is said so, and the sheets it still holds are offered.
+TEST_F(FileNewFixture, ADamagedSheetFileIsSaidSoAndWhatItHoldsIsOffered)
+{
+    const std::string labels = dir.File("install/LABELS.DAT");
+    std::filesystem::resize_file(labels, 10 + 2 * 150);
+    ASSERT_TRUE(Start());
+    ScriptedMessageBoxes boxes;
+    int lines = -1;
+    ScriptModalDialogs({[&](HWND) {
+                            driver.Key(VK_HOME);
+                            for (int i = 0; i < PickerLine(PROJECT_LABELS); ++i)
+                                driver.Key(VK_DOWN);
+                            driver.Key(VK_RETURN);
+                        },
+                        [&](HWND h) {
+                            lines = static_cast<int>(
+                                ::SendDlgItemMessage(h, CLabelTypeDialog::IDC_LIST, LB_GETCOUNT, 0, 0));
+                            driver.Key(VK_ESCAPE);
+                        }});
+    driver.KeyWith(VK_CONTROL, 'N');
+    Idle();
+    SetModalDialogHook(nullptr);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const std::string message = boxes.Shown()[0].text;
+    EXPECT_NE(message.find("LABELS.DAT is damaged: 1 of its 19 sheets could be read."), std::string::npos)
+        << message;
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(app->CountOpenDocuments(), 0);
+}
+
+// What a person sees of the label and envelope steps.
+TEST_F(FileNewFixture, TheLabelAndEnvelopeStepsLookAsExpected)
+{
+    ASSERT_TRUE(Start());
+    for (INT16 type : {PROJECT_LABELS, PROJECT_ENVELOPE}) {
+        const std::string name = type == PROJECT_LABELS ? "label_sheet.png" : "envelope_size.png";
+        ScriptModalDialogs({[&](HWND) {
+                                driver.Key(VK_HOME);
+                                for (int i = 0; i < PickerLine(type); ++i)
+                                    driver.Key(VK_DOWN);
+                                driver.Key(VK_RETURN);
+                            },
+                            [&](HWND h) {
+                                // A sheet with an extra gap between its rows; the catalog envelope.
+                                ::SetFocus(::GetDlgItem(h, type == PROJECT_LABELS ? CLabelTypeDialog::IDC_LIST
+                                                                                  : CEnvelopeSizeDialog::IDC_LIST));
+                                driver.Key(VK_END);
+                                for (int i = 0; i < (type == PROJECT_LABELS ? 2 : 3); ++i)
+                                    driver.Key(VK_UP);
+                            },
+                            [&](HWND h) {
+                                TestDriver::Screenshot(h, dir.Picture(name));
+                                driver.Key(VK_ESCAPE);
+                            }});
+        driver.KeyWith(VK_CONTROL, 'N');
+        Idle();
+        SetModalDialogHook(nullptr);
+        orvtest::ExpectPngMatchesFixture(dir.Picture(name), Fixture(name));
+    }
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The program's own files: every record reads, names are unique, every sheet is standard and
 // each of its cells, computed here from the block's grid, lies on the sheet; envelopes are one
-// cell as large as their sheet, the long side across.
+// cell as large as their sheet, the short side across the paper path.
 TEST(LabelFormats, TheProgramsOwnFilesReadWholeWithEveryCellOnItsSheet)
 {
     for (const char* name : {kLabelSheetsFile, kEnvelopeSizesFile}) {
@@ -252,7 +252,7 @@ TEST(LabelFormats, TheProgramsOwnFilesReadWholeWithEveryCellOnItsSheet)
             if (std::string(name) == kEnvelopeSizesFile) {
                 EXPECT_EQ(l.m_columns * l.m_rows, 1) << what;
                 EXPECT_EQ(l.m_cellWidth, l.m_sheetWidth) << what;
-                EXPECT_GE(l.m_sheetWidth, l.m_sheetHeight) << what;
+                EXPECT_LE(l.m_sheetWidth, l.m_sheetHeight) << what << ": the narrow edge goes in first";
             }
         }
         if (std::string(name) == kLabelSheetsFile) {
