@@ -135,12 +135,14 @@ BOOL ChooseSheet(CDocument*, BOOL envelope, const CLabelSheetLayout& current, CL
     constexpr WORD kButtons = CBackdropDialog::WIZ_OK | CBackdropDialog::WIZ_CANCEL | CBackdropDialog::WIZ_HELP;
     CWnd* owner = AfxGetMainWnd();
     const CPrinterInfo* printer = GetDocumentContext().printerInfo[0];
-    CLabelTypeDialog labelType(&current, owner, kButtons, printer && printer->m_tractor == 1);
-    CEnvelopeSizeDialog envelopeSize(&current, owner, kButtons);
-    CSheetChooserDialog& chooser = envelope ? static_cast<CSheetChooserDialog&>(envelopeSize) : labelType;
-    if (chooser.DoModal() != IDOK || !chooser.GetSelection())
+    std::unique_ptr<CSheetChooserDialog> chooser;
+    if (envelope)
+        chooser = std::make_unique<CEnvelopeSizeDialog>(&current, owner, kButtons);
+    else
+        chooser = std::make_unique<CLabelTypeDialog>(&current, owner, kButtons, printer && printer->m_tractor == 1);
+    if (chooser->DoModal() != IDOK || !chooser->GetSelection())
         return FALSE;
-    chosen = chooser.GetSelection()->layout;
+    chosen = chooser->GetSelection()->layout;
     return TRUE;
 }
 

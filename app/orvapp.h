@@ -47,7 +47,6 @@ inline constexpr const char* kNotBuiltWelcomeMovie = "the welcome movie's player
 inline constexpr const char* kNotBuiltSenderPrompt = "the sender information dialog is not built yet";
 // File New's steps that wait for the dialogs and document operations not built yet; File New
 // writes "Skip <step>: <reason>" to the debug trace for each.
-inline constexpr const char* kNotBuiltCalendarDateDialog = "the calendar date dialog is not built yet";
 inline constexpr const char* kNotBuiltPictureInsertion = "the document's picture operations are not built yet";
 // The main frame's first-use tips wait for their dialog.
 inline constexpr const char* kNotBuiltWelcomeTips = "the first-use tip dialog is not built yet";

@@ -6,6 +6,7 @@
 
 #include "app/core/producttexts.h"
 #include "app/dialogs/labeldialogs.h"
+#include "app/newproject/calendardatedialog.h"
 #include "app/document/orvdoc.h"
 #include "app/mainframe.h"
 #include "app/newproject/orientationdialog.h"
@@ -167,6 +168,8 @@ public:
             return "picker";
         if (::GetDlgItem(dialog, COrientationDialog::IDC_FIRST_ORIENTATION))
             return "orientation";
+        if (::GetDlgItem(dialog, CCalendarDateDialog::IDC_YEAR))
+            return "calendar date";
         if (::GetDlgItem(dialog, CLabelTypeDialog::IDC_LIST))
             return "label sheet";
         if (::GetDlgItem(dialog, CEnvelopeSizeDialog::IDC_LIST))
