@@ -6,6 +6,7 @@
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "text/fonts/fontserver.h"
+#include "view/editing/editcommands.h"
 
 IMPLEMENT_DYNCREATE(COrvMDIChild, CMDIChildWnd)
 
@@ -55,8 +56,10 @@ COrvDocTemplate::COrvDocTemplate(UINT nIDResource, CRuntimeClass* docClass, CRun
 
 void COrvDocTemplate::AddDocument(CDocument* doc)
 {
-    if (!m_hMenuShared)
+    if (!m_hMenuShared) {
         m_hMenuShared = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nIDResource));
+        InsertEditingMenus(m_hMenuShared);
+    }
     CMultiDocTemplate::AddDocument(doc);
 }
 

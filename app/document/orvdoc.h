@@ -19,6 +19,7 @@
 #include "platform/winframework/afxdoc.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CDocumentDirectory;
@@ -68,6 +69,16 @@ public:
     // TRUE while more is left to draw.
     virtual BOOL DrawPendingUpdates() = 0;
     virtual BOOL IsPreview() const { return FALSE; }
+};
+
+// What the editing layer keeps for a document (its selection and its undo list). The document
+// owns it from its first edit on and tells it when the current page goes and when the document
+// is saved; it goes first when the document does, while the records its commands hold are open.
+class CDocumentEditing {
+public:
+    virtual ~CDocumentEditing() = default;
+    virtual void OnPageLeft() {}
+    virtual void OnSaved() {}
 };
 
 class COrvDoc : public CDocument {
@@ -183,6 +194,7 @@ public:
     CString m_strOriginPath;
     int16_t m_currentPanel = 0;
     int16_t m_panelFlipState = 0;
+    std::unique_ptr<CDocumentEditing> m_pEditing;
     BOOL m_refreshEnabled = TRUE;
     BOOL m_drawingSuspended = FALSE;
 

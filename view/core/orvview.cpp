@@ -83,6 +83,8 @@ private:
 
 ViewEventHandler COrvView::s_zoomTool = nullptr;
 COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
+ViewEventHandler COrvView::s_selectHandler = nullptr;
+COrvView::OverlayProc COrvView::s_overlay = nullptr;
 
 BOOL COrvView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
@@ -348,11 +350,13 @@ WORD COrvView::DefaultEventHandler(CViewEvent* event, COrvView* view)
 {
     if (event->IsNotification())
         return 0;
-    switch (view->m_mode) {
-    case 0:
+    if (view->m_mode == 0) {
         view->SetViewCursor(::LoadCursor(nullptr, IDC_ARROW));
         view->m_mode = 1;
-        return OnSelectEvent(event, view);
+    }
+    if (s_selectHandler && view->m_mode != 2)
+        return s_selectHandler(event, view);
+    switch (view->m_mode) {
     case 1:
         return OnSelectEvent(event, view);
     case 2:
@@ -490,6 +494,8 @@ BOOL COrvView::DrawPendingUpdates()
                 m_rc.m_hClipRgn = region;
                 m_rc.m_docClipRect = area;
                 const BOOL more = doc->DrawPage(&m_rc, &head.request);
+                if (!more && s_overlay)
+                    s_overlay(this, dc.Get());
                 m_rc.m_docClipRect = visibleRect;
                 ::SelectClipRgn(dc.Get(), nullptr);
                 m_rc.m_hClipRgn = oldRegion;

@@ -5,6 +5,10 @@
 #include "storage/documentdatabase.h"
 #include "storage/geometry.h"
 #include "text/flow/textframeobject.h"
+#include "view/editing/documentedits.h"
+#include "view/editing/editcommands.h"
+#include "view/editing/objectcommands.h"
+#include "view/selection/selection.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -130,6 +134,7 @@ void RegisterViewTools()
 {
     COrvView::SetZoomToolHandler(ZoomToolHandler);
     COrvView::SetToolCommands(ToolCommand);
+    RegisterEditing();
 }
 
 // ---- the zoom tool -------------------------------------------------------------------------
@@ -368,6 +373,11 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         Refresh(view, before, object->GetBounds());
         doc->SetModifiedFlag(TRUE);
         view->m_pCreating = nullptr;
+        // The new object alone is selected, and its making can be undone.
+        DeselectAll(doc);
+        SelectObject(doc, object);
+        NotifySelectionChanged(doc);
+        AddCreateCommand(doc, cmdname::kCreate);
         if (view->m_keepTool)
             view->m_mode = 0;
         else
