@@ -202,8 +202,8 @@ END_MESSAGE_MAP()
 CLabelTypeDialog::CLabelTypeDialog(const CLabelSheetLayout* current, CWnd* parent, WORD buttons, BOOL tractor)
     : CSheetChooserDialog(IDD, current, parent, buttons, kLabelSheetsFile, IDC_LIST)
 {
-    // The kind of the current layout (custom ones too), else the printer's.
-    m_kind = current ? (current->m_sheetKind == 1 ? 1 : 0) : (tractor ? 1 : 0);
+    // The kind of the current sheet of the file, else what the printer takes.
+    m_kind = m_current ? (m_current->m_sheetKind == 1 ? 1 : 0) : (tractor ? 1 : 0);
 }
 
 BOOL CLabelTypeDialog::OnInitDialog()

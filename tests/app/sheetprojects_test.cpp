@@ -14,7 +14,7 @@ class SheetProjectTest : public ::testing::Test, public ProgramFixture {
 protected:
     // The File menu's item by its letter, then in the chooser Home, Down `line` times and
     // Enter (or Escape with line -1). Answers the chooser's kind and its sheets' count.
-    std::string ChooseFromFileMenu(UINT letter, int line, int* count = nullptr)
+    std::string ChooseFromFileMenu(UINT letter, int line, int* count = nullptr, std::string* offered = nullptr)
     {
         std::string kind;
         ScriptModalDialogs({[&, line](HWND h) {
@@ -23,6 +23,12 @@ protected:
                                                                           : CEnvelopeSizeDialog::IDC_LIST;
             if (count)
                 *count = static_cast<int>(::SendDlgItemMessage(h, list, LB_GETCOUNT, 0, 0));
+            if (offered) {
+                char text[128] = {};
+                ::SendDlgItemMessage(h, list, LB_GETTEXT, WPARAM(::SendDlgItemMessage(h, list, LB_GETCURSEL, 0, 0)),
+                                     reinterpret_cast<LPARAM>(text));
+                *offered = text;
+            }
             ::SetFocus(::GetDlgItem(h, list));
             if (line < 0) {
                 driver.Key(VK_ESCAPE);
@@ -81,8 +87,11 @@ TEST_F(SheetProjectTest, BusinessCardsChooseAmongTheLabelSheetsToo)
     NewProject(PROJECT_BUSINESS_CARDS);
     COrvDoc* doc = ActiveProject();
     ASSERT_TRUE(doc);
-    // The last sheet: cards with room to cut around them.
-    EXPECT_EQ(ChooseFromFileMenu('T', 15), "label sheet");
+    // The new project's sheet of ten is the program's own, and offered first; the last
+    // sheet has room to cut around the cards.
+    std::string offered;
+    EXPECT_EQ(ChooseFromFileMenu('T', 15, nullptr, &offered), "label sheet");
+    EXPECT_EQ(offered, "Business cards, 10 a sheet");
     EXPECT_EQ(SheetName(doc), "Business cards, 8 a sheet, cut apart");
     EXPECT_EQ(doc->GetDirectory()->GetLabelSheetLayout()->m_rows, 4);
     EXPECT_EQ(Page(doc).cx, 1800 * 7 / 2);
