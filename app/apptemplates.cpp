@@ -11,12 +11,16 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
 #include "platform/winframework/afxdlgs.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
 #include "view/core/typeviews.h"
+#include "view/printing/alignmentdialog.h"
+#include "view/printing/printjob.h"
+#include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
 
 #include <cstdio>
@@ -116,6 +120,9 @@ void COrvApp::RegisterDocTemplates()
         m_templates[row.type - 1]->m_projectType = row.type;
     // The views' tools and their commands.
     RegisterViewTools();
+    RegisterViewText();
+    RegisterPrintCommands();
+    RegisterObjectDialogs();
 }
 
 void COrvApp::CreateScratchTemplate()
@@ -338,6 +345,12 @@ void COrvApp::UpdatePaperInfo()
             if (auto* doc = dynamic_cast<COrvDoc*>(tpl->GetNextDoc(dp)))
                 doc->UpdatePaperInfo();
     }
+}
+
+void COrvApp::OnPrinterAlignment()
+{
+    if (RunPrinterAlignment(&m_printerInfo[0], &m_printerInfo[1], m_pMainWnd))
+        UpdatePaperInfo();
 }
 
 void COrvApp::OnFilePrintSetup()

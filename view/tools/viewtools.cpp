@@ -299,6 +299,15 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         if (event->type != viewevent::kLeftDown)
             return 1;
         const POINT p = view->EventDocPoint(event);
+        if (view->m_createKind == OBJECT_TEXT_FRAME) {
+            // A click into a text frame edits its text instead of making another.
+            CPageObject* hit = nullptr;
+            for (CPageObject* o = doc->GetCurrentObjectList()->First(); o; o = o->Next())
+                if (o->GetType() == OBJECT_TEXT_FRAME && o->HitTestPoint(p))
+                    hit = o;
+            if (hit && view->BeginTextEditing(hit, &p))
+                return 1;
+        }
         CPlacedObject* object = nullptr;
         if (view->m_createKind == OBJECT_TEXT_FRAME) {
             // An empty frame with no fill, no outline and no shadow, its text in the frame.
@@ -382,6 +391,9 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
             view->m_mode = 0;
         else
             BackToDefault(view);
+        // A new text frame is ready for its text.
+        if (view->m_createKind == OBJECT_TEXT_FRAME)
+            view->BeginTextEditing(object, nullptr);
         return 1;
     }
     default:
