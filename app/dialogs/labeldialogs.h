@@ -47,8 +47,8 @@ CLabelPreview* GetLabelPreview(CWnd* dialog, int id);
 // selected, a message when the file did not read whole, and the chosen entry after OK.
 class CSheetChooserDialog : public CBackdropDialog {
 public:
-    static constexpr UINT IDS_DAMAGED = 22470;  // "%s is damaged..." (file, kept, promised)
-    static constexpr UINT IDS_MISSING = 22471;  // "%s could not be read..."
+    static constexpr UINT IDS_DAMAGED = 22490;  // "%s is damaged..." (file, kept, promised)
+    static constexpr UINT IDS_MISSING = 22491;  // "%s could not be read..."
 
     const CLabelFormat* GetSelection() const { return m_selection; }
     const CLabelFormatList& GetList() const { return m_list; }
