@@ -17,6 +17,8 @@
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
 #include "view/core/typeviews.h"
+#include "controls/gallery/viewpalettes.h"
+#include "view/rulers/rulers.h"
 #include "view/tools/viewtools.h"
 
 #include <cstdio>
@@ -114,8 +116,10 @@ void COrvApp::RegisterDocTemplates()
                               row.viewClass, row.classId, row.icon);
     for (const Row& row : rows)
         m_templates[row.type - 1]->m_projectType = row.type;
-    // The views' tools and their commands.
+    // The views' tools, rulers and palettes, with their commands.
     RegisterViewTools();
+    RegisterViewRulers();
+    RegisterViewPalettes(&GetGalleryPaletteWindows());
 }
 
 void COrvApp::CreateScratchTemplate()

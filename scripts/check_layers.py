@@ -93,7 +93,11 @@ LAYERS = [
     ("view/core", ["view/palette", "view/commands", "view/snapshot", "view/gadgets", "view/redraw", "view/zoom",
                    "view/backgrounds", "view/print"]),
     ("view/tools", ["view/core"]),
-    ("view", ["view/tools"]),
+    # The rulers on the view; the floating palettes apply their choices on the tools (the
+    # drawn-shape tool takes the shape gallery's pick).
+    ("view/rulers", ["view/core"]),
+    ("view/palettes", ["view/tools"]),
+    ("view", ["view/palettes", "view/rulers"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

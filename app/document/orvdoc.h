@@ -15,10 +15,12 @@
 
 #include "app/core/documentstorage.h"
 #include "app/document/projectinfo.h"
+#include "pageobjects/attributes.h"
 #include "platform/ole/olestreamfile.h"
 #include "platform/winframework/afxdoc.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CDocumentDirectory;
@@ -183,6 +185,9 @@ public:
     CString m_strOriginPath;
     int16_t m_currentPanel = 0;
     int16_t m_panelFlipState = 0;
+    // What new objects take (fill, line, shadow); the palettes change it while they act on no
+    // object. Made on first use.
+    std::unique_ptr<CObjectAttributes> m_defaultAttributes;
     BOOL m_refreshEnabled = TRUE;
     BOOL m_drawingSuspended = FALSE;
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -82,14 +83,26 @@ private:
 }  // namespace
 
 ViewEventHandler COrvView::s_zoomTool = nullptr;
-COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
+COrvView::ToolCommandProc COrvView::s_toolCommands[4] = {};
+COrvView::RulerMaker COrvView::s_rulerMaker = nullptr;
+
+void COrvView::SetToolCommands(ToolCommandProc proc)
+{
+    for (ToolCommandProc& slot : s_toolCommands)
+        if (!slot || slot == proc) {
+            slot = proc;
+            return;
+        }
+}
 
 BOOL COrvView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    if (s_toolCommands && !pHandlerInfo) {
-        if (nCode == CN_COMMAND && s_toolCommands(this, nID, nullptr))
+    for (ToolCommandProc proc : s_toolCommands) {
+        if (!proc || pHandlerInfo)
+            break;
+        if (nCode == CN_COMMAND && proc(this, nID, nullptr))
             return TRUE;
-        if (nCode == CN_UPDATE_COMMAND_UI && s_toolCommands(this, nID, static_cast<CCmdUI*>(pExtra)))
+        if (nCode == CN_UPDATE_COMMAND_UI && proc(this, nID, static_cast<CCmdUI*>(pExtra)))
             return TRUE;
     }
     return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
@@ -105,6 +118,7 @@ ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_RBUTTONDBLCLK()
 ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
 ON_WM_KEYDOWN()
 ON_WM_KEYUP()
 ON_WM_CHAR()
@@ -145,6 +159,7 @@ COrvView::~COrvView()
     m_updates.RemoveAll();
     m_rc.m_pOverlay = nullptr;
     delete m_pBackground;
+    delete m_rulers;
 }
 
 CViewEvent& COrvView::Event()
@@ -185,6 +200,8 @@ void COrvView::OnInitialUpdate()
             m_rc.DetectRasterType(dc.Get(), FALSE);
     }
     m_rc.m_pOverlay = m_pBackground;
+    if (!m_rulers && s_rulerMaker)
+        m_rulers = s_rulerMaker(this);
     SetEventHandler(DefaultEventHandler, 1);
     m_rc.m_docClipRect = RECT{};
     SetZoom(zoom::kWholePage, FALSE);
@@ -411,7 +428,14 @@ WORD COrvView::OnSelectEvent(CViewEvent* event, COrvView* view)
 
 // ---- redrawing -----------------------------------------------------------------------------
 
-void COrvView::GetViewRect(RECT* out) const { ::GetClientRect(m_hWnd, out); }
+void COrvView::GetViewRect(RECT* out) const
+{
+    ::GetClientRect(m_hWnd, out);
+    if (const int t = m_rulers ? m_rulers->Thickness() : 0) {
+        out->left = std::min<LONG>(out->left + t, out->right);
+        out->top = std::min<LONG>(out->top + t, out->bottom);
+    }
+}
 
 void COrvView::AddUpdateRect(const RECT& rect, WORD mode, CPageObject* object, const RECT* margins)
 {
@@ -576,6 +600,8 @@ void COrvView::SetZoom(int level, BOOL force, const RECT* focus)
     COrvDoc* doc = GetProjectDocument();
     if (!doc || !::IsWindow(m_hWnd))
         return;
+    if (m_rulers)
+        m_rulers->Show();
     GetPageExtent(&m_pageExtent);
     const LONG pageW = std::max<LONG>(m_pageExtent.right - m_pageExtent.left, 1);
     const LONG pageH = std::max<LONG>(m_pageExtent.bottom - m_pageExtent.top, 1);
@@ -792,6 +818,47 @@ void COrvView::ScrollToRect(const RECT& rect, WORD flags)
         ::SetScrollPos(m_hWnd, SB_HORZ, zoom::ScaleRounded(left - m_minLeft, 999, (m_maxRight - m_minLeft) - visW - 1), TRUE);
         ::SetScrollPos(m_hWnd, SB_VERT, zoom::ScaleRounded(top - m_minTop, 999, (m_maxBottom - m_minTop) - visH - 1), TRUE);
     }
+    if (moved && m_rulers)
+        m_rulers->Refresh();
+}
+
+// ---- the rulers and the wheel --------------------------------------------------------------
+
+void COrvView::SnapPoint(POINT* point) const
+{
+    if (m_rulers)
+        m_rulers->Snap(point);
+}
+
+BOOL COrvView::OnMouseWheel(UINT flags, short delta, CPoint screen)
+{
+    m_wheelRest += delta;
+    const int notches = m_wheelRest / WHEEL_DELTA;
+    m_wheelRest -= notches * WHEEL_DELTA;
+    if (notches == 0)
+        return TRUE;
+    if (flags & MK_CONTROL) {
+        // A step in or out per notch, the point under the pointer kept in the middle.
+        POINT client{screen.x, screen.y};
+        ::ScreenToClient(m_hWnd, &client);
+        const POINT p = [&] {
+            LONG doc[2];
+            m_rc.DeviceToDocPoint(client, doc);
+            return POINT{doc[0], doc[1]};
+        }();
+        const RECT focus{p.x, p.y, p.x, p.y};
+        for (int i = 0; i < std::abs(notches); ++i) {
+            if (notches > 0 ? !CanZoomIn() : !CanZoomOut())
+                break;
+            SetZoom(notches > 0 ? zoom::kIn : zoom::kOut, FALSE, &focus);
+        }
+        return TRUE;
+    }
+    // Without a bar down the page, the wheel moves it across.
+    const int bar = (flags & MK_SHIFT) || (!m_vScrollShown && m_hScrollShown) ? 0 : 1;
+    for (int i = 0; i < 3 * std::abs(notches); ++i)
+        OnScrollBar(bar, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    return TRUE;
 }
 
 void COrvView::OnScrollBar(int bar, UINT code, int position)

@@ -11,6 +11,7 @@
 
 #include "app/document/orvdoc.h"
 #include "pageobjects/rendercontext.h"
+#include "pageobjects/shaperecord.h"
 #include "platform/winframework/afxdoc.h"
 #include "view/core/viewevent.h"
 #include "view/gadgets/gadgetsource.h"
@@ -18,6 +19,21 @@
 #include "view/zoom/zoommath.h"
 
 class CPageBackground;
+
+// The rulers along the view's top and left edges, made by the rulers' layer above the view
+// (RegisterViewRulers); a view without them has none of this.
+class CViewRulers {
+public:
+    virtual ~CViewRulers() = default;
+    // Shows or hides the rulers by the program's rulers setting, placed along the edges.
+    virtual void Show() = 0;
+    // The top ruler's height (and the left one's width) while they are shown, else 0.
+    virtual int Thickness() const = 0;
+    // The view zoomed or scrolled: the rulers paint again.
+    virtual void Refresh() = 0;
+    // The document point rounded to the rulers' smallest ticks while snapping is on.
+    virtual void Snap(POINT* point) const = 0;
+};
 
 class COrvView : public CView, public CBackgroundDrawing, public CGadgetSource {
     DECLARE_DYNCREATE(COrvView)
@@ -46,9 +62,9 @@ public:
     // The zoom tool's handler, which Control+Space borrows (installed by the tools).
     static void SetZoomToolHandler(ViewEventHandler handler) { s_zoomTool = handler; }
     // The tools' commands: answers TRUE for a command it knows, doing it (ui null) or
-    // setting its state.
+    // setting its state. Each layer above the view adds its own (once each).
     using ToolCommandProc = BOOL (*)(COrvView* view, UINT id, CCmdUI* ui);
-    static void SetToolCommands(ToolCommandProc proc) { s_toolCommands = proc; }
+    static void SetToolCommands(ToolCommandProc proc);
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void SetViewCursor(HCURSOR cursor);
     // Event point in document units.
@@ -90,6 +106,16 @@ public:
     virtual void SetCurrentPanel(int16_t, BOOL) {}
     CPageBackground* GetPageBackground() const { return m_pBackground; }
 
+    // ---- the rulers and the wheel ----
+    using RulerMaker = CViewRulers* (*)(COrvView* view);
+    static void SetRulerMaker(RulerMaker maker) { s_rulerMaker = maker; }
+    CViewRulers* GetRulers() const { return m_rulers; }
+    // The document point snapped to the rulers (unchanged without them or snapping).
+    void SnapPoint(POINT* point) const;
+    // A notch scrolls three lines down or up, with Shift across, with Control zooms a step
+    // around the pointer.
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint screen);
+
     // ---- the status row's gadgets ----
     BOOL HasGadget(UINT gadget) override;
     BOOL IsGadgetButtonEnabled(UINT gadget, UINT button) override;
@@ -104,6 +130,8 @@ public:
     WORD m_createKind = 0;
     WORD m_createNameId = 0;
     CPageObject* m_pCreating = nullptr;
+    // The drawn-shape tool's shape: the shape gallery's pick (its entries are kept for the run).
+    ShapeDescription m_currentShape;
 
 protected:
     void OnMouse(SHORT type, UINT flags, CPoint point);
@@ -153,7 +181,10 @@ protected:
     CUpdateList m_updates;
 
     static ViewEventHandler s_zoomTool;
-    static ToolCommandProc s_toolCommands;
+    static ToolCommandProc s_toolCommands[4];
+    static RulerMaker s_rulerMaker;
+    CViewRulers* m_rulers = nullptr;
+    int m_wheelRest = 0;  // a part of a notch left over
 };
 
 // The zoom menu's commands.

@@ -2,12 +2,14 @@
 
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/placedobject.h"
+#include "pageobjects/shapeobject.h"
 #include "storage/documentdatabase.h"
 #include "storage/geometry.h"
 #include "text/flow/textframeobject.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -42,6 +44,13 @@ struct DragFrame {
             Toggle();
     }
 };
+
+// The object each view's creation tool made last; looked up on the page before use.
+std::map<const COrvView*, CPageObject*>& LastCreated()
+{
+    static std::map<const COrvView*, CPageObject*> last;
+    return last;
+}
 
 // One frame at a time: only one view drags at once.
 DragFrame g_frame;
@@ -221,6 +230,26 @@ void PickCreationTool(COrvView* view, WORD kind, BOOL keep)
     view->SetEventHandler(CreationToolHandler, 1);
 }
 
+CPageObject* LastCreatedObject(COrvView* view)
+{
+    auto found = LastCreated().find(view);
+    COrvDoc* doc = view->GetProjectDocument();
+    if (found == LastCreated().end() || !doc || !doc->GetCurrentObjectList())
+        return nullptr;
+    for (CPageObject* o = doc->GetCurrentObjectList()->First(); o; o = o->Next())
+        if (o == found->second)
+            return o;
+    LastCreated().erase(found);
+    return nullptr;
+}
+
+CObjectAttributes& DocumentDefaults(COrvDoc* doc)
+{
+    if (!doc->m_defaultAttributes)
+        doc->m_defaultAttributes = std::make_unique<CObjectAttributes>(doc->GetDatabase());
+    return *doc->m_defaultAttributes;
+}
+
 void CancelCreation(COrvView* view)
 {
     if (CPageObject* object = view->m_pCreating) {
@@ -278,7 +307,9 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
     if (view->m_mode == 0) {
         view->m_pCreating = nullptr;
         const WORD kind = view->m_createKind;
-        if (kind != OBJECT_RECTANGLE && kind != OBJECT_ELLIPSE && kind != OBJECT_LINE && kind != OBJECT_TEXT_FRAME) {
+        const bool shape = kind == viewtool::kDrawnShapeKind && view->m_currentShape.m_name;
+        if (kind != OBJECT_RECTANGLE && kind != OBJECT_ELLIPSE && kind != OBJECT_LINE && kind != OBJECT_TEXT_FRAME &&
+            !shape) {
             BackToDefault(view);
             return 1;
         }
@@ -293,7 +324,8 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         }
         if (event->type != viewevent::kLeftDown)
             return 1;
-        const POINT p = view->EventDocPoint(event);
+        POINT p = view->EventDocPoint(event);
+        view->SnapPoint(&p);
         CPlacedObject* object = nullptr;
         if (view->m_createKind == OBJECT_TEXT_FRAME) {
             // An empty frame with no fill, no outline and no shadow, its text in the frame.
@@ -304,7 +336,20 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
                 object = dynamic_cast<CPlacedObject*>(made);
         } else {
             object = static_cast<CPlacedObject*>(doc->GetDatabase()->CreateObjectOfType(view->m_createKind, 0));
+            // A drawn shape's outline is the document's shape record of that name, made for it
+            // on first use.
+            if (auto* drawn = dynamic_cast<CShapeObject*>(object); drawn && view->m_createKind == viewtool::kDrawnShapeKind) {
+                const LONG record = doc->GetDatabase()->AddShapeRecordRef(view->m_currentShape);
+                if (record > 0) {
+                    drawn->SetShapeRecord(record);
+                } else {
+                    delete object;
+                    object = nullptr;
+                }
+            }
         }
+        if (object && view->m_createKind != OBJECT_TEXT_FRAME)
+            object->ApplyAttributes(&DocumentDefaults(doc));
         if (!object) {
             view->m_mode = 2;
             return 1;
@@ -331,7 +376,8 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
             CancelCreation(view);
             return 1;
         }
-        const POINT p = view->EventDocPoint(event);
+        POINT p = view->EventDocPoint(event);
+        view->SnapPoint(&p);
         bool flipX = false, flipY = false;
         RECT r = DragRect(view, p, event->Shift(), view->m_createKind, &flipX, &flipY);
         const RECT before = object->GetBounds();
@@ -367,6 +413,7 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         object->PlaceInRect(nullptr, 0);
         Refresh(view, before, object->GetBounds());
         doc->SetModifiedFlag(TRUE);
+        LastCreated()[view] = object;
         view->m_pCreating = nullptr;
         if (view->m_keepTool)
             view->m_mode = 0;
