@@ -116,26 +116,7 @@ public:
             m_old = ::SelectObject(m_memory, m_bitmap);
             ::ReleaseDC(view->GetSafeHwnd(), screen);
         }
-        const CRenderContext& v = view->GetRenderContext();
-        CRenderContext rc;
-        rc.m_hDC = m_memory;
-        rc.m_resolutionX = v.m_resolutionX, rc.m_resolutionY = v.m_resolutionY;
-        rc.SetZoom(v.m_zoomNumerator, v.m_zoomDenominator);
-        rc.m_originX = v.m_originX, rc.m_originY = v.m_originY;
-        rc.m_deviceOffsetX = v.m_deviceOffsetX, rc.m_deviceOffsetY = v.m_deviceOffsetY;
-        rc.m_docClipRect = v.m_docClipRect;
-        rc.m_surfaceRect = client;
-        rc.m_pOutlineGammaTable = rc.m_pBitmapGammaTable = DefaultGammaTable();
-        rc.UpdateScaleFactors();
-        rc.DetectRasterType(m_memory, FALSE);
-        CPageBackground painter(doc.get());
-        rc.m_pOverlay = &painter;
-        painter.Draw(&rc, &client);
-        CDrawRequest request;
-        request.m_area = rc.m_docClipRect;
-        for (int pass = 0; pass < 64 && doc->DrawPage(&rc, &request); ++pass) {
-        }
-        rc.m_pOverlay = nullptr;
+        ViewTest::DrawDirect(m_memory, client);
     }
     void ScrollScreen(bool down)
     {
@@ -183,17 +164,20 @@ void BM_Redraw(benchmark::State& state)
 }
 BENCHMARK(BM_Redraw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_ScrollScreen(benchmark::State& state)
+// Steps down the page and back (turning after `turn` steps), so that every step shows new
+// objects.
+void Scroll(benchmark::State& state, const char* what, bool byScreen, int turn)
 {
     std::vector<double> ms;
     bool down = true;
     int steps = 0;
     orvbench::Alternate(
-        state, "view-scroll",
+        state, what,
         [&] {
-            ms.push_back(1000 * orvbench::Seconds([&] { g_page->ScrollScreen(down); }));
-            // Down the page and back, so that every step shows new objects.
-            if (++steps % 3 == 0)
+            ms.push_back(1000 * orvbench::Seconds([&] {
+                             byScreen ? g_page->ScrollScreen(down) : g_page->ScrollLine(down);
+                         }));
+            if (++steps % turn == 0)
                 down = !down;
         },
         [] { g_page->DrawDirect(); });
@@ -201,25 +185,11 @@ void BM_ScrollScreen(benchmark::State& state)
     if (g_page->CompareWithDirect() != 0)
         state.SkipWithError("the scrolled picture differs from the direct drawing");
 }
+
+void BM_ScrollScreen(benchmark::State& state) { Scroll(state, "view-scroll", true, 3); }
 BENCHMARK(BM_ScrollScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_ScrollLine(benchmark::State& state)
-{
-    std::vector<double> ms;
-    bool down = true;
-    int steps = 0;
-    orvbench::Alternate(
-        state, "view-line",
-        [&] {
-            ms.push_back(1000 * orvbench::Seconds([&] { g_page->ScrollLine(down); }));
-            if (++steps % 20 == 0)
-                down = !down;
-        },
-        [] { g_page->DrawDirect(); });
-    Percentiles(state, ms);
-    if (g_page->CompareWithDirect() != 0)
-        state.SkipWithError("the scrolled picture differs from the direct drawing");
-}
+void BM_ScrollLine(benchmark::State& state) { Scroll(state, "view-line", false, 20); }
 BENCHMARK(BM_ScrollLine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

@@ -81,7 +81,8 @@ LAYERS = [
     # The views by concern: the palette, the undoable commands, the panel snapshots and what
     # the status row's gadgets ask of a view at the bottom; the update list, the zoom
     # arithmetic, the page background painters and the printing context beside them; the document view with its
-    # event dispatch on all of those; the tools on the view.
+    # event dispatch on all of those; the selection on the view, the editing commands and the
+    # select mode on the selection, the tools on the editing.
     ("view/palette", ["app/document"]),
     ("view/commands", ["app/document"]),
     ("view/snapshot", ["view/palette"]),
@@ -92,10 +93,12 @@ LAYERS = [
     ("view/print", ["app/document"]),
     ("view/core", ["view/palette", "view/commands", "view/snapshot", "view/gadgets", "view/redraw", "view/zoom",
                    "view/backgrounds", "view/print"]),
-    ("view/tools", ["view/core"]),
-    # The rulers on the view; the floating palettes apply their choices on the tools (the
-    # drawn-shape tool takes the shape gallery's pick).
-    ("view/rulers", ["view/core"]),
+    ("view/selection", ["view/core"]),
+    ("view/editing", ["view/selection"]),
+    ("view/tools", ["view/editing"]),
+    # The rulers mark the selection being dragged; the floating palettes apply their choices
+    # to the selection and on the tools (the drawn-shape tool takes the shape gallery's pick).
+    ("view/rulers", ["view/selection"]),
     ("view/palettes", ["view/tools"]),
     ("view", ["view/palettes", "view/rulers"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,

@@ -168,6 +168,7 @@ COrvDoc::COrvDoc() : m_openFlags(GetDocumentOpenFlags())
 
 COrvDoc::~COrvDoc()
 {
+    m_pEditing.reset();
     ReleaseDirectory();
     m_storage.Close();
     ReleaseRootStorage();
@@ -670,6 +671,8 @@ BOOL COrvDoc::OnSaveDocument(LPCSTR path)
         return FALSE;
     }
     // The framework writes it beside the file and puts it in the file's place once whole.
+    if (m_pEditing)
+        m_pEditing->OnSaved();
     return CDocument::OnSaveDocument(path);
 }
 
@@ -857,6 +860,8 @@ void COrvDoc::GotoPage(LONG pageRecord, BOOL clearSelection, BOOL updateViews)
 {
     if (!m_directory)
         return;
+    if (clearSelection && m_pEditing)
+        m_pEditing->OnPageLeft();
     auto* page = static_cast<CPageRecord*>(m_directory->GetPageData(pageRecord));
     m_objects = page ? &page->m_objects : nullptr;
     if (pageRecord == -1)

@@ -72,6 +72,16 @@ public:
     virtual BOOL IsPreview() const { return FALSE; }
 };
 
+// What the editing layer keeps for a document (its selection and its undo list). The document
+// owns it from its first edit on and tells it when the current page goes and when the document
+// is saved; it goes first when the document does, while the records its commands hold are open.
+class CDocumentEditing {
+public:
+    virtual ~CDocumentEditing() = default;
+    virtual void OnPageLeft() {}
+    virtual void OnSaved() {}
+};
+
 class COrvDoc : public CDocument {
     DECLARE_DYNCREATE(COrvDoc)
 public:
@@ -185,8 +195,9 @@ public:
     CString m_strOriginPath;
     int16_t m_currentPanel = 0;
     int16_t m_panelFlipState = 0;
-    // What new objects take (fill, line, shadow); the palettes change it while they act on no
-    // object. Made on first use.
+    std::unique_ptr<CDocumentEditing> m_pEditing;
+    // What new objects take (fill, line, shadow); the palettes change it while nothing is
+    // selected. Made on first use.
     std::unique_ptr<CObjectAttributes> m_defaultAttributes;
     BOOL m_refreshEnabled = TRUE;
     BOOL m_drawingSuspended = FALSE;

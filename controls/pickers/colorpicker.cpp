@@ -114,13 +114,6 @@ BOOL COwnerDrawComboBox::GetFontMetrics(TEXTMETRIC* metrics)
 
 // ---- the standard item ----
 
-void CPickerComboItem::Draw(COwnerDrawComboBox* combo, DRAWITEMSTRUCT* item)
-{
-    DrawItem(combo, item);
-    if (HasFocus(item))
-        OnFocusDrawn(combo, item);
-}
-
 void CPickerComboItem::Measure(COwnerDrawComboBox* combo, MEASUREITEMSTRUCT* item)
 {
     TEXTMETRIC tm{};
@@ -133,42 +126,6 @@ void CPickerComboItem::Measure(COwnerDrawComboBox* combo, MEASUREITEMSTRUCT* ite
     if (item->itemID == static_cast<UINT>(-1))
         item->itemHeight = static_cast<UINT>(tm.tmHeight + 7);
 }
-
-void CPickerComboItem::DrawItem(COwnerDrawComboBox* combo, DRAWITEMSTRUCT* item)
-{
-    CDC* dc = CDC::FromHandle(item->hDC);
-    if (!dc)
-        return;
-    if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
-        COLORREF text = 0, background = 0;
-        GetColors(combo, dc, item, text, background);
-        RECT rect{};
-        GetItemRect(combo, dc, item, rect);
-        FillBackground(combo, dc, item, background);
-        DrawContent(combo, dc, item, rect, text, background);
-        if (HasFocus(item))
-            DrawFocus(combo, dc, item);
-    } else if (item->itemAction & ODA_FOCUS) {
-        DrawFocus(combo, dc, item);
-    }
-}
-
-void CPickerComboItem::GetColors(COwnerDrawComboBox*, CDC*, DRAWITEMSTRUCT* item, COLORREF& text, COLORREF& background)
-{
-    const bool selected = IsSelected(item);
-    text = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-    background = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-}
-
-void CPickerComboItem::GetItemRect(COwnerDrawComboBox*, CDC*, DRAWITEMSTRUCT* item, RECT& rect) { rect = item->rcItem; }
-
-void CPickerComboItem::FillBackground(COwnerDrawComboBox*, CDC* dc, DRAWITEMSTRUCT* item, COLORREF background)
-{
-    CBrush brush(background);
-    dc->FillRect(&item->rcItem, &brush);
-}
-
-void CPickerComboItem::DrawFocus(COwnerDrawComboBox*, CDC* dc, DRAWITEMSTRUCT* item) { dc->DrawFocusRect(&item->rcItem); }
 
 // ---- the colour picker ----
 

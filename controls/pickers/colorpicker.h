@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/core/systemcolors.h"
+#include "controls/pickers/pickeritem.h"
 #include "pageobjects/patternbrush.h"
 #include "platform/user/dialog.h"
 #include "platform/winframework/afxwin.h"
@@ -40,25 +41,9 @@ public:
 };
 
 // The standard item: its background in the selection colours, its content, its focus frame.
-class CPickerComboItem : public COwnerDrawComboItem {
+class CPickerComboItem : public TPickerItem<COwnerDrawComboBox, COwnerDrawComboItem> {
 public:
-    void Draw(COwnerDrawComboBox* combo, DRAWITEMSTRUCT* item) override;
     void Measure(COwnerDrawComboBox* combo, MEASUREITEMSTRUCT* item) override;
-    void OnDelete(COwnerDrawComboBox*, DELETEITEMSTRUCT*) override { delete this; }
-
-protected:
-    virtual void DrawItem(COwnerDrawComboBox* combo, DRAWITEMSTRUCT* item);
-    virtual void GetColors(COwnerDrawComboBox* combo, CDC* dc, DRAWITEMSTRUCT* item, COLORREF& text,
-                           COLORREF& background);
-    virtual void GetItemRect(COwnerDrawComboBox* combo, CDC* dc, DRAWITEMSTRUCT* item, RECT& rect);
-    virtual void FillBackground(COwnerDrawComboBox* combo, CDC* dc, DRAWITEMSTRUCT* item, COLORREF background);
-    virtual void DrawContent(COwnerDrawComboBox* combo, CDC* dc, DRAWITEMSTRUCT* item, const RECT& rect,
-                             COLORREF text, COLORREF background)
-    {}
-    virtual void DrawFocus(COwnerDrawComboBox* combo, CDC* dc, DRAWITEMSTRUCT* item);
-    virtual void OnFocusDrawn(COwnerDrawComboBox*, DRAWITEMSTRUCT*) {}
-    static BOOL IsSelected(const DRAWITEMSTRUCT* item) { return (item->itemState & ODS_SELECTED) != 0; }
-    static BOOL HasFocus(const DRAWITEMSTRUCT* item) { return (item->itemState & ODS_FOCUS) != 0; }
 };
 
 class CColorPicker : public COwnerDrawComboBox {

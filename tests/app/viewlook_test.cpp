@@ -237,6 +237,15 @@ TEST_F(ViewInProgramTest, TheModifyBarsPalettesColourTheObjectAndTheShapesButton
     Idle();
     EXPECT_FALSE(::IsWindow(palette.GetSafeHwnd()));
     EXPECT_EQ(static_cast<DWORD>(Fill(box)), CColorPaletteWnd::TableColor(7));
+    // Ctrl+Z takes the colour back, Ctrl+Y gives it again.
+    const LONG picked = Fill(box);
+    ::SetFocus(view->GetSafeHwnd());
+    driver.KeyWith(VK_CONTROL, 'Z');
+    Idle();
+    EXPECT_NE(Fill(box), picked);
+    driver.KeyWith(VK_CONTROL, 'Y');
+    Idle();
+    EXPECT_EQ(Fill(box), picked);
 
     // The Add bar's shapes button: the gallery opens and its pick is what a drag draws.
     ClickBarButton(frame->GetAddBar(), 32881);

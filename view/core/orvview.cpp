@@ -83,26 +83,17 @@ private:
 }  // namespace
 
 ViewEventHandler COrvView::s_zoomTool = nullptr;
-COrvView::ToolCommandProc COrvView::s_toolCommands[4] = {};
+COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
+ViewEventHandler COrvView::s_selectHandler = nullptr;
+COrvView::OverlayProc COrvView::s_overlay = nullptr;
 COrvView::RulerMaker COrvView::s_rulerMaker = nullptr;
-
-void COrvView::SetToolCommands(ToolCommandProc proc)
-{
-    for (ToolCommandProc& slot : s_toolCommands)
-        if (!slot || slot == proc) {
-            slot = proc;
-            return;
-        }
-}
 
 BOOL COrvView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    for (ToolCommandProc proc : s_toolCommands) {
-        if (!proc || pHandlerInfo)
-            break;
-        if (nCode == CN_COMMAND && proc(this, nID, nullptr))
+    if (s_toolCommands && !pHandlerInfo) {
+        if (nCode == CN_COMMAND && s_toolCommands(this, nID, nullptr))
             return TRUE;
-        if (nCode == CN_UPDATE_COMMAND_UI && proc(this, nID, static_cast<CCmdUI*>(pExtra)))
+        if (nCode == CN_UPDATE_COMMAND_UI && s_toolCommands(this, nID, static_cast<CCmdUI*>(pExtra)))
             return TRUE;
     }
     return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
@@ -365,11 +356,13 @@ WORD COrvView::DefaultEventHandler(CViewEvent* event, COrvView* view)
 {
     if (event->IsNotification())
         return 0;
-    switch (view->m_mode) {
-    case 0:
+    if (view->m_mode == 0) {
         view->SetViewCursor(::LoadCursor(nullptr, IDC_ARROW));
         view->m_mode = 1;
-        return OnSelectEvent(event, view);
+    }
+    if (s_selectHandler && view->m_mode != 2)
+        return s_selectHandler(event, view);
+    switch (view->m_mode) {
     case 1:
         return OnSelectEvent(event, view);
     case 2:
@@ -514,6 +507,8 @@ BOOL COrvView::DrawPendingUpdates()
                 m_rc.m_hClipRgn = region;
                 m_rc.m_docClipRect = area;
                 const BOOL more = doc->DrawPage(&m_rc, &head.request);
+                if (!more && s_overlay)
+                    s_overlay(this, dc.Get());
                 m_rc.m_docClipRect = visibleRect;
                 ::SelectClipRgn(dc.Get(), nullptr);
                 m_rc.m_hClipRgn = oldRegion;

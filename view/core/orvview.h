@@ -61,10 +61,18 @@ public:
     static WORD DefaultEventHandler(CViewEvent* event, COrvView* view);
     // The zoom tool's handler, which Control+Space borrows (installed by the tools).
     static void SetZoomToolHandler(ViewEventHandler handler) { s_zoomTool = handler; }
+    // The editing layer's select mode and drags (modes 1 and from 3 on), which hands what it
+    // leaves to OnSelectEvent (the page keys and zoom characters).
+    static void SetSelectHandler(ViewEventHandler handler) { s_selectHandler = handler; }
+    static WORD OnSelectEvent(CViewEvent* event, COrvView* view);
+    // What the view draws over each finished area (the selection marks), into the DC clipped to it.
+    using OverlayProc = void (*)(COrvView* view, HDC dc);
+    static void SetOverlayPainter(OverlayProc painter) { s_overlay = painter; }
     // The tools' commands: answers TRUE for a command it knows, doing it (ui null) or
-    // setting its state. Each layer above the view adds its own (once each).
+    // setting its state.
     using ToolCommandProc = BOOL (*)(COrvView* view, UINT id, CCmdUI* ui);
-    static void SetToolCommands(ToolCommandProc proc);
+    static void SetToolCommands(ToolCommandProc proc) { s_toolCommands = proc; }
+    static ToolCommandProc GetToolCommands() { return s_toolCommands; }
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void SetViewCursor(HCURSOR cursor);
     // Event point in document units.
@@ -165,7 +173,6 @@ protected:
     void OnUpdateZoomOut(CCmdUI* ui) { ui->Enable(CanZoomOut()); }
     DECLARE_MESSAGE_MAP()
 
-    static WORD OnSelectEvent(CViewEvent* event, COrvView* view);
     void UpdateScrollBars(const SIZE& fit, const SIZE& page, BOOL allowH, BOOL allowV);
     SIZE ApplyZoomRatio(LONG numerator, LONG denominator, LONG pageWidth, LONG pageHeight);
 
@@ -181,7 +188,9 @@ protected:
     CUpdateList m_updates;
 
     static ViewEventHandler s_zoomTool;
-    static ToolCommandProc s_toolCommands[4];
+    static ToolCommandProc s_toolCommands;
+    static ViewEventHandler s_selectHandler;
+    static OverlayProc s_overlay;
     static RulerMaker s_rulerMaker;
     CViewRulers* m_rulers = nullptr;
     int m_wheelRest = 0;  // a part of a notch left over

@@ -2,9 +2,14 @@
 
 #include "pageobjects/pageobject.h"
 #include "platform/winframework/afxbars.h"
+#include "view/editing/documentedits.h"
+#include "view/editing/objectcommands.h"
+#include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -92,42 +97,58 @@ void SetOf(CObjectAttributes* set, Which which, const PaletteValue& v)
     }
 }
 
-// The object the view made last, or the document's defaults.
-class CLastObjectTarget : public CPaletteTarget {
+// The document's selection, or its defaults while nothing is selected.
+class CSelectionTarget : public CPaletteTarget {
 public:
     void GetAttributes(COrvView* view, CObjectAttributes* out) override
     {
         COrvDoc* doc = view->GetProjectDocument();
         if (!doc)
             return;
-        if (CPageObject* object = LastCreatedObject(view))
-            object->GetAttributes(out, FALSE);
-        else
+        const std::vector<CPageObject*>& selection = GetSelection(doc);
+        if (selection.empty()) {
             out->TakeDefinedFrom(DocumentDefaults(doc));
+            return;
+        }
+        BOOL merge = FALSE;
+        for (CPageObject* object : selection) {
+            object->GetAttributes(out, merge);
+            merge = TRUE;
+        }
     }
-    BOOL Apply(COrvView* view, const CObjectAttributes& set, UINT) override
+    BOOL Apply(COrvView* view, const CObjectAttributes& set, UINT nameId) override
     {
         COrvDoc* doc = view->GetProjectDocument();
         if (!doc)
             return FALSE;
-        CPageObject* object = LastCreatedObject(view);
-        if (!object) {
+        const std::vector<CPageObject*> selection = GetSelection(doc);
+        if (selection.empty()) {
             DocumentDefaults(doc).TakeDefinedFrom(set);
             return FALSE;
         }
-        const RECT before = object->GetRefreshRect(&view->GetRenderContext());
-        if (!object->ApplyAttributes(&set))
-            return FALSE;
-        const RECT after = object->GetRefreshRect(&view->GetRenderContext());
-        doc->RefreshExtent(&before, 0, nullptr, 0);
-        doc->RefreshExtent(&after, 0, nullptr, 0);
-        doc->SetModifiedFlag(TRUE);
-        return TRUE;
+        // One undo step for the whole selection; without its snapshot the change goes unrecorded.
+        auto command = std::make_unique<CObjectStateCommand>(nameId);
+        if (!command->Before(doc, FALSE))
+            command.reset();
+        BOOL changed = FALSE;
+        for (CPageObject* object : selection) {
+            const RECT before = object->GetRefreshRect(&view->GetRenderContext());
+            if (!object->ApplyAttributes(&set))
+                continue;
+            changed = TRUE;
+            doc->RefreshExtent(&before, 0, nullptr, 0);
+            RefreshObject(doc, object);
+        }
+        if (changed && command && command->After())
+            AddCommand(doc, command.release(), FALSE);
+        if (changed)
+            doc->SetModifiedFlag(TRUE);
+        return changed;
     }
 };
 
-CLastObjectTarget g_lastObject;
-CPaletteTarget* g_target = &g_lastObject;
+CSelectionTarget g_selection;
+CPaletteTarget* g_target = &g_selection;
 
 // The screen rectangle of the command's button on a tool bar of the main window that shows it.
 BOOL FindButton(UINT command, RECT* out)
@@ -214,6 +235,17 @@ BOOL PaletteCommand(COrvView* view, UINT id, CCmdUI* ui)
     return TRUE;
 }
 
+
+// The commands of the layers below, which these come before.
+COrvView::ToolCommandProc g_next = nullptr;
+
+BOOL PaletteCommands(COrvView* view, UINT id, CCmdUI* ui)
+{
+    if (PaletteCommand(view, id, ui))
+        return TRUE;
+    return g_next ? g_next(view, id, ui) : FALSE;
+}
+
 }  // namespace
 
 void SetPaletteWindows(CPaletteWindows* windows) { g_windows = windows; }
@@ -230,7 +262,7 @@ BOOL AnyPaletteOpen()
 }
 
 CPaletteTarget& GetPaletteTarget() { return *g_target; }
-void SetPaletteTarget(CPaletteTarget* target) { g_target = target ? target : &g_lastObject; }
+void SetPaletteTarget(CPaletteTarget* target) { g_target = target ? target : &g_selection; }
 
 POINT PlacePalette(SIZE palette, const RECT* button, const RECT& viewArea, SIZE screen)
 {
@@ -290,5 +322,8 @@ void ShowPalette(COrvView* view, Which which)
 void RegisterViewPalettes(CPaletteWindows* windows)
 {
     SetPaletteWindows(windows);
-    COrvView::SetToolCommands(PaletteCommand);
+    if (COrvView::GetToolCommands() != PaletteCommands) {
+        g_next = COrvView::GetToolCommands();
+        COrvView::SetToolCommands(PaletteCommands);
+    }
 }

@@ -4,8 +4,8 @@
 // palette beside its tool bar button (or in the middle of the view), loaded with what the
 // objects it acts on have in common, or closes it when it is open; what the user picks comes
 // back to the view that opened it and is applied to those objects, or, with none, becomes what
-// the next new object takes. The palette windows are the controls' (SetPaletteWindows); the
-// objects the palettes act on come through CPaletteTarget.
+// the next new object takes. The palette windows are the controls' (SetPaletteWindows); what
+// the palettes act on (the selection) comes through CPaletteTarget.
 #pragma once
 
 #include "pageobjects/attributes.h"
@@ -72,8 +72,7 @@ public:
     // defaults take it. TRUE when an object changed.
     virtual BOOL Apply(COrvView* view, const CObjectAttributes& set, UINT nameId) = 0;
 };
-// Until the document's selection replaces it, the palettes act on the object the view's
-// creation tool made last (while it is on the page).
+// By default the document's selection, each change one undo step.
 CPaletteTarget& GetPaletteTarget();
 void SetPaletteTarget(CPaletteTarget* target);
 

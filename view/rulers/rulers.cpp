@@ -1,7 +1,7 @@
 #include "view/rulers/rulers.h"
 
 #include "pageobjects/pageobject.h"
-#include "platform/base/muldiv.h"
+#include "view/selection/selection.h"
 #include "winkit/settings.h"
 
 #include <algorithm>
@@ -209,6 +209,17 @@ BOOL RulerCommand(COrvView* view, UINT id, CCmdUI* ui)
     default:
         return FALSE;
     }
+}
+
+
+// The commands of the layers below, which these come before.
+COrvView::ToolCommandProc g_next = nullptr;
+
+BOOL RulerCommands(COrvView* view, UINT id, CCmdUI* ui)
+{
+    if (RulerCommand(view, id, ui))
+        return TRUE;
+    return g_next ? g_next(view, id, ui) : FALSE;
 }
 
 }  // namespace
@@ -514,9 +525,29 @@ void CRulerWnd::UpdateMarkers()
         const POINT offset = ViewOffset();
         const CRenderContext& rc = m_pView->GetRenderContext();
         const bool vertical = m_nKind == kVertical;
-        // The object being drawn is the one being dragged; the pointer when there is none.
-        if (CPageObject* dragged = m_pView->m_pCreating) {
-            RECT device = dragged->GetBounds(), clipped{};
+        // The selected object being moved (the selection's bounds) or sized (its own), or the
+        // one being drawn; the pointer when there is none.
+        RECT dragRect{};
+        bool dragging = false;
+        COrvDoc* doc = m_pView->GetProjectDocument();
+        for (CPageObject* o : doc ? GetSelection(doc) : std::vector<CPageObject*>{}) {
+            if (o->m_stateFlags & STATE_MOVING) {
+                GetSelectionBounds(doc, &dragRect);
+                dragging = true;
+                break;
+            }
+            if (o->m_stateFlags & STATE_SIZING) {
+                dragRect = o->GetBounds();
+                dragging = true;
+                break;
+            }
+        }
+        if (!dragging && m_pView->m_pCreating) {
+            dragRect = m_pView->m_pCreating->GetBounds();
+            dragging = true;
+        }
+        if (dragging) {
+            RECT device = dragRect, clipped{};
             rc.MapRectToDevice(device, TRUE);
             if (CRenderContext::ClipRectToDevice(device, clipped) && !::IsRectEmpty(&clipped)) {
                 m_markers.push_back(static_cast<int16_t>(vertical ? clipped.top + offset.y : clipped.left + offset.x));
@@ -563,7 +594,10 @@ void CRulerWnd::UpdateMarkers()
 void RegisterViewRulers()
 {
     COrvView::SetRulerMaker(MakeRulers);
-    COrvView::SetToolCommands(RulerCommand);
+    if (COrvView::GetToolCommands() != RulerCommands) {
+        g_next = COrvView::GetToolCommands();
+        COrvView::SetToolCommands(RulerCommands);
+    }
 }
 
 CRulerWnd* GetViewRuler(const COrvView* view, CRulerWnd::Kind kind)

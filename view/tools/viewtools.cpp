@@ -6,10 +6,13 @@
 #include "storage/documentdatabase.h"
 #include "storage/geometry.h"
 #include "text/flow/textframeobject.h"
+#include "view/editing/documentedits.h"
+#include "view/editing/editcommands.h"
+#include "view/editing/objectcommands.h"
+#include "view/selection/selection.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 
 namespace {
 
@@ -44,13 +47,6 @@ struct DragFrame {
             Toggle();
     }
 };
-
-// The object each view's creation tool made last; looked up on the page before use.
-std::map<const COrvView*, CPageObject*>& LastCreated()
-{
-    static std::map<const COrvView*, CPageObject*> last;
-    return last;
-}
 
 // One frame at a time: only one view drags at once.
 DragFrame g_frame;
@@ -139,6 +135,7 @@ void RegisterViewTools()
 {
     COrvView::SetZoomToolHandler(ZoomToolHandler);
     COrvView::SetToolCommands(ToolCommand);
+    RegisterEditing();
 }
 
 // ---- the zoom tool -------------------------------------------------------------------------
@@ -228,19 +225,6 @@ void PickCreationTool(COrvView* view, WORD kind, BOOL keep)
     view->m_keepTool = keep;
     view->m_createKind = kind;
     view->SetEventHandler(CreationToolHandler, 1);
-}
-
-CPageObject* LastCreatedObject(COrvView* view)
-{
-    auto found = LastCreated().find(view);
-    COrvDoc* doc = view->GetProjectDocument();
-    if (found == LastCreated().end() || !doc || !doc->GetCurrentObjectList())
-        return nullptr;
-    for (CPageObject* o = doc->GetCurrentObjectList()->First(); o; o = o->Next())
-        if (o == found->second)
-            return o;
-    LastCreated().erase(found);
-    return nullptr;
 }
 
 CObjectAttributes& DocumentDefaults(COrvDoc* doc)
@@ -413,8 +397,12 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         object->PlaceInRect(nullptr, 0);
         Refresh(view, before, object->GetBounds());
         doc->SetModifiedFlag(TRUE);
-        LastCreated()[view] = object;
         view->m_pCreating = nullptr;
+        // The new object alone is selected, and its making can be undone.
+        DeselectAll(doc);
+        SelectObject(doc, object);
+        NotifySelectionChanged(doc);
+        AddCreateCommand(doc, cmdname::kCreate);
         if (view->m_keepTool)
             view->m_mode = 0;
         else

@@ -28,7 +28,5 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view);
 void PickCreationTool(COrvView* view, WORD kind, BOOL keep);
 // Drops the object under creation and puts the default handler back.
 void CancelCreation(COrvView* view);
-// The object the view's creation tool made last, while it is still on the current page.
-CPageObject* LastCreatedObject(COrvView* view);
 // What the document's new objects take (made on first use).
 CObjectAttributes& DocumentDefaults(COrvDoc* doc);

@@ -2,6 +2,8 @@
 
 #include "pageobjects/shapeobject.h"
 #include "tests/view/core/view_fixture.h"
+#include "view/editing/documentedits.h"
+#include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,13 @@ protected:
         Settle();
         return doc->GetCurrentObjectList()->Last();
     }
+    // The picture without the selection's marks against the page drawn directly.
+    size_t UnmarkedDifferences()
+    {
+        DeselectAll(doc.get());
+        Settle();
+        return Differences(Screen(), Direct());
+    }
     static LONG Attribute(CPageObject* object, int attribute)
     {
         CObjectAttributes set(nullptr);
@@ -171,9 +180,10 @@ TEST_F(PaletteTest, APaletteOpensWithTheObjectsColourAndItsPickColoursTheObject)
     EXPECT_EQ(Attribute(box, ATTR_FILL_COLOR), green.colour);
     EXPECT_FALSE(AnyPaletteOpen());
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(Differences(Screen(), Direct()), 0u) << "the object drawn again in its new colour";
+    EXPECT_EQ(UnmarkedDifferences(), 0u) << "the object drawn again in its new colour";
 
     // A colour palette without a current colour gives none.
+    SelectObject(doc.get(), box);
     Command(palettecmd::kLineColour);
     palettes.Pick(CPaletteWindows::kLineColour, PaletteValue{});
     EXPECT_EQ(Attribute(box, ATTR_OUTLINE_COLOR), -2);
@@ -225,13 +235,51 @@ TEST_F(PaletteTest, WithNoObjectAPickChangesWhatTheNextObjectTakes)
     EXPECT_EQ(Attribute(first, ATTR_FILL_COLOR), firstFill);
     CPageObject* box = Draw(viewtool::kRectangleTool, RECT{1800, 1800, 3600, 3600});
     EXPECT_EQ(Attribute(box, ATTR_FILL_COLOR), red.colour);
-    // The object gone, the palette falls back to the defaults again.
-    doc->GetCurrentObjectList()->RemoveNode(box);
-    view->ForgetObject(box);
-    box->ReleaseReferences();
-    delete box;
+    // Nothing selected again, the palette shows the defaults; a pick there records nothing.
+    DeselectAll(doc.get());
     Command(palettecmd::kFillColour);
     EXPECT_EQ(palettes.m_loaded[CPaletteWindows::kFill].colour, red.colour);
+    const BOOL couldUndo = DocumentCommands(doc.get()).CanUndo();
+    ASSERT_TRUE(couldUndo) << "the rectangle's making";
+    CString before;
+    DocumentCommands(doc.get()).GetUndoName(before);
+    Command(palettecmd::kLineColour);
+    PaletteValue black;
+    black.colour = static_cast<LONG>(0xFF000000);
+    palettes.Pick(CPaletteWindows::kLineColour, black);
+    CString after;
+    DocumentCommands(doc.get()).GetUndoName(after);
+    EXPECT_EQ(std::string(before), std::string(after)) << "no undo step for the defaults";
+}
+
+TEST_F(PaletteTest, AMixedSelectionOpensWithNoColourAndOnePickColoursAllInOneUndoStep)
+{
+    CPageObject* red = Draw(viewtool::kRectangleTool, RECT{1800, 1800, 3600, 3600});
+    CPageObject* blue = Draw(viewtool::kRectangleTool, RECT{5400, 1800, 7200, 3600});
+    CObjectAttributes look(doc->GetDatabase());
+    look.Set(ATTR_FILL_COLOR, 0x00FFFF00, FALSE);
+    red->ApplyAttributes(&look);
+    look.Set(ATTR_FILL_COLOR, 0x00FF0000, FALSE);
+    blue->ApplyAttributes(&look);
+    DeselectAll(doc.get());
+    SelectObject(doc.get(), red);
+    SelectObject(doc.get(), blue);
+    Command(palettecmd::kFillColour);
+    EXPECT_EQ(palettes.m_loaded[CPaletteWindows::kFill].colour, -1) << "mixed: no current colour";
+    PaletteValue green;
+    green.colour = 0x00FF00FF;
+    palettes.Pick(CPaletteWindows::kFill, green);
+    Settle();
+    EXPECT_EQ(Attribute(red, ATTR_FILL_COLOR), green.colour);
+    EXPECT_EQ(Attribute(blue, ATTR_FILL_COLOR), green.colour);
+    EXPECT_EQ(UnmarkedDifferences(), 0u);
+    ASSERT_TRUE(UndoEdit(doc.get()));
+    Settle();
+    EXPECT_EQ(Attribute(red, ATTR_FILL_COLOR), 0x00FFFF00) << "one step takes both back";
+    EXPECT_EQ(Attribute(blue, ATTR_FILL_COLOR), 0x00FF0000);
+    EXPECT_EQ(UnmarkedDifferences(), 0u);
+    ASSERT_TRUE(RedoEdit(doc.get()));
+    EXPECT_EQ(Attribute(red, ATTR_FILL_COLOR), green.colour);
 }
 
 TEST_F(PaletteTest, TheShapeGalleryPicksTheShapeTheDrawnShapeToolMakes)
@@ -257,7 +305,7 @@ TEST_F(PaletteTest, TheShapeGalleryPicksTheShapeTheDrawnShapeToolMakes)
     EXPECT_GT(shape->m_shape.m_shapeRecord, 0);
     EXPECT_EQ(doc->GetDatabase()->AddShapeRecordRef(view->m_currentShape), shape->m_shape.m_shapeRecord)
         << "the document's one record of that name";
-    EXPECT_EQ(Differences(Screen(), Direct()), 0u);
+    EXPECT_EQ(UnmarkedDifferences(), 0u);
 
     // Picked again with the gallery closed, the command switches the tool off.
     Command(palettecmd::kShapes);

@@ -1,6 +1,7 @@
 #include "view/rulers/rulers.h"
 
 #include "tests/view/core/view_fixture.h"
+#include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,43 @@ TEST_F(RulerTest, WhileAnObjectIsDrawnTheRulersMarkItsEdges)
     EXPECT_NEAR(left->GetMarkers()[1], rc.DocToDeviceY(3000) - t, 1);
     driver.Release(at(3600, 3000));
     Settle();
+}
+
+TEST_F(RulerTest, WhileTheSelectionIsMovedTheRulersMarkItsBounds)
+{
+    RegisterViewTools();
+    view->SetZoom(zoom::k100, TRUE);
+    Settle();
+    ::SetFocus(view->GetSafeHwnd());
+    CPageObject* first = doc->GetCurrentObjectList()->First();
+    const RECT bounds = first->GetBounds();
+    const CRenderContext& rc = view->GetRenderContext();
+    auto at = [&](LONG x, LONG y) { return TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX(x), rc.DocToDeviceY(y)); };
+    const LONG cx = (bounds.left + bounds.right) / 2, cy = (bounds.top + bounds.bottom) / 2;
+    driver.Click(at(cx, cy));
+    Settle();
+    ASSERT_TRUE(IsObjectSelected(doc.get(), first));
+    driver.Press(at(cx, cy));
+    driver.MoveMouse(at(cx + 450, cy + 450));
+    driver.MoveMouse(at(cx + 900, cy + 900));
+    Settle();
+    CRulerWnd* top = Ruler(CRulerWnd::kHorizontal);
+    CRulerWnd* left = Ruler(CRulerWnd::kVertical);
+    top->UpdateMarkers();
+    left->UpdateMarkers();
+    RECT moved{};
+    ASSERT_TRUE(GetSelectionBounds(doc.get(), &moved));
+    const int t = CRulerWnd::Thickness();
+    ASSERT_EQ(top->GetMarkers().size(), 2u);
+    ASSERT_EQ(left->GetMarkers().size(), 2u);
+    EXPECT_NEAR(top->GetMarkers()[0], rc.DocToDeviceX(moved.left) - t, 1);
+    EXPECT_NEAR(top->GetMarkers()[1], rc.DocToDeviceX(moved.right) - t, 1);
+    EXPECT_NEAR(left->GetMarkers()[0], rc.DocToDeviceY(moved.top) - t, 1);
+    EXPECT_GT(moved.left, bounds.left) << "the selection moves with the mouse";
+    driver.Release(at(cx + 900, cy + 900));
+    Settle();
+    top->UpdateMarkers();
+    EXPECT_EQ(top->GetMarkers().size(), 1u) << "the pointer's marker again";
 }
 
 TEST_F(RulerTest, WhileAModalBoxDisablesTheMainWindowTheMarkersVanish)

@@ -1,6 +1,7 @@
 #include "view/tools/viewtools.h"
 
 #include "tests/view/core/view_fixture.h"
+#include "view/selection/selection.h"
 #include "text/flow/textframeobject.h"
 #include "text/model/framerecord.h"
 #include "text/model/recordtypes.h"
@@ -79,6 +80,11 @@ TEST_F(ToolTest, EachKindIsMadeByADragFromCornerToCorner)
         EXPECT_EQ(Last()->GetType(), k.type);
         ExpectNear(Last()->GetBounds(), RECT{1800, y, 3600, y + 900}, "dragged");
         EXPECT_EQ(view->GetEventHandler(), COrvView::DefaultEventHandler) << "one object, then the tool goes";
+        // The new object alone is selected; without its marks the screen is the page.
+        EXPECT_EQ(GetSelection(doc.get()), std::vector<CPageObject*>{Last()}) << k.type;
+        EXPECT_GT(Differences(Screen(), Direct()), 0u) << "its marks show";
+        DeselectAll(doc.get());
+        Settle();
         EXPECT_EQ(Differences(Screen(), Direct()), 0u) << k.type;
         ++count;
         y += 1200;

@@ -1,0 +1,542 @@
+#include "view/editing/objectcommands.h"
+
+#include "pageobjects/groupobject.h"
+#include "pageobjects/pageobjectlist.h"
+#include "platform/kernel/debugtrace.h"
+#include "storage/directoryrecord.h"
+#include "storage/geometry.h"
+#include "view/core/orvview.h"
+#include "view/editing/documentedits.h"
+#include "view/selection/selection.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int16_t kBackgroundPicture = 4;
+
+BOOL IsNotBackgroundObject(const CPageObject* object) { return object->GetType() != kBackgroundPicture; }
+
+CPageObject* FirstOrdinaryObject(COrvDoc* document)
+{
+    for (CPageObject* o = document->GetFirstObject(); o; o = o->Next())
+        if (IsNotBackgroundObject(o))
+            return o;
+    return nullptr;
+}
+
+CPageObject* Previous(CPageObject* object) { return static_cast<CPageObject*>(object->m_pPrev); }
+
+BOOL UsesPanels(COrvDoc* document)
+{
+    const int16_t type = document->GetProjectInfo().m_type;
+    return type == 2 || type == 9;
+}
+
+BOOL Overlaps(CPageObject* a, const RECT& area)
+{
+    RECT both;
+    return IntersectRect32(both, a->GetRefreshRect(), area);
+}
+
+}  // namespace
+
+COrvView* FirstProjectView(COrvDoc* document)
+{
+    for (POSITION pos = document->GetFirstViewPosition(); pos;)
+        if (auto* view = dynamic_cast<COrvView*>(document->GetNextView(pos)))
+            return view;
+    return nullptr;
+}
+
+// ---- the object command ----------------------------------------------------------------------
+
+CObjectCommand::~CObjectCommand() { FreeObjects(TRUE); }
+
+BOOL CObjectCommand::Snapshot(COrvDoc* document, BOOL withPositions)
+{
+    m_document = document;
+    m_removed = FALSE;
+    m_objects.clear();
+    m_positions.clear();
+    for (CPageObject* object : GetSelection(document)) {
+        const int index = PageIndexOf(document, object);
+        if (index < 0) {
+            m_objects.clear();
+            m_positions.clear();
+            return FALSE;
+        }
+        m_objects.push_back(object);
+        m_positions.push_back(withPositions ? index : -1);
+    }
+    return TRUE;
+}
+
+void CObjectCommand::Remove(BOOL inDocument)
+{
+    DeselectAll(m_document);
+    if (m_removed)
+        return;
+    for (CPageObject* object : m_objects) {
+        RefreshObject(m_document, object);
+        RemoveObject(m_document, object);
+        if (inDocument)
+            object->SetInDocument(FALSE);
+    }
+    m_removed = TRUE;
+    m_document->SetModifiedFlag(TRUE);
+}
+
+void CObjectCommand::Restore(BOOL inDocument)
+{
+    const BOOL wasRemoved = m_removed;
+    Remove(FALSE);
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        CPageObject* object = m_objects[i];
+        InsertObjectAt(m_document, object, m_positions[i]);
+        if (inDocument)
+            object->SetInDocument(TRUE);
+        RefreshObject(m_document, object);
+        SelectObject(m_document, object);
+    }
+    (void)wasRemoved;
+    m_removed = FALSE;
+    m_document->SetModifiedFlag(TRUE);
+    NotifySelectionChanged(m_document);
+}
+
+void CObjectCommand::FreeObjects(BOOL del)
+{
+    if (!m_removed)
+        return;
+    for (CPageObject* object : m_objects) {
+        object->ReleaseReferences();
+        if (del)
+            delete object;
+    }
+    m_objects.clear();
+    m_removed = FALSE;
+}
+
+void CObjectCommand::ReselectObjects()
+{
+    for (CPageObject* object = m_document->GetFirstObject(); object; object = object->Next()) {
+        if (std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end())
+            SelectObject(m_document, object);
+        else if (IsObjectSelected(m_document, object))
+            DeselectObject(m_document, object);
+    }
+    NotifySelectionChanged(m_document);
+}
+
+void CObjectCommand::ShowObject()
+{
+    if (m_objects.empty() || m_removed)
+        return;
+    if (COrvView* view = FirstProjectView(m_document))
+        view->KeepRectVisible(m_objects.back()->GetBounds());
+}
+
+BOOL CObjectRestoreCommand::Undo()
+{
+    Restore(TRUE);
+    ShowObject();
+    return TRUE;
+}
+
+BOOL CCreateObjectCommand::Execute()
+{
+    Restore(TRUE);
+    ShowObject();
+    return TRUE;
+}
+
+BOOL CCreateObjectCommand::Undo()
+{
+    ShowObject();
+    Remove(TRUE);
+    return TRUE;
+}
+
+BOOL CDeleteObjectCommand::Execute()
+{
+    ShowObject();
+    Remove(TRUE);
+    return TRUE;
+}
+
+// ---- restacking ------------------------------------------------------------------------------
+
+BOOL CBringToFrontCommand::Execute()
+{
+    ShowObject();
+    Remove(FALSE);
+    for (CPageObject* object : m_objects) {
+        AppendObject(m_document, object);
+        RefreshObject(m_document, object);
+        SelectObject(m_document, object);
+    }
+    m_removed = FALSE;
+    NotifySelectionChanged(m_document);
+    return TRUE;
+}
+
+BOOL CSendToBackCommand::Execute()
+{
+    ShowObject();
+    Remove(FALSE);
+    CPageObject* stop = FirstOrdinaryObject(m_document);
+    CPageObjectList* list = m_document->GetCurrentObjectList();
+    for (CPageObject* object : m_objects) {
+        list->InsertBefore(object, stop);
+        RefreshObject(m_document, object);
+        SelectObject(m_document, object);
+    }
+    m_removed = FALSE;
+    m_document->SetModifiedFlag(TRUE);
+    NotifySelectionChanged(m_document);
+    return TRUE;
+}
+
+BOOL CSendBackwardCommand::Execute()
+{
+    ShowObject();
+    CPageObjectList* list = m_document->GetCurrentObjectList();
+    const BOOL panels = UsesPanels(m_document);
+    for (CPageObject* object : m_objects) {
+        CPageObject* stop = FirstOrdinaryObject(m_document);
+        if (!Previous(object) || object == stop)
+            continue;
+        const RECT area = object->GetRefreshRect();
+        CPageObject* found = nullptr;
+        for (CPageObject* o = Previous(object); o; o = Previous(o)) {
+            if (Overlaps(o, area) &&
+                (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
+                found = o;
+                break;
+            }
+            if (o == stop)
+                break;
+        }
+        list->RemoveNode(object);
+        list->InsertBefore(object, found ? found : stop);
+        RefreshObject(m_document, object);
+        SelectObject(m_document, object);
+    }
+    m_document->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL CBringForwardCommand::Execute()
+{
+    if (m_objects.size() != 1)
+        return FALSE;
+    ShowObject();
+    CPageObjectList* list = m_document->GetCurrentObjectList();
+    const BOOL panels = UsesPanels(m_document);
+    CPageObject* object = m_objects.front();
+    const RECT area = object->GetRefreshRect();
+    CPageObject* found = nullptr;
+    for (CPageObject* o = object->Next(); o; o = o->Next())
+        if (Overlaps(o, area) &&
+            (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
+            found = o;
+            break;
+        }
+    list->RemoveNode(object);
+    if (found)
+        list->InsertAfter(object, found);
+    else
+        list->AddTail(object);
+    SelectObject(m_document, object);
+    RefreshObject(m_document, object);
+    m_document->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+// ---- states ----------------------------------------------------------------------------------
+
+BOOL CObjectStateCommand::SaveStates(CObjectPtrArray& states)
+{
+    states.DeleteAll();
+    for (CPageObject* object : m_objects) {
+        CObjectState* state = object->CreateState();
+        if (!state)
+            return FALSE;
+        object->SaveState(state);
+        states.Add(state);
+    }
+    return TRUE;
+}
+
+BOOL CObjectStateCommand::RestoreStates(CObjectPtrArray& states)
+{
+    if (static_cast<int>(states.GetSize()) != static_cast<int>(m_objects.size())) {
+        DebugTrace("Counts don't match\r\n");
+        return FALSE;
+    }
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        CPageObject* object = m_objects[i];
+        RefreshObject(m_document, object);
+        object->RestoreState(states.State(static_cast<int>(i)));
+        object->Invalidate();
+        RefreshObject(m_document, object);
+    }
+    m_document->SetModifiedFlag(TRUE);
+    m_document->FitToMainObject();
+    return TRUE;
+}
+
+BOOL CObjectStateCommand::Before(COrvDoc* document, BOOL withPositions)
+{
+    return Snapshot(document, withPositions) && SaveStates(m_before);
+}
+
+BOOL CObjectStateCommand::After() { return m_document && SaveStates(m_after); }
+
+BOOL CObjectStateCommand::Execute()
+{
+    ShowObject();
+    ReselectObjects();
+    return RestoreStates(m_after);
+}
+
+BOOL CObjectStateCommand::Undo()
+{
+    ShowObject();
+    ReselectObjects();
+    return RestoreStates(m_before);
+}
+
+BOOL CFlipCommand::Undo()
+{
+    ShowObject();
+    ReselectObjects();
+    return RestoreStates(m_before);
+}
+
+BOOL CFlipCommand::Execute()
+{
+    ShowObject();
+    ReselectObjects();
+    for (CPageObject* object : m_objects) {
+        RefreshObject(m_document, object);
+        if (m_nameId == cmdname::kFlipH)
+            object->FlipHorizontal(TRUE);
+        else
+            object->FlipVertical(TRUE);
+        object->Invalidate();
+        RefreshObject(m_document, object);
+    }
+    m_document->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+// ---- grouping --------------------------------------------------------------------------------
+
+CGroupingCommand::~CGroupingCommand()
+{
+    if (m_group && !m_groupOnPage) {
+        // Off the page the group holds no members of the page: only its own references go.
+        m_group->m_members.RemoveAll();
+        m_group->ReleaseReferences();
+        delete m_group;
+    }
+}
+
+BOOL CGroupingCommand::SetGroup(COrvDoc* document, CGroupObject* group)
+{
+    m_group = group;
+    if (!m_ungroupKind) {
+        m_groupOnPage = FALSE;
+        return Before(document, TRUE);
+    }
+    m_groupOnPage = TRUE;
+    m_document = document;
+    const int index = PageIndexOf(document, group);
+    if (index < 0)
+        return FALSE;
+    m_objects.clear();
+    m_positions.clear();
+    int i = index;
+    for (CPageObject* member = group->m_members.First(); member; member = member->Next()) {
+        m_objects.push_back(member);
+        m_positions.push_back(i++);
+        member->m_common.m_memberNumber = group->m_common.m_memberNumber;
+    }
+    return SaveStates(m_after);
+}
+
+BOOL CGroupingCommand::GroupObjects()
+{
+    ShowObject();
+    DeselectAll(m_document);
+    CPageObjectList* list = m_document->GetCurrentObjectList();
+    if (!list)
+        return FALSE;
+    const POINT origin{m_group->m_frame.left, m_group->m_frame.top};
+    CPageObject* after = nullptr;
+    std::vector<CPageObject*> joined;
+    std::vector<int> positions;
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        CPageObject* object = m_objects[i];
+        if (!object->AttachToGroup(&origin, m_group))
+            continue;
+        after = object->Next();
+        RemoveObject(m_document, object);
+        m_group->AddMember(object);
+        joined.push_back(object);
+        positions.push_back(m_positions[i]);
+    }
+    if (!m_ungroupKind) {
+        // Those that refused stay on the page and out of the command.
+        m_objects.swap(joined);
+        m_positions.swap(positions);
+        m_group->UpdateBounds(TRUE);
+    } else {
+        RestoreStates(m_after);
+    }
+    list->InsertBefore(m_group, after);
+    m_groupOnPage = TRUE;
+    m_group->Invalidate();
+    RefreshObject(m_document, m_group);
+    SelectObject(m_document, m_group);
+    m_document->SetModifiedFlag(TRUE);
+    NotifySelectionChanged(m_document);
+    return TRUE;
+}
+
+BOOL CGroupingCommand::UngroupObjects()
+{
+    DeselectAll(m_document);
+    RefreshObject(m_document, m_group);
+    while (CPageObject* member = m_group->m_members.First()) {
+        member->DetachFromGroup();
+        m_group->m_members.RemoveNode(member);
+    }
+    if (m_ungroupKind) {
+        // The members take the group's place as it is now: an earlier step of the same
+        // ungrouping may have moved it.
+        const int index = PageIndexOf(m_document, m_group);
+        for (size_t i = 0; i < m_positions.size(); ++i)
+            m_positions[i] = index + static_cast<int>(i);
+    }
+    RemoveObject(m_document, m_group);
+    m_groupOnPage = FALSE;
+    m_removed = TRUE;
+    Restore(TRUE);
+    if (!m_ungroupKind)
+        RestoreStates(m_before);
+    return TRUE;
+}
+
+// ---- several as one --------------------------------------------------------------------------
+
+BOOL CCompositeCommand::Execute()
+{
+    for (size_t i = 0; i < m_commands.size(); ++i)
+        if (!m_commands[i]->Execute()) {
+            while (i-- > 0)
+                m_commands[i]->Undo();
+            return FALSE;
+        }
+    return TRUE;
+}
+
+BOOL CCompositeCommand::Undo()
+{
+    // Last first: each step is taken back on the page its own Execute left.
+    for (size_t i = m_commands.size(); i-- > 0;)
+        if (!m_commands[i]->Undo()) {
+            while (++i < m_commands.size())
+                m_commands[i]->Execute();
+            return FALSE;
+        }
+    return TRUE;
+}
+
+// ---- pages -----------------------------------------------------------------------------------
+
+BOOL CPageEntryCommand::SetPage(COrvDoc* document, LONG pageRecord, LONG index)
+{
+    m_document = document;
+    m_page = pageRecord;
+    m_index = index;
+    return pageRecord != 0 && document->GetDirectory() != nullptr;
+}
+
+BOOL CPageEntryCommand::Insert()
+{
+    CDocumentDirectory* directory = m_document->GetDirectory();
+    if (!directory || directory->FindPageEntry(m_page) >= 0)
+        return FALSE;
+    if (directory->InsertPageEntry(m_page, m_index) != ERRORCODE_None)
+        return FALSE;
+    m_document->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+BOOL CPageEntryCommand::Take()
+{
+    CDocumentDirectory* directory = m_document->GetDirectory();
+    // The last page stays: a document always has one.
+    if (!directory || directory->FindPageEntry(m_page) < 0 || directory->GetPageCount() <= 1)
+        return FALSE;
+    if (m_document->GetCurrentPageRecord() == m_page)
+        return FALSE;
+    directory->RemovePageEntry(m_page);
+    m_document->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+void CPageRangeCommand::SetRange(COrvDoc* document, LONG first, LONG last)
+{
+    m_document = document;
+    m_first = first;
+    m_last = last;
+}
+
+void CPageRangeCommand::LeaveRange()
+{
+    const LONG current = m_document->GetCurrentPageIndex();
+    if (current < m_first || current > m_last)
+        return;
+    const LONG count = m_document->GetPageCount();
+    m_document->GotoPageIndex(m_last + 1 == count ? m_first - 1 : m_last + 1, TRUE);
+}
+
+void CPageRangeCommand::ShowRangeEnd() { m_document->GotoPageIndex(m_last, TRUE); }
+
+BOOL CPageRangeCommand::Execute()
+{
+    if (m_insertKind) {
+        if (!CCompositeCommand::Execute())
+            return FALSE;
+        ShowRangeEnd();
+        return TRUE;
+    }
+    const LONG current = m_document->GetCurrentPageRecord();
+    LeaveRange();
+    if (!CCompositeCommand::Execute()) {
+        m_document->GotoPage(current, TRUE, TRUE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CPageRangeCommand::Undo()
+{
+    if (m_insertKind) {
+        const LONG current = m_document->GetCurrentPageRecord();
+        LeaveRange();
+        if (!CCompositeCommand::Undo()) {
+            m_document->GotoPage(current, TRUE, TRUE);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (!CCompositeCommand::Undo())
+        return FALSE;
+    ShowRangeEnd();
+    return TRUE;
+}

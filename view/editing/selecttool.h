@@ -1,0 +1,20 @@
+// Threads: one thread only, the message loop's.
+// The document view's own tool, the select mode: a click picks the object under the pointer
+// (Shift adds it or takes it out, and Shift-clicking again at one place steps down through
+// stacked objects), a drag from an empty place draws a rubber band that picks what lies wholly
+// inside it, a drag of a selected object moves the selection (Control keeps it to one axis),
+// a drag of a handle resizes or turns the object, Escape drops a drag or the selection, Tab
+// and Shift+Tab step through the page's objects, the arrow keys nudge by a screen pixel,
+// Delete deletes. Moves, resizes, turns and nudges are undoable; a drag that ends where it
+// began records nothing.
+#pragma once
+
+#include "view/core/orvview.h"
+
+namespace selectmode {
+constexpr SHORT kHandleDrag = 100, kMove = 101, kRubberBand = 102;
+}
+
+WORD SelectModeHandler(CViewEvent* event, COrvView* view);
+// The view's drag is dropped (its command deleted) when a view or an object goes.
+void ForgetSelectDrag(COrvView* view);
