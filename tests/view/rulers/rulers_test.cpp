@@ -242,6 +242,35 @@ TEST_F(RulerTest, WhileAnObjectIsDrawnTheRulersMarkItsEdges)
     Settle();
 }
 
+TEST_F(RulerTest, ADragThatLeavesTheWindowKeepsTheMarkersOnTheRulers)
+{
+    RegisterViewTools();
+    view->SetZoom(zoom::k100, TRUE);
+    Settle();
+    ::SetFocus(view->GetSafeHwnd());
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtool::kEllipseTool, 0);
+    const CRenderContext& rc = view->GetRenderContext();
+    RECT window;
+    ::GetWindowRect(view->GetSafeHwnd(), &window);
+    driver.Press(TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX(1800), rc.DocToDeviceY(1800)));
+    driver.MoveMouse(POINT{window.right + 40, window.bottom + 40});  // beyond the window and the page
+    driver.MoveMouse(POINT{window.right + 80, window.bottom + 80});
+    Settle();
+    ASSERT_TRUE(view->m_pCreating);
+    CRulerWnd* top = Ruler(CRulerWnd::kHorizontal);
+    top->UpdateMarkers();
+    ASSERT_EQ(top->GetMarkers().size(), 2u);
+    RECT r;
+    ::GetClientRect(top->GetSafeHwnd(), &r);
+    EXPECT_NEAR(top->GetMarkers()[0], rc.DocToDeviceX(1800) - CRulerWnd::Thickness(), 1);
+    EXPECT_GT(top->GetMarkers()[1], r.right) << "the far edge lies beyond the ruler, where nothing shows";
+    driver.Release(POINT{window.right + 80, window.bottom + 80});
+    Settle();
+    EXPECT_FALSE(view->m_pCreating);
+    top->UpdateMarkers();
+    EXPECT_TRUE(top->GetMarkers().empty()) << "the pointer is outside the view";
+}
+
 TEST_F(RulerTest, WhileTheSelectionIsMovedTheRulersMarkItsBounds)
 {
     RegisterViewTools();
