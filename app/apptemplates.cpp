@@ -11,14 +11,18 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "controls/gallery/viewpalettes.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
 #include "platform/winframework/afxdlgs.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
 #include "view/core/typeviews.h"
-#include "controls/gallery/viewpalettes.h"
 #include "view/rulers/rulers.h"
+#include "view/printing/alignmentdialog.h"
+#include "view/printing/printjob.h"
+#include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
 
 #include <cstdio>
@@ -118,6 +122,9 @@ void COrvApp::RegisterDocTemplates()
         m_templates[row.type - 1]->m_projectType = row.type;
     // The views' tools, rulers and palettes, with their commands.
     RegisterViewTools();
+    RegisterViewText();
+    RegisterPrintCommands();
+    RegisterObjectDialogs();
     RegisterViewRulers();
     RegisterViewPalettes(&GetGalleryPaletteWindows());
 }
@@ -342,6 +349,12 @@ void COrvApp::UpdatePaperInfo()
             if (auto* doc = dynamic_cast<COrvDoc*>(tpl->GetNextDoc(dp)))
                 doc->UpdatePaperInfo();
     }
+}
+
+void COrvApp::OnPrinterAlignment()
+{
+    if (RunPrinterAlignment(&m_printerInfo[0], &m_printerInfo[1], m_pMainWnd))
+        UpdatePaperInfo();
 }
 
 void COrvApp::OnFilePrintSetup()

@@ -2,10 +2,12 @@
 
 #include "app/core/documentstorage.h"
 #include "app/orvapp.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "platform/kernel/debugtrace.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "text/fonts/fontserver.h"
+#include "view/editing/editcommands.h"
 
 IMPLEMENT_DYNCREATE(COrvMDIChild, CMDIChildWnd)
 
@@ -55,8 +57,12 @@ COrvDocTemplate::COrvDocTemplate(UINT nIDResource, CRuntimeClass* docClass, CRun
 
 void COrvDocTemplate::AddDocument(CDocument* doc)
 {
-    if (!m_hMenuShared)
+    if (!m_hMenuShared) {
         m_hMenuShared = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nIDResource));
+        InsertEditingMenus(m_hMenuShared);
+        // The object dialogs' items join the Arrange menu the editing menus brought.
+        InsertObjectDialogMenus(m_hMenuShared);
+    }
     CMultiDocTemplate::AddDocument(doc);
 }
 

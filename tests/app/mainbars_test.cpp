@@ -141,7 +141,15 @@ TEST_F(MainBarsTest, TheViewMenuShowsAndHidesEachBarAndTheProgramRemembers)
     EXPECT_FALSE(::IsWindowVisible(f.GetGlobalBar().m_hWnd));
     EXPECT_EQ(Place(f.GetTextBar()).top, 0) << "the Text bar moves up";
     EXPECT_EQ(GetAppProfile().GetIniInt("Bars", "ShowGlobal", 1), 0);
-    HMENU view = ::GetSubMenu(::GetMenu(f.GetSafeHwnd()), 1);
+    // The View menu, wherever the menus before it leave it.
+    HMENU bar = ::GetMenu(f.GetSafeHwnd()), view{};
+    for (int i = 0; i < ::GetMenuItemCount(bar) && !view; ++i) {
+        char name[32] = {};
+        ::GetMenuString(bar, i, name, sizeof name, MF_BYPOSITION);
+        if (std::string(name) == "&View")
+            view = ::GetSubMenu(bar, i);
+    }
+    ASSERT_TRUE(view);
     Idle();
     // The menu's checks as it opens.
     f.SendMessage(WM_INITMENUPOPUP, static_cast<WPARAM>(view.value), 1);

@@ -84,6 +84,7 @@ private:
 
 ViewEventHandler COrvView::s_zoomTool = nullptr;
 COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
+COrvView::TextHooks COrvView::s_textHooks;
 ViewEventHandler COrvView::s_selectHandler = nullptr;
 COrvView::OverlayProc COrvView::s_overlay = nullptr;
 COrvView::RulerMaker COrvView::s_rulerMaker = nullptr;
@@ -117,6 +118,7 @@ ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_WM_SIZE()
 ON_WM_ERASEBKGND()
+ON_WM_TIMER()
 ON_COMMAND(viewcmd::kZoom25, OnZoom25)
 ON_COMMAND(viewcmd::kZoom50, OnZoom50)
 ON_COMMAND(viewcmd::kZoom100, OnZoom100)
@@ -147,6 +149,7 @@ COrvView::COrvView()
 
 COrvView::~COrvView()
 {
+    m_textEditing.reset();
     m_updates.RemoveAll();
     m_rc.m_pOverlay = nullptr;
     delete m_pBackground;
@@ -360,6 +363,9 @@ WORD COrvView::DefaultEventHandler(CViewEvent* event, COrvView* view)
         view->SetViewCursor(::LoadCursor(nullptr, IDC_ARROW));
         view->m_mode = 1;
     }
+    if ((event->type == viewevent::kLeftDown || event->type == viewevent::kLeftDoubleClick) && view->m_mode != 2 &&
+        s_textHooks.doubleClick && s_textHooks.doubleClick(event, view))
+        return 1;
     if (s_selectHandler && view->m_mode != 2)
         return s_selectHandler(event, view);
     switch (view->m_mode) {
@@ -479,6 +485,8 @@ BOOL COrvView::DrawPendingUpdates()
             oldPalette = ::SelectPalette(dc.Get(), *palette, TRUE);
             ::RealizePalette(dc.Get());
         }
+        if (s_textHooks.highlight)
+            s_textHooks.highlight(this, FALSE);
         const RenderAbortProc oldAbort = m_rc.m_abortProc;
         void* const oldData = m_rc.m_abortData;
         const HRGN oldRegion = m_rc.m_hClipRgn;
@@ -521,6 +529,8 @@ BOOL COrvView::DrawPendingUpdates()
             m_updates.RemoveHead();
         }
         m_rc.SetAbortCallback(oldAbort, oldData);
+        if (s_textHooks.highlight)
+            s_textHooks.highlight(this, TRUE);
         if (oldPalette)
             ::SelectPalette(dc.Get(), oldPalette, TRUE);
     }

@@ -18,6 +18,8 @@
 #include "view/redraw/updatelist.h"
 #include "view/zoom/zoommath.h"
 
+#include <memory>
+
 class CPageBackground;
 
 // The rulers along the view's top and left edges, made by the rulers' layer above the view
@@ -130,6 +132,38 @@ public:
     void OnGadgetButton(UINT gadget, UINT button) override;
     void GetGadgetText(UINT gadget, CString& text) override;
 
+    // ---- text editing (view/text installs it) ----
+    // The view's text editing: its context, caret and handler live in an object of the text
+    // layer that the view owns; the calls below reach it through the hooks that layer sets.
+    class CTextEditing {
+    public:
+        virtual ~CTextEditing() = default;
+    };
+    struct TextHooks {
+        // Starts editing the text frame (at the point in document units, or none).
+        BOOL (*begin)(COrvView* view, CPageObject* frame, const POINT* point) = nullptr;
+        void (*end)(COrvView* view) = nullptr;
+        BOOL (*active)(COrvView* view) = nullptr;
+        // A press of the selection tool (the view's window takes no double clicks: the hook
+        // tells a second press from one): TRUE when it opened a text frame.
+        BOOL (*doubleClick)(CViewEvent* event, COrvView* view) = nullptr;
+        // Around the drawing of the queue (FALSE before, TRUE after) and for the view's timers.
+        void (*highlight)(COrvView* view, BOOL show) = nullptr;
+        void (*timer)(COrvView* view, UINT id) = nullptr;
+    };
+    static void SetTextHooks(const TextHooks& hooks) { s_textHooks = hooks; }
+    BOOL BeginTextEditing(CPageObject* frame, const POINT* point)
+    {
+        return s_textHooks.begin && s_textHooks.begin(this, frame, point);
+    }
+    void EndTextEditing()
+    {
+        if (s_textHooks.end)
+            s_textHooks.end(this);
+    }
+    BOOL IsTextEditing() { return s_textHooks.active && s_textHooks.active(this); }
+    std::unique_ptr<CTextEditing> m_textEditing;
+
     // Tool state kept in the view (the handlers' modes and drag anchor).
     SHORT m_mode = 0;
     BOOL m_tempZoom = FALSE;
@@ -157,6 +191,11 @@ protected:
     void OnHScroll(UINT code, UINT position, CWnd*) { OnScrollBar(0, code, static_cast<int16_t>(position)); }
     void OnVScroll(UINT code, UINT position, CWnd*) { OnScrollBar(1, code, static_cast<int16_t>(position)); }
     void OnSize(UINT type, int cx, int cy);
+    void OnTimer(UINT id)
+    {
+        if (s_textHooks.timer)
+            s_textHooks.timer(this, id);
+    }
     BOOL OnEraseBkgnd(CDC* dc);
     void OnZoom25() { ZoomCommand(zoom::k25); }
     void OnZoom50() { ZoomCommand(zoom::k50); }
@@ -189,6 +228,7 @@ protected:
 
     static ViewEventHandler s_zoomTool;
     static ToolCommandProc s_toolCommands;
+    static TextHooks s_textHooks;
     static ViewEventHandler s_selectHandler;
     static OverlayProc s_overlay;
     static RulerMaker s_rulerMaker;

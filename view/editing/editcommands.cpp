@@ -1,10 +1,19 @@
 #include "view/editing/editcommands.h"
 
+#include "app/core/resourcestring.h"
 #include "pageobjects/pageobject.h"
+#include "storage/geometry.h"
 #include "view/editing/documentedits.h"
+#include "view/editing/drawtools.h"
 #include "view/editing/objectcommands.h"
+#include "view/editing/rotatedialog.h"
 #include "view/editing/selecttool.h"
 #include "view/selection/selection.h"
+
+#include "pageobjects/placedobject.h"
+#include "storage/fixed.h"
+#include "storage/textutil.h"
+#include "view/editing/selecttool.h"
 
 #include <cmath>
 
@@ -47,7 +56,174 @@ void SetStepText(CCmdUI* ui, COrvDoc* doc, bool redo)
     ui->Enable(redo ? list.CanRedo() : list.CanUndo());
 }
 
+CString Inches(LONG units)
+{
+    CString out;
+    FormatReal(units / 1800.0, -2, out);
+    return out;
+}
+
 }  // namespace
+
+void GetIndicatorText(COrvView* view, UINT pane, CString& text)
+{
+    text = " ";
+    COrvDoc* doc = view->GetProjectDocument();
+    if (!doc)
+        return;
+    RECT bounds{};
+    const BOOL placed = CanPlaceSelection(doc) && GetSelectionBounds(doc, &bounds);
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ::ScreenToClient(view->GetSafeHwnd(), &cursor);
+    LONG at[2];
+    view->GetRenderContext().DeviceToDocPoint(cursor, at);
+    const bool band = view->m_mode == selectmode::kRubberBand;
+    switch (pane) {
+    case editpane::kPosition: {
+        POINT p{bounds.left, bounds.top};
+        if (!placed) {
+            RECT page, visible;
+            doc->GetPageBounds(&page);
+            const bool inside = IntersectRect32(visible, page, view->GetVisibleRect()) && at[0] >= visible.left &&
+                                at[0] < visible.right && at[1] >= visible.top && at[1] < visible.bottom;
+            if (band)
+                p = POINT{std::min(at[0], view->m_anchorX), std::min(at[1], view->m_anchorY)};
+            else if (inside)
+                p = POINT{at[0], at[1]};
+            else
+                return;
+        }
+        text = Inches(p.x) + ", " + Inches(p.y) + "\"";
+        return;
+    }
+    case editpane::kSize: {
+        SIZE size{bounds.right - bounds.left, bounds.bottom - bounds.top};
+        if (!placed) {
+            if (!band)
+                return;
+            size = SIZE{std::abs(at[0] - view->m_anchorX), std::abs(at[1] - view->m_anchorY)};
+            if (size.cx == 0 && size.cy == 0)
+                return;
+        }
+        CString separator;
+        LoadResourceString(324, separator);
+        text = Inches(size.cx) + separator + Inches(size.cy) + "\"";
+        return;
+    }
+    case editpane::kAngle: {
+        if (!CanRotateSelection(doc))
+            return;
+        auto* object = dynamic_cast<CPlacedObject*>(GetFirstSelected(doc));
+        if (!object)
+            return;
+        double angle = NormalizeAngle(object->m_common.m_angle);
+        if (object->GetType() == OBJECT_LINE) {
+            const RECT r = object->GetRect();
+            const LONG w = r.right - r.left, h = r.bottom - r.top;
+            const double q = std::atan2(std::fabs(double(h)), std::fabs(double(w)));
+            WORD flags = object->m_common.m_objectFlags;
+            if (w < 0)
+                flags ^= OBJECT_FLIP_H;
+            if (h < 0)
+                flags ^= OBJECT_FLIP_V;
+            const bool same = ((flags & OBJECT_FLIP_H) != 0) == ((flags & OBJECT_FLIP_V) != 0);
+            angle = same && q != 0.0 ? 3.141592653589793 - q : q;
+        }
+        FormatReal(angle * 57.29577951308232, -1, text);
+        text += "\xB0";
+        return;
+    }
+    default: return;
+    }
+}
+
+void ShowObjectPopupMenu(UINT menuId, int submenu, COrvView* view)
+{
+    HMENU menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(menuId));
+    if (!menu)
+        return;
+    POINT at{};
+    ::GetCursorPos(&at);
+    if (HMENU popup = ::GetSubMenu(menu, submenu))
+        ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, view->GetSafeHwnd(), nullptr);
+    ::DestroyMenu(menu);
+}
+
+int ContextSubmenuAt(COrvView* view, POINT point)
+{
+    COrvDoc* doc = view->GetProjectDocument();
+    const auto& selection = GetSelection(doc);
+    int type = 0;
+    for (CPageObject* object : selection) {
+        CPageObject* part = nullptr;
+        if (object->HitTest(point, &view->GetRenderContext(), &part) || object->HitTestPoint(point)) {
+            type = object->GetType();
+            break;
+        }
+    }
+    if (type == 0)
+        return -1;
+    if (selection.size() > 1 && type != 4)
+        return 0;
+    switch (type) {
+    case OBJECT_PICTURE: return 2;
+    case OBJECT_GROUP: return 3;
+    case OBJECT_RECTANGLE:
+    case OBJECT_ELLIPSE:
+    case OBJECT_LINE:
+    case OBJECT_SHAPE: return 6;
+    case 13: return 7;
+    case 14:
+    case 16: return view->GetEventHandler() == COrvView::DefaultEventHandler ? 1 : 5;
+    case 15: return 4;
+    default: return -1;
+    }
+}
+
+void ShowContextMenu(COrvView* view, POINT device)
+{
+    view->m_mode = 2;
+    const int submenu = ContextSubmenuAt(view, view->EventDocPoint(&COrvView::Event()));
+    (void)device;
+    if (submenu >= 0)
+        ShowObjectPopupMenu(118, submenu, view);
+}
+
+void InsertPageAfterCurrent(COrvDoc* doc)
+{
+    const LONG index = doc->GetCurrentPageIndex() + 1;
+    if (!doc->InsertPage(index))
+        return;
+    auto range = std::make_unique<CPageRangeCommand>(cmdname::kInsertPages, TRUE);
+    range->SetRange(doc, index, index);
+    auto step = std::make_unique<CPageEntryCommand>(TRUE);
+    if (step->SetPage(doc, doc->GetPageRecordAt(index), index)) {
+        range->Add(step.release());
+        AddCommand(doc, range.release(), FALSE);
+    }
+    doc->SetModifiedFlag(TRUE);
+    // Going to the new page is part of the step.
+    const BOOL was = DocumentEdits(doc).m_stepping;
+    DocumentEdits(doc).m_stepping = TRUE;
+    doc->GotoPageIndex(index, TRUE);
+    DocumentEdits(doc).m_stepping = was;
+}
+
+void DeleteCurrentPage(COrvDoc* doc)
+{
+    const LONG index = doc->GetCurrentPageIndex();
+    if (doc->GetPageCount() <= 1 || index < 0)
+        return;
+    auto range = std::make_unique<CPageRangeCommand>(cmdname::kDeletePages, FALSE);
+    range->SetRange(doc, index, index);
+    auto step = std::make_unique<CPageEntryCommand>(FALSE);
+    if (!step->SetPage(doc, doc->GetPageRecordAt(index), index))
+        return;
+    range->Add(step.release());
+    if (AddCommand(doc, range.get(), TRUE))
+        range.release();
+}
 
 void RegisterEditing()
 {
@@ -60,11 +236,30 @@ void RegisterEditing()
     }
 }
 
+void InsertEditingMenus(HMENU menu)
+{
+    constexpr UINT kEditingMenus = 119;
+    HMENU holder = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(kEditingMenus));
+    if (!menu || !holder)
+        return;
+    UINT at = 1;
+    while (::GetMenuItemCount(holder) > 0) {
+        char text[64] = {};
+        ::GetMenuString(holder, 0, text, sizeof text, MF_BYPOSITION);
+        HMENU popup = ::GetSubMenu(holder, 0);
+        ::RemoveMenu(holder, 0, MF_BYPOSITION);
+        ::InsertMenu(menu, at++, MF_BYPOSITION | MF_POPUP, popup.value, text);
+    }
+    ::DestroyMenu(holder);
+}
+
 BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
     COrvDoc* doc = view->GetProjectDocument();
     if (!doc)
         return FALSE;
+    if (DrawToolCommand(view, id, ui))
+        return TRUE;
     const bool selectMode = view->GetEventHandler() == COrvView::DefaultEventHandler;
     const int degrees = RotationDegrees(id);
     if (degrees >= 0) {
@@ -86,6 +281,25 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
         return TRUE;
     };
     switch (id) {
+    case editpane::kPosition:
+    case editpane::kSize:
+    case editpane::kAngle:
+        if (ui) {
+            CString text;
+            GetIndicatorText(view, id, text);
+            ui->Enable(FALSE);
+            ui->SetText(text);
+        } else if (id == editpane::kAngle ? CanRotateSelection(doc) : CanPlaceSelection(doc)) {
+            ShowObjectPopupMenu(345, static_cast<int>(id - editpane::kPosition), view);
+        }
+        return TRUE;
+    case editcmd::kRotateOther:
+        return act(CanRotateSelection(doc), [&] {
+            CRotateDialog dialog(view);
+            dialog.m_angle = NormalizeAngle(GetFirstSelected(doc)->m_common.m_angle) * 57.29577951308232;
+            if (dialog.DoModal() == IDOK)
+                RotateSelection(doc, NormalizeAngle(dialog.m_angle * 0.017453292519943295));
+        });
     case editcmd::kUndo:
     case editcmd::kRedo:
         if (ui)
@@ -105,19 +319,13 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
     case editcmd::kDelete:
         return act(!GetSelection(doc).empty() && !IsReservedTextFrame(GetFirstSelected(doc)),
                    [&] { view->PostViewEvent(viewevent::kDeleteSelection); });
-    case editcmd::kGroup:
-        return act(CountGroupableSelection(doc, nullptr), [&] { GroupSelection(doc); });
-    case editcmd::kUngroup:
-        return act(HasSelectedGroup(doc), [&] { UngroupSelection(doc); });
+    case editcmd::kGroup: return act(CountGroupableSelection(doc, nullptr), [&] { GroupSelection(doc); });
+    case editcmd::kUngroup: return act(HasSelectedGroup(doc), [&] { UngroupSelection(doc); });
     case editcmd::kFlipH:
-    case editcmd::kFlipV:
-        return act(CanPlaceSelection(doc), [&] { FlipSelection(doc, id == editcmd::kFlipH); });
-    case editcmd::kDuplicate:
-        return act(CanPlaceSelection(doc), [&] { DuplicateSelection(doc); });
-    case editcmd::kNextObject:
-        return act(selectMode && CanSelectNext(doc), [&] { SelectNextObject(doc); });
-    case editcmd::kPreviousObject:
-        return act(selectMode && CanSelectNext(doc), [&] { SelectPreviousObject(doc); });
+    case editcmd::kFlipV: return act(CanPlaceSelection(doc), [&] { FlipSelection(doc, id == editcmd::kFlipH); });
+    case editcmd::kDuplicate: return act(CanPlaceSelection(doc), [&] { DuplicateSelection(doc); });
+    case editcmd::kNextObject: return act(selectMode && CanSelectNext(doc), [&] { SelectNextObject(doc); });
+    case editcmd::kPreviousObject: return act(selectMode && CanSelectNext(doc), [&] { SelectPreviousObject(doc); });
     case editcmd::kToFront: {
         const BOOL single = HasSingleEditableSelection(doc);
         return act(CanPlaceSelection(doc) && (!single || HasObjectInFront(doc)), [&] { BringObjectsToFront(doc); });
@@ -126,28 +334,28 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
         const BOOL single = HasSingleEditableSelection(doc);
         return act(CanPlaceSelection(doc) && (!single || HasObjectBehind(doc)), [&] { SendObjectsToBack(doc); });
     }
-    case editcmd::kForward:
-        return act(HasObjectInFront(doc), [&] { BringObjectsForward(doc); });
-    case editcmd::kBackward:
-        return act(HasObjectBehind(doc), [&] { SendObjectsBackward(doc); });
-    case editcmd::kCentre:
-        return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentre); });
-    case editcmd::kCentreH:
-        return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreH); });
-    case editcmd::kCentreV:
-        return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreV); });
-    case editcmd::kFit:
-        return act(HasSingleEditableSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kFit); });
-    case editcmd::kFirstPage:
-        return act(doc->GetCurrentPageIndex() > 0, [&] { doc->GotoPageIndex(0, TRUE); });
+    case editcmd::kForward: return act(HasObjectInFront(doc), [&] { BringObjectsForward(doc); });
+    case editcmd::kBackward: return act(HasObjectBehind(doc), [&] { SendObjectsBackward(doc); });
+    case editcmd::kCentre: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentre); });
+    case editcmd::kCentreH: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreH); });
+    case editcmd::kCentreV: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreV); });
+    case editcmd::kFit: return act(HasSingleEditableSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kFit); });
+    case editcmd::kInsertPage:
+        return act(TRUE, [&] {
+            view->SetEventHandler(COrvView::DefaultEventHandler, 1);
+            InsertPageAfterCurrent(doc);
+        });
+    case editcmd::kDeletePage:
+        return act(doc->GetPageCount() > 1, [&] {
+            view->SetEventHandler(COrvView::DefaultEventHandler, 1);
+            DeleteCurrentPage(doc);
+        });
+    case editcmd::kFirstPage: return act(doc->GetCurrentPageIndex() > 0, [&] { doc->GotoPageIndex(0, TRUE); });
     case editcmd::kLastPage:
         return act(doc->GetPageCount() - doc->GetCurrentPageIndex() != 1,
                    [&] { doc->GotoPageIndex(doc->GetPageCount() - 1, TRUE); });
-    case editcmd::kNextPage:
-        return act(doc->CanGoToNextPage(), [&] { doc->GoToNextPage(); });
-    case editcmd::kPreviousPage:
-        return act(doc->CanGoToPreviousPage(), [&] { doc->GoToPreviousPage(); });
-    default:
-        return FALSE;
+    case editcmd::kNextPage: return act(doc->CanGoToNextPage(), [&] { doc->GoToNextPage(); });
+    case editcmd::kPreviousPage: return act(doc->CanGoToPreviousPage(), [&] { doc->GoToPreviousPage(); });
+    default: return FALSE;
     }
 }

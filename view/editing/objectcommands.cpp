@@ -210,8 +210,7 @@ BOOL CSendBackwardCommand::Execute()
         const RECT area = object->GetRefreshRect();
         CPageObject* found = nullptr;
         for (CPageObject* o = Previous(object); o; o = Previous(o)) {
-            if (Overlaps(o, area) &&
-                (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
+            if (Overlaps(o, area) && (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
                 found = o;
                 break;
             }
@@ -238,8 +237,7 @@ BOOL CBringForwardCommand::Execute()
     const RECT area = object->GetRefreshRect();
     CPageObject* found = nullptr;
     for (CPageObject* o = object->Next(); o; o = o->Next())
-        if (Overlaps(o, area) &&
-            (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
+        if (Overlaps(o, area) && (!panels || o->m_common.m_memberNumber == object->m_common.m_memberNumber)) {
             found = o;
             break;
         }
@@ -408,6 +406,9 @@ BOOL CGroupingCommand::GroupObjects()
 
 BOOL CGroupingCommand::UngroupObjects()
 {
+    // Other objects selected stay so (several groups ungrouped in one step).
+    std::vector<CPageObject*> kept = GetSelection(m_document);
+    kept.erase(std::remove(kept.begin(), kept.end(), m_group), kept.end());
     DeselectAll(m_document);
     RefreshObject(m_document, m_group);
     while (CPageObject* member = m_group->m_members.First()) {
@@ -427,33 +428,43 @@ BOOL CGroupingCommand::UngroupObjects()
     Restore(TRUE);
     if (!m_ungroupKind)
         RestoreStates(m_before);
+    for (CPageObject* object : kept)
+        if (PageIndexOf(m_document, object) >= 0)
+            SelectObject(m_document, object);
+    NotifySelectionChanged(m_document);
     return TRUE;
 }
 
 // ---- several as one --------------------------------------------------------------------------
 
+BOOL CCompositeCommand::UndoSteps(size_t count)
+{
+    // Steps that put things back at saved places (pages) go first to last; others last first,
+    // each on the page its own Execute left.
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = m_undoForward ? n : count - 1 - n;
+        if (!m_commands[i]->Undo()) {
+            // Done again, in the order they were done, so that the document is as it was
+            // before this call.
+            for (size_t k = n; k-- > 0;)
+                m_commands[m_undoForward ? k : count - 1 - k]->Execute();
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
 BOOL CCompositeCommand::Execute()
 {
     for (size_t i = 0; i < m_commands.size(); ++i)
         if (!m_commands[i]->Execute()) {
-            while (i-- > 0)
-                m_commands[i]->Undo();
+            UndoSteps(i);
             return FALSE;
         }
     return TRUE;
 }
 
-BOOL CCompositeCommand::Undo()
-{
-    // Last first: each step is taken back on the page its own Execute left.
-    for (size_t i = m_commands.size(); i-- > 0;)
-        if (!m_commands[i]->Undo()) {
-            while (++i < m_commands.size())
-                m_commands[i]->Execute();
-            return FALSE;
-        }
-    return TRUE;
-}
+BOOL CCompositeCommand::Undo() { return UndoSteps(m_commands.size()); }
 
 // ---- pages -----------------------------------------------------------------------------------
 

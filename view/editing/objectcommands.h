@@ -163,7 +163,12 @@ public:
     BOOL Undo() override;
 
 protected:
+    BOOL UndoSteps(size_t count);
+
     std::vector<std::unique_ptr<CCommand>> m_commands;
+    // Steps that put things back at saved places in increasing order (pages) are undone first
+    // to last.
+    BOOL m_undoForward = FALSE;
 };
 
 // One page's entry in the document's page list, taken out or put in (with its objects).
@@ -187,7 +192,11 @@ private:
 // Pages first..last inserted (they exist already when the command is recorded) or deleted.
 class CPageRangeCommand : public CCompositeCommand {
 public:
-    CPageRangeCommand(UINT nameId, BOOL insertKind) : CCompositeCommand(nameId), m_insertKind(insertKind) {}
+    CPageRangeCommand(UINT nameId, BOOL insertKind) : CCompositeCommand(nameId), m_insertKind(insertKind)
+    {
+        m_undoForward = TRUE;
+    }
+    BOOL HoldsPageObjects() override { return FALSE; }
     void SetRange(COrvDoc* document, LONG first, LONG last);
     BOOL Execute() override;
     BOOL Undo() override;

@@ -4,6 +4,7 @@
 #include "platform/kernel/debugtrace.h"
 #include "storage/geometry.h"
 #include "view/editing/documentedits.h"
+#include "view/editing/editcommands.h"
 #include "view/editing/objectcommands.h"
 #include "view/selection/selection.h"
 
@@ -99,10 +100,7 @@ void DragSelection(COrvDoc* doc, int phase, LONG dx, LONG dy)
     }
 }
 
-bool Pickable(CPageObject* object)
-{
-    return !(object->m_stateFlags & 1) && !IsReservedTextFrame(object);
-}
+bool Pickable(CPageObject* object) { return !(object->m_stateFlags & 1) && !IsReservedTextFrame(object); }
 
 // The topmost object under the point, or with a stop object the topmost below it.
 CPageObject* HitOnPage(COrvDoc* doc, COrvView* view, POINT p, CPageObject* stop)
@@ -122,12 +120,8 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
 {
     const UINT repeat = std::max<UINT>(event->repeat, 1);
     switch (event->key) {
-    case VK_TAB:
-        event->Shift() ? SelectPreviousObject(doc) : SelectNextObject(doc);
-        return 1;
-    case VK_DELETE:
-        DeleteSelection(doc, TRUE, 0);
-        return 1;
+    case VK_TAB: event->Shift() ? SelectPreviousObject(doc) : SelectNextObject(doc); return 1;
+    case VK_DELETE: DeleteSelection(doc, TRUE, 0); return 1;
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
@@ -167,8 +161,7 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
             AddCommand(doc, command.release(), FALSE);
         return 1;
     }
-    default:
-        break;
+    default: break;
     }
     if (event->Control() && (event->key == 'Z' || event->key == 'Y')) {
         event->key == 'Z' ? UndoEdit(doc) : RedoEdit(doc);
@@ -225,8 +218,8 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
             selectedHit = object;
     }
     if (handleObject) {
-        static const LPCSTR cursors[] = {IDC_SIZENWSE, IDC_SIZENS, IDC_SIZENESW, IDC_SIZEWE, IDC_ARROW,
-                                         IDC_SIZEWE,   IDC_SIZENESW, IDC_SIZENS, IDC_SIZENWSE, IDC_CROSS};
+        static const LPCSTR cursors[] = {IDC_SIZENWSE, IDC_SIZENS,   IDC_SIZENESW, IDC_SIZEWE,   IDC_ARROW,
+                                         IDC_SIZEWE,   IDC_SIZENESW, IDC_SIZENS,   IDC_SIZENWSE, IDC_CROSS};
         view->SetViewCursor(::LoadCursor(nullptr, cursors[std::clamp(handle, 0, 9)]));
         if (click) {
             view->m_mode = selectmode::kHandleDrag;
@@ -273,6 +266,10 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
         SelectObject(doc, hit);
         NotifySelectionChanged(doc);
         g_drag.lastPicked = nullptr;
+        if (type == viewevent::kRightDown) {
+            ShowContextMenu(view, event->point);
+            return 1;
+        }
         if (click && !event->Shift())
             return OnSelect(event, view, doc);  // the object, now selected, starts a move
         if (click)
@@ -283,6 +280,10 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     view->SetViewCursor(::LoadCursor(nullptr, movable ? IDC_SIZEALL : IDC_ARROW));
     if (!event->LeftDown() && !event->RightDown())
         return 1;
+    if (type == viewevent::kRightDown) {
+        ShowContextMenu(view, event->point);
+        return 1;
+    }
     if (click && event->Shift()) {
         g_drag.lastPicked = selectedHit;
         DeselectObject(doc, selectedHit);
@@ -302,6 +303,20 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     BeginCommand(doc, cmdname::kMove);
     view->m_mode = selectmode::kMove;
     DragSelection(doc, DRAG_BEGIN, 0, 0);
+    return 1;
+}
+
+// A drag's end: a change is recorded (the page refitted first), a drag without one records
+// nothing; Escape waits for the buttons to come up.
+WORD EndDrag(COrvView* view, COrvDoc* doc, bool escape, bool changed)
+{
+    if (changed) {
+        doc->FitToMainObject();
+        FinishCommand(doc);
+    }
+    g_drag.command.reset();
+    g_drag.object = nullptr;
+    view->m_mode = escape ? 2 : 1;
     return 1;
 }
 
@@ -341,13 +356,9 @@ WORD OnHandleDrag(CViewEvent* event, COrvView* view, COrvDoc* doc)
         object->Invalidate();
         RefreshRect(doc, g_drag.refresh);
         RefreshRect(doc, object->GetRefreshRect(&view->GetRenderContext()));
-        doc->FitToMainObject();
-        FinishCommand(doc);
+        return EndDrag(view, doc, escape, true);
     }
-    g_drag.command.reset();
-    g_drag.object = nullptr;
-    view->m_mode = escape ? 2 : 1;
-    return 1;
+    return EndDrag(view, doc, escape, false);
 }
 
 WORD OnMove(CViewEvent* event, COrvView* view, COrvDoc* doc)
@@ -395,13 +406,9 @@ WORD OnMove(CViewEvent* event, COrvView* view, COrvDoc* doc)
         GetSelectionRefreshRect(doc, &after, &view->GetRenderContext());
         RefreshRect(doc, after);
         RefreshRect(doc, g_drag.refresh);
-        doc->FitToMainObject();
-        FinishCommand(doc);
+        return EndDrag(view, doc, escape, true);
     }
-    g_drag.command.reset();
-    g_drag.object = nullptr;
-    view->m_mode = escape ? 2 : 1;
-    return 1;
+    return EndDrag(view, doc, escape, false);
 }
 
 WORD OnRubberBand(CViewEvent* event, COrvView* view, COrvDoc* doc)
@@ -421,8 +428,8 @@ WORD OnRubberBand(CViewEvent* event, COrvView* view, COrvDoc* doc)
     if (!event->moved)
         return 1;
     const CRenderContext& rc = view->GetRenderContext();
-    const RECT device = Ordered(event->point.x, event->point.y, rc.DocToDeviceX(view->m_anchorX),
-                                rc.DocToDeviceY(view->m_anchorY));
+    const RECT device =
+        Ordered(event->point.x, event->point.y, rc.DocToDeviceX(view->m_anchorX), rc.DocToDeviceY(view->m_anchorY));
     if (g_drag.view != view) {
         EndBand(g_drag.view ? g_drag.view : view);
         g_drag.view = view;
@@ -447,17 +454,12 @@ WORD SelectModeHandler(CViewEvent* event, COrvView* view)
     if (!doc || event->IsNotification())
         return 0;
     switch (view->m_mode) {
-    case 1:
-        return OnSelect(event, view, doc);
+    case 1: return OnSelect(event, view, doc);
     case selectmode::kHandleDrag:
-    case 3:
-        return OnHandleDrag(event, view, doc);
-    case selectmode::kMove:
-        return OnMove(event, view, doc);
-    case selectmode::kRubberBand:
-        return OnRubberBand(event, view, doc);
-    default:
-        return 1;
+    case 3: return OnHandleDrag(event, view, doc);
+    case selectmode::kMove: return OnMove(event, view, doc);
+    case selectmode::kRubberBand: return OnRubberBand(event, view, doc);
+    default: return 1;
     }
 }
 

@@ -17,9 +17,9 @@ constexpr LONG kIntervals[] = {1800, 3600, 7200, 14400, 21600, 43200, 86400};
 constexpr LONG kFallbackInterval = 172800;  // 96 inches
 constexpr LONG kInch = 1800;
 
-// The rulers' context menu: its fourth submenu.
-constexpr UINT kViewPopupMenu = 118;
-constexpr int kRulerSubmenu = 3;
+// The rulers' context menu (the object menus keep the view's menu 118).
+constexpr UINT kViewPopupMenu = 800;
+constexpr int kRulerSubmenu = 0;
 
 struct RulerSettings {
     bool read = false;

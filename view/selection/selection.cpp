@@ -76,8 +76,7 @@ BOOL IsExclusiveObject(const CPageObject* object)
 
 BOOL IsReservedTextFrame(const CPageObject* object)
 {
-    return object && object->GetType() == kTextFrame && object->IsGroupMember() &&
-           object->m_common.m_memberNumber < 10;
+    return object && object->GetType() == kTextFrame && object->IsGroupMember() && object->m_common.m_memberNumber < 10;
 }
 
 BOOL GetSelectionBounds(COrvDoc* document, RECT* out)

@@ -309,6 +309,15 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         if (event->type != viewevent::kLeftDown)
             return 1;
         POINT p = view->EventDocPoint(event);
+        if (view->m_createKind == OBJECT_TEXT_FRAME) {
+            // A click into a text frame edits its text instead of making another.
+            CPageObject* hit = nullptr;
+            for (CPageObject* o = doc->GetCurrentObjectList()->First(); o; o = o->Next())
+                if (o->GetType() == OBJECT_TEXT_FRAME && o->HitTestPoint(p))
+                    hit = o;
+            if (hit && view->BeginTextEditing(hit, &p))
+                return 1;
+        }
         view->SnapPoint(&p);
         CPlacedObject* object = nullptr;
         if (view->m_createKind == OBJECT_TEXT_FRAME) {
@@ -407,6 +416,9 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
             view->m_mode = 0;
         else
             BackToDefault(view);
+        // A new text frame is ready for its text.
+        if (view->m_createKind == OBJECT_TEXT_FRAME)
+            view->BeginTextEditing(object, nullptr);
         return 1;
     }
     default:

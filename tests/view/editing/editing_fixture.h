@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pageobjects/groupobject.h"
+#include "storage/directoryrecord.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/view/core/view_fixture.h"
 #include "view/editing/documentedits.h"

@@ -16,7 +16,10 @@ struct UndoRun {
     int limit;  // -1: none
 };
 
-void PrintTo(const UndoRun& r, std::ostream* os) { *os << "seed" << r.seed << "_" << r.commands << "_limit" << r.limit; }
+void PrintTo(const UndoRun& r, std::ostream* os)
+{
+    *os << "seed" << r.seed << "_" << r.commands << "_limit" << r.limit;
+}
 
 class UndoProperty : public EditingTest, public ::testing::WithParamInterface<UndoRun> {
 protected:

@@ -1,0 +1,297 @@
+#include "tests/view/text/text_fixture.h"
+
+#include <functional>
+#include <ostream>
+
+namespace {
+
+std::u16string U(const std::string& s)
+{
+    std::u16string out;
+    for (unsigned char c : s)
+        out += static_cast<char16_t>(c == '\n' ? 10 : c);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TextViewTest, TypingByKeysGivesTheTextItsCharactersAndMixedStyles)
+{
+    OpenFrame();
+    Type("Plain ");
+    Control('B');
+    Type("bold");
+    Control('B');
+    Type(" and ");
+    Control('I');
+    Control('U');
+    Type("both");
+    Control('I');
+    Control('U');
+    Type("\nEnd");
+    EXPECT_EQ(Characters(), U("Plain bold and both\nEnd"));
+    CTextRecord* text = LockText();
+    EXPECT_EQ(text->GetParagraphCount(), 2);
+    ReleaseRecord(text);
+    EXPECT_EQ(StyleAt(0), "---");
+    EXPECT_EQ(StyleAt(6), "b--");
+    EXPECT_EQ(StyleAt(9), "b--");
+    EXPECT_EQ(StyleAt(11), "---");
+    EXPECT_EQ(StyleAt(15), "-iu");
+    EXPECT_EQ(StyleAt(18), "-iu");
+    EXPECT_EQ(StyleAt(21), "---");
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(TextViewTest, TheWindowShowsWhatTheTextEngineDrawsOfTheSameRecords)
+{
+    OpenFrame();
+    Type("Hello ");
+    Control('B');
+    Type("world");
+    Settle();
+    // While editing the caret stands inverted after the last character.
+    CTxp* txp = GetViewTxp(view);
+    ASSERT_TRUE(txp);
+    const RECT caretRect = txp->m_caretRect;
+    const std::vector<COLORREF> editing = Screen();
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(GetViewTxp(view));
+    // Without the selection's marks the window shows the page alone.
+    DeselectAll(doc.get());
+    Settle();
+    const std::vector<COLORREF> screen = Screen(), direct = Direct();
+    ASSERT_EQ(screen.size(), direct.size());
+    size_t differ = 0, dark = 0;
+    for (size_t i = 0; i < screen.size(); ++i) {
+        differ += screen[i] != direct[i];
+        dark += GetRValue(direct[i]) < 100 && GetGValue(direct[i]) < 100 && GetBValue(direct[i]) < 100;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(dark, 50u) << "the text is drawn";
+    // The caret's rectangle was shown inverted over the drawn text.
+    RECT caret = caretRect;
+    view->GetRenderContext().MapRectToDevice(caret, TRUE);
+    const RECT client = Client();
+    size_t inverted = 0, inside = 0;
+    for (LONG y = std::max(caret.top, client.top); y < std::min(caret.bottom, client.bottom); ++y)
+        for (LONG x = std::max(caret.left, client.left); x < std::min(caret.right, client.right); ++x) {
+            const size_t i = size_t(y) * size_t(client.right) + size_t(x);
+            const COLORREF c = screen[i];
+            ++inside;
+            inverted += editing[i] == RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
+        }
+    EXPECT_GT(inside, 0u);
+    EXPECT_EQ(inverted, inside) << "the caret was shown while editing";
+}
+
+TEST_F(TextViewTest, KeystrokesAtOnePlaceMergeIntoOneCommand)
+{
+    OpenFrame();
+    Type("abc");
+    EXPECT_EQ(Commands()->GetCount(), 1);
+    Key(VK_DELETE);  // nothing after the caret: nothing to record
+    EXPECT_EQ(Commands()->GetCount(), 1);
+    Key(VK_HOME);
+    Key(VK_DELETE);
+    Key(VK_DELETE);
+    EXPECT_EQ(Characters(), U("c"));
+    EXPECT_EQ(Commands()->GetCount(), 2);
+    Type("xy");
+    Key(VK_BACK);
+    Key(VK_BACK);
+    EXPECT_EQ(Commands()->GetCount(), 4);
+    Control('Z');
+    EXPECT_EQ(Characters(), U("xyc"));
+    Control('Z');
+    EXPECT_EQ(Characters(), U("c"));
+    Control('Z');
+    EXPECT_EQ(Characters(), U("abc"));
+    Control('Z');
+    EXPECT_EQ(Characters(), U(""));
+    Control('Y');
+    EXPECT_EQ(Characters(), U("abc"));
+}
+
+// Every text command, given by keys on a short styled text, is undone to the records as they
+// were and redone to the records it made.
+struct CommandCase {
+    const char* name;
+    std::function<void(TextViewTest*)> act;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class TextCommandUndo : public TextViewTest, public ::testing::WithParamInterface<CommandCase> {
+public:
+    using TextViewTest::Control;
+    using TextViewTest::Key;
+    using TextViewTest::KeyUp;
+    using TextViewTest::Shortcut;
+    using TextViewTest::Type;
+    // A button of the Text bar, as its click reaches the view.
+    void Command(UINT id) { ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, id, 0); }
+};
+
+TEST_P(TextCommandUndo, UndoGivesBackTheRecordsByteForByte)
+{
+    OpenFrame();
+    Type("One ");
+    Control('I');
+    Type("two");
+    Control('I');
+    Type("\nthree four");
+    // The next keystrokes start a command of their own.
+    Key(VK_HOME);
+    Key(VK_RIGHT);
+    const std::vector<BYTE> before = TextBytes();
+    const int count = Commands()->GetCount();
+    GetParam().act(this);
+    ASSERT_EQ(Commands()->GetCount(), count + 1);
+    const std::vector<BYTE> after = TextBytes();
+    EXPECT_NE(after, before);
+    Control('Z');
+    EXPECT_EQ(TextBytes(), before);
+    Control('Y');
+    EXPECT_EQ(TextBytes(), after);
+    Control('Z');
+    EXPECT_EQ(TextBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TextCommandUndo,
+    ::testing::Values(CommandCase{"Typing", [](TextViewTest* t) { static_cast<TextCommandUndo*>(t)->Type("xyz"); }},
+                      CommandCase{"TypingOverASelection",
+                                  [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Shortcut(VK_SHIFT, VK_END);
+                                      c->Type("!");
+                                  }},
+                      CommandCase{"DeleteForward",
+                                  [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Key(VK_DELETE, 3);
+                                  }},
+                      CommandCase{"DeleteBackward",
+                                  [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Key(VK_END);
+                                      c->Key(VK_BACK);
+                                      c->Key(VK_BACK);
+                                  }},
+                      CommandCase{"ParagraphEndDeleted",
+                                  [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Control(VK_HOME);
+                                      c->Key(VK_END);
+                                      c->Key(VK_DELETE);
+                                  }},
+                      CommandCase{"Bold",
+                                  [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Control(VK_END);
+                                      c->Key(VK_SHIFT);
+                                      c->Key(VK_PRIOR);
+                                      c->KeyUp(VK_SHIFT);
+                                      c->Control('B');
+                                  }},
+                      CommandCase{"Italic", [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Key(VK_SHIFT);
+                                      c->Key(VK_RIGHT, 5);
+                                      c->KeyUp(VK_SHIFT);
+                                      c->Control('I');
+                                  }},
+                      CommandCase{"AlignCentre",
+                                  [](TextViewTest* t) {
+                                      static_cast<TextCommandUndo*>(t)->Command(viewtext::kAlignCentre);
+                                  }},
+                      CommandCase{"AlignRightAcrossParagraphs",
+                                  [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Key(VK_SHIFT);
+                                      c->Key(VK_UP);
+                                      c->KeyUp(VK_SHIFT);
+                                      c->Command(viewtext::kAlignRight);
+                                  }},
+                      CommandCase{"Underline", [](TextViewTest* t) {
+                                      auto* c = static_cast<TextCommandUndo*>(t);
+                                      c->Key(VK_SHIFT);
+                                      c->Key(VK_UP);
+                                      c->KeyUp(VK_SHIFT);
+                                      c->Control('U');
+                                  }}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextViewTest, EscapeOrAClickOutsideTheTextEndsTheEditing)
+{
+    OpenFrame();
+    Type("x");
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(GetViewTxp(view));
+    EXPECT_EQ(view->GetEventHandler(), COrvView::DefaultEventHandler);
+    OpenFrame();
+    EXPECT_EQ(view->GetEventHandler(), TextEventHandler);
+    const RECT b = frameObject->GetBounds();
+    Click(Device(b.right + 900, b.bottom + 900));
+    EXPECT_FALSE(GetViewTxp(view));
+    EXPECT_EQ(view->GetEventHandler(), COrvView::DefaultEventHandler);
+    // Typed while not editing, a character changes nothing.
+    Type("y");
+    EXPECT_EQ(Characters(), U("x"));
+}
+
+TEST_F(TextViewTest, TheTextToolClicksIntoAFrameAndANewFrameTakesTextAtOnce)
+{
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
+    const RECT b = frameObject->GetBounds();
+    Click(Device(b.left + 300, b.top + 300));
+    ASSERT_TRUE(GetViewTxp(view));
+    EXPECT_EQ(GetEditedFrame(view), frameObject);
+    Type("in");
+    Key(VK_ESCAPE);
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
+    const POINT from = Device(1800, 1800 * 6), to = Device(1800 * 5, 1800 * 7);
+    Mouse(WM_LBUTTONDOWN, from, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, to, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, to, 0);
+    CTextFrameObject* made = GetEditedFrame(view);
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, frameObject);
+    Type("new");
+    EXPECT_EQ(Characters(made), U("new"));
+    EXPECT_EQ(Characters(), U("in"));
+}
+
+TEST_F(TextViewTest, TheMouseSelectsAndShiftExtends)
+{
+    OpenFrame();
+    Type("abcdef ghijkl");
+    CTxp* txp = GetViewTxp(view);
+    const RECT b = frameObject->GetBounds();
+    // A double click selects the whole text.
+    DoubleClick(Device(b.left + 200, b.top + 200));
+    LONG start = 0, end = 0;
+    txp_get_selection(txp, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 13);
+    // A press at the start and a drag to the right select what lies between.
+    Key(VK_HOME);
+    txp_compute_caret(txp);
+    const RECT caret = txp->m_caretRect;
+    const POINT at = Device(caret.left, (caret.top + caret.bottom) / 2);
+    Mouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, POINT{at.x + 40, at.y}, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, POINT{at.x + 40, at.y}, 0);
+    txp_get_selection(txp, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_GT(end, 0);
+    EXPECT_LT(end, 13);
+    // Shift and a key extend it.
+    const LONG dragged = end;
+    Key(VK_SHIFT);
+    Key(VK_RIGHT);
+    KeyUp(VK_SHIFT);
+    txp_get_selection(txp, &start, &end);
+    EXPECT_EQ(end, dragged + 1);
+}

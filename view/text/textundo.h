@@ -1,0 +1,93 @@
+// Threads: one thread only, the message loop's.
+// The undoable commands of text edited in a view: typing, deleting forward and back (each run
+// of keystrokes at one place merges into one command) and every change that replaces text or
+// its styles. A command keeps copies of the whole text before and after in the document's undo
+// database (a private database in a temporary file "~xxxU"), so that Undo and Redo give back
+// the records exactly as they were; the after copy is taken when the command is first undone,
+// which keeps typing into a long story from copying it at each keystroke.
+//
+#pragma once
+
+#include "view/commands/commandlist.h"
+
+class COrvDoc;
+class COrvView;
+class CDocumentDatabase;
+class CTxp;
+
+// The document's command list (its editing's) and its undo database, made on first use and
+// dropped with ForgetTextUndo (the text layer calls it when the document's last view goes).
+CCommandList* GetTextCommandList(COrvDoc* doc);
+CDocumentDatabase* GetUndoDatabase(COrvDoc* doc);
+void ForgetTextUndo(COrvDoc* doc);
+
+// The names of the text commands.
+namespace textcmd {
+constexpr UINT kDeleteForward = 3025, kTyping = 3026, kDeleteBackward = 3027, kFontDialog = 3028, kPointSize = 3051,
+               kFontName = 3052, kCut = 3053, kPaste = 3054, kBold = 3055, kItalic = 3056, kUnderline = 3057,
+               kReplace = 3058;
+}  // namespace textcmd
+
+class CTextCommand : public CCommand {
+public:
+    explicit CTextCommand(UINT nameId) : CCommand(nameId) {}
+    BOOL IsTextCommand() override { return TRUE; }
+    // The view, the frame it edits (its frame record) and the caret; -1 when not editing.
+    void RecordContext(COrvView* view);
+
+    COrvView* m_view = nullptr;
+    LONG m_frame = 0;
+    LONG m_caret = -1;
+};
+
+// One side of a change: the text's copy in the undo database and the selection with it.
+struct SavedText {
+    LONG m_copy = 0;
+    LONG m_start = -1;
+    LONG m_end = -1;
+};
+
+class CTextEditCommand : public CTextCommand {
+public:
+    CTextEditCommand(UINT nameId, COrvDoc* doc) : CTextCommand(nameId), m_doc(doc) {}
+    ~CTextEditCommand() override;
+    // Records the context and copies the text as it is now; FALSE when it cannot.
+    virtual BOOL Before(COrvView* view);
+    // Copies the text as it is now as the after side (Undo does it when it was not done).
+    virtual BOOL After();
+    BOOL Undo() override;
+    BOOL Execute() override;
+
+    COrvDoc* m_doc;
+    LONG m_text = 0;  // the edited text record
+    SavedText m_before;
+    SavedText m_after;
+    // The range the command typed or deleted so far (for merging keystrokes).
+    LONG m_rangeStart = -1;
+    LONG m_rangeEnd = -1;
+
+protected:
+    BOOL Save(SavedText& side, LONG start, LONG end);
+    BOOL Restore(const SavedText& side);
+    void Free(SavedText& side);
+};
+
+class CTypingCommand : public CTextEditCommand {
+public:
+    explicit CTypingCommand(COrvDoc* doc) : CTextEditCommand(textcmd::kTyping, doc) {}
+    // Takes count characters typed at the view's caret: TRUE when they continue this command.
+    BOOL Merge(LONG count, WORD character, COrvView* view);
+};
+
+class CDeleteTextCommand : public CTextEditCommand {
+public:
+    explicit CDeleteTextCommand(COrvDoc* doc, UINT nameId = textcmd::kDeleteForward) : CTextEditCommand(nameId, doc) {}
+    // The view's selection is about to go: TRUE when it continues this command.
+    virtual BOOL Merge(COrvView* view);
+};
+
+class CBackspaceCommand : public CDeleteTextCommand {
+public:
+    explicit CBackspaceCommand(COrvDoc* doc) : CDeleteTextCommand(doc, textcmd::kDeleteBackward) {}
+    BOOL Merge(COrvView* view) override;
+};
