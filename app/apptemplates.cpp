@@ -11,6 +11,7 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "controls/gallery/viewpalettes.h"
 #include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
@@ -18,6 +19,7 @@
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
 #include "view/core/typeviews.h"
+#include "view/rulers/rulers.h"
 #include "view/printing/alignmentdialog.h"
 #include "view/printing/printjob.h"
 #include "view/text/viewtext.h"
@@ -118,11 +120,13 @@ void COrvApp::RegisterDocTemplates()
                               row.viewClass, row.classId, row.icon);
     for (const Row& row : rows)
         m_templates[row.type - 1]->m_projectType = row.type;
-    // The views' tools and their commands.
+    // The views' tools, rulers and palettes, with their commands.
     RegisterViewTools();
     RegisterViewText();
     RegisterPrintCommands();
     RegisterObjectDialogs();
+    RegisterViewRulers();
+    RegisterViewPalettes(&GetGalleryPaletteWindows());
 }
 
 void COrvApp::CreateScratchTemplate()

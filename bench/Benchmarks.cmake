@@ -22,3 +22,11 @@ target_compile_definitions(shapes_bench PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_D
 orv_bench(typing_bench DEPS text)
 orv_bench(editing_bench DEPS view app_document)
 orv_bench(projectprint_bench DEPS view app_document app_core text pageobjects)
+orv_bench(view_bench DEPS view app_document app_core pageobjects text)
+if(TARGET view_bench)
+    # The view tests' document and window, made by their fixture (which stands on gtest).
+    find_package(GTest REQUIRED)
+    target_link_libraries(view_bench PRIVATE GTest::gtest)
+    target_compile_definitions(view_bench PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_dependencies(view_bench resource_bundles)
+endif()

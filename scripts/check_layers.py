@@ -96,10 +96,14 @@ LAYERS = [
     ("view/selection", ["view/core"]),
     ("view/editing", ["view/selection"]),
     ("view/tools", ["view/editing"]),
+    # The rulers mark the selection being dragged; the floating palettes apply their choices
+    # to the selection and on the tools (the drawn-shape tool takes the shape gallery's pick).
+    ("view/rulers", ["view/selection"]),
+    ("view/palettes", ["view/tools"]),
     # Text edited in the view, on the tools (the text tool opens frames for it).
     ("view/text", ["view/tools"]),
     ("view/printing", ["view/core"]),
-    ("view", ["view/text", "view/printing"]),
+    ("view", ["view/text", "view/printing", "view/palettes", "view/rulers"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

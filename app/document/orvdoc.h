@@ -15,6 +15,7 @@
 
 #include "app/core/documentstorage.h"
 #include "app/document/projectinfo.h"
+#include "pageobjects/attributes.h"
 #include "platform/ole/olestreamfile.h"
 #include "platform/winframework/afxdoc.h"
 
@@ -195,6 +196,9 @@ public:
     int16_t m_currentPanel = 0;
     int16_t m_panelFlipState = 0;
     std::unique_ptr<CDocumentEditing> m_pEditing;
+    // What new objects take (fill, line, shadow); the palettes change it while nothing is
+    // selected. Made on first use.
+    std::unique_ptr<CObjectAttributes> m_defaultAttributes;
     BOOL m_refreshEnabled = TRUE;
     BOOL m_drawingSuspended = FALSE;
 

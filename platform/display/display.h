@@ -22,7 +22,7 @@ class Surface;
 
 namespace display {
 
-enum class EventKind { None, MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Resize, Quit, State };
+enum class EventKind { None, MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Resize, Quit, State, Wheel };
 
 // The desktop window's state, as the desktop's window manager keeps it.
 enum class WindowState { Normal, Minimized, Maximized };
@@ -37,6 +37,7 @@ struct Event {
     UINT vk = 0;  // virtual key for key events
     BYTE ch = 0;  // Windows-1252 character for Char
     bool repeat = false;
+    int wheel = 0;  // for Wheel: the distance turned, 120 a notch, above 0 away from the user
 };
 
 // Cursor shapes the back end can show (the stock cursors of the window manager).

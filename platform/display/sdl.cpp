@@ -497,6 +497,18 @@ private:
             if (!ev.button)
                 return;
             break;
+        case SDL_MOUSEWHEEL: {
+            // X's buttons 4 and 5 arrive here as the wheel's notches; a sideways tilt is left out.
+            const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            if (notches == 0)
+                return;
+            ev.kind = EventKind::Wheel;
+            SDL_GetMouseState(&ev.x, &ev.y);
+            ev.x /= m_scale;
+            ev.y /= m_scale;
+            ev.wheel = notches * 120;
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             ev.kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;

@@ -242,6 +242,7 @@ void ConvertInput(const display::Event& e)
     case display::EventKind::MouseMove: InputMouseMove(e.x, e.y); break;
     case display::EventKind::ButtonDown: InputButton(e.button, true, e.x, e.y); break;
     case display::EventKind::ButtonUp: InputButton(e.button, false, e.x, e.y); break;
+    case display::EventKind::Wheel: InputWheel(e.wheel, e.x, e.y); break;
     case display::EventKind::KeyDown: InputKey(e.vk, true, e.repeat); break;
     case display::EventKind::KeyUp: InputKey(e.vk, false); break;
     case display::EventKind::Char:
@@ -476,6 +477,25 @@ void InputButton(int button, bool down, int x, int y)
     if (!IsWindow(target))
         return;
     PostMouse(target, hit, msg, q.cursor);
+}
+
+void InputWheel(int delta, int x, int y)
+{
+    Queue& q = Q();
+    q.cursor = POINT{x, y};
+    if (delta == 0)
+        return;
+    // To the window under the cursor (the captured one while a button is held), so that a
+    // person scrolls what the pointer is over; a window a modal box disables hears nothing.
+    LRESULT hit = HTNOWHERE;
+    HWND target = MouseTarget(q.cursor, &hit);
+    if (!target || target == GetDesktopWindow())
+        return;
+    if (Window* tw = Find(TopLevelOf(target)); !tw || (tw->style & WS_DISABLED))
+        return;
+    const int clamped = std::clamp(delta, -32767, 32767);
+    Post(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<int16_t>(clamped)),
+         MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
 void InputKey(UINT vk, bool down, bool repeat)

@@ -1025,6 +1025,14 @@ LRESULT DefSysChar(HWND hwnd, Window*, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+// A child that does not take the wheel hands it to its parent.
+LRESULT DefMouseWheel(HWND, Window* w, WPARAM wParam, LPARAM lParam)
+{
+    if ((w->style & WS_CHILD) && w->parent)
+        return SendMessage(w->parent, WM_MOUSEWHEEL, wParam, lParam);
+    return 0;
+}
+
 // Messages without a handler answer 0.
 DefHandler DefHandlerOf(UINT msg)
 {
@@ -1036,6 +1044,7 @@ DefHandler DefHandlerOf(UINT msg)
     case WM_ACTIVATE: return DefActivate;
     case WM_MOUSEACTIVATE: return DefMouseActivate;
     case WM_SETCURSOR: return DefSetCursor;
+    case WM_MOUSEWHEEL: return DefMouseWheel;
     case WM_ERASEBKGND: return DefEraseBackground;
     case WM_PAINT: return DefPaint;
     case WM_GETTEXT: return DefGetText;

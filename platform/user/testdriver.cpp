@@ -118,6 +118,15 @@ void TestDriver::Press(POINT screen, int button)
     MoveMouse(screen);
     Queue(display::EventKind::ButtonDown, screen, button);
 }
+void TestDriver::Wheel(POINT screen, int notches)
+{
+    display::Event e;
+    e.kind = display::EventKind::Wheel;
+    e.x = screen.x;
+    e.y = screen.y;
+    e.wheel = notches * WHEEL_DELTA;
+    user::QueueInput(e);
+}
 void TestDriver::Release(POINT screen, int button) { Queue(display::EventKind::ButtonUp, screen, button); }
 void TestDriver::Click(POINT screen, int button)
 {

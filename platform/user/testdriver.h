@@ -48,6 +48,8 @@ public:
     void Release(POINT screen, int button = 1);
     void Click(POINT screen, int button = 1);
     void DoubleClick(POINT screen, int button = 1);
+    // The wheel turned by notches (above 0 away from the user) with the cursor at the point.
+    void Wheel(POINT screen, int notches);
     static POINT At(HWND hwnd, int x, int y);  // client point to screen
     void KeyDown(UINT vk);
     void KeyUp(UINT vk);

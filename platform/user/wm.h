@@ -170,6 +170,8 @@ int ScreenHeight();
 // Raw input from the display or the test driver, in screen coordinates.
 void InputMouseMove(int x, int y);
 void InputButton(int button, bool down, int x, int y);
+// The wheel turned by delta (WHEEL_DELTA a notch) with the cursor at the screen point.
+void InputWheel(int delta, int x, int y);
 void InputKey(UINT vk, bool down, bool repeat = false);
 void InputChar(BYTE ch);
 void PumpDisplay(int waitMs);

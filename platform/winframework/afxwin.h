@@ -249,6 +249,7 @@ protected:
     void OnRButtonUp(UINT, CPoint) { Default(); }
     void OnRButtonDblClk(UINT, CPoint) { Default(); }
     void OnMouseMove(UINT, CPoint) { Default(); }
+    BOOL OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
     void OnKeyDown(UINT, UINT, UINT) { Default(); }
     void OnKeyUp(UINT, UINT, UINT) { Default(); }
     void OnChar(UINT, UINT, UINT) { Default(); }
@@ -425,6 +426,22 @@ protected:
 
 // ---- message-map entries of window messages ----
 #define AFX_POINT_OF(l) CPoint(static_cast<DWORD>(l))
+// The mouse messages' key flags (MK_*) of the moment, for the messages that do not carry them.
+inline UINT AfxMouseKeyFlags()
+{
+    UINT flags = 0;
+    if (::GetKeyState(VK_LBUTTON) & 0x8000)
+        flags |= MK_LBUTTON;
+    if (::GetKeyState(VK_RBUTTON) & 0x8000)
+        flags |= MK_RBUTTON;
+    if (::GetKeyState(VK_MBUTTON) & 0x8000)
+        flags |= MK_MBUTTON;
+    if (::GetKeyState(VK_SHIFT) & 0x8000)
+        flags |= MK_SHIFT;
+    if (::GetKeyState(VK_CONTROL) & 0x8000)
+        flags |= MK_CONTROL;
+    return flags;
+}
 #define ON_WM_CREATE()                                                                                         \
     {                                                                                                          \
         WM_CREATE, 0, 0, 0, nullptr,                                                                           \
@@ -571,6 +588,15 @@ protected:
 #define ON_WM_RBUTTONUP() AFX_MOUSE_ENTRY(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_RBUTTONDBLCLK() AFX_MOUSE_ENTRY(WM_RBUTTONDBLCLK, OnRButtonDblClk)
 #define ON_WM_MOUSEMOVE() AFX_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
+// OnMouseWheel (key flags, distance, cursor in screen coordinates) answers whether it scrolled.
+#define ON_WM_MOUSEWHEEL()                                                                                     \
+    {                                                                                                          \
+        WM_MOUSEWHEEL, 0, 0, 0, nullptr,                                                                       \
+            AFX_MSG_THUNK(return afx_this->OnMouseWheel(AfxMouseKeyFlags(), static_cast<int16_t>(afx_call.wParam), \
+                                                        AFX_POINT_OF(afx_call.lParam));),                      \
+            false                                                                                              \
+    }                                                                                                          \
+    ,
 #define AFX_KEY_ENTRY(msg, fn)                                                                       \
     {                                                                                                \
         msg, 0, 0, 0, nullptr,                                                                       \

@@ -280,6 +280,19 @@ def p_calendar(c, x):
             c.set(x + 5 + col * 3, 9 + row * 3, BLACK)
 
 
+def p_shapes(c, x):
+    """A triangle and a disc: the shape gallery's drawn shapes."""
+    for y in range(5, 18):
+        half = (y - 5) // 2
+        c.line(x + 8 - half, y, x + 8 + half, y, GREEN)
+    c.line(x + 2, 17, x + 14, 17, BLACK)
+    for y in range(5, 18):
+        half = (y - 5) // 2
+        c.set(x + 8 - half, y, BLACK)
+        c.set(x + 8 + half, y, BLACK)
+    c.disc(x + 16, 11, 4, RED)
+
+
 def p_picture(c, x):
     c.box(x + 3, 4, x + 20, 18, AQUA)
     c.disc(x + 15, 8, 2, YELLOW)
@@ -383,6 +396,20 @@ def p_shadow(c, x):
     c.box(x + 3, 3, x + 16, 15, YELLOW)
 
 
+def p_line_colour(c, x):
+    """A line over the colour it takes."""
+    c.line(x + 4, 14, x + 19, 3, BLACK)
+    c.line(x + 5, 14, x + 19, 4, BLACK)
+    c.fill(x + 4, 17, x + 19, 20, BLUE)
+
+
+def p_shadow_colour(c, x):
+    """A shadow over the colour it takes."""
+    c.fill(x + 9, 6, x + 19, 14, GREY)
+    c.box(x + 4, 2, x + 15, 11, WHITE)
+    c.fill(x + 4, 17, x + 19, 20, MAROON)
+
+
 def p_pattern(c, x):
     c.frame(x + 3, 3, x + 20, 19, BLACK)
     for yy in range(4, 19):
@@ -427,10 +454,10 @@ STRIPS = {
                    p_redo, p_zoom_in, p_zoom_out],
     'text.bmp': [p_bold, p_italic, p_underline, p_width, p_font, p_align('left'), p_align('centre'),
                  p_align('right'), p_align('justify')],
-    'add.bmp': [p_freehand, p_rectangle, p_ellipse, p_line, p_calendar, p_picture, p_text_frame],
+    'add.bmp': [p_freehand, p_line, p_rectangle, p_ellipse, p_shapes, p_picture, p_text_frame],
     'place.bmp': [p_to_front, p_to_back, p_forward, p_backward, p_flip_h, p_flip_v, p_rotate(True),
                   p_rotate(False), p_blank, p_group],
-    'modify.bmp': [p_fill, p_outline, p_shadow, p_pattern, p_text_colour, p_text_outline],
+    'modify.bmp': [p_fill, p_outline, p_line_colour, p_shadow, p_shadow_colour, p_text_outline],
 }
 
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -86,6 +87,7 @@ COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
 COrvView::TextHooks COrvView::s_textHooks;
 ViewEventHandler COrvView::s_selectHandler = nullptr;
 COrvView::OverlayProc COrvView::s_overlay = nullptr;
+COrvView::RulerMaker COrvView::s_rulerMaker = nullptr;
 
 BOOL COrvView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
@@ -108,6 +110,7 @@ ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_RBUTTONDBLCLK()
 ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
 ON_WM_KEYDOWN()
 ON_WM_KEYUP()
 ON_WM_CHAR()
@@ -150,6 +153,7 @@ COrvView::~COrvView()
     m_updates.RemoveAll();
     m_rc.m_pOverlay = nullptr;
     delete m_pBackground;
+    delete m_rulers;
 }
 
 CViewEvent& COrvView::Event()
@@ -190,6 +194,8 @@ void COrvView::OnInitialUpdate()
             m_rc.DetectRasterType(dc.Get(), FALSE);
     }
     m_rc.m_pOverlay = m_pBackground;
+    if (!m_rulers && s_rulerMaker)
+        m_rulers = s_rulerMaker(this);
     SetEventHandler(DefaultEventHandler, 1);
     m_rc.m_docClipRect = RECT{};
     SetZoom(zoom::kWholePage, FALSE);
@@ -421,7 +427,14 @@ WORD COrvView::OnSelectEvent(CViewEvent* event, COrvView* view)
 
 // ---- redrawing -----------------------------------------------------------------------------
 
-void COrvView::GetViewRect(RECT* out) const { ::GetClientRect(m_hWnd, out); }
+void COrvView::GetViewRect(RECT* out) const
+{
+    ::GetClientRect(m_hWnd, out);
+    if (const int t = m_rulers ? m_rulers->Thickness() : 0) {
+        out->left = std::min<LONG>(out->left + t, out->right);
+        out->top = std::min<LONG>(out->top + t, out->bottom);
+    }
+}
 
 void COrvView::AddUpdateRect(const RECT& rect, WORD mode, CPageObject* object, const RECT* margins)
 {
@@ -592,6 +605,8 @@ void COrvView::SetZoom(int level, BOOL force, const RECT* focus)
     COrvDoc* doc = GetProjectDocument();
     if (!doc || !::IsWindow(m_hWnd))
         return;
+    if (m_rulers)
+        m_rulers->Show();
     GetPageExtent(&m_pageExtent);
     const LONG pageW = std::max<LONG>(m_pageExtent.right - m_pageExtent.left, 1);
     const LONG pageH = std::max<LONG>(m_pageExtent.bottom - m_pageExtent.top, 1);
@@ -808,6 +823,47 @@ void COrvView::ScrollToRect(const RECT& rect, WORD flags)
         ::SetScrollPos(m_hWnd, SB_HORZ, zoom::ScaleRounded(left - m_minLeft, 999, (m_maxRight - m_minLeft) - visW - 1), TRUE);
         ::SetScrollPos(m_hWnd, SB_VERT, zoom::ScaleRounded(top - m_minTop, 999, (m_maxBottom - m_minTop) - visH - 1), TRUE);
     }
+    if (moved && m_rulers)
+        m_rulers->Refresh();
+}
+
+// ---- the rulers and the wheel --------------------------------------------------------------
+
+void COrvView::SnapPoint(POINT* point) const
+{
+    if (m_rulers)
+        m_rulers->Snap(point);
+}
+
+BOOL COrvView::OnMouseWheel(UINT flags, short delta, CPoint screen)
+{
+    m_wheelRest += delta;
+    const int notches = m_wheelRest / WHEEL_DELTA;
+    m_wheelRest -= notches * WHEEL_DELTA;
+    if (notches == 0)
+        return TRUE;
+    if (flags & MK_CONTROL) {
+        // A step in or out per notch, the point under the pointer kept in the middle.
+        POINT client{screen.x, screen.y};
+        ::ScreenToClient(m_hWnd, &client);
+        const POINT p = [&] {
+            LONG doc[2];
+            m_rc.DeviceToDocPoint(client, doc);
+            return POINT{doc[0], doc[1]};
+        }();
+        const RECT focus{p.x, p.y, p.x, p.y};
+        for (int i = 0; i < std::abs(notches); ++i) {
+            if (notches > 0 ? !CanZoomIn() : !CanZoomOut())
+                break;
+            SetZoom(notches > 0 ? zoom::kIn : zoom::kOut, FALSE, &focus);
+        }
+        return TRUE;
+    }
+    // Without a bar down the page, the wheel moves it across.
+    const int bar = (flags & MK_SHIFT) || (!m_vScrollShown && m_hScrollShown) ? 0 : 1;
+    for (int i = 0; i < 3 * std::abs(notches); ++i)
+        OnScrollBar(bar, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    return TRUE;
 }
 
 void COrvView::OnScrollBar(int bar, UINT code, int position)

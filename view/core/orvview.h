@@ -11,6 +11,7 @@
 
 #include "app/document/orvdoc.h"
 #include "pageobjects/rendercontext.h"
+#include "pageobjects/shaperecord.h"
 #include "platform/winframework/afxdoc.h"
 #include "view/core/viewevent.h"
 #include "view/gadgets/gadgetsource.h"
@@ -20,6 +21,21 @@
 #include <memory>
 
 class CPageBackground;
+
+// The rulers along the view's top and left edges, made by the rulers' layer above the view
+// (RegisterViewRulers); a view without them has none of this.
+class CViewRulers {
+public:
+    virtual ~CViewRulers() = default;
+    // Shows or hides the rulers by the program's rulers setting, placed along the edges.
+    virtual void Show() = 0;
+    // The top ruler's height (and the left one's width) while they are shown, else 0.
+    virtual int Thickness() const = 0;
+    // The view zoomed or scrolled: the rulers paint again.
+    virtual void Refresh() = 0;
+    // The document point rounded to the rulers' smallest ticks while snapping is on.
+    virtual void Snap(POINT* point) const = 0;
+};
 
 class COrvView : public CView, public CBackgroundDrawing, public CGadgetSource {
     DECLARE_DYNCREATE(COrvView)
@@ -100,6 +116,16 @@ public:
     virtual void SetCurrentPanel(int16_t, BOOL) {}
     CPageBackground* GetPageBackground() const { return m_pBackground; }
 
+    // ---- the rulers and the wheel ----
+    using RulerMaker = CViewRulers* (*)(COrvView* view);
+    static void SetRulerMaker(RulerMaker maker) { s_rulerMaker = maker; }
+    CViewRulers* GetRulers() const { return m_rulers; }
+    // The document point snapped to the rulers (unchanged without them or snapping).
+    void SnapPoint(POINT* point) const;
+    // A notch scrolls three lines down or up, with Shift across, with Control zooms a step
+    // around the pointer.
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint screen);
+
     // ---- the status row's gadgets ----
     BOOL HasGadget(UINT gadget) override;
     BOOL IsGadgetButtonEnabled(UINT gadget, UINT button) override;
@@ -146,6 +172,8 @@ public:
     WORD m_createKind = 0;
     WORD m_createNameId = 0;
     CPageObject* m_pCreating = nullptr;
+    // The drawn-shape tool's shape: the shape gallery's pick (its entries are kept for the run).
+    ShapeDescription m_currentShape;
 
 protected:
     void OnMouse(SHORT type, UINT flags, CPoint point);
@@ -203,6 +231,9 @@ protected:
     static TextHooks s_textHooks;
     static ViewEventHandler s_selectHandler;
     static OverlayProc s_overlay;
+    static RulerMaker s_rulerMaker;
+    CViewRulers* m_rulers = nullptr;
+    int m_wheelRest = 0;  // a part of a notch left over
 };
 
 // The zoom menu's commands.

@@ -2,6 +2,7 @@
 
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/placedobject.h"
+#include "pageobjects/shapeobject.h"
 #include "storage/documentdatabase.h"
 #include "storage/geometry.h"
 #include "text/flow/textframeobject.h"
@@ -226,6 +227,13 @@ void PickCreationTool(COrvView* view, WORD kind, BOOL keep)
     view->SetEventHandler(CreationToolHandler, 1);
 }
 
+CObjectAttributes& DocumentDefaults(COrvDoc* doc)
+{
+    if (!doc->m_defaultAttributes)
+        doc->m_defaultAttributes = std::make_unique<CObjectAttributes>(doc->GetDatabase());
+    return *doc->m_defaultAttributes;
+}
+
 void CancelCreation(COrvView* view)
 {
     if (CPageObject* object = view->m_pCreating) {
@@ -283,7 +291,9 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
     if (view->m_mode == 0) {
         view->m_pCreating = nullptr;
         const WORD kind = view->m_createKind;
-        if (kind != OBJECT_RECTANGLE && kind != OBJECT_ELLIPSE && kind != OBJECT_LINE && kind != OBJECT_TEXT_FRAME) {
+        const bool shape = kind == viewtool::kDrawnShapeKind && view->m_currentShape.m_name;
+        if (kind != OBJECT_RECTANGLE && kind != OBJECT_ELLIPSE && kind != OBJECT_LINE && kind != OBJECT_TEXT_FRAME &&
+            !shape) {
             BackToDefault(view);
             return 1;
         }
@@ -298,7 +308,7 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         }
         if (event->type != viewevent::kLeftDown)
             return 1;
-        const POINT p = view->EventDocPoint(event);
+        POINT p = view->EventDocPoint(event);
         if (view->m_createKind == OBJECT_TEXT_FRAME) {
             // A click into a text frame edits its text instead of making another.
             CPageObject* hit = nullptr;
@@ -308,6 +318,7 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
             if (hit && view->BeginTextEditing(hit, &p))
                 return 1;
         }
+        view->SnapPoint(&p);
         CPlacedObject* object = nullptr;
         if (view->m_createKind == OBJECT_TEXT_FRAME) {
             // An empty frame with no fill, no outline and no shadow, its text in the frame.
@@ -318,7 +329,20 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
                 object = dynamic_cast<CPlacedObject*>(made);
         } else {
             object = static_cast<CPlacedObject*>(doc->GetDatabase()->CreateObjectOfType(view->m_createKind, 0));
+            // A drawn shape's outline is the document's shape record of that name, made for it
+            // on first use.
+            if (auto* drawn = dynamic_cast<CShapeObject*>(object); drawn && view->m_createKind == viewtool::kDrawnShapeKind) {
+                const LONG record = doc->GetDatabase()->AddShapeRecordRef(view->m_currentShape);
+                if (record > 0) {
+                    drawn->SetShapeRecord(record);
+                } else {
+                    delete object;
+                    object = nullptr;
+                }
+            }
         }
+        if (object && view->m_createKind != OBJECT_TEXT_FRAME)
+            object->ApplyAttributes(&DocumentDefaults(doc));
         if (!object) {
             view->m_mode = 2;
             return 1;
@@ -345,7 +369,8 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
             CancelCreation(view);
             return 1;
         }
-        const POINT p = view->EventDocPoint(event);
+        POINT p = view->EventDocPoint(event);
+        view->SnapPoint(&p);
         bool flipX = false, flipY = false;
         RECT r = DragRect(view, p, event->Shift(), view->m_createKind, &flipX, &flipY);
         const RECT before = object->GetBounds();

@@ -13,6 +13,8 @@ namespace viewtool {
 // The tool commands (the drawing tool bar's buttons).
 constexpr UINT kZoomTool = 0x8047, kTextTool = 0x800A, kLineTool = 0x80F5, kRectangleTool = 0x80F6,
                kEllipseTool = 0x80F7;
+// The drawn-shape tool: the shape gallery's pick (the palettes' command 0x8071) makes it.
+constexpr WORD kDrawnShapeKind = 12;
 }  // namespace viewtool
 
 // Installs the tools' handlers and commands in every document view; the program calls it
@@ -26,3 +28,5 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view);
 void PickCreationTool(COrvView* view, WORD kind, BOOL keep);
 // Drops the object under creation and puts the default handler back.
 void CancelCreation(COrvView* view);
+// What the document's new objects take (made on first use).
+CObjectAttributes& DocumentDefaults(COrvDoc* doc);

@@ -484,4 +484,55 @@ TEST_F(WindowTest, ClickingAnotherWindowActivatesItAndAMessageBoxDisablesItsOwne
     EXPECT_FALSE(TestDriver::MessageBoxWindow());
 }
 
+TEST_F(WindowTest, TheWheelGoesToTheWindowUnderThePointerAndUpToAParentThatTakesIt)
+{
+    struct Heard {
+        HWND hwnd;
+        int delta;
+        POINT at;
+    };
+    static std::vector<Heard> heard;
+    heard.clear();
+    // The parent takes the wheel; the child leaves it to DefWindowProc, which hands it up.
+    static HWND taker;
+    WNDCLASS wc;
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg == WM_MOUSEWHEEL) {
+            const DWORD l = static_cast<DWORD>(lParam);
+            heard.push_back(Heard{hwnd, static_cast<int16_t>(wParam), POINT{int16_t(LOWORD(l)), int16_t(HIWORD(l))}});
+            if (hwnd == taker)
+                return 1;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    };
+    wc.lpszClassName = "WheelTaker";
+    ASSERT_TRUE(RegisterClass(&wc));
+    taker = CreateWindow("WheelTaker", "A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 150, HWND(), HMENU(),
+                         HINSTANCE(), nullptr);
+    HWND child = CreateWindow("WheelTaker", "", WS_CHILD | WS_VISIBLE, 5, 5, 40, 30, taker, HMENU(1), HINSTANCE(),
+                              nullptr);
+    driver.RunUntilIdle();
+    const POINT overChild = TestDriver::At(child, 10, 10), overParent = TestDriver::At(taker, 120, 80);
+    driver.Wheel(overChild, -2);
+    driver.Wheel(overParent, 1);
+    driver.RunUntilIdle();
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].hwnd, child);
+    EXPECT_EQ(heard[1].hwnd, taker) << "passed up by DefWindowProc";
+    EXPECT_EQ(heard[1].delta, -2 * WHEEL_DELTA);
+    EXPECT_EQ(heard[1].at.x, overChild.x) << "the point stays in screen coordinates";
+    EXPECT_EQ(heard[1].at.y, overChild.y);
+    EXPECT_EQ(heard[2].hwnd, taker);
+    EXPECT_EQ(heard[2].delta, WHEEL_DELTA);
+
+    // A window a modal box disables hears nothing of the wheel.
+    heard.clear();
+    EnableWindow(taker, FALSE);
+    driver.Wheel(overParent, 1);
+    driver.RunUntilIdle();
+    EXPECT_TRUE(heard.empty());
+    DestroyWindow(taker);
+    UnregisterClass("WheelTaker", HINSTANCE());
+}
+
 }  // namespace

@@ -29,6 +29,67 @@ TEST_F(ViewTest, EveryZoomLevelShowsWhatTheDocumentDrawsDirectlyAtThatScale)
     }
 }
 
+TEST_F(ViewTest, TheWheelScrollsThreeLinesANotchAndWithControlZoomsAroundThePointer)
+{
+    view->SetZoom(zoom::k100, TRUE);
+    Settle();
+    HWND w = view->GetSafeHwnd();
+    // A notch toward the user goes where three line arrows go, and back.
+    ::SendMessage(w, WM_VSCROLL, SB_TOP, 0);
+    const RECT start = view->GetVisibleRect();
+    for (int i = 0; i < 3; ++i)
+        ::SendMessage(w, WM_VSCROLL, SB_LINEDOWN, 0);
+    const RECT byArrows = view->GetVisibleRect();
+    ASSERT_GT(byArrows.top, start.top);
+    ::SendMessage(w, WM_VSCROLL, SB_TOP, 0);
+    Settle();
+    ASSERT_TRUE(::EqualRect(&view->GetVisibleRect(), &start));
+    driver.Wheel(TestDriver::At(w, 200, 200), -1);
+    Settle();
+    EXPECT_TRUE(::EqualRect(&view->GetVisibleRect(), &byArrows));
+    driver.Wheel(TestDriver::At(w, 200, 200), 1);
+    Settle();
+    EXPECT_LT(view->GetVisibleRect().top, byArrows.top);
+    EXPECT_EQ(view->GetVisibleRect().left, start.left) << "nothing across";
+
+    // Control: a step in, the point under the pointer in the middle of the window.
+    const CRenderContext& rc = view->GetRenderContext();
+    LONG under[2];
+    rc.DeviceToDocPoint(POINT{300, 250}, under);
+    driver.KeyDown(VK_CONTROL);
+    driver.Wheel(TestDriver::At(w, 300, 250), 1);
+    driver.KeyUp(VK_CONTROL);
+    Settle();
+    EXPECT_NEAR(view->GetZoomFactor(), 1.47, 0.005);
+    const RECT& v = view->GetVisibleRect();
+    EXPECT_NEAR((v.left + v.right) / 2, under[0], 40);
+    EXPECT_NEAR((v.top + v.bottom) / 2, under[1], 40);
+    EXPECT_EQ(Differences(Screen(), Direct()), 0u) << "the new zoom drawn as a fresh redraw";
+
+    // Past the limit nothing more happens.
+    driver.KeyDown(VK_CONTROL);
+    driver.Wheel(TestDriver::At(w, 300, 250), 12);
+    driver.KeyUp(VK_CONTROL);
+    Settle();
+    EXPECT_DOUBLE_EQ(view->GetZoomFactor(), 10.0);
+    EXPECT_FALSE(view->CanZoomIn());
+    driver.KeyDown(VK_CONTROL);
+    driver.Wheel(TestDriver::At(w, 300, 250), -20);
+    driver.KeyUp(VK_CONTROL);
+    Settle();
+    EXPECT_DOUBLE_EQ(view->GetZoomFactor(), 0.1);
+
+    // A window a modal box disables takes no wheel.
+    view->SetZoom(zoom::k100, TRUE);
+    Settle();
+    const int before = ::GetScrollPos(w, SB_VERT);
+    ::EnableWindow(frameWindow, FALSE);
+    driver.Wheel(TestDriver::At(w, 200, 200), -1);
+    Settle();
+    ::EnableWindow(frameWindow, TRUE);
+    EXPECT_EQ(::GetScrollPos(w, SB_VERT), before);
+}
+
 TEST_F(ViewTest, WholePageFitsWithoutBarsAndCentresTheSheet)
 {
     EXPECT_EQ(view->GetZoomLevel(), zoom::kWholePage);
@@ -65,6 +126,12 @@ TEST_F(ViewTest, ScrollingByBarsAndKeysShowsWhatAFreshRedrawShows)
                           Step{"thumb", [&] { ::SendMessage(w, WM_VSCROLL, SB_THUMBTRACK, MAKELPARAM(437, 0)); }},
                           Step{"Page Down key", [&] { ::SetFocus(w); driver.Key(VK_NEXT); }},
                           Step{"Page Up key", [&] { ::SetFocus(w); driver.Key(VK_PRIOR); }},
+                          Step{"wheel up", [&] { driver.Wheel(TestDriver::At(w, 200, 200), 1); }},
+                          Step{"Shift+wheel down", [&] {
+                                   driver.KeyDown(VK_SHIFT);
+                                   driver.Wheel(TestDriver::At(w, 200, 200), -2);
+                                   driver.KeyUp(VK_SHIFT);
+                               }},
                           Step{"Ctrl+End", [&] { ::SetFocus(w); driver.KeyWith(VK_CONTROL, VK_END); }},
                           Step{"line left", [&] { ::SendMessage(w, WM_HSCROLL, SB_LINEUP, 0); }}}) {
         s.act();

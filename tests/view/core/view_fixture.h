@@ -95,6 +95,18 @@ protected:
         HDC memory = ::CreateCompatibleDC(screen);
         HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
         HGDIOBJ old = ::SelectObject(memory, bitmap);
+        DrawDirect(memory, client);
+        std::vector<COLORREF> out = Pixels(memory, client);
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        ::ReleaseDC(view->GetSafeHwnd(), screen);
+        return out;
+    }
+    // The page at the view's mapping drawn into the memory context in one pass: the
+    // painter's background, then every object.
+    void DrawDirect(HDC memory, const RECT& client)
+    {
         const CRenderContext& v = view->GetRenderContext();
         CRenderContext rc;
         rc.m_hDC = memory;
@@ -114,12 +126,6 @@ protected:
         request.m_area = rc.m_docClipRect;
         for (int pass = 0; pass < 64 && doc->DrawPage(&rc, &request); ++pass) {
         }
-        std::vector<COLORREF> out = Pixels(memory, client);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
-        ::ReleaseDC(view->GetSafeHwnd(), screen);
-        return out;
     }
     static size_t Differences(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)
     {
