@@ -11,12 +11,15 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
 #include "platform/winframework/afxdlgs.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
 #include "view/core/typeviews.h"
+#include "view/printing/alignmentdialog.h"
+#include "view/printing/printjob.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
 
@@ -118,6 +121,8 @@ void COrvApp::RegisterDocTemplates()
     // The views' tools and their commands.
     RegisterViewTools();
     RegisterViewText();
+    RegisterPrintCommands();
+    RegisterObjectDialogs();
 }
 
 void COrvApp::CreateScratchTemplate()
@@ -340,6 +345,12 @@ void COrvApp::UpdatePaperInfo()
             if (auto* doc = dynamic_cast<COrvDoc*>(tpl->GetNextDoc(dp)))
                 doc->UpdatePaperInfo();
     }
+}
+
+void COrvApp::OnPrinterAlignment()
+{
+    if (RunPrinterAlignment(&m_printerInfo[0], &m_printerInfo[1], m_pMainWnd))
+        UpdatePaperInfo();
 }
 
 void COrvApp::OnFilePrintSetup()

@@ -2,6 +2,7 @@
 
 #include "app/core/documentstorage.h"
 #include "app/orvapp.h"
+#include "controls/objectdialogs/objectdialogs.h"
 #include "platform/kernel/debugtrace.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
@@ -59,6 +60,8 @@ void COrvDocTemplate::AddDocument(CDocument* doc)
     if (!m_hMenuShared) {
         m_hMenuShared = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(m_nIDResource));
         InsertEditingMenus(m_hMenuShared);
+        // The object dialogs' items join the Arrange menu the editing menus brought.
+        InsertObjectDialogMenus(m_hMenuShared);
     }
     CMultiDocTemplate::AddDocument(doc);
 }

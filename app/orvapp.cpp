@@ -39,6 +39,7 @@
 #include "text/fonts/bitmapcache.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
+#include "view/printing/alignmentdialog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -153,6 +154,7 @@ ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateFileNew)
 ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+ON_COMMAND(ID_PRINTER_ALIGNMENT, OnPrinterAlignment)
 ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
 ON_COMMAND(ID_HELP_USING, OnHelpUsing)
 ON_COMMAND(ID_HELP, OnHelp)

@@ -133,6 +133,8 @@ public:
     // every open document laid on the paper of its orientation.
     void UpdatePaperInfo();
     void OnFilePrintSetup();
+    // The printer alignment dialog on both printers; after OK the papers follow.
+    void OnPrinterAlignment();
 
     // ---- new projects ----
     CNewProjectSettings& GetNewProjectSettings() { return m_newProject; }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,9 +75,29 @@ const Work& ThousandStreams()
     return work;
 }
 
+// The folder of the files being compared, while there is one: removed on every road out.
+char g_folder[256];
+
+void RemoveFolder()
+{
+    if (!g_folder[0])
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
+    g_folder[0] = 0;
+}
+
+void RemoveFolderAndEnd(int number)
+{
+    RemoveFolder();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
 [[noreturn]] void Fail(const char* what)
 {
     std::fprintf(stderr, "ole_bench: %s\n", what);
+    RemoveFolder();
     std::exit(1);
 }
 
@@ -200,12 +221,11 @@ struct Files {
         dir = pattern;
         ours = dir + "/ours.ole";
         gsf = dir + "/gsf.ole";
+        std::snprintf(g_folder, sizeof g_folder, "%s", dir.c_str());
+        for (const int number : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(number, RemoveFolderAndEnd);
     }
-    ~Files()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~Files() { RemoveFolder(); }
 };
 
 void BM_Write(benchmark::State& state, const Work* w, const char* what)

@@ -19,9 +19,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,10 +82,25 @@ private:
     std::vector<uint8_t> m_pixels;
 };
 
-std::string& PhotoDirectory()
+// The photo's directory, in storage that no destructor run at exit takes away before the
+// handler that removes the directory reads it.
+char g_photoDirectory[64];
+
+void RemovePhotoDirectory()
 {
-    static std::string dir;
-    return dir;
+    if (!g_photoDirectory[0])
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(g_photoDirectory, ignored);
+    g_photoDirectory[0] = 0;
+}
+
+// Interrupted or stopped, the program removes the directory too, then ends as the signal would.
+void RemovePhotoDirectoryAndEnd(int number)
+{
+    RemovePhotoDirectory();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
 }
 
 CPictureSource& Source()
@@ -342,6 +359,11 @@ const std::string& PhotoFile()
         char pattern[] = "/tmp/orv-picture-bench-XXXXXX";
         Check(mkdtemp(pattern) != nullptr, "a directory for the photo");
         const std::string dir = pattern;
+        // Removed on every road out: the end of main, a failed check (std::exit) and a signal.
+        std::snprintf(g_photoDirectory, sizeof g_photoDirectory, "%s", pattern);
+        std::atexit(RemovePhotoDirectory);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(number, RemovePhotoDirectoryAndEnd);
         std::string ppm = "P6\n" + std::to_string(kPhotoWidth) + " " + std::to_string(kPhotoHeight) + "\n255\n";
         for (int y = 0; y < kPhotoHeight; ++y)
             for (int x = 0; x < kPhotoWidth; ++x)
@@ -353,8 +375,6 @@ const std::string& PhotoFile()
         std::fclose(f);
         Check(std::system(("cjpeg -quality 90 " + dir + "/photo.ppm > " + dir + "/photo.jpg").c_str()) == 0,
               "cjpeg");
-        std::atexit([] { std::system(("rm -rf " + PhotoDirectory()).c_str()); });
-        PhotoDirectory() = dir;
         return dir + "/photo.jpg";
     }();
     return path;

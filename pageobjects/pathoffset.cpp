@@ -171,6 +171,14 @@ public:
         // is not part of the outline. Should every ring do so, they are all written.
         if (kept.empty())
             kept = hugging;
+        // Joins at corners that hardly turn leave loops of next to no area on the outline
+        // (a tenth of a pixel across): they go, unless nothing else is left.
+        std::vector<WORD> sized;
+        for (WORD head : kept)
+            if (!IsSliver(head))
+                sized.push_back(head);
+        if (!sized.empty())
+            kept.swap(sized);
         bool ok = true;
         for (WORD head : kept)
             ok = Emit(head, target) && ok;
@@ -210,18 +218,46 @@ private:
     {
         if (p0 == p1 && p1 == p2 && p2 == p3)
             return;
+        if (m_lines) {
+            AddBentCubic(p0, p1, p2, p3, 0);
+            return;
+        }
         Segment s;
         const Pt q[4] = {p0, p1, p2, p3};
         SetAngles(s, q);
         s.p[0] = p0;
+        s.p[1] = p1;
+        s.p[2] = p2;
         s.p[3] = p3;
-        if (m_lines) {
-            s.p[1] = p0;
-            s.p[2] = p3;
-        } else {
-            s.p[1] = p1;
-            s.p[2] = p2;
+        AddSegment(s);
+    }
+
+    // A cubic of a bent outline as the line from its start to its end, whose ends move out
+    // square to the cubic's own directions there. Where those turn away from the line by
+    // more than kBend, the line so moved would come closer to the source than the distance
+    // (by its cosine), and the cubic goes in as its halves, each again.
+    void AddBentCubic(Pt p0, Pt p1, Pt p2, Pt p3, int depth)
+    {
+        constexpr Fixed kBend = 15 * FIXED_ONE;
+        constexpr int kDepth = 4;
+        Segment s;
+        const Pt q[4] = {p0, p1, p2, p3};
+        SetAngles(s, q);
+        const Box box = BoundsOf(q, 4);
+        if (depth < kDepth && (Width(box) >= FIXED_ONE || Height(box) >= FIXED_ONE)) {
+            const Fixed chord = p0 == p3 ? s.end : Direction(p0, p3);
+            const Fixed away = std::max(std::abs(Normalize180(s.start + kHalfTurn - chord)),
+                                        std::abs(Normalize180(s.end - chord)));
+            if (away > kBend) {
+                const Pt m01 = Mid(p0, p1), m12 = Mid(p1, p2), m23 = Mid(p2, p3);
+                const Pt m012 = Mid(m01, m12), m123 = Mid(m12, m23), c = Mid(m012, m123);
+                AddBentCubic(p0, m01, m012, c, depth + 1);
+                AddBentCubic(c, m123, m23, p3, depth + 1);
+                return;
+            }
         }
+        s.p[0] = s.p[1] = p0;
+        s.p[2] = s.p[3] = p3;
         AddSegment(s);
     }
 
@@ -788,6 +824,34 @@ private:
             i = s.next;
         } while (i != head && ++guard <= m_segments.size());
         return false;
+    }
+
+    // A ring whose area is under (d / 8)^2, by the shoelace sum over its points (and its
+    // curves' control points), taken from its first point.
+    bool IsSliver(WORD head) const
+    {
+        const Pt origin = m_segments[head].p[0];
+        double twice = 0;
+        Pt last = origin;
+        const auto add = [&](Pt p) {
+            const double ax = (double(last.x) - origin.x) / 65536, ay = (double(last.y) - origin.y) / 65536;
+            const double bx = (double(p.x) - origin.x) / 65536, by = (double(p.y) - origin.y) / 65536;
+            twice += ax * by - bx * ay;
+            last = p;
+        };
+        WORD i = head;
+        size_t guard = 0;
+        do {
+            const Segment& s = m_segments[i];
+            if (!m_lines) {
+                add(s.p[1]);
+                add(s.p[2]);
+            }
+            add(s.p[3]);
+            i = s.next;
+        } while (i != head && ++guard <= m_segments.size());
+        const double d = std::abs(double(m_d)) / 65536.0;
+        return std::abs(twice) / 2 < d * d / 64;
     }
 
     // ---- Orientation and output ----

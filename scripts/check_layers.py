@@ -82,7 +82,7 @@ LAYERS = [
     # the status row's gadgets ask of a view at the bottom; the update list, the zoom
     # arithmetic, the page background painters and the printing context beside them; the document view with its
     # event dispatch on all of those; the selection on the view, the editing commands and the
-    # select mode on the selection, the tools on the editing.
+    # select mode on the selection, the tools on the editing; the printing of a project on the view.
     ("view/palette", ["app/document"]),
     ("view/commands", ["app/document"]),
     ("view/snapshot", ["view/palette"]),
@@ -98,7 +98,8 @@ LAYERS = [
     ("view/tools", ["view/editing"]),
     # Text edited in the view, on the tools (the text tool opens frames for it).
     ("view/text", ["view/tools"]),
-    ("view", ["view/text"]),
+    ("view/printing", ["view/core"]),
+    ("view", ["view/text", "view/printing"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),
@@ -126,7 +127,9 @@ LAYERS = [
     ("controls/dialogs", ["controls/common"]),
     # The shaped-text sheet is made of the sheets, the gallery, the frame editor and the font bar.
     ("controls/shapedtext", ["controls/sheets", "controls/gallery", "controls/frameedit", "controls/bars"]),
-    ("controls", ["controls/shapedtext", "controls/status", "controls/dialogs"]),
+    # The object dialogs of a project's menus run the sheets and pickers over the selection.
+    ("controls/objectdialogs", ["controls/sheets", "controls/pickers"]),
+    ("controls", ["controls/shapedtext", "controls/status", "controls/dialogs", "controls/objectdialogs"]),
     ("addressbook", ["controls"]),
     ("content", ["addressbook", "platform/outside/cindex"]),
     ("remind", ["content"]),

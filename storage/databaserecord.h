@@ -4,9 +4,10 @@
 // Write-back: a record is marked changed only through MarkRecordChanged (or ReleaseRecord with
 // its mark flag). A plain database writes changed records when it closes; a shared one writes a
 // record when its last writable lock ends. Unlocked records stay cached in their index entry
-// until the index's cache budget releases them (CRecordIndex::SetCacheBudget).
+// until the index's cache budgets release them (CRecordIndex::SetCacheBudget, SetCacheBytes).
 #pragma once
 
+#include <cstddef>
 #include <new>
 
 #include "platform/base/windef.h"
@@ -90,6 +91,8 @@ public:
     WORD m_changeCount = 0;
     // The record index's tick at the record's last unlock (its place in the cache's order).
     DWORD m_cacheTick = 0;
+    // What the index's cache charged for it at its last unlock (0 until then).
+    size_t m_cacheBytes = 0;
     LONG* m_entrySlot;
     CRecordDatabase* m_database;
 };

@@ -593,29 +593,14 @@ void CJournaledFile::EnsureJournal()
     }
     static uint32_t s_counter = 0;
     m_salt = static_cast<uint32_t>(GetTickCount() * 2654435761u) ^ static_cast<uint32_t>(getpid()) ^ ++s_counter;
-    uint8_t header[kHeaderSize] = {};
-    std::memcpy(header, kMagic, sizeof kMagic);
-    PutLE32(header + 8, m_salt);
-    PutLE32(header + 12, static_cast<uint32_t>(m_oldLength));
-    PutLE32(header + 16, Checksum(m_salt, static_cast<uint32_t>(m_oldLength), 0, header, 16));
-    int err = WriteAll(fd, 0, header, kHeaderSize);
-    if (err == 0 && s_sync) {
-        DiskStep();
-        if (fdatasync(fd) != 0 && errno != EINVAL)
-            err = errno;
-    }
-    if (err) {
-        ::unlink(path.c_str());
-        ::close(fd);
-        ThrowWriteErrno(err);
-    }
     m_journal = fd;
     m_changed = true;  // a journal is a change under way, given back unless it is flushed
-    m_journalSize = m_journalGood = kHeaderSize;
-    m_journalSynced = true;
+    // Its header goes to the disk with the first records, under their sync: until that sync the
+    // file is not touched, so that a header lost with them leaves nothing to put back.
+    m_journalSize = m_journalGood = 0;
+    m_journalSynced = false;
+    m_journalNamed = false;
     m_journalBuffer.clear();
-    // The journal's name must be on the disk before the file changes under it.
-    SyncDirectory();
 }
 
 void CJournaledFile::AppendRecord(uint32_t offset, const uint8_t* bytes, uint32_t count)
@@ -633,6 +618,16 @@ void CJournaledFile::AppendRecord(uint32_t offset, const uint8_t* bytes, uint32_
 
 void CJournaledFile::WriteJournalBuffer()
 {
+    if (m_journalGood == 0) {
+        // The header first, in the same write as the records that follow it.
+        uint8_t header[kHeaderSize] = {};
+        std::memcpy(header, kMagic, sizeof kMagic);
+        PutLE32(header + 8, m_salt);
+        PutLE32(header + 12, static_cast<uint32_t>(m_oldLength));
+        PutLE32(header + 16, Checksum(m_salt, static_cast<uint32_t>(m_oldLength), 0, header, 16));
+        m_journalBuffer.insert(m_journalBuffer.begin(), header, header + kHeaderSize);
+        m_journalSynced = false;
+    }
     if (m_journalBuffer.empty())
         return;
     if (const int err = WriteAll(m_journal, m_journalSize, m_journalBuffer.data(), m_journalBuffer.size())) {
@@ -653,6 +648,11 @@ void CJournaledFile::SyncJournal()
     if (!m_journalSynced) {
         SyncFile(m_journal, true);
         m_journalSynced = true;
+    }
+    if (!m_journalNamed) {
+        // The journal's name must be on the disk before the file changes under it.
+        SyncDirectory();
+        m_journalNamed = true;
     }
 }
 
@@ -736,17 +736,21 @@ void CJournaledFile::Spill()
         // The old bytes under the extents (the file's own, before the cut made any zero).
         if (start < m_oldLength) {
             const uint64_t inside = std::min<uint64_t>(uint64_t{start} + count, m_oldLength);
-            std::vector<uint8_t>& old = m_scratch;
-            old.assign(bytes, bytes + (inside - start));
+            // The span's bytes as read are the old ones (the overlay goes on them below), save
+            // where the cut made them zero: those are read again beside them.
+            const uint8_t* old = bytes;
             if (got < inside - start) {
-                const size_t more = ReadPhysical(start + got, old.data() + got, static_cast<size_t>(inside - start - got));
-                std::memset(old.data() + got + more, 0, inside - start - got - more);
+                m_scratch.assign(bytes, bytes + (inside - start));
+                const size_t more =
+                    ReadPhysical(start + got, m_scratch.data() + got, static_cast<size_t>(inside - start - got));
+                std::memset(m_scratch.data() + got + more, 0, inside - start - got - more);
+                old = m_scratch.data();
             }
             // One record for each run of adjacent extents.
             uint64_t runFrom = 0, runTo = 0;
             auto flush = [&] {
                 if (runFrom < runTo)
-                    AppendRecord(static_cast<uint32_t>(runFrom), old.data() + (runFrom - start),
+                    AppendRecord(static_cast<uint32_t>(runFrom), old + (runFrom - start),
                                  static_cast<uint32_t>(runTo - runFrom));
             };
             for (auto it = first; it != extents.end() && it->first < inside; ++it) {
@@ -799,6 +803,7 @@ void CJournaledFile::Commit()
     Spill();
     if (m_physical != m_length) {
         EnsureJournal();  // the old length, for a file that only grew
+        SyncJournal();
         TruncatePhysical(m_length);
     }
     SyncFile(m_hFile, true);

@@ -185,6 +185,7 @@ private:
     uint64_t m_journalSize = 0;    // bytes in the journal file
     uint64_t m_journalGood = 0;    // of them, whole records
     bool m_journalSynced = true;   // nothing written to it since its last sync
+    bool m_journalNamed = true;    // its directory synced since it was made
     std::vector<uint8_t> m_journalBuffer;
     std::vector<uint8_t> m_scratch;
 };

@@ -76,8 +76,8 @@ int16_t CRecordIndex::s_releaseAttempts = 50;
 
 // ---- entry blocks ------------------------------------------------------------------------------------
 
-CEntryBlock::CEntryBlock(LONG blockNumber, CDatabaseFile* file, size_t* loadedCount)
-    : m_number(blockNumber), m_loadedCount(loadedCount)
+CEntryBlock::CEntryBlock(LONG blockNumber, CDatabaseFile* file, CCacheLoad* load)
+    : m_number(blockNumber), m_load(load)
 {
     SetRecordIdentity(CDatabaseFile::kindEntryBlock, blockNumber, file);
 }
@@ -106,13 +106,20 @@ void CEntryBlock::DropLoadedIfUnused()
     m_loaded.reset();
 }
 
+void CEntryBlock::Unload(CDatabaseRecord* object)
+{
+    --m_loaded->m_objectCount;
+    --m_load->records;
+    m_load->bytes -= object->m_cacheBytes;
+    object->m_cacheBytes = 0;
+}
+
 void CEntryBlock::DeleteObject(int entry)
 {
     CDatabaseRecord*& object = m_loaded->m_objects[entry];
+    Unload(object);
     delete object;
     object = nullptr;
-    --m_loaded->m_objectCount;
-    --*m_loadedCount;
 }
 
 ERRORCODE CEntryBlock::Read(CStorageDevice* device)
@@ -507,7 +514,7 @@ ERRORCODE CRecordIndex::GetEntryBlock(CIndexPage* page, int16_t slot, CEntryBloc
         if (page->m_positions[slot] == 0)
             return ERRORCODE_Unexpected;
         std::unique_ptr<CEntryBlock> loaded(new (std::nothrow)
-                                                CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_loadedCount));
+                                                CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_load));
         if (!loaded)
             return ERRORCODE_OutOfMemory;
         // A slot that names no entry block of its number is damage for the check to report and
@@ -541,7 +548,7 @@ ERRORCODE CRecordIndex::NewEntryBlock(CIndexPage* page, CEntryBlock** block)
         return ERRORCODE_Full;
     const int16_t slot = page->m_count;
     std::unique_ptr<CEntryBlock> created(new (std::nothrow)
-                                             CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_loadedCount));
+                                             CEntryBlock(page->m_pageNumber * CIndexPage::kSlots + slot, m_file, &m_load));
     if (!created)
         return ERRORCODE_OutOfMemory;
     created->m_changed = TRUE;
@@ -632,9 +639,8 @@ ERRORCODE CRecordIndex::FreeEntryInBlock(CEntryBlock* block, int16_t e, int16_t 
         // The caller deletes the object.
         object->AbandonHolds();
         object->m_position = 0;
+        block->Unload(object);
         block->m_loaded->m_objects[e] = nullptr;
-        --block->m_loaded->m_objectCount;
-        --m_loadedCount;
     }
     entry = CIndexEntry{};
     if (block->m_loaded) {
@@ -814,6 +820,10 @@ ERRORCODE CRecordIndex::UnlockSlot(const CIndexSlot& slot, BOOL readOnly)
         return ERRORCODE_LockUnderflow;
     if (--count == 0) {
         if (CDatabaseRecord* object = block->ObjectAt(slot.m_entry)) {
+            // Charged what it takes now (its block may have grown or shrunk since).
+            const size_t bytes = kRecordOverhead + static_cast<size_t>(std::max<LONG>(object->m_size, 0));
+            m_load.bytes += bytes - object->m_cacheBytes;
+            object->m_cacheBytes = bytes;
             object->m_cacheTick = ++m_tick;
             m_unlocked.emplace_back(block->m_number * CEntryBlock::kEntries + slot.m_entry + 1, m_tick);
         } else {
@@ -897,15 +907,21 @@ void CRecordIndex::SetObject(const CIndexSlot& slot, CDatabaseRecord* object)
     CLoadedEntries* loaded = slot.m_block->m_loaded.get();
     CDatabaseRecord*& held = loaded->m_objects[slot.m_entry];
     if (held)
-        --m_loadedCount, --loaded->m_objectCount;
+        slot.m_block->Unload(held);
     if (object)
-        ++m_loadedCount, ++loaded->m_objectCount;
+        ++m_load.records, ++loaded->m_objectCount;
     held = object;
 }
 
 void CRecordIndex::SetCacheBudget(size_t records)
 {
     m_cacheBudget = records;
+    TrimCache();
+}
+
+void CRecordIndex::SetCacheBytes(size_t bytes)
+{
+    m_cacheBytes = bytes;
     TrimCache();
 }
 
@@ -921,13 +937,13 @@ size_t CRecordIndex::LoadedEntryBlockCount() const
 
 void CRecordIndex::TrimCache()
 {
-    while (m_loadedCount > m_cacheBudget && !m_unlocked.empty()) {
+    while ((m_load.records > m_cacheBudget || m_load.bytes > m_cacheBytes) && !m_unlocked.empty()) {
         const auto [number, tick] = m_unlocked.front();
         m_unlocked.pop_front();
         EvictRecord(number, tick);
     }
     // Records locked and unlocked again without new loads leave older pairs behind.
-    if (m_unlocked.size() > 2 * m_cacheBudget + 64) {
+    if (m_unlocked.size() > 2 * std::min(m_cacheBudget, m_load.records) + 64) {
         std::deque<std::pair<LONG, DWORD>> kept;
         for (const auto& [number, tick] : m_unlocked)
             if (Unlocked(number, tick, nullptr, nullptr, nullptr))
@@ -1057,7 +1073,7 @@ ERRORCODE CRecordIndex::Rebuild(const std::vector<std::pair<LONG, CIndexEntry>>&
             m_pages.push_back(std::move(page));
         }
         CIndexPage* page = m_pages[static_cast<size_t>(p)].get();
-        std::unique_ptr<CEntryBlock> block(new (std::nothrow) CEntryBlock(k, m_file, &m_loadedCount));
+        std::unique_ptr<CEntryBlock> block(new (std::nothrow) CEntryBlock(k, m_file, &m_load));
         if (!block)
             return ERRORCODE_OutOfMemory;
         block->m_changed = TRUE;

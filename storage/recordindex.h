@@ -31,6 +31,13 @@ struct CIndexEntry {
     LONG m_position = 0;
 };
 
+// What the loaded record objects take: how many, and the bytes charged for those unlocked once
+// (CRecordIndex::kRecordOverhead and their blocks' data).
+struct CCacheLoad {
+    size_t records = 0;
+    size_t bytes = 0;
+};
+
 // What an entry block keeps for its records while any of them is loaded or locked; a block
 // of records nobody uses keeps only its stored entries.
 struct CLoadedEntries {
@@ -48,8 +55,8 @@ public:
     static constexpr int kPositionOffset = 2;
     static constexpr LONG kStoredSize = kEntries * kEntrySize;
 
-    // loadedCount: the index's count of loaded record objects, kept by the block's changes.
-    CEntryBlock(LONG blockNumber, CDatabaseFile* file, size_t* loadedCount);
+    // load: the index's count of loaded record objects, kept by the block's changes.
+    CEntryBlock(LONG blockNumber, CDatabaseFile* file, CCacheLoad* load);
     ~CEntryBlock() override;
     ERRORCODE Read(CStorageDevice* device) override;
     ERRORCODE Write(CStorageDevice* device) override;
@@ -63,6 +70,8 @@ public:
     void DropLoadedIfUnused();
     // Detaches and deletes the entry's object.
     void DeleteObject(int entry);
+    // Takes the entry's object off the load (it is detached or deleted next).
+    void Unload(CDatabaseRecord* object);
 
     LONG m_number;
     int16_t m_used = 0;
@@ -74,7 +83,7 @@ public:
     BOOL m_stale = FALSE;
     // Listed among the blocks with records marked changed since the last write-back.
     BOOL m_listed = FALSE;
-    size_t* m_loadedCount;
+    CCacheLoad* m_load;
 };
 
 class CIndexPage : public CStoredObject {
@@ -116,8 +125,11 @@ public:
     // The index header: a sized block of kHeaderFields bytes (the first page's position).
     static constexpr WORD kHeaderFields = 4;
     static constexpr LONG kHeaderSize = 2 + kHeaderFields;
-    // Records nobody holds that stay loaded, by default.
-    static constexpr size_t kDefaultCacheBudget = 4096;
+    // Records nobody holds that stay loaded, by default: as many as the bytes allow, each charged
+    // its block's data and the overhead of an object, its index entry and its place in the order.
+    static constexpr size_t kDefaultCacheBudget = 1u << 20;
+    static constexpr size_t kDefaultCacheBytes = 3u << 20;
+    static constexpr size_t kRecordOverhead = 128;
 
     CRecordIndex(CStorageDevice* device, CDatabaseFile* file);
     ~CRecordIndex();
@@ -186,7 +198,12 @@ public:
     // pointer to an unlocked record stays valid until the budget is passed again.
     void SetCacheBudget(size_t records);
     size_t CacheBudget() const { return m_cacheBudget; }
-    size_t LoadedRecordCount() const { return m_loadedCount; }
+    // The same in bytes, each record charged at its unlock (its block's size as last read or
+    // written, and kRecordOverhead): the records are released while either budget is passed.
+    void SetCacheBytes(size_t bytes);
+    size_t CacheBytes() const { return m_cacheBytes; }
+    size_t LoadedRecordCount() const { return m_load.records; }
+    size_t LoadedRecordBytes() const { return m_load.bytes; }
     size_t LoadedEntryBlockCount() const;
     // Releases unlocked records beyond the budget; the record database calls it after every
     // operation that loads one.
@@ -242,7 +259,8 @@ private:
     // (repeats allowed).
     std::vector<LONG> m_changedBlocks;
     size_t m_cacheBudget = kDefaultCacheBudget;
-    size_t m_loadedCount = 0;
+    size_t m_cacheBytes = kDefaultCacheBytes;
+    CCacheLoad m_load;
     // Records in the order of their last unlock, with the tick of that unlock (a record locked
     // and unlocked again is found later with its newer tick; older pairs are passed over).
     std::deque<std::pair<LONG, DWORD>> m_unlocked;

@@ -860,7 +860,7 @@ void COrvDoc::GotoPage(LONG pageRecord, BOOL clearSelection, BOOL updateViews)
 {
     if (!m_directory)
         return;
-    if (clearSelection && m_pEditing)
+    if (clearSelection && m_pEditing && pageRecord != 0 && pageRecord != GetCurrentPageRecord())
         m_pEditing->OnPageLeft();
     auto* page = static_cast<CPageRecord*>(m_directory->GetPageData(pageRecord));
     m_objects = page ? &page->m_objects : nullptr;

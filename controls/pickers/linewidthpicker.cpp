@@ -55,6 +55,18 @@ CString FormatLineWidth(int16_t width, BOOL custom)
     return CString(custom ? "Custom: " : "") + text;
 }
 
+void DrawWidthBar(CDC* dc, const RECT& rect, int points, const TEXTMETRIC& tm)
+{
+    dc->SelectStockObject(BLACK_BRUSH);
+    dc->SelectStockObject(BLACK_PEN);
+    const int height = rect.bottom - rect.top;
+    int thickness = MulDiv(points, dc->GetDeviceCaps(LOGPIXELSY), 72);
+    thickness = std::max(thickness, 1);
+    thickness = std::min({thickness, static_cast<int>(tm.tmHeight), height});
+    const int top = rect.top + (height - thickness) / 2;
+    dc->Rectangle(rect.left + 1, top, rect.left + 1 + 4 * tm.tmAveCharWidth, top + thickness);
+}
+
 // ---- the width item ----
 
 void CLineWidthItem::DrawContent(COwnerDrawComboBox* combo, CDC* dc, DRAWITEMSTRUCT* item, const RECT& rect,
@@ -65,16 +77,8 @@ void CLineWidthItem::DrawContent(COwnerDrawComboBox* combo, CDC* dc, DRAWITEMSTR
         return;
     TEXTMETRIC tm{};
     if (combo->GetFontMetrics(&tm)) {
-        if (m_entry) {
-            dc->SelectStockObject(BLACK_BRUSH);
-            dc->SelectStockObject(BLACK_PEN);
-            const int height = rect.bottom - rect.top;
-            int thickness = MulDiv(m_entry->m_width, dc->GetDeviceCaps(LOGPIXELSY), 72);
-            thickness = std::max(thickness, 1);
-            thickness = std::min({thickness, static_cast<int>(tm.tmHeight), height});
-            const int top = rect.top + (height - thickness) / 2;
-            dc->Rectangle(rect.left + 1, top, rect.left + 1 + 4 * tm.tmAveCharWidth, top + thickness);
-        }
+        if (m_entry)
+            DrawWidthBar(dc, rect, m_entry->m_width, tm);
         dc->SetTextColor(text);
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextAlign(TA_LEFT | TA_TOP);

@@ -24,6 +24,10 @@ constexpr int16_t kStandardLineWidths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 // "Hairline" for 0, "n pt" otherwise; with the custom flag "Custom: " in front.
 CString FormatLineWidth(int16_t width, BOOL custom);
 
+// A black bar as thick as the width in points (at least a pixel, at most the text's and the
+// item's height), four average characters long, centred in the item.
+void DrawWidthBar(CDC* dc, const RECT& rect, int points, const TEXTMETRIC& tm);
+
 struct CLineWidthEntry {
     CString m_name;
     int16_t m_width = 0;

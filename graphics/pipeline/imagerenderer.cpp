@@ -246,6 +246,17 @@ void CImageRenderer::ConvertRow(uint8_t* dest, int32_t deviceRow)
     ConvertRowColor(conversion, count, start, deviceRow, m_device_width, m_source_width, dest, row);
 }
 
+bool CImageRenderer::DeviceRowsStraight()
+{
+    const ColorAdjustment& a = m_adjust;
+    const bool plain = !a.gamma && a.light[0] == 255 && a.light[1] == 255 && a.light[2] == 255 && a.dark[0] == 0 &&
+                       a.dark[1] == 0 && a.dark[2] == 0;
+    // The rows ConvertRow would only turn round: nearest pixels, one to one both ways.
+    return plain && m_scaled_output && m_raster_type == RASTER_24BIT && m_info.m_kind == BAND_SOURCE_RGB &&
+           m_smooth_current.empty() && !m_interpolate && !m_flip_x && m_source_width == m_device_width &&
+           m_source_height == m_device_height && m_adapter->GivesDeviceRows(m_info.m_red_offset != 2);
+}
+
 void CImageRenderer::ScaleMask(uint8_t* dest)
 {
     const int32_t count = m_scaled_output ? m_visible_width : m_info.m_width;
@@ -355,6 +366,8 @@ int CImageRenderer::Run()
     }
     int32_t buffered = -1;
     int32_t sourceRow = m_first_row;
+    const bool straight = DeviceRowsStraight();
+    const int32_t start = m_visible.left - m_device.left;
     for (;;) {
         int32_t row;
         if (m_scaled_output) {
@@ -364,8 +377,10 @@ int CImageRenderer::Run()
                 return 0;
             row = sourceRow++;
         }
-        if (row != buffered) {
-            const ERRORCODE e = m_adapter->ReadRows(row, m_row.data(), 1, m_mask_row.empty() ? nullptr : m_mask_row.data());
+        if (straight || row != buffered) {
+            uint8_t* mask = m_mask_row.empty() ? nullptr : m_mask_row.data();
+            const ERRORCODE e = straight ? m_adapter->ReadDeviceRow(row, BandRow(m_rows_done), start, m_visible_width, mask)
+                                         : m_adapter->ReadRows(row, m_row.data(), 1, mask);
             if (e == ERRORCODE_NotFound || e == ERRORCODE_NoName)
                 return 4;
             if (e != ERRORCODE_None) {
@@ -373,7 +388,8 @@ int CImageRenderer::Run()
                 m_read_error = e;
                 return 3;
             }
-            PrepareRow();
+            if (!straight)
+                PrepareRow();
             if (!m_smooth_current.empty())
                 LoadSmoothTargets();
             buffered = row;
@@ -387,7 +403,7 @@ int CImageRenderer::Run()
         if (m_scaled_output) {
             // A lead row is not converted: it only steps the ramps, and leaves the diffusion
             // errors as the rows before the rows to write left them.
-            if (!LeadRow(deviceRow))
+            if (!LeadRow(deviceRow) && !straight)
                 ConvertRow(dest, deviceRow);
         } else {
             const int32_t bytes = std::min<int32_t>(m_band_row_bytes, static_cast<int32_t>(m_row.size()));

@@ -62,6 +62,17 @@ public:
     // The columns [*first, *last) of the row read last outside which every pixel is 0 and
     // transparent; false when the adapter does not know.
     virtual bool CoveredColumns(int32_t* /*first*/, int32_t* /*last*/) const { return false; }
+    // Rows as a true-colour device takes them, one source pixel a device pixel, when nothing
+    // but the order of red and blue would be converted: true when the adapter gives them
+    // (swap: its pixels are red first and turn round to blue first). Then ReadDeviceRow gives
+    // row's columns [start, start + count) into dest, 0 where no pixel of the picture is,
+    // and the whole row's coverage into maskDest as ReadRows does.
+    virtual bool GivesDeviceRows(bool /*swap*/) { return false; }
+    virtual ERRORCODE ReadDeviceRow(int32_t /*row*/, uint8_t* /*dest*/, int32_t /*start*/, int32_t /*count*/,
+                                    uint8_t* /*maskDest*/)
+    {
+        return ERRORCODE_OutOfRange;
+    }
 
     CImageSource* m_source;
     CImageInfo m_info;
@@ -107,6 +118,8 @@ private:
     // The source row in m_row as what the device row's conversion takes.
     void PrepareRow();
     void ConvertRow(uint8_t* dest, int32_t deviceRow);
+    // Whether the adapter's rows go straight into the band (see GivesDeviceRows).
+    bool DeviceRowsStraight();
     void ScaleMask(uint8_t* dest);
     // Smoothing between rows: a new source row's values become the targets that each
     // device row steps the current values toward (by the vertical magnification).

@@ -90,11 +90,6 @@ ERRORCODE CRotatedImageRenderer::BeginRead(CImagePalette* palette)
     // A window of box rows shares one look-up of the upright rows they reach.
     m_rows_per_window = kWindowRows;
     m_rows_per_window = std::min(m_rows_per_window, std::max<int32_t>(1, m_end_row - m_first_row));
-    try {
-        m_scratch.assign(static_cast<size_t>(m_upright_width) * static_cast<size_t>(m_bpp), 0);
-    } catch (const std::bad_alloc&) {
-        return ERRORCODE_OutOfMemory;
-    }
     m_window_first = m_window_end = -1;
     m_read_from = m_read_to = -1;
     // X cos and X sin of each column's centre, worked out once as the pixels' own sums use them.
@@ -150,9 +145,11 @@ ERRORCODE CRotatedImageRenderer::PointAtRows(int32_t from, int32_t to)
     }
     int32_t low = 0, high = 0;
     ReaderRows(from, to, &low, &high);
-    for (; m_read_to < high; ++m_read_to)
-        if (const ERRORCODE e = m_reader->ReadRows(m_scratch.data(), 0, w, m_read_to, m_read_to + 1))
+    if (m_read_to < high) {
+        if (const ERRORCODE e = m_reader->CacheRows(m_read_to, high))
             return e;
+        m_read_to = high;
+    }
     // Pointers into the cache only once it has stopped growing for this window.
     m_rows.assign(static_cast<size_t>(to - from), nullptr);
     m_target_rows.assign(static_cast<size_t>(to - from), m_reader->ReducesColumns() ? 1 : 0);
@@ -167,7 +164,7 @@ ERRORCODE CRotatedImageRenderer::PointAtRows(int32_t from, int32_t to)
         return ERRORCODE_None;
     // Rows the cache could not keep are read again, as target rows.
     try {
-        m_reread.resize(missing * rowBytes);
+        m_reread.resize(missing * rowBytes + 1);  // a row's last pixel is read as a word
     } catch (const std::bad_alloc&) {
         return ERRORCODE_None;  // those rows stay uncovered
     }
@@ -242,9 +239,42 @@ ERRORCODE CRotatedImageRenderer::FillWindow(int32_t row)
     return ERRORCODE_None;
 }
 
-void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered)
+namespace {
+
+// The run's pixels of a 24-bit box row from equally spaced upright rows (see TurnRow).
+template <bool Swap>
+void TurnRun(uint8_t* o, int32_t count, int64_t fu, int64_t fv, int64_t du, int64_t dv, const uint8_t* base,
+             ptrdiff_t step, ptrdiff_t across, const auto& exact)
+{
+    constexpr int kFraction = 40;
+    constexpr int64_t kOne = int64_t(1) << kFraction, kMask = kOne - 1, kGuard = int64_t(1) << (kFraction - 24);
+    for (int32_t k = 0; k < count; ++k, fu += du, fv += dv, o += 3) {
+        int64_t iu = fu >> kFraction, iv = fv >> kFraction;
+        if ((((fu + kGuard) & kMask) < 2 * kGuard) | (((fv + kGuard) & kMask) < 2 * kGuard))
+            exact(k, &iu, &iv);
+        const uint8_t* p = base + iv * step + iu * across;
+        if (k + 1 < count) {
+            // The pixel and the next byte as a word (rows can be read a byte past their end):
+            // its fourth byte, stored too, is the next pixel's to set.
+            uint32_t word;
+            std::memcpy(&word, p, 4);
+            if constexpr (Swap)
+                word = __builtin_bswap32(word) >> 8;
+            std::memcpy(o, &word, 4);
+        } else if constexpr (Swap) {
+            o[0] = p[2], o[1] = p[1], o[2] = p[0];
+        } else {
+            o[0] = p[0], o[1] = p[1], o[2] = p[2];
+        }
+    }
+}
+
+}  // namespace
+
+void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, int32_t start, int32_t count, uint8_t* covered, bool swap)
 {
     const size_t bpp = static_cast<size_t>(m_bpp);
+    const int32_t end = start + count;
     int32_t first = 0, last = 0;
     // Box pixel centres (X + 0.5, Y + 0.5) relative to the box centre turn back onto the
     // upright picture centred in the box.
@@ -255,11 +285,14 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered)
     const double ysin = Y * m_sin, ycos = Y * m_cos;
     if (m_window_from >= m_window_to || !ColumnsReached(ux - ysin, ycos + uy, top, bottom, &first, &last))
         first = last = 0;
+    first = std::clamp(first, start, end);
+    last = std::clamp(last, first, end);
     m_covered_first = first;
     m_covered_last = last;
-    // Pixels that no picture pixel reaches are 0.
-    std::memset(out, 0, static_cast<size_t>(first) * bpp);
-    std::memset(out + static_cast<size_t>(last) * bpp, 0, static_cast<size_t>(m_box_width - last) * bpp);
+    // out holds columns from start on; pixels that no picture pixel reaches are 0.
+    const auto at_column = [&](int32_t x) { return out + static_cast<size_t>(x - start) * bpp; };
+    std::memset(out, 0, static_cast<size_t>(first - start) * bpp);
+    std::memset(at_column(last), 0, static_cast<size_t>(end - last) * bpp);
     if (covered) {
         std::memset(covered, 0, static_cast<size_t>(first));
         std::memset(covered + last, 0, static_cast<size_t>(m_box_width - last));
@@ -281,8 +314,8 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered)
             ++a;
         while (b > a && !at(b - 1, &u, &v))
             --b;
-        std::memset(out + static_cast<size_t>(first) * 3, 0, static_cast<size_t>(a - first) * 3);
-        std::memset(out + static_cast<size_t>(b) * 3, 0, static_cast<size_t>(last - b) * 3);
+        std::memset(at_column(first), 0, static_cast<size_t>(a - first) * 3);
+        std::memset(at_column(b), 0, static_cast<size_t>(last - b) * 3);
         if (covered) {
             std::memset(covered + first, 0, static_cast<size_t>(a - first));
             std::memset(covered + b, 0, static_cast<size_t>(last - b));
@@ -297,29 +330,26 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered)
         // is further than kGuard from a whole pixel it has the whole pixel the sums in
         // doubles have; where it is not, those sums decide.
         constexpr int kFraction = 40;
-        constexpr int64_t kOne = int64_t(1) << kFraction, kMask = kOne - 1, kGuard = int64_t(1) << (kFraction - 24);
         const int64_t du = std::llround(std::ldexp(m_cos, kFraction)), dv = std::llround(std::ldexp(m_sin, kFraction));
         at(a, &u, &v);
-        int64_t fu = std::llround(std::ldexp(u, kFraction)), fv = std::llround(std::ldexp(v, kFraction));
+        const int64_t fu = std::llround(std::ldexp(u, kFraction)), fv = std::llround(std::ldexp(v, kFraction));
         // Flipped, upright column i shows the row's pixel W - 1 - i.
         const ptrdiff_t step = m_row_step, across = m_flip_x ? -3 : 3;
         const uint8_t* base = m_rows[0] - static_cast<ptrdiff_t>(m_window_from) * step + (m_flip_x ? (m_upright_width - 1) * 3 : 0);
-        uint8_t* o = out + static_cast<size_t>(a) * 3;
-        for (int32_t x = a; x < b; ++x, fu += du, fv += dv, o += 3) {
-            int64_t iu = fu >> kFraction, iv = fv >> kFraction;
-            if ((((fu + kGuard) & kMask) < 2 * kGuard) | (((fv + kGuard) & kMask) < 2 * kGuard)) {
-                at(x, &u, &v);
-                iu = static_cast<int32_t>(u);
-                iv = static_cast<int32_t>(v);
-            }
-            const uint8_t* p = base + iv * step + iu * across;
-            std::memcpy(o, p, 2);
-            o[2] = p[2];
-        }
+        const auto exact = [&](int32_t k, int64_t* iu, int64_t* iv) {
+            double eu = 0, ev = 0;
+            at(a + k, &eu, &ev);
+            *iu = static_cast<int32_t>(eu);
+            *iv = static_cast<int32_t>(ev);
+        };
+        if (swap)
+            TurnRun<true>(at_column(a), b - a, fu, fv, du, dv, base, step, across, exact);
+        else
+            TurnRun<false>(at_column(a), b - a, fu, fv, du, dv, base, step, across, exact);
         return;
     }
     for (int32_t x = first; x < last; ++x) {
-        uint8_t* o = out + static_cast<size_t>(x) * bpp;
+        uint8_t* o = at_column(x);
         double u = 0, v = 0;
         const uint8_t* source = nullptr;
         size_t band = 0;
@@ -336,7 +366,9 @@ void CRotatedImageRenderer::TurnRow(int32_t y, uint8_t* out, uint8_t* covered)
         const int32_t ui = m_flip_x ? m_upright_width - 1 - static_cast<int32_t>(u) : static_cast<int32_t>(u);
         const int32_t column = m_target_rows[band] ? ui : m_columns[static_cast<size_t>(ui)];
         const uint8_t* p = source + static_cast<size_t>(column) * bpp;
-        if (bpp == 3) {
+        if (bpp == 3 && swap) {
+            o[0] = p[2], o[1] = p[1], o[2] = p[0];
+        } else if (bpp == 3) {
             o[0] = p[0], o[1] = p[1], o[2] = p[2];
         } else {
             std::memcpy(o, p, bpp);
@@ -352,11 +384,31 @@ ERRORCODE CRotatedImageRenderer::ReadRows(int32_t row, uint8_t* dest, int32_t co
         if (row < m_window_first || row >= m_window_end)
             if (const ERRORCODE e = FillWindow(row))
                 return e;
-        TurnRow(row, dest, maskDest);
+        TurnRow(row, dest, 0, m_box_width, maskDest, false);
         dest += static_cast<size_t>(m_box_row_bytes);
         if (maskDest)
             maskDest += m_info.m_mask_row_width;
     }
+    return ERRORCODE_None;
+}
+
+bool CRotatedImageRenderer::GivesDeviceRows(bool swap)
+{
+    if (m_bpp != 3)
+        return false;
+    m_swap = swap;
+    return true;
+}
+
+ERRORCODE CRotatedImageRenderer::ReadDeviceRow(int32_t row, uint8_t* dest, int32_t start, int32_t count,
+                                               uint8_t* maskDest)
+{
+    if (start < 0 || count < 0 || start + count > m_box_width)
+        return ERRORCODE_OutOfRange;
+    if (row < m_window_first || row >= m_window_end)
+        if (const ERRORCODE e = FillWindow(row))
+            return e;
+    TurnRow(row, dest, start, count, maskDest, m_swap);
     return ERRORCODE_None;
 }
 
@@ -369,10 +421,8 @@ bool CRotatedImageRenderer::CoveredColumns(int32_t* first, int32_t* last) const
 
 void CRotatedImageRenderer::EndRead()
 {
-    for (auto* buffer : {&m_scratch, &m_reread}) {
-        buffer->clear();
-        buffer->shrink_to_fit();
-    }
+    m_reread.clear();
+    m_reread.shrink_to_fit();
     m_rows.clear();
     m_target_rows.clear();
     m_window_first = m_window_end = -1;

@@ -33,6 +33,9 @@ public:
     void EndRead() override;
     // The last box row's columns that can hold picture pixels.
     bool CoveredColumns(int32_t* first, int32_t* last) const override;
+    // 24-bit box rows, turned straight into the band, red and blue swapped on the way when asked.
+    bool GivesDeviceRows(bool swap) override;
+    ERRORCODE ReadDeviceRow(int32_t row, uint8_t* dest, int32_t start, int32_t count, uint8_t* maskDest) override;
 
     int32_t BoxWidth() const { return m_box_width; }
     int32_t BoxHeight() const { return m_box_height; }
@@ -43,8 +46,9 @@ private:
 
     // Makes the window of box rows from row on: the upright rows it reaches, read.
     ERRORCODE FillWindow(int32_t row);
-    // Box row y of the current window into out, and its coverage into covered when given.
-    void TurnRow(int32_t y, uint8_t* out, uint8_t* covered);
+    // Box row y's columns [start, start + count) of the current window into out (red and blue
+    // swapped with swap), and the whole row's coverage into covered when given.
+    void TurnRow(int32_t y, uint8_t* out, int32_t start, int32_t count, uint8_t* covered, bool swap);
     // The box columns [*first, *last) of a row whose upright coordinates are u = X cos + a,
     // v = X sin + b that can reach the picture's rows [top, bottom); false when none.
     bool ColumnsReached(double a, double b, double top, double bottom, int32_t* first, int32_t* last) const;
@@ -67,13 +71,13 @@ private:
     int32_t m_bpp = 1;
     int32_t m_box_row_bytes = 0;
     bool m_flip_x = false, m_flip_y = false;
+    bool m_swap = false;  // device rows: red and blue swapped
     // The window's box rows and the upright rows they reach.
     int32_t m_window_first = -1, m_window_end = -1;
     int32_t m_window_from = 0, m_window_to = 0;
     int32_t m_rows_per_window = 1;
     // Reader rows below m_read_from are not cached; the reader has been read up to m_read_to.
     int32_t m_read_from = -1, m_read_to = -1;
-    std::vector<uint8_t> m_scratch;  // one upright row
     // Target column to the cached row's column, when the cache keeps source-width rows.
     std::vector<int32_t> m_columns;
     // The window's upright rows, from m_window_from on, whether each is a target row (else a

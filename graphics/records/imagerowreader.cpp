@@ -76,26 +76,43 @@ ERRORCODE CImageRowReader::Setup(const SIZE* target, int32_t* rowBytes)
     return ERRORCODE_None;
 }
 
-void CImageRowReader::Append(int32_t key, const uint8_t* row, size_t length)
+bool CImageRowReader::Grow(int32_t rows, size_t length)
+{
+    if (rows <= m_capacity)
+        return true;
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<size_t>(rows) * length + 1]);
+    if (!grown)
+        return false;
+    const int32_t count = m_cache_last - m_cache_first + 1;
+    if (count > 0)
+        std::memcpy(grown.get(), m_cache.get(), static_cast<size_t>(count) * length);
+    m_cache = std::move(grown);
+    m_capacity = rows;
+    return true;
+}
+
+uint8_t* CImageRowReader::AppendSlot(int32_t key, size_t length)
 {
     const int32_t count = m_cache_last - m_cache_first + 1;
     if (count > 0 && key != m_cache_last + 1)
-        return;
-    if (count == 0) {
+        return nullptr;
+    // Grown by half again, 16 rows at least; a cache that cannot grow keeps what it has.
+    if (count + 1 > m_capacity && !Grow(m_capacity + std::max<int32_t>(16, m_capacity / 2), length))
+        return nullptr;
+    if (count == 0)
         m_cache_first = key;
-        m_cache_last = key - 1;
-    }
-    if (count + 1 > m_capacity) {
-        // Grown 16 rows at a time; a cache that cannot grow keeps what it has.
-        try {
-            m_cache.resize(static_cast<size_t>(m_capacity + 16) * length);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        m_capacity += 16;
-    }
-    std::memcpy(m_cache.data() + static_cast<size_t>(count) * length, row, length);
     m_cache_last = key;
+    return m_cache.get() + static_cast<size_t>(count) * length;
+}
+
+void CImageRowReader::DropLast()
+{
+    if (m_cache_last == m_cache_first) {
+        m_cache_first = 0;
+        m_cache_last = -1;
+    } else {
+        --m_cache_last;
+    }
 }
 
 void CImageRowReader::ReserveRows(int32_t rows)
@@ -103,12 +120,8 @@ void CImageRowReader::ReserveRows(int32_t rows)
     const size_t length = static_cast<size_t>(m_reduce_x ? m_target_row_bytes : m_source_row_bytes);
     // Keyed by source row when enlarging: no more rows than the source has.
     const int32_t keys = m_reduce_y ? rows : std::min<int32_t>(rows, m_info.m_height);
-    if (keys <= 0)
-        return;
-    try {
-        m_cache.reserve(static_cast<size_t>(keys) * length);
-    } catch (const std::bad_alloc&) {
-    }
+    if (keys > 0)
+        Grow(keys, length);
 }
 
 const uint8_t* CImageRowReader::CachedRow(int32_t row) const
@@ -119,7 +132,7 @@ const uint8_t* CImageRowReader::CachedRow(int32_t row) const
     if (key < m_cache_first || key > m_cache_last)
         return nullptr;
     const size_t length = static_cast<size_t>(m_reduce_x ? m_target_row_bytes : m_source_row_bytes);
-    return m_cache.data() + static_cast<size_t>(key - m_cache_first) * length;
+    return m_cache.get() + static_cast<size_t>(key - m_cache_first) * length;
 }
 
 ERRORCODE CImageRowReader::FetchRow(int32_t sourceRow, int32_t targetRow, int32_t firstColumn, int32_t count,
@@ -129,36 +142,70 @@ ERRORCODE CImageRowReader::FetchRow(int32_t sourceRow, int32_t targetRow, int32_
     const size_t length = static_cast<size_t>(m_reduce_x ? m_target_row_bytes : m_source_row_bytes);
     const size_t bpp = static_cast<size_t>(m_info.m_bytes_per_pixel);
     if (key >= m_cache_first && key <= m_cache_last) {
-        const uint8_t* cached = m_cache.data() + static_cast<size_t>(key - m_cache_first) * length;
+        const uint8_t* cached = m_cache.get() + static_cast<size_t>(key - m_cache_first) * length;
+        if (!dest)
+            return ERRORCODE_None;
         if (m_reduce_x)
             std::memcpy(dest, cached + static_cast<size_t>(firstColumn) * bpp, static_cast<size_t>(count) * bpp);
         else
             ScaleRow(cached, m_info.m_width, dest, m_target_width, m_info.m_bytes_per_pixel, firstColumn, count);
         return ERRORCODE_None;
     }
-    ERRORCODE e = m_source->ReadRows(sourceRow, m_row.data(), 1);
+    uint8_t* slot = AppendSlot(key, length);
+    // A row the cache keeps as the source gives it (not reduced, or reduced to its own width)
+    // is read straight into its place, when the source writes no more than that place holds.
+    const bool inPlace = slot && (!m_reduce_x || m_info.m_width == m_target_width) &&
+                         size_t(std::max<int32_t>(m_info.m_row_bytes, 0)) <= length;
+    uint8_t* const read = inPlace ? slot : m_row.data();
+    ERRORCODE e = m_source->ReadRows(sourceRow, read, 1);
     ++m_source_reads;
-    if (e != ERRORCODE_None)
+    if (e != ERRORCODE_None) {
+        if (slot)
+            DropLast();
         return e;
-    const bool append = m_cache_last < m_cache_first || key == m_cache_last + 1;
-    if (append && m_reduce_x) {
-        // The cache holds whole target rows, so the row is scaled from column 0.
-        ScaleRow(m_row.data(), m_info.m_width, m_scaled.data(), m_target_width, m_info.m_bytes_per_pixel, 0,
-                 m_target_width);
-        std::memcpy(dest, m_scaled.data() + static_cast<size_t>(firstColumn) * bpp, static_cast<size_t>(count) * bpp);
-        Append(key, m_scaled.data(), length);
+    }
+    if (inPlace) {
+        if (dest) {
+            if (m_reduce_x)
+                std::memcpy(dest, slot + static_cast<size_t>(firstColumn) * bpp, static_cast<size_t>(count) * bpp);
+            else
+                ScaleRow(slot, m_info.m_width, dest, m_target_width, m_info.m_bytes_per_pixel, firstColumn, count);
+        }
         return ERRORCODE_None;
     }
-    ScaleRow(m_row.data(), m_info.m_width, dest, m_target_width, m_info.m_bytes_per_pixel, firstColumn, count);
-    if (append)
-        Append(key, m_row.data(), length);
+    if (m_reduce_x) {
+        // The cache holds whole target rows, so the row is scaled from column 0, straight
+        // into its place when it has one.
+        uint8_t* scaled = slot ? slot : m_scaled.data();
+        ScaleRow(m_row.data(), m_info.m_width, scaled, m_target_width, m_info.m_bytes_per_pixel, 0, m_target_width);
+        if (dest)
+            std::memcpy(dest, scaled + static_cast<size_t>(firstColumn) * bpp, static_cast<size_t>(count) * bpp);
+        return ERRORCODE_None;
+    }
+    if (slot)
+        std::memcpy(slot, m_row.data(), length);
+    if (dest)
+        ScaleRow(m_row.data(), m_info.m_width, dest, m_target_width, m_info.m_bytes_per_pixel, firstColumn, count);
     return ERRORCODE_None;
 }
 
 ERRORCODE CImageRowReader::ReadRows(uint8_t* dest, int32_t firstColumn, int32_t endColumn, int32_t firstRow,
                                     int32_t endRow, int32_t stride)
 {
-    if (m_row.empty() || !dest)
+    if (!dest)
+        return ERRORCODE_Unexpected;
+    return ReadWindow(dest, firstColumn, endColumn, firstRow, endRow, stride);
+}
+
+ERRORCODE CImageRowReader::CacheRows(int32_t firstRow, int32_t endRow)
+{
+    return ReadWindow(nullptr, 0, m_target_width, firstRow, endRow, 0);
+}
+
+ERRORCODE CImageRowReader::ReadWindow(uint8_t* dest, int32_t firstColumn, int32_t endColumn, int32_t firstRow,
+                                      int32_t endRow, int32_t stride)
+{
+    if (m_row.empty())
         return ERRORCODE_Unexpected;
     if (firstColumn < 0 || endColumn > m_target_width || firstRow < 0 || endRow > m_target_height)
         return ERRORCODE_OutOfRange;
@@ -179,17 +226,18 @@ ERRORCODE CImageRowReader::ReadRows(uint8_t* dest, int32_t firstColumn, int32_t 
         acc += m_target_height;
         bool fetched = false;
         while (acc >= sourceHeight) {
-            uint8_t* window = out + windowOffset;
+            uint8_t* window = dest ? out + windowOffset : nullptr;
             if (!fetched) {
                 ERRORCODE e = FetchRow(j, row, firstColumn, count, window);
                 if (e != ERRORCODE_None)
                     return e;
                 fetched = true;
-            } else {
+            } else if (window) {
                 std::memcpy(window, window - stride, windowBytes);
             }
             acc -= sourceHeight;
-            out += stride;
+            if (dest)
+                out += stride;
             if (++row == endRow)
                 return ERRORCODE_None;
         }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pageobjects/imagesource.h"
@@ -40,13 +41,17 @@ public:
     ERRORCODE ReadRows(uint8_t* dest, int32_t firstColumn, int32_t endColumn, int32_t firstRow, int32_t endRow,
                        int32_t stride = 0);
 
+    // Target rows firstRow .. endRow - 1 read into the cache only, as ReadRows reads them.
+    ERRORCODE CacheRows(int32_t firstRow, int32_t endRow);
+
     // The cached row that target row `row` is taken from, or none when the cache does not hold
     // it; valid until the cache grows. Its pixels are the target row's own when reducing
     // horizontally (ReducesColumns), else the source's, target column t showing source
     // column StartStepping(t, source width, target width).source.
     const uint8_t* CachedRow(int32_t row) const;
     // Room in the cache for the rows a reader that knows them will read, so that the cache
-    // does not move as it grows; nothing when the memory cannot be had.
+    // does not move as it grows; nothing when the memory cannot be had. A cached row can be
+    // read a byte past its end (its last pixel as a word).
     void ReserveRows(int32_t rows);
     bool ReducesColumns() const { return m_reduce_x; }
 
@@ -59,8 +64,17 @@ public:
     int32_t SourceReads() const { return m_source_reads; }
 
 private:
+    // dest null: into the cache only.
     ERRORCODE FetchRow(int32_t sourceRow, int32_t targetRow, int32_t firstColumn, int32_t count, uint8_t* dest);
-    void Append(int32_t key, const uint8_t* row, size_t length);
+    ERRORCODE ReadWindow(uint8_t* dest, int32_t firstColumn, int32_t endColumn, int32_t firstRow, int32_t endRow,
+                         int32_t stride);
+    // Where the row of key goes at the cache's end (it then holds it), or none when key does
+    // not follow the cached rows or the cache cannot grow.
+    uint8_t* AppendSlot(int32_t key, size_t length);
+    // Takes back the row AppendSlot gave last (its reading failed).
+    void DropLast();
+    // Room for rows rows of length bytes (and the byte past the last); false without memory.
+    bool Grow(int32_t rows, size_t length);
 
     CImageSource* m_source;
     CImageInfo m_info;
@@ -72,7 +86,8 @@ private:
     int32_t m_target_row_bytes = 0;
     bool m_reduce_x = true;
     bool m_reduce_y = true;
-    std::vector<uint8_t> m_cache;
+    // Rows are written before they are read: never cleared first.
+    std::unique_ptr<uint8_t[]> m_cache;
     int32_t m_cache_first = 0;
     int32_t m_cache_last = -1;
     int32_t m_capacity = 0;

@@ -243,6 +243,63 @@ TEST(PathOffset, CurvesStayCurvesAndWarpedOutlinesUseLines)
     }
 }
 
+// The outer contour of a bold "B" bent through an arched envelope ("Arch Up"), as the text
+// drawing widens it by 4 pixels with line segments: the cut ring leaves slivers along the
+// bent bottom and a loop at the waist beside the outline. The outline must come out, not a
+// sliver: the source's box grown by the distance, every corner of it at the distance or more.
+TEST(PathOffset, ABentContourKeepsItsOutlineOverTheSliversCutFromIt)
+{
+    static const Fixed curves[][6] = {
+        {5373952, 1908106, 5355861, 1958616, 5319680, 1997665}, {5283498, 2036902, 5234176, 2066284, 5171712, 2086088},
+        {5109248, 2106435, 5036544, 2118636, 4953600, 2122989}, {4870656, 2128273, 4782421, 2127529, 4688896, 2120931},
+        {4540928, 2112844, 4392960, 2107614, 4244992, 2105223}, {4097024, 2105663, 3949056, 2108935, 3801088, 2115050},
+        {3801088, 1717519, 3801088, 1319988, 3801088, 922458},  {4066645, 913511, 4332202, 913697, 4597760, 923019},
+        {4700160, 929072, 4791466, 941514, 4871680, 959953},    {4951893, 979253, 5019648, 1004160, 5074944, 1034336},
+        {5130240, 1064932, 5172053, 1100291, 5200384, 1140181}, {5228714, 1180182, 5242880, 1224850, 5242880, 1274097},
+        {5242880, 1339760, 5216256, 1391331, 5163008, 1429106}, {5109760, 1467276, 5028522, 1488289, 4919296, 1493073},
+        {4993365, 1506251, 5058602, 1524099, 5115007, 1546387}, {5171412, 1569114, 5218986, 1596013, 5257728, 1626908},
+        {5335210, 1689338, 5373952, 1762581, 5373952, 1845992},
+    };
+    // The source, its curves finely cut.
+    std::vector<std::pair<double, double>> polygon;
+    double x0 = D(5373952), y0 = D(1845992);
+    for (const auto& c : curves) {
+        for (int k = 0; k < 64; ++k) {
+            const double t = k / 64.0, u = 1 - t;
+            const auto at = [&](double a, double b, double e, double f) {
+                return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * e + t * t * t * f;
+            };
+            polygon.emplace_back(at(x0, D(c[0]), D(c[2]), D(c[4])), at(y0, D(c[1]), D(c[3]), D(c[5])));
+        }
+        x0 = D(c[4]);
+        y0 = D(c[5]);
+    }
+    for (bool indexes : {true, false}) {
+        SCOPED_TRACE(indexes ? "indexed" : "every pair");
+        test_switches::PathOffsetIndexes(indexes);
+        CPathObject path, grown;
+        path.m_offsetMode = 1;
+        path.m_miterLimit = F(2);
+        path.MoveTo(5373952, 1845992);
+        for (const auto& c : curves)
+            path.CurveTo(c[0], c[1], c[2], c[3], c[4], c[5]);
+        path.AddClose();
+        path.AddEnd();
+        const RECT source = Bounds(path);
+        ASSERT_TRUE(CPathObject::Offset(F(4), &grown, &path));
+        const RECT out = Bounds(grown);
+        EXPECT_NEAR(D(out.left), D(source.left) - 4, 0.5);
+        EXPECT_NEAR(D(out.top), D(source.top) - 4, 0.5);
+        EXPECT_NEAR(D(out.right), D(source.right) + 4, 0.5);
+        EXPECT_NEAR(D(out.bottom), D(source.bottom) + 4, 0.5);
+        const std::vector<Contour> contours = Contours(grown);
+        ASSERT_EQ(contours.size(), 1u);
+        for (auto [x, y] : contours[0].ends)
+            EXPECT_GE(DistanceToPolygon(x, y, polygon), 3.8) << x << "," << y;
+    }
+    test_switches::PathOffsetIndexes(true);
+}
+
 // The boxes and the grid that settle far-apart pairs change nothing: random outlines of
 // lines and of curves, crossing themselves, offset both ways in both modes, come out word
 // for word as when every pair is tried.

@@ -102,7 +102,8 @@ TEST_P(CrashedFlush, EveryReopenFindsTheOldOrTheNewDatabase)
         }
     }
     std::printf("%d disk steps: %d reopened as before, %d as after\n", steps, oldOnes, newOnes);
-    EXPECT_GT(steps, 5);
+    // At least the journal's creation, its write, a write of the file and the journal's removal.
+    EXPECT_GE(steps, 4);
     EXPECT_GT(oldOnes, 0);
     EXPECT_GT(newOnes, 0);
 }
@@ -164,6 +165,54 @@ TEST_P(CrashedFlush, APutBackCutShortIsFinishedByTheNextOpen)
         EXPECT_TRUE(Reopened(path, &problems) == before) << "not the database the last flush left";
         EXPECT_EQ(problems, "");
         EXPECT_NE(::access(journal.c_str(), F_OK), 0) << "the journal stays";
+    }
+}
+
+// A few bytes written and the file grown or cut after them: put back, the file has its old
+// bytes and its old length.
+TEST_P(CrashedFlush, AWriteAndAChangeOfLengthComeBackOldOrNew)
+{
+    for (const uint32_t length : {9000u, 1000u}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        CTestDirectory dir;
+        const std::string path = dir.File("file.dat");
+        std::vector<uint8_t> before(5000);
+        for (size_t i = 0; i < before.size(); ++i)
+            before[i] = static_cast<uint8_t>(i * 7 + 1);
+        std::vector<uint8_t> after = before;
+        std::fill(after.begin() + 10, after.begin() + 74, 0xEE);
+        after.resize(length, 0);
+        const std::vector<uint8_t> written(64, 0xEE);
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE("killed before disk step " + std::to_string(step));
+            dir.Make("file.dat", before);
+            CChildProcess child([&](CChildProcess&) {
+                CJournaledFile::s_sync = FALSE;
+                s_dieAt = step;
+                CJournaledFile::s_beforeDiskStep = &DieAtStep;
+                CStorageFile file(path.c_str());
+                if (file.StartTransaction() != 0 || file.Seek(10, 0) != 0 || file.Write(written.data(), 64) != 0 ||
+                    file.Seek(static_cast<int32_t>(length), 0) != 0 ||
+                    file.Truncate() != 0 || file.Flush() != 0)
+                    return 1;
+                return 0;
+            });
+            const int result = child.Wait(60000);
+            ASSERT_TRUE(result == 0 || result == CChildProcess::kKilledBase + SIGKILL) << CChildProcess::Describe(result);
+            {
+                CStorageFile reopened(path.c_str());
+                uint8_t byte = 0;
+                ASSERT_EQ(reopened.Read(&byte, 1), 0);  // the open puts a journal back
+            }
+            const std::vector<uint8_t> found = dir.Contents(path);
+            ASSERT_TRUE(found == before || found == after) << "a length of " << found.size();
+            ASSERT_NE(::access(CJournaledFile::JournalPath(path).c_str(), F_OK), 0) << "the journal stays";
+            if (result == 0) {
+                EXPECT_EQ(found, after);
+                EXPECT_GE(step, 3) << "killed at no step of the change";
+                break;
+            }
+        }
     }
 }
 

@@ -161,6 +161,44 @@ TEST_P(RecordCache, ALargerBudgetKeepsMoreAndASmallerOneTrims)
     ExpectAll(300, 0);
 }
 
+// Records are charged their blocks' bytes: a budget in bytes keeps many small records loaded and
+// few large ones, whatever the count allows.
+TEST_P(RecordCache, ABudgetInBytesKeepsManySmallRecordsAndFewLargeOnes)
+{
+    constexpr LONG kSmall = 200, kLarge = 60;
+    constexpr size_t kLargeBytes = 2000;
+    for (LONG n = 1; n <= kSmall; ++n)
+        ASSERT_EQ(db->Add(1, PatternBytes(n, 12)), n);
+    for (LONG n = kSmall + 1; n <= kSmall + kLarge; ++n)
+        ASSERT_EQ(db->Add(2, PatternBytes(n, kLargeBytes)), n);
+    Reopen();
+    const size_t budget = 40 * (CRecordIndex::kRecordOverhead + kLargeBytes / 20);
+    // The record unlocked last is charged at its unlock and trimmed at the next load.
+    const size_t slack = CRecordIndex::kRecordOverhead + kLargeBytes + 16;
+    db->Index().SetCacheBudget(100000);
+    db->Index().SetCacheBytes(budget);
+    for (LONG n = 1; n <= kSmall; ++n) {
+        ASSERT_EQ(db->Get(n), PatternBytes(n, 12)) << "record " << n;
+        ASSERT_LE(db->Index().LoadedRecordBytes(), budget + slack) << "after record " << n;
+    }
+    const size_t small = db->Index().LoadedRecordCount();
+    EXPECT_GT(small, 40u) << "small records charged more than their bytes";
+    for (LONG n = kSmall + 1; n <= kSmall + kLarge; ++n) {
+        ASSERT_EQ(db->Get(n), PatternBytes(n, kLargeBytes)) << "record " << n;
+        ASSERT_LE(db->Index().LoadedRecordBytes(), budget + slack) << "after record " << n;
+    }
+    EXPECT_LE(db->Index().LoadedRecordCount(), (budget + slack) / kLargeBytes) << "large records charged less than their bytes";
+    EXPECT_GT(db->Index().LoadedRecordCount(), 0u);
+    // A smaller budget trims at once; none at all leaves nothing unlocked loaded.
+    db->Index().SetCacheBytes(budget / 4);
+    EXPECT_LE(db->Index().LoadedRecordBytes(), budget / 4);
+    db->Index().SetCacheBytes(0);
+    EXPECT_EQ(db->Index().LoadedRecordCount(), 0u);
+    EXPECT_EQ(db->Index().LoadedRecordBytes(), 0u);
+    Reopen();
+    ExpectAll(kSmall, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, RecordCache, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "Shared" : "Plain");
 });

@@ -334,7 +334,10 @@ void CTextFlow::Run()
             m_state = Done;
             break;
         }
-        NextLine();
+        if (m_moveFrom >= 0)
+            MoveStoredLinesAlong();
+        else
+            NextLine();
     }
     FinishFrame(m_work->m_old.Count());
     if (m_textEnded && !m_overflow) {
@@ -1250,23 +1253,19 @@ void CTextFlow::AlignLine()
     }
 }
 
-BOOL CTextFlow::CanShiftRest(LONG line, int64_t dy)
+BOOL CTextFlow::CanShiftRest(LONG line)
 {
     FrameWork& work = *m_work;
     CFrameRecord* frame = work.m_record;
     StoredLayout& old = work.m_old;
     const LONG count = old.Count();
     // One column of the chain's last frame, without an outline to run round, holding the
-    // text's end: its lines stay in it wherever they are.
+    // text's end: its lines stay in it wherever they are, past its bottom too (a line that does
+    // not fit there is laid out all the same, as it would be where it fits).
     if (m_columns != 1 || frame->m_nextFrame != 0 || frame->m_wrap.GetWordCount() > 0 || (m_frameFlags & 0x03) ||
         count == 0 || old.Start(count) != m_length)
         return FALSE;
-    // Each still fits where it goes, by a line's height to spare: the fit test of a line takes
-    // the descent in force where it starts, which its stored descent need not be.
-    const LineEntry last = old.Line(count - 1);
-    return line < count && frame->GetLinesBottom() + dy + std::max<LONG>(last.m_ascent, 0) +
-                                   std::max<LONG>(last.m_descent, 0) <=
-                               m_frameHeight;
+    return line < count;
 }
 
 BOOL CTextFlow::CommitLine()
@@ -1312,14 +1311,22 @@ BOOL CTextFlow::CommitLine()
         moved.m_baseline = entry.m_baseline;
         moved.m_lineInColumn = entry.m_lineInColumn;
         const BOOL same = j < count && old.Start(j) == m_lineStart && SameLine(stored, entry);
-        const BOOL shifted = !same && j < count && old.Start(j) == m_lineStart && SameLine(moved, entry) &&
-                             CanShiftRest(j, int64_t(entry.m_baseline) - stored.m_baseline);
-        if (same || shifted) {
+        const BOOL movable = !same && j < count && old.Start(j) == m_lineStart && SameLine(moved, entry);
+        const BOOL shifted = movable && CanShiftRest(j);
+        // Elsewhere the stored lines after it that surely stay in the frame are moved along
+        // with it, and the flow goes on below them.
+        const BOOL along = movable && !shifted && CanMoveAlong();
+        if (same || shifted || along) {
             BOOL words = TRUE;
             const LONG w = old.WordStart(j);
             for (size_t i = 0; words && i < m_runs.size(); ++i) {
                 const LONG k = w + static_cast<LONG>(i);
                 words = k < old.WordCount() && SameWord(old.Word(k), m_runs[i]);
+            }
+            if (words && along) {
+                m_moveFrom = j;
+                m_moveBy = Clamp32(int64_t(entry.m_baseline) - stored.m_baseline);
+                words = FALSE;  // the line itself is committed below
             }
             if (words && shifted) {
                 const LONG dy = Clamp32(int64_t(entry.m_baseline) - stored.m_baseline);
@@ -1342,6 +1349,65 @@ BOOL CTextFlow::CommitLine()
     work.m_lines.push_back(entry);
     work.m_words.insert(work.m_words.end(), m_runs.begin(), m_runs.end());
     return TRUE;
+}
+
+BOOL CTextFlow::CanMoveAlong()
+{
+    // One column without an outline to run round, whose lines break where they did wherever
+    // they stand: a line moved down or up holds the same words.
+    const CFrameRecord* frame = m_work->m_record;
+    return m_columns == 1 && frame->m_wrap.GetWordCount() == 0 && frame->m_warp == 0 && !(m_frameFlags & 0x23) &&
+           m_work->m_old.m_valid;
+}
+
+void CTextFlow::MoveStoredLinesAlong()
+{
+    FrameWork& work = *m_work;
+    StoredLayout& old = work.m_old;
+    const LONG j = m_moveFrom;
+    const LONG dy = m_moveBy;
+    m_moveFrom = -1;
+    const LONG count = old.Count();
+    // The stored lines after line j that still fit where they go by a line's height to spare
+    // (the fit test of a line takes the descent in force where it starts, which its stored one
+    // need not be). The frame's last stored line is laid out again, and the flow goes on from
+    // there as it would.
+    LONG k = j;
+    while (k + 2 < count) {
+        const LineEntry next = old.Line(k + 1);
+        const int64_t height = int64_t(std::max<LONG>(next.m_ascent, 0)) + std::max<LONG>(next.m_descent, 0);
+        if (int64_t(next.m_baseline) + dy + std::max<LONG>(next.m_descent, 0) + height > m_frameHeight)
+            break;
+        ++k;
+    }
+    if (k == j) {
+        NextLine();
+        return;
+    }
+    for (LONG i = j + 1; i <= k; ++i) {
+        LineEntry line = old.Line(i);
+        line.m_baseline = Clamp32(int64_t(line.m_baseline) + dy);
+        line.m_lineInColumn = static_cast<int16_t>(std::min<LONG>(m_lineInColumn + (i - j), 0x7FFF));
+        const LONG w = old.WordStart(i), end = old.WordStart(i + 1);
+        for (LONG word = w; word < end; ++word)
+            work.m_words.push_back(old.Word(word));
+        work.m_lines.push_back(line);
+        m_wordsMoved += end - w;
+    }
+    // On from the stored line after them, at its place moved as they were (as a flow resumes
+    // at a stored line).
+    m_lineIndex += k - j + 1;
+    m_lineInColumn += k - j + 1;
+    m_lineStart = old.Start(k + 1);
+    const LineEntry resume = old.Line(k + 1);
+    MoveStyle(m_lineStart);
+    const CTextStyle& style = Style();
+    if (style.m_spacingMode == 1) {
+        const LONG height = FixedMul(style.m_lineSpacing, 25);
+        m_top = Clamp32(int64_t(resume.m_baseline) + dy - (height - height / 4));
+    } else {
+        m_top = Clamp32(int64_t(resume.m_baseline) + dy - resume.m_ascent);
+    }
 }
 
 void CTextFlow::NextLine()

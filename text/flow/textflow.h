@@ -106,8 +106,15 @@ private:
     void AlignTabText(WordEntry& run);
     void AlignLine();
     BOOL CommitLine();
-    // Whether the stored lines from the line on can move down by dy instead of being laid out.
-    BOOL CanShiftRest(LONG line, int64_t dy);
+    // Whether the stored lines from the line on can move up or down whole instead of being laid
+    // out, and stay where the flow stops.
+    BOOL CanShiftRest(LONG line);
+    // Whether stored lines of the frame can move up or down whole, holding the same words.
+    BOOL CanMoveAlong();
+    // After a line laid out as stored but for its place (line m_moveFrom, moved by m_moveBy):
+    // the stored lines after it that surely stay in the frame are taken along, and the flow
+    // goes on below them.
+    void MoveStoredLinesAlong();
     void NextLine();
     void EndColumn();
     void FinishFrame(LONG keepFrom);
@@ -197,6 +204,8 @@ private:
     BOOL m_converged = FALSE;
     LONG m_emptySteps = 0;
     LONG m_convergedAt = -1;
+    LONG m_moveFrom = -1;
+    LONG m_moveBy = 0;
 
     // Characters read ahead.
     LONG m_bufferStart = 0;

@@ -88,3 +88,18 @@ void CCommandList::RemoveAll()
 }
 
 void CCommandList::DeleteRedoTail() { m_commands.resize(static_cast<size_t>(m_current)); }
+
+void CCommandList::RemovePageObjectCommands()
+{
+    std::vector<std::unique_ptr<CCommand>> kept;
+    int current = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        if (m_commands[size_t(i)]->HoldsPageObjects())
+            continue;
+        if (i < m_current)
+            ++current;
+        kept.push_back(std::move(m_commands[size_t(i)]));
+    }
+    m_commands.swap(kept);
+    m_current = current;
+}

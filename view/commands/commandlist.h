@@ -27,6 +27,9 @@ public:
     virtual BOOL Execute() { return FALSE; }
     virtual BOOL Undo() { return FALSE; }
     virtual BOOL IsTextCommand() { return FALSE; }
+    // The command keeps objects of the current page (they are not its to keep once the page
+    // is left); the page commands do not.
+    virtual BOOL HoldsPageObjects() { return TRUE; }
 
     UINT m_nameId;
     // Set once a later command was added after this one: it takes no further edits.
@@ -60,6 +63,9 @@ public:
     void AddCommand(CCommand* command);
     void RemoveAll();
     void DeleteRedoTail();
+    // Deletes every command that keeps objects of the current page; the others keep their order
+    // and their side of the current index.
+    void RemovePageObjectCommands();
 
     int GetCount() const { return static_cast<int>(m_commands.size()); }
     int GetCurrent() const { return m_current; }

@@ -66,10 +66,33 @@ void RefreshObject(COrvDoc* document, CPageObject* object) { RefreshObjectMarks(
 
 // ---- the undo list ---------------------------------------------------------------------------
 
+namespace {
+
+// A step of the list runs: the pages it moves between keep the list.
+class Stepping {
+public:
+    explicit Stepping(COrvDoc* document) : m_edits(DocumentEdits(document)), m_was(m_edits.m_stepping)
+    {
+        m_edits.m_stepping = TRUE;
+    }
+    ~Stepping() { m_edits.m_stepping = m_was; }
+    Stepping(const Stepping&) = delete;
+    Stepping& operator=(const Stepping&) = delete;
+
+private:
+    CDocumentEdits& m_edits;
+    BOOL m_was;
+};
+
+}  // namespace
+
 BOOL AddCommand(COrvDoc* document, CCommand* command, BOOL execute)
 {
-    if (execute && !command->Execute())
-        return FALSE;
+    if (execute) {
+        Stepping step(document);
+        if (!command->Execute())
+            return FALSE;
+    }
     DocumentCommands(document).AddCommand(command);
     return TRUE;
 }
@@ -96,6 +119,7 @@ BOOL RunObjectCommand(COrvDoc* document, CObjectCommand* command)
 
 BOOL UndoEdit(COrvDoc* document)
 {
+    Stepping step(document);
     const BOOL done = DocumentCommands(document).Undo();
     NotifySelectionChanged(document);
     return done;
@@ -103,6 +127,7 @@ BOOL UndoEdit(COrvDoc* document)
 
 BOOL RedoEdit(COrvDoc* document)
 {
+    Stepping step(document);
     const BOOL done = DocumentCommands(document).Redo();
     NotifySelectionChanged(document);
     return done;

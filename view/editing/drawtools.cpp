@@ -180,6 +180,21 @@ void EndCropDrag(COrvView* view, bool changed, bool escape)
     view->m_mode = escape ? 2 : 1;
 }
 
+// What a crop drag compares its end with, and its command.
+void BeginCropDrag(COrvDoc* doc, CPageObject* object, int handle, POINT press, UINT nameId)
+{
+    g_crop.object = object;
+    g_crop.handle = handle;
+    g_crop.bounds = object->GetBounds();
+    g_crop.content = object->GetContentBounds();
+    g_crop.crop[0] = object->m_common.m_cropLeft, g_crop.crop[1] = object->m_common.m_cropTop;
+    g_crop.crop[2] = object->m_common.m_cropRight, g_crop.crop[3] = object->m_common.m_cropBottom;
+    g_crop.press = press;
+    g_crop.command = std::make_unique<CObjectStateCommand>(nameId);
+    if (!g_crop.command->Before(doc, TRUE))
+        g_crop.command.reset();
+}
+
 WORD CropSelect(CViewEvent* event, COrvView* view)
 {
     COrvDoc* doc = view->GetProjectDocument();
@@ -202,15 +217,7 @@ WORD CropSelect(CViewEvent* event, COrvView* view)
         view->SetViewCursor(::LoadCursor(nullptr, IDC_CROSS));
         if (!press)
             return 1;
-        g_crop.object = object;
-        g_crop.handle = handle;
-        g_crop.bounds = object->GetBounds();
-        g_crop.content = object->GetContentBounds();
-        g_crop.crop[0] = object->m_common.m_cropLeft, g_crop.crop[1] = object->m_common.m_cropTop;
-        g_crop.crop[2] = object->m_common.m_cropRight, g_crop.crop[3] = object->m_common.m_cropBottom;
-        g_crop.command = std::make_unique<CObjectStateCommand>(cmdname::kCropResize);
-        if (!g_crop.command->Before(doc, TRUE))
-            g_crop.command.reset();
+        BeginCropDrag(doc, object, handle, p, cmdname::kCropResize);
         SizeDrag drag;
         drag.m_object = object;
         drag.m_cropMode = TRUE;
@@ -226,16 +233,7 @@ WORD CropSelect(CViewEvent* event, COrvView* view)
     view->SetViewCursor(::LoadCursor(nullptr, hit ? IDC_SIZEALL : IDC_ARROW));
     if (!hit || !press)
         return 1;
-    g_crop.object = object;
-    g_crop.handle = 4;
-    g_crop.bounds = object->GetBounds();
-    g_crop.content = object->GetContentBounds();
-    g_crop.crop[0] = object->m_common.m_cropLeft, g_crop.crop[1] = object->m_common.m_cropTop;
-    g_crop.crop[2] = object->m_common.m_cropRight, g_crop.crop[3] = object->m_common.m_cropBottom;
-    g_crop.press = p;
-    g_crop.command = std::make_unique<CObjectStateCommand>(cmdname::kCropMove);
-    if (!g_crop.command->Before(doc, TRUE))
-        g_crop.command.reset();
+    BeginCropDrag(doc, object, 4, p, cmdname::kCropMove);
     MoveDrag drag;
     drag.m_object = object;
     drag.m_cropMode = TRUE;
@@ -451,7 +449,6 @@ BOOL DrawToolCommand(COrvView* view, UINT id, CCmdUI* ui)
         }
         return TRUE;
     case drawtool::kCrop:
-    case drawtool::kCropButton:
         if (ui) {
             ui->Enable(IsCroppableSelection(view));
             ui->SetCheck(view->GetEventHandler() == CropToolHandler);

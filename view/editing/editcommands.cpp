@@ -190,6 +190,41 @@ void ShowContextMenu(COrvView* view, POINT device)
         ShowObjectPopupMenu(118, submenu, view);
 }
 
+void InsertPageAfterCurrent(COrvDoc* doc)
+{
+    const LONG index = doc->GetCurrentPageIndex() + 1;
+    if (!doc->InsertPage(index))
+        return;
+    auto range = std::make_unique<CPageRangeCommand>(cmdname::kInsertPages, TRUE);
+    range->SetRange(doc, index, index);
+    auto step = std::make_unique<CPageEntryCommand>(TRUE);
+    if (step->SetPage(doc, doc->GetPageRecordAt(index), index)) {
+        range->Add(step.release());
+        AddCommand(doc, range.release(), FALSE);
+    }
+    doc->SetModifiedFlag(TRUE);
+    // Going to the new page is part of the step.
+    const BOOL was = DocumentEdits(doc).m_stepping;
+    DocumentEdits(doc).m_stepping = TRUE;
+    doc->GotoPageIndex(index, TRUE);
+    DocumentEdits(doc).m_stepping = was;
+}
+
+void DeleteCurrentPage(COrvDoc* doc)
+{
+    const LONG index = doc->GetCurrentPageIndex();
+    if (doc->GetPageCount() <= 1 || index < 0)
+        return;
+    auto range = std::make_unique<CPageRangeCommand>(cmdname::kDeletePages, FALSE);
+    range->SetRange(doc, index, index);
+    auto step = std::make_unique<CPageEntryCommand>(FALSE);
+    if (!step->SetPage(doc, doc->GetPageRecordAt(index), index))
+        return;
+    range->Add(step.release());
+    if (AddCommand(doc, range.get(), TRUE))
+        range.release();
+}
+
 void RegisterEditing()
 {
     COrvView::SetSelectHandler(SelectModeHandler);
@@ -305,6 +340,16 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
     case editcmd::kCentreH: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreH); });
     case editcmd::kCentreV: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreV); });
     case editcmd::kFit: return act(HasSingleEditableSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kFit); });
+    case editcmd::kInsertPage:
+        return act(TRUE, [&] {
+            view->SetEventHandler(COrvView::DefaultEventHandler, 1);
+            InsertPageAfterCurrent(doc);
+        });
+    case editcmd::kDeletePage:
+        return act(doc->GetPageCount() > 1, [&] {
+            view->SetEventHandler(COrvView::DefaultEventHandler, 1);
+            DeleteCurrentPage(doc);
+        });
     case editcmd::kFirstPage: return act(doc->GetCurrentPageIndex() > 0, [&] { doc->GotoPageIndex(0, TRUE); });
     case editcmd::kLastPage:
         return act(doc->GetPageCount() - doc->GetCurrentPageIndex() != 1,

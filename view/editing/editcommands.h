@@ -13,8 +13,9 @@ constexpr UINT kUndo = 0xE12B, kRedo = 0xE12C, kSelectAll = 0xE12A, kDelete = 0x
                kPreviousObject = 0x80F2, kToFront = 0x804D, kForward = 0x804E, kBackward = 0x804F, kToBack = 0x8050,
                kCentre = 0x8052, kCentreH = 0x8053, kCentreV = 0x8054, kFit = 0x8055, kRotate0 = 0x810D,
                kRotate45 = 0x8110, kRotate90 = 0x810C, kRotate135 = 0x8111, kRotate180 = 0x810E, kRotate225 = 0x8112,
-               kRotate270 = 0x810F, kRotate315 = 0x8113, kRotateOther = 0x810B, kFirstPage = 0x80D8, kLastPage = 0x80DB,
-               kNextPage = 0x80DC, kPreviousPage = 0x80DD;
+               kRotate270 = 0x810F, kRotate315 = 0x8113, kRotateOther = 0x810B, kInsertPage = 0x80D5,
+               kDeletePage = 0x80D6, kFirstPage = 0x80D8, kLastPage = 0x80DB, kNextPage = 0x80DC,
+               kPreviousPage = 0x80DD;
 }
 
 // Installs the select mode, the selection marks and these commands in every document view,
@@ -33,6 +34,11 @@ void ShowContextMenu(COrvView* view, POINT device);
 void ShowObjectPopupMenu(UINT menuId, int submenu, COrvView* view);
 // The context menu's submenu for what lies under a document point (-1: none).
 int ContextSubmenuAt(COrvView* view, POINT point);
+
+// A new empty page after the current one, which it becomes; the current page deleted (the
+// next, or the one before the last, becomes current). Each one step of Undo.
+void InsertPageAfterCurrent(COrvDoc* document);
+void DeleteCurrentPage(COrvDoc* document);
 
 // Puts the Edit, Arrange and Page menus after the first menu (File) of a project's menu bar.
 void InsertEditingMenus(HMENU menu);

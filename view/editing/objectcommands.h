@@ -196,6 +196,7 @@ public:
     {
         m_undoForward = TRUE;
     }
+    BOOL HoldsPageObjects() override { return FALSE; }
     void SetRange(COrvDoc* document, LONG first, LONG last);
     BOOL Execute() override;
     BOOL Undo() override;

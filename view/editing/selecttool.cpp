@@ -306,6 +306,20 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     return 1;
 }
 
+// A drag's end: a change is recorded (the page refitted first), a drag without one records
+// nothing; Escape waits for the buttons to come up.
+WORD EndDrag(COrvView* view, COrvDoc* doc, bool escape, bool changed)
+{
+    if (changed) {
+        doc->FitToMainObject();
+        FinishCommand(doc);
+    }
+    g_drag.command.reset();
+    g_drag.object = nullptr;
+    view->m_mode = escape ? 2 : 1;
+    return 1;
+}
+
 WORD OnHandleDrag(CViewEvent* event, COrvView* view, COrvDoc* doc)
 {
     CPageObject* object = g_drag.object;
@@ -342,13 +356,9 @@ WORD OnHandleDrag(CViewEvent* event, COrvView* view, COrvDoc* doc)
         object->Invalidate();
         RefreshRect(doc, g_drag.refresh);
         RefreshRect(doc, object->GetRefreshRect(&view->GetRenderContext()));
-        doc->FitToMainObject();
-        FinishCommand(doc);
+        return EndDrag(view, doc, escape, true);
     }
-    g_drag.command.reset();
-    g_drag.object = nullptr;
-    view->m_mode = escape ? 2 : 1;
-    return 1;
+    return EndDrag(view, doc, escape, false);
 }
 
 WORD OnMove(CViewEvent* event, COrvView* view, COrvDoc* doc)
@@ -396,13 +406,9 @@ WORD OnMove(CViewEvent* event, COrvView* view, COrvDoc* doc)
         GetSelectionRefreshRect(doc, &after, &view->GetRenderContext());
         RefreshRect(doc, after);
         RefreshRect(doc, g_drag.refresh);
-        doc->FitToMainObject();
-        FinishCommand(doc);
+        return EndDrag(view, doc, escape, true);
     }
-    g_drag.command.reset();
-    g_drag.object = nullptr;
-    view->m_mode = escape ? 2 : 1;
-    return 1;
+    return EndDrag(view, doc, escape, false);
 }
 
 WORD OnRubberBand(CViewEvent* event, COrvView* view, COrvDoc* doc)

@@ -29,12 +29,20 @@ constexpr LPARAM Selection = 3;
 class CDocumentEdits : public CDocumentEditing {
 public:
     explicit CDocumentEdits(COrvDoc* document) : m_document(document) {}
-    void OnPageLeft() override { m_selection.clear(); }
+    // The objects of a page left may be unloaded: the commands that keep them go, unless a
+    // step of the list itself moves between pages.
+    void OnPageLeft() override
+    {
+        m_selection.clear();
+        if (!m_stepping)
+            m_commands.RemovePageObjectCommands();
+    }
     void OnSaved() override { m_commands.RemoveAll(); }
 
     COrvDoc* m_document;
     std::vector<CPageObject*> m_selection;
     CCommandList m_commands;
+    BOOL m_stepping = FALSE;
 };
 
 // The document's editing state, made on first use.

@@ -216,10 +216,10 @@ TEST_F(ShapedTextTest, PreviewShowsTheSampleAndClicksOnItDoNothing)
             EXPECT_EQ(::GetParent(preview), dlg) << "the preview stands on the sheet";
             ASSERT_NE(sheet.GetPreview(), nullptr);
             before = PreviewPixels(preview);
-            // The sample: blue frame fill, black letters outlined in red at most 4 points wide.
+            // The sample: blue frame fill, the letters outlined in red at most 4 points wide
+            // (an outline that thick is the letter grown by its width, over the fill).
             EXPECT_GT(Count(before, ColorToRgb(kBlue)), 500);
-            EXPECT_GT(Count(before, RGB(0, 0, 0)), 100);
-            EXPECT_GT(Count(before, ColorToRgb(kRed)), 50);
+            EXPECT_GT(Count(before, ColorToRgb(kRed)), 1000);
             CTextRecord* text = sheet.GetPreview()->GetTextRecord();
             EXPECT_EQ(Shown(text), "ABC");
             ReleaseRecord(text);
@@ -294,8 +294,10 @@ TEST_F(ShapedTextTest, ColourPageRecoloursThePreviewAndKeepsWidthsAsChosen)
             driver.RunUntilIdle();
             CWarpColorPage& page = sheet.GetColorPage();
             widthShown = page.m_textWidth.GetSelectedWidth();
-            // The text fill goes green (the fourth colour, after the none item).
+            // The text fill goes green (the fourth colour, after the none item), and so does
+            // the outline, which covers the fill at this width.
             Choose(page.m_hWnd, IDC_TEXT_FILL, 4, CBN_SELCHANGE);
+            Choose(page.m_hWnd, IDC_TEXT_OUTLINE_COLOR, 4, CBN_SELCHANGE);
             const std::vector<COLORREF> pixels = PreviewPixels(sheet.GetPreviewWindow());
             previewGreen = Count(pixels, ColorToRgb(kGreen));
             previewRed = Count(pixels, ColorToRgb(kRed));
@@ -306,11 +308,12 @@ TEST_F(ShapedTextTest, ColourPageRecoloursThePreviewAndKeepsWidthsAsChosen)
         IDOK);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(widthShown, 6) << "the picker shows the object's width";
-    EXPECT_GT(previewGreen, 100) << "the letters are filled green at once";
-    EXPECT_GT(previewRed, 20) << "and keep their outline";
+    EXPECT_GT(previewGreen, 1000) << "the letters turn green at once";
+    EXPECT_EQ(previewRed, 0) << "all of them, outlines and all";
     TextEffects text;
     ASSERT_TRUE(ReadTextEffects(object.get(), text));
     EXPECT_EQ(text.m_fill.m_color, static_cast<LONG>(kGreen));
+    EXPECT_EQ(text.m_outline.m_color, static_cast<LONG>(kGreen));
     EXPECT_EQ(OutlinePoints(text.m_outline), 6) << "an untouched width comes back whole, not as the preview's 4";
     FrameEffects frame;
     ASSERT_TRUE(ReadFrameEffects(object.get(), frame));

@@ -356,6 +356,61 @@ TEST(RotatedSource, EachBoxPixelShowsTheUprightPixelUnderItsCentre)
         }
 }
 
+// On a true-colour device a turned picture's rows go straight into the bands, turned round
+// to blue first on the way: they equal the rows converted as every other picture's are
+// (forced here by an identity gamma table), for pictures stored red first and blue first,
+// mirrored, cropped on every side by the update rectangle, and drawn in interrupted pieces.
+TEST(RotatedSource, RowsStraightIntoTheBandsEqualTheConvertedRows)
+{
+    struct Case {
+        const char* name;
+        bool blueFirst;  // a 24-bit BMP, stored blue first; else red first in memory
+        WORD flags;
+        int degrees;
+        RECT update;
+        bool pieces;
+    };
+    const RECT cropped{35, 28, 88, 71};  // cuts the box on all four sides
+    const Case cases[] = {{"red first", false, 0, 30, kAll, false},
+                          {"blue first", true, 0, 30, kAll, false},
+                          {"mirrored, cropped", false, PICTURE_FLIP_H, 200, cropped, false},
+                          {"blue first, flipped, cropped", true, PICTURE_FLIP_V, 123, cropped, false},
+                          {"in pieces, cropped", true, PICTURE_FLIP_H | PICTURE_FLIP_V, 333, cropped, true}};
+    uint8_t identity[256];
+    for (int i = 0; i < 256; ++i)
+        identity[i] = static_cast<uint8_t>(i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpPicture bmp(64, 48, 24);
+        CMemoryImageSource memory(64, 48, 3, [](int x, int y, int k) {
+            uint8_t rgb[3];
+            PictureColor(x, y, 64, 48, rgb);
+            return rgb[k] ^ (x & 7);
+        });
+        CImageSource* source = c.blueFirst ? static_cast<CImageSource*>(bmp.source.get()) : &memory;
+        const double angle = c.degrees * M_PI / 180;
+        PictureRenderSettings s = Placed(TurnedBox(60, 50, 64, 48, angle), c.flags, angle);
+        s.upright = RECT{28, 26, 92, 74};
+        Device straight(120, 100, 24), converted(120, 100, 24);
+        converted.rc.m_pBitmapGammaTable = identity;
+        ASSERT_EQ(RenderImage(s, c.update, nullptr, source, &converted.rc, nullptr), nullptr);
+        struct Interrupt {
+            static BOOL Proc(void*) { return 1; }
+        };
+        if (c.pieces)
+            straight.rc.SetAbortCallback(&Interrupt::Proc, nullptr);
+        const int calls = DrawAll(s, c.update, source, &straight.rc);
+        EXPECT_EQ(calls > 1, c.pieces);
+        int shown = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x) {
+                ASSERT_EQ(straight.target.Pixel(x, y), converted.target.Pixel(x, y)) << x << "," << y;
+                shown += straight.target.Pixel(x, y) != RGB(255, 255, 255);
+            }
+        EXPECT_GT(shown, 1000);
+    }
+}
+
 // Printing at source depth: a turned picture's bands are as wide as its box, not the image.
 TEST(RotatedSource, SourceDepthBandsOfATurnedPictureAreAsWideAsTheBox)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/graphics/support/memorysource.h"
@@ -112,4 +113,78 @@ TEST(ScaledRows, RowsBelowTheCacheAreReadAgainWithoutDisturbingIt)
     source.m_fail_row = 2;
     EXPECT_EQ(reader.ReadRows(rows.data(), 0, 4, 0, 5), ERRORCODE_ShortRead);
     EXPECT_EQ(reader.ReadRows(rows.data(), 0, 5, 0, 1), ERRORCODE_OutOfRange);
+}
+
+// Rows put into the cache only (the turned picture's road) are the rows a window reads later
+// without the source, reducing and enlarging each way, across the cache's growth and a
+// reservation made with rows already in it.
+TEST(ScaledRows, RowsCachedWithoutBeingGivenAreTheRowsWindowsReadLater)
+{
+    struct Size {
+        int width, height;
+    };
+    for (const Size target : {Size{7, 90}, Size{3, 90}, Size{7, 30}, Size{3, 30}})
+        for (const bool reserve : {false, true}) {
+            SCOPED_TRACE(std::to_string(target.width) + " x " + std::to_string(target.height) +
+                         (reserve ? ", reserved" : ""));
+            CMemoryImageSource source(5, 60, 3, [](int x, int y, int c) { return y * 3 + x * 40 + c; });
+            CImageRowReader reader(&source);
+            const SIZE size{target.width, target.height};
+            int32_t rowBytes = 0;
+            ASSERT_EQ(reader.Setup(&size, &rowBytes), ERRORCODE_None);
+            ASSERT_EQ(source.BeginRead(nullptr), ERRORCODE_None);
+            // In pieces, the cache growing several times.
+            ASSERT_EQ(reader.CacheRows(0, 5), ERRORCODE_None);
+            if (reserve)
+                reader.ReserveRows(target.height);
+            ASSERT_EQ(reader.CacheRows(5, 21), ERRORCODE_None);
+            ASSERT_EQ(reader.CacheRows(21, target.height), ERRORCODE_None);
+            const int read = source.m_rows_read;
+            EXPECT_LE(read, 60);
+            // The same rows from a reader that gives them as it reads.
+            CMemoryImageSource again(5, 60, 3, [](int x, int y, int c) { return y * 3 + x * 40 + c; });
+            CImageRowReader fresh(&again);
+            ASSERT_EQ(fresh.Setup(&size, nullptr), ERRORCODE_None);
+            ASSERT_EQ(again.BeginRead(nullptr), ERRORCODE_None);
+            Bytes expected(static_cast<size_t>(rowBytes) * static_cast<size_t>(target.height));
+            ASSERT_EQ(fresh.ReadRows(expected.data(), 0, target.width, 0, target.height), ERRORCODE_None);
+            Bytes rows(expected.size(), 0xEE);
+            ASSERT_EQ(reader.ReadRows(rows.data(), 0, target.width, 0, target.height), ERRORCODE_None);
+            EXPECT_EQ(rows, expected);
+            EXPECT_EQ(source.m_rows_read, read);  // all from the cache
+            for (int k = 0; k < target.height; ++k) {
+                const uint8_t* cached = reader.CachedRow(k);
+                ASSERT_NE(cached, nullptr) << k;
+                // A cached row holds the target's pixels when reducing, else the source's.
+                const int step = reader.ReducesColumns() ? 1 : 0;
+                for (int t = 0; t < target.width; ++t) {
+                    const int column = step ? t : Stepped(t, 5, target.width);
+                    ASSERT_EQ(cached[column * 3], expected[static_cast<size_t>(k * rowBytes + t * 3)]) << k << "," << t;
+                }
+            }
+            source.EndRead();
+            again.EndRead();
+        }
+    // A row whose reading fails is not kept: read again once the source gives it, it holds
+    // the source's pixels.
+    for (const int width : {5, 3}) {
+        SCOPED_TRACE("a failed row, width " + std::to_string(width));
+        CMemoryImageSource source(5, 40, 3, [](int x, int y, int c) { return y * 5 + x * 40 + c; });
+        CImageRowReader reader(&source);
+        const SIZE size{width, 40};
+        ASSERT_EQ(reader.Setup(&size, nullptr), ERRORCODE_None);
+        ASSERT_EQ(source.BeginRead(nullptr), ERRORCODE_None);
+        source.m_fail_row = 17;
+        EXPECT_EQ(reader.CacheRows(0, 40), ERRORCODE_ShortRead);
+        EXPECT_EQ(reader.CacheLast(), 16);
+        EXPECT_EQ(reader.CachedRow(17), nullptr);
+        source.m_fail_row = -1;
+        ASSERT_EQ(reader.CacheRows(17, 40), ERRORCODE_None);
+        for (int k = 0; k < 40; ++k) {
+            const uint8_t* cached = reader.CachedRow(k);
+            ASSERT_NE(cached, nullptr) << k;
+            EXPECT_EQ(cached[0], k * 5 + 40 * Stepped(0, 5, width)) << k;  // the first target pixel's source
+        }
+        source.EndRead();
+    }
 }

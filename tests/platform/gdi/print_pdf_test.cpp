@@ -15,45 +15,6 @@ using namespace printtest;
 namespace {
 
 // A top-down 24-bit DIB context of the page's size, cleared to white.
-struct DibPage {
-    std::vector<uint8_t> packed;
-    HDC dc;
-    int width, height, stride;
-    DibPage(int w, int h) : width(w), height(h), stride((w * 3 + 3) / 4 * 4)
-    {
-        packed.assign(40 + static_cast<size_t>(stride) * h, 0xFF);
-        BITMAPINFOHEADER hd;
-        hd.biSize = 40;
-        hd.biWidth = w;
-        hd.biHeight = -h;
-        hd.biPlanes = 1;
-        hd.biBitCount = 24;
-        std::memcpy(packed.data(), &hd, 40);
-        dc = CreateDC("ORVDIB", nullptr, nullptr, packed.data());
-    }
-    ~DibPage() { DeleteDC(dc); }
-    COLORREF at(int x, int y) const
-    {
-        const uint8_t* p = packed.data() + 40 + static_cast<size_t>(y) * stride + 3 * x;
-        return RGB(p[2], p[1], p[0]);
-    }
-};
-
-// Counts the pixels where the picture differs from the DIB and names the first.
-std::string Differences(const Picture& pic, const DibPage& dib)
-{
-    if (pic.width != dib.width || pic.height != dib.height)
-        return "size " + std::to_string(pic.width) + "x" + std::to_string(pic.height);
-    long count = 0;
-    std::string first;
-    for (int y = 0; y < dib.height; ++y)
-        for (int x = 0; x < dib.width; ++x)
-            if (pic.at(x, y) != dib.at(x, y) && count++ == 0)
-                first = " first at " + std::to_string(x) + "," + std::to_string(y) + ": " +
-                        std::to_string(pic.at(x, y)) + " for " + std::to_string(dib.at(x, y));
-    return count ? std::to_string(count) + " pixels" + first : "";
-}
-
 int PrintPages(HDC dc, int pages, const char* title = "Test")
 {
     DOCINFO doc;

@@ -458,3 +458,50 @@ TEST_F(EditingTest, TheContextMenuFollowsWhatWasClicked)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingTest, PagesInsertedAndDeletedFromThePageMenuComeBackWithUndo)
+{
+    const LONG first = Doc()->GetCurrentPageRecord();
+    Pick({0});
+    MoveSelection(100, 0);
+    // Page > Insert Page: a new page after this one, which becomes current and empty.
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, editcmd::kInsertPage, 0);
+    ASSERT_EQ(Doc()->GetPageCount(), 2);
+    EXPECT_EQ(Doc()->GetCurrentPageIndex(), 1);
+    EXPECT_EQ(List()->GetCount(), 0);
+    CString name;
+    Commands().GetUndoName(name);
+    EXPECT_STREQ(name, "Insert Page");
+    EXPECT_TRUE(UndoEdit(Doc()));
+    EXPECT_EQ(Doc()->GetPageCount(), 1);
+    EXPECT_EQ(Doc()->GetCurrentPageRecord(), first);
+    EXPECT_TRUE(RedoEdit(Doc()));
+    EXPECT_EQ(Doc()->GetPageCount(), 2);
+    EXPECT_EQ(Doc()->GetCurrentPageIndex(), 1);
+    // Page > Delete Page takes the current page away; the last page stays.
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, editcmd::kDeletePage, 0);
+    EXPECT_EQ(Doc()->GetPageCount(), 1);
+    EXPECT_EQ(Doc()->GetCurrentPageRecord(), first);
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, editcmd::kDeletePage, 0);
+    EXPECT_EQ(Doc()->GetPageCount(), 1) << "a project keeps one page";
+    EXPECT_TRUE(UndoEdit(Doc()));
+    EXPECT_EQ(Doc()->GetPageCount(), 2);
+    // The move on the first page is undone with the page commands between.
+    EXPECT_TRUE(UndoEdit(Doc()));
+    EXPECT_EQ(Doc()->GetCurrentPageRecord(), first);
+    EXPECT_TRUE(UndoEdit(Doc()));
+    EXPECT_EQ(At(0)->GetBounds().left, 900);
+    // Going to another page by hand drops the steps that keep the first page's objects (they
+    // may be unloaded), and keeps the page steps.
+    EXPECT_TRUE(RedoEdit(Doc()));
+    EXPECT_TRUE(RedoEdit(Doc()));
+    ASSERT_EQ(Doc()->GetCurrentPageIndex(), 1);
+    Doc()->GotoPageIndex(0, TRUE);
+    EXPECT_EQ(Commands().GetCount(), 2) << "the redo tail keeps its page step too";
+    Commands().GetUndoName(name);
+    EXPECT_STREQ(name, "Insert Page");
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Printing in the program itself, as a person does it: File > Print (or Ctrl+P) on a project,
+// the print dialog with its scale and poster lines, the print scale dialog, and the PDF printer
+// writing the sheets into the user's documents folder.
+#include "app/core/projecttypes.h"
+#include "tests/app/support/program_fixture.h"
+#include "tests/platform/gdi/print_support.h"
+#include "platform/user/messagebox.h"
+#include "tests/support/png_fixture.h"
+#include "view/printing/alignmentdialog.h"
+#include "view/printing/postertiledialog.h"
+#include "view/printing/printdialog.h"
+#include "view/printing/printscaledialog.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PrintProgram : public ::testing::Test, public ProgramFixture {
+protected:
+    std::string Fixture(const std::string& name) const
+    {
+        return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name;
+    }
+    static std::string ItemText(HWND dialog, int id)
+    {
+        char text[256] = {};
+        ::GetDlgItemText(dialog, id, text, sizeof text);
+        return text;
+    }
+    // The PDF files the printer wrote into the documents folder (the home folder here).
+    std::vector<std::string> Printed() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File("home")))
+            if (entry.path().extension() == ".pdf")
+                files.push_back(entry.path().string());
+        return files;
+    }
+};
+
+TEST_F(PrintProgram, CtrlPPrintsTheProjectOnTheSheetsOfItsScale)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    ASSERT_TRUE(ActiveProject());
+    std::string scaleBefore, posterBefore, scaleAfter, posterAfter, scaleDialog;
+    const BOOL modified = ActiveProject()->IsModified();
+    // Each step runs when another dialog comes up (the print dialog again after the scale's).
+    ScriptModalDialogs({[&](HWND h) {
+                            scaleBefore = ItemText(h, COrvPrintDialog::kScaleText);
+                            posterBefore = ItemText(h, COrvPrintDialog::kPosterText);
+                            TestDriver::Screenshot(h, dir.Picture("program_print.png"));
+                            ClickItem(h, COrvPrintDialog::kScaleButton);
+                        },
+                        [&](HWND h) {
+                            scaleDialog = ItemText(h, CPrintScaleDialog::kScale);
+                            TestDriver::Screenshot(h, dir.Picture("program_print_scale.png"));
+                            Type(h, CPrintScaleDialog::kScale, "200");
+                            driver.Key(VK_RETURN);
+                        },
+                        [&](HWND h) {
+                            scaleAfter = ItemText(h, COrvPrintDialog::kScaleText);
+                            posterAfter = ItemText(h, COrvPrintDialog::kPosterText);
+                            TestDriver::Screenshot(h, dir.Picture("program_print_poster.png"));
+                            driver.Key(VK_RETURN);
+                        }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(scaleBefore, "100.0%");
+    EXPECT_EQ(posterBefore, "The project prints on one sheet.");
+    EXPECT_EQ(scaleDialog, "100.0");
+    EXPECT_EQ(scaleAfter, "200.0%");
+    EXPECT_EQ(posterAfter, "The project prints as a poster of 9 sheets, 3 across and 3 down.");
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), 9);
+    EXPECT_NE(printtest::RunCommand("pdfinfo '" + files[0] + "'").find("612 x 792 pts"), std::string::npos);
+    EXPECT_TRUE(::IsWindowEnabled(Frame()->GetSafeHwnd())) << "the main window comes back after the job";
+    EXPECT_EQ(ActiveProject()->IsModified(), modified) << "printing changes nothing of the project";
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_print.png"), Fixture("print.png"));
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_print_scale.png"), Fixture("print_scale.png"));
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_print_poster.png"), Fixture("print_poster.png"));
+}
+
+TEST_F(PrintProgram, FilePrintOnTheMenuAndCancelPrintNothing)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CERTIFICATE);
+    ASSERT_TRUE(ActiveProject());
+    std::string caption;
+    ScriptModalDialogs({[&](HWND h) {
+        caption = Text(h);
+        driver.Key(VK_ESCAPE);
+    }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('I'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(caption, "Print");
+    EXPECT_TRUE(Printed().empty());
+
+    // A scale the project cannot print at names the range and keeps the dialog open.
+    std::vector<std::string> said;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        said.push_back(r.text);
+        return IDOK;
+    });
+    bool stillOpen = false;
+    ScriptModalDialogs({[&](HWND h) { ClickItem(h, COrvPrintDialog::kScaleButton); },
+                        [&](HWND h) {
+                            Type(h, CPrintScaleDialog::kScale, "99999");
+                            driver.Key(VK_RETURN);
+                            driver.Then([&, h] {
+                                stillOpen = ::IsWindow(h) && ::IsWindowVisible(h);
+                                driver.Key(VK_ESCAPE);
+                                driver.Then([this] { driver.Key(VK_ESCAPE); });
+                            });
+                        }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    SetMessageBoxAnswerer(nullptr);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Please type a value from ", 0), 0u) << said[0];
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(Printed().empty());
+}
+
+// At 200 percent a Letter poster takes 3 x 3 sheets; the sheets dialog marks the middle one by
+// a click and the first row by a drag, and only those print.
+TEST_F(PrintProgram, TheSheetsDialogChoosesWhichSheetsOfThePosterPrint)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    ASSERT_TRUE(ActiveProject());
+    HWND sheets{};
+    std::string posterText;
+    // One step each time another dialog comes up (the print dialog three times), so that a
+    // dialog's later idle points wait for the input queued for it.
+    std::vector<ModalDialogHook> steps{
+        [&](HWND h) { ClickItem(h, COrvPrintDialog::kScaleButton); },
+        [&](HWND h) {
+            Type(h, CPrintScaleDialog::kScale, "200");
+            driver.Key(VK_RETURN);
+        },
+        [&](HWND h) { ClickItem(h, COrvPrintDialog::kPosterButton); },
+        [&](HWND h) {
+            sheets = h;
+            HWND picture = ::GetDlgItem(h, CPosterTileDialog::kPreview);
+            RECT r{};
+            ::GetClientRect(picture, &r);
+            // The middle sheet, then a drag along the top row to its narrow last sheet.
+            driver.Click(TestDriver::At(picture, r.right / 2, r.bottom / 2));
+            driver.Press(TestDriver::At(picture, r.right / 8, r.bottom / 8));
+            driver.MoveMouse(TestDriver::At(picture, r.right / 2, r.bottom / 8));
+            driver.MoveMouse(TestDriver::At(picture, r.right - 3, r.bottom / 8));
+            driver.Release(TestDriver::At(picture, r.right - 3, r.bottom / 8));
+            // The picture as it shows once the input and its painting are done.
+            driver.Then([this, h] {
+                driver.Then([this, h] {
+                    TestDriver::Screenshot(h, dir.Picture("program_print_sheets.png"));
+                    driver.Key(VK_RETURN);
+                });
+            });
+        },
+        [&](HWND h) {
+            posterText = ItemText(h, COrvPrintDialog::kPosterText);
+            driver.Key(VK_RETURN);
+        }};
+    size_t next = 0;
+    HWND last{};
+    SetModalDialogHook([&](HWND h) {
+        if (h == last || next >= steps.size())
+            return;
+        last = h;
+        steps[next++](h);
+    });
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_TRUE(sheets);
+    EXPECT_EQ(posterText, "4 of the poster's 9 sheets are chosen.");
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), 4);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_print_sheets.png"), Fixture("print_sheets.png"));
+}
+
+// File > Printer Alignment: the vertical line measured a quarter inch right of the middle
+// becomes the printer's left offset, kept in the printer settings file; Reset and OK take it
+// out again.
+TEST_F(PrintProgram, TheAlignmentDialogKeepsTheMeasuredOffsetsOfThePrinter)
+{
+    ASSERT_TRUE(Start());
+    std::string across;
+    ScriptModalDialogs({[&](HWND h) {
+        across = ItemText(h, CPrinterAlignDialog::kAcross);
+        TestDriver::Screenshot(h, dir.Picture("program_alignment.png"));
+        Type(h, CPrinterAlignDialog::kAcross, "4.5");
+        driver.Key(VK_RETURN);
+    }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('G'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(across, "4.25");
+    EXPECT_EQ(app->GetPrinterInfo(0)->m_offsets[0], -0x4000);
+    std::string settings;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        if (entry.path().filename() == "ORVPRINT.INI") {
+            std::ifstream in(entry.path());
+            settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    EXPECT_NE(settings.find("LeftOffset=-16384"), std::string::npos) << settings;
+
+    ScriptModalDialogs({[&](HWND h) {
+        ClickItem(h, CPrinterAlignDialog::kReset);
+        ClickItem(h, IDOK);
+    }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('G'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(app->GetPrinterInfo(0)->m_offsets[0], 0);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_alignment.png"), Fixture("alignment.png"));
+}
+
+}  // namespace

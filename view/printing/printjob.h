@@ -1,0 +1,129 @@
+// Threads: one thread only, the message loop's.
+// Printing a project: the checks, a modeless status dialog whose Cancel stops the job, then
+// the page loop over copies, the pages of the chosen range and the sheets of a poster, each
+// sheet drawn band by band through the program's printing context on the same road as the
+// screen. There is no thread: the abort procedure pumps the program's messages between bands,
+// so the program stays responsive while the main window is disabled for the job.
+//
+// A job that fails after its document was started is aborted, so that no half document
+// reaches a queue or a file, and the user is told why; the user's own Cancel stays silent.
+#pragma once
+
+#include "platform/gdi/winprint.h"
+#include "platform/winframework/afxdlg.h"
+#include "view/printing/postertiles.h"
+
+#include <string>
+#include <vector>
+
+class COrvDoc;
+class COrvView;
+class CPrintInfo;
+class CRenderContext;
+class COrvPrintDialog;
+
+// The status dialog of a job: the document, the printer, its port, the page and a detail.
+class CPrintStatusDialog : public CDialog {
+public:
+    static constexpr UINT IDD = 21000;
+    static constexpr int kTitleItem = 201, kDeviceItem = 202, kPortItem = 203, kPageItem = 204, kDetailItem = 205;
+
+    explicit CPrintStatusDialog(CWnd* parent);
+    ~CPrintStatusDialog() override;
+    BOOL OnInitDialog() override;
+    // Cancel: the job stops at its next band.
+    void OnCancel() override;
+    void SetItem(int id, LPCSTR text);
+};
+
+// Program-wide: set by the status dialog's Cancel, cleared when a job starts.
+BOOL PrintAbortRequested();
+void RequestPrintAbort();
+// Pumps waiting messages while the job is not cancelled; FALSE to stop the job.
+BOOL PrintAbortProc(HDC printer, int code);
+
+struct CPrintJob {
+    CPrintInfo* info = nullptr;
+    BOOL documentStarted = FALSE;
+    double scale = 1.0;  // 1.0 = 100 percent
+    HDC printer{};
+    COrvPrintDialog* dialog = nullptr;
+    PosterTileGeometry poster;
+    RECT tile{};         // the page area of the sheet being printed
+    BOOL banding = FALSE;
+    int exponentX = 0, exponentY = 0;
+    CPrintStatusDialog* status = nullptr;
+    int copiesByLoop = 1;
+    BOOL detailShown = FALSE;
+    HWND mainWindow{};
+    // One byte per poster tile, non-zero prints it; empty: every tile.
+    std::vector<BYTE> tileMask;
+    // The document already aborted (by the abort procedure or a check of the pictures).
+    BOOL aborted = FALSE;
+
+    // The detail line: "(text)" with its first 60 characters, or cleared.
+    void SetStatusDetail(LPCSTR text);
+};
+
+// What one job printed, for the program's own checks: the sheets in order, each with its page
+// (1-based), its tile and the page line the status dialog showed.
+struct CPrintedSheet {
+    LONG page = 0;
+    RECT tile{};
+    int column = 0, row = 0;
+    std::string pageLine;
+};
+
+class CProjectPrinter {
+public:
+    explicit CProjectPrinter(COrvView* view);
+    // A document printed without a view of its own (test prints, the catalogue).
+    CProjectPrinter(COrvView* view, COrvDoc* document);
+    virtual ~CProjectPrinter() = default;
+    CProjectPrinter(const CProjectPrinter&) = delete;
+    CProjectPrinter& operator=(const CProjectPrinter&) = delete;
+
+    // File > Print: the print dialog, then the job. 0 after success, -1 when nothing printed
+    // (cancelled or refused), another value when the job failed.
+    int OnFilePrint();
+    // The job for a print information whose dialog has made its printer context.
+    int PrintDocument(CPrintInfo* info);
+
+    // ---- the steps a project type may change ----
+    virtual BOOL CanPrint();
+    // The first and last page (1-based) the job prints.
+    virtual void GetPageRange(CPrintInfo* info, LONG& first, LONG& last);
+    virtual int PrintPages();
+    // One sheet: the page's tile already set in the job.
+    virtual int PrintSheet(LONG n, LONG m, int column, int row);
+    virtual void DrawPrintPage();
+
+    int BeginPrintJob();
+    int StartPrintDoc();
+    int RunPrintJob();
+    // Ends the document after success; aborts it otherwise, telling the user why unless the
+    // user cancelled. The job's result.
+    int EndPrintDoc(int result);
+    void EndPrintJob(int result);
+    int PrintBands();
+    // Maps a band (device pixels of the page) into the printing context for the job's tile.
+    void MapPrintRegion(const RECT& band);
+
+    CPrintJob& Job() { return m_job; }
+    const std::vector<CPrintedSheet>& Printed() const { return m_printed; }
+    COrvDoc* Document() const { return m_document; }
+
+protected:
+    COrvView* m_view;
+    COrvDoc* m_document;
+    CPrintJob m_job;
+    std::vector<CPrintedSheet> m_printed;
+    BOOL m_userCancelled = FALSE;
+};
+
+// The render context's abort test while printing: runs the abort procedure and aborts the
+// document when it says stop.
+BOOL CheckPrintAbort(void* job);
+
+// Installs File > Print (Ctrl+P) on every project view.
+void RegisterPrintCommands();
