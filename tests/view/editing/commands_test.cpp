@@ -505,3 +505,51 @@ TEST_F(EditingTest, PagesInsertedAndDeletedFromThePageMenuComeBackWithUndo)
 }
 
 }  // namespace
+
+namespace {
+
+// A state command whose states no longer match its objects, as a damaged snapshot would.
+class DamagedStateCommand : public CObjectStateCommand {
+public:
+    using CObjectStateCommand::CObjectStateCommand;
+    void LoseAState() { m_before.DeleteAll(); }
+};
+
+TEST_F(EditingTest, StepsOnObjectsAnotherStepDeletedAndDamagedStepsLeaveTheRecords)
+{
+    // A move, then the moved object deleted: undoing both brings it back, then where it was.
+    const std::vector<uint8_t> start = Records();
+    Pick({2});
+    MoveSelection(300, 300);
+    Pick({2});
+    DeleteSelection(Doc(), FALSE, 0);
+    EXPECT_TRUE(UndoEdit(Doc()));
+    EXPECT_TRUE(UndoEdit(Doc()));
+    EXPECT_EQ(Records(), start);
+    EXPECT_TRUE(RedoEdit(Doc()));
+    EXPECT_TRUE(RedoEdit(Doc()));
+    EXPECT_EQ(List()->GetCount(), 41);
+    while (UndoEdit(Doc())) {
+    }
+    EXPECT_EQ(Records(), start);
+    // A step whose saved states do not match its objects fails, changes nothing and stays
+    // where it is on the list, so that nothing after it is lost.
+    Pick({0, 1});
+    auto* damaged = new DamagedStateCommand(cmdname::kMove);
+    ASSERT_TRUE(damaged->Before(Doc(), TRUE));
+    for (CPageObject* o : GetSelection(Doc())) {
+        auto* p = static_cast<CPlacedObject*>(o);
+        const RECT r = p->GetRect();
+        p->SetRect(r.left + 50, r.top, r.right + 50, r.bottom);
+    }
+    ASSERT_TRUE(damaged->After());
+    ASSERT_TRUE(AddCommand(Doc(), damaged, FALSE));
+    damaged->LoseAState();
+    const std::vector<uint8_t> moved = Records();
+    const int current = Commands().GetCurrent();
+    EXPECT_FALSE(UndoEdit(Doc()));
+    EXPECT_EQ(Records(), moved);
+    EXPECT_EQ(Commands().GetCurrent(), current);
+}
+
+}  // namespace
