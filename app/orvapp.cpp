@@ -13,6 +13,7 @@
 #include "app/dialogs/convertprogressdialog.h"
 #include "app/dialogs/folderdialog.h"
 #include "app/dialogs/preferencessheet.h"
+#include "app/dialogs/labeldialogs.h"
 #include "app/docframe.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
@@ -126,6 +127,23 @@ BOOL ChooseSaveFolder(CWnd* owner, CString& folder)
     if (chooser.RunWithFlags(CFolderDialog::kNeedNotExist) != 1)
         return FALSE;
     folder = chooser.m_path;
+    return TRUE;
+}
+
+// A label, business-card or envelope project's File menu chooses another sheet or size.
+BOOL ChooseSheet(CDocument*, BOOL envelope, const CLabelSheetLayout& current, CLabelSheetLayout& chosen)
+{
+    constexpr WORD kButtons = CBackdropDialog::WIZ_OK | CBackdropDialog::WIZ_CANCEL | CBackdropDialog::WIZ_HELP;
+    CWnd* owner = AfxGetMainWnd();
+    const CPrinterInfo* printer = GetDocumentContext().printerInfo[0];
+    std::unique_ptr<CSheetChooserDialog> chooser;
+    if (envelope)
+        chooser = std::make_unique<CEnvelopeSizeDialog>(&current, owner, kButtons);
+    else
+        chooser = std::make_unique<CLabelTypeDialog>(&current, owner, kButtons, printer && printer->m_tractor == 1);
+    if (chooser->DoModal() != IDOK || !chooser->GetSelection())
+        return FALSE;
+    chosen = chooser->GetSelection()->layout;
     return TRUE;
 }
 
@@ -411,8 +429,9 @@ BOOL COrvApp::FinishInitialization(BOOL)
 
     // The custom controls' window classes; the previews' and combo buttons' come with theirs.
     RegisterControlClasses();
+    RegisterLabelPreviewClass();
     m_controlClassesRegistered = TRUE;
-    SkipStep("RegisterPreviewAndComboClasses", kNotBuiltPreviewClasses);
+    SkipStep("RegisterEnvelopePreviewAndComboClasses", kNotBuiltPreviewClasses);
 
     if (!CheckFileSharing(m_config.skipShareTest)) {
         SkipStep("ShareDialogs", kNotBuiltShareDialogs);
@@ -581,6 +600,7 @@ void COrvApp::FillDocumentContext()
     context.tempDirectory = GetTempDirectory(GetPathManager());
     std::memcpy(context.tempPrefix, m_tempPrefixes[0], sizeof context.tempPrefix);
     context.chooseSaveName = ChooseSaveName;
+    context.chooseSheet = ChooseSheet;
     SetSaveFolderChooser(ChooseSaveFolder);
     context.beginConversion = &ShowConversionProgress;
     context.endConversion = &HideConversionProgress;
@@ -666,6 +686,7 @@ int COrvApp::ExitInstance()
         m_fileSystemOpen = FALSE;
     }
     if (m_controlClassesRegistered) {
+        UnregisterLabelPreviewClass();
         UnregisterControlClasses();
         m_controlClassesRegistered = FALSE;
     }

@@ -39,7 +39,7 @@ class CStartupStatusDialog;
 
 // The parts of the program that start-up steps stand on and that are not built yet.
 inline constexpr const char* kNotBuiltPreviewClasses =
-    "the label and envelope previews' and the combo buttons' window classes are not built yet";
+    "the envelope preview's and the combo buttons' window classes are not built yet";
 inline constexpr const char* kNotBuiltShareDialogs = "the file-sharing set-up dialogs are not built yet";
 inline constexpr const char* kNotBuiltClipboard = "the clipboard manager is not built yet";
 inline constexpr const char* kNotBuiltHub = "the hub start screen is not built yet";
@@ -47,9 +47,6 @@ inline constexpr const char* kNotBuiltWelcomeMovie = "the welcome movie's player
 inline constexpr const char* kNotBuiltSenderPrompt = "the sender information dialog is not built yet";
 // File New's steps that wait for the dialogs and document operations not built yet; File New
 // writes "Skip <step>: <reason>" to the debug trace for each.
-inline constexpr const char* kNotBuiltCalendarDateDialog = "the calendar date dialog is not built yet";
-inline constexpr const char* kNotBuiltSheetDialogs =
-    "the label type and envelope size dialogs are not built yet; the project takes the paper of its orientation";
 inline constexpr const char* kNotBuiltPictureInsertion = "the document's picture operations are not built yet";
 // The main frame's first-use tips wait for their dialog.
 inline constexpr const char* kNotBuiltWelcomeTips = "the first-use tip dialog is not built yet";

@@ -60,6 +60,11 @@ struct CDocumentContext {
     // proposed name without its extension and folder (empty: the user's projects); TRUE with
     // the choice when the user confirmed. None: the framework's save dialog.
     BOOL (*chooseSaveName)(CDocument* document, LPCSTR name, LPCSTR folder, CSaveNameChoice& choice) = nullptr;
+    // Choosing a label sheet or (envelope set) an envelope size for a project from the
+    // program's lists, the current one offered first: TRUE with the choice when the user
+    // chose one. None: the commands do nothing.
+    BOOL (*chooseSheet)(CDocument* document, BOOL envelope, const CLabelSheetLayout& current,
+                        CLabelSheetLayout& chosen) = nullptr;
 };
 
 CDocumentContext& GetDocumentContext();

@@ -2,6 +2,8 @@
 
 #include "app/document/documentcontext.h"
 #include "platform/winframework/afxwin.h"
+#include "app/core/printerinfo.h"
+#include "storage/directoryrecord.h"
 #include "storage/labelsheetlayout.h"
 
 #include <algorithm>
@@ -68,8 +70,111 @@ void CLabelDoc::UpdatePaperInfo()
         UpdateAllViews(nullptr);
 }
 
+namespace {
+
+// A twenty-fifth of the smaller side of the label's (or envelope's) printable part in
+// points, at least 8.
+int16_t SheetTextSize(const CLabelSheetLayout* sheet, int16_t size)
+{
+    if (!sheet)
+        return size;
+    const LONG side = std::min(sheet->m_textWidth, sheet->m_textHeight);
+    const LONG points = static_cast<LONG>(int64_t{side} * 72 / 1800);
+    return static_cast<int16_t>(std::clamp<LONG>(points / 25, 8, 0x7FFF));
+}
+
+// A new sheet from the program's chooser: into the paper block, placed on the paper, and
+// the views told that the page changed.
+BOOL ChangeSheet(COrvDoc* doc, BOOL envelope)
+{
+    const CDocumentContext& context = GetDocumentContext();
+    CLabelSheetLayout* sheet = doc->GetDirectory() ? doc->GetDirectory()->GetLabelSheetLayout() : nullptr;
+    CLabelSheetLayout chosen;
+    if (!sheet || !context.chooseSheet || !context.chooseSheet(doc, envelope, *sheet, chosen))
+        return FALSE;
+    doc->SetPaperInfo(chosen);
+    doc->UpdatePaperInfo();
+    doc->SetModifiedFlag(TRUE);
+    doc->UpdateViewsLayout();
+    return TRUE;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CLabelDoc, COrvDoc)
+ON_COMMAND(CLabelDoc::ID_CHANGE_LABEL_TYPE, OnChangeLabelType)
+END_MESSAGE_MAP()
+
+void CLabelDoc::OnChangeLabelType() { ChangeSheet(this, FALSE); }
+
+int16_t CLabelDoc::GetDefaultTextSize(int16_t size) { return SheetTextSize(m_paperBlock, size); }
+
 IMPLEMENT_DYNCREATE(CEnvelopeDoc, COrvDoc)
 CEnvelopeDoc::CEnvelopeDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_ENVELOPE)); }
+
+BEGIN_MESSAGE_MAP(CEnvelopeDoc, COrvDoc)
+ON_COMMAND(CEnvelopeDoc::ID_CHANGE_ENVELOPE_SIZE, OnChangeEnvelopeSize)
+END_MESSAGE_MAP()
+
+void CEnvelopeDoc::OnChangeEnvelopeSize() { ChangeSheet(this, TRUE); }
+
+int16_t CEnvelopeDoc::GetPrinterIndex()
+{
+    const CPrinterInfo* portrait = GetDocumentContext().printerInfo[0];
+    return portrait && (portrait->m_envelopePosition & 1) ? 0 : 1;
+}
+
+int16_t CEnvelopeDoc::GetDefaultTextSize(int16_t size) { return SheetTextSize(m_paperBlock, size); }
+
+void CEnvelopeDoc::EnvelopeMargins(const CLabelSheetLayout& envelope, const CLabelSheetLayout& paper, WORD position,
+                                   BOOL reverseLandscape, const CPrinterInfo* printer, LONG* m)
+{
+    const LONG* P = paper.m_effective;
+    const BOOL rotated = position & 1;
+    LONG D = (rotated ? envelope.m_sheetHeight : envelope.m_sheetWidth) - paper.m_sheetWidth;
+    // Which side of the path is "left" depends on how the printer turns the page.
+    BOOL mirror = !(position & 0x10);
+    if (!rotated && reverseLandscape)
+        mirror = !mirror;
+    int across = (position >> 1) & 3;
+    if (mirror && !(position & 2))
+        across ^= 2;
+    m[1] = P[1], m[3] = P[3];
+    switch (across) {
+    case 0: m[0] = P[0], m[2] = D + P[2]; break;
+    case 1: D /= 2, m[0] = D + P[0], m[2] = D + P[2]; break;
+    case 2: m[0] = D + P[0], m[2] = P[2]; break;
+    default: m[0] = m[2] = 0; break;
+    }
+    for (int i = 0; i < 4; ++i)
+        m[i] = std::max<LONG>(m[i], 0);
+    if (rotated) {
+        if (printer)
+            printer->RotateForLandscape(m, 0, TRUE);
+    } else {
+        m[0] = m[2] = std::max(m[0], m[2]);
+        m[1] = m[3] = std::max(m[1], m[3]);
+    }
+}
+
+void CEnvelopeDoc::UpdatePaperInfo()
+{
+    CLabelSheetLayout* sheet = m_paperBlock;
+    if (!sheet)
+        return;
+    const int16_t index = GetPrinterIndex();
+    const CPrinterInfo* printer = GetDocumentContext().printerInfo[index];
+    sheet->SetMode(0, FALSE);
+    LONG kept[4];
+    std::copy(sheet->m_requested, sheet->m_requested + 4, kept);
+    LONG margins[4];
+    EnvelopeMargins(*sheet, ProgramPaper(index), printer ? WORD(printer->m_envelopePosition) : 0,
+                    printer ? printer->m_useReverseLandscape : FALSE, printer, margins);
+    sheet->SetMargins(margins, TRUE);
+    ApplyPaperBlock();
+    if (!std::equal(margins, margins + 4, kept))
+        UpdateAllViews(nullptr);
+}
 
 IMPLEMENT_DYNCREATE(CBizCardDoc, CLabelDoc)
 CBizCardDoc::CBizCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_BUSINESS_CARDS)); }

@@ -6,6 +6,7 @@
 #include "app/document/orvdoc.h"
 
 class CGroupObject;
+class CPrinterInfo;
 
 class CPosterDoc : public COrvDoc {
     DECLARE_DYNCREATE(CPosterDoc)
@@ -142,12 +143,40 @@ public:
     // The sheet's cell margins become what the printer cannot print of the outer cells (how
     // far the cells reach past the paper's margins), and the page follows.
     void UpdatePaperInfo() override;
+    // A twenty-fifth of the label's smaller side (what can be printed of it), at least 8 points.
+    int16_t GetDefaultTextSize(int16_t size) override;
+    // File > Label Type: another sheet from the program's list; the page follows.
+    static constexpr UINT ID_CHANGE_LABEL_TYPE = 0x8099;
+    void OnChangeLabelType();
+
+    DECLARE_MESSAGE_MAP()
 };
 
+// An envelope's sheet is the envelope (a sheet of one cell, its width the side that goes
+// across the paper), placed on the paper as the printer feeds envelopes: the envelope
+// position of the portrait printer (bit 0 fed turned, on a portrait page; bits 1-2 left,
+// centre or right of the paper path; bit 4 which way the printer's sides run) and whether
+// it prints landscape upside down.
 class CEnvelopeDoc : public COrvDoc {
     DECLARE_DYNCREATE(CEnvelopeDoc)
 public:
     CEnvelopeDoc();
+    // 0 when envelopes are fed turned (a portrait page), else 1.
+    int16_t GetPrinterIndex() override;
+    // The envelope's margins are the parts of it the printer cannot print where the
+    // position puts it on the paper path; the page follows.
+    void UpdatePaperInfo() override;
+    int16_t GetDefaultTextSize(int16_t size) override;
+    // File > Envelope Size: another size from the program's list; the page follows.
+    static constexpr UINT ID_CHANGE_ENVELOPE_SIZE = 0x809A;
+    void OnChangeEnvelopeSize();
+
+    // The margins (left, top, right, bottom) of an envelope of the sheet's size on the paper
+    // (size and printable margins of the paper information) at the position.
+    static void EnvelopeMargins(const CLabelSheetLayout& envelope, const CLabelSheetLayout& paper, WORD position,
+                                BOOL reverseLandscape, const CPrinterInfo* printer, LONG* margins);
+
+    DECLARE_MESSAGE_MAP()
 };
 
 class CBizCardDoc : public CLabelDoc {

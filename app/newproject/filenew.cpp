@@ -4,16 +4,26 @@
 // File New with the choices made so far kept for the next time.
 #include "app/orvapp.h"
 
+#include "app/dialogs/labeldialogs.h"
 #include "app/docframe.h"
+#include "app/newproject/calendardatedialog.h"
 #include "app/newproject/filenew.h"
 #include "app/newproject/orientationdialog.h"
 #include "app/newproject/projecttypedialog.h"
 #include "platform/framework/ctime.h"
 #include "platform/kernel/debugtrace.h"
 
+#include <memory>
+
 namespace {
 
 void TraceSkip(LPCSTR step, LPCSTR why) { DebugTrace("Skip %s: %s\r\n", step, why); }
+
+// Back, Finish and Cancel.
+constexpr WORD kCalendarDateButtons = CBackdropDialog::WIZ_BACK | CBackdropDialog::WIZ_FINISH | CBackdropDialog::WIZ_CANCEL;
+// Back, Finish, Cancel and Help.
+constexpr WORD kSheetButtons = CBackdropDialog::WIZ_BACK | CBackdropDialog::WIZ_FINISH | CBackdropDialog::WIZ_CANCEL |
+                               CBackdropDialog::WIZ_HELP;
 
 }  // namespace
 
@@ -44,31 +54,57 @@ int COrvApp::RunProjectOptions()
     case PROJECT_BANNER:
         return IDOK;
     case PROJECT_LABELS:
-    case PROJECT_ENVELOPE:
-        TraceSkip(settings.m_type == PROJECT_LABELS ? "CLabelTypeDialog" : "CEnvelopeSizeDialog",
-                  kNotBuiltSheetDialogs);
-        settings.m_sheetLayout = *GetPaperInfo(settings.m_paperIndex);
+    case PROJECT_ENVELOPE: {
+        // The sheet chosen last is chosen again; a sheet not of the file (or none yet) is not.
+        // One dialog made: each backdrop dialog made takes the next of the side pictures.
+        std::unique_ptr<CSheetChooserDialog> dialog;
+        if (settings.m_type == PROJECT_LABELS)
+            dialog = std::make_unique<CLabelTypeDialog>(&settings.m_sheetLayout, m_pMainWnd, kSheetButtons,
+                                                        GetPrinterInfo(0)->m_tractor == 1);
+        else
+            dialog = std::make_unique<CEnvelopeSizeDialog>(&settings.m_sheetLayout, m_pMainWnd, kSheetButtons);
+        CSheetChooserDialog& chooser = *dialog;
+        const int result = static_cast<int>(chooser.DoModal());
+        if (result == IDCANCEL || result == -1)
+            return IDCANCEL;
+        if (result != IDOK)
+            return CBackdropDialog::IDC_BACK;
+        // Without a sheet to choose (the file could not be read) the project takes the paper.
+        if (const CLabelFormat* chosen = chooser.GetSelection())
+            settings.m_sheetLayout = chosen->layout;
+        else
+            settings.m_sheetLayout = *GetPaperInfo(settings.m_paperIndex);
         return IDOK;
+    }
     default:
         break;
     }
-    COrientationDialog orientation(settings, 0, 0, m_pMainWnd);
-    const int result = static_cast<int>(orientation.DoModal());
-    if (result == IDCANCEL || result == -1)
-        return IDCANCEL;
-    if (result != IDOK)
-        return CBackdropDialog::IDC_BACK;
-    orientation.StoreChoices(settings);
-    if (settings.m_type == PROJECT_BUSINESS_CARDS) {
-        settings.SetBusinessCardSheet();
-    } else if (settings.m_type == PROJECT_CALENDAR) {
-        // This month, with the week row of today.
+    for (;;) {
+        COrientationDialog orientation(settings, 0, 0, m_pMainWnd);
+        const int result = static_cast<int>(orientation.DoModal());
+        if (result == IDCANCEL || result == -1)
+            return IDCANCEL;
+        if (result != IDOK)
+            return CBackdropDialog::IDC_BACK;
+        orientation.StoreChoices(settings);
+        if (settings.m_type == PROJECT_BUSINESS_CARDS)
+            settings.SetBusinessCardSheet();
+        if (settings.m_type != PROJECT_CALENDAR)
+            return IDOK;
+        // This month, with the week row of today, then the date step; its Back returns to
+        // the orientation.
         const CTime now = CTime::GetCurrentTime();
         SetUpCalendarOfDate(m_calendarInfo, now.GetYear(), now.GetMonth() - 1, now.GetDay(), now.GetDayOfWeek() - 1);
-        TraceSkip("CCalendarDateDialog", kNotBuiltCalendarDateDialog);
-        settings.m_pCalendar = &m_calendarInfo;
+        CCalendarDateDialog date(m_calendarInfo, TRUE, kCalendarDateButtons, kNewProjectBackdrop, m_pMainWnd);
+        const int dated = static_cast<int>(date.DoModal());
+        if (dated == IDCANCEL || dated == -1)
+            return IDCANCEL;
+        if (dated == IDOK) {
+            date.ApplyTo(m_calendarInfo);
+            settings.m_pCalendar = &m_calendarInfo;
+            return IDOK;
+        }
     }
-    return IDOK;
 }
 
 BOOL COrvApp::DoFileNew()

@@ -55,7 +55,7 @@ TEST_F(ProgramRunTest, AFreshStartRunsEveryStepInOrder)
         "Skip GlobalAddAtom",
         "Start InitFileSystem",
         "End InitFileSystem",
-        "Skip RegisterPreviewAndComboClasses",
+        "Skip RegisterEnvelopePreviewAndComboClasses",
         "Start system_color_list.read",
         "End system_color_list.read",
         "Start init_document_engine",

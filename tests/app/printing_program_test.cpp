@@ -201,6 +201,9 @@ TEST_F(PrintProgram, TheAlignmentDialogKeepsTheMeasuredOffsetsOfThePrinter)
     std::string across;
     ScriptModalDialogs({[&](HWND h) {
         across = ItemText(h, CPrinterAlignDialog::kAcross);
+        // The field with the focus shows its distance in red in the picture.
+        ::SetFocus(::GetDlgItem(h, CPrinterAlignDialog::kAcross));
+        ::UpdateWindow(h);
         TestDriver::Screenshot(h, dir.Picture("program_alignment.png"));
         Type(h, CPrinterAlignDialog::kAcross, "4.5");
         driver.Key(VK_RETURN);

@@ -44,7 +44,9 @@ TEST_F(ViewInProgramTest, ACardACalendarAndABannerShowInTheirOwnViews)
     for (const Case& c : {Case{PROJECT_CARD, "card_view.png", "CCardView"},
                           Case{PROJECT_CALENDAR, "calendar_view.png", "CCalendarView"},
                           Case{PROJECT_BANNER, "banner_view.png", "CBannerView"}}) {
-        NewProject(c.type);
+        // A calendar's orientation and date steps, the card's orientation.
+        NewProject(c.type, c.type == PROJECT_CALENDAR ? std::vector<std::vector<int>>{{}, {}}
+                                                      : std::vector<std::vector<int>>{{}});
         COrvView* view = ActiveView();
         ASSERT_TRUE(view) << c.picture;
         EXPECT_STREQ(view->GetRuntimeClass()->m_lpszClassName, c.viewClass);

@@ -2,6 +2,7 @@
 
 #include "app/core/printerinfo.h"
 #include "app/core/resourcestring.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/user/winuser.h"
 #include "platform/winframework/afxwin.h"
 
@@ -108,12 +109,133 @@ BEGIN_MESSAGE_MAP(CPrinterAlignDialog, CBaseDialog)
 ON_BN_CLICKED(CPrinterAlignDialog::kPortrait, OnPortrait)
 ON_BN_CLICKED(CPrinterAlignDialog::kLandscape, OnLandscape)
 ON_BN_CLICKED(CPrinterAlignDialog::kReset, OnReset)
+ON_CONTROL_RANGE(0x0100, CPrinterAlignDialog::kDown, CPrinterAlignDialog::kRight, OnFieldFocus)
+ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
 END_MESSAGE_MAP()
+
+void DrawAlignmentPreview(HDC dc, const RECT& rc, int focused)
+{
+    const LONG l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
+    const LONG cx = (l + r) / 2, cy = (t + b) / 2, qx = (r - l) / 4, qy = (b - t) / 4;
+    // A sunken box in the window colour.
+    HBRUSH fill = ::CreateSolidBrush(::GetSysColor(COLOR_WINDOW));
+    ::FillRect(dc, &rc, fill);
+    ::DeleteObject(fill);
+    HPEN shadow = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+    HPEN light = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    HGDIOBJ oldPen = ::SelectObject(dc, shadow);
+    for (int i = 0; i < 2; ++i) {
+        ::SelectObject(dc, shadow);
+        ::MoveToEx(dc, l + i, b - 1 - i, nullptr);
+        ::LineTo(dc, l + i, t + i);
+        ::LineTo(dc, r - 1 - i, t + i);
+        ::SelectObject(dc, light);
+        ::LineTo(dc, r - 1 - i, b - 1 - i);
+        ::LineTo(dc, l + i, b - 1 - i);
+    }
+    // The page and its centre lines, 15 pixels short of the page for the margins.
+    ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+    ::MoveToEx(dc, l + 10, t + 10, nullptr);
+    ::LineTo(dc, r - 10, t + 10);
+    ::LineTo(dc, r - 10, b - 10);
+    ::LineTo(dc, l + 10, b - 10);
+    ::LineTo(dc, l + 10, t + 10);
+    ::MoveToEx(dc, cx, t + 25, nullptr);
+    ::LineTo(dc, cx, b - 25);
+    ::MoveToEx(dc, l + 25, cy, nullptr);
+    ::LineTo(dc, r - 25, cy);
+    // The letters.
+    HFONT font = ::CreateFont(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    const UINT oldAlign = ::SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+    ::TextOut(dc, cx + 3, t + qy + 15, "A", 1);
+    ::SetTextAlign(dc, TA_CENTER | TA_TOP);
+    ::TextOut(dc, l + qx + 10, cy, "B", 1);
+    ::SetTextAlign(dc, oldAlign);
+    ::SelectObject(dc, oldFont);
+    ::DeleteObject(font);
+    // The focused field's distance in red, an arrow head at each end.
+    struct Span {
+        int field;
+        LONG x1, y1, x2, y2;
+    };
+    const Span spans[] = {{CPrinterAlignDialog::kAcross, l + 10, t + qy + 10, cx, t + qy + 10},
+                          {CPrinterAlignDialog::kLeft, l + 10, cy, l + 25, cy},
+                          {CPrinterAlignDialog::kRight, r - 25, cy, r - 10, cy},
+                          {CPrinterAlignDialog::kDown, l + qx + 10, t + 10, l + qx + 10, cy},
+                          {CPrinterAlignDialog::kTop, cx, t + 10, cx, t + 25},
+                          {CPrinterAlignDialog::kBottom, cx, b - 25, cx, b - 10}};
+    for (const Span& s : spans) {
+        if (s.field != focused)
+            continue;
+        HPEN red = ::CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+        HBRUSH redBrush = ::CreateSolidBrush(RGB(255, 0, 0));
+        ::SelectObject(dc, red);
+        HGDIOBJ oldBrush = ::SelectObject(dc, redBrush);
+        ::MoveToEx(dc, s.x1, s.y1, nullptr);
+        ::LineTo(dc, s.x2, s.y2);
+        if (s.y1 == s.y2) {
+            POINT a[3] = {{s.x1, s.y1}, {s.x1 + 3, s.y1 - 3}, {s.x1 + 3, s.y1 + 3}};
+            POINT z[3] = {{s.x2, s.y2}, {s.x2 - 3, s.y2 - 3}, {s.x2 - 3, s.y2 + 3}};
+            ::Polygon(dc, a, 3);
+            ::Polygon(dc, z, 3);
+        } else {
+            POINT a[3] = {{s.x1, s.y1}, {s.x1 - 3, s.y1 + 3}, {s.x1 + 3, s.y1 + 3}};
+            POINT z[3] = {{s.x2, s.y2}, {s.x2 - 3, s.y2 - 3}, {s.x2 + 3, s.y2 - 3}};
+            ::Polygon(dc, a, 3);
+            ::Polygon(dc, z, 3);
+        }
+        ::SelectObject(dc, oldBrush);
+        ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+        ::DeleteObject(redBrush);
+        ::DeleteObject(red);
+    }
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(shadow);
+    ::DeleteObject(light);
+}
+
+LRESULT CPrinterAlignDialog::OnDrawItem(WPARAM id, LPARAM item)
+{
+    if (static_cast<int>(id) != kPreview)
+        return Default();
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(item);
+    const HWND focus = ::GetFocus();
+    const int focused = focus && ::GetParent(focus) == m_hWnd ? ::GetDlgCtrlID(focus) : 0;
+    DrawAlignmentPreview(draw->hDC, draw->rcItem, focused);
+    return TRUE;
+}
+
+// Portrait: the full height and four fifths of it across; landscape: the full width and
+// four fifths of it down; centred in the template's place.
+void CPrinterAlignDialog::PlacePreview()
+{
+    const RECT& a = m_previewArea;
+    const LONG w = a.right - a.left, h = a.bottom - a.top;
+    RECT r = a;
+    if (m_orientation == 2) {
+        const LONG ph = w * 4 / 5;
+        r.top = a.top + (h - ph) / 2, r.bottom = r.top + ph;
+    } else {
+        const LONG pw = h * 4 / 5;
+        r.left = a.left + (w - pw) / 2, r.right = r.left + pw;
+    }
+    HWND item = ::GetDlgItem(m_hWnd, kPreview);
+    ::MoveWindow(item, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    ::InvalidateRect(m_hWnd, &a, TRUE);
+}
 
 BOOL CPrinterAlignDialog::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
     ::CheckRadioButton(m_hWnd, kPortrait, kLandscape, m_orientation == 2 ? kLandscape : kPortrait);
+    HWND item = ::GetDlgItem(m_hWnd, kPreview);
+    ::GetWindowRect(item, &m_previewArea);
+    ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&m_previewArea.left));
+    ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&m_previewArea.right));
+    PlacePreview();
     Fill(LoadAlignment(*Current()));
     return TRUE;
 }
@@ -155,12 +277,14 @@ BOOL CPrinterAlignDialog::Read(AlignmentValues& v)
 void CPrinterAlignDialog::OnPortrait()
 {
     m_orientation = 1;
+    PlacePreview();
     Fill(LoadAlignment(*Current()));
 }
 
 void CPrinterAlignDialog::OnLandscape()
 {
     m_orientation = 2;
+    PlacePreview();
     Fill(LoadAlignment(*Current()));
 }
 

@@ -48,11 +48,22 @@ protected:
     void OnPortrait();
     void OnLandscape();
     void OnReset();
+    LRESULT OnDrawItem(WPARAM id, LPARAM item);
+    // A field that takes the focus shows its distance in the picture.
+    void OnFieldFocus(UINT) { ::InvalidateRect(::GetDlgItem(m_hWnd, kPreview), nullptr, FALSE); }
+    void PlacePreview();
     DECLARE_MESSAGE_MAP()
+
+    RECT m_previewArea{};  // the template's place for the picture
 
     CPrinterInfo* m_portrait;
     CPrinterInfo* m_landscape;
 };
+
+// The dialog's picture of the test page (not to scale): the page, its two centre lines, the
+// letters A and B as the test page prints them, and in red the distance of the field with the
+// focus (0: none) with an arrow head at each end.
+void DrawAlignmentPreview(HDC dc, const RECT& rect, int focusedField);
 
 // Runs the dialog; after OK both printer objects' settings are saved. TRUE after OK.
 BOOL RunPrinterAlignment(CPrinterInfo* portrait, CPrinterInfo* landscape, CWnd* parent);

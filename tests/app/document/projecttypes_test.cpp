@@ -88,7 +88,11 @@ TEST_P(ProjectTypeTest, NewDocumentCarriesItsDescriptionAndPanels)
 
     // Letter portrait less quarter-inch borders; margins of a quarter inch (450 units).
     const long w = doc->GetDirectory()->m_pageWidth, h = doc->GetDirectory()->m_pageHeight;
-    if (c.type != PROJECT_BANNER) {
+    // An envelope (here of the paper's size, no envelope being chosen) is printed landscape
+    // unless the printer takes envelopes turned.
+    if (c.type == PROJECT_ENVELOPE) {
+        EXPECT_EQ(std::vector<long>({w, h}), std::vector<long>({kPageHeight, kPageWidth}));
+    } else if (c.type != PROJECT_BANNER) {
         EXPECT_EQ(std::vector<long>({w, h}), std::vector<long>({kPageWidth, kPageHeight}));
     }
     for (size_t i = 0; i < c.panels->size(); ++i) {

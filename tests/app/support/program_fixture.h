@@ -5,6 +5,8 @@
 #pragma once
 
 #include "app/core/producttexts.h"
+#include "app/dialogs/labeldialogs.h"
+#include "app/newproject/calendardatedialog.h"
 #include "app/document/orvdoc.h"
 #include "app/mainframe.h"
 #include "app/newproject/orientationdialog.h"
@@ -166,6 +168,12 @@ public:
             return "picker";
         if (::GetDlgItem(dialog, COrientationDialog::IDC_FIRST_ORIENTATION))
             return "orientation";
+        if (::GetDlgItem(dialog, CCalendarDateDialog::IDC_YEAR))
+            return "calendar date";
+        if (::GetDlgItem(dialog, CLabelTypeDialog::IDC_LIST))
+            return "label sheet";
+        if (::GetDlgItem(dialog, CEnvelopeSizeDialog::IDC_LIST))
+            return "envelope size";
         return "other: " + Text(dialog);
     }
     // File New as a person goes through it, started by Ctrl+N (or File > New): in the picker Home, then Down
