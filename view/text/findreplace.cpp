@@ -34,8 +34,12 @@ CTextRecord* LockText(CDocumentDatabase* database, LONG number)
     return text;
 }
 
-// A space or an ASCII punctuation mark ends a word; nothing else does.
-bool EndsWord(WORD c) { return c == 32 || (c >= 33 && c <= 126 && !std::isalnum(static_cast<unsigned char>(c))); }
+// What stands beside a whole word: a space, a tab, a paragraph end or any other control
+// character, a merge field, or ASCII punctuation; characters 128 to 255 are letters.
+bool IsWordBoundary(WORD c)
+{
+    return c <= 32 || c >= 0xE000 || (c <= 126 && !std::isalnum(static_cast<unsigned char>(c)));
+}
 
 bool SameCharacter(WORD a, char b, BOOL matchCase)
 {
@@ -119,8 +123,10 @@ void CTextSearch::Search(const std::string& find, BOOL matchCase, BOOL wholeWord
             }
             const LONG end = start + wanted;
             BOOL accepted = matches;
+            // The text's start and end bound a word as well.
             if (accepted && wholeWord)
-                accepted = end < length && EndsWord(text->GetCharAt(end));
+                accepted = (start == 0 || IsWordBoundary(text->GetCharAt(start - 1))) &&
+                           (end == length || IsWordBoundary(text->GetCharAt(end)));
             LONG frame = 0;
             if (accepted) {
                 CatchErrorcode([&] { frame = text->FindFrameOfPosition(end, 0, TRUE); });

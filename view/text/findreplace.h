@@ -4,8 +4,9 @@
 // each match is shown by opening its frame, on whatever page, with the match selected. A
 // match is read from the characters alone, so a word that crosses a style change or runs on
 // from one frame into the next is found; a merge field, a paragraph end or any character
-// outside 32-255 breaks it. Whole word wants a space or ASCII punctuation after the match (the
-// character before is not looked at); calendars' day and cell texts are never matched. The
+// outside 32-255 breaks it. Whole word wants a word boundary on both sides of the match (the
+// text's start or end, a space, a control character, a merge field or ASCII punctuation; the
+// characters 128 to 255 are letters); calendars' day and cell texts are never matched. The
 // search wraps round to the story it began in, then says so (string 61217). Each replacement
 // is one undoable command.
 #pragma once

@@ -86,9 +86,8 @@ TEST_P(FindOptions, FindNextShowsEachMatchThenSaysTheEndOnce)
 INSTANTIATE_TEST_SUITE_P(
     Options, FindOptions,
     ::testing::Values(SearchCase{"AnyCase", "ab", 0, {0, 3, 6, 38}}, SearchCase{"MatchCase", "AB", FR_MATCHCASE, {3}},
-                      // cat, and bobcat followed by a space, and cat. but not cats, nor tomcat
-                      // followed by a tab.
-                      SearchCase{"WholeWord", "cat", FR_WHOLEWORD, {9, 22, 33}},
+                      // "cat," and "cat." (after a tab), not cats, bobcat or tomcat.
+                      SearchCase{"WholeWord", "cat", FR_WHOLEWORD, {9, 33}},
                       SearchCase{"AcrossAParagraphEnd", "cat.ab", 0, {}},
                       SearchCase{"NotThere", "dog", 0, {}}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
@@ -141,11 +140,23 @@ TEST_F(FindReplaceTest, ReplaceAllEndsAlsoWhenTheReplacementHoldsTheFindTextAndE
     EXPECT_EQ(boxes, 1);
     CTextSearch again(view);
     again.OnRequest(FR_REPLACEALL | FR_WHOLEWORD, "cats", "");
-    EXPECT_EQ(Characters(), u" catsalog cats") << "the last is at the text's end, not a whole word";
+    EXPECT_EQ(Characters(), u" catsalog ") << "the text's end bounds the last one";
     EXPECT_EQ(boxes, 2);
     // Each replacement is its own command.
     Control('Z');
+    EXPECT_EQ(Characters(), u" catsalog cats");
+    Control('Z');
     EXPECT_EQ(Characters(), u"cats catsalog cats");
+}
+
+// Whole word: a boundary on both sides, the text's ends, tabs and paragraph ends among them;
+// an accented letter goes on with the word.
+TEST_F(FindReplaceTest, WholeWordsEndAtTabsParagraphEndsAndTheTextsEnds)
+{
+    //     0   4    8    12             29
+    Story("cat cat\tcat\ncat\xE9gorie bobcat cat");
+    CTextSearch search(view);
+    EXPECT_EQ(Matches(search, "cat", FR_WHOLEWORD), (std::vector<LONG>{0, 4, 8, 29}));
 }
 
 TEST_F(FindReplaceTest, TheCommandRunsTheDialogOverTheWindowUntilItIsClosed)
