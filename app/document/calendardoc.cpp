@@ -4,11 +4,11 @@
 #include "app/document/projectdocs.h"
 #include "pageobjects/calendardates.h"
 #include "pageobjects/pageobjectlist.h"
+#include "platform/framework/ctime.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "text/calendar/calendarobject.h"
 
-#include <ctime>
 
 namespace {
 
@@ -31,13 +31,11 @@ BOOL CCalendarDoc::OnNewDocument()
     if (chosen && chosen->m_pCalendar) {
         info = *chosen->m_pCalendar;
     } else {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
+        const CTime now = CTime::GetCurrentTime();
         InitCalendarInfo(CALENDAR_MONTH, info);
-        info.month = int16_t(local.tm_mon);
-        info.year = int16_t(local.tm_year + 1900);
-        info.week = WeekOfDay(local.tm_mday, local.tm_wday);
+        info.month = int16_t(now.GetMonth() - 1);
+        info.year = int16_t(now.GetYear());
+        info.week = WeekOfDay(now.GetDay(), now.GetDayOfWeek() - 1);
     }
     // Dates are known only for the years the rules cover; a month outside the year is none.
     if (info.year < CALENDAR_FIRST_YEAR || info.year > CALENDAR_LAST_YEAR || info.month < 0 || info.month > 11)

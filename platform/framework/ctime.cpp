@@ -1,5 +1,11 @@
 #include "platform/framework/ctime.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<time_t> g_fixedTime{0};
+}
+
 CTimeSpan::CTimeSpan(LONG days, int hours, int minutes, int seconds)
     : m_span(static_cast<time_t>(days) * 86400 + static_cast<time_t>(hours) * 3600 + minutes * 60 + seconds)
 {}
@@ -18,7 +24,13 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
     m_time = v == static_cast<time_t>(-1) ? 0 : v;
 }
 
-CTime CTime::GetCurrentTime() { return CTime(time(nullptr)); }
+CTime CTime::GetCurrentTime()
+{
+    const time_t fixed = g_fixedTime.load(std::memory_order_relaxed);
+    return CTime(fixed ? fixed : time(nullptr));
+}
+
+void CTime::FixCurrentTime(time_t moment) { g_fixedTime.store(moment, std::memory_order_relaxed); }
 
 struct tm CTime::Local() const
 {

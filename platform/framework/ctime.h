@@ -34,6 +34,9 @@ public:
     CTime(int year, int month, int day, int hour, int minute, int second, int nDST = -1);
 
     static CTime GetCurrentTime();
+    // Tests stop the clock at a moment of their own (0 lets it run again), so that what
+    // shows today's date draws the same on every day.
+    static void FixCurrentTime(time_t moment);
 
     time_t GetTime() const { return m_time; }
     int GetYear() const { return Local().tm_year + 1900; }

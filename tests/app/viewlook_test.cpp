@@ -275,7 +275,9 @@ TEST_F(ViewInProgramTest, ACalendarAndABannerShowWithTheirRulersAndAPaletteOpen)
     };
     for (const Case& c : {Case{PROJECT_CALENDAR, palettecmd::kLineStyle, "calendar_palette.png"},
                           Case{PROJECT_BANNER, palettecmd::kShadowStyle, "banner_palette.png"}}) {
-        NewProject(c.type);
+        // A calendar's orientation and date steps, the banner's orientation.
+        NewProject(c.type, c.type == PROJECT_CALENDAR ? std::vector<std::vector<int>>{{}, {}}
+                                                      : std::vector<std::vector<int>>{{}});
         ASSERT_TRUE(ActiveView()) << c.picture;
         ClickBarButton(Frame()->GetModifyBar(), c.palette);
         EXPECT_TRUE(AnyPaletteOpen()) << c.picture;

@@ -13,6 +13,7 @@
 #include "app/newproject/projecttypedialog.h"
 #include "app/orvapp.h"
 #include "platform/display/display.h"
+#include "platform/framework/ctime.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/user/desktop.h"
 #include "platform/user/dialog.h"
@@ -57,10 +58,13 @@ public:
         EnsureDriveRootExists('C');
         SetModuleFileNameOverride("P:\\ORV.EXE");
         ResetAddOnState();
+        // Noon on a fixed day: calendars made today draw the same month in every run.
+        CTime::FixCurrentTime(1798459200);
     }
     ~ProgramFixture()
     {
         Stop();
+        CTime::FixCurrentTime(0);
         SetModalDialogHook(nullptr);
         SetModuleFileNameOverride("");
         ResetAddOnState();
