@@ -19,6 +19,21 @@ Record* LockRecordAs(CDocumentDatabase* database, LONG number, WORD type)
     return typed;
 }
 
+// The record locked as its type, or null without a database, for a number that names none, or
+// for a record of another kind; nothing is thrown.
+template <class Record>
+Record* LockRecordIfAs(CDocumentDatabase* database, LONG number, WORD type)
+{
+    if (!database || number <= 0)
+        return nullptr;
+    ERRORCODE error = 0;
+    CDatabaseRecord* record = database->LockRecord(number, &error, type, FALSE);
+    auto* typed = dynamic_cast<Record*>(record);
+    if (!typed && record)
+        ReleaseRecord(record);
+    return typed;
+}
+
 // Holds a record locked as its type for one scope; released marked changed when m_changed is set.
 template <class Record>
 struct Locked {

@@ -9,6 +9,7 @@
 #include "text/editing/txp.h"
 #include "text/flow/textframeobject.h"
 #include "text/model/framerecord.h"
+#include "text/model/recordlock.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
 #include "view/text/textundo.h"
@@ -24,14 +25,7 @@ namespace {
 
 CTextRecord* LockText(CDocumentDatabase* database, LONG number)
 {
-    if (!database || number <= 0)
-        return nullptr;
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, CTextRecordBase::kType, FALSE);
-    auto* text = dynamic_cast<CTextRecord*>(record);
-    if (!text && record)
-        ReleaseRecord(record);
-    return text;
+    return LockRecordIfAs<CTextRecord>(database, number, CTextRecordBase::kType);
 }
 
 // What stands beside a whole word: a space, a tab, a paragraph end or any other control

@@ -5,6 +5,7 @@
 #include "storage/documentdatabase.h"
 #include "text/flow/textframeobject.h"
 #include "text/model/framerecord.h"
+#include "text/model/recordlock.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
 #include "view/text/textundo.h"
@@ -18,26 +19,12 @@ namespace {
 
 CFrameRecord* LockFrame(CDocumentDatabase* database, LONG number)
 {
-    if (!database || number <= 0)
-        return nullptr;
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, CFrameRecordBase::kType, FALSE);
-    auto* frame = dynamic_cast<CFrameRecord*>(record);
-    if (!frame && record)
-        ReleaseRecord(record);
-    return frame;
+    return LockRecordIfAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
 }
 
 CTextRecord* LockText(CDocumentDatabase* database, LONG number)
 {
-    if (!database || number <= 0)
-        return nullptr;
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, CTextRecordBase::kType, FALSE);
-    auto* text = dynamic_cast<CTextRecord*>(record);
-    if (!text && record)
-        ReleaseRecord(record);
-    return text;
+    return LockRecordIfAs<CTextRecord>(database, number, CTextRecordBase::kType);
 }
 
 LONG TextOf(CDocumentDatabase* database, LONG frame)

@@ -7,6 +7,7 @@
 #include "storage/tempstoragefile.h"
 #include "text/editing/txp.h"
 #include "text/editing/txpsink.h"
+#include "text/model/recordlock.h"
 #include "text/model/stylerecord.h"
 #include "text/model/styledescriptors.h"
 #include "text/model/textguard.h"
@@ -78,14 +79,7 @@ CDocumentDatabase* NewClipboardDatabase()
 
 CTextRecord* LockText(CDocumentDatabase* database, LONG number)
 {
-    if (!database || number <= 0)
-        return nullptr;
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, CTextRecordBase::kType, FALSE);
-    auto* text = dynamic_cast<CTextRecord*>(record);
-    if (!text && record)
-        ReleaseRecord(record);
-    return text;
+    return LockRecordIfAs<CTextRecord>(database, number, CTextRecordBase::kType);
 }
 
 // The selection's copy in the database: the whole text copied, then cut to the selection.

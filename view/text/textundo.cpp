@@ -45,14 +45,7 @@ DocumentUndo* UndoOf(COrvDoc* doc)
 
 CTextRecord* LockText(CDocumentDatabase* database, LONG number)
 {
-    if (!database || number <= 0)
-        return nullptr;
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = database->LockRecord(number, &error, CTextRecordBase::kType, FALSE);
-    auto* text = dynamic_cast<CTextRecord*>(record);
-    if (!text && record)
-        ReleaseRecord(record);
-    return text;
+    return LockRecordIfAs<CTextRecord>(database, number, CTextRecordBase::kType);
 }
 
 }  // namespace
