@@ -39,6 +39,7 @@ public:
     enum Kind : int16_t { kHorizontal = 0, kVertical = 1, kCorner = 2 };
     CRulerWnd(COrvView* view, Kind kind) : m_pView(view), m_nKind(kind) {}
 
+    using CWnd::Create;
     BOOL Create(UINT id);
     // Along the view's edge, then painted again whole.
     void Reposition();
