@@ -129,7 +129,9 @@ void CPrintJob::SetStatusDetail(LPCSTR text)
     if (!status)
         return;
     if (text && *text) {
-        std::string line = "(" + std::string(text).substr(0, 60) + ")";
+        std::string line = "(";
+        line.append(text, strnlen(text, 60));
+        line += ')';
         status->SetItem(CPrintStatusDialog::kDetailItem, line.c_str());
         detailShown = TRUE;
     } else if (detailShown) {
