@@ -239,30 +239,7 @@ BOOL CDeleteTextCommand::Merge(COrvView* view)
     txp_get_selection(txp, &start, &end);
     if (start == end)
         return refuse();
-    if (m_rangeStart != -1 && start != m_rangeStart)
-        return refuse();
-    m_rangeStart = m_rangeEnd = start;
-    Free(m_after);
-    return TRUE;
-}
-
-BOOL CBackspaceCommand::Merge(COrvView* view)
-{
-    CTxp* txp = GetViewTxp(view);
-    auto refuse = [this] {
-        m_sealed = TRUE;
-        return FALSE;
-    };
-    if (!m_view)
-        m_view = view;
-    if (m_sealed || view != m_view || !txp || !txp_is_active(txp) || txp->m_text != m_text)
-        return refuse();
-    LONG start = 0, end = 0;
-    txp_get_selection(txp, &start, &end);
-    if (start == end)
-        return refuse();
-    // The caret moves left as characters go: the selection ends where the last one began.
-    if (m_rangeStart != -1 && end != m_rangeStart)
+    if (m_rangeStart != -1 && Anchor(start, end) != m_rangeStart)
         return refuse();
     m_rangeStart = m_rangeEnd = start;
     Free(m_after);

@@ -83,11 +83,19 @@ class CDeleteTextCommand : public CTextEditCommand {
 public:
     explicit CDeleteTextCommand(COrvDoc* doc, UINT nameId = textcmd::kDeleteForward) : CTextEditCommand(nameId, doc) {}
     // The view's selection is about to go: TRUE when it continues this command.
-    virtual BOOL Merge(COrvView* view);
+    BOOL Merge(COrvView* view);
+
+protected:
+    // Where the selection about to go must stand to continue the command: forward deletes
+    // keep their start.
+    virtual LONG Anchor(LONG start, LONG) const { return start; }
 };
 
 class CBackspaceCommand : public CDeleteTextCommand {
 public:
     explicit CBackspaceCommand(COrvDoc* doc) : CDeleteTextCommand(doc, textcmd::kDeleteBackward) {}
-    BOOL Merge(COrvView* view) override;
+
+protected:
+    // The caret moves left as characters go: the selection ends where the last one began.
+    LONG Anchor(LONG, LONG end) const override { return end; }
 };
