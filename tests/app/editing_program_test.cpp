@@ -18,18 +18,6 @@ namespace {
 
 class EditingInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
-    COrvView* ActiveView() const
-    {
-        CMDIChildWnd* child = Frame() ? Frame()->MDIGetActive() : nullptr;
-        return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
-    }
-    void ExpectLooks(const std::string& name)
-    {
-        Idle();
-        const std::string shot = dir.Picture(name);
-        ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
-        orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name);
-    }
     void Drag(POINT from, POINT to)
     {
         driver.Press(from);

@@ -23,11 +23,6 @@ namespace {
 class ObjectDialogsInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
     void TearDown() override { SetModalDialogHook(nullptr); }
-    COrvView* ActiveView() const
-    {
-        CMDIChildWnd* child = Frame() ? Frame()->MDIGetActive() : nullptr;
-        return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
-    }
     // A rectangle dragged out with the drawing bar's tool; the new object.
     CPlacedObject* DrawRectangle(COrvView* view)
     {

@@ -23,11 +23,6 @@ namespace {
 
 class ViewInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
-    COrvView* ActiveView() const
-    {
-        CMDIChildWnd* child = Frame() ? Frame()->MDIGetActive() : nullptr;
-        return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
-    }
     std::string Fixture(const std::string& name) const
     {
         return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name;
@@ -55,13 +50,6 @@ protected:
         LONG v = 0x12345;
         set.Get(ATTR_FILL_COLOR, &v);
         return v;
-    }
-    void ExpectLooks(const std::string& name)
-    {
-        Idle();
-        const std::string shot = dir.Picture(name);
-        ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
-        orvtest::ExpectPngMatchesFixture(shot, Fixture(name));
     }
 };
 

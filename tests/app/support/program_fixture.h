@@ -19,6 +19,8 @@
 #include "platform/user/dialog.h"
 #include "platform/user/messagebox.h"
 #include "platform/user/testdriver.h"
+#include "view/core/orvview.h"
+#include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_directory.h"
 
@@ -105,6 +107,20 @@ public:
         driver.RunUntilIdle();
     }
     CMainFrame* Frame() const { return app ? app->GetMainFrame() : nullptr; }
+    // The document view of the active project window; null without one.
+    COrvView* ActiveView() const
+    {
+        CMDIChildWnd* child = Frame() ? Frame()->MDIGetActive() : nullptr;
+        return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+    }
+    // The main window, once idle, against its expected picture tests/app/fixtures/<name>.
+    void ExpectLooks(const std::string& name)
+    {
+        Idle();
+        const std::string shot = dir.Picture(name);
+        ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
+        orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name);
+    }
     // The project of the active window.
     COrvDoc* ActiveProject() const
     {

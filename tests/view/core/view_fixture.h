@@ -17,6 +17,41 @@
 #include <memory>
 #include <vector>
 
+// The pixels of a rectangle of a device context, row by row.
+inline std::vector<COLORREF> ReadPixels(HDC dc, const RECT& r)
+{
+    std::vector<COLORREF> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            out.push_back(::GetPixel(dc, x, y));
+    return out;
+}
+
+// The page at the view's mapping drawn into the memory context in one pass: the painter's
+// background, then every object.
+inline void DrawPageAsTheViewMapsIt(COrvDoc* doc, COrvView* view, HDC memory, const RECT& client)
+{
+    const CRenderContext& v = view->GetRenderContext();
+    CRenderContext rc;
+    rc.m_hDC = memory;
+    rc.m_resolutionX = v.m_resolutionX, rc.m_resolutionY = v.m_resolutionY;
+    rc.SetZoom(v.m_zoomNumerator, v.m_zoomDenominator);
+    rc.m_originX = v.m_originX, rc.m_originY = v.m_originY;
+    rc.m_deviceOffsetX = v.m_deviceOffsetX, rc.m_deviceOffsetY = v.m_deviceOffsetY;
+    rc.m_docClipRect = v.m_docClipRect;
+    rc.m_surfaceRect = client;
+    rc.m_pOutlineGammaTable = rc.m_pBitmapGammaTable = DefaultGammaTable();
+    rc.UpdateScaleFactors();
+    rc.DetectRasterType(memory, FALSE);
+    CPageBackground painter(doc);
+    rc.m_pOverlay = &painter;
+    painter.Draw(&rc, &client);
+    CDrawRequest request;
+    request.m_area = rc.m_docClipRect;
+    for (int pass = 0; pass < 64 && doc->DrawPage(&rc, &request); ++pass) {
+    }
+}
+
 class ViewTest : public DocumentTest {
 protected:
     void SetUp() override
@@ -68,14 +103,7 @@ protected:
         }
         driver.RunUntilIdle();
     }
-    static std::vector<COLORREF> Pixels(HDC dc, const RECT& r)
-    {
-        std::vector<COLORREF> out;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                out.push_back(::GetPixel(dc, x, y));
-        return out;
-    }
+    static std::vector<COLORREF> Pixels(HDC dc, const RECT& r) { return ReadPixels(dc, r); }
     std::vector<COLORREF> Screen()
     {
         RECT client;
@@ -105,28 +133,7 @@ protected:
     }
     // The page at the view's mapping drawn into the memory context in one pass: the
     // painter's background, then every object.
-    void DrawDirect(HDC memory, const RECT& client)
-    {
-        const CRenderContext& v = view->GetRenderContext();
-        CRenderContext rc;
-        rc.m_hDC = memory;
-        rc.m_resolutionX = v.m_resolutionX, rc.m_resolutionY = v.m_resolutionY;
-        rc.SetZoom(v.m_zoomNumerator, v.m_zoomDenominator);
-        rc.m_originX = v.m_originX, rc.m_originY = v.m_originY;
-        rc.m_deviceOffsetX = v.m_deviceOffsetX, rc.m_deviceOffsetY = v.m_deviceOffsetY;
-        rc.m_docClipRect = v.m_docClipRect;
-        rc.m_surfaceRect = client;
-        rc.m_pOutlineGammaTable = rc.m_pBitmapGammaTable = DefaultGammaTable();
-        rc.UpdateScaleFactors();
-        rc.DetectRasterType(memory, FALSE);
-        CPageBackground painter(doc.get());
-        rc.m_pOverlay = &painter;
-        painter.Draw(&rc, &client);
-        CDrawRequest request;
-        request.m_area = rc.m_docClipRect;
-        for (int pass = 0; pass < 64 && doc->DrawPage(&rc, &request); ++pass) {
-        }
-    }
+    void DrawDirect(HDC memory, const RECT& client) { DrawPageAsTheViewMapsIt(doc.get(), view, memory, client); }
     static size_t Differences(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)
     {
         size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());

@@ -197,14 +197,7 @@ protected:
     CCommandList* Commands() { return GetTextCommandList(doc.get()); }
 
     // ---- pixels ----
-    static std::vector<COLORREF> Pixels(HDC dc, const RECT& r)
-    {
-        std::vector<COLORREF> out;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                out.push_back(::GetPixel(dc, x, y));
-        return out;
-    }
+    static std::vector<COLORREF> Pixels(HDC dc, const RECT& r) { return ReadPixels(dc, r); }
     RECT Client()
     {
         RECT client;
@@ -226,25 +219,7 @@ protected:
         HDC memory = ::CreateCompatibleDC(screen);
         HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
         HGDIOBJ old = ::SelectObject(memory, bitmap);
-        const CRenderContext& v = view->GetRenderContext();
-        CRenderContext rc;
-        rc.m_hDC = memory;
-        rc.m_resolutionX = v.m_resolutionX, rc.m_resolutionY = v.m_resolutionY;
-        rc.SetZoom(v.m_zoomNumerator, v.m_zoomDenominator);
-        rc.m_originX = v.m_originX, rc.m_originY = v.m_originY;
-        rc.m_deviceOffsetX = v.m_deviceOffsetX, rc.m_deviceOffsetY = v.m_deviceOffsetY;
-        rc.m_docClipRect = v.m_docClipRect;
-        rc.m_surfaceRect = client;
-        rc.m_pOutlineGammaTable = rc.m_pBitmapGammaTable = DefaultGammaTable();
-        rc.UpdateScaleFactors();
-        rc.DetectRasterType(memory, FALSE);
-        CPageBackground painter(doc.get());
-        rc.m_pOverlay = &painter;
-        painter.Draw(&rc, &client);
-        CDrawRequest request;
-        request.m_area = rc.m_docClipRect;
-        for (int pass = 0; pass < 64 && doc->DrawPage(&rc, &request); ++pass) {
-        }
+        DrawPageAsTheViewMapsIt(doc.get(), view, memory, client);
         std::vector<COLORREF> out = Pixels(memory, client);
         ::SelectObject(memory, old);
         ::DeleteObject(bitmap);
