@@ -5,6 +5,7 @@
 #include "storage/tempstoragefile.h"
 #include "text/editing/txp.h"
 #include "text/flow/textframeobject.h"
+#include "text/model/framerecord.h"
 #include "text/model/recordlock.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
@@ -12,6 +13,7 @@
 #include "view/selection/selection.h"
 #include "view/text/viewtext.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
@@ -245,3 +247,230 @@ BOOL CDeleteTextCommand::Merge(COrvView* view)
     Free(m_after);
     return TRUE;
 }
+
+// ---- the text's place in its frames --------------------------------------------------------
+
+namespace {
+
+constexpr UINT kFrameAlignNames[3] = {textcmd::kTextTop, textcmd::kTextMiddle, textcmd::kTextBottom};
+
+// The frames of the story from the one that holds the selection's start to the one that holds
+// its end, in chain order; FALSE when one cannot be read or the chain runs in a loop.
+BOOL SelectionFrames(CTxp* txp, LONG start, LONG end, std::vector<LONG>& frames)
+{
+    frames.clear();
+    CDocumentDatabase* database = txp->m_database;
+    CTextRecord* text = LockText(database, txp->m_text);
+    if (!text)
+        return FALSE;
+    LONG first = 0, last = 0;
+    const ERRORCODE error = CatchErrorcode([&] {
+        first = text->FindFrameOfPosition(start, txp->m_frame, FALSE);
+        last = text->FindFrameOfPosition(end, txp->m_frame, TRUE);
+    });
+    ReleaseRecord(text);
+    if (error)
+        return FALSE;
+    for (LONG number = first; number != 0;) {
+        if (std::find(frames.begin(), frames.end(), number) != frames.end())
+            return FALSE;
+        auto* frame = LockRecordIfAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        frames.push_back(number);
+        const LONG next = frame->m_nextFrame;
+        ReleaseRecord(frame);
+        number = number == last ? 0 : next;
+    }
+    return !frames.empty();
+}
+
+// The story laid out again after its frames changed, and the view's editing put back.
+BOOL FlowAndShow(COrvDoc* doc, CTextCommand* command, LONG text, LONG start, LONG end)
+{
+    CTextRecord* record = LockText(doc->GetDatabase(), text);
+    if (!record)
+        return FALSE;
+    const ERRORCODE error = CatchErrorcode([&] { record->FlowWholeText(); });
+    ReleaseRecord(record, TRUE);
+    if (error)
+        return FALSE;
+    doc->SetModifiedFlag(TRUE);
+    AfterTextRestored(command->m_view, doc, command->m_frame, start, end);
+    return TRUE;
+}
+
+}  // namespace
+
+CFrameAlignCommand::CFrameAlignCommand(COrvDoc* doc, int16_t alignment)
+    : CTextCommand(kFrameAlignNames[std::clamp<int16_t>(alignment, 0, 2)]), m_doc(doc),
+      m_alignment(std::clamp<int16_t>(alignment, 0, 2))
+{
+}
+
+BOOL CFrameAlignCommand::Before(COrvView* view)
+{
+    RecordContext(view);
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !txp_is_active(txp))
+        return FALSE;
+    m_text = txp->m_text;
+    txp_get_selection(txp, &m_start, &m_end);
+    m_frames.clear();
+    std::vector<LONG> numbers;
+    if (!SelectionFrames(txp, m_start, m_end, numbers))
+        return FALSE;
+    for (LONG number : numbers) {
+        auto* frame = LockRecordIfAs<CFrameRecord>(txp->m_database, number, CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        m_frames.push_back(Frame{number, frame->m_verticalAlign});
+        ReleaseRecord(frame);
+    }
+    return TRUE;
+}
+
+BOOL CFrameAlignCommand::Apply(BOOL recorded)
+{
+    CDocumentDatabase* database = m_doc ? m_doc->GetDatabase() : nullptr;
+    if (!database || m_frames.empty())
+        return FALSE;
+    for (const Frame& saved : m_frames) {
+        auto* frame = LockRecordIfAs<CFrameRecord>(database, saved.number, CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        frame->m_verticalAlign = recorded ? saved.alignment : m_alignment;
+        ReleaseRecord(frame, TRUE);
+    }
+    return FlowAndShow(m_doc, this, m_text, m_start, m_end);
+}
+
+BOOL CFrameAlignCommand::Execute() { return Apply(FALSE); }
+
+BOOL CFrameAlignCommand::Undo() { return Apply(TRUE); }
+
+BOOL CFitTextCommand::Before(COrvView* view)
+{
+    RecordContext(view);
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !txp_is_active(txp) || m_frame <= 0)
+        return FALSE;
+    m_text = txp->m_text;
+    txp_get_selection(txp, &m_start, &m_end);
+    CDocumentDatabase* database = txp->m_database;
+    auto* frame = LockRecordIfAs<CFrameRecord>(database, m_frame, CFrameRecordBase::kType);
+    if (!frame)
+        return FALSE;
+    m_before.fit = (frame->m_flags & 0x01) != 0;
+    m_before.width = frame->m_fitWidth;
+    m_before.height = frame->m_fitHeight;
+    const RECT r = frame->m_rect;
+    ReleaseRecord(frame);
+    CTextRecord* text = LockText(database, m_text);
+    if (!text)
+        return FALSE;
+    m_before.numerator = text->m_scaleNumerator;
+    m_before.denominator = text->m_scaleDenominator;
+    m_before.widthScale = text->m_widthScale;
+    ReleaseRecord(text);
+    m_after = m_before;
+    m_after.fit = !m_before.fit;
+    if (m_after.fit) {
+        // The frame's size now is what the text is fitted to.
+        m_after.width = r.right - r.left;
+        m_after.height = r.bottom - r.top;
+    } else {
+        m_after.numerator = 0;
+    }
+    return TRUE;
+}
+
+BOOL CFitTextCommand::Apply(const State& state)
+{
+    CDocumentDatabase* database = m_doc ? m_doc->GetDatabase() : nullptr;
+    auto* frame = database ? LockRecordIfAs<CFrameRecord>(database, m_frame, CFrameRecordBase::kType) : nullptr;
+    if (!frame)
+        return FALSE;
+    frame->m_flags = state.fit ? (frame->m_flags | 0x01) : (frame->m_flags & ~DWORD{0x01});
+    frame->m_fitWidth = state.width;
+    frame->m_fitHeight = state.height;
+    ReleaseRecord(frame, TRUE);
+    CTextRecord* text = LockText(database, m_text);
+    if (!text)
+        return FALSE;
+    text->SetTextScale(state.numerator, state.denominator, state.widthScale);
+    const ERRORCODE error = CatchErrorcode([&] { text->FlowWholeText(); });
+    ReleaseRecord(text, TRUE);
+    if (error)
+        return FALSE;
+    m_doc->SetModifiedFlag(TRUE);
+    AfterTextRestored(m_view, m_doc, m_frame, m_start, m_end);
+    return TRUE;
+}
+
+BOOL CollectSelectionFrameAttributes(COrvView* view, FrameAttributes& attributes)
+{
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !txp_is_active(txp))
+        return FALSE;
+    LONG start = 0, end = 0;
+    txp_get_selection(txp, &start, &end);
+    std::vector<LONG> frames;
+    if (!SelectionFrames(txp, start, end, frames))
+        return FALSE;
+    attributes = FrameAttributes{};
+    for (LONG number : frames) {
+        auto* frame = LockRecordIfAs<CFrameRecord>(txp->m_database, number, CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        frame->CollectFrameAttributes(attributes);
+        ReleaseRecord(frame);
+    }
+    return TRUE;
+}
+
+CFrameFormatCommand::CFrameFormatCommand(COrvDoc* doc, FrameAttributes&& settings)
+    : CTextCommand(kName), m_doc(doc), m_settings(std::move(settings))
+{
+}
+
+BOOL CFrameFormatCommand::Before(COrvView* view)
+{
+    RecordContext(view);
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !txp_is_active(txp))
+        return FALSE;
+    m_text = txp->m_text;
+    txp_get_selection(txp, &m_start, &m_end);
+    if (!SelectionFrames(txp, m_start, m_end, m_frames))
+        return FALSE;
+    m_saved.clear();
+    for (LONG number : m_frames) {
+        auto* frame = LockRecordIfAs<CFrameRecord>(txp->m_database, number, CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        m_saved.emplace_back();
+        frame->CollectFrameAttributes(m_saved.back());
+        ReleaseRecord(frame);
+    }
+    return TRUE;
+}
+
+BOOL CFrameFormatCommand::Apply(BOOL saved)
+{
+    CDocumentDatabase* database = m_doc ? m_doc->GetDatabase() : nullptr;
+    if (!database || m_frames.empty())
+        return FALSE;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        auto* frame = LockRecordIfAs<CFrameRecord>(database, m_frames[i], CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        frame->ApplyFrameAttributes(saved ? m_saved[i] : m_settings);
+        ReleaseRecord(frame, TRUE);
+    }
+    return FlowAndShow(m_doc, this, m_text, m_start, m_end);
+}
+
+BOOL CFrameFormatCommand::Execute() { return Apply(FALSE); }
+
+BOOL CFrameFormatCommand::Undo() { return Apply(TRUE); }
