@@ -124,15 +124,7 @@ TEST_F(TextInProgramTest, ATextFrameOnACardTakesStyledTypingAndUndoTakesItBack)
     COrvDoc* doc = ActiveProject();
     ASSERT_TRUE(doc);
     // The text button of the drawing bar, then a drag across the front.
-    ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
-    const POINT from = TestDriver::At(view->GetSafeHwnd(), 280, 120);
-    const POINT to = TestDriver::At(view->GetSafeHwnd(), 470, 220);
-    driver.Press(from);
-    driver.MoveMouse(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
-    driver.MoveMouse(to);
-    driver.Release(to);
-    Idle();
-    CTextFrameObject* frame = GetEditedFrame(view);
+    CTextFrameObject* frame = NewTextFrame(view);
     ASSERT_TRUE(frame) << "the new frame takes text at once";
     EXPECT_EQ(view->GetEventHandler(), TextEventHandler);
 

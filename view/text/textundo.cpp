@@ -285,6 +285,23 @@ BOOL SelectionFrames(CTxp* txp, LONG start, LONG end, std::vector<LONG>& frames)
     return !frames.empty();
 }
 
+// Each of the frames locked in turn and given to `use` with its index; FALSE when one cannot be
+// locked.
+template <class Use>
+BOOL EachFrame(CDocumentDatabase* database, const std::vector<LONG>& frames, BOOL changed, Use use)
+{
+    if (!database || frames.empty())
+        return FALSE;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        auto* frame = LockRecordIfAs<CFrameRecord>(database, frames[i], CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        use(*frame, i);
+        ReleaseRecord(frame, changed);
+    }
+    return TRUE;
+}
+
 // The story laid out again after its frames changed, and the view's editing put back.
 BOOL FlowAndShow(COrvDoc* doc, CTextCommand* command, LONG text, LONG start, LONG end)
 {
@@ -316,33 +333,20 @@ BOOL CFrameAlignCommand::Before(COrvView* view)
         return FALSE;
     m_text = txp->m_text;
     txp_get_selection(txp, &m_start, &m_end);
-    m_frames.clear();
-    std::vector<LONG> numbers;
-    if (!SelectionFrames(txp, m_start, m_end, numbers))
-        return FALSE;
-    for (LONG number : numbers) {
-        auto* frame = LockRecordIfAs<CFrameRecord>(txp->m_database, number, CFrameRecordBase::kType);
-        if (!frame)
-            return FALSE;
-        m_frames.push_back(Frame{number, frame->m_verticalAlign});
-        ReleaseRecord(frame);
-    }
-    return TRUE;
+    m_saved.clear();
+    return SelectionFrames(txp, m_start, m_end, m_frames) &&
+           EachFrame(txp->m_database, m_frames, FALSE,
+                     [this](CFrameRecord& frame, size_t) { m_saved.push_back(frame.m_verticalAlign); });
 }
 
 BOOL CFrameAlignCommand::Apply(BOOL recorded)
 {
     CDocumentDatabase* database = m_doc ? m_doc->GetDatabase() : nullptr;
-    if (!database || m_frames.empty())
-        return FALSE;
-    for (const Frame& saved : m_frames) {
-        auto* frame = LockRecordIfAs<CFrameRecord>(database, saved.number, CFrameRecordBase::kType);
-        if (!frame)
-            return FALSE;
-        frame->m_verticalAlign = recorded ? saved.alignment : m_alignment;
-        ReleaseRecord(frame, TRUE);
-    }
-    return FlowAndShow(m_doc, this, m_text, m_start, m_end);
+    return EachFrame(database, m_frames, TRUE,
+                     [&](CFrameRecord& frame, size_t i) {
+                         frame.m_verticalAlign = recorded ? m_saved[i] : m_alignment;
+                     }) &&
+           FlowAndShow(m_doc, this, m_text, m_start, m_end);
 }
 
 BOOL CFrameAlignCommand::Execute() { return Apply(FALSE); }
@@ -416,17 +420,10 @@ BOOL CollectSelectionFrameAttributes(COrvView* view, FrameAttributes& attributes
     LONG start = 0, end = 0;
     txp_get_selection(txp, &start, &end);
     std::vector<LONG> frames;
-    if (!SelectionFrames(txp, start, end, frames))
-        return FALSE;
     attributes = FrameAttributes{};
-    for (LONG number : frames) {
-        auto* frame = LockRecordIfAs<CFrameRecord>(txp->m_database, number, CFrameRecordBase::kType);
-        if (!frame)
-            return FALSE;
-        frame->CollectFrameAttributes(attributes);
-        ReleaseRecord(frame);
-    }
-    return TRUE;
+    return SelectionFrames(txp, start, end, frames) &&
+           EachFrame(txp->m_database, frames, FALSE,
+                     [&](CFrameRecord& frame, size_t) { frame.CollectFrameAttributes(attributes); });
 }
 
 CFrameFormatCommand::CFrameFormatCommand(COrvDoc* doc, FrameAttributes&& settings)
@@ -442,33 +439,22 @@ BOOL CFrameFormatCommand::Before(COrvView* view)
         return FALSE;
     m_text = txp->m_text;
     txp_get_selection(txp, &m_start, &m_end);
-    if (!SelectionFrames(txp, m_start, m_end, m_frames))
-        return FALSE;
     m_saved.clear();
-    for (LONG number : m_frames) {
-        auto* frame = LockRecordIfAs<CFrameRecord>(txp->m_database, number, CFrameRecordBase::kType);
-        if (!frame)
-            return FALSE;
-        m_saved.emplace_back();
-        frame->CollectFrameAttributes(m_saved.back());
-        ReleaseRecord(frame);
-    }
-    return TRUE;
+    return SelectionFrames(txp, m_start, m_end, m_frames) &&
+           EachFrame(txp->m_database, m_frames, FALSE, [this](CFrameRecord& frame, size_t) {
+               m_saved.emplace_back();
+               frame.CollectFrameAttributes(m_saved.back());
+           });
 }
 
 BOOL CFrameFormatCommand::Apply(BOOL saved)
 {
     CDocumentDatabase* database = m_doc ? m_doc->GetDatabase() : nullptr;
-    if (!database || m_frames.empty())
-        return FALSE;
-    for (size_t i = 0; i < m_frames.size(); ++i) {
-        auto* frame = LockRecordIfAs<CFrameRecord>(database, m_frames[i], CFrameRecordBase::kType);
-        if (!frame)
-            return FALSE;
-        frame->ApplyFrameAttributes(saved ? m_saved[i] : m_settings);
-        ReleaseRecord(frame, TRUE);
-    }
-    return FlowAndShow(m_doc, this, m_text, m_start, m_end);
+    return EachFrame(database, m_frames, TRUE,
+                     [&](CFrameRecord& frame, size_t i) {
+                         frame.ApplyFrameAttributes(saved ? m_saved[i] : m_settings);
+                     }) &&
+           FlowAndShow(m_doc, this, m_text, m_start, m_end);
 }
 
 BOOL CFrameFormatCommand::Execute() { return Apply(FALSE); }

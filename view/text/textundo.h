@@ -120,11 +120,8 @@ public:
     int16_t m_alignment;
     LONG m_text = 0;
     LONG m_start = 0, m_end = 0;
-    struct Frame {
-        LONG number;
-        int16_t alignment;
-    };
-    std::vector<Frame> m_frames;
+    std::vector<LONG> m_frames;
+    std::vector<int16_t> m_saved;
 
 private:
     // Each frame gets its recorded alignment, or the command's; the story is laid out again.

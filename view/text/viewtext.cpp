@@ -1011,16 +1011,16 @@ void AlignText(COrvView* view, int16_t alignment)
     RestartBlink(view, state);
 }
 
-BOOL AlignTextVertically(COrvView* view, int16_t alignment)
+namespace {
+
+// A command that changes the edited text's frames: recorded, done and put on the undo list;
+// nothing changes when it cannot be recorded.
+template <class Command>
+BOOL RunFrameCommand(COrvView* view, std::unique_ptr<Command> command)
 {
     CViewTextState* state = Active(view);
-    if (!state || alignment < 0 || alignment > 2 || GetTextVerticalAlignment(view) == alignment)
-        return FALSE;
-    COrvDoc* doc = view->GetProjectDocument();
-    CCommandList* list = GetTextCommandList(doc);
-    auto command = std::make_unique<CFrameAlignCommand>(doc, alignment);
-    // Nothing changes unless the frames' alignments can be kept for Undo.
-    if (!list || !command->Before(view))
+    CCommandList* list = GetTextCommandList(view->GetProjectDocument());
+    if (!state || !list || !command->Before(view))
         return FALSE;
     Unpaint(view, state);
     if (!command->Execute())
@@ -1029,21 +1029,18 @@ BOOL AlignTextVertically(COrvView* view, int16_t alignment)
     return TRUE;
 }
 
+}  // namespace
+
+BOOL AlignTextVertically(COrvView* view, int16_t alignment)
+{
+    if (!Active(view) || alignment < 0 || alignment > 2 || GetTextVerticalAlignment(view) == alignment)
+        return FALSE;
+    return RunFrameCommand(view, std::make_unique<CFrameAlignCommand>(view->GetProjectDocument(), alignment));
+}
+
 BOOL SetTextFrameAttributes(COrvView* view, FrameAttributes&& settings)
 {
-    CViewTextState* state = Active(view);
-    if (!state)
-        return FALSE;
-    COrvDoc* doc = view->GetProjectDocument();
-    CCommandList* list = GetTextCommandList(doc);
-    auto command = std::make_unique<CFrameFormatCommand>(doc, std::move(settings));
-    if (!list || !command->Before(view))
-        return FALSE;
-    Unpaint(view, state);
-    if (!command->Execute())
-        return FALSE;
-    list->AddCommand(command.release());
-    return TRUE;
+    return RunFrameCommand(view, std::make_unique<CFrameFormatCommand>(view->GetProjectDocument(), std::move(settings)));
 }
 
 int GetFitTextState(COrvView* view)
@@ -1057,19 +1054,9 @@ int GetFitTextState(COrvView* view)
 
 BOOL ToggleFitText(COrvView* view)
 {
-    CViewTextState* state = Active(view);
-    if (!state || GetFitTextState(view) < 0)
+    if (GetFitTextState(view) < 0)
         return FALSE;
-    COrvDoc* doc = view->GetProjectDocument();
-    CCommandList* list = GetTextCommandList(doc);
-    auto command = std::make_unique<CFitTextCommand>(doc);
-    if (!list || !command->Before(view))
-        return FALSE;
-    Unpaint(view, state);
-    if (!command->Execute())
-        return FALSE;
-    list->AddCommand(command.release());
-    return TRUE;
+    return RunFrameCommand(view, std::make_unique<CFitTextCommand>(view->GetProjectDocument()));
 }
 
 int16_t GetTextVerticalAlignment(COrvView* view)
