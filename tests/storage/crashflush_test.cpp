@@ -168,6 +168,25 @@ TEST_P(CrashedFlush, APutBackCutShortIsFinishedByTheNextOpen)
     }
 }
 
+// A child that changed the file ended (or was killed): the next open leaves the old bytes or the
+// new ones, and no journal; a child that got through leaves the new ones.
+void ExpectOldOrNewFile(const CTestDirectory& dir, const std::string& path, int result, const std::vector<uint8_t>& before,
+                        const std::vector<uint8_t>& after)
+{
+    ASSERT_TRUE(result == 0 || result == CChildProcess::kKilledBase + SIGKILL) << CChildProcess::Describe(result);
+    {
+        CStorageFile reopened(path.c_str());
+        uint8_t byte = 0;
+        ASSERT_EQ(reopened.Read(&byte, 1), 0);  // the open puts a journal back
+    }
+    const std::vector<uint8_t> found = dir.Contents(path);
+    ASSERT_TRUE(found == before || found == after) << "a mixed file of " << found.size() << " bytes";
+    ASSERT_NE(::access(CJournaledFile::JournalPath(path).c_str(), F_OK), 0) << "the journal stays";
+    if (result == 0) {
+        EXPECT_EQ(found, after);
+    }
+}
+
 // A few bytes written and the file grown or cut after them: put back, the file has its old
 // bytes and its old length.
 TEST_P(CrashedFlush, AWriteAndAChangeOfLengthComeBackOldOrNew)
@@ -198,17 +217,8 @@ TEST_P(CrashedFlush, AWriteAndAChangeOfLengthComeBackOldOrNew)
                 return 0;
             });
             const int result = child.Wait(60000);
-            ASSERT_TRUE(result == 0 || result == CChildProcess::kKilledBase + SIGKILL) << CChildProcess::Describe(result);
-            {
-                CStorageFile reopened(path.c_str());
-                uint8_t byte = 0;
-                ASSERT_EQ(reopened.Read(&byte, 1), 0);  // the open puts a journal back
-            }
-            const std::vector<uint8_t> found = dir.Contents(path);
-            ASSERT_TRUE(found == before || found == after) << "a length of " << found.size();
-            ASSERT_NE(::access(CJournaledFile::JournalPath(path).c_str(), F_OK), 0) << "the journal stays";
+            ASSERT_NO_FATAL_FAILURE(ExpectOldOrNewFile(dir, path, result, before, after));
             if (result == 0) {
-                EXPECT_EQ(found, after);
                 EXPECT_GE(step, 3) << "killed at no step of the change";
                 break;
             }
@@ -259,17 +269,8 @@ TEST(CrashedSyncedFlush, ChangesOverMegabytesComeBackOldOrNew)
                 return file.Flush() != 0 ? 2 : 0;
             });
             const int result = child.Wait(60000);
-            ASSERT_TRUE(result == 0 || result == CChildProcess::kKilledBase + SIGKILL) << CChildProcess::Describe(result);
-            {
-                CStorageFile reopened(path.c_str());
-                uint8_t byte = 0;
-                ASSERT_EQ(reopened.Read(&byte, 1), 0);  // the open puts a journal back
-            }
-            const std::vector<uint8_t> found = dir.Contents(path);
-            ASSERT_TRUE(found == before || found == after) << "a mixed file of " << found.size() << " bytes";
-            ASSERT_NE(::access(CJournaledFile::JournalPath(path).c_str(), F_OK), 0) << "the journal stays";
+            ASSERT_NO_FATAL_FAILURE(ExpectOldOrNewFile(dir, path, result, before, after));
             if (result == 0) {
-                EXPECT_EQ(found, after);
                 steps = step - 1;
                 break;
             }
