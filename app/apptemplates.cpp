@@ -2,6 +2,7 @@
 // the printer and paper information the documents are laid on.
 #include "app/orvapp.h"
 #include "app/dialogs/envelopedialogs.h"
+#include "app/newproject/calendarstyledialog.h"
 #include "app/dialogs/labeldialogs.h"
 #include "app/dialogs/projectfiledialog.h"
 
@@ -26,6 +27,7 @@
 #include "view/printing/printjob.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
+#include "view/types/calendarchooser.h"
 #include "view/types/pageviews.h"
 #include "view/types/sheetviews.h"
 
@@ -110,6 +112,13 @@ BOOL ChooseEnvelopePosition(CWnd* parent, WORD current)
     return TRUE;
 }
 
+// The calendar commands' style dialog: TRUE when the user changed the style.
+BOOL ChooseStyle(CWnd* parent, CCalendarInfo& info)
+{
+    CCalendarStyleDialog dialog(info, parent);
+    return dialog.DoModal() == IDOK && dialog.ApplyTo(info);
+}
+
 }  // namespace
 
 void COrvApp::RegisterDocTemplates()
@@ -151,6 +160,7 @@ void COrvApp::RegisterDocTemplates()
     RegisterSheetPrinting();
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
     CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
+    SetCalendarStyleChooser(ChooseStyle);
     RegisterObjectDialogs();
     RegisterViewRulers();
     RegisterViewPalettes(&GetGalleryPaletteWindows());

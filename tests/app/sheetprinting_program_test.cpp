@@ -14,6 +14,7 @@
 #include "storage/labelsheetlayout.h"
 #include "storage/styles.h"
 #include "tests/app/support/program_fixture.h"
+#include "tests/support/dialog_steps.h"
 #include "tests/platform/gdi/print_support.h"
 #include "view/types/sheetviews.h"
 
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,14 +130,7 @@ TEST_F(SheetPrintingTest, ASheetOfLabelsPrintsFromTheStartLabelOnAndRunsOntoTheN
             startAfter = ItemText(h, CLabelPrintDialog::kStartText);
             driver.Key(VK_RETURN);
         }};
-    size_t next = 0;
-    HWND last{};
-    SetModalDialogHook([&](HWND h) {
-        if (h == last || next >= steps.size())
-            return;
-        last = h;
-        steps[next++](h);
-    });
+    orvtest::ScriptDialogsInTurn(std::move(steps));
     driver.KeyWith(VK_CONTROL, 'P');
     Idle();
     SetModalDialogHook(nullptr);
@@ -304,14 +299,7 @@ TEST_F(SheetPrintingTest, ThePositionDialogSetsHowThePrinterTakesEnvelopesIn)
             feedAfter = ItemText(h, CEnvelopePrintDialog::kPosition);
             driver.Key(VK_ESCAPE);
         }};
-    size_t next = 0;
-    HWND last{};
-    SetModalDialogHook([&](HWND h) {
-        if (h == last || next >= steps.size())
-            return;
-        last = h;
-        steps[next++](h);
-    });
+    orvtest::ScriptDialogsInTurn(std::move(steps));
     driver.KeyWith(VK_CONTROL, 'P');
     Idle();
     SetModalDialogHook(nullptr);
