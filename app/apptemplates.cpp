@@ -11,6 +11,7 @@
 #include "app/core/resourcestring.h"
 #include "app/core/startupsteps.h"
 #include "app/docframe.h"
+#include "app/textformat.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
@@ -156,6 +157,7 @@ void COrvApp::RegisterDocTemplates()
     // The views' tools, rulers and palettes, with their commands.
     RegisterViewTools();
     RegisterViewText();
+    RegisterTextFormatCommands();
     RegisterPrintCommands();
     RegisterSheetPrinting();
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
