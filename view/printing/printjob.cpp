@@ -18,6 +18,7 @@
 #include "view/core/orvview.h"
 #include "view/print/printcontext.h"
 #include "view/printing/printdialog.h"
+#include "view/printing/previewview.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -211,6 +212,22 @@ int CProjectPrinter::PrintDocument(CPrintInfo* info)
     if (m_job.dialog)
         m_job.tileMask = m_job.dialog->m_tileMask;
 
+    // Both sides of a range of pages: a printer not set up for it learns how first.
+    const auto printerOf = [this] {
+        return GetDocumentContext().printerInfo[m_document->GetPrinterIndex() == 1 ? 1 : 0];
+    };
+    m_job.doubleSided = m_job.dialog && m_job.dialog->m_doubleSided;
+    m_job.doubleSidedType = printerOf() ? static_cast<WORD>(printerOf()->m_doubleSidedType) : 0;
+    if (m_job.doubleSided) {
+        LONG first = 1, last = 1;
+        GetPageRange(info, first, last);
+        if (first != last && !(m_job.doubleSidedType & kDoubleSidedSetUp)) {
+            if (!RunDoubleSidedWizard(m_view))
+                return -1;
+            m_job.doubleSidedType = printerOf() ? static_cast<WORD>(printerOf()->m_doubleSidedType) : 0;
+        }
+    }
+
     // A scale the project cannot print at (thousands of sheets, or a speck) is refused.
     RECT page{};
     m_document->GetPageBounds(&page);
@@ -255,7 +272,9 @@ int CProjectPrinter::BeginPrintJob()
     // The driver makes the copies when it can.
     const int16_t which = SETCOPYCOUNT;
     const CPrinterInfo* printerInfo = GetDocumentContext().printerInfo[m_document->GetPrinterIndex() == 1 ? 1 : 0];
-    if (m_job.copiesByLoop > 1 &&
+    LONG first = 1, last = 1;
+    GetPageRange(m_job.info, first, last);
+    if (m_job.copiesByLoop > 1 && (!m_job.doubleSided || first == last) &&
         ::Escape(m_job.printer, QUERYESCSUPPORT, sizeof which, reinterpret_cast<LPCSTR>(&which), nullptr) > 0 &&
         printerInfo && (printerInfo->m_copies > 1 || printerInfo->m_copies == -1) && pd->m_pd.hDevMode) {
         if (auto* mode = static_cast<DEVMODE*>(GlobalLock(pd->m_pd.hDevMode))) {
@@ -323,6 +342,8 @@ int CProjectPrinter::PrintPages()
 {
     LONG first = 1, last = 1;
     GetPageRange(m_job.info, first, last);
+    if (m_job.doubleSided && last > first)
+        return PrintDoubleSided();
     const PosterTileGeometry& g = m_job.poster;
     LONG tiles = g.Count();
     if (!m_job.tileMask.empty())
@@ -422,26 +443,8 @@ void CProjectPrinter::MapPrintRegion(const RECT& deviceBand)
             band.top >>= m_job.exponentY, band.bottom >>= m_job.exponentY;
         }
     }
-    LONG ox = 0, oy = 0;
-    LONG physical[4] = {}, margins[4] = {};
-    if (const CLabelSheetLayout* paper = m_document->GetPaperInfo()) {
-        ox = paper->m_originX;
-        oy = paper->m_originY;
-        std::copy(paper->m_minimum, paper->m_minimum + 4, physical);
-        std::copy(paper->m_effective, paper->m_effective + 4, margins);
-    }
-    if (m_document->GetPrinterIndex() == 1) {
-        if (const CPrinterInfo* landscape = GetDocumentContext().printerInfo[1]) {
-            landscape->RotateForLandscape(physical, 0, FALSE);
-            landscape->RotateForLandscape(margins, 0, FALSE);
-        }
-        std::swap(ox, oy);
-    }
-    const int16_t type = m_document->GetProjectInfo().m_type;
-    if (type != PROJECT_LABELS && type != PROJECT_ENVELOPE && type != PROJECT_BUSINESS_CARDS) {
-        ox += margins[0] - physical[0];
-        oy += margins[1] - physical[1];
-    }
+    const POINT origin = PageOriginOnPrinter(m_document);
+    const LONG ox = origin.x, oy = origin.y;
     // The paper's margins are the printer's own pixels; the page is drawn at the scale.
     const LONG printerX = std::max(1, ::GetDeviceCaps(m_job.printer, LOGPIXELSX) >> m_job.exponentX),
                printerY = std::max(1, ::GetDeviceCaps(m_job.printer, LOGPIXELSY) >> m_job.exponentY);
@@ -511,6 +514,33 @@ void CProjectPrinter::EndPrintJob(int)
         m_job.status->DestroyWindow();
 }
 
+int PrintDocumentDirect(COrvDoc* document)
+{
+    if (!document)
+        return -1;
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    auto* dialog = new COrvPrintDialog(document, COrvPrintDialog::IDD, nullptr);
+    delete info.m_pPD;
+    info.m_pPD = dialog;
+    if (CWinApp* app = AfxGetApp(); app && app->m_hDevNames) {
+        dialog->m_pd.hDevMode = app->m_hDevMode;
+        dialog->m_pd.hDevNames = app->m_hDevNames;
+    } else if (!dialog->GetDefaults()) {
+        return -1;
+    }
+    if (DEVMODE* mode = dialog->GetDevMode()) {
+        const int16_t wanted = document->GetPrinterIndex() == 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        mode->dmOrientation = wanted;
+        mode->dmFields |= DM_ORIENTATION;
+        GlobalUnlock(dialog->m_pd.hDevMode);
+    }
+    if (!dialog->CreatePrinterDC())
+        return -1;
+    CProjectPrinter printer(nullptr, document);
+    return printer.PrintDocument(&info);
+}
+
 // ---- the command ------------------------------------------------------------------------------
 
 namespace {
@@ -519,10 +549,14 @@ COrvView::ToolCommandProc g_nextCommands = nullptr;
 
 BOOL PrintCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
-    if (id != ID_FILE_PRINT)
+    if (id != ID_FILE_PRINT && id != ID_FILE_PRINT_PREVIEW)
         return g_nextCommands ? g_nextCommands(view, id, ui) : FALSE;
     if (ui) {
         ui->Enable(view->GetProjectDocument() != nullptr);
+        return TRUE;
+    }
+    if (id == ID_FILE_PRINT_PREVIEW) {
+        StartPrintPreview(view);
         return TRUE;
     }
     CProjectPrinter printer(view);
