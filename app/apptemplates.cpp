@@ -8,6 +8,7 @@
 #include "app/core/resourcestring.h"
 #include "app/core/startupsteps.h"
 #include "app/docframe.h"
+#include "app/doublesidedwizard.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
@@ -124,6 +125,7 @@ void COrvApp::RegisterDocTemplates()
     RegisterViewTools();
     RegisterViewText();
     RegisterPrintCommands();
+    SetDoubleSidedWizard(RunDuplexWizard);
     RegisterObjectDialogs();
     RegisterViewRulers();
     RegisterViewPalettes(&GetGalleryPaletteWindows());
