@@ -205,7 +205,9 @@ void CDoubleSidedWizard::UpdateSecondPictures()
 
 BOOL RunDuplexWizard(CWnd* parent)
 {
-    CDoubleSidedWizard wizard(parent);
+    // Owned by the main window, which waits disabled, so that the wizard stays above it.
+    CWnd* owner = parent ? parent->GetTopLevelParent() : AfxGetMainWnd();
+    CDoubleSidedWizard wizard(owner);
     const int result = wizard.DoModal();
     if (result != COrvWizardPropertySheet::kFinished)
         return FALSE;

@@ -309,8 +309,10 @@ int CProjectPrinter::BeginPrintJob()
     CRenderContext& rc = GetPrintContext();
     rc.SetAbortCallback(CheckPrintAbort, &m_job);
 
-    if (m_job.mainWindow)
+    if (m_job.mainWindow) {
+        m_job.mainWasEnabled = ::IsWindowEnabled(m_job.mainWindow);
         ::EnableWindow(m_job.mainWindow, FALSE);
+    }
     ::SetAbortProc(m_job.printer, PrintAbortProc);
     return 0;
 }
@@ -503,7 +505,7 @@ int CProjectPrinter::EndPrintDoc(int result)
 
 void CProjectPrinter::EndPrintJob(int)
 {
-    if (m_job.mainWindow)
+    if (m_job.mainWindow && m_job.mainWasEnabled)
         ::EnableWindow(m_job.mainWindow, TRUE);
     CRenderContext& rc = GetPrintContext();
     rc.SetAbortCallback(nullptr, nullptr);

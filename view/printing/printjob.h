@@ -56,6 +56,9 @@ struct CPrintJob {
     int copiesByLoop = 1;
     BOOL detailShown = FALSE;
     HWND mainWindow{};
+    // A job run from inside a modal window (a wizard's test sheet) leaves the main window as
+    // disabled as it found it.
+    BOOL mainWasEnabled = TRUE;
     // One byte per poster tile, non-zero prints it; empty: every tile.
     std::vector<BYTE> tileMask;
     // The document already aborted (by the abort procedure or a check of the pictures).
