@@ -126,6 +126,7 @@ void COrvApp::RegisterDocTemplates()
     RegisterViewText();
     RegisterPrintCommands();
     SetDoubleSidedWizard(RunDuplexWizard);
+    SetScratchDocumentMaker([]() -> COrvDoc* { return GetOrvApp() ? GetOrvApp()->CreateScratchDocument() : nullptr; });
     RegisterObjectDialogs();
     RegisterViewRulers();
     RegisterViewPalettes(&GetGalleryPaletteWindows());

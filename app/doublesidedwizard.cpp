@@ -4,7 +4,6 @@
 #include "app/core/resourcestring.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
-#include "app/orvapp.h"
 #include "platform/user/winuser.h"
 #include "view/printing/printjob.h"
 #include "view/printing/printpages.h"
@@ -225,8 +224,7 @@ BOOL RunDuplexWizard(CWnd* parent)
 
 BOOL PrintDuplexTest(BOOL first)
 {
-    COrvApp* app = GetOrvApp();
-    COrvDoc* doc = app ? app->CreateScratchDocument() : nullptr;
+    COrvDoc* doc = MakeScratchDocument();
     if (!doc)
         return FALSE;  // nothing to print on: the test is skipped
     RECT page{};

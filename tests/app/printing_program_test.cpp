@@ -13,6 +13,7 @@
 #include "tests/support/png_fixture.h"
 #include "platform/winframework/afxprint.h"
 #include "view/printing/alignmentdialog.h"
+#include "view/printing/gammadialog.h"
 #include "view/printing/previewview.h"
 #include "view/printing/postertiledialog.h"
 #include "view/printing/printdialog.h"
@@ -420,6 +421,113 @@ TEST_F(PrintPreviewProgram, BothSidesRunTheSetUpWizardOnceThenPrintTheFrontsAndT
     EXPECT_EQ(pauses, 4);
     EXPECT_EQ(Printed().size(), 6u);
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_duplex_wizard.png"), Fixture("duplex_wizard.png"));
+}
+
+}  // namespace
+
+namespace {
+
+class PrintSetUpProgram : public PrintProgram {
+protected:
+    std::string Settings()
+    {
+        std::string settings;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            if (entry.path().filename() == "ORVPRINT.INI") {
+                std::ifstream in(entry.path());
+                settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return settings;
+    }
+};
+
+// The print dialog's Gamma button: the right arrow of the pictures' bar steps one, a click in
+// the outlines' bar left of its thumb steps fifty; OK keeps both in the printer's settings.
+TEST_F(PrintSetUpProgram, TheGammaDialogOfThePrintDialogKeepsBothGammas)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    ASSERT_TRUE(ActiveProject());
+    std::string pictureBefore, outlineBefore, picture, outline;
+    ScriptModalDialogs({[&](HWND h) { ClickItem(h, COrvPrintDialog::kGamma); },
+                        [&](HWND h) {
+                            pictureBefore = ItemText(h, CGammaDialog::kPictureText);
+                            outlineBefore = ItemText(h, CGammaDialog::kOutlineText);
+                            RECT bar{};
+                            ::GetWindowRect(::GetDlgItem(h, CGammaDialog::kPictureBar), &bar);
+                            driver.Click(POINT{bar.right - 3, (bar.top + bar.bottom) / 2});
+                            ::GetWindowRect(::GetDlgItem(h, CGammaDialog::kOutlineBar), &bar);
+                            driver.Click(POINT{bar.left + (bar.right - bar.left) * 2 / 5, (bar.top + bar.bottom) / 2});
+                        },
+                        [&](HWND h) {
+                            picture = ItemText(h, CGammaDialog::kPictureText);
+                            outline = ItemText(h, CGammaDialog::kOutlineText);
+                            TestDriver::Screenshot(h, dir.Picture("program_gamma.png"));
+                            ClickItem(h, IDOK);
+                        },
+                        [&](HWND h) { ClickItem(h, IDCANCEL); }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    // The fast pictures of the PDF printer print at their gamma of 1000; outlines at 1000 too.
+    EXPECT_EQ(pictureBefore, "1000");
+    EXPECT_EQ(outlineBefore, "1000");
+    EXPECT_EQ(picture, "1001");
+    EXPECT_EQ(outline, "950");
+    EXPECT_EQ(app->GetPrinterInfo(0)->GetGamma(), 1001);
+    EXPECT_EQ(GetPrinterOutlineGamma(), 950);
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("FastBitmapGammaValue=1001"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("OutlineGammaValue=950"), std::string::npos) << settings;
+    EXPECT_TRUE(Printed().empty());
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_gamma.png"), Fixture("gamma.png"));
+}
+
+// The alignment dialog's Test Page prints the cross of hairlines through the middle of the
+// paper: read back from the PDF, the ink runs down the paper's middle column and across its
+// middle row.
+TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfThePaper)
+{
+    ASSERT_TRUE(Start());
+    ScriptModalDialogs({[&](HWND h) {
+                            TestDriver::Screenshot(h, dir.Picture("program_alignment_test.png"));
+                            ClickItem(h, CPrinterAlignDialog::kTestPage);
+                        },
+                        [&](HWND h) { ClickItem(h, IDCANCEL); }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('G'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("Printer alignment test page"), std::string::npos) << files[0];
+    ASSERT_EQ(printtest::PdfPages(files[0]), 1);
+    constexpr int kDpi = 100;
+    const printtest::Picture pic = printtest::RenderPdf(files[0], 1, kDpi, dir.File("render"));
+    ASSERT_EQ(pic.width, 850);
+    ASSERT_EQ(pic.height, 1100);
+    auto dark = [](COLORREF c) { return GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128; };
+    // The column and the row with the most ink.
+    int bestColumn = -1, bestRow = -1, columnInk = 0, rowInk = 0;
+    for (int x = 0; x < pic.width; ++x) {
+        int n = 0;
+        for (int y = 0; y < pic.height; ++y)
+            n += dark(pic.at(x, y));
+        if (n > columnInk)
+            columnInk = n, bestColumn = x;
+    }
+    for (int y = 0; y < pic.height; ++y) {
+        int n = 0;
+        for (int x = 0; x < pic.width; ++x)
+            n += dark(pic.at(x, y));
+        if (n > rowInk)
+            rowInk = n, bestRow = y;
+    }
+    EXPECT_NEAR(bestColumn, 425, 1) << "the vertical line at half the paper's width";
+    EXPECT_NEAR(bestRow, 550, 1) << "the horizontal line at half its height";
+    EXPECT_GT(columnInk, pic.height * 8 / 10) << "the line runs down the printed page";
+    EXPECT_GT(rowInk, pic.width * 8 / 10);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_alignment_test.png"), Fixture("alignment_test.png"));
 }
 
 }  // namespace

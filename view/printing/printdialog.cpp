@@ -6,12 +6,14 @@
 #include "app/document/orvdoc.h"
 #include "platform/base/format.h"
 #include "platform/user/winuser.h"
+#include "view/printing/gammadialog.h"
 #include "view/printing/postertiledialog.h"
 #include "view/printing/postertiles.h"
 #include "view/printing/printscaledialog.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,6 +42,8 @@ ON_BN_CLICKED(COrvPrintDialog::kScaleButton, OnScale)
 ON_BN_CLICKED(COrvPrintDialog::kPosterButton, OnPosterSheets)
 ON_BN_CLICKED(COrvPrintDialog::kFastBitmaps, OnFastBitmaps)
 ON_BN_CLICKED(COrvPrintDialog::kDoubleSided, OnDoubleSided)
+ON_BN_CLICKED(COrvPrintDialog::kSetup, OnSetup)
+ON_BN_CLICKED(COrvPrintDialog::kGamma, OnGamma)
 ON_BN_CLICKED(COrvPrintDialog::kInstructions, OnInstructions)
 END_MESSAGE_MAP()
 
@@ -167,4 +171,21 @@ void COrvPrintDialog::OnFastBitmaps()
         context.printerInfo[0]->SaveSettings();
     else if (context.printerInfo[1])
         context.printerInfo[1]->SaveSettings();
+}
+
+void COrvPrintDialog::OnSetup()
+{
+    char before[256] = {}, after[256] = {};
+    ::GetDlgItemText(m_hWnd, kPrinterLine, before, sizeof before);
+    // The common dialog's own setup runs, and shows the printer chosen in its line.
+    Default();
+    ::GetDlgItemText(m_hWnd, kPrinterLine, after, sizeof after);
+    if (std::strcmp(before, after) != 0)
+        SetDefaultScale();
+}
+
+void COrvPrintDialog::OnGamma()
+{
+    CGammaDialog dialog(this);
+    dialog.DoModal();
 }

@@ -15,7 +15,8 @@ class COrvPrintDialog : public CPrintDialog {
 public:
     static constexpr UINT IDD = 1559;
     static constexpr int kScaleButton = 190, kScaleText = 191, kPosterButton = 192, kPosterText = 193,
-                         kFastBitmaps = 459, kDoubleSided = 536, kInstructions = 537;
+                         kFastBitmaps = 459, kDoubleSided = 536, kInstructions = 537,
+                         kSetup = 1024, kGamma = 1025, kPrinterLine = 1088;
 
     COrvPrintDialog(COrvDoc* document, UINT templateId = IDD, CWnd* parent = nullptr);
 
@@ -41,6 +42,9 @@ protected:
     void OnPosterSheets();
     void OnFastBitmaps();
     void OnDoubleSided();
+    // The printer's setup: another printer chosen there puts the scale back to 100 percent.
+    void OnSetup();
+    void OnGamma();
     void OnInstructions();
     // The instruction pages' box follows the double-sided one.
     void UpdateInstructionsBox();

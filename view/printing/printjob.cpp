@@ -516,6 +516,14 @@ void CProjectPrinter::EndPrintJob(int)
         m_job.status->DestroyWindow();
 }
 
+namespace {
+ScratchDocumentMaker g_scratchMaker = nullptr;
+}  // namespace
+
+void SetScratchDocumentMaker(ScratchDocumentMaker maker) { g_scratchMaker = maker; }
+
+COrvDoc* MakeScratchDocument() { return g_scratchMaker ? g_scratchMaker() : nullptr; }
+
 int PrintDocumentDirect(COrvDoc* document)
 {
     if (!document)

@@ -173,6 +173,12 @@ BOOL RunDoubleSidedWizard(CWnd* parent);
 void AddInstructionText(COrvDoc* document, WORD type);
 void AddInstructionArrow(COrvDoc* document, WORD type);
 
+// The program's scratch documents (test pages), made by the program's shell: a hidden document
+// of one page on the current paper, closed by its user with OnCloseDocument.
+using ScratchDocumentMaker = COrvDoc* (*)();
+void SetScratchDocumentMaker(ScratchDocumentMaker maker);
+COrvDoc* MakeScratchDocument();
+
 // Prints a document of the program's own (a test page) on the program's printer without the
 // print dialog: 0 after success.
 int PrintDocumentDirect(COrvDoc* document);
