@@ -14,6 +14,7 @@
 #include "platform/winframework/afxprint.h"
 #include "view/printing/alignmentdialog.h"
 #include "view/printing/gammadialog.h"
+#include "view/printing/pagesprintdialogs.h"
 #include "view/printing/previewview.h"
 #include "view/printing/postertiledialog.h"
 #include "view/printing/printdialog.h"
@@ -373,7 +374,9 @@ TEST_F(PrintPreviewProgram, BothSidesRunTheSetUpWizardOnceThenPrintTheFrontsAndT
                 printStep = 0;
             }
             if (printStep == 0) {
-                ClickItem(h, COrvPrintDialog::kDoubleSided);
+                // The newsletter's dialog offers both sides already; the box is ticked either way.
+                if (::IsDlgButtonChecked(h, COrvPrintDialog::kDoubleSided) != BST_CHECKED)
+                    ClickItem(h, COrvPrintDialog::kDoubleSided);
             } else if (printStep == 1) {
                 instructionsOffered = ::IsWindowEnabled(::GetDlgItem(h, COrvPrintDialog::kInstructions)) &&
                                       ::IsDlgButtonChecked(h, COrvPrintDialog::kInstructions);
@@ -528,6 +531,85 @@ TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfTh
     EXPECT_GT(columnInk, pic.height * 8 / 10) << "the line runs down the printed page";
     EXPECT_GT(rowInk, pic.width * 8 / 10);
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_alignment_test.png"), Fixture("alignment_test.png"));
+}
+
+}  // namespace
+
+namespace {
+
+class PagesPrintProgram : public PrintSetUpProgram {};
+
+// The brochure's print dialog: the inside alone prints its second page on one sheet, and the
+// both-sides box is kept for the printer as the user left it.
+TEST_F(PagesPrintProgram, TheBrochurePrintsTheSideChosenAndKeepsTheBothSidesChoice)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_BROCHURE);
+    ASSERT_TRUE(ActiveProject());
+    ASSERT_EQ(ActiveProject()->GetPageCount(), 2);
+    bool tickedFirst = false, tickedAgain = true;
+    std::string from, to;
+    ScriptModalDialogs({[&](HWND h) {
+                            tickedFirst = ::IsDlgButtonChecked(h, COrvPrintDialog::kDoubleSided) == BST_CHECKED;
+                            ClickItem(h, CBrochurePrintDialog::kInside);
+                            ClickItem(h, COrvPrintDialog::kDoubleSided);
+                        },
+                        [&](HWND h) {
+                            from = ItemText(h, 1152);
+                            to = ItemText(h, 1153);
+                            TestDriver::Screenshot(h, dir.Picture("program_brochure_print.png"));
+                            ClickItem(h, IDOK);
+                        }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_TRUE(tickedFirst) << "both sides are on for a printer that was never asked";
+    EXPECT_EQ(from, "2");
+    EXPECT_EQ(to, "2");
+    std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), 1) << "the inside alone";
+    EXPECT_NE(Settings().find("DoubleSided=0"), std::string::npos) << Settings();
+
+    ScriptModalDialogs({[&](HWND h) {
+        tickedAgain = ::IsDlgButtonChecked(h, COrvPrintDialog::kDoubleSided) == BST_CHECKED;
+        ClickItem(h, IDCANCEL);
+    }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_FALSE(tickedAgain) << "the box is as the user left it";
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_brochure_print.png"), Fixture("brochure_print.png"));
+}
+
+// The newsletter's print dialog prints the range of pages typed, one sheet each.
+TEST_F(PagesPrintProgram, TheNewsletterPrintsTheRangeOfPagesTyped)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_NEWSLETTER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    while (doc->GetPageCount() < 4)
+        ASSERT_TRUE(doc->InsertPage(-1));
+    std::string all;
+    bool ticked = false;
+    ScriptModalDialogs({[&](HWND h) {
+                            all = ItemText(h, 1056);
+                            ticked = ::IsDlgButtonChecked(h, COrvPrintDialog::kDoubleSided) == BST_CHECKED;
+                            // One side only this time.
+                            ClickItem(h, COrvPrintDialog::kDoubleSided);
+                            Type(h, 1152, "2");
+                        },
+                        [&](HWND h) { Type(h, 1153, "3"); },
+                        [&](HWND h) { ClickItem(h, IDOK); }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(all, "&All pages");
+    EXPECT_TRUE(ticked) << "both sides are on for a printer that was never asked";
+    std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), 2) << "pages 2 and 3";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "storage/labelsheetlayout.h"
 #include "view/core/orvview.h"
 #include "view/print/printcontext.h"
+#include "view/printing/pagesprintdialogs.h"
 #include "view/printing/printdialog.h"
 #include "view/printing/previewview.h"
 
@@ -155,7 +156,7 @@ int CProjectPrinter::OnFilePrint()
     if (!m_document)
         return -1;
     CPrintInfo info;
-    auto* dialog = new COrvPrintDialog(m_document, COrvPrintDialog::IDD, m_view);
+    COrvPrintDialog* dialog = CreateProjectPrintDialog(m_document, m_view);
     delete info.m_pPD;
     info.m_pPD = dialog;
     info.SetMinPage(1);
