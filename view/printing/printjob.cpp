@@ -156,7 +156,7 @@ int CProjectPrinter::OnFilePrint()
     if (!m_document)
         return -1;
     CPrintInfo info;
-    COrvPrintDialog* dialog = CreateProjectPrintDialog(m_document, m_view);
+    COrvPrintDialog* dialog = CreatePrintDialog();
     delete info.m_pPD;
     info.m_pPD = dialog;
     info.SetMinPage(1);
@@ -175,6 +175,12 @@ int CProjectPrinter::OnFilePrint()
     if (!m_view || !m_view->DoPreparePrinting(&info))
         return -1;
     return PrintDocument(&info);
+}
+
+COrvPrintDialog* CProjectPrinter::CreatePrintDialog()
+{
+    // The brochure's and the newsletter's own, else the program's.
+    return CreateProjectPrintDialog(m_document, m_view);
 }
 
 BOOL CProjectPrinter::CanPrint()
@@ -436,8 +442,16 @@ int CProjectPrinter::PrintBands()
     }
 }
 
+void CProjectPrinter::GetPageOrigin(LONG* x, LONG* y)
+{
+    const POINT origin = PageOriginOnPrinter(m_document);
+    *x = origin.x;
+    *y = origin.y;
+}
+
 void CProjectPrinter::MapPrintRegion(const RECT& deviceBand)
 {
+    m_job.band = deviceBand;
     CRenderContext& rc = GetPrintContext();
     RECT band = deviceBand;
     if (m_job.exponentX || m_job.exponentY) {
@@ -446,8 +460,8 @@ void CProjectPrinter::MapPrintRegion(const RECT& deviceBand)
             band.top >>= m_job.exponentY, band.bottom >>= m_job.exponentY;
         }
     }
-    const POINT origin = PageOriginOnPrinter(m_document);
-    const LONG ox = origin.x, oy = origin.y;
+    LONG ox = 0, oy = 0;
+    GetPageOrigin(&ox, &oy);
     // The paper's margins are the printer's own pixels; the page is drawn at the scale.
     const LONG printerX = std::max(1, ::GetDeviceCaps(m_job.printer, LOGPIXELSX) >> m_job.exponentX),
                printerY = std::max(1, ::GetDeviceCaps(m_job.printer, LOGPIXELSY) >> m_job.exponentY);
@@ -570,12 +584,32 @@ BOOL PrintCommand(COrvView* view, UINT id, CCmdUI* ui)
         StartPrintPreview(view);
         return TRUE;
     }
-    CProjectPrinter printer(view);
-    printer.OnFilePrint();
+    MakeProjectPrinter(view)->OnFilePrint();
     return TRUE;
 }
 
+std::vector<ProjectPrinterMaker>& PrinterMakers()
+{
+    static std::vector<ProjectPrinterMaker> makers;
+    return makers;
+}
+
 }  // namespace
+
+void AddProjectPrinterMaker(ProjectPrinterMaker maker)
+{
+    auto& makers = PrinterMakers();
+    if (std::find(makers.begin(), makers.end(), maker) == makers.end())
+        makers.push_back(maker);
+}
+
+std::unique_ptr<CProjectPrinter> MakeProjectPrinter(COrvView* view)
+{
+    for (ProjectPrinterMaker maker : PrinterMakers())
+        if (std::unique_ptr<CProjectPrinter> printer = maker(view))
+            return printer;
+    return std::make_unique<CProjectPrinter>(view);
+}
 
 void RegisterPrintCommands()
 {
