@@ -11,6 +11,7 @@
 #include "app/core/resourcestring.h"
 #include "app/core/startupsteps.h"
 #include "app/docframe.h"
+#include "app/doublesidedwizard.h"
 #include "app/textformat.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
@@ -159,6 +160,8 @@ void COrvApp::RegisterDocTemplates()
     RegisterViewText();
     RegisterTextFormatCommands();
     RegisterPrintCommands();
+    SetDoubleSidedWizard(RunDuplexWizard);
+    SetScratchDocumentMaker([]() -> COrvDoc* { return GetOrvApp() ? GetOrvApp()->CreateScratchDocument() : nullptr; });
     RegisterSheetPrinting();
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
     CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
