@@ -11,6 +11,7 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "app/picturecommands.h"
 #include "controls/gallery/viewpalettes.h"
 #include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
@@ -125,6 +126,7 @@ void COrvApp::RegisterDocTemplates()
     RegisterViewText();
     RegisterPrintCommands();
     RegisterObjectDialogs();
+    RegisterPictureCommands();
     RegisterViewRulers();
     RegisterViewPalettes(&GetGalleryPaletteWindows());
 }
