@@ -9,11 +9,11 @@
 #include "controls/gallery/galleries.h"
 #include "controls/sheets/positionsheet.h"
 #include "graphics/pictures/pictureobject.h"
-#include "pageobjects/bmpfile.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "pageobjects/pageobjectlist.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
+#include "tests/app/dialogs/picture_document.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/platform/user/find_window.h"
 #include "tests/storage/support/failing_device.h"
@@ -83,6 +83,21 @@ protected:
         ClickBarButton(Frame()->GetAddBar(), viewtool::kRectangleTool);
         DragIn(view, from, to);
         return ActiveProject()->GetCurrentObjectList()->Last();
+    }
+    // The outline of the letter at the position, and its colour (kind 0x7FFF without text).
+    static OutlineStyle OutlineAt(CTextFrameObject* frame, LONG position, LONG* colour)
+    {
+        OutlineStyle outline;
+        outline.m_kind = 0x7FFF;  // no text: no outline anyone would pick
+        CTextRecord* text = frame->GetTextRecord();
+        if (!text)
+            return outline;
+        CStyleIterator it(text);
+        it.MoveTo(position);
+        outline = it.m_style.m_outline;
+        *colour = it.m_style.m_fill.m_color;
+        ReleaseRecord(text);
+        return outline;
     }
     static LONG WarpOf(CTextFrameObject* frame)
     {
@@ -172,13 +187,8 @@ TEST_F(PalettesInProgramTest, WhileTextIsEditedTheModifyBarChangesTheLetters)
     EXPECT_FALSE(::IsWindow(GetLineGallery().GetSafeHwnd()));
     ClickCell(outlines, 3);
     ASSERT_TRUE(GetViewTxp(view)) << "the text is still being edited";
-    CTextRecord* text = frame->GetTextRecord();
-    ASSERT_TRUE(text);
-    CStyleIterator it(text);
-    it.MoveTo(2);
-    const OutlineStyle outline = it.m_style.m_outline;
-    const LONG letters = it.m_style.m_fill.m_color;
-    ReleaseRecord(text);
+    LONG letters = 0;
+    const OutlineStyle outline = OutlineAt(frame, 2, &letters);
     EXPECT_NE(outline.m_kind, 0);
     EXPECT_EQ(outline.m_color, letters == static_cast<LONG>(0xFF000000u) ? 0x7F000000 : static_cast<LONG>(0xFF000000u));
     // The selection taken off (End), the grey outlines show.
@@ -187,12 +197,7 @@ TEST_F(PalettesInProgramTest, WhileTextIsEditedTheModifyBarChangesTheLetters)
     // Ctrl+Z takes the outline off the letters.
     driver.KeyWith(VK_CONTROL, 'Z');
     Idle();
-    text = frame->GetTextRecord();
-    ASSERT_TRUE(text);
-    CStyleIterator again(text);
-    again.MoveTo(2);
-    EXPECT_EQ(again.m_style.m_outline.m_kind, 0);
-    ReleaseRecord(text);
+    EXPECT_EQ(OutlineAt(frame, 2, &letters).m_kind, 0);
 }
 
 TEST_F(PalettesInProgramTest, AClickBesideAnOpenPaletteOnlyClosesIt)
@@ -248,17 +253,7 @@ TEST_F(PalettesInProgramTest, EditPictureOptionsColoursThePictureAsOneStep)
     ASSERT_TRUE(view && doc);
     // A picture on the page, as the art browser would put one there.
     const std::string path = dir.File("grey.bmp");
-    {
-        const int w = 4, h = 4, stride = 12;
-        std::vector<uint8_t> dib(40 + stride * h, 0x80);
-        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
-        InitBitmapInfoHeader(header, w, h, 24);
-        uint8_t fileHeader[14];
-        MakeBmpFileHeader(header, fileHeader);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(fileHeader), 14);
-        out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
-    }
+    WriteGreyBmp(path);
     CGraphicImportInfo info;
     info.m_fileName = path.c_str();
     CDocumentObject* made = nullptr;

@@ -36,6 +36,13 @@ public:
     }
     void LoadWarp(const PaletteWarp& warp) override { m_loadedWarp = warp; }
     PaletteWarp ReadWarp() const override { return m_pickWarp; }
+    // Every palette closed, and the views' palettes left without windows.
+    void CloseAll()
+    {
+        for (int w = 0; w < kCount; ++w)
+            Close(static_cast<Which>(w));
+        SetPaletteWindows(nullptr);
+    }
     // The user picks: the palette tells its owner and closes.
     void Pick(Which w, const PaletteValue& v)
     {
@@ -54,3 +61,15 @@ public:
     CPathObject m_triangle;
 };
 
+
+// Whether the view shows the command checked.
+inline BOOL CommandChecked(COrvView* view, UINT id)
+{
+    struct Probe : CCmdUI {
+        BOOL checked = FALSE;
+        void SetCheck(int check) override { checked = check != 0; }
+    } probe;
+    probe.m_nID = id;
+    view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+    return probe.checked;
+}

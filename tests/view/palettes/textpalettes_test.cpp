@@ -29,22 +29,11 @@ protected:
     }
     void TearDown() override
     {
-        for (int w = 0; w < CPaletteWindows::kCount; ++w)
-            palettes.Close(static_cast<CPaletteWindows::Which>(w));
-        SetPaletteWindows(nullptr);
+        palettes.CloseAll();
         TextViewTest::TearDown();
     }
     void Command(UINT id) { ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, id, 0); }
-    BOOL Checked(UINT id)
-    {
-        struct Probe : CCmdUI {
-            BOOL checked = FALSE;
-            void SetCheck(int check) override { checked = check != 0; }
-        } probe;
-        probe.m_nID = id;
-        view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
-        return probe.checked;
-    }
+    BOOL Checked(UINT id) { return CommandChecked(view, id); }
     LONG Warp()
     {
         CFrameRecord* frame = frameObject->GetFrameRecord();
