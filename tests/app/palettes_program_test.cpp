@@ -157,6 +157,9 @@ TEST_F(PalettesInProgramTest, TheTextBarsShapeButtonWarpsTheSelectedTextFrame)
     ClickCell(shapes, 1);
     EXPECT_FALSE(::IsWindow(shapes.GetSafeHwnd()) && ::IsWindowVisible(shapes.GetSafeHwnd()));
     ASSERT_GT(WarpOf(frame), 0);
+    CString name;
+    DocumentCommands(doc).GetUndoName(name);
+    EXPECT_EQ(std::string(name), "Text Shape");
     ExpectLooks("card_warp.png");
     // Ctrl+Z takes the shape off again.
     ::SetFocus(view->GetSafeHwnd());
