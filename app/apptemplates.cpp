@@ -16,6 +16,7 @@
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "app/picturecommands.h"
 #include "controls/gallery/viewpalettes.h"
 #include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
@@ -167,6 +168,7 @@ void COrvApp::RegisterDocTemplates()
     CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
     SetCalendarStyleChooser(ChooseStyle);
     RegisterObjectDialogs();
+    RegisterPictureCommands();
     RegisterViewRulers();
     RegisterViewPalettes(&GetGalleryPaletteWindows());
 }

@@ -36,7 +36,8 @@ constexpr UINT kFaceBox = 268, kSizeBox = 269;
 constexpr UINT kTextTop = 32859, kTextMiddle = 32860, kTextBottom = 32861;
 // The fit-text switch of the edited frame, and the text frame dialog.
 constexpr UINT kFitText = 33134, kFrameSettings = 33135, kTabStops = 33136;
-constexpr UINT kFontDialog = 171, kCharacterWidth = 33046, kParagraph = 32787;
+// (The Text bar's 33046 is the warp shape palette.)
+constexpr UINT kFontDialog = 171, kCharacterWidth = 33079, kParagraph = 32787;
 // The Text menu, and what the face box shows for a face it does not know.
 constexpr UINT kTextMenu = 122, kUnknownFace = 22295;
 // The names of the steps the dialogs and boxes take on the undo list.
