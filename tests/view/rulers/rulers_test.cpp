@@ -1,5 +1,7 @@
 #include "view/rulers/rulers.h"
 
+#include "pageobjects/placedobject.h"
+
 #include "tests/view/core/view_fixture.h"
 #include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
@@ -269,6 +271,40 @@ TEST_F(RulerTest, ADragThatLeavesTheWindowKeepsTheMarkersOnTheRulers)
     EXPECT_FALSE(view->m_pCreating);
     top->UpdateMarkers();
     EXPECT_TRUE(top->GetMarkers().empty()) << "the pointer is outside the view";
+}
+
+// A dragged object that maps wholly beyond the device range (here 200 inches to the right of the
+// page at 400 %) shows no markers, and none for the pointer in their place.
+TEST_F(RulerTest, ADraggedObjectBeyondTheDeviceRangeShowsNoMarkers)
+{
+    view->SetZoom(zoom::k400, TRUE);
+    Settle();
+    auto* first = dynamic_cast<CPlacedObject*>(doc->GetCurrentObjectList()->First());
+    ASSERT_TRUE(first);
+    const RECT r = first->GetRect();
+    const LONG far = 200 * 1800;  // document units of 1/1800 inch
+    first->SetRect(r.left + far, r.top, r.right + far, r.bottom);
+    SelectObject(doc.get(), first);
+    first->m_stateFlags |= STATE_MOVING;
+    RECT device = first->GetBounds(), clipped{};
+    view->GetRenderContext().MapRectToDevice(device, TRUE);
+    ASSERT_FALSE(CRenderContext::ClipRectToDevice(device, clipped) && !::IsRectEmpty(&clipped))
+        << "the case needs an object wholly beyond the device range";
+    // The pointer over the view, where a cursor marker would show without the drag.
+    RECT viewRect;
+    view->GetViewRect(&viewRect);
+    driver.MoveMouse(TestDriver::At(view->GetSafeHwnd(), (viewRect.left + viewRect.right) / 2,
+                                    (viewRect.top + viewRect.bottom) / 2));
+    Settle();
+    for (CRulerWnd::Kind kind : {CRulerWnd::kHorizontal, CRulerWnd::kVertical}) {
+        Ruler(kind)->UpdateMarkers();
+        EXPECT_TRUE(Ruler(kind)->GetMarkers().empty()) << kind;
+    }
+    first->m_stateFlags &= ~STATE_MOVING;
+    for (CRulerWnd::Kind kind : {CRulerWnd::kHorizontal, CRulerWnd::kVertical}) {
+        Ruler(kind)->UpdateMarkers();
+        EXPECT_EQ(Ruler(kind)->GetMarkers().size(), 1u) << "without the drag the pointer is marked";
+    }
 }
 
 TEST_F(RulerTest, WhileTheSelectionIsMovedTheRulersMarkItsBounds)
