@@ -18,6 +18,7 @@
 #include "platform/winframework/afxdlgs.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
+#include "view/clipboard/objectclipboard.h"
 #include "view/core/typeviews.h"
 #include "view/rulers/rulers.h"
 #include "view/printing/alignmentdialog.h"
@@ -122,6 +123,7 @@ void COrvApp::RegisterDocTemplates()
         m_templates[row.type - 1]->m_projectType = row.type;
     // The views' tools, rulers and palettes, with their commands.
     RegisterViewTools();
+    RegisterObjectClipboard();
     RegisterViewText();
     RegisterPrintCommands();
     RegisterObjectDialogs();

@@ -101,9 +101,12 @@ LAYERS = [
     ("view/rulers", ["view/selection"]),
     ("view/palettes", ["view/tools"]),
     # Text edited in the view, on the tools (the text tool opens frames for it).
-    ("view/text", ["view/tools"]),
+    # The clipboard's formats and the objects through it, on the editing; the text's clipboard
+    # shares its formats.
+    ("view/clipboard", ["view/editing", "view/snapshot"]),
+    ("view/text", ["view/tools", "view/clipboard"]),
     ("view/printing", ["view/core"]),
-    ("view", ["view/text", "view/printing", "view/palettes", "view/rulers"]),
+    ("view", ["view/text", "view/printing", "view/palettes", "view/rulers", "view/clipboard"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),
