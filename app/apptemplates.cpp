@@ -18,6 +18,7 @@
 #include "platform/winframework/afxdlgs.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
+#include "view/clipboard/filedrops.h"
 #include "view/clipboard/objectclipboard.h"
 #include "view/core/typeviews.h"
 #include "view/rulers/rulers.h"
@@ -124,6 +125,7 @@ void COrvApp::RegisterDocTemplates()
     // The views' tools, rulers and palettes, with their commands.
     RegisterViewTools();
     RegisterObjectClipboard();
+    RegisterFileDrops();
     RegisterViewText();
     RegisterPrintCommands();
     RegisterObjectDialogs();

@@ -7,12 +7,14 @@
 #include "pageobjects/groupobject.h"
 #include "pageobjects/pageobjectlist.h"
 #include "platform/base/muldiv.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/clipboardstore.h"
 #include "platform/user/messagebox.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/storage/support/failing_device.h"
+#include "tests/support/child_process.h"
 #include "view/clipboard/clipboardblock.h"
 #include "view/clipboard/objectclipboard.h"
 #include "view/editing/documentedits.h"
@@ -21,8 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,6 +101,17 @@ protected:
         DrawRectangle(view, POINT{500, 150}, POINT{560, 200});
         Ctrl('A');
         return doc;
+    }
+    // Puts bytes on the clipboard under the program's private format, as any program may.
+    static void PutPrivate(const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_TRUE(::OpenClipboard(HWND()));
+        ::EmptyClipboard();
+        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+        std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
+        ::GlobalUnlock(block);
+        ::SetClipboardData(clipblock::PrivateFormat(), block);
+        ::CloseClipboard();
     }
 };
 
@@ -193,6 +211,127 @@ TEST_F(ObjectClipboardInProgramTest, ThePromisedPictureIsDrawnWhenAskedFor)
     ::GlobalUnlock(dib);
     EXPECT_TRUE(::GetClipboardData(CF_BITMAP)) << "the bitmap too";
     ::CloseClipboard();
+}
+
+TEST_F(ObjectClipboardInProgramTest, ACopyOfAnotherRunningProgramOfTheUserPastesHere)
+{
+    ASSERT_TRUE(Start());
+    COrvDoc* doc = PosterWithGroup();
+    ASSERT_TRUE(doc);
+    const auto copied = StoredForms(doc);
+    // The other program: it copies, says so, and keeps running (its file with it) until told
+    // to end.
+    CChildProcess other([this](CChildProcess& self) {
+        Ctrl('C');
+        self.Send(GetPrivateKind() == clipblock::kObjects ? 'y' : 'n');
+        self.Expect('e', 60000);
+        ForgetClipboardFile();
+        return 0;
+    });
+    ASSERT_TRUE(other.Started());
+    ASSERT_TRUE(other.Expect('y'));
+    // This program holds no copy of its own; the other's comes through the user's file.
+    ForgetClipboardFile();
+    DeleteSelection(doc, FALSE, 3000);
+    ASSERT_EQ(Count(doc), 0);
+    Ctrl('V');
+    EXPECT_EQ(StoredForms(doc), copied) << "the other program's objects, stored the same";
+    other.Send('e');
+    EXPECT_EQ(other.Wait(), 0);
+
+    // The other program has ended and its file with it: nothing is pasted.
+    EXPECT_EQ(GetPrivateKind(), 0);
+    Ctrl('V');
+    EXPECT_EQ(Count(doc), 2);
+}
+
+std::vector<uint8_t> Block(WORD kind, LONG record, const std::string& path)
+{
+    clipblock::Block b;
+    b.kind = kind;
+    b.record = record;
+    b.path = path;
+    BYTE bytes[clipblock::kSize];
+    EXPECT_TRUE(clipblock::Encode(b, bytes));
+    return std::vector<uint8_t>(bytes, bytes + sizeof bytes);
+}
+
+// A copy of a file, cut to its first bytes and one byte changed when asked.
+void CopyFile(const std::string& from, const std::string& to, size_t keep, int patchAt, char value)
+{
+    std::ifstream in(DosPathToHost(from), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(std::min(bytes.size(), keep));
+    if (patchAt >= 0 && size_t(patchAt) < bytes.size())
+        bytes[size_t(patchAt)] = value;
+    std::ofstream(DosPathToHost(to), std::ios::binary) << bytes;
+    ::chmod(DosPathToHost(to).c_str(), 0600);
+}
+
+TEST_F(ObjectClipboardInProgramTest, DataItCannotReadIsSaidSoAndTheProjectStaysAsItWas)
+{
+    ASSERT_TRUE(Start());
+    COrvDoc* doc = PosterWithGroup();
+    ASSERT_TRUE(doc);
+    Ctrl('C');
+    clipblock::Block good;
+    {
+        ASSERT_TRUE(::OpenClipboard(HWND()));
+        HGLOBAL data = ::GetClipboardData(clipblock::PrivateFormat());
+        ASSERT_TRUE(data);
+        ASSERT_TRUE(clipblock::Decode(::GlobalLock(data), ::GlobalSize(data), &good));
+        ::GlobalUnlock(data);
+        ::CloseClipboard();
+    }
+    const std::string folder = good.path.substr(0, good.path.find_last_of("\\/") + 1);
+    // Copies of the clipboard's file as another program of the user's would have left them:
+    // whole, cut short, of another version (the header's tag), under a name not the clipboard's.
+    auto copyOf = [&](const char* name, size_t keep, int patchAt, char value) {
+        CopyFile(good.path, folder + name, keep, patchAt, value);
+        return folder + name;
+    };
+    const std::string whole = copyOf("~000Cwhole", size_t(-1), -1, 0);
+    const std::string cut = copyOf("~000Ccut", 300, -1, 0);
+    const std::string newer = copyOf("~000Cnew", size_t(-1), 31, 0x4F);
+    const std::string wrongName = copyOf("~000Xname", size_t(-1), -1, 0);
+    std::vector<uint8_t> unterminated = Block(2, good.record, whole);
+    std::memset(unterminated.data() + 8, 'a', 260);
+    std::vector<uint8_t> shortBlock = Block(2, good.record, whole);
+    shortBlock.resize(100);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool message;  // the program's own data that it cannot read is said so
+    };
+    const std::vector<Case> cases = {
+        {"a block cut short", shortBlock, false},
+        {"a path without its end", unterminated, false},
+        {"a clipboard file cut short", Block(2, good.record, cut), true},
+        {"a clipboard file of another version", Block(2, good.record, newer), true},
+        {"a record that is no page", Block(2, 2, whole), true},
+        // Data that is not the program's leaves Paste off: nothing to say.
+        {"a file not named as the clipboard's", Block(2, good.record, wrongName), false},
+        {"a file outside the temporary folder", Block(2, good.record, "C:\\~000Cwhole"), false},
+        {"a kind it does not know", Block(7, good.record, whole), false},
+    };
+    const auto before = StoredForms(doc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutPrivate(c.bytes);
+        ScriptedMessageBoxes boxes({IDOK});
+        Ctrl('V');
+        EXPECT_EQ(StoredForms(doc), before);
+        ASSERT_EQ(boxes.Shown().size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_NE(boxes.Shown()[0].text.find("cannot read"), std::string::npos) << boxes.Shown()[0].text;
+        }
+    }
+    // The same block naming the whole copy pastes: what was refused was the damage.
+    PutPrivate(Block(2, good.record, whole));
+    Ctrl('V');
+    EXPECT_EQ(Count(doc), 4);
+    for (const std::string& p : {whole, cut, newer, wrongName})
+        ::unlink(DosPathToHost(p).c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "pageobjects/pagerecord.h"
 #include "pageobjects/placedobject.h"
 #include "pageobjects/rendercontext.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/base/muldiv.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/memory.h"
@@ -20,8 +21,12 @@
 #include "view/selection/selection.h"
 #include "view/snapshot/panelsnapshot.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -33,7 +38,6 @@ constexpr LONG kMaxPicture = 2048;
 
 // The copy this program put on the clipboard.
 struct HeldCopy {
-    std::unique_ptr<CDocumentStorage> storage;
     LONG record = 0;
     RECT bounds{};
     std::string path;
@@ -67,25 +71,20 @@ public:
     {
         if (block.kind != clipblock::kObjects)
             return ERRORCODE_TypeOutOfRange;
-        HeldCopy& held = Held();
-        CDocumentDatabase* database = nullptr;
-        if (held.storage && block.path == held.path) {
-            database = held.storage->GetDatabase();
-        } else {
-            if (!clipblock::IsClipboardFile(block.path, TemporaryFolder()))
-                return ERRORCODE_TypeOutOfRange;
-            m_opened = std::make_unique<CDocumentStorage>();
-            uint16_t tag = 0, kind = 0, reserved = 0;
-            ERRORCODE error = m_opened->Open(block.path.c_str(), TRUE);
-            if (error == ERRORCODE_None)
-                error = m_opened->CheckHeader(&tag, &kind, &reserved, FALSE);
-            if (error != ERRORCODE_None)
-                return ERRORCODE_TypeOutOfRange;
-            database = m_opened->GetDatabase();
-        }
+        // This program's copy and another's are read the same way, from the file.
+        if (!clipblock::IsClipboardFile(block.path, TemporaryFolder()))
+            return ERRORCODE_TypeOutOfRange;
+        m_opened = std::make_unique<CDocumentStorage>();
+        uint16_t tag = 0, kind = 0, reserved = 0;
+        // The path is the clipboard file's own: no path manager's translation.
+        ERRORCODE error = m_opened->CreateParts(block.path.c_str(), TRUE);
+        if (error == ERRORCODE_None)
+            error = m_opened->CheckHeader(&tag, &kind, &reserved, FALSE);
+        if (error != ERRORCODE_None)
+            return ERRORCODE_TypeOutOfRange;
+        CDocumentDatabase* database = m_opened->GetDatabase();
         if (!database || block.record <= 0)
             return ERRORCODE_TypeOutOfRange;
-        ERRORCODE error = ERRORCODE_None;
         CDatabaseRecord* record = database->LockRecord(block.record, &error, CPageRecord::kType);
         m_page = dynamic_cast<CPageRecord*>(record);
         if (!m_page) {
@@ -163,7 +162,7 @@ private:
 HGLOBAL RenderDib()
 {
     HeldCopy& held = Held();
-    if (!held.storage)
+    if (held.path.empty())
         return HGLOBAL();
     clipblock::Block block;
     block.kind = clipblock::kObjects;
@@ -336,14 +335,41 @@ ERRORCODE DuplicateInto(const std::vector<CPageObject*>& objects, CDocumentDatab
     return result;
 }
 
+// The written database in a file of its own that no storage holds open, so that the user's
+// other programs may read it: created exclusively with mode 0600 under the clipboard's prefix.
+// "" when it cannot be made.
+std::string LastingCopy(CDocumentStorage* storage)
+{
+    CStorageFile* file = storage->GetStorageFile();
+    if (!file || !file->GetName())
+        return {};
+    std::string bytes;
+    {
+        std::ifstream in(DosPathToHost(file->GetName()), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return {};
+    }
+    std::string name;
+    const int fd = CreateUniqueTempFile(TemporaryFolder(), NumberedTempPrefix("~xxxC"), name);
+    if (fd < 0)
+        return {};
+    const bool written = !bytes.empty() && WriteAllToHost(fd, bytes.data(), bytes.size()) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(DosPathToHost(name).c_str());
+        return {};
+    }
+    return name;
+}
+
 }  // namespace
 
 void ForgetClipboardFile()
 {
     HeldCopy& held = Held();
-    if (held.storage)
-        held.storage->Close();
-    held.storage.reset();
+    if (!held.path.empty())
+        ::unlink(DosPathToHost(held.path).c_str());
     held.record = 0;
     held.path.clear();
     held.bounds = RECT{};
@@ -380,24 +406,20 @@ ERRORCODE CopyObjects(COrvDoc* document)
     clipblock::Block block;
     block.kind = clipblock::kObjects;
     block.record = record;
-    block.path = storage->GetStorageFile() && storage->GetStorageFile()->GetName()
-                     ? storage->GetStorageFile()->GetName()
-                     : "";
+    block.path = LastingCopy(storage.get());
+    storage->Close();
+    if (block.path.empty())
+        return ERRORCODE_IOError;
     document->GetPanelBounds(&block.bounds, -1);
     BYTE bytes[clipblock::kSize];
     HWND owner = OwnerWindow(document);
-    if (block.path.empty() || !clipblock::Encode(block, bytes) || !owner) {
-        storage->Close();
-        return ERRORCODE_IOError;
-    }
-    if (!::OpenClipboard(owner)) {
-        storage->Close();
-        return ERRORCODE_Busy;
+    if (!clipblock::Encode(block, bytes) || !owner || !::OpenClipboard(owner)) {
+        ::unlink(DosPathToHost(block.path).c_str());
+        return owner ? ERRORCODE_Busy : ERRORCODE_IOError;
     }
     // Emptying tells the owner of the last copy, which may be this window, to forget it.
     ::EmptyClipboard();
     HeldCopy& held = Held();
-    held.storage = std::move(storage);
     held.record = record;
     held.bounds = block.bounds;
     held.path = block.path;
@@ -434,8 +456,6 @@ WORD GetPrivateKind()
     clipblock::Block block;
     if (!ReadPrivateBlock(Held().owner, &block))
         return 0;
-    if (Held().storage && block.path == Held().path)
-        return block.kind;
     return clipblock::IsClipboardFile(block.path, TemporaryFolder()) ? block.kind : 0;
 }
 
