@@ -207,6 +207,8 @@ std::string NameOf(UINT format)
 void WriteShared()
 {
     Store& s = S();
+    if (!user::IsClipboardShared())
+        return;
     const std::string path = user::SharedClipboardPath();
     if (path.empty())
         return;
@@ -256,6 +258,8 @@ void WriteShared()
 void TakeShared(bool adopt = true)
 {
     Store& s = S();
+    if (!user::IsClipboardShared())
+        return;
     const std::string path = user::SharedClipboardPath();
     if (path.empty())
         return;

@@ -125,21 +125,30 @@ BOOL ParseSharedClipboard(const void* data, size_t size, SharedClipboard* shared
     return TRUE;
 }
 
+namespace {
+bool g_shared = false;
+}
+
+void ShareClipboardWithUser(bool share) { g_shared = share; }
+bool IsClipboardShared() { return g_shared; }
+
 std::string SharedClipboardPath()
 {
-    std::string base = "/tmp";
-    if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/')
-        base = t;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    const std::string dir = base + "/orv-clipboard-" + std::to_string(getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
+    std::string dir;
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
+        dir = xdg;
+    } else {
+        dir = "/tmp/orv-" + std::to_string(getuid());
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return {};
+    }
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     struct stat st {};
     // Nobody else may own, enter or change the folder (a link to one is not it).
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
         return {};
-    return dir + "/formats";
+    return dir + "/orv-clipboard";
 }
 
 }  // namespace user

@@ -5,10 +5,12 @@
 // the clipboard's. Bitmaps, palettes, metafiles and promised formats stay in the program
 // that holds them.
 //
-// The file is "<TMPDIR>/orv-clipboard-<uid>/formats": its folder is made with mode 0700 and
-// must belong to the user and let nobody else in, the file is written whole under another
-// name (mode 0600) and renamed into place, and it is read only when it is a plain file of
-// the user's that nobody else may read or write, without following a link.
+// A program shares its clipboard only once it asks to (the program does at start-up; tests of
+// one process keep theirs to themselves). The file is "orv-clipboard" in the user's runtime
+// directory ($XDG_RUNTIME_DIR, else "/tmp/orv-<uid>", made with mode 0700), which must belong
+// to the user and let nobody else in; the file is written whole under another name (mode
+// 0600) and renamed into place, and it is read only when it is a plain file of the user's
+// that nobody else may read or write, without following a link.
 //
 // Stored form (little-endian):
 //   "ORVCLIPS", u32 version 1, u32 the writer's process id, u64 the writer's change count,
@@ -47,5 +49,8 @@ BOOL ParseSharedClipboard(const void* data, size_t size, SharedClipboard* shared
 
 // The file's path ("" when no folder of the user's can be had for it).
 std::string SharedClipboardPath();
+// From now on the clipboard is shared (or no longer is) with the user's other programs.
+void ShareClipboardWithUser(bool share);
+bool IsClipboardShared();
 
 }  // namespace user

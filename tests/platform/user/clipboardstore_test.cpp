@@ -1,5 +1,5 @@
-// The clipboard shared between the running programs of one user: what one process puts on
-// it, another finds (standard formats by number, registered ones by name, whatever number
+// The clipboard shared between the running programs of one user that share it: what one
+// process puts on it, another finds (standard formats by number, registered ones by name, whatever number
 // they have there), the owner hears that another program took it, bitmaps and promises stay
 // at home, and a file or folder that others may read or change is not taken. The stored
 // form is read back only when it is whole.
@@ -59,11 +59,18 @@ class SharedClipboardTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        env.Set("TMPDIR", dir.Path());
+        ::mkdir(run.c_str(), 0700);
+        env.Set("XDG_RUNTIME_DIR", run);
+        user::ShareClipboardWithUser(true);
         user::ResetClipboard();
         g_destroyed = 0;
     }
-    void TearDown() override { user::ResetClipboard(); }
+    void TearDown() override
+    {
+        user::ResetClipboard();
+        user::ShareClipboardWithUser(false);
+        ::unlink((run + "/orv-clipboard").c_str());
+    }
     // Runs the steps in another process, which ends when they are done.
     static void InAnotherProcess(const std::function<void()>& steps)
     {
@@ -78,6 +85,7 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     CTestDirectory dir{"shared-clipboard"};
+    const std::string run = dir.File("run");
     ScopedEnvironment env;
 };
 
@@ -138,10 +146,7 @@ TEST_F(SharedClipboardTest, WhatAnotherProcessPutsThereIsFoundHereAndTheOwnerHea
 TEST_F(SharedClipboardTest, AFileOrFolderOthersMayReachIsNotTaken)
 {
     const std::string path = user::SharedClipboardPath();
-    ASSERT_FALSE(path.empty());
-    struct stat st {};
-    ASSERT_EQ(::stat(path.substr(0, path.rfind('/')).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(path, run + "/orv-clipboard");
     const UINT format = RegisterClipboardFormat("Shared Test Format");
     auto writeFile = [&](mode_t mode) {
         user::SharedClipboard shared;
@@ -164,10 +169,20 @@ TEST_F(SharedClipboardTest, AFileOrFolderOthersMayReachIsNotTaken)
     EXPECT_FALSE(IsClipboardFormatAvailable(format)) << "a link";
     ::unlink(path.c_str());
     ::unlink((path + ".real").c_str());
-    // A folder others may enter is not the user's clipboard's.
-    ::chmod(path.substr(0, path.rfind('/')).c_str(), 0755);
+    // A runtime folder others may enter is not the user's clipboard's.
+    ::chmod(run.c_str(), 0755);
     EXPECT_TRUE(user::SharedClipboardPath().empty());
-    ::chmod(path.substr(0, path.rfind('/')).c_str(), 0700);
+    ::chmod(run.c_str(), 0700);
+    // A program that does not share its clipboard neither writes nor reads the file.
+    user::ShareClipboardWithUser(false);
+    writeFile(0600);
+    EXPECT_FALSE(IsClipboardFormatAvailable(format));
+    ::unlink(path.c_str());
+    ASSERT_TRUE(OpenClipboard(HWND()));
+    EmptyClipboard();
+    CloseClipboard();
+    struct stat st {};
+    EXPECT_NE(::lstat(path.c_str(), &st), 0) << "nothing written";
 }
 
 struct ParseCase {
