@@ -8,6 +8,7 @@
 #include "storage/documentdatabase.h"
 #include "text/fonts/fontserver.h"
 #include "view/editing/editcommands.h"
+#include "view/text/viewtext.h"
 
 IMPLEMENT_DYNCREATE(COrvMDIChild, CMDIChildWnd)
 
@@ -62,6 +63,7 @@ void COrvDocTemplate::AddDocument(CDocument* doc)
         InsertEditingMenus(m_hMenuShared);
         // The object dialogs' items join the Arrange menu the editing menus brought.
         InsertObjectDialogMenus(m_hMenuShared);
+        InsertTextMenu(m_hMenuShared);
     }
     CMultiDocTemplate::AddDocument(doc);
 }

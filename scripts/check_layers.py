@@ -106,7 +106,9 @@ LAYERS = [
     ("view/clipboard", ["view/editing", "view/snapshot"]),
     ("view/text", ["view/tools", "view/clipboard"]),
     ("view/printing", ["view/core"]),
-    ("view", ["view/text", "view/printing", "view/palettes", "view/rulers", "view/clipboard"]),
+    # The sheet projects' views and how they print, on the printing of a project.
+    ("view/types", ["view/printing"]),
+    ("view", ["view/text", "view/printing", "view/types", "view/palettes", "view/rulers", "view/clipboard"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),
