@@ -334,4 +334,63 @@ TEST_F(ObjectClipboardInProgramTest, DataItCannotReadIsSaidSoAndTheProjectStaysA
         ::unlink(DosPathToHost(p).c_str());
 }
 
+TEST_F(ObjectClipboardInProgramTest, AnotherProgramsPictureBecomesAPictureInTheMiddleOfThePanel)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    // 600 by 300 pixels, 24 bits, green, as another program puts it on the clipboard.
+    const int w = 600, h = 300, stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> dib(40 + size_t(stride) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, w);
+    put32(8, h);
+    dib[12] = 1, dib[14] = 24;
+    put32(20, uint32_t(stride * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            dib[40 + size_t(y) * stride + size_t(x) * 3 + 1] = 200;
+    ASSERT_TRUE(::OpenClipboard(HWND()));
+    ::EmptyClipboard();
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(dib.size()));
+    std::memcpy(::GlobalLock(block), dib.data(), dib.size());
+    ::GlobalUnlock(block);
+    ::SetClipboardData(CF_DIB, block);
+    ::CloseClipboard();
+    const int before = Count(doc);
+    Ctrl('V');
+    ASSERT_EQ(Count(doc), before + 1);
+    CPageObject* picture = doc->GetCurrentObjectList()->Last();
+    EXPECT_EQ(picture->GetType(), OBJECT_PICTURE);
+    EXPECT_EQ(GetSelection(doc).size(), 1u);
+    SIZE natural{};
+    ASSERT_TRUE(picture->GetNaturalSize(&natural));
+    EXPECT_GT(natural.cx, natural.cy) << "its shape kept";
+    RECT panel{};
+    doc->GetPanelBounds(&panel, -1);
+    const RECT r = picture->GetBounds();
+    EXPECT_NEAR((r.left + r.right) / 2, (panel.left + panel.right) / 2, 1) << "in the middle";
+    EXPECT_NEAR((r.top + r.bottom) / 2, (panel.top + panel.bottom) / 2, 1);
+    ExpectLooks("clipboard_picture_pasted.png");
+    Ctrl('Z');
+    EXPECT_EQ(Count(doc), before);
+    // A block that is no bitmap pastes nothing and says so.
+    ASSERT_TRUE(::OpenClipboard(HWND()));
+    ::EmptyClipboard();
+    HGLOBAL junk = ::GlobalAlloc(GMEM_MOVEABLE, 8);
+    std::memset(::GlobalLock(junk), 0x7F, 8);
+    ::GlobalUnlock(junk);
+    ::SetClipboardData(CF_DIB, junk);
+    ::CloseClipboard();
+    ScriptedMessageBoxes boxes({IDOK});
+    Ctrl('V');
+    EXPECT_EQ(Count(doc), before);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
 }  // namespace

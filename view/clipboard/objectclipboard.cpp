@@ -2,6 +2,7 @@
 
 #include "app/core/documentstorage.h"
 #include "app/core/resourcestring.h"
+#include "pageobjects/graphicimportinfo.h"
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/pagerecord.h"
 #include "pageobjects/placedobject.h"
@@ -10,10 +11,12 @@
 #include "platform/base/muldiv.h"
 #include "platform/kernel/dosfs.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/ticks.h"
 #include "platform/user/clipboard.h"
 #include "platform/winframework/afxwin.h"
 #include "storage/documentdatabase.h"
 #include "storage/geometry.h"
+#include "storage/memorystoragefile.h"
 #include "storage/tempstoragefile.h"
 #include "view/clipboard/clipboardblock.h"
 #include "view/editing/documentedits.h"
@@ -24,6 +27,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -459,7 +464,87 @@ WORD GetPrivateKind()
     return clipblock::IsClipboardFile(block.path, TemporaryFolder()) ? block.kind : 0;
 }
 
-BOOL CanPasteObjects() { return GetPrivateKind() == clipblock::kObjects; }
+BOOL CanPasteObjects()
+{
+    return GetPrivateKind() == clipblock::kObjects ||
+           (!::IsClipboardFormatAvailable(clipblock::PrivateFormat()) && ::IsClipboardFormatAvailable(CF_DIB));
+}
+
+namespace {
+
+// Another program's picture (a device-independent bitmap) as a picture object in the middle
+// of the current panel: the bitmap, made a BMP file in memory, is kept in the document under
+// the name "<user>\<stamp>\CLIP.BMP" (a new stamp each paste).
+ERRORCODE PasteBitmap(COrvView* view, COrvDoc* document)
+{
+    if (!::IsClipboardFormatAvailable(CF_DIB) || !::OpenClipboard(view->GetSafeHwnd()))
+        return ERRORCODE_NotFound;
+    std::string file;
+    if (HGLOBAL data = ::GetClipboardData(CF_DIB))
+        if (const auto* bytes = static_cast<const BYTE*>(::GlobalLock(data))) {
+            const DWORD size = ::GlobalSize(data);
+            const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(bytes);
+            if (size >= sizeof(BITMAPINFOHEADER) && header->biSize >= 40 && header->biSize < size) {
+                DWORD colours = header->biClrUsed ? header->biClrUsed
+                                : header->biBitCount <= 8 ? (DWORD(1) << header->biBitCount)
+                                                          : 0;
+                const uint64_t offset = 14 + uint64_t(header->biSize) + uint64_t(std::min<DWORD>(colours, 256)) * 4;
+                const uint64_t total = 14 + uint64_t(size);
+                file.assign(14, '\0');
+                file[0] = 'B', file[1] = 'M';
+                for (int i = 0; i < 4; ++i) {
+                    file[2 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
+                    file[10 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+                }
+                file.append(reinterpret_cast<const char*>(bytes), size);
+            }
+            ::GlobalUnlock(data);
+        }
+    ::CloseClipboard();
+    if (file.empty())
+        return ERRORCODE_TypeOutOfRange;
+    void* block = std::malloc(file.size());
+    if (!block)
+        return ERRORCODE_OutOfMemory;
+    std::memcpy(block, file.data(), file.size());
+    CMemoryStorageFile device(TRUE);
+    if (device.AppendBlock(block, static_cast<int32_t>(file.size())) != ERRORCODE_None) {
+        std::free(block);
+        return ERRORCODE_OutOfMemory;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "%02x\\%08lx\\CLIP.BMP", 0, static_cast<unsigned long>(::GetTickCount()));
+    CGraphicImportInfo import;
+    import.m_fileName = name;
+    import.m_device = &device;
+    import.m_flags = 0;
+    CDocumentDatabase* database = document->GetDatabase();
+    database->m_lastError = 0;
+    auto* picture = dynamic_cast<CPlacedObject*>(
+        database->CreateObjectOfType(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&import)));
+    if (!picture)
+        return ERRORCODE_TypeOutOfRange;
+    RECT panel{};
+    document->GetPanelBounds(&panel, -1);
+    const RECT r = picture->GetRect();
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    const LONG left = static_cast<LONG>((int64_t(panel.left) + panel.right - w) / 2);
+    const LONG top = static_cast<LONG>((int64_t(panel.top) + panel.bottom - h) / 2);
+    picture->SetUnrotatedRect(left, top, left + w, top + h);
+    if (document->m_currentPanel >= 0)
+        picture->m_common.m_memberNumber = document->m_currentPanel;
+    picture->PlaceInRect(nullptr, 0);
+    DeselectAll(document);
+    AppendObject(document, picture);
+    RefreshObject(document, picture);
+    SelectObject(document, picture);
+    NotifySelectionChanged(document);
+    AddCreateCommand(document, objclip::kPasteName);
+    document->SetModifiedFlag(TRUE);
+    return ERRORCODE_None;
+}
+
+}  // namespace
 
 ERRORCODE PasteObjects(COrvView* view)
 {
@@ -468,8 +553,9 @@ ERRORCODE PasteObjects(COrvView* view)
     if (!page)
         return -2;
     clipblock::Block block;
+    // The program's own objects first; else another program's picture.
     if (!ReadPrivateBlock(view->GetSafeHwnd(), &block))
-        return ERRORCODE_NotFound;
+        return PasteBitmap(view, document);
     CClipboardSource source;
     if (ERRORCODE error = source.Open(block))
         return error;
