@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,8 @@ public:
         const std::string tool = FindTool(args[0]);
         m_pid = ::fork();
         if (m_pid == 0) {
+            // It goes with the test also when the test is killed.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int i = in.empty() ? ::open("/dev/null", O_RDONLY) : ::open(in.c_str(), O_RDONLY);
             if (o < 0 || i < 0 || ::dup2(o, 1) < 0 || ::dup2(o, 2) < 0 || ::dup2(i, 0) < 0)
