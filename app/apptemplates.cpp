@@ -24,6 +24,8 @@
 #include "platform/winframework/afxdlgs.h"
 #include "storage/documentdatabase.h"
 #include "storage/storagefile.h"
+#include "view/clipboard/filedrops.h"
+#include "view/clipboard/objectclipboard.h"
 #include "view/core/typeviews.h"
 #include "view/rulers/rulers.h"
 #include "view/printing/alignmentdialog.h"
@@ -158,6 +160,8 @@ void COrvApp::RegisterDocTemplates()
         m_templates[row.type - 1]->m_projectType = row.type;
     // The views' tools, rulers and palettes, with their commands.
     RegisterViewTools();
+    RegisterObjectClipboard();
+    RegisterFileDrops();
     RegisterViewText();
     RegisterTextFormatCommands();
     RegisterPrintCommands();

@@ -34,6 +34,7 @@
 #include "platform/kernel/system.h"
 #include "platform/ole/olestreamfile.h"
 #include "platform/resources/resource.h"
+#include "platform/user/clipboardstore.h"
 #include "platform/user/desktop.h"
 #include "storage/documentdatabase.h"
 #include "storage/memorymanager.h"
@@ -242,6 +243,8 @@ BOOL COrvApp::ActivatePreviousInstance()
     if (!m_instance.Listen())
         std::fprintf(stderr, "orv: cannot take later starts' files (%s); they will start programs of their own\n",
                      m_instance.Error().c_str());
+    // The clipboard's own formats pass between this user's running programs.
+    user::ShareClipboardWithUser(true);
     return TRUE;
 }
 
@@ -667,6 +670,7 @@ void COrvApp::WinHelp(DWORD data, UINT command)
 
 int COrvApp::ExitInstance()
 {
+    user::ShareClipboardWithUser(false);
     SaveAddressBookPaths(GetAppProfile(), m_config);
     if (m_engineStarted) {
         shutdown_document_engine();

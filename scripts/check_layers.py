@@ -99,14 +99,17 @@ LAYERS = [
     # The rulers mark the selection being dragged.
     ("view/rulers", ["view/selection"]),
     # Text edited in the view, on the tools (the text tool opens frames for it).
-    ("view/text", ["view/tools"]),
+    # The clipboard's formats and the objects through it, on the editing; the text's clipboard
+    # shares its formats.
+    ("view/clipboard", ["view/editing", "view/snapshot"]),
+    ("view/text", ["view/tools", "view/clipboard"]),
     # The floating palettes apply their choices to the selection or to the text being edited,
     # and on the tools (the drawn-shape tool takes the shape gallery's pick).
     ("view/palettes", ["view/text"]),
     ("view/printing", ["view/core"]),
     # The sheet projects' views and how they print, on the printing of a project.
     ("view/types", ["view/printing"]),
-    ("view", ["view/text", "view/printing", "view/types", "view/palettes", "view/rulers"]),
+    ("view", ["view/text", "view/printing", "view/types", "view/palettes", "view/rulers", "view/clipboard"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

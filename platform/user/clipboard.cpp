@@ -4,10 +4,17 @@
 #include "platform/display/display.h"
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/kernel/memory.h"
+#include "platform/user/clipboardstore.h"
 #include "platform/user/wm.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +36,19 @@ struct Store {
     bool rendering = false;
     std::string sentText;  // the desktop text as we last put it there or took it
     std::vector<std::pair<UINT, std::string>> names;
+    // The shared file as this program last wrote or read it.
+    struct Seen {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified{};
+        bool operator==(const Seen& o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size &&
+                   modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+        }
+    } seen;
+    uint64_t serial = 0;
 };
 
 Store& S()
@@ -165,6 +185,132 @@ void GiveDesktopText()
     display::Current().SetClipboardText(text);
 }
 
+Store::Seen SeenOf(const struct stat& st)
+{
+    Store::Seen seen;
+    seen.device = st.st_dev;
+    seen.inode = st.st_ino;
+    seen.size = st.st_size;
+    seen.modified = st.st_mtim;
+    return seen;
+}
+
+std::string NameOf(UINT format)
+{
+    for (const auto& [id, name] : S().names)
+        if (id == format)
+            return name;
+    return {};
+}
+
+// The formats that are bytes go to the user's shared file for the other programs.
+void WriteShared()
+{
+    Store& s = S();
+    if (!user::IsClipboardShared())
+        return;
+    const std::string path = user::SharedClipboardPath();
+    if (path.empty())
+        return;
+    user::SharedClipboard shared;
+    shared.writer = static_cast<uint32_t>(::getpid());
+    shared.serial = ++s.serial;
+    for (const Entry& e : s.entries) {
+        if (!e.data || IsGdiFormat(e.format) || IsMetafileFormat(e.format) || IsPrivateFormat(e.format) ||
+            shared.formats.size() >= user::kMaxSharedFormats)
+            continue;
+        user::SharedFormat f;
+        if (e.format >= 0xC000) {
+            f.name = NameOf(e.format);
+            if (f.name.empty() || f.name.size() > 255)
+                continue;
+        } else {
+            f.standard = e.format;
+        }
+        const char* bytes = static_cast<const char*>(GlobalLock(e.data));
+        if (!bytes)
+            continue;
+        f.bytes.assign(bytes, GlobalSize(e.data));
+        GlobalUnlock(e.data);
+        shared.formats.push_back(std::move(f));
+    }
+    const std::string text = user::FormatSharedClipboard(shared);
+    if (text.size() > user::kMaxSharedBytes)
+        return;
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
+    const bool written = WriteAllToHost(fd, text.data(), text.size()) == 0;
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!written || !stated || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return;
+    }
+    s.seen = SeenOf(st);
+}
+
+// The user's shared file, when another program of the user's wrote it since this one last
+// looked, becomes the clipboard (the owner hears that it lost it).
+void TakeShared(bool adopt = true)
+{
+    Store& s = S();
+    if (!user::IsClipboardShared())
+        return;
+    const std::string path = user::SharedClipboardPath();
+    if (path.empty())
+        return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    std::string bytes;
+    bool fresh = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0 &&
+        static_cast<uint64_t>(st.st_size) <= user::kMaxSharedBytes + 65536 && !(SeenOf(st) == s.seen)) {
+        fresh = true;
+        s.seen = SeenOf(st);
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (adopt && got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    user::SharedClipboard shared;
+    if (!fresh || !adopt || !user::ParseSharedClipboard(bytes.data(), bytes.size(), &shared) ||
+        shared.writer == static_cast<uint32_t>(::getpid()))
+        return;
+    if (s.owner && user::Find(s.owner))
+        user::Send(s.owner, WM_DESTROYCLIPBOARD, 0, 0);
+    DropAll();
+    s.owner = HWND();
+    for (const user::SharedFormat& f : shared.formats) {
+        const UINT format = f.standard ? f.standard : RegisterClipboardFormat(f.name.c_str());
+        if (!format || FindEntry(format))
+            continue;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(f.bytes.size()));
+        void* to = block ? GlobalLock(block) : nullptr;
+        if (!to) {
+            if (block)
+                GlobalFree(block);
+            continue;
+        }
+        std::memcpy(to, f.bytes.data(), f.bytes.size());
+        GlobalUnlock(block);
+        s.entries.push_back(Entry{format, block});
+    }
+    // The desktop's text is the other program's too, not a change of its own.
+    s.sentText = display::Current().ClipboardText();
+}
+
 bool MayWrite() { return S().open || S().rendering; }
 
 }  // namespace
@@ -176,6 +322,7 @@ BOOL OpenClipboard(HWND hwnd)
         return s.openBy == hwnd && hwnd ? TRUE : FALSE;
     if (hwnd && !user::Find(hwnd))
         return FALSE;
+    TakeShared();
     TakeDesktopText();
     s.open = true;
     s.openBy = hwnd;
@@ -190,8 +337,10 @@ BOOL CloseClipboard()
         return FALSE;
     s.open = false;
     s.openBy = HWND();
-    if (s.changed)
+    if (s.changed) {
         GiveDesktopText();
+        WriteShared();
+    }
     s.changed = false;
     return TRUE;
 }
@@ -245,15 +394,19 @@ HGLOBAL GetClipboardData(UINT format)
 
 BOOL IsClipboardFormatAvailable(UINT format)
 {
-    if (!S().open)
+    if (!S().open) {
+        TakeShared();
         TakeDesktopText();
+    }
     return FindEntry(format) ? TRUE : FALSE;
 }
 
 int CountClipboardFormats()
 {
-    if (!S().open)
+    if (!S().open) {
+        TakeShared();
         TakeDesktopText();
+    }
     return static_cast<int>(S().entries.size());
 }
 
@@ -333,6 +486,7 @@ void ResetClipboard()
     s = Store{};
     s.names = std::move(names);
     s.sentText = display::Current().ClipboardText();
+    TakeShared(false);  // what an earlier case left there is not the new clipboard
 }
 
 }  // namespace user

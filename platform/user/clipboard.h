@@ -9,6 +9,10 @@
 // text goes out when the clipboard is closed, and text another program put there
 // replaces the store (the owner gets WM_DESTROYCLIPBOARD) when the clipboard is opened or
 // its formats are asked about.
+//
+// The formats that are bytes also pass to the user's other running programs through a
+// shared file (clipboardstore.h): written when the clipboard closes after a change, and
+// taken, in place of the store, where the desktop's text is taken.
 #pragma once
 
 #include "platform/base/windef.h"

@@ -91,6 +91,7 @@ COrvView::TextHooks COrvView::s_textHooks;
 ViewEventHandler COrvView::s_selectHandler = nullptr;
 COrvView::OverlayProc COrvView::s_overlay = nullptr;
 COrvView::RulerMaker COrvView::s_rulerMaker = nullptr;
+COrvView::ViewHook COrvView::s_initialUpdate = nullptr;
 
 BOOL COrvView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
@@ -202,6 +203,8 @@ void COrvView::OnInitialUpdate()
     SetEventHandler(DefaultEventHandler, 1);
     m_rc.m_docClipRect = RECT{};
     SetZoom(zoom::kWholePage, FALSE);
+    if (s_initialUpdate)
+        s_initialUpdate(this);
 }
 
 void COrvView::OnUpdate(CView*, LPARAM hint, CObject* pHint)

@@ -136,6 +136,9 @@ public:
     // ---- the rulers and the wheel ----
     using RulerMaker = CViewRulers* (*)(COrvView* view);
     static void SetRulerMaker(RulerMaker maker) { s_rulerMaker = maker; }
+    // What a layer above does with each view as it is first shown (the drops it takes).
+    using ViewHook = void (*)(COrvView* view);
+    static void SetInitialUpdateHook(ViewHook hook) { s_initialUpdate = hook; }
     CViewRulers* GetRulers() const { return m_rulers; }
     // The document point snapped to the rulers (unchanged without them or snapping).
     void SnapPoint(POINT* point) const;
@@ -249,6 +252,7 @@ protected:
     static ViewEventHandler s_selectHandler;
     static OverlayProc s_overlay;
     static RulerMaker s_rulerMaker;
+    static ViewHook s_initialUpdate;
     CViewRulers* m_rulers = nullptr;
     int m_wheelRest = 0;  // a part of a notch left over
 };

@@ -167,6 +167,12 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
         event->key == 'Z' ? UndoEdit(doc) : RedoEdit(doc);
         return 1;
     }
+    // The clipboard's keys reach the commands, which the clipboard installs.
+    if (event->Control() && (event->key == 'C' || event->key == 'X' || event->key == 'V')) {
+        const UINT id = event->key == 'C' ? ID_EDIT_COPY : event->key == 'X' ? ID_EDIT_CUT : ID_EDIT_PASTE;
+        ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, id, 0);
+        return 1;
+    }
     if (event->Control() && event->key == 'A') {
         DeselectAll(doc);
         SelectObjectsInRect(doc, nullptr);

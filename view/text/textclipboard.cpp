@@ -13,6 +13,7 @@
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
 #include "text/rtf/rtfreader.h"
+#include "view/clipboard/clipboardblock.h"
 #include "view/text/textundo.h"
 #include "view/text/viewtext.h"
 
@@ -44,17 +45,8 @@ ClipboardText& Held()
     return held;
 }
 
-UINT PrivateFormat()
-{
-    static const UINT format = ::RegisterClipboardFormat(textclip::kPrivateFormat);
-    return format;
-}
-
-UINT RichTextFormat()
-{
-    static const UINT format = ::RegisterClipboardFormat(textclip::kRichTextFormat);
-    return format;
-}
+UINT PrivateFormat() { return clipblock::PrivateFormat(); }
+UINT RichTextFormat() { return clipblock::RichTextFormat(); }
 
 // A new database for the copy, the one before it closed (and its file deleted).
 CDocumentDatabase* NewClipboardDatabase()
