@@ -7,6 +7,7 @@
 #include "app/core/producttexts.h"
 #include "app/core/resourcestring.h"
 #include "app/core/startupsteps.h"
+#include "app/calendarmenu.h"
 #include "app/docframe.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
@@ -124,6 +125,7 @@ void COrvApp::RegisterDocTemplates()
     RegisterViewTools();
     RegisterViewText();
     RegisterPrintCommands();
+    RegisterCalendarCommands();
     RegisterObjectDialogs();
     RegisterViewRulers();
     RegisterViewPalettes(&GetGalleryPaletteWindows());
