@@ -16,7 +16,7 @@ PACKAGES=(
     libhunspell-dev hunspell-en-us pandoc
     imagemagick giflib-tools libtiff-tools libjpeg-turbo-progs libgif-dev libtiff-dev libmagickcore-dev
     libwpg-tools librsvg2-bin libpixman-1-dev libwmf-bin
-    libx11-dev xvfb openbox xdotool x11-utils
+    libx11-dev xvfb openbox xdotool x11-utils xclip
     libsane-dev libsane1 sane-utils libcurl4-openssl-dev
 )
 

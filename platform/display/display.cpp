@@ -22,6 +22,25 @@ public:
     void SetCursor(CursorShape) override { ForgetCursorImage(); }
 };
 
+class Played final : public Backend {
+public:
+    explicit Played(std::function<void(int)> idle) : m_idle(std::move(idle)) {}
+    bool Interactive() const override { return true; }
+    const char* Name() const override { return "played"; }
+    void Present(const gdi::Surface&, const RECT&) override {}
+    bool Poll(Event& event) override { return TakeReport(event); }
+    bool Wait(int timeoutMs) override
+    {
+        if (timeoutMs > 0)
+            m_idle(timeoutMs);
+        return false;
+    }
+    void SetCursor(CursorShape) override { ForgetCursorImage(); }
+
+private:
+    std::function<void(int)> m_idle;
+};
+
 std::unique_ptr<Backend>& Slot()
 {
     static std::unique_ptr<Backend> backend = CreateHeadless();
@@ -31,6 +50,7 @@ std::unique_ptr<Backend>& Slot()
 }  // namespace
 
 std::unique_ptr<Backend> CreateHeadless() { return std::make_unique<Headless>(); }
+std::unique_ptr<Backend> CreatePlayed(std::function<void(int)> idle) { return std::make_unique<Played>(std::move(idle)); }
 
 // ---- the desktop kept in memory ----
 

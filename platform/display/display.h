@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct Event {
     UINT vk = 0;  // virtual key for key events
     BYTE ch = 0;  // Windows-1252 character for Char
     bool repeat = false;
+    // For KeyDown: the back end delivers the key's text itself, as Char events after it (a
+    // desktop's keyboard layout knows the text; the key alone does not), so the key makes no
+    // printable character of its own.
+    bool textFollows = false;
     int wheel = 0;  // for Wheel: the distance turned, 120 a notch, above 0 away from the user
 };
 
@@ -139,6 +144,11 @@ Backend& Current();
 std::unique_ptr<Backend> Install(std::unique_ptr<Backend> backend);
 
 std::unique_ptr<Backend> CreateHeadless();
+// A screen in memory that behaves as a desktop window that is always there: the program
+// waits for input instead of ending when idle. Each time it would wait, idle is called with
+// how long it would wait (milliseconds, above 0): what a scripted person does next. Input
+// that idle queues is taken as the user's.
+std::unique_ptr<Backend> CreatePlayed(std::function<void(int waitMs)> idle);
 // Opens the desktop window for a screen of the size (in screen pixels) at the scale (0:
 // from the display's density), fitted to the display's usable area: the screen's size is
 // then the window's, which may be smaller. Null when SDL2 cannot, or when it could only

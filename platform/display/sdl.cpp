@@ -52,6 +52,19 @@ UINT VirtualKey(SDL_Keycode key)
     case SDLK_DOWN: return 0x28;
     case SDLK_INSERT: return 0x2D;
     case SDLK_DELETE: return 0x2E;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_SEMICOLON: return 0xBA;
+    case SDLK_EQUALS: return 0xBB;
+    case SDLK_COMMA: return 0xBC;
+    case SDLK_MINUS: return 0xBD;
+    case SDLK_PERIOD: return 0xBE;
+    case SDLK_SLASH: return 0xBF;
+    case SDLK_BACKQUOTE: return 0xC0;
+    case SDLK_LEFTBRACKET: return 0xDB;
+    case SDLK_BACKSLASH: return 0xDC;
+    case SDLK_RIGHTBRACKET: return 0xDD;
+    case SDLK_QUOTE: return 0xDE;
     default: return 0;
     }
 }
@@ -514,10 +527,16 @@ private:
             ev.kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
             ev.vk = VirtualKey(e.key.keysym.sym);
             ev.repeat = e.key.repeat != 0;
+            ev.textFollows = SDL_IsTextInputActive() == SDL_TRUE;
             if (!ev.vk)
                 return;
             break;
         case SDL_TEXTINPUT: {
+            // The layout's text for a key, unless the key is a command (Ctrl or the left Alt
+            // held: a shortcut or a menu's letter); AltGr's text stays.
+            const SDL_Keymod mods = SDL_GetModState();
+            if ((mods & KMOD_LALT) || ((mods & KMOD_CTRL) && !(mods & (KMOD_RALT | KMOD_MODE))))
+                return;
             std::string text = Utf8ToCp1252(std::string_view(e.text.text));
             for (char c : text) {
                 Event ch;

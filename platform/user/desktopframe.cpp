@@ -4,9 +4,11 @@
 #include "platform/base/cp1252.h"
 #include "platform/display/display.h"
 #include "platform/user/desktop.h"
+#include "platform/user/inputscript.h"
 #include "platform/user/wm.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace user {
 
@@ -172,6 +174,17 @@ bool StartScreen(std::string* error, std::string* warnings)
     if (choice == display::DisplayChoice::Headless) {
         display::Install(nullptr);
         SetScreenSize(size.cx, size.cy);
+        // A scripted person at the headless screen (the end-to-end tests).
+        if (const char* script = std::getenv("ORV_INPUT_SCRIPT"); script && *script) {
+            const char* out = std::getenv("ORV_INPUT_SCRIPT_OUTPUT");
+            std::string dir = out && *out ? out : std::filesystem::path(script).parent_path().string();
+            if (dir.empty())
+                dir = ".";
+            if (!StartInputScript(script, dir, &why))
+                return fail(why);
+            // A desktop exactly the screen's size: a maximized frame fills the screen.
+            display::Current().SetUsableArea(RECT{0, 0, size.cx, size.cy});
+        }
         return true;
     }
     std::string named;

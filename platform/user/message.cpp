@@ -243,12 +243,9 @@ void ConvertInput(const display::Event& e)
     case display::EventKind::ButtonDown: InputButton(e.button, true, e.x, e.y); break;
     case display::EventKind::ButtonUp: InputButton(e.button, false, e.x, e.y); break;
     case display::EventKind::Wheel: InputWheel(e.wheel, e.x, e.y); break;
-    case display::EventKind::KeyDown: InputKey(e.vk, true, e.repeat); break;
+    case display::EventKind::KeyDown: InputKey(e.vk, true, e.repeat, e.textFollows); break;
     case display::EventKind::KeyUp: InputKey(e.vk, false); break;
-    case display::EventKind::Char:
-        if (e.ch >= 0x80)
-            InputChar(e.ch);
-        break;
+    case display::EventKind::Char: InputChar(e.ch); break;
     case display::EventKind::Resize:
         if (e.x > 0 && e.y > 0 && (e.x != ScreenWidth() || e.y != ScreenHeight()))
             ResizeScreen(e.x, e.y);
@@ -498,7 +495,7 @@ void InputWheel(int delta, int x, int y)
          MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
-void InputKey(UINT vk, bool down, bool repeat)
+void InputKey(UINT vk, bool down, bool repeat, bool textFollows)
 {
     Queue& q = Q();
     bool wasDown = (q.keys[vk & 0xFF] & 0x80) != 0;
@@ -524,8 +521,9 @@ void InputKey(UINT vk, bool down, bool repeat)
         data |= 1u << 30;
     if (!down)
         data |= 1u << 31 | 1u << 30;
+    if (down && textFollows)
+        data |= kTextFollowsBit;
     Post(target, msg, static_cast<WPARAM>(vk), static_cast<LPARAM>(data));
-    (void)repeat;
 }
 
 void InputChar(BYTE ch)
@@ -772,6 +770,10 @@ BOOL TranslateMessage(const MSG* msg)
         return FALSE;
     BYTE ch = CharOfKey(msg->wParam);
     if (!ch)
+        return FALSE;
+    // The desktop sends the text of this key itself; only control characters (Enter, Tab,
+    // Backspace, Escape, Ctrl+letter) still come from the key.
+    if (msg->message == WM_KEYDOWN && (static_cast<DWORD>(msg->lParam) & kTextFollowsBit) && ch >= 0x20 && ch != 0x7F)
         return FALSE;
     MSG m = *msg;
     m.message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;

@@ -172,7 +172,10 @@ void InputMouseMove(int x, int y);
 void InputButton(int button, bool down, int x, int y);
 // The wheel turned by delta (WHEEL_DELTA a notch) with the cursor at the screen point.
 void InputWheel(int delta, int x, int y);
-void InputKey(UINT vk, bool down, bool repeat = false);
+// textFollows: the key's text comes as a Char event of its own (see display::Event); the key
+// message carries kTextFollowsBit in its data and translates to no printable character.
+inline constexpr DWORD kTextFollowsBit = 1u << 25;
+void InputKey(UINT vk, bool down, bool repeat = false, bool textFollows = false);
 void InputChar(BYTE ch);
 void PumpDisplay(int waitMs);
 // A SIGTERM or SIGINT noted since the last look becomes the log-out now (loops that never

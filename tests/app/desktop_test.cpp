@@ -536,3 +536,57 @@ TEST_F(DesktopTest, OnADenseDisplayTheScreenIsDrawnAtTwiceItsSize)
 }
 
 }  // namespace
+
+// A person at the desktop's own keyboard and mouse (xdotool through the X server): a greeting
+// card made through File New, its text typed with punctuation and shifted characters, which
+// come from the keyboard layout and not from the key alone, copied to the desktop's clipboard
+// and printed on the PDF printer.
+TEST_F(DesktopTest, ACardTypedAtTheDesktopsKeyboardCopiesAndPrintsWhatWasTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesktop(800, 600, 96));
+    ASSERT_FALSE(FindTool("xclip").empty()) << "xclip is missing: scripts/setup.sh installs it";
+    orv = StartOrv("card", {{"CUPS_SERVER", dir.File("no-scheduler.sock")}, {"PRINTER", kUnset}, {"LPDEST", kUnset}});
+    std::vector<std::string> windows;
+    ASSERT_TRUE(WaitFor([&] { return !(windows = OrvWindows()).empty(); }, 30000)) << Slurp(dir.File("card.err"));
+    Geometry g;
+    ASSERT_TRUE(WaitFor([&] { return (g = Where(windows.front())).top > 0 && g.width == 800 - g.left - g.right; }));
+    ASSERT_TRUE(WaitUntilDrawn(g)) << Slurp(dir.File("card.err"));
+    auto key = [&](std::initializer_list<const char*> keys) {
+        std::vector<std::string> args{"xdotool", "key", "--delay", "50"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        Tool(args);
+        SteadyScreen("step");
+    };
+    auto at = [&](const char* action, int x, int y) {
+        Tool({"xdotool", "mousemove", std::to_string(g.x + x), std::to_string(g.y + y), action, "1"});
+    };
+    key({"ctrl+n"});
+    key({"Home", "Down", "Return"});
+    key({"Return"});
+    at("click", 18, 248);  // the Add bar's text tool
+    at("mousedown", 320, 220);
+    for (int step = 1; step <= 5; ++step)
+        Tool({"xdotool", "mousemove", std::to_string(g.x + 320 + 44 * step), std::to_string(g.y + 220 + 20 * step)});
+    at("mouseup", 540, 320);
+    SteadyScreen("step");
+    Tool({"xdotool", "type", "--delay", "40", "Happy Birthday, Ann! (40% more cake?)"});
+    SteadyScreen("typed");
+    // The frame's text chosen and copied: the desktop's clipboard holds what was typed, as
+    // xclip reads it.
+    key({"ctrl+Home", "ctrl+shift+End", "ctrl+c"});
+    std::string copied;
+    EXPECT_TRUE(WaitFor([&] {
+        copied = Tool({"xclip", "-o", "-selection", "clipboard"});
+        return copied == "Happy Birthday, Ann! (40% more cake?)";
+    })) << copied;
+    // Printed on the PDF printer, into the documents folder (the home here).
+    key({"ctrl+p"});
+    key({"Return"});
+    std::string pdf;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().extension() == ".pdf")
+                pdf = entry.path().string();
+        return !pdf.empty();
+    }, 60000)) << "nothing was printed: " << Slurp(dir.File("card.err"));
+}

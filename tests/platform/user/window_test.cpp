@@ -1,6 +1,8 @@
+#include "platform/display/display.h"
 #include "platform/kernel/ticks.h"
 #include "platform/user/testdriver.h"
 #include "platform/user/winuser.h"
+#include "platform/user/wm.h"
 
 #include <gtest/gtest.h>
 
@@ -426,6 +428,43 @@ TEST_F(WindowTest, TranslatedCharactersComeBeforeMessagesPostedEarlier)
         if (m.message == WM_CHAR || m.message == WM_USER)
             order.push_back(m.message);
     EXPECT_EQ(order, (std::vector<UINT>{WM_CHAR, WM_USER}));
+}
+
+// A desktop whose keyboard layout sends each key's text on its own (the SDL screen): the keys
+// translate to control characters only, and every character of the text arrives, ASCII too.
+TEST_F(WindowTest, KeysWhoseTextTheDesktopSendsMakeOnlyControlCharacters)
+{
+    HWND w = Top("T");
+    SetFocus(w);
+    driver.RunUntilIdle();
+    struct Input {
+        display::EventKind kind;
+        UINT vk;
+        BYTE ch;
+    };
+    // Shift+7 on a layout where it gives '/', then Enter, Ctrl+A, and an e with an acute accent.
+    const Input inputs[] = {{display::EventKind::KeyDown, VK_SHIFT, 0}, {display::EventKind::KeyDown, '7', 0},
+                            {display::EventKind::Char, 0, '/'},        {display::EventKind::KeyUp, '7', 0},
+                            {display::EventKind::KeyUp, VK_SHIFT, 0},  {display::EventKind::KeyDown, VK_RETURN, 0},
+                            {display::EventKind::KeyUp, VK_RETURN, 0}, {display::EventKind::KeyDown, VK_CONTROL, 0},
+                            {display::EventKind::KeyDown, 'A', 0},     {display::EventKind::KeyUp, 'A', 0},
+                            {display::EventKind::KeyUp, VK_CONTROL, 0}, {display::EventKind::Char, 0, 0xE9}};
+    for (const Input& in : inputs) {
+        display::Event e;
+        e.kind = in.kind;
+        e.vk = in.vk;
+        e.ch = in.ch;
+        e.textFollows = in.kind == display::EventKind::KeyDown;
+        user::QueueInput(e);
+    }
+    std::vector<WPARAM> chars;
+    MSG m;
+    while (PeekMessage(&m, w, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        if (m.message == WM_CHAR)
+            chars.push_back(m.wParam);
+    }
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'/', '\r', 1, 0xE9}));
 }
 
 TEST_F(WindowTest, AKeyboardHookSeesKeysAndCanEatThem)
