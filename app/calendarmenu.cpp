@@ -5,6 +5,7 @@
 #include "controls/objectdialogs/fontsheet.h"
 #include "text/calendar/calendarobject.h"
 #include "view/editing/calendarcommands.h"
+#include "view/editing/calendarlayoutdialog.h"
 #include "view/editing/documentedits.h"
 #include "view/selection/selection.h"
 
@@ -40,6 +41,16 @@ void EditDate(COrvView* view, COrvDoc* doc, CCalendarObject* calendar)
     dialog.ApplyTo(info);
     view->EndTextEditing();
     ChangeCalendarDate(doc, calendar, info);
+}
+
+void EditLayout(COrvView* view, COrvDoc* doc, CCalendarObject* calendar)
+{
+    CCalendarInfo info = calendar->m_info;
+    CCalendarLayoutDialog dialog(info, Owner(view));
+    if (dialog.DoModal() != IDOK || !dialog.Apply(info))
+        return;
+    view->EndTextEditing();
+    ChangeCalendarLayout(doc, calendar, info);
 }
 
 void EditStyle(COrvView* view, COrvDoc* doc, CCalendarObject* calendar, BOOL weekdays)
@@ -85,7 +96,7 @@ void InsertCalendarMenu(HMENU menu)
 
 BOOL CalendarCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
-    if (id != calcmd::kDate && id != calcmd::kTitle && id != calcmd::kDayText && id != calcmd::kClearDay &&
+    if (id != calcmd::kDate && id != calcmd::kLayout && id != calcmd::kTitle && id != calcmd::kDayText && id != calcmd::kClearDay &&
         id != calcmd::kDayStyle && id != calcmd::kWeekdayStyle)
         return FALSE;
     COrvDoc* doc = view->GetProjectDocument();
@@ -108,6 +119,7 @@ BOOL CalendarCommand(COrvView* view, UINT id, CCmdUI* ui)
         return TRUE;
     switch (id) {
     case calcmd::kDate: EditDate(view, doc, calendar); break;
+    case calcmd::kLayout: EditLayout(view, doc, calendar); break;
     case calcmd::kWeekdayStyle: EditStyle(view, doc, calendar, TRUE); break;
     case calcmd::kDayStyle: EditStyle(view, doc, calendar, FALSE); break;
     case calcmd::kTitle: view->BeginTextEditing(calendar->GetTitleText(), nullptr); break;

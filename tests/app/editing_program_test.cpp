@@ -11,6 +11,7 @@
 #include "text/model/textrecord.h"
 #include "view/core/typeviews.h"
 #include "view/editing/calendarcommands.h"
+#include "view/editing/calendarlayoutdialog.h"
 #include "view/text/viewtext.h"
 #include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
@@ -214,6 +215,25 @@ TEST_F(EditingInProgramTest, ACalendarsDayIsPickedWrittenInClearedAndItsMonthCha
     Ctrl('Z');
     EXPECT_EQ(calendar->m_info.month, 0);
     EXPECT_NE(Text(calendar->GetTitleText()).find("January"), std::string::npos);
+
+    // Calendar > Layout: no grid lines and the whole weekday names; Ctrl+Z gives the grid back.
+    const int16_t lines = calendar->m_info.gridLines;
+    ScriptModalDialogs({[this](HWND h) {
+                            ::SetFocus(::GetDlgItem(h, CCalendarLayoutDialog::IDC_LINES));
+                            driver.Key(VK_HOME);
+                        },
+                        [this](HWND h) {
+                            ::SetFocus(::GetDlgItem(h, CCalendarLayoutDialog::IDC_NAMES));
+                            driver.Key(VK_END);
+                        },
+                        [this](HWND) { driver.Key(VK_RETURN); }});
+    Menu('C', 'L');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(calendar->m_info.gridLines, 0);
+    EXPECT_EQ(calendar->m_info.nameForm, 2);
+    ExpectLooks("calendar_layout.png");
+    Ctrl('Z');
+    EXPECT_EQ(calendar->m_info.gridLines, lines);
 }
 
 }  // namespace
