@@ -179,6 +179,11 @@ TEST_F(CalendarEditTest, AClickPicksADayCellAndTheKeysStepFromDayToDay)
     EXPECT_TRUE(CanMoveCellSelection(doc.get(), -30));
     // Nothing of this is a step of Undo, and the cells stayed where they were.
     EXPECT_FALSE(DocumentCommands(doc.get()).CanUndo());
+    // Tab from nothing never picks the project's own calendar, alone on its page.
+    DeselectAll(doc.get());
+    EXPECT_FALSE(CanSelectNext(doc.get()));
+    Key(VK_TAB);
+    EXPECT_TRUE(GetSelection(doc.get()).empty());
 }
 
 TEST_F(CalendarEditTest, ClearingADayAsksNamingTheDayAndUndoBringsTheSameObjectsBack)

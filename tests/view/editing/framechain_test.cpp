@@ -15,6 +15,32 @@
 
 namespace {
 
+// The frame's laid-out lines (and with words, its word entries) as stored.
+std::vector<BYTE> LayoutBytes(CTextFrameObject* f, BOOL withWords)
+{
+    std::vector<BYTE> out;
+    CFrameRecord* record = f->GetFrameRecord();
+    if (!record)
+        return out;
+    std::vector<LineEntry> lines;
+    std::vector<WordEntry> words;
+    record->ReadLayout(lines, words);
+    ReleaseRecord(record);
+    for (const LineEntry& l : lines) {
+        BYTE b[LineEntry::kSize];
+        l.Store(b);
+        out.insert(out.end(), b, b + sizeof b);
+    }
+    for (const WordEntry& w : words) {
+        if (!withWords)
+            break;
+        BYTE b[WordEntry::kSize];
+        w.Store(b);
+        out.insert(out.end(), b, b + sizeof b);
+    }
+    return out;
+}
+
 class FrameChainTest : public TextViewTest {
 protected:
     void SetUp() override
@@ -57,20 +83,9 @@ protected:
         if (!record)
             return {};
         record->StoreBlock(out.data());
-        std::vector<LineEntry> lines;
-        std::vector<WordEntry> words;
-        record->ReadLayout(lines, words);
-        for (const LineEntry& l : lines) {
-            BYTE b[LineEntry::kSize];
-            l.Store(b);
-            out.insert(out.end(), b, b + sizeof b);
-        }
-        for (const WordEntry& w : words) {
-            BYTE b[WordEntry::kSize];
-            w.Store(b);
-            out.insert(out.end(), b, b + sizeof b);
-        }
         ReleaseRecord(record);
+        const std::vector<BYTE> layout = LayoutBytes(f, TRUE);
+        out.insert(out.end(), layout.begin(), layout.end());
         return out;
     }
     std::vector<std::vector<BYTE>> AllBytes()
@@ -83,13 +98,6 @@ protected:
         for (CTextFrameObject* f : frames)
             SelectObject(doc.get(), f);
         DeleteSelection(doc.get(), FALSE, 0);
-    }
-    LONG Shown(std::initializer_list<CTextFrameObject*> frames)
-    {
-        LONG n = 0;
-        for (CTextFrameObject* f : frames)
-            n += CharactersShown(Db(), Number(f));
-        return n;
     }
 
     CTextFrameObject* second = nullptr;
@@ -217,23 +225,7 @@ protected:
             ReleaseRecord(record);
         return n;
     }
-    std::vector<BYTE> Layout()
-    {
-        std::vector<BYTE> out;
-        CFrameRecord* record = frameObject->GetFrameRecord();
-        if (!record)
-            return out;
-        std::vector<LineEntry> lines;
-        std::vector<WordEntry> words;
-        record->ReadLayout(lines, words);
-        for (const LineEntry& l : lines) {
-            BYTE b[LineEntry::kSize];
-            l.Store(b);
-            out.insert(out.end(), b, b + sizeof b);
-        }
-        ReleaseRecord(record);
-        return out;
-    }
+    std::vector<BYTE> Layout() { return LayoutBytes(frameObject, FALSE); }
     void Pick(CPageObject* object)
     {
         DeselectAll(doc.get());
