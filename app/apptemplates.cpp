@@ -1,6 +1,9 @@
 // The application's templates of the project types, every road that opens a project, and
 // the printer and paper information the documents are laid on.
 #include "app/orvapp.h"
+#include "app/dialogs/envelopedialogs.h"
+#include "app/newproject/calendarstyledialog.h"
+#include "app/dialogs/labeldialogs.h"
 #include "app/dialogs/projectfiledialog.h"
 
 #include "app/core/pathmanager.h"
@@ -9,6 +12,7 @@
 #include "app/core/startupsteps.h"
 #include "app/calendarmenu.h"
 #include "app/docframe.h"
+#include "app/textformat.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
@@ -25,6 +29,9 @@
 #include "view/printing/printjob.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
+#include "view/types/calendarchooser.h"
+#include "view/types/pageviews.h"
+#include "view/types/sheetviews.h"
 
 #include <cstdio>
 #include <cstring>
@@ -89,6 +96,33 @@ void COrvApp::RegisterTemplateClass(int slot, UINT resourceId, CRuntimeClass* do
     ::RegCloseKey(classes);
 }
 
+namespace {
+
+// The envelope print dialog's Position: the choice goes into both printers' settings, and
+// every open project places its envelope again.
+BOOL ChooseEnvelopePosition(CWnd* parent, WORD current)
+{
+    auto* app = dynamic_cast<COrvApp*>(AfxGetApp());
+    if (!app)
+        return FALSE;
+    CEnvelopePositionDialog dialog(parent);
+    dialog.ReadPrinter(*app->GetPrinterInfo(0), current);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    dialog.WritePrinters(app->GetPrinterInfo(0), app->GetPrinterInfo(1));
+    app->UpdatePaperInfo();
+    return TRUE;
+}
+
+// The calendar commands' style dialog: TRUE when the user changed the style.
+BOOL ChooseStyle(CWnd* parent, CCalendarInfo& info)
+{
+    CCalendarStyleDialog dialog(info, parent);
+    return dialog.DoModal() == IDOK && dialog.ApplyTo(info);
+}
+
+}  // namespace
+
 void COrvApp::RegisterDocTemplates()
 {
     struct Row {
@@ -106,15 +140,15 @@ void COrvApp::RegisterDocTemplates()
         {PROJECT_HALF_FOLD_CARD, 16, RUNTIME_CLASS(CHalfCardDoc), 14, 13, RUNTIME_CLASS(CHalfCardView)},
         {PROJECT_BANNER, 5, RUNTIME_CLASS(CBannerDoc), 3, 2, RUNTIME_CLASS(CBannerView)},
         {PROJECT_CALENDAR, 6, RUNTIME_CLASS(CCalendarDoc), 4, 3, RUNTIME_CLASS(CCalendarView)},
-        {PROJECT_LABELS, 7, RUNTIME_CLASS(CLabelDoc), 5, 4},
-        {PROJECT_ENVELOPE, 8, RUNTIME_CLASS(CEnvelopeDoc), 6, 5},
-        {PROJECT_BUSINESS_CARDS, 11, RUNTIME_CLASS(CBizCardDoc), 9, 6},
+        {PROJECT_LABELS, 7, RUNTIME_CLASS(CLabelDoc), 5, 4, RUNTIME_CLASS(CLabelView)},
+        {PROJECT_ENVELOPE, 8, RUNTIME_CLASS(CEnvelopeDoc), 6, 5, RUNTIME_CLASS(CEnvelopeView)},
+        {PROJECT_BUSINESS_CARDS, 11, RUNTIME_CLASS(CBizCardDoc), 9, 6, RUNTIME_CLASS(CBizCardView)},
         {PROJECT_CERTIFICATE, 13, RUNTIME_CLASS(CCertificateDoc), 11, 7, RUNTIME_CLASS(CCertificateView)},
         {PROJECT_NOTE_CARD, 14, RUNTIME_CLASS(CNoteCardDoc), 12, 8, RUNTIME_CLASS(CNoteCardView)},
         {PROJECT_FAX_COVER, 12, RUNTIME_CLASS(CFaxCoverDoc), 10, 9, RUNTIME_CLASS(CFaxCoverView)},
         {PROJECT_STATIONERY, 15, RUNTIME_CLASS(CStationeryDoc), 13, 10, RUNTIME_CLASS(CStationeryView)},
         {PROJECT_NEWSLETTER, 9, RUNTIME_CLASS(CNewsletterDoc), 7, 11},
-        {PROJECT_BROCHURE, 10, RUNTIME_CLASS(CBrochureDoc), 8, 12},
+        {PROJECT_BROCHURE, 10, RUNTIME_CLASS(CBrochureDoc), 8, 12, RUNTIME_CLASS(CBrochureView)},
     };
     for (const Row& row : rows)
         RegisterTemplateClass(row.type - 1, row.resource, row.docClass, RUNTIME_CLASS(COrvMDIChild),
@@ -124,7 +158,12 @@ void COrvApp::RegisterDocTemplates()
     // The views' tools, rulers and palettes, with their commands.
     RegisterViewTools();
     RegisterViewText();
+    RegisterTextFormatCommands();
     RegisterPrintCommands();
+    RegisterSheetPrinting();
+    CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
+    CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
+    SetCalendarStyleChooser(ChooseStyle);
     RegisterCalendarCommands();
     RegisterObjectDialogs();
     RegisterViewRulers();

@@ -5,7 +5,7 @@
 #include "controls/objectdialogs/fontsheet.h"
 #include "text/calendar/calendarobject.h"
 #include "view/editing/calendarcommands.h"
-#include "view/editing/calendarlayoutdialog.h"
+#include "view/types/calendarchooser.h"
 #include "view/editing/documentedits.h"
 #include "view/selection/selection.h"
 
@@ -46,8 +46,7 @@ void EditDate(COrvView* view, COrvDoc* doc, CCalendarObject* calendar)
 void EditLayout(COrvView* view, COrvDoc* doc, CCalendarObject* calendar)
 {
     CCalendarInfo info = calendar->m_info;
-    CCalendarLayoutDialog dialog(info, Owner(view));
-    if (dialog.DoModal() != IDOK || !dialog.Apply(info))
+    if (!ChooseCalendarStyle(Owner(view), info))
         return;
     view->EndTextEditing();
     ChangeCalendarLayout(doc, calendar, info);

@@ -1,6 +1,6 @@
 // Threads: one thread only, the message loop's.
 // The Calendar menu of a calendar project: the month and year (the title's month and year
-// follow), the layout of its grid, the title's text, the styles of the weekday names and of the day numbers, and the
+// follow), the style of its grid (the calendar style dialog), the title's text, the styles of the weekday names and of the day numbers, and the
 // selected day's text and clearing it. Each change is one step of Undo.
 #pragma once
 

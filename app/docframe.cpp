@@ -10,6 +10,7 @@
 #include "storage/documentdatabase.h"
 #include "text/fonts/fontserver.h"
 #include "view/editing/editcommands.h"
+#include "view/text/viewtext.h"
 
 IMPLEMENT_DYNCREATE(COrvMDIChild, CMDIChildWnd)
 
@@ -64,6 +65,7 @@ void COrvDocTemplate::AddDocument(CDocument* doc)
         InsertEditingMenus(m_hMenuShared);
         // The object dialogs' items join the Arrange menu the editing menus brought.
         InsertObjectDialogMenus(m_hMenuShared);
+        InsertTextMenu(m_hMenuShared);
         if (m_projectType == PROJECT_CALENDAR)
             InsertCalendarMenu(m_hMenuShared);
     }

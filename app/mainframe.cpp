@@ -10,6 +10,7 @@
 #include "app/orvapp.h"
 #include "app/document/orvdoc.h"
 #include "app/scancommands.h"
+#include "app/textformat.h"
 #include "app/sendcard/projectcardpanels.h"
 #include "app/sendcard/senddialogs.h"
 #include "app/core/projecttypes.h"
@@ -64,6 +65,8 @@ ON_UPDATE_COMMAND_UI(ID_SCAN_PICTURE, OnUpdateScanning)
 ON_UPDATE_COMMAND_UI(ID_SELECT_SCANNER, OnUpdateScanning)
 ON_COMMAND(ID_SEND_CARD, OnSendCard)
 ON_UPDATE_COMMAND_UI(ID_SEND_CARD, OnUpdateSendCard)
+ON_CBN_KILLFOCUS(IDC_FACE_NAME_BOX, OnFaceBoxDone)
+ON_CBN_KILLFOCUS(IDC_POINT_SIZE_BOX, OnSizeBoxDone)
 ON_MESSAGE(WM_ORV_FIRSTUSETIP, OnWelcomeTip)
 ON_REGISTERED_MESSAGE(CMainFrame::s_cartoonMakerEnd, OnCartoonMakerEnd)
 END_MESSAGE_MAP()
@@ -377,6 +380,21 @@ void CMainFrame::OnSelectScanner() { SelectScanner(this); }
 void CMainFrame::OnUpdateScanning(CCmdUI* ui)
 {
     ui->Enable(IsScanningInstalled());
+}
+
+void CMainFrame::OnFaceBoxDone() { TextBarBoxDone(IDC_FACE_NAME_BOX, m_textBar.m_faceBox); }
+
+void CMainFrame::OnSizeBoxDone() { TextBarBoxDone(IDC_POINT_SIZE_BOX, m_textBar.m_sizeBox); }
+
+void CMainFrame::TextBarBoxDone(UINT id, CWnd& box)
+{
+    CMDIChildWnd* child = MDIGetActive();
+    auto* view = child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+    if (!view || !box.m_hWnd)
+        return;
+    CString text;
+    box.GetWindowText(text);
+    ApplyTextBarBox(view, id, text);
 }
 
 COrvDoc* CMainFrame::ActiveCard()

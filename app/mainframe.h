@@ -95,6 +95,10 @@ protected:
     // File > Send This Card on the card projects' menus: the active card goes.
     void OnSendCard();
     void OnUpdateSendCard(CCmdUI* ui);
+    // The Text bar's face or size box lost the focus: its text goes to the text being edited.
+    void OnFaceBoxDone();
+    void OnSizeBoxDone();
+    void TextBarBoxDone(UINT id, CWnd& box);
     COrvDoc* ActiveCard();
     LRESULT OnWelcomeTip(WPARAM topic, LPARAM colour);
     // The outside cartoon maker ended: the wait for it ends and the frame comes back.

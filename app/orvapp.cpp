@@ -13,6 +13,7 @@
 #include "app/dialogs/convertprogressdialog.h"
 #include "app/dialogs/folderdialog.h"
 #include "app/dialogs/preferencessheet.h"
+#include "app/dialogs/envelopedialogs.h"
 #include "app/dialogs/labeldialogs.h"
 #include "app/docframe.h"
 #include "app/document/documentcontext.h"
@@ -430,6 +431,7 @@ BOOL COrvApp::FinishInitialization(BOOL)
     // The custom controls' window classes; the previews' and combo buttons' come with theirs.
     RegisterControlClasses();
     RegisterLabelPreviewClass();
+    RegisterEnvelopePreviewClass();
     m_controlClassesRegistered = TRUE;
     SkipStep("RegisterEnvelopePreviewAndComboClasses", kNotBuiltPreviewClasses);
 
@@ -687,6 +689,7 @@ int COrvApp::ExitInstance()
     }
     if (m_controlClassesRegistered) {
         UnregisterLabelPreviewClass();
+        UnregisterEnvelopePreviewClass();
         UnregisterControlClasses();
         m_controlClassesRegistered = FALSE;
     }

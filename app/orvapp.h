@@ -39,7 +39,7 @@ class CStartupStatusDialog;
 
 // The parts of the program that start-up steps stand on and that are not built yet.
 inline constexpr const char* kNotBuiltPreviewClasses =
-    "the envelope preview's and the combo buttons' window classes are not built yet";
+    "the combo buttons' window classes are not built yet";
 inline constexpr const char* kNotBuiltShareDialogs = "the file-sharing set-up dialogs are not built yet";
 inline constexpr const char* kNotBuiltClipboard = "the clipboard manager is not built yet";
 inline constexpr const char* kNotBuiltHub = "the hub start screen is not built yet";

@@ -11,8 +11,9 @@
 //                     the installed fonts: typing at random places in a story shown in one frame
 //                     (the 100 pages, or 100,000 short lines), every fourth keystroke deleting.
 //
-// The counters give the median, the 99th percentile and the worst time in microseconds. The
-// worst edits over linked frames move a line into the next frame: every later frame changes.
+// The counters give the median, the 99th percentile and the worst time in microseconds, by the
+// clock and, for the edits over linked frames, in the thread's own processor time. The worst
+// edits over linked frames move a line into the next frame: every later frame changes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
+#include <time.h>
 #include <vector>
 
 #include "storage/directoryrecord.h"
@@ -169,14 +172,24 @@ struct Story {
     }
 };
 
-void Percentiles(benchmark::State& state, std::vector<double> times)
+void Percentiles(benchmark::State& state, std::vector<double> times, const char* prefix = "")
 {
     std::sort(times.begin(), times.end());
     if (times.empty())
         return;
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    state.counters["worst_us"] = times.back();
+    const std::string p = prefix;
+    state.counters[p + "median_us"] = times[times.size() / 2];
+    state.counters[p + "p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters[p + "worst_us"] = times.back();
+}
+
+// The thread's own processor time in microseconds: on a shared machine the wall-clock tail is
+// mostly other programs' turns, which this leaves out.
+double ThreadMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 void BM_FullLayout(benchmark::State& state)
@@ -196,7 +209,7 @@ void BM_EditRelayout(benchmark::State& state, bool installedFonts)
     Story story(installedFonts, Shape::Linked);
     story.Flow(0, -1);
     std::mt19937 random(11);
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     for (auto _ : state) {
         for (int i = 0; i < 5000; ++i) {
             const LONG length = story.text->GetLength();
@@ -204,23 +217,29 @@ void BM_EditRelayout(benchmark::State& state, bool installedFonts)
             // The edit of the text itself is not part of the re-layout; keeping the stored
             // counts in step with it is.
             auto start = std::chrono::steady_clock::now();
+            double cpuStart = ThreadMicroseconds();
             if (i % 4 == 3) {
                 AdjustLayoutForEdit(story.db.get(), story.frames.front(), at, -1);
                 const auto paused = std::chrono::steady_clock::now();
+                const double cpuPaused = ThreadMicroseconds();
                 story.text->DeleteText(at, 1);
                 start += std::chrono::steady_clock::now() - paused;
+                cpuStart += ThreadMicroseconds() - cpuPaused;
                 story.Flow(at, at);
             } else {
                 const WORD code = static_cast<WORD>('a' + random() % 26);
                 story.text->InsertText(at, &code, 1);
                 start = std::chrono::steady_clock::now();
+                cpuStart = ThreadMicroseconds();
                 AdjustLayoutForEdit(story.db.get(), story.frames.front(), at, 1);
                 story.Flow(at, at + 1);
             }
             times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            cpuTimes.push_back(ThreadMicroseconds() - cpuStart);
         }
     }
     Percentiles(state, std::move(times));
+    Percentiles(state, std::move(cpuTimes), "cpu_");
 }
 
 void BM_Keystroke(benchmark::State& state, Shape shape)

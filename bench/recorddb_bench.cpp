@@ -11,8 +11,8 @@
 //
 // The journal's own share of a flush: the update phase (every tenth record changed, the file
 // finished) with the journal and without it, in turn, from copies of one file, once without syncs
-// and once with them (without the journal, a sync of the file after its flush); both files must
-// come out the same. Printed as
+// and once with them (without the journal, a sync of the file after its flush; the copy is synced
+// before the clock starts); both files must come out the same. Printed as
 //   ratio journal_flush[_synced]_<records> <time without / time with>.
 //
 // Each run happens in a child process of its own, so that its peak resident memory is its own;
@@ -634,6 +634,15 @@ double TimedFlush(const std::string& base, const std::string& work, LONG count, 
     std::filesystem::copy_file(base, work, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec)
         return -1;
+    if (sync) {
+        // The copy on the disk before the clock starts: its own writing is no part of the flush.
+        const int fd = ::open(work.c_str(), O_RDWR | O_CLOEXEC);
+        const bool synced = fd >= 0 && fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            return -1;
+    }
     CJournaledFile::s_enabled = journal;
     CJournaledFile::s_sync = sync;
     double seconds = -1;

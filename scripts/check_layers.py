@@ -103,7 +103,9 @@ LAYERS = [
     # Text edited in the view, on the tools (the text tool opens frames for it).
     ("view/text", ["view/tools"]),
     ("view/printing", ["view/core"]),
-    ("view", ["view/text", "view/printing", "view/palettes", "view/rulers"]),
+    # The sheet projects' views and how they print, on the printing of a project.
+    ("view/types", ["view/printing"]),
+    ("view", ["view/text", "view/printing", "view/types", "view/palettes", "view/rulers"]),
     # The custom controls, by concern: common pieces below, each kind of control on them,
     # the sheet and dialog bases on the controls, the class registration on all of them.
     ("controls/common", ["view"]),

@@ -724,15 +724,30 @@ void CJournaledFile::Spill()
             at += got;
         }
     }
-    auto addSpan = [&](uint32_t start, uint32_t count, auto first) {
-        const size_t at = batchBytes;
-        batchBytes += count;
-        uint8_t* bytes = batch + at;
+    // Synced, every batch would cost a sync of the journal of its own: the stretches past the
+    // first batch are then only journaled on the way, and read again and written after the one
+    // sync that covers them all (the page cache makes the second read cheap; the syncs are not).
+    std::vector<Span> later;
+    thread_local std::unique_ptr<uint8_t[]> s_again;
+    // The stretch's bytes as the file has them below the cut, zeros past it; answers how many
+    // came from the file.
+    auto readSpan = [&](uint32_t start, uint32_t count, uint8_t* bytes) {
         const uint64_t fileEnd = std::min(m_zeroFrom, m_physical);
         const size_t got = start < fileEnd
                                ? ReadPhysical(start, bytes, static_cast<size_t>(std::min<uint64_t>(count, fileEnd - start)))
                                : 0;
         std::memset(bytes + got, 0, count - got);
+        return got;
+    };
+    auto addSpan = [&](uint32_t start, uint32_t count, auto first) {
+        const bool keep = !s_sync || (later.empty() && batchBytes < kBatch);
+        if (!keep && !s_again)
+            s_again.reset(new uint8_t[kSpan]);
+        const size_t at = batchBytes;
+        uint8_t* bytes = keep ? batch + at : s_again.get();
+        if (keep)
+            batchBytes += count;
+        const size_t got = readSpan(start, count, bytes);
         // The old bytes under the extents (the file's own, before the cut made any zero).
         if (start < m_oldLength) {
             const uint64_t inside = std::min<uint64_t>(uint64_t{start} + count, m_oldLength);
@@ -766,9 +781,13 @@ void CJournaledFile::Spill()
             }
             flush();
         }
+        if (!keep) {
+            later.push_back(Span{start, count, 0});
+            return;
+        }
         m_overlay.Patch(start, bytes, count);
         spans.push_back(Span{start, count, at});
-        if (batchBytes >= kBatch)
+        if (batchBytes >= kBatch && !s_sync)
             writeBatch();
     };
     for (auto it = extents.begin(); it != extents.end();) {
@@ -790,6 +809,11 @@ void CJournaledFile::Spill()
         it = std::next(last);
     }
     writeBatch();
+    for (const Span& span : later) {
+        readSpan(span.start, span.count, s_again.get());
+        m_overlay.Patch(span.start, s_again.get(), span.count);
+        WritePhysical(span.start, s_again.get(), span.count);
+    }
     m_overlay.Clear();
     // The file now holds every byte up to the change's length; what lies past it reads as zeros
     // if the file grows again.

@@ -333,3 +333,41 @@ void CEnvelopeSizeDialog::DrawPicture(const DRAWITEMSTRUCT* item)
     }
     dc->RestoreDC(saved);
 }
+
+// ---- the start label dialog ----
+
+CStartLabelDialog::CStartLabelDialog(const CLabelSheetLayout& sheet, int cell, BOOL cards, CWnd* parent)
+    : CBaseDialog(cards ? IDD_CARDS : IDD, parent), m_cell(cell), m_sheet(sheet)
+{
+}
+
+BEGIN_MESSAGE_MAP(CStartLabelDialog, CBaseDialog)
+ON_BN_DOUBLECLICKED(CStartLabelDialog::IDC_PREVIEW, OnPreviewDoubleClick)
+END_MESSAGE_MAP()
+
+BOOL CStartLabelDialog::OnInitDialog()
+{
+    CBaseDialog::OnInitDialog();
+    if (CLabelPreview* preview = GetLabelPreview(this, IDC_PREVIEW)) {
+        preview->m_selectable = TRUE;
+        preview->SetLayout(&m_sheet);
+        preview->SelectCell(m_cell);
+    }
+    return TRUE;
+}
+
+void CStartLabelDialog::OnOK()
+{
+    if (CLabelPreview* preview = GetLabelPreview(this, IDC_PREVIEW); preview && preview->m_selected >= 0)
+        m_cell = preview->m_selected;
+    CBaseDialog::OnOK();
+}
+
+BOOL CStartLabelDialog::Choose(CWnd* parent, const CLabelSheetLayout& sheet, BOOL cards, int* cell)
+{
+    CStartLabelDialog dialog(sheet, *cell, cards, parent);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    *cell = dialog.m_cell;
+    return TRUE;
+}

@@ -9,6 +9,7 @@
 #include "app/document/labelformats.h"
 #include "controls/common/firstmessage.h"
 #include "controls/sheets/backdropdialog.h"
+#include "winkit/basedialog.h"
 
 inline constexpr char kLabelPreviewClass[] = "TrbLabelPreview";
 
@@ -126,5 +127,27 @@ protected:
 
     CPicture m_picture{*this};
 
+    DECLARE_MESSAGE_MAP()
+};
+
+// The start label dialog of the label and business-card print dialogs: a click on the sheet
+// picks the label printing starts at; a double click also closes the dialog.
+class CStartLabelDialog : public CBaseDialog {
+public:
+    static constexpr UINT IDD = 30811, IDD_CARDS = 30818;
+    static constexpr int IDC_PREVIEW = 343;
+
+    CStartLabelDialog(const CLabelSheetLayout& sheet, int cell, BOOL cards, CWnd* parent);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    int m_cell;
+
+    // The print dialogs' chooser: TRUE with the chosen cell after OK.
+    static BOOL Choose(CWnd* parent, const CLabelSheetLayout& sheet, BOOL cards, int* cell);
+
+protected:
+    void OnPreviewDoubleClick() { OnOK(); }
+    const CLabelSheetLayout& m_sheet;
     DECLARE_MESSAGE_MAP()
 };

@@ -19,12 +19,17 @@ int LabelSheetCount(const CLabelJob& job, int* total)
         n = job.collate ? m : c;
         sets = job.collate ? c : m;
     }
-    int sheets = 1;
-    for (int room = cells - std::clamp(job.startCell, 0, cells - 1); room < n; room = cells) {
-        ++sheets;
-        n -= room;
-    }
-    return sheets * sets;
+    // Only the first sheet starts at the start cell: the first set may take a sheet more than
+    // the others, which each start on a fresh sheet.
+    auto sheetsOf = [cells](int labels, int room) {
+        int sheets = 1;
+        for (; room < labels; room = cells) {
+            ++sheets;
+            labels -= room;
+        }
+        return sheets;
+    };
+    return sheetsOf(n, cells - std::clamp(job.startCell, 0, cells - 1)) + (sets - 1) * sheetsOf(n, cells);
 }
 
 std::vector<CLabelSheetRun> LabelJobSheets(const CLabelJob& job)
@@ -58,8 +63,10 @@ std::vector<CLabelSheetRun> LabelJobSheets(const CLabelJob& job)
             } else if (++copy >= copies) {
                 // This record's copies are done: the next record.
                 copy = 0;
-                ++record;
-                done = record >= std::max(records, 1);
+                // Without records every label prints the fields as they are: one run of copies.
+                if (records > 0)
+                    ++record;
+                done = records == 0 || record >= records;
                 endSheet = done || newSheetPerSet;
             }
             if (endSheet)
@@ -70,7 +77,7 @@ std::vector<CLabelSheetRun> LabelJobSheets(const CLabelJob& job)
     return sheets;
 }
 
-POINT LabelCellOrigin(const CLabelSheetLayout& sheet, const LONG* paper, LONG cell, BOOL landscape,
+POINT LabelCellOffset(const CLabelSheetLayout& sheet, const LONG* paper, LONG cell, BOOL landscape,
                       int landscapeAngle)
 {
     const LONG* insets = sheet.m_effective;
@@ -93,5 +100,12 @@ POINT LabelCellOrigin(const CLabelSheetLayout& sheet, const LONG* paper, LONG ce
         c = turned;
         x = in[0] - paper[0], y = in[1] - paper[1];
     }
-    return POINT{FixedMul(x + c.left, 1800), FixedMul(y + c.top, 1800)};
+    return POINT{x + c.left, y + c.top};
+}
+
+POINT LabelCellOrigin(const CLabelSheetLayout& sheet, const LONG* paper, LONG cell, BOOL landscape,
+                      int landscapeAngle)
+{
+    const POINT p = LabelCellOffset(sheet, paper, cell, landscape, landscapeAngle);
+    return POINT{FixedMul(p.x, 1800), FixedMul(p.y, 1800)};
 }

@@ -35,3 +35,6 @@ std::vector<CLabelSheetRun> LabelJobSheets(const CLabelJob& job);
 // turn one way for a landscape angle of 90, the other way otherwise.
 POINT LabelCellOrigin(const CLabelSheetLayout& sheet, const LONG* paperMargins, LONG cell, BOOL landscape,
                       int landscapeAngle);
+// The same in 16.16 inches, as the printing's mapping takes it.
+POINT LabelCellOffset(const CLabelSheetLayout& sheet, const LONG* paperMargins, LONG cell, BOOL landscape,
+                      int landscapeAngle);

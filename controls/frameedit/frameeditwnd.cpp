@@ -9,11 +9,14 @@
 #include "text/flow/textframeobject.h"
 #include "text/fonts/fontserver.h"
 #include "text/model/framerecord.h"
+#include "text/model/recordlock.h"
+#include "text/model/textguard.h"
 #include "text/model/textrecord.h"
 #include "view/palette/apppalette.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -78,6 +81,96 @@ BOOL RegisterFrameEditClass()
     return RegisterFirstMessageClass(kFrameEditClass, CS_GLOBALCLASS | CS_DBLCLKS, &FirstMessageProc<CFrameEditWnd>,
                                      HBRUSH(static_cast<uint16_t>(COLOR_WINDOW + 1)), AfxGetInstanceHandle());
 }
+
+namespace {
+
+// One step of the editor's text: copies of the whole text before and after it in the editor's
+// own database (the after copy taken when the step is first undone).
+class CFrameEditCommand : public CCommand {
+public:
+    static constexpr UINT kNames[5] = {3026, 3025, 3027, 3053, 3054};
+
+    CFrameEditCommand(CFrameEditWnd* editor, CFrameEditWnd::EditKind kind)
+        : CCommand(kNames[kind]), m_editor(editor), m_kind(kind)
+    {}
+    ~CFrameEditCommand() override
+    {
+        Free(m_before);
+        Free(m_after);
+    }
+    BOOL Before()
+    {
+        CTxp* txp = m_editor->GetTxp();
+        txp_get_selection(txp, &m_beforeStart, &m_beforeEnd);
+        return Copy(m_before);
+    }
+    // Whether the next edit of the kind, at the selection, continues this step.
+    BOOL Continues(CFrameEditWnd::EditKind kind) const
+    {
+        if (m_sealed || kind != m_kind || kind == CFrameEditWnd::kCutEdit || kind == CFrameEditWnd::kPasteEdit)
+            return FALSE;
+        CTxp* txp = m_editor->GetTxp();
+        LONG start = 0, end = 0;
+        txp_get_selection(txp, &start, &end);
+        return start == end && start == m_next;
+    }
+    void After()
+    {
+        LONG end = 0;
+        txp_get_selection(m_editor->GetTxp(), &m_next, &end);
+        m_afterStart = m_next, m_afterEnd = end;
+        // The text goes on changing: a later Undo copies it as it then is.
+        Free(m_after);
+    }
+    BOOL Undo() override
+    {
+        if (!m_after && !Copy(m_after))
+            return FALSE;
+        return m_editor->RestoreText(m_before, m_beforeStart, m_beforeEnd);
+    }
+    BOOL Execute() override { return m_editor->RestoreText(m_after, m_afterStart, m_afterEnd); }
+
+private:
+    BOOL Copy(LONG& side)
+    {
+        CDocumentDatabase* database = m_editor->GetDatabase();
+        CTxp* txp = m_editor->GetTxp();
+        if (!database || !txp)
+            return FALSE;
+        Free(side);
+        if (CTextRecord* text = txp_get_text_record(txp)) {
+            text->ReleaseChildRecords();
+            ReleaseRecord(text);
+        }
+        ERRORCODE error = 0;
+        const LONG copy = database->DuplicateRecord(txp->m_text, database, &error);
+        if (copy <= 0 || error)
+            return FALSE;
+        // The copy is no story of the page: it names no frame and is in no list of texts.
+        if (auto* made = LockRecordIfAs<CTextRecord>(database, copy, CTextRecordBase::kType)) {
+            made->m_firstFrame = 0;
+            ReleaseRecord(made, TRUE);
+        }
+        database->RemoveTextRecordFromDirectory(copy);
+        side = copy;
+        return TRUE;
+    }
+    void Free(LONG& side)
+    {
+        if (side)
+            if (CDocumentDatabase* database = m_editor->GetDatabase())
+                database->DeleteTextRecord(side);
+        side = 0;
+    }
+
+    CFrameEditWnd* m_editor;
+    CFrameEditWnd::EditKind m_kind;
+    LONG m_before = 0, m_after = 0;
+    LONG m_beforeStart = 0, m_beforeEnd = 0, m_afterStart = 0, m_afterEnd = 0;
+    LONG m_next = -1;
+};
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CFrameEditWnd, CFirstMessageWnd)
 ON_WM_PAINT()
@@ -486,11 +579,15 @@ void CFrameEditWnd::EditKey(const Event& event)
     for (LONG i = 0; i < count; ++i) {
         switch (event.m_code) {
         case VK_DELETE:
+            BeforeEdit(kDeleteEdit);
             txp_delete(txp, 1);
+            AfterEdit();
             changed = TRUE;
             break;
         case VK_BACK:
+            BeforeEdit(kBackspaceEdit);
             txp_delete_before(txp, 1);
+            AfterEdit();
             changed = TRUE;
             break;
         case VK_END: control ? txp_move_to_end(txp, extend) : txp_move_to_line_end(txp, extend); break;
@@ -521,7 +618,9 @@ void CFrameEditWnd::Type(const Event& event)
     else if (c == '\r')
         c = 10;
     const WORD code = static_cast<WORD>(c);
+    BeforeEdit(kTypingEdit);
     const ERRORCODE error = txp_insert(m_txp.get(), &code, std::max<LONG>(1, static_cast<LONG>(event.m_count)), TRUE);
+    AfterEdit();
     if (error == ERRORCODE_Full) {
         CString text;
         LoadResourceString(IDS_TEXT_FULL, text);
@@ -575,7 +674,9 @@ BOOL CFrameEditWnd::CutSelection()
 {
     if (!CopySelection())
         return FALSE;
+    BeforeEdit(kCutEdit);
     txp_delete(m_txp.get(), 1);
+    AfterEdit();
     Changed();
     return TRUE;
 }
@@ -610,7 +711,9 @@ BOOL CFrameEditWnd::PasteText()
     ::CloseClipboard();
     if (characters.empty())
         return FALSE;
+    BeforeEdit(kPasteEdit);
     const ERRORCODE error = txp_insert(txp, characters.data(), static_cast<LONG>(characters.size()), FALSE);
+    AfterEdit();
     if (error == ERRORCODE_Full) {
         CString text;
         LoadResourceString(IDS_TEXT_FULL, text);
@@ -618,6 +721,58 @@ BOOL CFrameEditWnd::PasteText()
     }
     Changed();
     return error == ERRORCODE_None || error == ERRORCODE_Full;
+}
+
+void CFrameEditWnd::BeforeEdit(EditKind kind)
+{
+    if (!m_txp || !txp_is_active(m_txp.get()))
+        return;
+    auto* last = dynamic_cast<CFrameEditCommand*>(m_commands.GetUndoCommand());
+    if (last && m_commands.GetCurrent() == m_commands.GetCount() && last->Continues(kind))
+        return;
+    // The text changes all the same when its step cannot be recorded.
+    auto command = std::make_unique<CFrameEditCommand>(this, kind);
+    if (command->Before())
+        m_commands.AddCommand(command.release());
+}
+
+void CFrameEditWnd::AfterEdit()
+{
+    if (auto* last = dynamic_cast<CFrameEditCommand*>(m_commands.GetUndoCommand()))
+        if (m_commands.GetCurrent() == m_commands.GetCount() && !last->m_sealed)
+            last->After();
+}
+
+BOOL CFrameEditWnd::RestoreText(LONG copy, LONG start, LONG end)
+{
+    CDocumentDatabase* database = GetDatabase();
+    CTxp* txp = m_txp.get();
+    if (!database || !txp || !copy)
+        return FALSE;
+    auto* saved = LockRecordIfAs<CTextRecord>(database, copy, CTextRecordBase::kType);
+    if (!saved)
+        return FALSE;
+    CTextRecord* text = txp_get_text_record(txp);
+    if (!text) {
+        ReleaseRecord(saved);
+        return FALSE;
+    }
+    saved->ReleaseChildRecords();
+    const LONG firstFrame = text->m_firstFrame;
+    ERRORCODE error = text->CopyFrom(saved);
+    text->m_firstFrame = firstFrame;
+    ReleaseRecord(saved);
+    const LONG length = text->GetLength();
+    if (!error)
+        error = CatchErrorcode([&] { text->FlowWholeText(); });
+    ReleaseRecord(text, TRUE);
+    if (error)
+        return FALSE;
+    txp->m_stylesStale = TRUE;
+    txp->m_rectsValid = FALSE;
+    txp_select_range(txp, std::clamp<LONG>(start, 0, length), std::clamp<LONG>(end, 0, length), TRUE);
+    Changed();
+    return TRUE;
 }
 
 void CFrameEditWnd::Changed()

@@ -3,8 +3,11 @@
 // into calls of the text-editing context. Dialog templates place it by its class name; it makes
 // its framework object on its first message. The shaped-text sheet's text page types into it.
 //
+// Each edit is a step on the editor's own undo list: a run of typing, of forward deletes or of
+// backspaces at one place is one step, a cut or a paste one of its own.
+//
 // What it does not do yet: scroll a frame larger than the window (the text wraps in the
-// window's width and what falls below the window is not shown) and record its edits for Undo.
+// window's width and what falls below the window is not shown).
 // Characters above 255 (merge fields, symbols) do not go onto the clipboard.
 #pragma once
 
@@ -73,6 +76,15 @@ public:
 
     // The render context's display callback: the caret or selection changed.
     void OnDisplayChanged();
+
+    // The kinds of edits, for the undo list: keystrokes of one kind at one place make one step.
+    enum EditKind : WORD { kTypingEdit, kDeleteEdit, kBackspaceEdit, kCutEdit, kPasteEdit };
+    // Called before an edit of the kind: joins the step it continues, or records a new one.
+    void BeforeEdit(EditKind kind);
+    // Called after it: the step knows where the next keystroke continues it.
+    void AfterEdit();
+    // The text as a step left it: the whole text copied back, the selection set, drawn again.
+    BOOL RestoreText(LONG copy, LONG start, LONG end);
 
 protected:
     void OnPaint();

@@ -11,7 +11,7 @@
 #include "text/model/textrecord.h"
 #include "view/core/typeviews.h"
 #include "view/editing/calendarcommands.h"
-#include "view/editing/calendarlayoutdialog.h"
+#include "app/newproject/calendarstyledialog.h"
 #include "view/text/viewtext.h"
 #include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
@@ -216,18 +216,14 @@ TEST_F(EditingInProgramTest, ACalendarsDayIsPickedWrittenInClearedAndItsMonthCha
     EXPECT_EQ(calendar->m_info.month, 0);
     EXPECT_NE(Text(calendar->GetTitleText()).find("January"), std::string::npos);
 
-    // Calendar > Layout: no grid lines and the whole weekday names; Ctrl+Z gives the grid back.
+    // Calendar > Style: no grid lines and the whole weekday names; Ctrl+Z gives the grid back.
     const int16_t lines = calendar->m_info.gridLines;
     ScriptModalDialogs({[this](HWND h) {
-                            ::SetFocus(::GetDlgItem(h, CCalendarLayoutDialog::IDC_LINES));
-                            driver.Key(VK_HOME);
-                        },
-                        [this](HWND h) {
-                            ::SetFocus(::GetDlgItem(h, CCalendarLayoutDialog::IDC_NAMES));
-                            driver.Key(VK_END);
-                        },
-                        [this](HWND) { driver.Key(VK_RETURN); }});
-    Menu('C', 'L');
+        ClickItem(h, CCalendarStyleDialog::IDC_GRID_LINES);
+        ClickItem(h, CCalendarStyleDialog::IDC_NAME_FORM + 2);
+        ClickItem(h, IDOK);
+    }});
+    Menu('C', 'S');
     SetModalDialogHook(nullptr);
     EXPECT_EQ(calendar->m_info.gridLines, 0);
     EXPECT_EQ(calendar->m_info.nameForm, 2);

@@ -168,6 +168,25 @@ TEST_P(CrashedFlush, APutBackCutShortIsFinishedByTheNextOpen)
     }
 }
 
+// A child that changed the file ended (or was killed): the next open leaves the old bytes or the
+// new ones, and no journal; a child that got through leaves the new ones.
+void ExpectOldOrNewFile(const CTestDirectory& dir, const std::string& path, int result, const std::vector<uint8_t>& before,
+                        const std::vector<uint8_t>& after)
+{
+    ASSERT_TRUE(result == 0 || result == CChildProcess::kKilledBase + SIGKILL) << CChildProcess::Describe(result);
+    {
+        CStorageFile reopened(path.c_str());
+        uint8_t byte = 0;
+        ASSERT_EQ(reopened.Read(&byte, 1), 0);  // the open puts a journal back
+    }
+    const std::vector<uint8_t> found = dir.Contents(path);
+    ASSERT_TRUE(found == before || found == after) << "a mixed file of " << found.size() << " bytes";
+    ASSERT_NE(::access(CJournaledFile::JournalPath(path).c_str(), F_OK), 0) << "the journal stays";
+    if (result == 0) {
+        EXPECT_EQ(found, after);
+    }
+}
+
 // A few bytes written and the file grown or cut after them: put back, the file has its old
 // bytes and its old length.
 TEST_P(CrashedFlush, AWriteAndAChangeOfLengthComeBackOldOrNew)
@@ -198,21 +217,67 @@ TEST_P(CrashedFlush, AWriteAndAChangeOfLengthComeBackOldOrNew)
                 return 0;
             });
             const int result = child.Wait(60000);
-            ASSERT_TRUE(result == 0 || result == CChildProcess::kKilledBase + SIGKILL) << CChildProcess::Describe(result);
-            {
-                CStorageFile reopened(path.c_str());
-                uint8_t byte = 0;
-                ASSERT_EQ(reopened.Read(&byte, 1), 0);  // the open puts a journal back
-            }
-            const std::vector<uint8_t> found = dir.Contents(path);
-            ASSERT_TRUE(found == before || found == after) << "a length of " << found.size();
-            ASSERT_NE(::access(CJournaledFile::JournalPath(path).c_str(), F_OK), 0) << "the journal stays";
+            ASSERT_NO_FATAL_FAILURE(ExpectOldOrNewFile(dir, path, result, before, after));
             if (result == 0) {
-                EXPECT_EQ(found, after);
                 EXPECT_GE(step, 3) << "killed at no step of the change";
                 break;
             }
         }
+    }
+}
+
+// A synced flush of changes spread over more than one batch of the file (the journal takes every
+// old byte first and is synced once; the file is written after), the file cut or grown: killed
+// anywhere, it comes back old or new.
+TEST(CrashedSyncedFlush, ChangesOverMegabytesComeBackOldOrNew)
+{
+    struct WholeChangeInMemory {
+        size_t saved = CJournaledFile::s_memoryBudget;
+        WholeChangeInMemory() { CJournaledFile::s_memoryBudget = 16u << 20; }
+        ~WholeChangeInMemory() { CJournaledFile::s_memoryBudget = saved; }
+    } budget;
+    constexpr uint32_t kSize = 3u << 20;
+    std::vector<uint8_t> before(kSize);
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i] = static_cast<uint8_t>(i * 13 + i / 4099);
+    const std::vector<uint8_t> written(64, 0xA5);
+    for (const uint32_t length : {kSize - 300000, kSize + 300000}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        CTestDirectory dir;
+        const std::string path = dir.File("file.dat");
+        std::vector<uint8_t> after = before;
+        for (uint32_t at = 100; at + 64 <= kSize; at += 4096)
+            std::copy(written.begin(), written.end(), after.begin() + at);
+        after.resize(length, 0);
+        int steps = 0;
+        // Each of the first steps (the journal's), then every eleventh: the file's writes are alike.
+        for (int step = 1;; step += step < 6 ? 1 : 11) {
+            SCOPED_TRACE("killed before disk step " + std::to_string(step));
+            dir.Make("file.dat", before);
+            CChildProcess child([&](CChildProcess&) {
+                s_dieAt = step;
+                CJournaledFile::s_beforeDiskStep = &DieAtStep;
+                CStorageFile file(path.c_str());
+                if (file.StartTransaction() != 0)
+                    return 1;
+                for (uint32_t at = 100; at + 64 <= kSize; at += 4096)
+                    if (file.Seek(static_cast<int32_t>(at), 0) != 0 || file.Write(written.data(), 64) != 0)
+                        return 1;
+                if (length != kSize &&
+                    (file.Seek(static_cast<int32_t>(length), 0) != 0 || file.Truncate() != 0))
+                    return 1;
+                return file.Flush() != 0 ? 2 : 0;
+            });
+            const int result = child.Wait(60000);
+            ASSERT_NO_FATAL_FAILURE(ExpectOldOrNewFile(dir, path, result, before, after));
+            if (result == 0) {
+                steps = step - 1;
+                break;
+            }
+        }
+        // Killed among the file's writes too, not only before them: a stretch at a time, they
+        // are many.
+        EXPECT_GT(steps, 40);
     }
 }
 

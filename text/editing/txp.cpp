@@ -854,8 +854,10 @@ ERRORCODE txp_get_selection_rects(CTxp* txp)
                         continue;
                     if (endHere && (end.m_flags & 1) && !startHere)
                         continue;
-                    const BOOL fromCorner = !startHere || (start.m_flags & 1);
-                    const BOOL toCorner = !endHere || (end.m_flags & 2);
+                    // The selection's own ends start and stop at their characters, also at a
+                    // column's first or last line (a centred line leaves its margins out).
+                    const BOOL fromCorner = !startHere;
+                    const BOOL toCorner = !endHere;
                     const POINT from =
                         fromCorner ? POINT{box.left, box.top} : POINT{start.m_rect.left, start.m_rect.top};
                     const LONG fromBottom = fromCorner ? box.top : start.m_rect.bottom;

@@ -444,7 +444,10 @@ void CTextFlow::FindStart(LONG first, LONG* lineIndex, LONG* start, TextPosition
             frame = LockFrameRecord(m_database, next);
             const LONG nextFirst = frame->m_firstChar.m_position;
             ReleaseRecord(frame);
-            if (nextFirst == -1 || first < nextFirst)
+            // A next frame that starts no later than this one holds no line of it, or keeps
+            // the start of a story it showed before it was linked: the flow starts here, which
+            // is never wrong, only longer.
+            if (nextFirst == -1 || nextFirst <= fc || first < nextFirst)
                 break;
             number = next;
         }

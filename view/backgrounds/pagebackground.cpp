@@ -1,6 +1,7 @@
 #include "view/backgrounds/pagebackground.h"
 
 #include "app/document/orvdoc.h"
+#include "app/document/projectinfo.h"
 
 #include <algorithm>
 
@@ -223,4 +224,49 @@ BOOL CBannerBackground::GetPaperRect(RECT* out)
     const LONG along = std::max<LONG>(-out->top, 0), across = std::max<LONG>(-out->left, 0);
     *out = RECT{-along, -across, page.right + along, page.bottom + across};
     return TRUE;
+}
+
+// ---- brochures ----
+
+std::vector<LONG> CBrochureBackground::FoldPlaces(const RECT& sheet, int16_t variant, BOOL landscape)
+{
+    std::vector<LONG> places;
+    const LONG low = landscape ? sheet.left : sheet.top, high = landscape ? sheet.right : sheet.bottom;
+    for (int16_t i = 1; i < variant; ++i)
+        places.push_back(low + static_cast<LONG>(int64_t{high - low} * i / variant));
+    return places;
+}
+
+void CBrochureBackground::Draw(CRenderContext* context, const RECT* device)
+{
+    CPageBackground::Draw(context, device);
+    RECT sheet;
+    if (!context->m_hDC || !m_document || !GetPaperRect(&sheet))
+        return;
+    RECT area{};
+    if (device)
+        area = *device;
+    else
+        ::GetClipBox(context->m_hDC, &area);
+    const BOOL landscape = m_document->GetPrinterIndex() == 1;
+    RECT mapped = sheet;
+    context->MapRectToDevice(mapped, TRUE);
+    HDC dc = context->m_hDC;
+    SavedDC keep(dc);
+    HPEN pen = ::CreatePen(PS_DOT, 1, kFoldGuide);
+    ::SelectObject(dc, pen);
+    for (LONG place : FoldPlaces(sheet, m_document->GetProjectInfo().m_variant, landscape)) {
+        RECT line = landscape ? RECT{place, sheet.top, place, sheet.bottom} : RECT{sheet.left, place, sheet.right, place};
+        context->MapRectToDevice(line, FALSE);
+        // Only inside the area being drawn.
+        RECT drawn = landscape ? RECT{line.left, mapped.top, line.left + 1, mapped.bottom}
+                               : RECT{mapped.left, line.top, mapped.right, line.top + 1};
+        RECT inside;
+        if (!::IntersectRect(&inside, &drawn, &area))
+            continue;
+        ::MoveToEx(dc, inside.left, inside.top, nullptr);
+        ::LineTo(dc, landscape ? inside.left : inside.right, landscape ? inside.bottom : inside.top);
+    }
+    ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+    ::DeleteObject(pen);
 }

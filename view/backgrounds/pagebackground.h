@@ -10,6 +10,8 @@
 
 #include "pageobjects/rendercontext.h"
 
+#include <vector>
+
 class COrvDoc;
 
 class CPageBackground : public CRenderOverlay {
@@ -65,4 +67,17 @@ public:
 
 protected:
     BOOL GetPaperRect(RECT* out) override;
+};
+
+// A brochure's sheet with its fold guides: as many dotted light grey lines as it has folds,
+// dividing the whole sheet (its unprintable margins too) into equal panels, down the sheet
+// when it lies landscape and across it otherwise.
+class CBrochureBackground : public CPageBackground {
+public:
+    using CPageBackground::CPageBackground;
+    void Draw(CRenderContext* context, const RECT* device) override;
+
+    static constexpr COLORREF kFoldGuide = RGB(192, 192, 192);
+    // The folds' places in document units: x on a landscape sheet, else y.
+    static std::vector<LONG> FoldPlaces(const RECT& sheet, int16_t variant, BOOL landscape);
 };

@@ -154,7 +154,7 @@ int CProjectPrinter::OnFilePrint()
     if (!m_document)
         return -1;
     CPrintInfo info;
-    auto* dialog = new COrvPrintDialog(m_document, COrvPrintDialog::IDD, m_view);
+    COrvPrintDialog* dialog = CreatePrintDialog();
     delete info.m_pPD;
     info.m_pPD = dialog;
     info.SetMinPage(1);
@@ -173,6 +173,11 @@ int CProjectPrinter::OnFilePrint()
     if (!m_view || !m_view->DoPreparePrinting(&info))
         return -1;
     return PrintDocument(&info);
+}
+
+COrvPrintDialog* CProjectPrinter::CreatePrintDialog()
+{
+    return new COrvPrintDialog(m_document, COrvPrintDialog::IDD, m_view);
 }
 
 BOOL CProjectPrinter::CanPrint()
@@ -412,16 +417,8 @@ int CProjectPrinter::PrintBands()
     }
 }
 
-void CProjectPrinter::MapPrintRegion(const RECT& deviceBand)
+void CProjectPrinter::GetPageOrigin(LONG* x, LONG* y)
 {
-    CRenderContext& rc = GetPrintContext();
-    RECT band = deviceBand;
-    if (m_job.exponentX || m_job.exponentY) {
-        if (m_job.banding) {
-            band.left >>= m_job.exponentX, band.right >>= m_job.exponentX;
-            band.top >>= m_job.exponentY, band.bottom >>= m_job.exponentY;
-        }
-    }
     LONG ox = 0, oy = 0;
     LONG physical[4] = {}, margins[4] = {};
     if (const CLabelSheetLayout* paper = m_document->GetPaperInfo()) {
@@ -442,6 +439,23 @@ void CProjectPrinter::MapPrintRegion(const RECT& deviceBand)
         ox += margins[0] - physical[0];
         oy += margins[1] - physical[1];
     }
+    *x = ox;
+    *y = oy;
+}
+
+void CProjectPrinter::MapPrintRegion(const RECT& deviceBand)
+{
+    m_job.band = deviceBand;
+    CRenderContext& rc = GetPrintContext();
+    RECT band = deviceBand;
+    if (m_job.exponentX || m_job.exponentY) {
+        if (m_job.banding) {
+            band.left >>= m_job.exponentX, band.right >>= m_job.exponentX;
+            band.top >>= m_job.exponentY, band.bottom >>= m_job.exponentY;
+        }
+    }
+    LONG ox = 0, oy = 0;
+    GetPageOrigin(&ox, &oy);
     // The paper's margins are the printer's own pixels; the page is drawn at the scale.
     const LONG printerX = std::max(1, ::GetDeviceCaps(m_job.printer, LOGPIXELSX) >> m_job.exponentX),
                printerY = std::max(1, ::GetDeviceCaps(m_job.printer, LOGPIXELSY) >> m_job.exponentY);
@@ -525,12 +539,32 @@ BOOL PrintCommand(COrvView* view, UINT id, CCmdUI* ui)
         ui->Enable(view->GetProjectDocument() != nullptr);
         return TRUE;
     }
-    CProjectPrinter printer(view);
-    printer.OnFilePrint();
+    MakeProjectPrinter(view)->OnFilePrint();
     return TRUE;
 }
 
+std::vector<ProjectPrinterMaker>& PrinterMakers()
+{
+    static std::vector<ProjectPrinterMaker> makers;
+    return makers;
+}
+
 }  // namespace
+
+void AddProjectPrinterMaker(ProjectPrinterMaker maker)
+{
+    auto& makers = PrinterMakers();
+    if (std::find(makers.begin(), makers.end(), maker) == makers.end())
+        makers.push_back(maker);
+}
+
+std::unique_ptr<CProjectPrinter> MakeProjectPrinter(COrvView* view)
+{
+    for (ProjectPrinterMaker maker : PrinterMakers())
+        if (std::unique_ptr<CProjectPrinter> printer = maker(view))
+            return printer;
+    return std::make_unique<CProjectPrinter>(view);
+}
 
 void RegisterPrintCommands()
 {

@@ -13,6 +13,7 @@
 #include "platform/winframework/afxdlg.h"
 #include "view/printing/postertiles.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct CPrintJob {
     std::vector<BYTE> tileMask;
     // The document already aborted (by the abort procedure or a check of the pictures).
     BOOL aborted = FALSE;
+    // The device band being drawn (the whole page when the printer does not band).
+    RECT band{};
 
     // The detail line: "(text)" with its first 60 characters, or cleared.
     void SetStatusDetail(LPCSTR text);
@@ -90,6 +93,8 @@ public:
     int PrintDocument(CPrintInfo* info);
 
     // ---- the steps a project type may change ----
+    // The dialog File > Print shows (the job deletes it).
+    virtual COrvPrintDialog* CreatePrintDialog();
     virtual BOOL CanPrint();
     // The first and last page (1-based) the job prints.
     virtual void GetPageRange(CPrintInfo* info, LONG& first, LONG& last);
@@ -97,6 +102,9 @@ public:
     // One sheet: the page's tile already set in the job.
     virtual int PrintSheet(LONG n, LONG m, int column, int row);
     virtual void DrawPrintPage();
+    // Where the page's origin lies on the printed sheet, in 16.16 inches from the printer's
+    // printable origin (a sheet of labels moves it from cell to cell).
+    virtual void GetPageOrigin(LONG* x, LONG* y);
 
     int BeginPrintJob();
     int StartPrintDoc();
@@ -127,3 +135,9 @@ BOOL CheckPrintAbort(void* job);
 
 // Installs File > Print (Ctrl+P) on every project view.
 void RegisterPrintCommands();
+
+// A project type's own job for its view, or none for the ordinary one; File > Print asks the
+// makers in the order they were added.
+using ProjectPrinterMaker = std::unique_ptr<CProjectPrinter> (*)(COrvView* view);
+void AddProjectPrinterMaker(ProjectPrinterMaker maker);
+std::unique_ptr<CProjectPrinter> MakeProjectPrinter(COrvView* view);

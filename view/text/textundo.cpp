@@ -5,6 +5,7 @@
 #include "storage/tempstoragefile.h"
 #include "text/editing/txp.h"
 #include "text/flow/textframeobject.h"
+#include "text/model/framerecord.h"
 #include "text/model/recordlock.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
@@ -12,6 +13,7 @@
 #include "view/selection/selection.h"
 #include "view/text/viewtext.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
@@ -245,3 +247,216 @@ BOOL CDeleteTextCommand::Merge(COrvView* view)
     Free(m_after);
     return TRUE;
 }
+
+// ---- the text's place in its frames --------------------------------------------------------
+
+namespace {
+
+constexpr UINT kFrameAlignNames[3] = {textcmd::kTextTop, textcmd::kTextMiddle, textcmd::kTextBottom};
+
+// The frames of the story from the one that holds the selection's start to the one that holds
+// its end, in chain order; FALSE when one cannot be read or the chain runs in a loop.
+BOOL SelectionFrames(CTxp* txp, LONG start, LONG end, std::vector<LONG>& frames)
+{
+    frames.clear();
+    CDocumentDatabase* database = txp->m_database;
+    CTextRecord* text = LockText(database, txp->m_text);
+    if (!text)
+        return FALSE;
+    LONG first = 0, last = 0;
+    const ERRORCODE error = CatchErrorcode([&] {
+        first = text->FindFrameOfPosition(start, txp->m_frame, FALSE);
+        last = text->FindFrameOfPosition(end, txp->m_frame, TRUE);
+    });
+    ReleaseRecord(text);
+    if (error)
+        return FALSE;
+    for (LONG number = first; number != 0;) {
+        if (std::find(frames.begin(), frames.end(), number) != frames.end())
+            return FALSE;
+        auto* frame = LockRecordIfAs<CFrameRecord>(database, number, CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        frames.push_back(number);
+        const LONG next = frame->m_nextFrame;
+        ReleaseRecord(frame);
+        number = number == last ? 0 : next;
+    }
+    return !frames.empty();
+}
+
+// Each of the frames locked in turn and given to `use` with its index; FALSE when one cannot be
+// locked.
+template <class Use>
+BOOL EachFrame(CDocumentDatabase* database, const std::vector<LONG>& frames, BOOL changed, Use use)
+{
+    if (!database || frames.empty())
+        return FALSE;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        auto* frame = LockRecordIfAs<CFrameRecord>(database, frames[i], CFrameRecordBase::kType);
+        if (!frame)
+            return FALSE;
+        use(*frame, i);
+        ReleaseRecord(frame, changed);
+    }
+    return TRUE;
+}
+
+// The story laid out again after its frames changed, and the view's editing put back.
+BOOL FlowAndShow(COrvDoc* doc, CTextCommand* command, LONG text, LONG start, LONG end)
+{
+    CTextRecord* record = LockText(doc->GetDatabase(), text);
+    if (!record)
+        return FALSE;
+    const ERRORCODE error = CatchErrorcode([&] { record->FlowWholeText(); });
+    ReleaseRecord(record, TRUE);
+    if (error)
+        return FALSE;
+    doc->SetModifiedFlag(TRUE);
+    AfterTextRestored(command->m_view, doc, command->m_frame, start, end);
+    return TRUE;
+}
+
+}  // namespace
+
+CFrameAlignCommand::CFrameAlignCommand(COrvDoc* doc, int16_t alignment)
+    : CTextCommand(kFrameAlignNames[std::clamp<int16_t>(alignment, 0, 2)]), m_doc(doc),
+      m_alignment(std::clamp<int16_t>(alignment, 0, 2))
+{
+}
+
+BOOL CFrameAlignCommand::Before(COrvView* view)
+{
+    RecordContext(view);
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !txp_is_active(txp))
+        return FALSE;
+    m_text = txp->m_text;
+    txp_get_selection(txp, &m_start, &m_end);
+    m_saved.clear();
+    return SelectionFrames(txp, m_start, m_end, m_frames) &&
+           EachFrame(txp->m_database, m_frames, FALSE,
+                     [this](CFrameRecord& frame, size_t) { m_saved.push_back(frame.m_verticalAlign); });
+}
+
+BOOL CFrameAlignCommand::Apply(BOOL recorded)
+{
+    CDocumentDatabase* database = m_doc ? m_doc->GetDatabase() : nullptr;
+    return EachFrame(database, m_frames, TRUE,
+                     [&](CFrameRecord& frame, size_t i) {
+                         frame.m_verticalAlign = recorded ? m_saved[i] : m_alignment;
+                     }) &&
+           FlowAndShow(m_doc, this, m_text, m_start, m_end);
+}
+
+BOOL CFrameAlignCommand::Execute() { return Apply(FALSE); }
+
+BOOL CFrameAlignCommand::Undo() { return Apply(TRUE); }
+
+BOOL CFitTextCommand::Before(COrvView* view)
+{
+    RecordContext(view);
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !txp_is_active(txp) || m_frame <= 0)
+        return FALSE;
+    m_text = txp->m_text;
+    txp_get_selection(txp, &m_start, &m_end);
+    CDocumentDatabase* database = txp->m_database;
+    auto* frame = LockRecordIfAs<CFrameRecord>(database, m_frame, CFrameRecordBase::kType);
+    if (!frame)
+        return FALSE;
+    m_before.fit = (frame->m_flags & 0x01) != 0;
+    m_before.width = frame->m_fitWidth;
+    m_before.height = frame->m_fitHeight;
+    const RECT r = frame->m_rect;
+    ReleaseRecord(frame);
+    CTextRecord* text = LockText(database, m_text);
+    if (!text)
+        return FALSE;
+    m_before.numerator = text->m_scaleNumerator;
+    m_before.denominator = text->m_scaleDenominator;
+    m_before.widthScale = text->m_widthScale;
+    ReleaseRecord(text);
+    m_after = m_before;
+    m_after.fit = !m_before.fit;
+    if (m_after.fit) {
+        // The frame's size now is what the text is fitted to.
+        m_after.width = r.right - r.left;
+        m_after.height = r.bottom - r.top;
+    } else {
+        m_after.numerator = 0;
+    }
+    return TRUE;
+}
+
+BOOL CFitTextCommand::Apply(const State& state)
+{
+    CDocumentDatabase* database = m_doc ? m_doc->GetDatabase() : nullptr;
+    auto* frame = database ? LockRecordIfAs<CFrameRecord>(database, m_frame, CFrameRecordBase::kType) : nullptr;
+    if (!frame)
+        return FALSE;
+    frame->m_flags = state.fit ? (frame->m_flags | 0x01) : (frame->m_flags & ~DWORD{0x01});
+    frame->m_fitWidth = state.width;
+    frame->m_fitHeight = state.height;
+    ReleaseRecord(frame, TRUE);
+    CTextRecord* text = LockText(database, m_text);
+    if (!text)
+        return FALSE;
+    text->SetTextScale(state.numerator, state.denominator, state.widthScale);
+    const ERRORCODE error = CatchErrorcode([&] { text->FlowWholeText(); });
+    ReleaseRecord(text, TRUE);
+    if (error)
+        return FALSE;
+    m_doc->SetModifiedFlag(TRUE);
+    AfterTextRestored(m_view, m_doc, m_frame, m_start, m_end);
+    return TRUE;
+}
+
+BOOL CollectSelectionFrameAttributes(COrvView* view, FrameAttributes& attributes)
+{
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !txp_is_active(txp))
+        return FALSE;
+    LONG start = 0, end = 0;
+    txp_get_selection(txp, &start, &end);
+    std::vector<LONG> frames;
+    attributes = FrameAttributes{};
+    return SelectionFrames(txp, start, end, frames) &&
+           EachFrame(txp->m_database, frames, FALSE,
+                     [&](CFrameRecord& frame, size_t) { frame.CollectFrameAttributes(attributes); });
+}
+
+CFrameFormatCommand::CFrameFormatCommand(COrvDoc* doc, FrameAttributes&& settings)
+    : CTextCommand(kName), m_doc(doc), m_settings(std::move(settings))
+{
+}
+
+BOOL CFrameFormatCommand::Before(COrvView* view)
+{
+    RecordContext(view);
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !txp_is_active(txp))
+        return FALSE;
+    m_text = txp->m_text;
+    txp_get_selection(txp, &m_start, &m_end);
+    m_saved.clear();
+    return SelectionFrames(txp, m_start, m_end, m_frames) &&
+           EachFrame(txp->m_database, m_frames, FALSE, [this](CFrameRecord& frame, size_t) {
+               m_saved.emplace_back();
+               frame.CollectFrameAttributes(m_saved.back());
+           });
+}
+
+BOOL CFrameFormatCommand::Apply(BOOL saved)
+{
+    CDocumentDatabase* database = m_doc ? m_doc->GetDatabase() : nullptr;
+    return EachFrame(database, m_frames, TRUE,
+                     [&](CFrameRecord& frame, size_t i) {
+                         frame.ApplyFrameAttributes(saved ? m_saved[i] : m_settings);
+                     }) &&
+           FlowAndShow(m_doc, this, m_text, m_start, m_end);
+}
+
+BOOL CFrameFormatCommand::Execute() { return Apply(FALSE); }
+
+BOOL CFrameFormatCommand::Undo() { return Apply(TRUE); }

@@ -8,7 +8,10 @@
 //
 #pragma once
 
+#include "text/model/framerecord.h"
 #include "view/commands/commandlist.h"
+
+#include <vector>
 
 class COrvDoc;
 class COrvView;
@@ -25,7 +28,8 @@ void ForgetTextUndo(COrvDoc* doc);
 namespace textcmd {
 constexpr UINT kDeleteForward = 3025, kTyping = 3026, kDeleteBackward = 3027, kFontDialog = 3028, kPointSize = 3051,
                kFontName = 3052, kCut = 3053, kPaste = 3054, kBold = 3055, kItalic = 3056, kUnderline = 3057,
-               kReplace = 3058;
+               kReplace = 3058, kTextTop = 3029, kTextMiddle = 3030, kTextBottom = 3031,
+               kFitText = 3035;
 }  // namespace textcmd
 
 class CTextCommand : public CCommand {
@@ -98,4 +102,81 @@ public:
 protected:
     // The caret moves left as characters go: the selection ends where the last one began.
     LONG Anchor(LONG, LONG end) const override { return end; }
+};
+
+// The text put at the top, middle or bottom of the frames that hold the selection: each frame
+// keeps its own alignment before the change, which Undo gives back.
+class CFrameAlignCommand : public CTextCommand {
+public:
+    // 0 top, 1 middle, 2 bottom.
+    CFrameAlignCommand(COrvDoc* doc, int16_t alignment);
+    // Records the view's context and the frames from the selection's start to its end, with
+    // their alignments; FALSE while nothing is edited or a frame cannot be read.
+    BOOL Before(COrvView* view);
+    BOOL Execute() override;
+    BOOL Undo() override;
+
+    COrvDoc* m_doc;
+    int16_t m_alignment;
+    LONG m_text = 0;
+    LONG m_start = 0, m_end = 0;
+    std::vector<LONG> m_frames;
+    std::vector<int16_t> m_saved;
+
+private:
+    // Each frame gets its recorded alignment, or the command's; the story is laid out again.
+    BOOL Apply(BOOL recorded);
+};
+
+// The fit-text switch of the edited frame: on, its text is scaled to fill the frame; off, the
+// text takes its own sizes again. Undo gives back the switch, the frame's reference size and the
+// text's scale as they were.
+class CFitTextCommand : public CTextCommand {
+public:
+    explicit CFitTextCommand(COrvDoc* doc) : CTextCommand(textcmd::kFitText), m_doc(doc) {}
+    // Records the edited frame's state and the opposite switch; FALSE while nothing is edited.
+    BOOL Before(COrvView* view);
+    BOOL Execute() override { return Apply(m_after); }
+    BOOL Undo() override { return Apply(m_before); }
+
+    struct State {
+        BOOL fit = FALSE;
+        LONG width = 0, height = 0;
+        LONG numerator = 0, denominator = 0, widthScale = 0;
+    };
+    COrvDoc* m_doc;
+    LONG m_text = 0;
+    LONG m_start = 0, m_end = 0;
+    State m_before, m_after;
+
+private:
+    BOOL Apply(const State& state);
+};
+
+// The settings the frames that hold the view's selection share (what differs is mixed); FALSE
+// while nothing is edited or a frame cannot be read.
+BOOL CollectSelectionFrameAttributes(COrvView* view, FrameAttributes& attributes);
+
+// The frame settings (margins, columns, spacing, warp shape) given to the frames that hold the
+// selection: each frame's own settings are kept for Undo.
+class CFrameFormatCommand : public CTextCommand {
+public:
+    static constexpr UINT kName = 3064;
+    // The settings to give: what is mixed in them stays each frame's own.
+    CFrameFormatCommand(COrvDoc* doc, FrameAttributes&& settings);
+    // Records the view's context and each frame's settings; FALSE while nothing is edited or a
+    // frame cannot be read.
+    BOOL Before(COrvView* view);
+    BOOL Execute() override;
+    BOOL Undo() override;
+
+    COrvDoc* m_doc;
+    FrameAttributes m_settings;
+    LONG m_text = 0;
+    LONG m_start = 0, m_end = 0;
+    std::vector<LONG> m_frames;
+    std::vector<FrameAttributes> m_saved;
+
+private:
+    BOOL Apply(BOOL saved);
 };

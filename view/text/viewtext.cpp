@@ -5,8 +5,11 @@
 #include "platform/kernel/ticks.h"
 #include "pageobjects/pageobjectlist.h"
 #include "storage/documentdatabase.h"
+#include "text/dialogs/textcommands.h"
 #include "text/editing/txp.h"
 #include "text/flow/textframeobject.h"
+#include "text/fonts/fontlist.h"
+#include "text/fonts/fontserver.h"
 #include "text/model/styledescriptors.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
@@ -16,7 +19,10 @@
 #include "view/text/textundo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -69,10 +75,26 @@ CViewTextState* StateOf(COrvView* view, BOOL make)
     return state;
 }
 
+BOOL IsOnPage(COrvDoc* doc, CPageObject* object)
+{
+    // A member of a group (a calendar's day text) is on the page with its outermost group.
+    while (object && object->m_pOwnerGroup)
+        object = object->m_pOwnerGroup;
+    if (CPageObjectList* list = doc ? doc->GetCurrentObjectList() : nullptr)
+        for (CPageObject* o = list->First(); o; o = o->Next())
+            if (o == object)
+                return TRUE;
+    return FALSE;
+}
+
+// The editing, while its frame is still on the page: a frame another command took away (an
+// undone creation, say) takes nothing more.
 CViewTextState* Active(COrvView* view)
 {
     CViewTextState* state = StateOf(view, FALSE);
-    return state && state->m_txp && txp_is_active(state->m_txp.get()) ? state : nullptr;
+    if (!state || !state->m_txp || !txp_is_active(state->m_txp.get()))
+        return nullptr;
+    return state->m_frame && IsOnPage(state->m_doc, state->m_frame) ? state : nullptr;
 }
 
 BOOL IsViewOf(COrvDoc* doc, COrvView* view)
@@ -238,18 +260,6 @@ CTextFrameObject* TextFrameAt(COrvDoc* doc, POINT p)
     return hit;
 }
 
-BOOL IsOnPage(COrvDoc* doc, CPageObject* object)
-{
-    // A member of a group (a calendar's day text) is on the page with its outermost group.
-    while (object && object->m_pOwnerGroup)
-        object = object->m_pOwnerGroup;
-    if (CPageObjectList* list = doc ? doc->GetCurrentObjectList() : nullptr)
-        for (CPageObject* o = list->First(); o; o = o->Next())
-            if (o == object)
-                return TRUE;
-    return FALSE;
-}
-
 LONG LinkSource(COrvView* view, CViewTextState* state)
 {
     if (state->m_opened && IsOnPage(view->GetProjectDocument(), state->m_opened))
@@ -292,6 +302,10 @@ WORD HandleTextKey(CViewEvent* event, COrvView* view, CViewTextState* state)
             c = 10;
         if (c < 32 && c != '\t' && c != 10)
             return 1;
+        // A banner's own line of text is one line: a tab there is a space.
+        if (c == '\t' && state->m_frame && state->m_frame->m_common.m_memberNumber == kFixedFrameMember)
+            if (COrvDoc* doc = view->GetProjectDocument(); doc && doc->GetProjectInfo().m_type == PROJECT_BANNER)
+                c = ' ';
         const LONG rightBefore = state->m_frame ? state->m_frame->GetBounds().right : 0;
         TypeText(view, static_cast<WORD>(c), std::max<LONG>(1, event->repeat));
         AfterChange(view, state, rightBefore);
@@ -592,6 +606,60 @@ BOOL TextCommand(COrvView* view, UINT id, CCmdUI* ui)
         else
             GoToChainFrame(view, id == framelink::kNextFrame);
         return TRUE;
+    case viewtext::kTextTop:
+    case viewtext::kTextMiddle:
+    case viewtext::kTextBottom: {
+        if (!Active(view))
+            break;
+        const auto alignment = static_cast<int16_t>(id - viewtext::kTextTop);
+        if (ui) {
+            ui->Enable(TRUE);
+            ui->SetCheck(GetTextVerticalAlignment(view) == alignment);
+        } else {
+            AlignTextVertically(view, alignment);
+        }
+        return TRUE;
+    }
+    case viewtext::kFitText: {
+        if (!Active(view))
+            break;
+        const int fit = GetFitTextState(view);
+        if (ui) {
+            ui->Enable(fit >= 0);
+            ui->SetCheck(fit == 1);
+        } else {
+            ToggleFitText(view);
+        }
+        return TRUE;
+    }
+    case viewtext::kParagraph:
+        if (!Active(view))
+            break;
+        if (ui)
+            ui->Enable(TRUE);
+        else
+            EditTextParagraphs(view, view);
+        return TRUE;
+    case viewtext::kFaceBox:
+    case viewtext::kSizeBox: {
+        // The boxes show the working face and size, but not over what is being typed into them.
+        if (!ui || !Active(view) || !ui->m_pOther)
+            break;
+        ui->Enable(TRUE);
+        HWND box = ui->m_pOther->GetSafeHwnd();
+        HWND focus = ::GetFocus();
+        if (focus && (focus == box || ::IsChild(box, focus)))
+            return TRUE;
+        CString wanted, shown;
+        if (id == viewtext::kFaceBox)
+            GetTextFaceText(view, wanted);
+        else
+            GetTextSizeText(view, wanted);
+        ui->m_pOther->GetWindowText(shown);
+        if (shown != wanted)
+            ui->SetText(wanted);
+        return TRUE;
+    }
     case ID_EDIT_UNDO:
     case ID_EDIT_REDO: {
         // Outside the text the editing commands undo.
@@ -672,7 +740,8 @@ BOOL BeginViewTextEditing(COrvView* view, CPageObject* object, const POINT* poin
     if (!doc || !frame || !IsOnPage(doc, frame) || frame->GetFrameNumber() <= 0)
         return FALSE;
     CViewTextState* state = Active(view);
-    if (state && state->m_frame != frame) {
+    // Another frame's editing ends, also one whose frame went.
+    if (!state || state->m_frame != frame) {
         EndViewTextEditing(view, FALSE);
         state = nullptr;
     }
@@ -866,6 +935,7 @@ void ApplyTextStyle(COrvView* view, const std::function<void(CTextStyle&)>& set,
         ReleaseRecord(text, changes > 0);
     });
     txp->m_stylesStale = TRUE;
+    txp->m_rectsValid = FALSE;
     if (changes > 0)
         txp_refresh_range(txp, nullptr);
     if (recorded && command->After())
@@ -936,11 +1006,72 @@ void AlignText(COrvView* view, int16_t alignment)
     if (txp_set_alignment(state->m_txp.get(), alignment) != 1)
         return;
     state->m_txp->m_stylesStale = TRUE;
+    // The lines moved: the selection is measured again where they now are.
+    state->m_txp->m_rectsValid = FALSE;
     if (recorded && command->After())
         list->AddCommand(command.release());
     doc->SetModifiedFlag(TRUE);
     EnsureCaretVisible(view);
     RestartBlink(view, state);
+}
+
+namespace {
+
+// A command that changes the edited text's frames: recorded, done and put on the undo list;
+// nothing changes when it cannot be recorded.
+template <class Command>
+BOOL RunFrameCommand(COrvView* view, std::unique_ptr<Command> command)
+{
+    CViewTextState* state = Active(view);
+    CCommandList* list = GetTextCommandList(view->GetProjectDocument());
+    if (!state || !list || !command->Before(view))
+        return FALSE;
+    Unpaint(view, state);
+    if (!command->Execute())
+        return FALSE;
+    list->AddCommand(command.release());
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL AlignTextVertically(COrvView* view, int16_t alignment)
+{
+    if (!Active(view) || alignment < 0 || alignment > 2 || GetTextVerticalAlignment(view) == alignment)
+        return FALSE;
+    return RunFrameCommand(view, std::make_unique<CFrameAlignCommand>(view->GetProjectDocument(), alignment));
+}
+
+BOOL SetTextFrameAttributes(COrvView* view, FrameAttributes&& settings)
+{
+    return RunFrameCommand(view, std::make_unique<CFrameFormatCommand>(view->GetProjectDocument(), std::move(settings)));
+}
+
+int GetFitTextState(COrvView* view)
+{
+    CViewTextState* state = Active(view);
+    CTextFrameObject* frame = state ? state->m_frame : nullptr;
+    if (!frame || frame->m_common.m_memberNumber == kFixedFrameMember || !frame->IsStandalone())
+        return -1;
+    return frame->IsFitText() ? 1 : 0;
+}
+
+BOOL ToggleFitText(COrvView* view)
+{
+    if (GetFitTextState(view) < 0)
+        return FALSE;
+    return RunFrameCommand(view, std::make_unique<CFitTextCommand>(view->GetProjectDocument()));
+}
+
+int16_t GetTextVerticalAlignment(COrvView* view)
+{
+    CTxp* txp = GetViewTxp(view);
+    int16_t alignment = -1;
+    if (CFrameRecord* frame = txp ? txp_lock_frame(txp, -1) : nullptr) {
+        alignment = frame->m_verticalAlign;
+        ReleaseRecord(frame);
+    }
+    return alignment;
 }
 
 BOOL IsTextAligned(COrvView* view, int16_t alignment)
@@ -994,3 +1125,220 @@ void AfterTextRestored(COrvView* view, COrvDoc* doc, LONG frame, LONG start, LON
 }
 
 void RefreshTextHighlight(COrvView* view) { Redisplay(view); }
+
+// ---- the dialogs and boxes of the Text menu and bar ------------------------------------------
+
+namespace {
+
+constexpr LONG kOnePoint = 0x10000;
+
+// One attribute of `from` written into `to`: the face and the size as they stand (the size's
+// own change scales by a ratio, which a mixed size cannot give), the others through their
+// descriptor.
+void CopyAttribute(WORD opcode, const CTextStyle& from, CTextStyle& to)
+{
+    if (opcode == 0) {
+        to.SetFont(from.GetFace());
+    } else if (opcode == 2) {
+        to.m_size = from.m_size;
+        to.m_nominalSize = from.m_nominalSize;
+    } else {
+        StyleChange change = MakeStyleChange(opcode, from, to);
+        ApplyStyleChange(change, FALSE, to);
+    }
+}
+
+// A change of the edited text (which `change` makes, answering whether it changed anything)
+// recorded as one undoable step of the name; a change that cannot be recorded is made all the same.
+BOOL RecordTextChange(COrvView* view, UINT nameId, const std::function<BOOL(CTxp*)>& change)
+{
+    CViewTextState* state = Active(view);
+    if (!state)
+        return FALSE;
+    CTxp* txp = state->m_txp.get();
+    COrvDoc* doc = view->GetProjectDocument();
+    CCommandList* list = GetTextCommandList(doc);
+    auto command = std::make_unique<CTextEditCommand>(nameId, doc);
+    const BOOL recorded = list && command->Before(view);
+    Unpaint(view, state);
+    txp_hide(txp, 3);
+    const BOOL changed = change(txp);
+    txp->m_stylesStale = TRUE;
+    txp->m_rectsValid = FALSE;
+    if (changed && recorded && command->After())
+        list->AddCommand(command.release());
+    txp_show(txp, 3);
+    if (changed)
+        doc->SetModifiedFlag(TRUE);
+    EnsureCaretVisible(view);
+    RestartBlink(view, state);
+    return changed;
+}
+
+}  // namespace
+
+const CTextStyle* GetWorkingTextStyle(COrvView* view)
+{
+    CTxp* txp = GetViewTxp(view);
+    return txp ? WorkingStyle(txp) : nullptr;
+}
+
+BOOL ApplyChangedAttributes(COrvView* view, const CTextStyle& chosen, const CTextStyle& original, UINT nameId)
+{
+    if (!Active(view))
+        return FALSE;
+    std::vector<WORD> changed;
+    for (WORD opcode = 0; opcode <= kLastCharacterOpcode; ++opcode)
+        if (IsStyleAttributeSet(opcode, chosen) && !IsStyleAttributeEqual(opcode, chosen, original))
+            changed.push_back(opcode);
+    if (changed.empty())
+        return FALSE;
+    ApplyTextStyle(
+        view,
+        [&](CTextStyle& style) {
+            for (WORD opcode : changed)
+                CopyAttribute(opcode, chosen, style);
+        },
+        nameId);
+    return TRUE;
+}
+
+BOOL ApplyTextFaceName(COrvView* view, const char* name)
+{
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !name || !*name)
+        return FALSE;
+    const int index = g_fontList.FindFontByName(name, FALSE);
+    CFontServer* server = txp->m_database ? txp->m_database->GetFontServer() : nullptr;
+    const LONG face = index >= 0 && server ? server->GetDocumentFontId(index) : 0;
+    if (face <= 0)
+        return FALSE;
+    BOOL changed = FALSE;
+    if (WorkingStyle(txp)->GetFace() != face) {
+        ApplyTextStyle(view, [face](CTextStyle& style) { style.SetFont(face); }, textcmd::kFontName);
+        changed = TRUE;
+    }
+    // The style took its own use of the face; the one the server added goes again.
+    txp->m_database->ReleaseFontFace(face, 1);
+    return changed;
+}
+
+BOOL ApplyTextSizeText(COrvView* view, const char* text)
+{
+    CTxp* txp = GetViewTxp(view);
+    if (!txp || !text)
+        return FALSE;
+    char* end = nullptr;
+    const double typed = std::strtod(text, &end);
+    if (end == text || !std::isfinite(typed) || typed == 0.0)
+        return FALSE;
+    const LONG points = static_cast<LONG>(std::clamp(typed, 4.0, 1000.0));
+    const LONG size = points * kOnePoint;
+    if (WorkingStyle(txp)->m_nominalSize == size)
+        return FALSE;
+    ApplyTextStyle(
+        view, [size](CTextStyle& style) { style.m_size = style.m_nominalSize = size; }, textcmd::kPointSize);
+    return TRUE;
+}
+
+BOOL GetTextFaceText(COrvView* view, CString& text)
+{
+    text.Empty();
+    CTxp* txp = GetViewTxp(view);
+    if (!txp)
+        return FALSE;
+    CFontServer* server = txp->m_database ? txp->m_database->GetFontServer() : nullptr;
+    const LONG face = WorkingStyle(txp)->GetFace();
+    const int index = server && face > 0 ? server->GetFontIndex(face) : -1;
+    if (const CFontFamily* family = g_fontList.GetAt(index))
+        text = family->m_name.c_str();
+    else
+        LoadResourceString(viewtext::kUnknownFace, text);
+    return TRUE;
+}
+
+BOOL GetTextSizeText(COrvView* view, CString& text)
+{
+    text.Empty();
+    CTxp* txp = GetViewTxp(view);
+    if (!txp)
+        return FALSE;
+    const LONG size = WorkingStyle(txp)->m_nominalSize;
+    if (size != kMixedLong && size > 0) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(size / kOnePoint));
+        text = buffer;
+    }
+    return TRUE;
+}
+
+BOOL EditTextParagraphs(COrvView* view, CWnd* owner)
+{
+    CTxp* txp = GetViewTxp(view);
+    CTextStyle chosen(txp ? txp->m_database : nullptr);
+    if (!txp || !AskParagraphStyle(txp, owner, chosen))
+        return FALSE;
+    return RecordTextChange(view, viewtext::kParagraphName,
+                            [&](CTxp* edited) { return ApplyParagraphStyle(edited, chosen) == ERRORCODE_None; });
+}
+
+LONG GetTextWidthScale(COrvView* view)
+{
+    CTxp* txp = GetViewTxp(view);
+    LONG scale = kOnePoint;
+    if (!txp)
+        return scale;
+    CatchErrorcode([&] {
+        CTextRecord* text = txp_get_text_record(txp);
+        if (text->m_scaleNumerator != 0 && text->m_widthScale > 0)
+            scale = text->m_widthScale;
+        ReleaseRecord(text);
+    });
+    return scale;
+}
+
+BOOL SetTextWidthScale(COrvView* view, LONG ratio)
+{
+    if (ratio <= 0 || ratio == GetTextWidthScale(view))
+        return FALSE;
+    return RecordTextChange(view, viewtext::kWidthName, [ratio](CTxp* txp) {
+        LONG length = 0;
+        if (CatchErrorcode([&] {
+                CTextRecord* text = txp_get_text_record(txp);
+                // A fitted text keeps its size scale; any other gets one of 1.
+                if (text->m_scaleNumerator != 0 && text->m_scaleDenominator != 0)
+                    text->SetTextScale(text->m_scaleNumerator, text->m_scaleDenominator, ratio);
+                else
+                    text->SetTextScale(kOnePoint, kOnePoint, ratio);
+                length = text->GetLength();
+                ReleaseRecord(text, TRUE);
+            }) != ERRORCODE_None)
+            return FALSE;
+        const LONG range[2] = {0, length};
+        txp_refresh_range(txp, range);
+        return TRUE;
+    });
+}
+
+void InsertTextMenu(HMENU menu)
+{
+    HMENU holder = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(viewtext::kTextMenu));
+    if (!menu || !holder)
+        return;
+    char name[64] = {};
+    ::GetMenuString(holder, 0, name, sizeof name, MF_BYPOSITION);
+    HMENU popup = ::GetSubMenu(holder, 0);
+    // Before the Window menu, or at the end.
+    UINT at = static_cast<UINT>(::GetMenuItemCount(menu));
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (std::strcmp(text, "&Window") == 0) {
+            at = static_cast<UINT>(i);
+            break;
+        }
+    }
+    ::RemoveMenu(holder, 0, MF_BYPOSITION);
+    ::InsertMenu(menu, at, MF_BYPOSITION | MF_POPUP, popup.value, name);
+    ::DestroyMenu(holder);
+}

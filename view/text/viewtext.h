@@ -16,6 +16,7 @@
 #include <functional>
 
 class CTextFrameObject;
+struct FrameAttributes;
 class CTextStyle;
 class CTxp;
 
@@ -27,6 +28,18 @@ constexpr UINT kTextFull = 22219;
 constexpr UINT kBold = 32871, kItalic = 32872, kUnderline = 32873;
 // Its alignment buttons: left, centred, right and justified.
 constexpr UINT kAlignLeft = 32856, kAlignCentre = 32857, kAlignRight = 32858, kAlignJustify = 32961;
+// The Text bar's face and size boxes, and the dialogs of the Text menu: font, character width,
+// paragraph.
+constexpr UINT kFaceBox = 268, kSizeBox = 269;
+// The text's place in its frame: top, middle, bottom.
+constexpr UINT kTextTop = 32859, kTextMiddle = 32860, kTextBottom = 32861;
+// The fit-text switch of the edited frame, and the text frame dialog.
+constexpr UINT kFitText = 33134, kFrameSettings = 33135;
+constexpr UINT kFontDialog = 171, kCharacterWidth = 33046, kParagraph = 32787;
+// The Text menu, and what the face box shows for a face it does not know.
+constexpr UINT kTextMenu = 122, kUnknownFace = 22295;
+// The names of the steps the dialogs and boxes take on the undo list.
+constexpr UINT kParagraphName = 3065, kWidthName = 3074;
 }  // namespace viewtext
 
 // Installs the hooks and commands in every document view; the program calls it once at
@@ -56,6 +69,31 @@ void DeleteText(COrvView* view, BOOL backward, LONG count);
 // `set` gives the selection's characters (a style in which every other attribute is mixed)
 // their new attributes; with nothing selected the caret's style takes them.
 void ApplyTextStyle(COrvView* view, const std::function<void(CTextStyle&)>& set, UINT nameId);
+// The style the text commands start from: the selection's while text is selected, else the
+// caret's (what is typed next); null while nothing is edited.
+const CTextStyle* GetWorkingTextStyle(COrvView* view);
+// The character attributes in which `chosen` differs from `original` given to the selection
+// (or the caret), as one undoable step of the name; FALSE when nothing differs or nothing is
+// edited.
+BOOL ApplyChangedAttributes(COrvView* view, const CTextStyle& chosen, const CTextStyle& original, UINT nameId);
+// What the Text bar's boxes typed: a face installed (by name) goes to the selection; a name no
+// face has, a size of 0 or that is not a number change nothing; a size is kept within 4 and 1000
+// points and taken in whole points. TRUE when the text changed.
+BOOL ApplyTextFaceName(COrvView* view, const char* name);
+BOOL ApplyTextSizeText(COrvView* view, const char* text);
+// What the boxes show: the working face's name (string 150 when it has none or it is not
+// installed), the working size in whole points (nothing when the selection mixes sizes).
+BOOL GetTextFaceText(COrvView* view, CString& text);
+BOOL GetTextSizeText(COrvView* view, CString& text);
+// The paragraph dialog on the paragraphs of the selection, its result one undoable step.
+BOOL EditTextParagraphs(COrvView* view, CWnd* owner);
+// How wide the edited story's characters are drawn (16.16, 0x10000 their normal width), and
+// the story's characters made that wide as one undoable step. The width belongs to the whole
+// story, as a fitted text's scale does.
+LONG GetTextWidthScale(COrvView* view);
+BOOL SetTextWidthScale(COrvView* view, LONG ratio);
+// The Text menu joins a project window's menus before its Window menu (at the end without one).
+void InsertTextMenu(HMENU menu);
 // The bold, italic and underline switches; state 0 clear, 1 set, 2 mixed.
 void ToggleTextStyle(COrvView* view, UINT command);
 int GetTextStyleState(COrvView* view, UINT command);
@@ -63,6 +101,17 @@ int GetTextStyleState(COrvView* view, UINT command);
 // the state is whether the caret's paragraph has the alignment.
 void AlignText(COrvView* view, int16_t alignment);
 BOOL IsTextAligned(COrvView* view, int16_t alignment);
+// The text put at the top (0), middle (1) or bottom (2) of the frames that hold the selection,
+// undoably; the state is the caret's frame's.
+BOOL AlignTextVertically(COrvView* view, int16_t alignment);
+int16_t GetTextVerticalAlignment(COrvView* view);
+// The edited frame's fit-text switch turned over, undoably; only a frame of its own (no chain,
+// not a project's fixed line) takes it. The state: 0 off, 1 on, -1 a frame that cannot fit.
+BOOL ToggleFitText(COrvView* view);
+// The settings (margins, columns, spacing, warp shape) given to the frames that hold the
+// selection, as one undoable step; what is mixed in them stays each frame's own.
+BOOL SetTextFrameAttributes(COrvView* view, FrameAttributes&& settings);
+int GetFitTextState(COrvView* view);
 BOOL UndoText(COrvView* view);
 BOOL RedoText(COrvView* view);
 

@@ -45,11 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, LabelSheetCountTest,
     ::testing::Values(CountCase{"one_sheet_of_one_label", {0, 30, 30, 0, FALSE, FALSE}, 1, 30},
                       CountCase{"one_more_from_the_second_cell", {1, 30, 30, 1, FALSE, FALSE}, 2, 30},
+                      CountCase{"no_records_from_the_fifth_cell", {0, 30, 30, 4, FALSE, FALSE}, 2, 30},
                       CountCase{"collated_sets_on_sheets_of_their_own", {3, 4, 10, 0, TRUE, TRUE}, 4, 12},
                       CountCase{"each_records_copies_on_a_sheet", {3, 4, 10, 0, FALSE, TRUE}, 3, 12},
                       CountCase{"a_stream_of_labels", {3, 4, 10, 0, TRUE, FALSE}, 2, 12},
                       CountCase{"sets_longer_than_a_sheet", {25, 2, 10, 0, TRUE, TRUE}, 6, 50},
-                      CountCase{"one_copy_runs_on", {5, 1, 10, 8, FALSE, TRUE}, 2, 5}),
+                      CountCase{"one_copy_runs_on", {5, 1, 10, 8, FALSE, TRUE}, 2, 5},
+                      // The start cell shortens the first sheet only, not every set's.
+                      CountCase{"collated_sets_after_a_late_start", {3, 4, 10, 8, TRUE, TRUE}, 5, 12},
+                      CountCase{"copies_sets_after_a_late_start", {3, 4, 10, 8, FALSE, TRUE}, 4, 12}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST(LabelJobSheets, RecordsFollowEachOtherAsCollationSays)

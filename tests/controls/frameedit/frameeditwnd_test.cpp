@@ -169,3 +169,46 @@ TEST_F(FrameEditTest, TextComesInFromAnObjectAndGoesOutIntoIt)
 }
 
 }  // namespace
+
+namespace {
+
+// Each run of keystrokes of one kind at one place is one step of the editor's undo list; Undo
+// gives back the text and the selection before it, Redo the text after it.
+TEST_F(FrameEditTest, UndoTakesBackEachRunOfEditsAndRedoDoesItAgain)
+{
+    CCommandList& steps = editor->GetCommands();
+    Type(dialog.m_hWnd, "hello world");
+    EXPECT_EQ(steps.GetCount(), 1) << "the typing is one step";
+    Key(dialog.m_hWnd, VK_BACK);
+    Key(dialog.m_hWnd, VK_BACK);
+    KeyWith(dialog.m_hWnd, VK_CONTROL, VK_HOME);
+    Key(dialog.m_hWnd, VK_DELETE);
+    Key(dialog.m_hWnd, VK_DELETE);
+    Type(dialog.m_hWnd, "J");
+    ASSERT_EQ(Text(), "Jllo wor");
+    EXPECT_EQ(steps.GetCount(), 4) << "typing, backspaces, deletes, typing";
+    const char* const back[] = {"llo wor", "hello wor", "hello world", ""};
+    for (const char* text : back) {
+        ASSERT_TRUE(steps.Undo());
+        EXPECT_EQ(Text(), text);
+    }
+    EXPECT_FALSE(steps.CanUndo());
+    EXPECT_EQ(Caret(), 0);
+    const char* const forth[] = {"hello world", "hello wor", "llo wor", "Jllo wor"};
+    for (const char* text : forth) {
+        ASSERT_TRUE(steps.Redo());
+        EXPECT_EQ(Text(), text);
+    }
+    // Typing after an undo starts a step of its own where the text now is.
+    ASSERT_TRUE(steps.Undo());
+    KeyWith(dialog.m_hWnd, VK_CONTROL, VK_END);
+    Type(dialog.m_hWnd, "ld");
+    EXPECT_EQ(Text(), "llo world");
+    ASSERT_TRUE(steps.Undo());
+    EXPECT_EQ(Text(), "llo wor");
+    ASSERT_TRUE(steps.Redo());
+    EXPECT_EQ(Text(), "llo world");
+    EXPECT_FALSE(steps.CanRedo()) << "the undone step went with the new typing";
+}
+
+}  // namespace

@@ -366,7 +366,7 @@ TEST_F(ShapedTextTest, TextPageTypesIntoTheEditorAndOkStoresTheText)
     });
     EXPECT_EQ(sheet.DoModal(), IDOK);
     EXPECT_EQ(typed, "Hello\nHi\n\n");
-    EXPECT_FALSE(undoEnabled) << "the editor records nothing to undo";
+    EXPECT_TRUE(undoEnabled) << "the typing is a step the page's Undo takes back";
     EXPECT_FALSE(boldAtStart);
     EXPECT_TRUE(boldPressed);
     EXPECT_EQ(ObjectText(), "Hello\nHi") << "the empty lines at the end are not kept";

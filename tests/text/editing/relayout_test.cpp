@@ -187,3 +187,95 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Relayout, ::testing::Range(1u, 41u),
                          });
 
 }  // namespace
+
+namespace {
+
+// A chain that grows or shrinks at its end under a story that overflows it: the last frame holds
+// the lines that do not fit, past its bottom; a frame linked after it (or cut off) and the
+// whole story flowed again must give the layout from scratch.
+struct ChainChange {
+    const char* name;
+    int framesBefore, framesAfter;
+    int words;
+    bool ownStory;  // the frames linked showed an empty story of their own, laid out
+};
+void PrintTo(const ChainChange& c, std::ostream* os) { *os << c.name; }
+
+class ChainEnd : public ::testing::TestWithParam<ChainChange> {};
+
+// A frame that showed an empty story of its own, linked at the chain's end as the linking does:
+// its own story deleted, the layout that story left still stored.
+void LinkFrameOfItsOwnStory(Story& story, RECT rect)
+{
+    CTextRecord* other = story.doc.NewText();
+    auto* frame = dynamic_cast<CFrameRecord*>(story.doc.db->NewRecord(CFrameRecordBase::kType, 0));
+    ASSERT_NE(frame, nullptr);
+    frame->SetTextRecord(other->GetNumber());
+    frame->m_rect = rect;
+    for (LONG& inset : frame->m_insets)
+        inset = 0;
+    frame->m_firstChar = TextPosition{};
+    const LONG number = frame->GetNumber();
+    other->m_firstFrame = number;
+    MarkRecordChanged(other);
+    ReleaseRecord(other, TRUE);
+    ReleaseRecord(frame, TRUE);
+    ASSERT_EQ(story.Flow(0, -1, number), 0);
+    frame = story.Frame(number);
+    ASSERT_GT(frame->GetLineCount(), 0);
+    frame->DetachText();
+    frame->SetTextRecord(story.text->GetNumber());
+    frame->m_previousFrame = story.frames.back();
+    ReleaseRecord(frame, TRUE);
+    CFrameRecord* previous = story.Frame(story.frames.back());
+    previous->m_nextFrame = number;
+    ReleaseRecord(previous, TRUE);
+    story.frames.push_back(number);
+}
+
+TEST_P(ChainEnd, AFrameLinkedOrCutAtTheEndGivesTheLayoutFromScratch)
+{
+    const ChainChange& change = GetParam();
+    Story story;
+    for (int i = 0; i < change.framesBefore; ++i)
+        story.AddFrame(RECT{0, i * 3000, 1800, i * 3000 + 1800});
+    std::string typed;
+    for (int i = 0; i < change.words; ++i)
+        typed += "word" + std::to_string(i % 10) + (i % 9 == 8 ? "\n" : " ");
+    Insert(story.text, 0, typed);
+    ASSERT_EQ(story.Flow(), 0);
+    if (change.framesAfter > change.framesBefore) {
+        for (int i = change.framesBefore; i < change.framesAfter; ++i) {
+            const RECT rect{0, i * 3000, 1800, i * 3000 + 1800};
+            if (change.ownStory)
+                LinkFrameOfItsOwnStory(story, rect);
+            else
+                story.AddFrame(rect);
+        }
+    } else {
+        // The frames past the new end leave the chain (and the story) as the unlinking does.
+        const LONG last = story.frames[static_cast<size_t>(change.framesAfter - 1)];
+        CFrameRecord* frame = story.Frame(last);
+        frame->m_nextFrame = 0;
+        ReleaseRecord(frame, TRUE);
+        story.frames.resize(static_cast<size_t>(change.framesAfter));
+    }
+    ASSERT_EQ(story.Flow(), 0);
+    const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+    EXPECT_EQ(laidOut, fromScratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, ChainEnd,
+                         ::testing::Values(ChainChange{"OneFrameThenTwo", 1, 2, 120, false},
+                                           ChainChange{"TwoFramesThenThree", 2, 3, 200, false},
+                                           ChainChange{"OneFrameThenThree", 1, 3, 200, false},
+                                           ChainChange{"OneFrameThenTwoEachHoldingAll", 1, 2, 6, false},
+                                           ChainChange{"OneFrameThenTwoOfItsOwnStory", 1, 2, 120, true},
+                                           ChainChange{"TwoFramesThenThreeOfItsOwnStory", 2, 3, 200, true},
+                                           ChainChange{"OneFrameThenThreeOfTheirOwnStories", 1, 3, 200, true},
+                                           ChainChange{"OneFrameThenTwoOfItsOwnStoryEachHoldingAll", 1, 2, 6, true},
+                                           ChainChange{"TwoFramesThenOne", 2, 1, 120, false},
+                                           ChainChange{"ThreeFramesThenTwo", 3, 2, 200, false}),
+                         [](const ::testing::TestParamInfo<ChainChange>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -11,7 +11,6 @@
 #include "text/editing/txp.h"
 #include "text/model/textrecord.h"
 #include "view/editing/calendarcommands.h"
-#include "view/editing/calendarlayoutdialog.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/selecttool.h"
 #include "view/selection/selection.h"
@@ -319,22 +318,6 @@ TEST_F(CalendarEditTest, ANewLayoutRebuildsTheGridKeepingTheDaysAndUndoGivesTheO
     EXPECT_EQ(Records(), before);
     ASSERT_TRUE(RedoEdit(doc.get()));
     EXPECT_EQ(calendar->m_info.shadow, 4);
-}
-
-TEST_F(CalendarEditTest, TheLayoutDialogWritesItsChoicesAndSaysWhetherAnyChanged)
-{
-    CCalendarInfo info = calendar->m_info;
-    CCalendarLayoutDialog same(info);
-    EXPECT_FALSE(same.Apply(info)) << "nothing chosen, nothing changed";
-    CCalendarLayoutDialog dialog(info);
-    dialog.m_lines = 1, dialog.m_band = 0, dialog.m_frame = 1, dialog.m_shadow = 9, dialog.m_names = -3;
-    EXPECT_TRUE(dialog.Apply(info));
-    EXPECT_EQ(info.gridLines, 1);
-    EXPECT_EQ(info.weekdayBand, 0);
-    EXPECT_EQ(info.outline, 1);
-    EXPECT_EQ(info.shadow, 6) << "out of range values are held to the list";
-    EXPECT_EQ(info.nameForm, 0);
-    EXPECT_EQ(info.month, calendar->m_info.month) << "the date stays";
 }
 
 TEST_F(CalendarEditTest, AWeekdayStyleAndItsUndoGiveTheExactStylesBack)

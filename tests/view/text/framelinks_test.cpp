@@ -92,6 +92,7 @@ TEST_F(FrameLinkTest, AClickOnNothingCutsTheChainAndUndoLinksItAgain)
         typed += "one two three four five six seven eight nine ten ";
     Type(typed);
     ASSERT_GT(CharactersShown(Db(), Number(second)), 0);
+    const LONG shownFirst = CharactersShown(Db(), Number(frameObject));
     Key(VK_ESCAPE);
     const int commands = Commands()->GetCount();
     const RECT b = third->GetBounds();
@@ -105,13 +106,16 @@ TEST_F(FrameLinkTest, AClickOnNothingCutsTheChainAndUndoLinksItAgain)
     EXPECT_EQ(Characters().size(), typed.size());
     ASSERT_TRUE(UndoText(view));
     EXPECT_EQ(Chain(), (std::vector<LONG>{Number(frameObject), Number(second)}));
-    EXPECT_GT(CharactersShown(Db(), Number(second)), 0);
+    // The first frame keeps only what fits in it again; the rest goes on in the second.
+    EXPECT_EQ(CharactersShown(Db(), Number(frameObject)), shownFirst);
+    EXPECT_EQ(CharactersShown(Db(), Number(second)), static_cast<LONG>(typed.size()) - shownFirst);
     ASSERT_TRUE(RedoText(view));
     EXPECT_EQ(Chain(), (std::vector<LONG>{Number(frameObject)}));
     // Relinked by the tool, the text flows back.
     LinkByTool(frameObject, Inside(second));
     EXPECT_EQ(Chain(), (std::vector<LONG>{Number(frameObject), Number(second)}));
-    EXPECT_GT(CharactersShown(Db(), Number(second)), 0);
+    EXPECT_EQ(CharactersShown(Db(), Number(frameObject)), shownFirst);
+    EXPECT_EQ(CharactersShown(Db(), Number(second)), static_cast<LONG>(typed.size()) - shownFirst);
 }
 
 TEST_F(FrameLinkTest, EscapePutsTheOldLinkBackAndRecordsNothing)

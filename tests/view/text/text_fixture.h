@@ -7,6 +7,7 @@
 #include "storage/documentdatabase.h"
 #include "tests/text/support/real_fonts.h"
 #include "tests/view/core/view_fixture.h"
+#include "tests/view/text/text_bytes.h"
 #include "text/editing/txp.h"
 #include "text/flow/textframeobject.h"
 #include "text/model/stylerecord.h"
@@ -158,40 +159,13 @@ protected:
         ReleaseRecord(text);
         return out;
     }
-    // The stored bytes of the text: its own fields but the array numbers, then every element
-    // of its characters, style changes and paragraphs.
+    // The stored bytes of the text (text_bytes.h).
     std::vector<BYTE> TextBytes(CTextFrameObject* object = nullptr)
     {
-        std::vector<BYTE> out;
         CTextRecord* text = LockText(object);
-        if (!text)
-            return out;
-        auto put = [&](LONG v) {
-            for (int i = 0; i < 4; ++i)
-                out.push_back(static_cast<BYTE>(v >> (8 * i)));
-        };
-        put(text->m_firstFrame), put(text->m_scaleNumerator), put(text->m_scaleDenominator);
-        put(text->m_widthScale), put(text->m_fieldCount), put(text->m_version);
-        for (LONG i = 0; i < text->GetLength(); ++i)
-            put(text->GetCharAt(i));
-        for (LONG i = 0; i < text->GetParagraphCount(); ++i) {
-            BYTE block[ParagraphEntry::kSize];
-            text->GetParagraph(i).Store(block);
-            out.insert(out.end(), block, block + sizeof block);
-        }
-        // Every style change the paragraphs reach, in their order.
-        for (LONG p = 0; p < text->GetParagraphCount(); ++p) {
-            const ParagraphEntry entry = text->GetParagraph(p);
-            for (LONG list : {entry.m_firstOwn, entry.m_head.m_next})
-                for (LONG i = list, guard = text->ListLimit(); i != 0 && guard > 0; --guard) {
-                    const StyleChange change = text->GetStyleChange(i);
-                    BYTE block[StyleChange::kSize];
-                    change.Store(block);
-                    out.insert(out.end(), block, block + sizeof block);
-                    i = change.m_next;
-                }
-        }
-        ReleaseRecord(text);
+        std::vector<BYTE> out = TextRecordBytes(text);
+        if (text)
+            ReleaseRecord(text);
         return out;
     }
     CCommandList* Commands() { return GetTextCommandList(doc.get()); }

@@ -1,4 +1,5 @@
 #include "tests/view/text/text_fixture.h"
+#include "view/text/framelinks.h"
 
 #include <functional>
 #include <ostream>
@@ -294,4 +295,166 @@ TEST_F(TextViewTest, TheMouseSelectsAndShiftExtends)
     KeyUp(VK_SHIFT);
     txp_get_selection(txp, &start, &end);
     EXPECT_EQ(end, dragged + 1);
+}
+
+// A tab typed into a banner's own line of text becomes a space; anywhere else it stays a tab.
+struct TabCase {
+    const char* name;
+    int16_t projectType;
+    int16_t member;
+    char16_t typed;
+};
+
+void PrintTo(const TabCase& c, std::ostream* out) { *out << c.name; }
+
+class TabTyping : public TextViewTest, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabTyping, TabIsASpaceOnlyInTheBannersLine)
+{
+    const TabCase& c = GetParam();
+    CProjectInfo info = doc->GetProjectInfo();
+    info.m_type = c.projectType;
+    doc->SetProjectInfo(info);
+    frameObject->m_common.m_memberNumber = c.member;
+    ASSERT_TRUE(BeginViewTextEditing(view, frameObject, nullptr));
+    Type("a\tb");
+    EXPECT_EQ(Characters(), (std::u16string{u'a', c.typed, u'b'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TabTyping,
+                         ::testing::Values(TabCase{"BannerLine", PROJECT_BANNER, kFixedFrameMember, u' '},
+                                           TabCase{"BannerOtherFrame", PROJECT_BANNER, 0, u'\t'},
+                                           TabCase{"CardFixedFrame", PROJECT_CARD, kFixedFrameMember, u'\t'},
+                                           TabCase{"CardFrame", PROJECT_CARD, 0, u'\t'}),
+                         [](const ::testing::TestParamInfo<TabCase>& info) { return std::string(info.param.name); });
+
+// Top, Middle and Bottom of the Text menu move the lines down the frame; Undo puts them back.
+TEST_F(TextViewTest, TheTextGoesToTheMiddleOrBottomOfItsFrameAndBack)
+{
+    OpenFrame();
+    Type("one line");
+    CTxp* txp = GetViewTxp(view);
+    auto caretTop = [&] {
+        txp_compute_caret(txp);
+        return txp->m_caretRect.top;
+    };
+    auto alignment = [&] {
+        CFrameRecord* record = frameObject->GetFrameRecord();
+        const int16_t value = record ? record->m_verticalAlign : -99;
+        if (record)
+            ReleaseRecord(record);
+        return value;
+    };
+    const LONG top = caretTop();
+    ASSERT_EQ(alignment(), 0);
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtext::kTextMiddle, 0);
+    txp = GetViewTxp(view);
+    ASSERT_TRUE(txp);
+    EXPECT_EQ(alignment(), 1);
+    const LONG middle = caretTop();
+    EXPECT_GT(middle, top);
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtext::kTextBottom, 0);
+    txp = GetViewTxp(view);
+    EXPECT_EQ(alignment(), 2);
+    EXPECT_GT(caretTop(), middle);
+    // The same place again records nothing.
+    const CCommand* last = Commands()->GetUndoCommand();
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtext::kTextBottom, 0);
+    EXPECT_EQ(Commands()->GetUndoCommand(), last);
+    const std::vector<BYTE> text = TextBytes();
+    Control('Z');
+    txp = GetViewTxp(view);
+    ASSERT_TRUE(txp);
+    EXPECT_EQ(alignment(), 1);
+    Control('Z');
+    txp = GetViewTxp(view);
+    ASSERT_TRUE(txp);
+    EXPECT_EQ(alignment(), 0);
+    EXPECT_EQ(caretTop(), top);
+    EXPECT_EQ(TextBytes(), text) << "the characters and styles stay as they were";
+    Control('Y');
+    EXPECT_EQ(alignment(), 1);
+}
+
+// Fit Text scales a frame's text to fill it; turned off, or undone, the text is as it was.
+TEST_F(TextViewTest, FitTextFillsTheFrameAndUndoGivesTheTextItsSizeBack)
+{
+    OpenFrame();
+    Type("Hi");
+    auto caretHeight = [&] {
+        txp_compute_caret(GetViewTxp(view));
+        return GetViewTxp(view)->m_caretRect.bottom - GetViewTxp(view)->m_caretRect.top;
+    };
+    const LONG plain = caretHeight();
+    const std::vector<BYTE> before = TextBytes();
+    ASSERT_EQ(GetFitTextState(view), 0);
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtext::kFitText, 0);
+    ASSERT_TRUE(GetViewTxp(view));
+    EXPECT_EQ(GetFitTextState(view), 1);
+    EXPECT_TRUE(frameObject->IsFitText());
+    EXPECT_GT(caretHeight(), plain * 2) << "two letters fill a frame of 5 by 2 inches";
+    const std::vector<BYTE> fitted = TextBytes();
+    Control('Z');
+    EXPECT_EQ(GetFitTextState(view), 0);
+    EXPECT_EQ(TextBytes(), before);
+    EXPECT_EQ(caretHeight(), plain);
+    Control('Y');
+    EXPECT_EQ(TextBytes(), fitted);
+    // Off again by the switch: the text takes its own size.
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtext::kFitText, 0);
+    EXPECT_FALSE(frameObject->IsFitText());
+    EXPECT_EQ(caretHeight(), plain);
+}
+
+TEST_F(TextViewTest, FitTextLeavesAFrameOfAChainAlone)
+{
+    CTextFrameObject* second = AddFrame(RECT{1800, 1800 * 5, 1800 * 6, 1800 * 7});
+    ASSERT_TRUE(second);
+    ASSERT_EQ(LinkTextFrames(doc->GetDatabase(), frameObject->GetFrameNumber(), second->GetFrameNumber()),
+              ERRORCODE_None);
+    OpenFrame();
+    Type("chained");
+    const std::vector<BYTE> before = TextBytes();
+    const CCommand* last = Commands()->GetUndoCommand();
+    EXPECT_EQ(GetFitTextState(view), -1);
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtext::kFitText, 0);
+    EXPECT_FALSE(frameObject->IsFitText());
+    EXPECT_EQ(TextBytes(), before);
+    EXPECT_EQ(Commands()->GetUndoCommand(), last);
+}
+
+// A selected line centred: the highlight moves with the line and starts at its first character,
+// also after Undo and Redo.
+TEST_F(TextViewTest, TheHighlightOfACentredLineFollowsItsCharacters)
+{
+    OpenFrame();
+    Type("Happy Birthday\nfrom all of us");
+    Control(VK_HOME);
+    Shortcut(VK_SHIFT, VK_END);
+    auto expectHighlightAtTheLine = [&](const char* when) {
+        SCOPED_TRACE(when);
+        CTxp* txp = GetViewTxp(view);
+        ASSERT_TRUE(txp);
+        ASSERT_EQ(txp->m_selectionStart, 0);
+        ASSERT_EQ(txp->m_selectionEnd, 14);
+        // Where a context of its own finds the line's first and last characters.
+        CTxp other(doc->GetDatabase());
+        ASSERT_EQ(txp_attach_record(&other, frameObject->GetFrameNumber(), doc->GetDatabase(), 0, nullptr, 0), 0);
+        ASSERT_EQ(txp_compute_caret(&other), 0);
+        const RECT first = other.m_caretRect;
+        ASSERT_EQ(txp_select_range(&other, 14, 14, FALSE), 0);
+        ASSERT_EQ(txp_compute_caret(&other), 0);
+        const RECT last = other.m_caretRect;
+        ASSERT_EQ(txp_get_selection_rects(txp), 0);
+        ASSERT_EQ(txp->m_selectionRects.size(), 1u);
+        const RECT shown = txp->m_selectionRects[0];
+        EXPECT_EQ(shown.left, first.left);
+        EXPECT_EQ(shown.right, last.left);
+    };
+    expectHighlightAtTheLine("left");
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtext::kAlignCentre, 0);
+    expectHighlightAtTheLine("centred");
+    Control('Z');
+    Control('Y');
+    expectHighlightAtTheLine("centred again");
 }

@@ -1,0 +1,357 @@
+// Printing labels and envelopes in the program, as a person does it: File > Print on a label
+// project shows the label print dialog with the copies of each label and the start label;
+// Start Label picks the fifth label of the sheet by a click; the PDF printer then prints the
+// design into every cell from there on, over as many sheets as it takes. An envelope prints
+// where the printer takes envelopes in. The ink is looked for on the printed pages where the
+// sheet's own grid (and the envelope's size on the paper) puts it.
+#include "app/core/printerinfo.h"
+#include "app/dialogs/envelopedialogs.h"
+#include "app/core/projecttypes.h"
+#include "app/document/projectdocs.h"
+#include "pageobjects/pageobjectlist.h"
+#include "pageobjects/shapeobject.h"
+#include "storage/documentdatabase.h"
+#include "storage/labelsheetlayout.h"
+#include "storage/styles.h"
+#include "tests/app/support/program_fixture.h"
+#include "tests/support/dialog_steps.h"
+#include "tests/platform/gdi/print_support.h"
+#include "view/types/sheetviews.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kDpi = 36;
+constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
+
+class SheetPrintingTest : public ::testing::Test, public ProgramFixture {
+protected:
+    std::string Fixture(const std::string& name) const
+    {
+        return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name;
+    }
+    static std::string ItemText(HWND dialog, int id)
+    {
+        char text[256] = {};
+        ::GetDlgItemText(dialog, id, text, sizeof text);
+        return text;
+    }
+    std::vector<std::string> Printed() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File("home")))
+            if (entry.path().extension() == ".pdf")
+                files.push_back(entry.path().string());
+        return files;
+    }
+    // A black box over the whole page of the active project: its design's ink.
+    void FillThePage()
+    {
+        COrvDoc* doc = ActiveProject();
+        ASSERT_TRUE(doc);
+        RECT page{};
+        doc->GetPageBounds(&page);
+        auto* box = static_cast<CRectangleObject*>(doc->GetDatabase()->CreateObjectOfType(OBJECT_RECTANGLE, 0));
+        ASSERT_TRUE(box);
+        SetFillStyle(&box->m_shape.m_fill, static_cast<LONG>(0xFF000000), 0);
+        box->SetRect(page.left, page.top, page.right, page.bottom);
+        doc->GetCurrentObjectList()->AddTail(box);
+    }
+    // 16.16 inches to pixels of the rendered pages.
+    static int Pixels(int64_t v) { return static_cast<int>((v * kDpi + 32768) / 65536); }
+    // How far from x the row stays as dark (or as light) as it is at x; -1 to the page's edge.
+    static int RunLength(const printtest::Picture& p, int x, int y)
+    {
+        auto dark = [&](int i) { return GetGValue(p.at(i, y)) < 128; };
+        const bool start = dark(x);
+        for (int i = x; i < p.width; ++i)
+            if (dark(i) != start)
+                return i - x;
+        return -1;
+    }
+};
+
+// A cell of the sheet from its grid alone: the origin, the pitches and the gap row.
+RECT GridCell(const CLabelSheetLayout& l, int n)
+{
+    const int64_t column = n % l.m_columns, row = n / l.m_columns;
+    const int64_t left = l.m_originX + column * l.m_pitchX;
+    const int64_t top = l.m_originY + row * l.m_pitchY + (l.m_gapRow && row >= l.m_gapRow ? l.m_extraGap : 0);
+    return RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + l.m_cellWidth),
+                static_cast<LONG>(top + l.m_cellHeight)};
+}
+
+TEST_F(SheetPrintingTest, ASheetOfLabelsPrintsFromTheStartLabelOnAndRunsOntoTheNextSheet)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_LABELS);
+    ASSERT_TRUE(ActiveProject());
+    ASSERT_TRUE(dynamic_cast<CLabelView*>(ActiveView()));
+    FillThePage();
+    const CLabelSheetLayout sheet = *ActiveProject()->GetPaperInfo();
+    const int cells = sheet.m_columns * sheet.m_rows;
+    ASSERT_GT(cells, 5);
+
+    std::string copies, startBefore, startAfter, caption;
+    BOOL collateEnabled = TRUE;
+    HWND startDialog{};
+    std::vector<ModalDialogHook> steps{
+        [&](HWND h) {
+            caption = Text(h);
+            copies = ItemText(h, CLabelPrintDialog::kCopies);
+            startBefore = ItemText(h, CLabelPrintDialog::kStartText);
+            collateEnabled = ::IsWindowEnabled(::GetDlgItem(h, CLabelPrintDialog::kCollate));
+            TestDriver::Screenshot(h, dir.Picture("label_print.png"));
+            ClickItem(h, CLabelPrintDialog::kStartButton);
+        },
+        [&](HWND h) {
+            startDialog = h;
+            HWND item = ::GetDlgItem(h, CStartLabelDialog::IDC_PREVIEW);
+            auto* preview = dynamic_cast<CLabelPreview*>(CWnd::FromHandlePermanent(item));
+            ASSERT_TRUE(preview);
+            const RECT fifth = preview->CellRect(4);
+            driver.Click(TestDriver::At(item, (fifth.left + fifth.right) / 2, (fifth.top + fifth.bottom) / 2));
+            // The sheet as it shows once the click and its painting are done.
+            driver.Then([this, h] {
+                driver.Then([this, h] {
+                    ::UpdateWindow(h);
+                    TestDriver::Screenshot(h, dir.Picture("start_label.png"));
+                    driver.Key(VK_RETURN);
+                });
+            });
+        },
+        [&](HWND h) {
+            startAfter = ItemText(h, CLabelPrintDialog::kStartText);
+            driver.Key(VK_RETURN);
+        }};
+    orvtest::ScriptDialogsInTurn(std::move(steps));
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+
+    EXPECT_EQ(caption, "Print Labels");
+    EXPECT_EQ(copies, std::to_string(cells)) << "one sheet of one label unless asked otherwise";
+    EXPECT_EQ(startBefore, "1");
+    EXPECT_FALSE(collateEnabled) << "nothing to collate without merge records";
+    EXPECT_TRUE(startDialog);
+    EXPECT_EQ(startAfter, "5");
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    // The cells from the fifth on take the first sheet; the four left over go on a second.
+    ASSERT_EQ(printtest::PdfPages(files[0]), 2);
+    for (int page = 1; page <= 2; ++page) {
+        const printtest::Picture p = printtest::RenderPdf(files[0], page, kDpi, dir.File("page"));
+        ASSERT_GT(p.width, 0);
+        EXPECT_NEAR(p.width, Pixels(sheet.m_sheetWidth), 1);
+        for (int n = 0; n < cells; ++n) {
+            const RECT c = GridCell(sheet, n);
+            const bool inked = page == 1 ? n >= 4 : n < 4;
+            EXPECT_EQ(p.at(Pixels((c.left + c.right) / 2), Pixels((c.top + c.bottom) / 2)), inked ? kBlack : kWhite)
+                << "sheet " << page << " cell " << n + 1;
+        }
+    }
+    // The fifth label's ink begins at its cell's printable edge and spans its printable width.
+    const printtest::Picture first = printtest::RenderPdf(files[0], 1, kDpi, dir.File("first"));
+    ASSERT_GT(first.width, 0);
+    const RECT fifth = GridCell(sheet, 4);
+    const int y = Pixels((fifth.top + fifth.bottom) / 2);
+    const int from = Pixels(fifth.left - 65536 / 8);
+    ASSERT_EQ(first.at(from, y), kWhite);
+    const int white = RunLength(first, from, y);
+    EXPECT_NEAR(from + white, Pixels(fifth.left + sheet.m_effective[0]), 1);
+    EXPECT_NEAR(RunLength(first, from + white, y),
+                Pixels(sheet.m_cellWidth - sheet.m_effective[0] - sheet.m_effective[2]), 1);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("label_print.png"), Fixture("label_print.png"));
+    orvtest::ExpectPngMatchesFixture(dir.Picture("start_label.png"), Fixture("start_label.png"));
+}
+
+// A hundred copies are refused with the range, and the dialog stays open; Cancel prints nothing.
+TEST_F(SheetPrintingTest, CopiesOfEachLabelAreHeldFromOneToNinetyNine)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_BUSINESS_CARDS);
+    ASSERT_TRUE(dynamic_cast<CBizCardView*>(ActiveView()));
+    std::vector<std::string> said;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        said.push_back(r.text);
+        return IDOK;
+    });
+    std::string caption;
+    bool stillOpen = false;
+    ScriptModalDialogs({[&](HWND h) {
+        caption = Text(h);
+        Type(h, CLabelPrintDialog::kCopies, "100");
+        driver.Key(VK_RETURN);
+        driver.Then([&, h] {
+            stillOpen = ::IsWindow(h) && ::IsWindowVisible(h);
+            driver.Key(VK_ESCAPE);
+        });
+    }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    SetMessageBoxAnswerer(nullptr);
+    EXPECT_EQ(caption, "Print Business Cards");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("99"), std::string::npos) << said[0];
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(Printed().empty());
+}
+
+// An envelope fed long side first at its side of the paper path prints on a landscape page,
+// the envelope lying along the page where that side of the path is.
+TEST_F(SheetPrintingTest, AnEnvelopePrintsWhereThePrinterTakesItIn)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_ENVELOPE);
+    ASSERT_TRUE(ActiveProject());
+    ASSERT_TRUE(dynamic_cast<CEnvelopeView*>(ActiveView()));
+    FillThePage();
+    const CLabelSheetLayout envelope = *ActiveProject()->GetPaperInfo();
+    const CPrinterInfo* printer = app->GetPrinterInfo(0);
+    ASSERT_TRUE(printer);
+    ASSERT_EQ(printer->m_envelopePosition & 1, 0) << "fed long side first";
+    std::string caption, feed;
+    ScriptModalDialogs({[&](HWND h) {
+        caption = Text(h);
+        feed = ItemText(h, CEnvelopePrintDialog::kPosition);
+        TestDriver::Screenshot(h, dir.Picture("envelope_print.png"));
+        driver.Key(VK_RETURN);
+    }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(caption, "Print Envelope");
+    EXPECT_NE(feed.find("long side first"), std::string::npos) << feed;
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    const printtest::Picture p = printtest::RenderPdf(files[0], 1, kDpi, dir.File("envelope"));
+    ASSERT_GT(p.width, p.height) << "a landscape page";
+    // The ink's box on the page.
+    int left = p.width, top = p.height, right = -1, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y) == kBlack)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(right, 0) << "nothing printed";
+    // The envelope's box: its length along the page from the far end of the path (the page is
+    // turned a quarter), its width across from the side the position names.
+    const int length = Pixels(envelope.m_sheetHeight), width = Pixels(envelope.m_sheetWidth);
+    const int across = (printer->m_envelopePosition >> 1) & 3;
+    const BOOL mirrored = !(printer->m_envelopePosition & 0x10) != (printer->m_useReverseLandscape != 0);
+    int side = across == 1 ? 1 : (across == 0) != (mirrored != 0) ? 0 : 2;
+    const int boxLeft = p.width - length;
+    const int boxTop = side == 0 ? 0 : side == 1 ? (p.height - width) / 2 : p.height - width;
+    EXPECT_GE(left, boxLeft - 1);
+    EXPECT_LE(right, boxLeft + length + 1);
+    EXPECT_GE(top, boxTop - 1);
+    EXPECT_LE(bottom, boxTop + width + 1);
+    // The ink sits in the middle of its envelope.
+    EXPECT_NEAR((left + right) / 2, boxLeft + length / 2, 2);
+    EXPECT_NEAR((top + bottom) / 2, boxTop + width / 2, 2);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("envelope_print.png"), Fixture("envelope_print.png"));
+}
+
+// Position in the envelope print dialog opens the position dialog on the printer's feed; a
+// click on the short-side-first picture at the right and the other end first go into both
+// printers' settings and their file, the print dialog shows the new feed, and the envelope's
+// page turns with it.
+TEST_F(SheetPrintingTest, ThePositionDialogSetsHowThePrinterTakesEnvelopesIn)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_ENVELOPE);
+    ASSERT_TRUE(ActiveProject());
+    const WORD before = WORD(app->GetPrinterInfo(0)->m_envelopePosition);
+    ASSERT_EQ(before, app->GetPrinterInfo(0)->m_defaultEnvelopePosition);
+    ASSERT_EQ(ActiveProject()->GetPrinterIndex(), 1) << "fed long side first: a landscape page";
+    int selectedBefore = -1;
+    bool faceDown = false, defaultEnabledBefore = true, defaultEnabledAfter = false;
+    std::string feedAfter;
+    std::vector<ModalDialogHook> steps{
+        [&](HWND h) {
+            TestDriver::Screenshot(h, dir.Picture("envelope_print_picture.png"));
+            ClickItem(h, CEnvelopePrintDialog::kPositionButton);
+        },
+        [&](HWND h) {
+            for (int id : CEnvelopePositionDialog::kPictures)
+                if (CEnvelopePreview* p = GetEnvelopePreview(CWnd::FromHandle(h), id); p && p->m_highlight)
+                    selectedBefore = id;
+            faceDown = ::IsDlgButtonChecked(h, CEnvelopePositionDialog::IDC_FACE_DOWN) == BST_CHECKED;
+            defaultEnabledBefore = ::IsWindowEnabled(::GetDlgItem(h, CEnvelopePositionDialog::IDC_DEFAULT));
+            ClickItem(h, 424);
+            ClickItem(h, CEnvelopePositionDialog::IDC_OTHER_END);
+            driver.Then([this, h, &defaultEnabledAfter] {
+                driver.Then([this, h, &defaultEnabledAfter] {
+                    defaultEnabledAfter = ::IsWindowEnabled(::GetDlgItem(h, CEnvelopePositionDialog::IDC_DEFAULT));
+                    ::UpdateWindow(h);
+                    TestDriver::Screenshot(h, dir.Picture("envelope_position.png"));
+                    driver.Key(VK_RETURN);
+                });
+            });
+        },
+        [&](HWND h) {
+            feedAfter = ItemText(h, CEnvelopePrintDialog::kPosition);
+            driver.Key(VK_ESCAPE);
+        }};
+    orvtest::ScriptDialogsInTurn(std::move(steps));
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+
+    // The printer's own feed: long side first in the middle, face down.
+    EXPECT_EQ(selectedBefore, 432);
+    EXPECT_TRUE(faceDown);
+    EXPECT_FALSE(defaultEnabledBefore) << "the printer's feed is its default";
+    EXPECT_TRUE(defaultEnabledAfter);
+    // Short side first (bit 0) at the right (4), face down (0x10), the other end first (0x20).
+    const WORD chosen = WORD(0x20 | 0x10 | 4 | 1);
+    EXPECT_EQ(app->GetPrinterInfo(0)->m_envelopePosition, chosen);
+    EXPECT_EQ(app->GetPrinterInfo(1)->m_envelopePosition, chosen);
+    EXPECT_EQ(feedAfter, "The envelope goes in short side first at the right of the paper path.");
+    EXPECT_EQ(ActiveProject()->GetPrinterIndex(), 0) << "fed short side first: a portrait page";
+    EXPECT_TRUE(Printed().empty()) << "Cancel in the print dialog prints nothing";
+    std::string settings;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        if (entry.path().filename() == "ORVPRINT.INI") {
+            std::ifstream in(entry.path());
+            settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    EXPECT_NE(settings.find("EnvelopePosition=" + std::to_string(chosen)), std::string::npos) << settings;
+    orvtest::ExpectPngMatchesFixture(dir.Picture("envelope_print_picture.png"), Fixture("envelope_print.png"));
+    orvtest::ExpectPngMatchesFixture(dir.Picture("envelope_position.png"), Fixture("envelope_position.png"));
+}
+
+struct PictureCase {
+    const char* name;
+    WORD flags;
+    int index;
+    UINT normal, tractor;
+};
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class EnvelopePictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(EnvelopePictureTest, EachFeedHasItsPictureInBothSets)
+{
+    const PictureCase& c = GetParam();
+    EXPECT_EQ(CEnvelopePreview::PictureIndex(c.flags), c.index);
+    EXPECT_EQ(CEnvelopePreview::PictureId(c.flags, FALSE), c.normal);
+    EXPECT_EQ(CEnvelopePreview::PictureId(c.flags, TRUE), c.tractor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, EnvelopePictureTest,
+    ::testing::Values(PictureCase{"long_side_left_face_down", 0x10, 0, 180, 204},
+                      PictureCase{"long_side_left_face_up", 0x00, 6, 188, 211},
+                      PictureCase{"turned_centre_face_down", 0x13, 13, 192, 217},
+                      PictureCase{"turned_right_face_up_other_end", 0x25, 23, 202, 225},
+                      PictureCase{"long_side_right_face_down_other_end", 0x34, 5, 182, 207}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
