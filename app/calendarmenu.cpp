@@ -102,14 +102,18 @@ BOOL CalendarCommand(COrvView* view, UINT id, CCmdUI* ui)
     if (!doc)
         return FALSE;
     CCalendarObject* calendar = SelectedCalendar(doc, TRUE);
+    // Without a calendar the commands are others' (the day's text shares its number with the
+    // Text menu's Paragraph, which is the text being edited's).
+    if (!calendar || (id == calcmd::kDayText && view->IsTextEditing()))
+        return FALSE;
     const int day = SelectedCalendarDay(doc);
-    BOOL enabled = calendar != nullptr;
+    BOOL enabled = TRUE;
     if (id == calcmd::kDayText)
         enabled = day >= 0;
     else if (id == calcmd::kClearDay)
         enabled = day >= 0 && SelectedDayParts(doc) != 0;
     else if (id == calcmd::kTitle)
-        enabled = calendar && calendar->GetTitleText();
+        enabled = calendar->GetTitleText() != nullptr;
     if (ui) {
         ui->Enable(enabled);
         return TRUE;
