@@ -12,10 +12,12 @@
 #include "app/core/startupsteps.h"
 #include "app/calendarmenu.h"
 #include "app/docframe.h"
+#include "app/doublesidedwizard.h"
 #include "app/textformat.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
+#include "app/picturecommands.h"
 #include "controls/gallery/viewpalettes.h"
 #include "controls/objectdialogs/objectdialogs.h"
 #include "graphics/pictures/pictureobject.h"
@@ -160,12 +162,15 @@ void COrvApp::RegisterDocTemplates()
     RegisterViewText();
     RegisterTextFormatCommands();
     RegisterPrintCommands();
+    SetDoubleSidedWizard(RunDuplexWizard);
+    SetScratchDocumentMaker([]() -> COrvDoc* { return GetOrvApp() ? GetOrvApp()->CreateScratchDocument() : nullptr; });
     RegisterSheetPrinting();
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
     CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
     SetCalendarStyleChooser(ChooseStyle);
     RegisterCalendarCommands();
     RegisterObjectDialogs();
+    RegisterPictureCommands();
     RegisterViewRulers();
     RegisterViewPalettes(&GetGalleryPaletteWindows());
 }

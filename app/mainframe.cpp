@@ -20,6 +20,7 @@
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
 #include "view/palette/apppalette.h"
+#include "view/palettes/palettes.h"
 #include "winkit/timinglogdialog.h"
 
 namespace {
@@ -41,6 +42,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_WM_SYSCOLORCHANGE()
+ON_WM_MOUSEACTIVATE()
 ON_MESSAGE(WM_DDE_INITIATE, OnDDEInitiateDeferred)
 ON_MESSAGE(WM_DDE_TERMINATE, OnDDETerminateDeferred)
 ON_MESSAGE(WM_DOCUMENT_ACTIVATION, OnDocumentActivation)
@@ -285,6 +287,15 @@ void CMainFrame::OnSysColorChange()
     CMDIFrameWnd::OnSysColorChange();
     if (COrvApp* app = GetOrvApp())
         app->GetCtl3d().ColorChange();
+}
+
+int CMainFrame::OnMouseActivate(CWnd* top, UINT hit, UINT message)
+{
+    // A click into the window while a floating palette is open only closes the palette: the
+    // click itself must not reach the page (and deselect what the palette was for).
+    if (hit == HTCLIENT && message == WM_LBUTTONDOWN && AnyPaletteOpen())
+        return MA_ACTIVATEANDEAT;
+    return CMDIFrameWndEx::OnMouseActivate(top, hit, message);
 }
 
 LRESULT CMainFrame::OnFontChange(WPARAM, LPARAM)

@@ -72,6 +72,7 @@ protected:
     void OnDestroy();
     void OnTimer(UINT id);
     void OnSysColorChange();
+    int OnMouseActivate(CWnd* top, UINT hit, UINT message);
     LRESULT OnDDEInitiateDeferred(WPARAM wParam, LPARAM lParam);
     LRESULT OnDDETerminateDeferred(WPARAM wParam, LPARAM lParam);
     LRESULT OnDocumentActivation(WPARAM wParam, LPARAM lParam);

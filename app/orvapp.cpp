@@ -441,6 +441,9 @@ BOOL COrvApp::FinishInitialization(BOOL)
     }
 
     LogStart("system_color_list.read");
+    // The list holds one run's colours: a program object started again in the same process
+    // (as the tests do) reads them anew instead of adding them a second time.
+    GetSystemColorList().clear();
     ReadSystemColors(paths.ResolvePath("ORV.CLR", real, FALSE, FALSE, nullptr), GetSystemColorList());
     LogEnd("system_color_list.read");
 

@@ -2,6 +2,7 @@
 
 #include "controls/dialogs/characterwidthdialog.h"
 #include "controls/objectdialogs/fontsheet.h"
+#include "controls/objectdialogs/tabstopsdialog.h"
 #include "controls/objectdialogs/textframedialog.h"
 #include "text/editing/txp.h"
 #include "text/model/textstyle.h"
@@ -32,7 +33,8 @@ void RegisterTextFormatCommands()
 
 BOOL TextFormatCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
-    if (id != viewtext::kFontDialog && id != viewtext::kCharacterWidth && id != viewtext::kFrameSettings)
+    if (id != viewtext::kFontDialog && id != viewtext::kCharacterWidth && id != viewtext::kFrameSettings &&
+        id != viewtext::kTabStops)
         return FALSE;
     if (!GetViewTxp(view))
         return FALSE;
@@ -42,6 +44,8 @@ BOOL TextFormatCommand(COrvView* view, UINT id, CCmdUI* ui)
         EditTextFont(view, view);
     else if (id == viewtext::kCharacterWidth)
         EditTextWidth(view, view);
+    else if (id == viewtext::kTabStops)
+        EditTextTabs(view, view);
     else
         EditTextFrame(view, view);
     return TRUE;
@@ -83,6 +87,16 @@ BOOL EditTextFrame(COrvView* view, CWnd* parent)
     if (!CollectSelectionFrameAttributes(view, settings) || !AskTextFrameAttributes(settings, parent))
         return FALSE;
     return SetTextFrameAttributes(view, std::move(settings));
+}
+
+BOOL EditTextTabs(COrvView* view, CWnd* parent)
+{
+    CTabStopList tabs;
+    BOOL mixed = FALSE;
+    if (!GetSelectionTabs(view, tabs, &mixed) || !AskTabStops(tabs, mixed, parent))
+        return FALSE;
+    // Over paragraphs with different tabs only what the dialog set or cleared changes.
+    return SetSelectionTabs(view, tabs, mixed);
 }
 
 BOOL ApplyTextBarBox(COrvView* view, UINT box, const char* text)

@@ -17,6 +17,8 @@ BOOL EditTextFont(COrvView* view, CWnd* parent);
 // The character width dialog on the edited story; TRUE when its width changed.
 BOOL EditTextWidth(COrvView* view, CWnd* parent);
 
+// The tab stops dialog on the selection's paragraphs; TRUE when their tabs changed.
+BOOL EditTextTabs(COrvView* view, CWnd* parent);
 // The text frame dialog on the frames that hold the selection; TRUE when they changed.
 BOOL EditTextFrame(COrvView* view, CWnd* parent);
 

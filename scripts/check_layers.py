@@ -96,12 +96,13 @@ LAYERS = [
     ("view/selection", ["view/core"]),
     ("view/editing", ["view/selection"]),
     ("view/tools", ["view/editing"]),
-    # The rulers mark the selection being dragged; the floating palettes apply their choices
-    # to the selection and on the tools (the drawn-shape tool takes the shape gallery's pick).
+    # The rulers mark the selection being dragged.
     ("view/rulers", ["view/selection"]),
-    ("view/palettes", ["view/tools"]),
     # Text edited in the view, on the tools (the text tool opens frames for it).
     ("view/text", ["view/tools"]),
+    # The floating palettes apply their choices to the selection or to the text being edited,
+    # and on the tools (the drawn-shape tool takes the shape gallery's pick).
+    ("view/palettes", ["view/text"]),
     ("view/printing", ["view/core"]),
     # The sheet projects' views and how they print, on the printing of a project.
     ("view/types", ["view/printing"]),

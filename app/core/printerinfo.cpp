@@ -38,6 +38,7 @@ LONG ToInches(LONG value, LONG resolution)
 }  // namespace
 
 int16_t GetPrinterOutlineGamma() { return g_outlineGamma; }
+void SetPrinterOutlineGamma(int16_t gamma) { g_outlineGamma = gamma; }
 int16_t GetPrinterPictureGamma() { return g_pictureGamma; }
 
 CPrinterInfo::CPrinterInfo() { Reset(); }
@@ -357,6 +358,12 @@ int16_t CPrinterInfo::GetReverseLandscapeDefault() const
 {
     int16_t stored = ReadInt("ReverseLandscape", -1);
     return stored != -1 ? stored : (IsDeskJet() ? 1 : 0);
+}
+
+void CPrinterInfo::SetGamma(int16_t gamma)
+{
+    (m_fastBitmaps ? m_fastBitmapGamma : m_gamma) = gamma;
+    PublishGamma();
 }
 
 void CPrinterInfo::PublishGamma() const { g_pictureGamma = m_fastBitmaps ? m_fastBitmapGamma : m_gamma; }

@@ -39,6 +39,10 @@ public:
 
     // "driver,device"; FALSE when either is empty.
     BOOL GetSectionName(CString& section) const;
+    // The picture gamma in effect (the fast-bitmap one while fast bitmaps are on); setting it
+    // makes it the program's.
+    int16_t GetGamma() const { return m_fastBitmaps ? m_fastBitmapGamma : m_gamma; }
+    void SetGamma(int16_t gamma);
     // Reads give the default and writes do nothing without a settings file or a section.
     int16_t ReadInt(LPCSTR key, int16_t defaultValue) const;
     void WriteInt(LPCSTR key, int16_t value) const;
@@ -95,4 +99,5 @@ private:
 // The program-wide values the renderers read: the outline gamma (thousandths) and the
 // effective picture gamma of the printer whose settings were read last.
 int16_t GetPrinterOutlineGamma();
+void SetPrinterOutlineGamma(int16_t gamma);
 int16_t GetPrinterPictureGamma();

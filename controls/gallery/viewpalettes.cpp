@@ -38,8 +38,10 @@ public:
         case kFill:
         case kLineColour:
         case kShadowColour: Colour(which).SetColor(v.colour); break;
-        case kLine: GetLineGallery().SetLine(v.style, v.variant, v.width); break;
-        case kShadow: GetShadowGallery().SetShadow(v.style, v.variant, v.x, v.y); break;
+        case kLine:
+        case kTextLine: Line(which).SetLine(v.style, v.variant, v.width); break;
+        case kShadow:
+        case kTextShadow: Shadow(which).SetShadow(v.style, v.variant, v.x, v.y); break;
         default: break;
         }
     }
@@ -50,11 +52,32 @@ public:
         case kFill:
         case kLineColour:
         case kShadowColour: v.colour = Colour(which).GetColor(); break;
-        case kLine: GetLineGallery().GetLine(&v.style, &v.variant, &v.width); break;
-        case kShadow: GetShadowGallery().GetShadow(&v.style, &v.variant, &v.x, &v.y); break;
+        case kLine:
+        case kTextLine: Line(which).GetLine(&v.style, &v.variant, &v.width); break;
+        case kShadow:
+        case kTextShadow: Shadow(which).GetShadow(&v.style, &v.variant, &v.x, &v.y); break;
         default: break;
         }
         return v;
+    }
+    void LoadWarp(const PaletteWarp& warp) override
+    {
+        CWarpShapePicker& picker = GetWarpShapePicker();
+        if (warp.kind == PaletteWarp::kNamed)
+            picker.SelectByName(warp.name.c_str());
+        else
+            picker.SetCurrent(warp.kind == PaletteWarp::kNone ? kNoneCell : kNoCell);
+    }
+    PaletteWarp ReadWarp() const override
+    {
+        PaletteWarp warp;
+        warp.kind = PaletteWarp::kNone;
+        if (const CWarpShape* shape = GetWarpShapePicker().GetChosenShape()) {
+            warp.kind = PaletteWarp::kNamed;
+            warp.name = shape->m_name;
+            warp.envelope = shape->m_envelope;
+        }
+        return warp;
     }
     BOOL ReadShape(ShapeDescription* out) const override
     {
@@ -77,15 +100,26 @@ private:
     {
         return GetColorPalette(which == kFill ? 0 : which == kLineColour ? 1 : 2);
     }
+    static CLineGalleryPopup& Line(Which which)
+    {
+        return which == kTextLine ? static_cast<CLineGalleryPopup&>(GetTextOutlineGallery()) : GetLineGallery();
+    }
+    static CShadowGalleryPopup& Shadow(Which which)
+    {
+        return which == kTextShadow ? static_cast<CShadowGalleryPopup&>(GetTextShadowGallery()) : GetShadowGallery();
+    }
     static CGalleryPopup* Popup(Which which)
     {
         switch (which) {
         case kFill:
         case kLineColour:
         case kShadowColour: return &Colour(which);
-        case kLine: return &GetLineGallery();
-        case kShadow: return &GetShadowGallery();
+        case kLine:
+        case kTextLine: return &Line(which);
+        case kShadow:
+        case kTextShadow: return &Shadow(which);
         case kShapes: return &GetShapePicker();
+        case kWarp: return &GetWarpShapePicker();
         default: return nullptr;
         }
     }

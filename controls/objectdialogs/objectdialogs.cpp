@@ -37,22 +37,25 @@ void InsertObjectDialogMenus(HMENU menu)
     HMENU holder = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(kObjectDialogMenus));
     if (!menu || !holder)
         return;
-    char wanted[64] = {};
-    ::GetMenuString(holder, 0, wanted, sizeof wanted, MF_BYPOSITION);
-    HMENU items = ::GetSubMenu(holder, 0);
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-        char text[64] = {};
-        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        HMENU arrange = ::GetSubMenu(menu, i);
-        if (!arrange || std::strcmp(text, wanted) != 0)
-            continue;
-        ::AppendMenu(arrange, MF_SEPARATOR, 0, nullptr);
-        for (int k = 0; k < ::GetMenuItemCount(items); ++k) {
-            char item[64] = {};
-            ::GetMenuString(items, static_cast<UINT>(k), item, sizeof item, MF_BYPOSITION);
-            ::AppendMenu(arrange, MF_STRING, ::GetMenuItemID(items, k), item);
+    // Each popup of the holder after the items of the window's popup of the same name.
+    for (int h = 0; h < ::GetMenuItemCount(holder); ++h) {
+        char wanted[64] = {};
+        ::GetMenuString(holder, static_cast<UINT>(h), wanted, sizeof wanted, MF_BYPOSITION);
+        HMENU items = ::GetSubMenu(holder, h);
+        for (int i = 0; items && i < ::GetMenuItemCount(menu); ++i) {
+            char text[64] = {};
+            ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            HMENU popup = ::GetSubMenu(menu, i);
+            if (!popup || std::strcmp(text, wanted) != 0)
+                continue;
+            ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+            for (int k = 0; k < ::GetMenuItemCount(items); ++k) {
+                char item[64] = {};
+                ::GetMenuString(items, static_cast<UINT>(k), item, sizeof item, MF_BYPOSITION);
+                ::AppendMenu(popup, MF_STRING, ::GetMenuItemID(items, k), item);
+            }
+            break;
         }
-        break;
     }
     ::DestroyMenu(holder);
 }
@@ -99,6 +102,8 @@ int EditSelectionPosition(COrvDoc* document, CWnd* parent, UINT page)
     if (!changed)
         return result;
     document->SetModifiedFlag(TRUE);
+    // A banner grows or shrinks with what lies on it (and its Undo refits it as well).
+    document->FitToMainObject();
     if (command && command->After())
         AddCommand(document, command.release(), FALSE);
     return result;

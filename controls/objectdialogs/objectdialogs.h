@@ -14,7 +14,8 @@ constexpr UINT kPosition = 0x8051, kSize = 0x810A;
 // calls it once at start-up, after the view's tools.
 void RegisterObjectDialogs();
 // The Arrange menu's items of these commands, after the items of a project window's Arrange
-// menu (nothing when it has none).
+// menu, and the Edit menu's Picture Options... (the program's), after its Edit menu's items
+// (nothing where the window has no such menu).
 void InsertObjectDialogMenus(HMENU menu);
 // What a command does (ui null) or shows; FALSE for a command it does not know.
 BOOL ObjectDialogCommand(COrvView* view, UINT id, CCmdUI* ui);

@@ -153,10 +153,47 @@ void CLayoutPage::SetFieldText(UINT id, const CString& text)
 LRESULT CLayoutPage::OnDrawItem(WPARAM id, LPARAM lParam)
 {
     auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-    if (id != IDC_LAYOUT_PREVIEW || !item)
+    if (!item)
         return Default();
-    DrawPreview(*item);
-    return TRUE;
+    if (id == IDC_LAYOUT_PREVIEW) {
+        DrawPreview(*item);
+        return TRUE;
+    }
+    return DrawOwnItem(static_cast<UINT>(id), *item) ? TRUE : Default();
+}
+
+void DrawLayoutOutlines(CDC* dc, const CLayoutSnapshot& snapshot, const RECT& area, int penWidth)
+{
+    const double W = area.right - area.left, H = area.bottom - area.top;
+    auto pixel = [&](double x, double y) {
+        return POINT{static_cast<int16_t>(static_cast<LONG>((x / snapshot.m_unitX) * W + 0.5) + area.left),
+                     static_cast<int16_t>(static_cast<LONG>((y / snapshot.m_unitY) * H + 0.5) + area.top)};
+    };
+    CPen pen(PS_SOLID, penWidth, RGB(0, 0, 0));
+    for (const CLayoutItem& layout : snapshot.m_items) {
+        CPen* old = dc->SelectObject(&pen);
+        if (layout.m_flags & PlacementRecord::kLine) {
+            const bool oneFlip = ((layout.m_flags & PlacementRecord::kFlipH) != 0) !=
+                                 ((layout.m_flags & PlacementRecord::kFlipV) != 0);
+            const POINT a = oneFlip ? pixel(layout.m_x + layout.m_width, layout.m_y) : pixel(layout.m_x, layout.m_y);
+            const POINT b = oneFlip ? pixel(layout.m_x, layout.m_y + layout.m_height)
+                                    : pixel(layout.m_x + layout.m_width, layout.m_y + layout.m_height);
+            dc->MoveTo(a.x, a.y);
+            dc->LineTo(b.x, b.y);
+        } else {
+            const double w = layout.m_width / 2, h = layout.m_height / 2;
+            const double offsets[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+            POINT corners[4];
+            for (int k = 0; k < 4; ++k) {
+                double x = 0, y = 0;
+                RotatedPoint(layout, offsets[k][0], offsets[k][1], &x, &y);
+                corners[k] = pixel(x, y);
+            }
+            dc->SelectStockObject(NULL_BRUSH);
+            dc->Polygon(corners, 4);
+        }
+        dc->SelectObject(old);
+    }
 }
 
 void CLayoutPage::DrawPreview(const DRAWITEMSTRUCT& item)
@@ -166,38 +203,10 @@ void CLayoutPage::DrawPreview(const DRAWITEMSTRUCT& item)
         return;
     CBrush white(RGB(255, 255, 255));
     dc->FillRect(&item.rcItem, &white);
-    const double W = item.rcItem.right - item.rcItem.left, H = item.rcItem.bottom - item.rcItem.top;
-    if (m_working) {
-        auto pixel = [&](double x, double y) {
-            return POINT{static_cast<int16_t>(static_cast<LONG>((x / m_working->m_unitX) * W + 0.5)),
-                         static_cast<int16_t>(static_cast<LONG>((y / m_working->m_unitY) * H + 0.5))};
-        };
-        CPen pen(PS_SOLID, 2, RGB(0, 0, 0));
-        for (const CLayoutItem& layout : m_working->m_items) {
-            CPen* old = dc->SelectObject(&pen);
-            if (layout.m_flags & PlacementRecord::kLine) {
-                const bool oneFlip = ((layout.m_flags & PlacementRecord::kFlipH) != 0) !=
-                                     ((layout.m_flags & PlacementRecord::kFlipV) != 0);
-                const POINT a = oneFlip ? pixel(layout.m_x + layout.m_width, layout.m_y) : pixel(layout.m_x, layout.m_y);
-                const POINT b = oneFlip ? pixel(layout.m_x, layout.m_y + layout.m_height)
-                                        : pixel(layout.m_x + layout.m_width, layout.m_y + layout.m_height);
-                dc->MoveTo(a.x, a.y);
-                dc->LineTo(b.x, b.y);
-            } else {
-                const double w = layout.m_width / 2, h = layout.m_height / 2;
-                const double offsets[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
-                POINT corners[4];
-                for (int k = 0; k < 4; ++k) {
-                    double x = 0, y = 0;
-                    RotatedPoint(layout, offsets[k][0], offsets[k][1], &x, &y);
-                    corners[k] = pixel(x, y);
-                }
-                dc->SelectStockObject(NULL_BRUSH);
-                dc->Polygon(corners, 4);
-            }
-            dc->SelectObject(old);
-        }
-    }
+    // The preview's own left and top are not added: it draws in its own client area.
+    if (m_working)
+        DrawLayoutOutlines(dc, *m_working,
+                           RECT{0, 0, item.rcItem.right - item.rcItem.left, item.rcItem.bottom - item.rcItem.top}, 2);
     dc->SelectStockObject(NULL_BRUSH);
     dc->SelectStockObject(BLACK_PEN);
     dc->Rectangle(item.rcItem.left, item.rcItem.top, item.rcItem.right, item.rcItem.bottom);
@@ -432,75 +441,45 @@ void CSizePage::ApplyChoices(CLayoutSnapshot& s)
 
 // ---- the align page ----
 
-BOOL CAlignPage::OnSetActive()
-{
-    if (!CLayoutPage::OnSetActive())
-        return FALSE;
-    ResetGroups(this, kAlignGroups);
-    return TRUE;
-}
+namespace {
 
-BOOL CAlignPage::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    const UINT id = static_cast<UINT>(wParam);
-    if (HIWORD(static_cast<DWORD>(lParam)) == kBnClicked && GroupOf(kAlignGroups, id)) {
-        Apply();
-        return TRUE;
-    }
-    return CLayoutPage::OnCommand(wParam, lParam);
-}
+constexpr UINT kAlignSamples[] = {IDC_ALIGN_SAMPLE_H, IDC_ALIGN_SAMPLE_W, IDC_ALIGN_SAMPLE_V, IDC_ALIGN_SAMPLE_HT};
 
-void CAlignPage::ApplyChoices(CLayoutSnapshot& s)
+// One group's choice (an index into its buttons) applied to the snapshot: the sizes to the
+// unrotated sizes, the sides and centres to the selection's bounds as they are by then.
+void ApplyAlignGroup(CLayoutSnapshot& s, int group, int chosen)
 {
-    switch (kAlignGroups[1].Chosen(this)) {
-    case 1: {
-        const double w = SmallestWidth(s);
+    if (chosen <= 0)
+        return;
+    if (group == 1 || group == 3) {
+        const bool width = group == 1;
+        const double size = width ? (chosen == 1 ? SmallestWidth(s) : LargestWidth(s))
+                                  : (chosen == 1 ? SmallestHeight(s) : LargestHeight(s));
         for (CLayoutItem& item : s.m_items)
-            item.m_width = w;
-        break;
+            (width ? item.m_width : item.m_height) = size;
+        return;
     }
-    case 2: {
-        const double w = LargestWidth(s);
-        for (CLayoutItem& item : s.m_items)
-            item.m_width = w;
-        break;
+    const LayoutRect b = SelectionBounds(s);
+    if (group == 2) {
+        switch (chosen) {
+        case 1:
+            for (CLayoutItem& item : s.m_items)
+                item.m_y += b.top - ItemTop(item);
+            break;
+        case 2:
+            for (CLayoutItem& item : s.m_items)
+                SetItemCentreY(item, b.top + b.height / 2);
+            break;
+        case 3:
+            for (CLayoutItem& item : s.m_items)
+                item.m_y += b.top + b.height - ItemBottom(item);
+            break;
+        case 4: DistributeVertically(s, b.top, b.height); break;
+        default: break;
+        }
+        return;
     }
-    default: break;
-    }
-    switch (kAlignGroups[3].Chosen(this)) {
-    case 1: {
-        const double h = SmallestHeight(s);
-        for (CLayoutItem& item : s.m_items)
-            item.m_height = h;
-        break;
-    }
-    case 2: {
-        const double h = LargestHeight(s);
-        for (CLayoutItem& item : s.m_items)
-            item.m_height = h;
-        break;
-    }
-    default: break;
-    }
-    LayoutRect b = SelectionBounds(s);
-    switch (kAlignGroups[2].Chosen(this)) {
-    case 1:
-        for (CLayoutItem& item : s.m_items)
-            item.m_y += b.top - ItemTop(item);
-        break;
-    case 2:
-        for (CLayoutItem& item : s.m_items)
-            SetItemCentreY(item, b.top + b.height / 2);
-        break;
-    case 3:
-        for (CLayoutItem& item : s.m_items)
-            item.m_y += b.top + b.height - ItemBottom(item);
-        break;
-    case 4: DistributeVertically(s, b.top, b.height); break;
-    default: break;
-    }
-    b = SelectionBounds(s);
-    switch (kAlignGroups[0].Chosen(this)) {
+    switch (chosen) {
     case 1:
         for (CLayoutItem& item : s.m_items)
             item.m_x += b.left - ItemLeft(item);
@@ -516,6 +495,81 @@ void CAlignPage::ApplyChoices(CLayoutSnapshot& s)
     case 4: DistributeHorizontally(s, b.left, b.width); break;
     default: break;
     }
+}
+
+}  // namespace
+
+BOOL CAlignPage::OnSetActive()
+{
+    if (!CLayoutPage::OnSetActive())
+        return FALSE;
+    ResetGroups(this, kAlignGroups);
+    InvalidateSamples();
+    return TRUE;
+}
+
+BOOL CAlignPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = static_cast<UINT>(wParam);
+    const bool sample = std::find(std::begin(kAlignSamples), std::end(kAlignSamples), id) != std::end(kAlignSamples);
+    if (HIWORD(static_cast<DWORD>(lParam)) == kBnClicked && (sample || GroupOf(kAlignGroups, id))) {
+        Apply();
+        InvalidateSamples();
+        return TRUE;
+    }
+    return CLayoutPage::OnCommand(wParam, lParam);
+}
+
+void CAlignPage::ApplyChoices(CLayoutSnapshot& s)
+{
+    // Sizes first, so that the sides line up with the resized objects; then down, then across.
+    for (int group : {1, 3, 2, 0})
+        ApplyAlignGroup(s, group, kAlignGroups[group].Chosen(this));
+}
+
+CLayoutSnapshot CAlignPage::Sample(int group)
+{
+    CLayoutSnapshot s;
+    struct Box {
+        double x, y, w, h;
+    };
+    // Three boxes of different sizes, scattered over a square.
+    static constexpr Box kBoxes[] = {{0.10, 0.10, 0.30, 0.20}, {0.52, 0.32, 0.16, 0.40}, {0.24, 0.66, 0.42, 0.16}};
+    for (const Box& b : kBoxes) {
+        CLayoutItem item;
+        item.m_x = b.x, item.m_y = b.y, item.m_width = b.w, item.m_height = b.h;
+        s.m_items.push_back(item);
+    }
+    if (group >= 0 && group < 4 && m_hWnd)
+        ApplyAlignGroup(s, group, kAlignGroups[group].Chosen(this));
+    return s;
+}
+
+BOOL CAlignPage::DrawOwnItem(UINT id, const DRAWITEMSTRUCT& item)
+{
+    const UINT* at = std::find(std::begin(kAlignSamples), std::end(kAlignSamples), id);
+    if (at == std::end(kAlignSamples))
+        return FALSE;
+    CDC* dc = CDC::FromHandle(item.hDC);
+    if (!dc)
+        return TRUE;
+    CBrush white(RGB(255, 255, 255));
+    dc->FillRect(&item.rcItem, &white);
+    RECT inside = item.rcItem;
+    ::InflateRect(&inside, -3, -3);
+    const CLayoutSnapshot sample = Sample(static_cast<int>(at - std::begin(kAlignSamples)));
+    DrawLayoutOutlines(dc, sample, inside, 1);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->SelectStockObject(BLACK_PEN);
+    dc->Rectangle(item.rcItem.left, item.rcItem.top, item.rcItem.right, item.rcItem.bottom);
+    return TRUE;
+}
+
+void CAlignPage::InvalidateSamples()
+{
+    for (UINT id : kAlignSamples)
+        if (HWND sample = ::GetDlgItem(m_hWnd, static_cast<int>(id)))
+            ::InvalidateRect(sample, nullptr, TRUE);
 }
 
 // ---- the sheet ----
@@ -643,6 +697,8 @@ BOOL ApplyPlacements(const std::vector<CPageObject*>& objects, const RECT& refer
             continue;
         if (changing)
             changing(placed);
+        // Placed by hand now: an inset layout would put it back where the layout says.
+        placed->SetLayoutRecord(-2);
         placed->m_geometry.m_rect = RECT{now.left + reference.left, now.top + reference.top,
                                          now.right + reference.left, now.bottom + reference.top};
         placed->PlaceInRect(nullptr, 0);

@@ -49,6 +49,10 @@ enum : UINT {
     IDC_ALIGN_V_NONE = 624, IDC_ALIGN_V_TOP = 672, IDC_ALIGN_V_CENTRE = 673, IDC_ALIGN_V_BOTTOM = 674,
     IDC_ALIGN_V_DISTRIBUTE = 675,
     IDC_ALIGN_HT_NONE = 629, IDC_ALIGN_HT_LOWEST = 677, IDC_ALIGN_HT_TALLEST = 631,
+    // Beside the groups, a small picture of what each one's choice does to three sample boxes
+    // (across, width, down, height; a click on one only recomputes), under their caption.
+    IDC_ALIGN_SAMPLE_H = 680, IDC_ALIGN_SAMPLE_W = 681, IDC_ALIGN_SAMPLE_CAPTION = 682, IDC_ALIGN_SAMPLE_V = 683,
+    IDC_ALIGN_SAMPLE_HT = 684,
 };
 
 // A group of radio buttons in the order that decides: the first one on wins.
@@ -76,6 +80,9 @@ protected:
     BOOL OnInitDialog() override;
     LRESULT OnDrawItem(WPARAM id, LPARAM item);
     void DrawPreview(const DRAWITEMSTRUCT& item);
+    // An owner-drawn control of the page other than the preview; FALSE when it is none of the
+    // page's.
+    virtual BOOL DrawOwnItem(UINT, const DRAWITEMSTRUCT&) { return FALSE; }
     // The page copy into the working snapshot, the page's choices on top, the preview redrawn.
     void Apply();
     virtual void ApplyChoices(CLayoutSnapshot&) {}
@@ -118,11 +125,20 @@ class CAlignPage : public CLayoutPage {
 public:
     CAlignPage() : CLayoutPage(IDD_ALIGN_PAGE) {}
     BOOL OnSetActive() override;
+    // The sample boxes of a group's picture (0 across, 1 width, 2 down, 3 height) with the
+    // group's current choice applied.
+    CLayoutSnapshot Sample(int group);
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void ApplyChoices(CLayoutSnapshot& s) override;
+    BOOL DrawOwnItem(UINT id, const DRAWITEMSTRUCT& item) override;
+    void InvalidateSamples();
 };
+
+// The outlines of the snapshot's objects over the area of a device context: rotated boxes, lines
+// as the diagonal their flips choose.
+void DrawLayoutOutlines(CDC* dc, const CLayoutSnapshot& snapshot, const RECT& area, int penWidth);
 
 class CPositionObjectDialog : public COrvPropertySheet {
     DECLARE_DYNAMIC(CPositionObjectDialog)
@@ -149,8 +165,9 @@ protected:
 };
 
 // The sheet over page objects: the request describing them (only placed objects take part) and
-// the new rectangles put on the objects whose rectangle changed, each told to the caller before
-// and after its change (to refresh what it covers). TRUE when any changed.
+// the new rectangles put on the objects whose rectangle changed, each then free of any inset
+// layout and told to the caller before and after its change (to refresh what it covers). TRUE
+// when any changed.
 PositionRequest DescribeObjects(const std::vector<CPageObject*>& objects, const RECT& reference);
 BOOL ApplyPlacements(const std::vector<CPageObject*>& objects, const RECT& reference, const PositionRequest& before,
                      const PositionRequest& after, const std::function<void(CPageObject*)>& changing);

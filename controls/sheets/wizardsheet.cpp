@@ -23,7 +23,10 @@ LRESULT DialogCode(HWND window, MSG* msg = nullptr)
 
 BOOL IsPushButton(HWND window)
 {
-    return window && (DialogCode(window) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+    // An owner-drawn button (a picture to choose) never becomes the default: the default
+    // style would take its drawing away.
+    return window && (DialogCode(window) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0 &&
+           (::GetWindowLong(window, GWL_STYLE) & 0x0F) != BS_OWNERDRAW;
 }
 
 BOOL IsClass(HWND window, const char* name)

@@ -220,11 +220,13 @@ def p_underline(c, x):
     c.fill(x + 5, 18, x + 17, 19, BLACK)
 
 
-def p_width(c, x):
-    glyph(c, 'A', x + 7, 2, NAVY, 2)
-    c.line(x + 4, 18, x + 19, 18, BLACK)
-    arrow_head(c, x + 3, 18, 'left', 3)
-    arrow_head(c, x + 20, 18, 'right', 3)
+def p_warp(c, x):
+    # Letters riding an arch: the text shaped by a warp shape.
+    for i, (dx, dy) in enumerate(((1, 9), (7, 5), (13, 5), (19, 9))):
+        glyph(c, 'A', x + dx, dy, NAVY)
+    for xx in range(1, 23):
+        y = 19 - int(6 * (1 - ((xx - 11.5) / 10.5) ** 2))
+        c.set(x + xx, y, RED)
 
 
 def p_font(c, x):
@@ -423,16 +425,6 @@ def p_text_colour(c, x):
     c.fill(x + 4, 17, x + 19, 20, RED)
 
 
-def p_text_outline(c, x):
-    glyph(c, 'A', x + 7, 3, WHITE, 2)
-    for yy in range(23):
-        for xx in range(24):
-            if c.px[yy][x + xx] == WHITE:
-                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-                    if 0 <= xx + dx < 24 and 0 <= yy + dy < 23 and c.px[yy + dy][x + xx + dx] is None:
-                        c.set(x + xx + dx, yy + dy, BLACK)
-
-
 def p_help(c, x):
     c.disc(x + 11, 11, 9, NAVY)
     c.disc(x + 11, 11, 7, WHITE)
@@ -448,16 +440,24 @@ def p_new(c, x):
         c.set(x + 17 - k // 2, 6 + k // 2, RED)
 
 
+def b_crop(c, x):
+    c.fill(x + 6, 2, x + 7, 16, BLACK)
+    c.fill(x + 2, 15, x + 17, 16, BLACK)
+    c.fill(x + 16, 6, x + 17, 20, BLACK)
+    c.fill(x + 6, 6, x + 21, 7, BLACK)
+    c.fill(x + 8, 8, x + 15, 14, AQUA)
+
+
 STRIPS = {
     # bitmap: the pictures in the order of the bar's image list
     'global.bmp': [p_close, p_open, p_save, p_print, p_preview, p_spelling, p_cut, p_copy, p_paste, p_undo,
                    p_redo, p_zoom_in, p_zoom_out],
-    'text.bmp': [p_bold, p_italic, p_underline, p_width, p_font, p_align('left'), p_align('centre'),
+    'text.bmp': [p_bold, p_italic, p_underline, p_warp, p_font, p_align('left'), p_align('centre'),
                  p_align('right'), p_align('justify')],
     'add.bmp': [p_freehand, p_line, p_rectangle, p_ellipse, p_shapes, p_picture, p_text_frame],
     'place.bmp': [p_to_front, p_to_back, p_forward, p_backward, p_flip_h, p_flip_v, p_rotate(True),
                   p_rotate(False), p_blank, p_group],
-    'modify.bmp': [p_fill, p_outline, p_line_colour, p_shadow, p_shadow_colour, p_text_outline],
+    'modify.bmp': [p_fill, p_outline, p_line_colour, p_shadow, p_shadow_colour, b_crop],
 }
 
 
@@ -611,12 +611,15 @@ def b_verse(c, x):
     lines(c, x + 7, 10, x + 16, 4, 2, NAVY)
 
 
-def b_crop(c, x):
-    c.fill(x + 6, 2, x + 7, 16, BLACK)
-    c.fill(x + 2, 15, x + 17, 16, BLACK)
-    c.fill(x + 16, 6, x + 17, 20, BLACK)
-    c.fill(x + 6, 6, x + 21, 7, BLACK)
-    c.fill(x + 8, 8, x + 15, 14, AQUA)
+def b_photo_editor(c, x):
+    # A photograph with a brush over it: the picture opened in the photo editor.
+    c.box(x + 2, 4, x + 17, 17, WHITE)
+    c.fill(x + 3, 12, x + 16, 16, GREEN)
+    c.disc(x + 12, 8, 2, YELLOW)
+    for k in range(7):
+        c.set(x + 14 + k, 19 - k, MAROON)
+        c.set(x + 15 + k, 19 - k, MAROON)
+    c.fill(x + 12, 19, x + 14, 21, BLACK)
 
 
 def b_open(c, x):
@@ -699,7 +702,7 @@ if __name__ == '__main__':
     strip('fontbar.bmp', FONT_BAR, 16, 15)
     for name, draw in (('openbutton.bmp', b_open), ('helpbutton.bmp', p_help), ('newbutton.bmp', p_new),
                        ('artbutton.bmp', b_art), ('headlinebutton.bmp', b_headline),
-                       ('versebutton.bmp', b_verse), ('cropbutton.bmp', b_crop)):
+                       ('versebutton.bmp', b_verse), ('photobutton.bmp', b_photo_editor)):
         picture_button(name, draw)
     pane_pictures()
     gadget_arrow('pageleft.bmp', 'left')

@@ -2,9 +2,9 @@
 // one title bar, the window manager's, whose buttons maximize, minimize and close the
 // program; the whole window on a display of 1024 x 600; a dense display drawn at twice the
 // size; a second start bringing the first forward, out of an icon or from under another
-// window; the program ending when the display goes away. The screens are compared with the
-// expected pictures in tests/app/fixtures (what the window manager draws is openbox's
-// Clearlooks theme, pinned by the test's own settings).
+// window; the program ending when the display goes away; the wheel scrolling a project. The
+// screens are compared with the expected pictures in tests/app/fixtures (what the window
+// manager draws is openbox's Clearlooks theme, pinned by the test's own settings).
 #include "tests/support/child_process.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/run_tool.h"
@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -483,6 +484,63 @@ TEST_F(DesktopTest, ALogOutWhileFileNewWaitsEndsTheProgram)
     ::kill(orv->Pid(), SIGTERM);
     const int code = orv->Wait(20000);
     EXPECT_EQ(code, 0) << CChildProcess::Describe(code) << ": " << Slurp(dir.File("new.err"));
+    orv.reset();
+}
+
+// The mouse wheel through the X server: with Control it zooms a poster in around the pointer;
+// then a notch toward the user scrolls the page up under the pointer and a notch back brings
+// the same picture again, the rest of the window as it was.
+TEST_F(DesktopTest, TheWheelScrollsTheProjectUnderThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesktop(1024, 600, 96));
+    orv = StartOrv("wheel");
+    std::vector<std::string> windows;
+    ASSERT_TRUE(WaitFor([&] { return !(windows = OrvWindows()).empty(); }, 30000)) << Slurp(dir.File("wheel.err"));
+    const std::string id = windows.front();
+    Geometry g;
+    ASSERT_TRUE(WaitFor([&] { return (g = Where(id)).top > 0; }));
+    ASSERT_TRUE(WaitUntilDrawn(g)) << Slurp(dir.File("wheel.err"));
+    // File New: the picker's first line (a poster), then its orientation as offered.
+    std::string before = Slurp(SteadyScreen("wheel_start"));
+    Tool({"xdotool", "key", "--window", id, "ctrl+n"});
+    ASSERT_TRUE(WaitFor([&] { return Slurp(SteadyScreen("wheel_picker")) != before; })) << "File New showed nothing";
+    before = Slurp(SteadyScreen("wheel_picker"));
+    Tool({"xdotool", "key", "Home", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return Slurp(SteadyScreen("wheel_orientation")) != before; }));
+    before = Slurp(SteadyScreen("wheel_orientation"));
+    Tool({"xdotool", "key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return Slurp(SteadyScreen("wheel_poster")) != before; }));
+    g = Where(id);
+    Tool({"xdotool", "mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 2 + 40)});
+    // With Control the wheel zooms in around the pointer: the page no longer fits.
+    orvtest::Picture whole, zoomed, down, up;
+    ASSERT_TRUE(orvtest::ReadPng(SteadyScreen("wheel_whole"), &whole));
+    Tool({"xdotool", "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl"});
+    ASSERT_TRUE(WaitFor([&] { return orvtest::ReadPng(SteadyScreen("wheel_zoomed"), &zoomed) && zoomed.rgb != whole.rgb; }))
+        << "Control and the wheel did not zoom";
+    Tool({"xdotool", "click", "5"});
+    ASSERT_TRUE(WaitFor([&] { return orvtest::ReadPng(SteadyScreen("wheel_down"), &down) && down.rgb != zoomed.rgb; }))
+        << "a notch toward the user changed nothing";
+    Tool({"xdotool", "click", "4"});
+    ASSERT_TRUE(WaitFor([&] { return orvtest::ReadPng(SteadyScreen("wheel_up"), &up) && up.rgb != down.rgb; }));
+    EXPECT_EQ(up.width, zoomed.width);
+    EXPECT_TRUE(up.rgb == zoomed.rgb) << "a notch back gives the same picture";
+    // What the notch changed lies in the window's client area, below its bars.
+    int top = zoomed.height, bottom = -1;
+    for (int y = 0; y < zoomed.height; ++y)
+        for (int x = 0; x < zoomed.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * zoomed.width + x) * 3;
+            if (zoomed.rgb[i] != down.rgb[i] || zoomed.rgb[i + 1] != down.rgb[i + 1] ||
+                zoomed.rgb[i + 2] != down.rgb[i + 2]) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    EXPECT_GT(top, g.y + 60) << "the menu and the bars stay";
+    EXPECT_LT(bottom, g.y + g.height);
+    ::kill(orv->Pid(), SIGTERM);
+    const int code = orv->Wait(20000);
+    EXPECT_EQ(code, 0) << CChildProcess::Describe(code) << ": " << Slurp(dir.File("wheel.err"));
     orv.reset();
 }
 

@@ -1,12 +1,21 @@
 // Printing in the program itself, as a person does it: File > Print (or Ctrl+P) on a project,
 // the print dialog with its scale and poster lines, the print scale dialog, and the PDF printer
 // writing the sheets into the user's documents folder.
+#include "app/core/printerinfo.h"
 #include "app/core/projecttypes.h"
+#include "app/doublesidedwizard.h"
+#include "pageobjects/fillobject.h"
+#include "pageobjects/pageobjectlist.h"
+#include "storage/documentdatabase.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/platform/gdi/print_support.h"
 #include "platform/user/messagebox.h"
 #include "tests/support/png_fixture.h"
+#include "platform/winframework/afxprint.h"
 #include "view/printing/alignmentdialog.h"
+#include "view/printing/gammadialog.h"
+#include "view/printing/pagesprintdialogs.h"
+#include "view/printing/previewview.h"
 #include "view/printing/postertiledialog.h"
 #include "view/printing/printdialog.h"
 #include "view/printing/printscaledialog.h"
@@ -15,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -232,6 +242,374 @@ TEST_F(PrintProgram, TheAlignmentDialogKeepsTheMeasuredOffsetsOfThePrinter)
     SetModalDialogHook(nullptr);
     EXPECT_EQ(app->GetPrinterInfo(0)->m_offsets[0], 0);
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_alignment.png"), Fixture("alignment.png"));
+}
+
+}  // namespace
+
+namespace {
+
+class PrintPreviewProgram : public PrintProgram {};
+
+// File > Print Preview: the project's page in the preview, drawn in the background, the bar of a
+// one-page project; Print on the bar prints it and the view comes back.
+TEST_F(PrintPreviewProgram, FilePrintPreviewShowsThePageAndItsPrintButtonPrints)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CERTIFICATE);
+    ASSERT_TRUE(ActiveProject());
+    // Three coloured blocks on the page, so that the preview has something to show.
+    for (int i = 0; i < 3; ++i) {
+        FillDescription d;
+        d.m_rect = RECT{1800 + i * 3600, 1800 + i * 1800, 4500 + i * 3600, 5400 + i * 1800};
+        static const LONG kInks[] = {0x00FF0000, 0x0000FF00, static_cast<LONG>(0xFF000000)};
+        d.m_color = kInks[i];
+        auto* object = static_cast<CPageObject*>(
+            ActiveProject()->GetDatabase()->CreateObjectOfType(OBJECT_FILL, reinterpret_cast<LPARAM>(&d)));
+        ASSERT_TRUE(object);
+        ActiveProject()->GetCurrentObjectList()->AddTail(object);
+    }
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(view);
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('V'); });
+    Idle();
+    CMDIChildWnd* child = Frame()->MDIGetActive();
+    ASSERT_TRUE(child);
+    auto* preview = dynamic_cast<COrvPreviewView*>(child->GetActiveView());
+    ASSERT_TRUE(preview) << "the preview takes the view's place";
+    EXPECT_FALSE(::IsWindowVisible(view->GetSafeHwnd()));
+    EXPECT_TRUE(preview->Pending().empty()) << "the page is drawn while the program is idle";
+    HWND bar = ::GetDlgItem(Frame()->GetSafeHwnd(), AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(::GetDlgItem(bar, AFX_ID_PREVIEW_NEXT)) << "one page: no page buttons";
+    ExpectLooks("print_preview.png");
+
+    std::string caption;
+    ScriptModalDialogs({[&](HWND h) {
+        caption = Text(h);
+        driver.Key(VK_RETURN);
+    }});
+    ClickItem(bar, AFX_ID_PREVIEW_PRINT);
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(caption, "Print");
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), 1);
+    EXPECT_EQ(child->GetActiveView(), static_cast<CView*>(view)) << "the view is back";
+    EXPECT_TRUE(::IsWindowVisible(view->GetSafeHwnd()));
+}
+
+// Both sides of a newsletter of three pages on a printer not yet set up: the wizard prints its
+// two test sheets, takes the two answers and keeps the printer's type; the fronts come out as one
+// document, the backs as a second after the pause; the next double-sided job asks no more.
+TEST_F(PrintPreviewProgram, BothSidesRunTheSetUpWizardOnceThenPrintTheFrontsAndTheBacks)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_NEWSLETTER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    while (doc->GetPageCount() < 3)
+        ASSERT_TRUE(doc->InsertPage(-1));
+    int wizards = 0, pauses = 0;
+    bool finished = false, instructionsOffered = false;
+    int visits = 0;
+    // The wizard has a loop of its own: a step at each of its idle points presses on.
+    std::function<void()> drive = [&] {
+        if (finished || ++visits > 4000)
+            return;
+        HWND sheet = TestDriver::FindByText("Double-Sided Printing Set-Up");
+        auto* wizard = sheet ? dynamic_cast<CDoubleSidedWizard*>(CWnd::FromHandlePermanent(sheet)) : nullptr;
+        if (wizard) {
+            static bool printedA = false, printedB = false;
+            if (visits == 1)
+                printedA = printedB = false;
+            HWND page = wizard->GetActivePage() ? wizard->GetActivePage()->m_hWnd : HWND{};
+            switch (wizard->GetActiveIndex()) {
+            case 1:
+            case 3: {
+                bool& printed = wizard->GetActiveIndex() == 1 ? printedA : printedB;
+                if (!printed) {
+                    printed = true;
+                    ClickItem(page, CDoubleSidedWizard::kTestButton);
+                } else {
+                    ClickItem(sheet, COrvWizardPropertySheet::ID_NEXT);
+                }
+                break;
+            }
+            case 2:
+                if (wizard->m_first.Chosen() != 1)
+                    ClickItem(page, 489);
+                else
+                    ClickItem(sheet, COrvWizardPropertySheet::ID_NEXT);
+                break;
+            case 4:
+                if (wizard->m_second.Chosen() != 2) {
+                    ClickItem(page, 493);
+                } else {
+                    ::UpdateWindow(sheet);
+                    TestDriver::Screenshot(sheet, dir.Picture("program_duplex_wizard.png"));
+                    ClickItem(sheet, COrvWizardPropertySheet::ID_NEXT);
+                }
+                break;
+            case 5:
+                finished = true;
+                ++wizards;
+                ClickItem(sheet, COrvWizardPropertySheet::ID_NEXT);
+                return;
+            default:
+                ClickItem(sheet, COrvWizardPropertySheet::ID_NEXT);
+                break;
+            }
+        }
+        driver.Then(drive);
+    };
+    HWND printDialog{};
+    int printStep = 0;
+    SetModalDialogHook([&](HWND h) {
+        const std::string caption = Text(h);
+        if (caption == "Print") {
+            if (h != printDialog) {
+                printDialog = h;
+                printStep = 0;
+            }
+            if (printStep == 0) {
+                // The newsletter's dialog offers both sides already; the box is ticked either way.
+                if (::IsDlgButtonChecked(h, COrvPrintDialog::kDoubleSided) != BST_CHECKED)
+                    ClickItem(h, COrvPrintDialog::kDoubleSided);
+            } else if (printStep == 1) {
+                instructionsOffered = ::IsWindowEnabled(::GetDlgItem(h, COrvPrintDialog::kInstructions)) &&
+                                      ::IsDlgButtonChecked(h, COrvPrintDialog::kInstructions);
+                ClickItem(h, IDOK);
+                driver.Then(drive);
+            }
+            ++printStep;
+        } else if (caption == "Double-Sided Printing") {
+            ++pauses;
+            ClickItem(h, IDOK);
+        }
+    });
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    EXPECT_TRUE(instructionsOffered) << "the instruction pages' box comes on with both sides";
+    EXPECT_EQ(wizards, 1);
+    EXPECT_EQ(pauses, 2) << "before the fronts and before the backs";
+    EXPECT_EQ(app->GetPrinterInfo(0)->m_doubleSidedType, 0xED) << "the second picture, then the third";
+    std::string settings;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        if (entry.path().filename() == "ORVPRINT.INI") {
+            std::ifstream in(entry.path());
+            settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    EXPECT_NE(settings.find("DoubleSidedType=237"), std::string::npos) << settings;
+
+    std::map<std::string, int> pages;
+    for (const std::string& file : Printed())
+        pages[std::filesystem::path(file).filename().string()] = printtest::PdfPages(file);
+    const std::string title = static_cast<LPCSTR>(doc->GetTitle());
+    EXPECT_EQ(pages["Double-sided test, first sheet.pdf"], 2);
+    EXPECT_EQ(pages["Double-sided test, second sheet.pdf"], 2);
+    // Fronts: pages 1 and 3, then the instruction page; backs: page 2, then the marked feed page.
+    EXPECT_EQ(pages[title + ".pdf"], 3);
+    EXPECT_EQ(pages[title + " (2).pdf"], 2);
+    EXPECT_EQ(pages.size(), 4u);
+
+    // Set up now: the next double-sided job goes straight to the pauses.
+    printDialog = HWND{};
+    finished = true;
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(wizards, 1);
+    EXPECT_EQ(pauses, 4);
+    EXPECT_EQ(Printed().size(), 6u);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_duplex_wizard.png"), Fixture("duplex_wizard.png"));
+}
+
+}  // namespace
+
+namespace {
+
+class PrintSetUpProgram : public PrintProgram {
+protected:
+    std::string Settings()
+    {
+        std::string settings;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            if (entry.path().filename() == "ORVPRINT.INI") {
+                std::ifstream in(entry.path());
+                settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return settings;
+    }
+};
+
+// The print dialog's Gamma button: the right arrow of the pictures' bar steps one, a click in
+// the outlines' bar left of its thumb steps fifty; OK keeps both in the printer's settings.
+TEST_F(PrintSetUpProgram, TheGammaDialogOfThePrintDialogKeepsBothGammas)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    ASSERT_TRUE(ActiveProject());
+    std::string pictureBefore, outlineBefore, picture, outline;
+    ScriptModalDialogs({[&](HWND h) { ClickItem(h, COrvPrintDialog::kGamma); },
+                        [&](HWND h) {
+                            pictureBefore = ItemText(h, CGammaDialog::kPictureText);
+                            outlineBefore = ItemText(h, CGammaDialog::kOutlineText);
+                            RECT bar{};
+                            ::GetWindowRect(::GetDlgItem(h, CGammaDialog::kPictureBar), &bar);
+                            driver.Click(POINT{bar.right - 3, (bar.top + bar.bottom) / 2});
+                            ::GetWindowRect(::GetDlgItem(h, CGammaDialog::kOutlineBar), &bar);
+                            driver.Click(POINT{bar.left + (bar.right - bar.left) * 2 / 5, (bar.top + bar.bottom) / 2});
+                        },
+                        [&](HWND h) {
+                            picture = ItemText(h, CGammaDialog::kPictureText);
+                            outline = ItemText(h, CGammaDialog::kOutlineText);
+                            TestDriver::Screenshot(h, dir.Picture("program_gamma.png"));
+                            ClickItem(h, IDOK);
+                        },
+                        [&](HWND h) { ClickItem(h, IDCANCEL); }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    // The fast pictures of the PDF printer print at their gamma of 1000; outlines at 1000 too.
+    EXPECT_EQ(pictureBefore, "1000");
+    EXPECT_EQ(outlineBefore, "1000");
+    EXPECT_EQ(picture, "1001");
+    EXPECT_EQ(outline, "950");
+    EXPECT_EQ(app->GetPrinterInfo(0)->GetGamma(), 1001);
+    EXPECT_EQ(GetPrinterOutlineGamma(), 950);
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("FastBitmapGammaValue=1001"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("OutlineGammaValue=950"), std::string::npos) << settings;
+    EXPECT_TRUE(Printed().empty());
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_gamma.png"), Fixture("gamma.png"));
+}
+
+// The alignment dialog's Test Page prints the cross of hairlines through the middle of the
+// paper: read back from the PDF, the ink runs down the paper's middle column and across its
+// middle row.
+TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfThePaper)
+{
+    ASSERT_TRUE(Start());
+    ScriptModalDialogs({[&](HWND h) {
+                            TestDriver::Screenshot(h, dir.Picture("program_alignment_test.png"));
+                            ClickItem(h, CPrinterAlignDialog::kTestPage);
+                        },
+                        [&](HWND h) { ClickItem(h, IDCANCEL); }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('G'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("Printer alignment test page"), std::string::npos) << files[0];
+    ASSERT_EQ(printtest::PdfPages(files[0]), 1);
+    constexpr int kDpi = 100;
+    const printtest::Picture pic = printtest::RenderPdf(files[0], 1, kDpi, dir.File("render"));
+    ASSERT_EQ(pic.width, 850);
+    ASSERT_EQ(pic.height, 1100);
+    auto dark = [](COLORREF c) { return GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128; };
+    // The column and the row with the most ink.
+    int bestColumn = -1, bestRow = -1, columnInk = 0, rowInk = 0;
+    for (int x = 0; x < pic.width; ++x) {
+        int n = 0;
+        for (int y = 0; y < pic.height; ++y)
+            n += dark(pic.at(x, y));
+        if (n > columnInk)
+            columnInk = n, bestColumn = x;
+    }
+    for (int y = 0; y < pic.height; ++y) {
+        int n = 0;
+        for (int x = 0; x < pic.width; ++x)
+            n += dark(pic.at(x, y));
+        if (n > rowInk)
+            rowInk = n, bestRow = y;
+    }
+    EXPECT_NEAR(bestColumn, 425, 1) << "the vertical line at half the paper's width";
+    EXPECT_NEAR(bestRow, 550, 1) << "the horizontal line at half its height";
+    EXPECT_GT(columnInk, pic.height * 8 / 10) << "the line runs down the printed page";
+    EXPECT_GT(rowInk, pic.width * 8 / 10);
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_alignment_test.png"), Fixture("alignment_test.png"));
+}
+
+}  // namespace
+
+namespace {
+
+class PagesPrintProgram : public PrintSetUpProgram {};
+
+// The brochure's print dialog: the inside alone prints its second page on one sheet, and the
+// both-sides box is kept for the printer as the user left it.
+TEST_F(PagesPrintProgram, TheBrochurePrintsTheSideChosenAndKeepsTheBothSidesChoice)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_BROCHURE);
+    ASSERT_TRUE(ActiveProject());
+    ASSERT_EQ(ActiveProject()->GetPageCount(), 2);
+    bool tickedFirst = false, tickedAgain = true;
+    std::string from, to;
+    ScriptModalDialogs({[&](HWND h) {
+                            tickedFirst = ::IsDlgButtonChecked(h, COrvPrintDialog::kDoubleSided) == BST_CHECKED;
+                            ClickItem(h, CBrochurePrintDialog::kInside);
+                            ClickItem(h, COrvPrintDialog::kDoubleSided);
+                        },
+                        [&](HWND h) {
+                            from = ItemText(h, 1152);
+                            to = ItemText(h, 1153);
+                            TestDriver::Screenshot(h, dir.Picture("program_brochure_print.png"));
+                            ClickItem(h, IDOK);
+                        }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_TRUE(tickedFirst) << "both sides are on for a printer that was never asked";
+    EXPECT_EQ(from, "2");
+    EXPECT_EQ(to, "2");
+    std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), 1) << "the inside alone";
+    EXPECT_NE(Settings().find("DoubleSided=0"), std::string::npos) << Settings();
+
+    ScriptModalDialogs({[&](HWND h) {
+        tickedAgain = ::IsDlgButtonChecked(h, COrvPrintDialog::kDoubleSided) == BST_CHECKED;
+        ClickItem(h, IDCANCEL);
+    }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_FALSE(tickedAgain) << "the box is as the user left it";
+    orvtest::ExpectPngMatchesFixture(dir.Picture("program_brochure_print.png"), Fixture("brochure_print.png"));
+}
+
+// The newsletter's print dialog prints the range of pages typed, one sheet each.
+TEST_F(PagesPrintProgram, TheNewsletterPrintsTheRangeOfPagesTyped)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_NEWSLETTER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    while (doc->GetPageCount() < 4)
+        ASSERT_TRUE(doc->InsertPage(-1));
+    std::string all;
+    bool ticked = false;
+    ScriptModalDialogs({[&](HWND h) {
+                            all = ItemText(h, 1056);
+                            ticked = ::IsDlgButtonChecked(h, COrvPrintDialog::kDoubleSided) == BST_CHECKED;
+                            // One side only this time.
+                            ClickItem(h, COrvPrintDialog::kDoubleSided);
+                            Type(h, 1152, "2");
+                        },
+                        [&](HWND h) { Type(h, 1153, "3"); },
+                        [&](HWND h) { ClickItem(h, IDOK); }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(all, "&All pages");
+    EXPECT_TRUE(ticked) << "both sides are on for a printer that was never asked";
+    std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), 2) << "pages 2 and 3";
 }
 
 }  // namespace

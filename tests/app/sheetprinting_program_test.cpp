@@ -14,7 +14,7 @@
 #include "storage/labelsheetlayout.h"
 #include "storage/styles.h"
 #include "tests/app/support/program_fixture.h"
-#include "tests/support/dialog_steps.h"
+#include "tests/app/support/dialog_steps.h"
 #include "tests/platform/gdi/print_support.h"
 #include "view/types/sheetviews.h"
 

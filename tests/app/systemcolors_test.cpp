@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
 namespace {
 
 class SystemColorsTest : public ServicesTest {
@@ -16,6 +21,26 @@ protected:
         ServicesTest::TearDown();
     }
 };
+
+// The colours the program ships in its folder are read whole: every line of the file is one.
+TEST_F(SystemColorsTest, TheProgramsOwnColoursAreReadWhole)
+{
+    std::ifstream in(ORV_SOURCE_DIR "/resources/program/ORV.CLR", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    size_t lines = 0;
+    std::istringstream rows(text);
+    for (std::string row; std::getline(rows, row);)
+        lines += !row.empty() && row[0] != '#';
+    Put("P:\\ORV.CLR", text);
+    CSystemColorList list;
+    EXPECT_EQ(ReadSystemColors("ORV.CLR", list), 0);
+    ASSERT_EQ(list.size(), lines);
+    EXPECT_EQ(list.front().color, 0xFF000000u);
+    EXPECT_EQ(list.front().name, "Black");
+    for (const CSystemColor& c : list)
+        EXPECT_FALSE(c.name.IsEmpty());
+}
 
 TEST_F(SystemColorsTest, NamedColoursAreReadUntilTheFirstLineOfAnotherForm)
 {

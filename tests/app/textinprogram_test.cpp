@@ -6,6 +6,7 @@
 #include "controls/bars/formatfontbar.h"
 #include "controls/dialogs/characterwidthdialog.h"
 #include "controls/objectdialogs/fontsheet.h"
+#include "controls/objectdialogs/tabstopsdialog.h"
 #include "controls/objectdialogs/textframedialog.h"
 #include "pageobjects/pageobjectlist.h"
 #include "platform/user/dialog.h"
@@ -378,6 +379,50 @@ TEST_F(TextFormatInProgramTest, TextFrameSettingsSetTheMarginsAndColumnsInOneSte
     Shortcut('Z');
     EXPECT_EQ(frameValues(), old);
     EXPECT_EQ(Text(frame), "Hello there");
+}
+
+TEST_F(TextFormatInProgramTest, TextTabStopsSetsATabOnTheSelectedParagraph)
+{
+    auto tabsAt = [&](LONG position) {
+        CTextRecord* text = frame->GetTextRecord();
+        CTextStyle style(text->GetDocument());
+        text->GetParagraphStyle(0, style, TRUE);
+        ReleaseRecord(text);
+        std::vector<TabStop> out;
+        for (int i = 0; i < style.m_tabs.GetCount(); ++i)
+            if (style.m_tabs.GetTab(i).m_position == position)
+                out.push_back(style.m_tabs.GetTab(i));
+        return out;
+    };
+    ASSERT_TRUE(tabsAt(0x14000).empty());
+    bool shown = false;
+    Pick({'X', 'A'}, {[&](HWND dlg) {
+             shown = true;
+             // 1.25 inches, right aligned with dots, then Set: the list shows it, selected.
+             ProgramFixture::Type(dlg, IDC_TAB_POSITION, "1.25");
+             driver.RunUntilIdle();
+             ClickItem(dlg, IDC_TAB_RIGHT);
+             ClickItem(dlg, IDC_TAB_DOT_LEADER);
+             ClickItem(dlg, IDC_TAB_SET);
+             driver.RunUntilIdle();
+             HWND list = ::GetDlgItem(dlg, IDC_TAB_LIST);
+             EXPECT_EQ(::SendMessage(list, LB_GETCOUNT, 0, 0), 1);
+             EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+             char item[16] = {};
+             ::SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+             EXPECT_STREQ(item, "1.25");
+             const std::string shot = dir.Picture("tab_stops_dialog.png");
+             ASSERT_TRUE(TestDriver::Screenshot(dlg, shot));
+             orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/tab_stops_dialog.png");
+             ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+         }});
+    ASSERT_TRUE(shown) << "Text > Tab Stops... opens the dialog";
+    const std::vector<TabStop> set = tabsAt(0x14000);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].m_kind, 2);
+    EXPECT_EQ(set[0].m_leader, CTabStopsDialog::kDotLeader);
+    ExpectOneUndoableStep();
+    EXPECT_TRUE(tabsAt(0x14000).empty());
 }
 
 TEST_F(TextFormatInProgramTest, TheTextMenuShowsItsItemsWhileTextIsEdited)

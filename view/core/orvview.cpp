@@ -2,6 +2,8 @@
 
 #include "pageobjects/pageobject.h"
 #include "platform/kernel/debugtrace.h"
+#include "platform/kernel/memory.h"
+#include "platform/winframework/afxprint.h"
 #include "platform/winframework/winapp.h"
 #include "storage/geometry.h"
 #include "view/backgrounds/pagebackground.h"
@@ -15,6 +17,31 @@
 namespace {
 
 constexpr LONG kUnitsPerInch = 1800;
+
+
+// The view's own device context, kept in its rendering context while held.
+class ViewDC {
+public:
+    ViewDC(CRenderContext& rc, HWND window) : m_rc(rc), m_window(window), m_old(rc.m_hDC), m_dc(::GetDC(window))
+    {
+        m_rc.m_hDC = m_dc;
+    }
+    ~ViewDC()
+    {
+        m_rc.m_hDC = m_old;
+        if (m_dc)
+            ::ReleaseDC(m_window, m_dc);
+    }
+    HDC Get() const { return m_dc; }
+
+private:
+    CRenderContext& m_rc;
+    HWND m_window;
+    HDC m_old;
+    HDC m_dc;
+};
+
+}  // namespace
 
 // Stops the background drawing when input waits; lets by what the user does not notice
 // (bare mouse moves, timers, Shift and Control, paints of other windows), pumping it.
@@ -57,30 +84,6 @@ BOOL ViewRedrawAbort(void* data)
         return static_cast<BOOL>(-1);
     return 0;
 }
-
-// The view's own device context, kept in its rendering context while held.
-class ViewDC {
-public:
-    ViewDC(CRenderContext& rc, HWND window) : m_rc(rc), m_window(window), m_old(rc.m_hDC), m_dc(::GetDC(window))
-    {
-        m_rc.m_hDC = m_dc;
-    }
-    ~ViewDC()
-    {
-        m_rc.m_hDC = m_old;
-        if (m_dc)
-            ::ReleaseDC(m_window, m_dc);
-    }
-    HDC Get() const { return m_dc; }
-
-private:
-    CRenderContext& m_rc;
-    HWND m_window;
-    HDC m_old;
-    HDC m_dc;
-};
-
-}  // namespace
 
 ViewEventHandler COrvView::s_zoomTool = nullptr;
 COrvView::ToolCommandProc COrvView::s_toolCommands = nullptr;
@@ -235,6 +238,97 @@ void COrvView::OnUpdate(CView*, LPARAM hint, CObject* pHint)
     }
 }
 
+// ---- print preview ----
+
+BOOL COrvView::OnPreparePrinting(CPrintInfo* info)
+{
+    COrvDoc* doc = GetProjectDocument();
+    if (!info || !info->m_bPreview || !doc)
+        return CView::OnPreparePrinting(info);
+    info->SetMinPage(1);
+    info->SetMaxPage(GetPrintPageCount());
+    CPrintDialog* pd = info->m_pPD;
+    if (CWinApp* app = AfxGetApp(); app && app->m_hDevNames) {
+        pd->m_pd.hDevMode = app->m_hDevMode;
+        pd->m_pd.hDevNames = app->m_hDevNames;
+    } else if (!pd->m_pd.hDevNames && !pd->GetDefaults()) {
+        return FALSE;
+    }
+    // The pages are previewed as they print: on the printer turned the project's way.
+    if (DEVMODE* mode = pd->GetDevMode()) {
+        const int16_t wanted = doc->GetPrinterIndex() == 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        if (!(mode->dmFields & DM_ORIENTATION) || mode->dmOrientation != wanted) {
+            mode->dmOrientation = wanted;
+            mode->dmFields |= DM_ORIENTATION;
+            if (pd->m_pd.hDC) {
+                ::DeleteDC(pd->m_pd.hDC);
+                pd->m_pd.hDC = HDC{};
+            }
+        }
+        GlobalUnlock(pd->m_pd.hDevMode);
+    }
+    return DoPreparePrinting(info);
+}
+
+void COrvView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
+{
+    if (!info || !info->m_bPreview || !dc)
+        return;
+    CPrintSetup setup;
+    setup.printer = dc->m_hAttribDC ? dc->m_hAttribDC : dc->m_hDC;
+    setup.preview = TRUE;
+    setup.previewWindow = m_hWnd;
+    SetupPrintContext(setup);
+}
+
+void COrvView::OnPrepareDC(CDC* dc, CPrintInfo* info)
+{
+    CView::OnPrepareDC(dc, info);
+    if (info && info->m_bPreview && dc)
+        PreparePreviewContext(dc->m_hDC, GetProjectDocument());
+}
+
+void COrvView::OnPrint(CDC* dc, CPrintInfo* info)
+{
+    COrvDoc* doc = GetProjectDocument();
+    if (!info || !info->m_bPreview || !doc || !dc) {
+        CView::OnPrint(dc, info);
+        return;
+    }
+    MapPreviewPage(dc->m_hDC, dc->m_hAttribDC ? dc->m_hAttribDC : dc->m_hDC, info->m_rectDraw, doc);
+    CPreviewDrawRequest request;
+    const CRenderContext& print = GetPrintContext();
+    request.source = print.m_docClipRect;
+    request.page = info->m_nCurPage;
+    request.mapping = CPreviewMapping::Of(print);
+    doc->UpdateAllViews(nullptr, 6, &request);
+}
+
+void COrvView::OnEndPrinting(CDC*, CPrintInfo*)
+{
+    CRenderContext& print = GetPrintContext();
+    print.m_hDC = HDC{};
+    print.m_hWnd = HWND{};
+    print.m_preview = 0;
+}
+
+UINT COrvView::GetPrintPageCount()
+{
+    COrvDoc* doc = GetProjectDocument();
+    return doc ? static_cast<UINT>(std::max<LONG>(1, doc->GetPageCount())) : 1;
+}
+
+UINT COrvView::GotoPrintPage(UINT page)
+{
+    COrvDoc* doc = GetProjectDocument();
+    if (!doc)
+        return page;
+    const UINT current = static_cast<UINT>(doc->GetCurrentPageIndex() + 1);
+    if (page != current && page >= 1 && static_cast<LONG>(page) <= doc->GetPageCount())
+        doc->GotoPageIndex(static_cast<LONG>(page) - 1, FALSE);
+    return current;
+}
+
 void COrvView::OnDraw(CDC* dc)
 {
     if (dc->IsPrinting()) {
@@ -243,6 +337,11 @@ void COrvView::OnDraw(CDC* dc)
         if (!doc)
             return;
         CRenderContext& print = GetPrintContext();
+        if (CPreviewDrawing& previewed = CurrentPreviewDrawing(); previewed.request) {
+            // The preview's request: one pass, which stops between objects when input waits.
+            previewed.interrupted = doc->DrawPage(&print, previewed.request);
+            return;
+        }
         CDrawRequest request;
         request.m_area = print.m_docClipRect;
         for (int pass = 0; pass < 64 && doc->DrawPage(&print, &request); ++pass) {

@@ -52,6 +52,23 @@ public:
     // Queues the painted area; the drawing happens in DrawPendingUpdates.
     void OnDraw(CDC* dc) override;
 
+    // ---- print preview ----
+    // A preview's pages: the project's, at the printer's orientation for the project.
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    // In a preview the printing context follows the preview's screen side.
+    void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+    // In a preview the page is mapped into the printing context and handed to the preview
+    // view as a draw request (update hint 6), which draws it in the background.
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    // The pages printing and preview offer, and the page shown while one of them is drawn:
+    // makes the 1-based page current and answers the page that was.
+    virtual UINT GetPrintPageCount();
+    virtual UINT GotoPrintPage(UINT page);
+    // The preview bar's template: one page, or several with their page buttons.
+    UINT GetPrintPromptId() { return GetPrintPageCount() == 1 ? 30867 : 349; }
+
     // ---- input ----
     static CViewEvent& Event();
     WORD DispatchEvent();
@@ -235,6 +252,10 @@ protected:
     CViewRulers* m_rulers = nullptr;
     int m_wheelRest = 0;  // a part of a notch left over
 };
+
+// The background drawing's stop test: input is waiting (what the user does not notice is
+// pumped); the data is the drawing's context.
+BOOL ViewRedrawAbort(void* data);
 
 // The zoom menu's commands.
 namespace viewcmd {

@@ -10,8 +10,8 @@
 #include "view/core/orvview.h"
 
 namespace drawtool {
-// The crop tool is the Modify bar's crop button (the bar's 0x80FF is its text outline).
-constexpr UINT kFreehand = 33012, kCrop = 33047, kResetCrop = 0x8109;
+// The crop tool is the Modify bar's crop button.
+constexpr UINT kFreehand = 33012, kCrop = 0x80FF, kResetCrop = 0x8109;
 constexpr SHORT kFreehandDrawing = 160, kCropHandle = 170, kCropContent = 171;
 // A stroke ends by itself past this many path words.
 constexpr LONG kStrokeWords = 10000;

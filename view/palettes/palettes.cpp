@@ -1,10 +1,15 @@
 #include "view/palettes/palettes.h"
 
 #include "pageobjects/pageobject.h"
+#include "pageobjects/warprecord.h"
 #include "platform/winframework/afxbars.h"
+#include "storage/documentdatabase.h"
+#include "text/editing/txp.h"
+#include "text/model/textstyle.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/objectcommands.h"
 #include "view/selection/selection.h"
+#include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
 
 #include <algorithm>
@@ -33,14 +38,150 @@ constexpr PaletteKind kKinds[] = {
     {CPaletteWindows::kShadowColour, palettecmd::kShadowColour, palettecmd::kPickShadowColour,
      IDS_CHANGE_SHADOW_COLOUR},
     {CPaletteWindows::kShapes, palettecmd::kShapes, palettecmd::kPickShape, 0},
+    {CPaletteWindows::kWarp, palettecmd::kWarpShapes, palettecmd::kPickWarpShape, IDS_CHANGE_WARP_SHAPE},
+    // The text galleries of the line and shadow styles, for text being edited.
+    {CPaletteWindows::kTextLine, palettecmd::kLineStyle, palettecmd::kPickLineStyle, IDS_CHANGE_LINE_STYLE},
+    {CPaletteWindows::kTextShadow, palettecmd::kShadowStyle, palettecmd::kPickShadowStyle, IDS_CHANGE_SHADOW_STYLE},
 };
 
+// The first of a command's kinds: the object instance where there are two.
 const PaletteKind* KindOf(UINT id)
 {
     for (const PaletteKind& k : kKinds)
         if (k.command == id || k.pick == id)
             return &k;
     return nullptr;
+}
+
+const PaletteKind& KindOf(Which which)
+{
+    for (const PaletteKind& k : kKinds)
+        if (k.which == which)
+            return k;
+    return kKinds[0];
+}
+
+// The other instance of the line and shadow styles, or the palette itself.
+Which TwinOf(Which which)
+{
+    switch (which) {
+    case CPaletteWindows::kLine: return CPaletteWindows::kTextLine;
+    case CPaletteWindows::kTextLine: return CPaletteWindows::kLine;
+    case CPaletteWindows::kShadow: return CPaletteWindows::kTextShadow;
+    case CPaletteWindows::kTextShadow: return CPaletteWindows::kShadow;
+    default: return which;
+    }
+}
+
+bool IsColour(Which which)
+{
+    return which == CPaletteWindows::kFill || which == CPaletteWindows::kLineColour ||
+           which == CPaletteWindows::kShadowColour;
+}
+
+// ---- text being edited ----
+
+// The letters the text palettes show: the selection's merged style, or the caret's.
+const CTextStyle* EditedTextStyle(COrvView* view)
+{
+    CTxp* txp = GetViewTxp(view);
+    if (!txp)
+        return nullptr;
+    if (txp->m_stylesStale)
+        txp_update_styles(txp);
+    return txp->m_selectionStart != txp->m_selectionEnd ? &txp->m_selectionStyle : &txp->m_caretStyle;
+}
+
+// The palette that a command's palette is while the view edits text (or does not).
+Which InstanceFor(COrvView* view, Which which)
+{
+    const bool text = EditedTextStyle(view) != nullptr;
+    if (which == CPaletteWindows::kLine || which == CPaletteWindows::kTextLine)
+        return text ? CPaletteWindows::kTextLine : CPaletteWindows::kLine;
+    if (which == CPaletteWindows::kShadow || which == CPaletteWindows::kTextShadow)
+        return text ? CPaletteWindows::kTextShadow : CPaletteWindows::kShadow;
+    return which;
+}
+
+// A style kind or the mixed marker of palettes.
+int16_t KindOrMixed(int16_t kind) { return kind == 0x7FFF ? -1 : kind; }
+
+PaletteValue TextValueOf(const CTextStyle& style, Which which)
+{
+    PaletteValue v;
+    switch (which) {
+    case CPaletteWindows::kFill: v.colour = style.m_fill.m_color; break;
+    case CPaletteWindows::kLineColour: v.colour = style.m_outline.m_color; break;
+    case CPaletteWindows::kShadowColour: v.colour = style.m_shadow.m_color; break;
+    case CPaletteWindows::kTextLine:
+        v.style = KindOrMixed(style.m_outline.m_kind);
+        v.variant = style.m_outline.m_relative;
+        v.width = style.m_outline.m_width;
+        break;
+    case CPaletteWindows::kTextShadow:
+        v.style = KindOrMixed(style.m_shadow.m_kind);
+        v.variant = style.m_shadow.m_relative;
+        v.x = style.m_shadow.m_xOffset;
+        v.y = style.m_shadow.m_yOffset;
+        break;
+    default: break;
+    }
+    return v;
+}
+
+// An outline or shadow given to letters that have no colour for it: grey on black letters,
+// black on any other.
+LONG AutomaticColour(const CTextStyle& letters)
+{
+    constexpr LONG kBlack = static_cast<LONG>(0xFF000000u), kHalfBlack = 0x7F000000;
+    return letters.m_fill.m_color == kBlack ? kHalfBlack : kBlack;
+}
+
+void ApplyToText(COrvView* view, Which which, const PaletteValue& v, UINT nameId)
+{
+    const CTextStyle* current = EditedTextStyle(view);
+    if (!current)
+        return;
+    constexpr LONG kNoColour = -2;
+    // What the letters have now decides what else goes with the change.
+    const LONG automatic = AutomaticColour(*current);
+    const bool outlined = current->m_outline.m_kind != 0, shadowed = current->m_shadow.m_kind != 0;
+    const bool outlineColourless = current->m_outline.m_color == kNoColour;
+    const bool shadowColourless = current->m_shadow.m_color == kNoColour;
+    ApplyTextStyle(
+        view,
+        [&](CTextStyle& style) {
+            switch (which) {
+            case CPaletteWindows::kFill: style.m_fill.m_color = v.colour; break;
+            case CPaletteWindows::kTextLine:
+                style.m_outline.m_kind = v.style;
+                style.m_outline.m_relative = v.variant;
+                style.m_outline.m_width = v.width;
+                if (v.style != 0 && outlineColourless)
+                    style.m_outline.m_color = automatic;
+                break;
+            case CPaletteWindows::kLineColour:
+                style.m_outline.m_color = v.colour;
+                if (v.colour != kNoColour && !outlined)
+                    SetOutlineKind(&style.m_outline, 0, 4);
+                break;
+            case CPaletteWindows::kTextShadow:
+                style.m_shadow.m_kind = v.style;
+                style.m_shadow.m_relative = v.variant;
+                style.m_shadow.m_xOffset = v.x;
+                style.m_shadow.m_yOffset = v.y;
+                if (v.style != 0 && shadowColourless)
+                    style.m_shadow.m_color = automatic;
+                break;
+            case CPaletteWindows::kShadowColour:
+                style.m_shadow.m_color = v.colour;
+                if (v.colour != kNoColour && !shadowed)
+                    SetShadowKind(&style.m_shadow, 1, 1280);
+                break;
+            default: break;
+            }
+        },
+        nameId);
 }
 
 // An attribute's value, or the mixed marker: -1 for colours and words, 0x80000000 for widths
@@ -183,6 +324,28 @@ BOOL FindButton(UINT command, RECT* out)
     return search.found;
 }
 
+void ApplyWarp(COrvView* view, COrvDoc* doc)
+{
+    const PaletteWarp warp = g_windows->ReadWarp();
+    CDocumentDatabase* db = doc->GetDatabase();
+    CObjectAttributes set(db);
+    if (warp.kind == PaletteWarp::kNamed) {
+        // The document's record of the shape, found or made; the set holds a use while it
+        // is applied.
+        WarpDescription description;
+        description.m_name = warp.name.c_str();
+        description.m_envelope = &warp.envelope;
+        const LONG number = AddWarpRecordRef(db, description);
+        if (number <= 0)
+            return;
+        set.SetWarpShape(number, FALSE);
+        ReleaseWarpRecord(db, number);
+    } else {
+        set.SetWarpShape(0, FALSE);
+    }
+    g_target->Apply(view, set, IDS_CHANGE_WARP_SHAPE);
+}
+
 void Apply(COrvView* view, const PaletteKind& kind)
 {
     if (!g_windows)
@@ -193,16 +356,23 @@ void Apply(COrvView* view, const PaletteKind& kind)
             view->m_currentShape = shape;
         return;
     }
-    PaletteValue v = g_windows->Read(kind.which);
-    const bool colour = kind.which == CPaletteWindows::kFill || kind.which == CPaletteWindows::kLineColour ||
-                        kind.which == CPaletteWindows::kShadowColour;
-    if (colour && v.colour == -1)
-        v.colour = -2;  // a colour palette with no current colour: none
     COrvDoc* doc = view->GetProjectDocument();
     if (!doc)
         return;
+    if (kind.which == CPaletteWindows::kWarp) {
+        ApplyWarp(view, doc);
+        return;
+    }
+    const Which which = InstanceFor(view, kind.which);
+    PaletteValue v = g_windows->Read(which);
+    if (IsColour(which) && v.colour == -1)
+        v.colour = -2;  // a colour palette with no current colour: none
+    if (EditedTextStyle(view)) {
+        ApplyToText(view, which, v, kind.nameId);
+        return;
+    }
     CObjectAttributes set(doc->GetDatabase());
-    SetOf(&set, kind.which, v);
+    SetOf(&set, which, v);
     g_target->Apply(view, set, kind.nameId);
 }
 
@@ -218,7 +388,7 @@ BOOL PaletteCommand(COrvView* view, UINT id, CCmdUI* ui)
     }
     if (ui) {
         ui->Enable(TRUE);
-        ui->SetCheck(g_windows->IsOpen(kind->which));
+        ui->SetCheck(g_windows->IsOpen(kind->which) || g_windows->IsOpen(TwinOf(kind->which)));
         return TRUE;
     }
     if (kind->which == CPaletteWindows::kShapes && !g_windows->IsOpen(kind->which)) {
@@ -231,10 +401,38 @@ BOOL PaletteCommand(COrvView* view, UINT id, CCmdUI* ui)
         view->m_createKind = viewtool::kDrawnShapeKind;
         view->SetEventHandler(CreationToolHandler, 1);
     }
-    ShowPalette(view, kind->which);
+    // Either instance open: the command closes it; else the one for what the view edits opens.
+    if (TwinOf(kind->which) != kind->which && g_windows->IsOpen(TwinOf(kind->which))) {
+        g_windows->Close(TwinOf(kind->which));
+        return TRUE;
+    }
+    ShowPalette(view, kind->which == TwinOf(kind->which) ? kind->which : InstanceFor(view, kind->which));
     return TRUE;
 }
 
+
+// The warp palette shows the selection's warp: its shape, no warp, or nothing when they differ.
+void LoadWarpPalette(COrvView* view)
+{
+    COrvDoc* doc = view->GetProjectDocument();
+    PaletteWarp warp;
+    if (doc) {
+        CObjectAttributes current(doc->GetDatabase());
+        g_target->GetAttributes(view, &current);
+        LONG number = 0;
+        if (current.GetWarpShape(&number)) {
+            CWarpShape shape;
+            if (number == 0) {
+                warp.kind = PaletteWarp::kNone;
+            } else if (ReadWarpRecord(doc->GetDatabase(), number, shape) == ERRORCODE_None) {
+                warp.kind = PaletteWarp::kNamed;
+                warp.name = shape.m_name;
+                warp.envelope = shape.m_envelope;
+            }
+        }
+    }
+    g_windows->LoadWarp(warp);
+}
 
 // The commands of the layers below, which these come before.
 COrvView::ToolCommandProc g_next = nullptr;
@@ -264,10 +462,12 @@ BOOL AnyPaletteOpen()
 CPaletteTarget& GetPaletteTarget() { return *g_target; }
 void SetPaletteTarget(CPaletteTarget* target) { g_target = target ? target : &g_selection; }
 
-POINT PlacePalette(SIZE palette, const RECT* button, const RECT& viewArea, SIZE screen)
+POINT PlacePalette(SIZE palette, const RECT* button, const RECT& viewArea, SIZE screen, BOOL below)
 {
     POINT at;
-    if (button) {
+    if (button && below) {
+        at = POINT{(button->left + button->right - palette.cx) / 2, button->bottom};
+    } else if (button) {
         at = POINT{button->right, (button->top + button->bottom - palette.cy) / 2};
     } else {
         at = POINT{(viewArea.left + viewArea.right - palette.cx) / 2, (viewArea.top + viewArea.bottom - palette.cy) / 2};
@@ -289,17 +489,22 @@ void ShowPalette(COrvView* view, Which which)
         g_windows->Close(which);
         return;
     }
-    const PaletteKind* kind = nullptr;
-    for (const PaletteKind& k : kKinds)
-        if (k.which == which)
-            kind = &k;
-    if (!kind || !g_windows->Create(which, view, kind->pick))
+    const PaletteKind* kind = &KindOf(which);
+    if (!g_windows->Create(which, view, kind->pick))
         return;
-    if (which != CPaletteWindows::kShapes) {
-        COrvDoc* doc = view->GetProjectDocument();
-        CObjectAttributes current(doc ? doc->GetDatabase() : nullptr);
-        g_target->GetAttributes(view, &current);
-        g_windows->Load(which, ValueOf(current, which));
+    if (which == CPaletteWindows::kWarp) {
+        LoadWarpPalette(view);
+    } else if (which != CPaletteWindows::kShapes) {
+        if (const CTextStyle* text = EditedTextStyle(view)) {
+            g_windows->Load(which, TextValueOf(*text, which));
+        } else {
+            COrvDoc* doc = view->GetProjectDocument();
+            CObjectAttributes current(doc ? doc->GetDatabase() : nullptr);
+            g_target->GetAttributes(view, &current);
+            g_windows->Load(which, ValueOf(current, which == CPaletteWindows::kTextLine     ? CPaletteWindows::kLine
+                                                   : which == CPaletteWindows::kTextShadow ? CPaletteWindows::kShadow
+                                                                                           : which));
+        }
     }
     HWND window = g_windows->Window(which);
     RECT own;
@@ -313,7 +518,8 @@ void ShowPalette(COrvView* view, Which which)
     ::ClientToScreen(view->GetSafeHwnd(), &b);
     area = RECT{a.x, a.y, b.x, b.y};
     const POINT at = PlacePalette(size, onBar ? &button : nullptr, area,
-                                  SIZE{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)});
+                                  SIZE{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)},
+                                  which == CPaletteWindows::kWarp);
     ::SetWindowPos(window, HWND(), at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::ShowWindow(window, SW_SHOW);
     ::SetFocus(window);

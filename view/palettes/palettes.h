@@ -1,25 +1,31 @@
 // Threads: one thread only, the message loop's.
 // The floating attribute palettes of the document views: the fill colour, the line style and
-// colour, the shadow style and colour, and the drawn shapes. A palette command opens its
-// palette beside its tool bar button (or in the middle of the view), loaded with what the
-// objects it acts on have in common, or closes it when it is open; what the user picks comes
-// back to the view that opened it and is applied to those objects, or, with none, becomes what
-// the next new object takes. The palette windows are the controls' (SetPaletteWindows); what
-// the palettes act on (the selection) comes through CPaletteTarget.
+// colour, the shadow style and colour, the drawn shapes and the warp shapes of text. A palette
+// command opens its palette beside its tool bar button (or in the middle of the view), loaded
+// with what the objects it acts on have in common, or closes it when it is open; what the user
+// picks comes back to the view that opened it and is applied to those objects, or, with none,
+// becomes what the next new object takes. While text is edited in the view, the colour, line
+// and shadow palettes show and change the selected text's letters instead (the line and shadow
+// styles in their text galleries), each change one step that Undo takes back. The palette
+// windows are the controls' (SetPaletteWindows); what the palettes act on (the selection) comes
+// through CPaletteTarget.
 #pragma once
 
 #include "pageobjects/attributes.h"
 #include "pageobjects/shaperecord.h"
+#include "pageobjects/warp.h"
 #include "storage/fixed.h"
 #include "view/core/orvview.h"
+
+#include <string>
 
 namespace palettecmd {
 // Opening and closing the palettes (the Modify bar's buttons and the Add bar's shape button).
 constexpr UINT kFillColour = 0x80F9, kLineStyle = 0x80FB, kLineColour = 0x80FC, kShadowStyle = 0x80FD,
-               kShadowColour = 0x80FE, kShapes = 0x8071;
+               kShadowColour = 0x80FE, kShapes = 0x8071, kWarpShapes = 0x8116;
 // What a palette reports when the user picks in it.
 constexpr UINT kPickFillColour = 700, kPickLineStyle = 701, kPickLineColour = 702, kPickShadowStyle = 703,
-               kPickShadowColour = 704, kPickShape = 705;
+               kPickShadowColour = 704, kPickShape = 705, kPickWarpShape = 706;
 }  // namespace palettecmd
 
 // The names of the changes, as Undo shows them.
@@ -29,6 +35,7 @@ enum : UINT {
     IDS_CHANGE_LINE_COLOUR = 3081,
     IDS_CHANGE_SHADOW_STYLE = 3082,
     IDS_CHANGE_SHADOW_COLOUR = 3083,
+    IDS_CHANGE_WARP_SHAPE = 3087,
 };
 
 // One palette's value: a colour (-1 mixed or unset, -2 none), or a line (style, variant,
@@ -42,10 +49,18 @@ struct PaletteValue {
     Fixed y = 0;
 };
 
-// The palette windows, one of each for the whole program.
+// The warp palette's entry: a shape, no warp, or nothing current (the objects differ).
+struct PaletteWarp {
+    enum Kind { kMixed, kNone, kNamed } kind = kMixed;
+    std::string name;
+    CWarpEnvelope envelope;
+};
+
+// The palette windows, one of each for the whole program; the line and shadow styles have a
+// second one for text.
 class CPaletteWindows {
 public:
-    enum Which { kFill, kLine, kLineColour, kShadow, kShadowColour, kShapes, kCount };
+    enum Which { kFill, kLine, kLineColour, kShadow, kShadowColour, kShapes, kTextLine, kTextShadow, kWarp, kCount };
     virtual ~CPaletteWindows() = default;
     virtual BOOL IsOpen(Which which) const = 0;
     virtual void Close(Which which) = 0;
@@ -56,6 +71,9 @@ public:
     virtual PaletteValue Read(Which which) const = 0;
     // The drawn shape picked last; FALSE while none is.
     virtual BOOL ReadShape(ShapeDescription* out) const = 0;
+    // The warp palette's current entry (by the shape's name), and the entry picked last.
+    virtual void LoadWarp(const PaletteWarp& warp) = 0;
+    virtual PaletteWarp ReadWarp() const = 0;
 };
 void SetPaletteWindows(CPaletteWindows* windows);
 CPaletteWindows* GetPaletteWindows();
@@ -76,9 +94,9 @@ public:
 CPaletteTarget& GetPaletteTarget();
 void SetPaletteTarget(CPaletteTarget* target);
 
-// Places a palette of a size beside the button's screen rectangle (or, without one, in the
-// middle of the area), held within the screen.
-POINT PlacePalette(SIZE palette, const RECT* button, const RECT& viewArea, SIZE screen);
+// Places a palette of a size beside the button's screen rectangle, or centred under it (or,
+// without one, in the middle of the area), held within the screen.
+POINT PlacePalette(SIZE palette, const RECT* button, const RECT& viewArea, SIZE screen, BOOL below = FALSE);
 
 // Opens a closed palette or closes an open one.
 void ShowPalette(COrvView* view, CPaletteWindows::Which which);

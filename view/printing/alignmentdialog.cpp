@@ -2,9 +2,13 @@
 
 #include "app/core/printerinfo.h"
 #include "app/core/resourcestring.h"
+#include "app/document/orvdoc.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/user/winuser.h"
 #include "platform/winframework/afxwin.h"
+#include "view/print/printcontext.h"
+#include "view/printing/printjob.h"
+#include "view/printing/printpages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +113,7 @@ BEGIN_MESSAGE_MAP(CPrinterAlignDialog, CBaseDialog)
 ON_BN_CLICKED(CPrinterAlignDialog::kPortrait, OnPortrait)
 ON_BN_CLICKED(CPrinterAlignDialog::kLandscape, OnLandscape)
 ON_BN_CLICKED(CPrinterAlignDialog::kReset, OnReset)
+ON_BN_CLICKED(CPrinterAlignDialog::kTestPage, OnTestPage)
 ON_CONTROL_RANGE(0x0100, CPrinterAlignDialog::kDown, CPrinterAlignDialog::kRight, OnFieldFocus)
 ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
 END_MESSAGE_MAP()
@@ -314,4 +319,36 @@ BOOL RunPrinterAlignment(CPrinterInfo* portrait, CPrinterInfo* landscape, CWnd* 
     if (landscape && landscape != portrait)
         landscape->SaveSettings();
     return TRUE;
+}
+
+void CPrinterAlignDialog::OnTestPage()
+{
+    if (const CPrinterInfo* printer = Current())
+        PrintAlignmentTestPage(*printer);
+}
+
+BOOL PrintAlignmentTestPage(const CPrinterInfo& printer)
+{
+    COrvDoc* doc = MakeScratchDocument();
+    if (!doc)
+        return FALSE;
+    RECT page{};
+    doc->GetPageBounds(&page);
+    // The lines through the middle of the paper, from where the page lands on the printable area.
+    const POINT origin = PageOriginOnPrinter(doc);
+    const auto units = [](LONG inches) { return static_cast<LONG>((static_cast<int64_t>(inches) * 1800) >> 16); };
+    const LONG x = units(printer.m_paperSize[0] / 2 - printer.m_physicalMargins[0] - origin.x),
+               y = units(printer.m_paperSize[1] / 2 - printer.m_physicalMargins[1] - origin.y);
+    // A hundredth of an inch wide, so that every printer's resolution shows them.
+    constexpr LONG kLine = 18;
+    AddPrintFill(doc, RECT{x - kLine / 2, -1800, x + kLine / 2, page.bottom + 1800});
+    AddPrintFill(doc, RECT{-1800, y - kLine / 2, page.right + 1800, y + kLine / 2});
+    AddPrintTextFrame(doc, RECT{x + 225, 0, page.right, y}, {TextRun{"A", FALSE}}, 0, 36);
+    AddPrintTextFrame(doc, RECT{0, y, x, page.bottom}, {TextRun{"B", FALSE}}, 1, 36);
+    CString title;
+    LoadResourceString(22456, title);
+    doc->SetTitle(title);
+    const int result = PrintDocumentDirect(doc);
+    doc->OnCloseDocument();
+    return result == 0;
 }

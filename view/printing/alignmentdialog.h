@@ -31,7 +31,7 @@ class CPrinterAlignDialog : public CBaseDialog {
 public:
     static constexpr UINT IDD = 202;
     static constexpr int kDown = 451, kAcross = 452, kTop = 453, kBottom = 454, kLeft = 455, kRight = 456,
-                         kPortrait = 457, kLandscape = 458, kReset = 449, kPreview = 343;
+                         kPortrait = 457, kLandscape = 458, kReset = 449, kTestPage = 448, kPreview = 343;
     static constexpr UINT kDoesNotFit = 22230;
 
     // The two printer objects, portrait and landscape.
@@ -48,6 +48,7 @@ protected:
     void OnPortrait();
     void OnLandscape();
     void OnReset();
+    void OnTestPage();
     LRESULT OnDrawItem(WPARAM id, LPARAM item);
     // A field that takes the focus shows its distance in the picture.
     void OnFieldFocus(UINT) { ::InvalidateRect(::GetDlgItem(m_hWnd, kPreview), nullptr, FALSE); }
@@ -64,6 +65,11 @@ protected:
 // letters A and B as the test page prints them, and in red the distance of the field with the
 // focus (0: none) with an arrow head at each end.
 void DrawAlignmentPreview(HDC dc, const RECT& rect, int focusedField);
+
+// The test page for the printer object: hairlines across the middle of the paper, the letter A
+// above and right of their crossing and B below and left, printed on the program's printer.
+// FALSE when no page could be made or printed.
+BOOL PrintAlignmentTestPage(const CPrinterInfo& printer);
 
 // Runs the dialog; after OK both printer objects' settings are saved. TRUE after OK.
 BOOL RunPrinterAlignment(CPrinterInfo* portrait, CPrinterInfo* landscape, CWnd* parent);

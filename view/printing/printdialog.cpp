@@ -6,12 +6,14 @@
 #include "app/document/orvdoc.h"
 #include "platform/base/format.h"
 #include "platform/user/winuser.h"
+#include "view/printing/gammadialog.h"
 #include "view/printing/postertiledialog.h"
 #include "view/printing/postertiles.h"
 #include "view/printing/printscaledialog.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +41,10 @@ BEGIN_MESSAGE_MAP(COrvPrintDialog, CPrintDialog)
 ON_BN_CLICKED(COrvPrintDialog::kScaleButton, OnScale)
 ON_BN_CLICKED(COrvPrintDialog::kPosterButton, OnPosterSheets)
 ON_BN_CLICKED(COrvPrintDialog::kFastBitmaps, OnFastBitmaps)
+ON_BN_CLICKED(COrvPrintDialog::kDoubleSided, OnDoubleSided)
+ON_BN_CLICKED(COrvPrintDialog::kSetup, OnSetup)
+ON_BN_CLICKED(COrvPrintDialog::kGamma, OnGamma)
+ON_BN_CLICKED(COrvPrintDialog::kInstructions, OnInstructions)
 END_MESSAGE_MAP()
 
 BOOL COrvPrintDialog::OnInitDialog()
@@ -48,10 +54,49 @@ BOOL COrvPrintDialog::OnInitDialog()
     UpdatePosterText();
     if (const CPrinterInfo* printer = GetDocumentContext().printerInfo[0])
         ::CheckDlgButton(m_hWnd, kFastBitmaps, printer->m_fastBitmaps ? BST_CHECKED : BST_UNCHECKED);
+    if (HWND box = ::GetDlgItem(m_hWnd, kDoubleSided)) {
+        const BOOL pages = m_document && m_document->GetPageCount() > 1;
+        if (!pages)
+            m_doubleSided = FALSE;
+        ::EnableWindow(box, pages);
+        ::CheckDlgButton(m_hWnd, kDoubleSided, m_doubleSided ? BST_CHECKED : BST_UNCHECKED);
+    }
+    UpdateInstructionsBox();
     return result;
 }
 
-void COrvPrintDialog::OnOK() { CPrintDialog::OnOK(); }
+void COrvPrintDialog::OnOK()
+{
+    if (::GetDlgItem(m_hWnd, kDoubleSided))
+        m_doubleSided = ::IsDlgButtonChecked(m_hWnd, kDoubleSided) == BST_CHECKED;
+    CPrintDialog::OnOK();
+}
+
+void COrvPrintDialog::UpdateInstructionsBox()
+{
+    HWND box = m_hWnd ? ::GetDlgItem(m_hWnd, kInstructions) : HWND{};
+    if (!box)
+        return;
+    const BOOL on = ::IsDlgButtonChecked(m_hWnd, kDoubleSided) == BST_CHECKED;
+    ::EnableWindow(box, on);
+    const CPrinterInfo* printer = GetDocumentContext().printerInfo[0];
+    ::CheckDlgButton(m_hWnd, kInstructions, on && printer && printer->m_printInstructions ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void COrvPrintDialog::OnDoubleSided() { UpdateInstructionsBox(); }
+
+void COrvPrintDialog::OnInstructions()
+{
+    const BOOL on = ::IsDlgButtonChecked(m_hWnd, kInstructions) == BST_CHECKED;
+    CDocumentContext& context = GetDocumentContext();
+    for (CPrinterInfo* printer : context.printerInfo)
+        if (printer)
+            printer->m_printInstructions = on ? 1 : 0;
+    if (context.printerInfo[0])
+        context.printerInfo[0]->SaveSettings();
+    else if (context.printerInfo[1])
+        context.printerInfo[1]->SaveSettings();
+}
 
 void COrvPrintDialog::UpdateScaleText()
 {
@@ -126,4 +171,21 @@ void COrvPrintDialog::OnFastBitmaps()
         context.printerInfo[0]->SaveSettings();
     else if (context.printerInfo[1])
         context.printerInfo[1]->SaveSettings();
+}
+
+void COrvPrintDialog::OnSetup()
+{
+    char before[256] = {}, after[256] = {};
+    ::GetDlgItemText(m_hWnd, kPrinterLine, before, sizeof before);
+    // The common dialog's own setup runs, and shows the printer chosen in its line.
+    Default();
+    ::GetDlgItemText(m_hWnd, kPrinterLine, after, sizeof after);
+    if (std::strcmp(before, after) != 0)
+        SetDefaultScale();
+}
+
+void COrvPrintDialog::OnGamma()
+{
+    CGammaDialog dialog(this);
+    dialog.DoModal();
 }

@@ -17,7 +17,9 @@
 #include "storage/labelsheetlayout.h"
 #include "view/core/orvview.h"
 #include "view/print/printcontext.h"
+#include "view/printing/pagesprintdialogs.h"
 #include "view/printing/printdialog.h"
+#include "view/printing/previewview.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -177,7 +179,8 @@ int CProjectPrinter::OnFilePrint()
 
 COrvPrintDialog* CProjectPrinter::CreatePrintDialog()
 {
-    return new COrvPrintDialog(m_document, COrvPrintDialog::IDD, m_view);
+    // The brochure's and the newsletter's own, else the program's.
+    return CreateProjectPrintDialog(m_document, m_view);
 }
 
 BOOL CProjectPrinter::CanPrint()
@@ -215,6 +218,22 @@ int CProjectPrinter::PrintDocument(CPrintInfo* info)
     m_job.scale = m_job.dialog ? m_job.dialog->m_scale * 0.01 : 1.0;
     if (m_job.dialog)
         m_job.tileMask = m_job.dialog->m_tileMask;
+
+    // Both sides of a range of pages: a printer not set up for it learns how first.
+    const auto printerOf = [this] {
+        return GetDocumentContext().printerInfo[m_document->GetPrinterIndex() == 1 ? 1 : 0];
+    };
+    m_job.doubleSided = m_job.dialog && m_job.dialog->m_doubleSided;
+    m_job.doubleSidedType = printerOf() ? static_cast<WORD>(printerOf()->m_doubleSidedType) : 0;
+    if (m_job.doubleSided) {
+        LONG first = 1, last = 1;
+        GetPageRange(info, first, last);
+        if (first != last && !(m_job.doubleSidedType & kDoubleSidedSetUp)) {
+            if (!RunDoubleSidedWizard(m_view))
+                return -1;
+            m_job.doubleSidedType = printerOf() ? static_cast<WORD>(printerOf()->m_doubleSidedType) : 0;
+        }
+    }
 
     // A scale the project cannot print at (thousands of sheets, or a speck) is refused.
     RECT page{};
@@ -260,7 +279,9 @@ int CProjectPrinter::BeginPrintJob()
     // The driver makes the copies when it can.
     const int16_t which = SETCOPYCOUNT;
     const CPrinterInfo* printerInfo = GetDocumentContext().printerInfo[m_document->GetPrinterIndex() == 1 ? 1 : 0];
-    if (m_job.copiesByLoop > 1 &&
+    LONG first = 1, last = 1;
+    GetPageRange(m_job.info, first, last);
+    if (m_job.copiesByLoop > 1 && (!m_job.doubleSided || first == last) &&
         ::Escape(m_job.printer, QUERYESCSUPPORT, sizeof which, reinterpret_cast<LPCSTR>(&which), nullptr) > 0 &&
         printerInfo && (printerInfo->m_copies > 1 || printerInfo->m_copies == -1) && pd->m_pd.hDevMode) {
         if (auto* mode = static_cast<DEVMODE*>(GlobalLock(pd->m_pd.hDevMode))) {
@@ -295,8 +316,10 @@ int CProjectPrinter::BeginPrintJob()
     CRenderContext& rc = GetPrintContext();
     rc.SetAbortCallback(CheckPrintAbort, &m_job);
 
-    if (m_job.mainWindow)
+    if (m_job.mainWindow) {
+        m_job.mainWasEnabled = ::IsWindowEnabled(m_job.mainWindow);
         ::EnableWindow(m_job.mainWindow, FALSE);
+    }
     ::SetAbortProc(m_job.printer, PrintAbortProc);
     return 0;
 }
@@ -328,6 +351,8 @@ int CProjectPrinter::PrintPages()
 {
     LONG first = 1, last = 1;
     GetPageRange(m_job.info, first, last);
+    if (m_job.doubleSided && last > first)
+        return PrintDoubleSided();
     const PosterTileGeometry& g = m_job.poster;
     LONG tiles = g.Count();
     if (!m_job.tileMask.empty())
@@ -419,28 +444,9 @@ int CProjectPrinter::PrintBands()
 
 void CProjectPrinter::GetPageOrigin(LONG* x, LONG* y)
 {
-    LONG ox = 0, oy = 0;
-    LONG physical[4] = {}, margins[4] = {};
-    if (const CLabelSheetLayout* paper = m_document->GetPaperInfo()) {
-        ox = paper->m_originX;
-        oy = paper->m_originY;
-        std::copy(paper->m_minimum, paper->m_minimum + 4, physical);
-        std::copy(paper->m_effective, paper->m_effective + 4, margins);
-    }
-    if (m_document->GetPrinterIndex() == 1) {
-        if (const CPrinterInfo* landscape = GetDocumentContext().printerInfo[1]) {
-            landscape->RotateForLandscape(physical, 0, FALSE);
-            landscape->RotateForLandscape(margins, 0, FALSE);
-        }
-        std::swap(ox, oy);
-    }
-    const int16_t type = m_document->GetProjectInfo().m_type;
-    if (type != PROJECT_LABELS && type != PROJECT_ENVELOPE && type != PROJECT_BUSINESS_CARDS) {
-        ox += margins[0] - physical[0];
-        oy += margins[1] - physical[1];
-    }
-    *x = ox;
-    *y = oy;
+    const POINT origin = PageOriginOnPrinter(m_document);
+    *x = origin.x;
+    *y = origin.y;
 }
 
 void CProjectPrinter::MapPrintRegion(const RECT& deviceBand)
@@ -514,7 +520,7 @@ int CProjectPrinter::EndPrintDoc(int result)
 
 void CProjectPrinter::EndPrintJob(int)
 {
-    if (m_job.mainWindow)
+    if (m_job.mainWindow && m_job.mainWasEnabled)
         ::EnableWindow(m_job.mainWindow, TRUE);
     CRenderContext& rc = GetPrintContext();
     rc.SetAbortCallback(nullptr, nullptr);
@@ -525,6 +531,41 @@ void CProjectPrinter::EndPrintJob(int)
         m_job.status->DestroyWindow();
 }
 
+namespace {
+ScratchDocumentMaker g_scratchMaker = nullptr;
+}  // namespace
+
+void SetScratchDocumentMaker(ScratchDocumentMaker maker) { g_scratchMaker = maker; }
+
+COrvDoc* MakeScratchDocument() { return g_scratchMaker ? g_scratchMaker() : nullptr; }
+
+int PrintDocumentDirect(COrvDoc* document)
+{
+    if (!document)
+        return -1;
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    auto* dialog = new COrvPrintDialog(document, COrvPrintDialog::IDD, nullptr);
+    delete info.m_pPD;
+    info.m_pPD = dialog;
+    if (CWinApp* app = AfxGetApp(); app && app->m_hDevNames) {
+        dialog->m_pd.hDevMode = app->m_hDevMode;
+        dialog->m_pd.hDevNames = app->m_hDevNames;
+    } else if (!dialog->GetDefaults()) {
+        return -1;
+    }
+    if (DEVMODE* mode = dialog->GetDevMode()) {
+        const int16_t wanted = document->GetPrinterIndex() == 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        mode->dmOrientation = wanted;
+        mode->dmFields |= DM_ORIENTATION;
+        GlobalUnlock(dialog->m_pd.hDevMode);
+    }
+    if (!dialog->CreatePrinterDC())
+        return -1;
+    CProjectPrinter printer(nullptr, document);
+    return printer.PrintDocument(&info);
+}
+
 // ---- the command ------------------------------------------------------------------------------
 
 namespace {
@@ -533,10 +574,14 @@ COrvView::ToolCommandProc g_nextCommands = nullptr;
 
 BOOL PrintCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
-    if (id != ID_FILE_PRINT)
+    if (id != ID_FILE_PRINT && id != ID_FILE_PRINT_PREVIEW)
         return g_nextCommands ? g_nextCommands(view, id, ui) : FALSE;
     if (ui) {
         ui->Enable(view->GetProjectDocument() != nullptr);
+        return TRUE;
+    }
+    if (id == ID_FILE_PRINT_PREVIEW) {
+        StartPrintPreview(view);
         return TRUE;
     }
     MakeProjectPrinter(view)->OnFilePrint();

@@ -57,10 +57,17 @@ struct CPrintJob {
     int copiesByLoop = 1;
     BOOL detailShown = FALSE;
     HWND mainWindow{};
+    // A job run from inside a modal window (a wizard's test sheet) leaves the main window as
+    // disabled as it found it.
+    BOOL mainWasEnabled = TRUE;
     // One byte per poster tile, non-zero prints it; empty: every tile.
     std::vector<BYTE> tileMask;
     // The document already aborted (by the abort procedure or a check of the pictures).
     BOOL aborted = FALSE;
+    // Both sides of the paper asked for, and how the printer gives the sheets back (the bits
+    // of kDoubleSided... below).
+    BOOL doubleSided = FALSE;
+    WORD doubleSidedType = 0;
     // The device band being drawn (the whole page when the printer does not band).
     RECT band{};
 
@@ -68,10 +75,22 @@ struct CPrintJob {
     void SetStatusDetail(LPCSTR text);
 };
 
+// How a printer gives printed sheets back, learnt once by the set-up wizard.
+enum : WORD {
+    kDoubleSidedSetUp = 0x01,           // the wizard has run for the printer
+    kFrontsReversed = 0x02,             // the front sides print last page first
+    kSide1InstructionsAfter = 0x04,     // the first instruction page follows the fronts
+    kSide1OtherText = 0x08,             // ... and tells to turn the stack the other way
+    kBacksReversed = 0x10,              // the back sides print last page first
+    kFeedPageAfter = 0x20,              // the feed page follows the backs
+    kFeedPageMarked = 0x40,             // the feed page carries a speck of ink
+    kArrowTurned = 0x80,                // the instruction page's arrow points the other way
+};
+
 // What one job printed, for the program's own checks: the sheets in order, each with its page
 // (1-based), its tile and the page line the status dialog showed.
 struct CPrintedSheet {
-    LONG page = 0;
+    LONG page = 0;  // -1: an instruction or feed page
     RECT tile{};
     int column = 0, row = 0;
     std::string pageLine;
@@ -106,6 +125,23 @@ public:
     // printable origin (a sheet of labels moves it from cell to cell).
     virtual void GetPageOrigin(LONG* x, LONG* y);
 
+    // ---- both sides of the paper ----
+    // The pages of the range in two passes: the fronts, a pause while the user puts the stack
+    // back, the backs, each with its instruction page and in the order the printer needs.
+    virtual int PrintDoubleSided();
+    int PrintFrontSides();
+    int PrintBackSides();
+    int PrintSideForward(int side);
+    int PrintSideReverse(int side);
+    int PrintSide1Instructions();
+    int PrintSide2Instructions();
+    int PrintFeedPage();
+    // One page of the document (-1: the temporary instruction page) on one sheet; a blank
+    // sheet draws nothing.
+    int PrintOnePage(LONG page, BOOL blank);
+    // Whether the printer's instruction pages are on.
+    BOOL PrintInstructions() const;
+
     int BeginPrintJob();
     int StartPrintDoc();
     int RunPrintJob();
@@ -133,7 +169,29 @@ protected:
 // document when it says stop.
 BOOL CheckPrintAbort(void* job);
 
-// Installs File > Print (Ctrl+P) on every project view.
+// The double-sided set-up wizard, which the program's shell installs (it is made of the
+// program's wizard sheets): TRUE when it finished, and then the printer knows its type.
+using DoubleSidedWizardProc = BOOL (*)(CWnd* parent);
+void SetDoubleSidedWizard(DoubleSidedWizardProc wizard);
+// Runs the installed wizard (TRUE without one: the printer's type stands as it is).
+BOOL RunDoubleSidedWizard(CWnd* parent);
+
+// The instruction page's content on the current page of the document: the text, and the arrow
+// that shows which edge goes into the printer first.
+void AddInstructionText(COrvDoc* document, WORD type);
+void AddInstructionArrow(COrvDoc* document, WORD type);
+
+// The program's scratch documents (test pages), made by the program's shell: a hidden document
+// of one page on the current paper, closed by its user with OnCloseDocument.
+using ScratchDocumentMaker = COrvDoc* (*)();
+void SetScratchDocumentMaker(ScratchDocumentMaker maker);
+COrvDoc* MakeScratchDocument();
+
+// Prints a document of the program's own (a test page) on the program's printer without the
+// print dialog: 0 after success.
+int PrintDocumentDirect(COrvDoc* document);
+
+// Installs File > Print (Ctrl+P) and File > Print Preview on every project view.
 void RegisterPrintCommands();
 
 // A project type's own job for its view, or none for the ordinary one; File > Print asks the

@@ -7,6 +7,7 @@
 #include "storage/documentdatabase.h"
 #include "text/dialogs/textcommands.h"
 #include "text/editing/txp.h"
+#include "text/editing/txpsink.h"
 #include "text/flow/textframeobject.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
@@ -1280,6 +1281,54 @@ BOOL EditTextParagraphs(COrvView* view, CWnd* owner)
         return FALSE;
     return RecordTextChange(view, viewtext::kParagraphName,
                             [&](CTxp* edited) { return ApplyParagraphStyle(edited, chosen) == ERRORCODE_None; });
+}
+
+namespace {
+
+bool SameTabs(const CTabStopList& a, const CTabStopList& b)
+{
+    if (a.GetCount() != b.GetCount() || a.m_interval != b.m_interval)
+        return false;
+    for (int i = 0; i < a.GetCount(); ++i)
+        if (b.FindTab(a.GetTab(i).m_position) < 0 || !(b.GetTab(b.FindTab(a.GetTab(i).m_position)) == a.GetTab(i)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+BOOL GetSelectionTabs(COrvView* view, CTabStopList& tabs, BOOL* mixed)
+{
+    CTxp* txp = GetViewTxp(view);
+    if (!txp)
+        return FALSE;
+    LONG start = 0, end = 0;
+    txp_get_selection(txp, &start, &end);
+    *mixed = FALSE;
+    return CatchErrorcode([&] {
+               CTextRecord* text = txp_get_text_record(txp);
+               TextPosition first, last;
+               text->GetParagraphPosition(first, start, TRUE);
+               text->GetParagraphPosition(last, end, TRUE);
+               CTextStyle style(txp->m_database);
+               text->GetParagraphStyle(first.m_paragraph, style, TRUE);
+               tabs.RemoveTabs(kAllTabs);
+               tabs.Copy(style.m_tabs);
+               for (LONG p = first.m_paragraph + 1; p <= last.m_paragraph && !*mixed; ++p) {
+                   CTextStyle other(txp->m_database);
+                   text->GetParagraphStyle(p, other, TRUE);
+                   *mixed = !SameTabs(style.m_tabs, other.m_tabs);
+               }
+               ReleaseRecord(text);
+           }) == ERRORCODE_None;
+}
+
+BOOL SetSelectionTabs(COrvView* view, const CTabStopList& tabs, BOOL merge)
+{
+    return RecordTextChange(view, viewtext::kTabsName, [&](CTxp* txp) {
+        CTxpSink sink(txp);
+        return sink.SetParagraphTabs(tabs, merge) == ERRORCODE_None;
+    });
 }
 
 LONG GetTextWidthScale(COrvView* view)

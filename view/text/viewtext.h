@@ -17,6 +17,7 @@
 
 class CTextFrameObject;
 struct FrameAttributes;
+class CTabStopList;
 class CTextStyle;
 class CTxp;
 
@@ -34,12 +35,13 @@ constexpr UINT kFaceBox = 268, kSizeBox = 269;
 // The text's place in its frame: top, middle, bottom.
 constexpr UINT kTextTop = 32859, kTextMiddle = 32860, kTextBottom = 32861;
 // The fit-text switch of the edited frame, and the text frame dialog.
-constexpr UINT kFitText = 33134, kFrameSettings = 33135;
-constexpr UINT kFontDialog = 171, kCharacterWidth = 33046, kParagraph = 32787;
+constexpr UINT kFitText = 33134, kFrameSettings = 33135, kTabStops = 33136;
+// (The Text bar's 33046 is the warp shape palette.)
+constexpr UINT kFontDialog = 171, kCharacterWidth = 33079, kParagraph = 32787;
 // The Text menu, and what the face box shows for a face it does not know.
 constexpr UINT kTextMenu = 122, kUnknownFace = 22295;
 // The names of the steps the dialogs and boxes take on the undo list.
-constexpr UINT kParagraphName = 3065, kWidthName = 3074;
+constexpr UINT kParagraphName = 3065, kTabsName = 3066, kWidthName = 3074;
 }  // namespace viewtext
 
 // Installs the hooks and commands in every document view; the program calls it once at
@@ -92,6 +94,12 @@ BOOL EditTextParagraphs(COrvView* view, CWnd* owner);
 // story, as a fitted text's scale does.
 LONG GetTextWidthScale(COrvView* view);
 BOOL SetTextWidthScale(COrvView* view, LONG ratio);
+// The tab stops of the selection's paragraphs; *mixed when they differ between them (tabs then
+// gets the first paragraph's interval only).
+BOOL GetSelectionTabs(COrvView* view, CTabStopList& tabs, BOOL* mixed);
+// The tabs given to the selection's paragraphs as one undoable step; merged, the tabs (and the
+// removal marks among them) change only the positions they name.
+BOOL SetSelectionTabs(COrvView* view, const CTabStopList& tabs, BOOL merge);
 // The Text menu joins a project window's menus before its Window menu (at the end without one).
 void InsertTextMenu(HMENU menu);
 // The bold, italic and underline switches; state 0 clear, 1 set, 2 mixed.

@@ -20,6 +20,20 @@
 #include <string>
 #include <vector>
 
+// A small grey 24-bit BMP written at the path.
+inline void WriteGreyBmp(const std::string& path)
+{
+    const int w = 4, h = 4, stride = 12;
+    std::vector<uint8_t> dib(40 + stride * h, 0x80);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    InitBitmapInfoHeader(header, w, h, 24);
+    uint8_t fileHeader[14];
+    MakeBmpFileHeader(header, fileHeader);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(fileHeader), 14);
+    out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
+}
+
 class CPictureDocument {
 public:
     // Made empty, with its first record and its directory; false when that failed.
@@ -54,16 +68,7 @@ public:
     // A small grey 24-bit BMP written at path, imported.
     std::unique_ptr<CPictureObject> ImportGreyBmp(const std::string& path)
     {
-        const int w = 4, h = 4, stride = 12;
-        std::vector<uint8_t> dib(40 + stride * h, 0x80);
-        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
-        InitBitmapInfoHeader(header, w, h, 24);
-        uint8_t fileHeader[14];
-        MakeBmpFileHeader(header, fileHeader);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(fileHeader), 14);
-        out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
-        out.close();
+        WriteGreyBmp(path);
         return Import(path);
     }
 

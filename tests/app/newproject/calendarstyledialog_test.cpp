@@ -4,7 +4,7 @@
 #include "app/newproject/calendarstyledialog.h"
 
 #include "tests/platform/winframework/framework_dialog_fixture.h"
-#include "tests/support/dialog_steps.h"
+#include "tests/app/support/dialog_steps.h"
 #include "tests/support/png_fixture.h"
 
 #include <gtest/gtest.h>

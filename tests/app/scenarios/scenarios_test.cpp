@@ -169,7 +169,10 @@ TEST_P(ScenarioTest, MadeSavedAndPrintedAsAPersonDoes)
 INSTANTIATE_TEST_SUITE_P(Projects, ScenarioTest,
                          ::testing::Values(Scenario{"card",
                                                     {{"ORV/USER001/PROJECTS/Card1.orv", {"ORV Document"}}},
-                                                    {{"Card1.orv.pdf", 1}}}),
+                                                    {{"Card1.orv.pdf", 1}}},
+                                           Scenario{"calendar",
+                                                    {{"ORV/USER001/PROJECTS/Calendar1.orv", {"ORV Document"}}},
+                                                    {{"Calendar1.orv.pdf", 1}}}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "controls/objectdialogs/objectdialogs.h"
 
 #include "controls/sheets/positionsheet.h"
+#include "storage/namedrecord.h"
 #include "tests/platform/user/find_window.h"
 #include "tests/view/editing/editing_fixture.h"
 
@@ -91,6 +92,36 @@ TEST_F(ObjectDialogsTest, ThePositionSheetPlacesTheSelectionAsOneStep)
     EXPECT_EQ(Records(), start);
     ASSERT_TRUE(RedoEdit(Doc()));
     EXPECT_EQ(Records(), placed);
+}
+
+// An object that an inset layout places is placed by hand through the sheet: it leaves the
+// layout (which would put it back), and Undo binds it again.
+TEST_F(ObjectDialogsTest, AnObjectPlacedThroughTheSheetLeavesItsInsetLayout)
+{
+    InsetArea area;
+    area.m_right = area.m_bottom = 100;
+    const LONG layout = AddLayoutRecordRef(Doc()->GetDatabase(), "Inset", 1, &area, 1);
+    ASSERT_GT(layout, 0);
+    At(0)->m_common.m_layoutRecord = layout;  // holds the use just made
+    At(1)->SetLayoutRecord(0);
+    Pick({0, 1});
+    const std::vector<uint8_t> start = Records();
+    Command(objectdlgcmd::kPosition, {[&](HWND dlg) {
+                ClickIn(dlg, IDC_POS_H_LEFT);
+                PostMessage(dlg, WM_COMMAND, IDOK, 0);
+            }});
+    ASSERT_EQ(Commands().GetCount(), 1);
+    EXPECT_EQ(At(0)->GetRect().left, 0);
+    EXPECT_EQ(At(0)->m_common.m_layoutRecord, -2);
+    ASSERT_TRUE(UndoEdit(Doc()));
+    EXPECT_EQ(At(0)->m_common.m_layoutRecord, layout);
+    EXPECT_EQ(Records(), start);
+    // The layout record is still there for it.
+    ERRORCODE error = 0;
+    CDatabaseRecord* record = Doc()->GetDatabase()->LockRecord(layout, &error, RECORD_INSET_LAYOUT, TRUE);
+    EXPECT_TRUE(record);
+    if (record)
+        ReleaseRecordReadOnly(record);
 }
 
 TEST_F(ObjectDialogsTest, TheSizeItemOpensTheSizePageAndOneObjectHasNoAlignPage)

@@ -336,6 +336,77 @@ TEST_F(PositionSheetTest, AligningUsesTheBoundsOfTheResizedObjects)
     EXPECT_NEAR(Inches(request.records[2].left), 7, 1e-3);
 }
 
+// Each group's picture beside the align page's groups: three sample boxes with the group's
+// choice applied; a click on a picture recomputes and changes nothing.
+struct SampleCase {
+    const char* name;
+    int button;
+    int group;  // 0 across, 1 width, 2 down, 3 height
+    // What every sample box has in common afterwards.
+    double (*measure)(const CLayoutItem&);
+};
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
+
+class AlignSamples : public PositionSheetTest, public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(AlignSamples, ThePictureShowsTheChoiceAndAClickOnItChangesNothing)
+{
+    const SampleCase& c = GetParam();
+    static constexpr int kSamples[] = {IDC_ALIGN_SAMPLE_H, IDC_ALIGN_SAMPLE_W, IDC_ALIGN_SAMPLE_V,
+                                       IDC_ALIGN_SAMPLE_HT};
+    PositionRequest request = Request({{1, 1, 1, 1}, {4, 2, 2, 3}});
+    const int result = Run(request, {[&](CPositionObjectDialog& sheet, HWND dlg) {
+                               sheet.SetActivePage(2);
+                               driver.RunUntilIdle();
+                               auto* page = dynamic_cast<CAlignPage*>(sheet.GetActivePage());
+                               ASSERT_TRUE(page);
+                               const CLayoutSnapshot untouched = page->Sample(c.group);
+                               const std::string before = TempDir() + "/before.png", after = TempDir() + "/after.png";
+                               HWND picture = GetDlgItem(Page(sheet), kSamples[c.group]);
+                               ASSERT_TRUE(picture);
+                               ASSERT_TRUE(TestDriver::Screenshot(picture, before));
+                               Click(sheet, c.button);
+                               const CLayoutSnapshot chosen = page->Sample(c.group);
+                               ASSERT_EQ(chosen.m_items.size(), 3u);
+                               for (const CLayoutItem& item : chosen.m_items)
+                                   EXPECT_NEAR(c.measure(item), c.measure(chosen.m_items[0]), 1e-9);
+                               EXPECT_NE(c.measure(untouched.m_items[0]), c.measure(untouched.m_items[1]))
+                                   << "the boxes differ before the choice";
+                               ASSERT_TRUE(TestDriver::Screenshot(picture, after));
+                               orvtest::Picture was, now;
+                               ASSERT_TRUE(orvtest::ReadPng(before, &was));
+                               ASSERT_TRUE(orvtest::ReadPng(after, &now));
+                               EXPECT_NE(was.rgb, now.rgb) << "the picture is drawn again with the choice";
+                               // The other pictures keep their boxes as they were.
+                               for (int other = 0; other < 4; ++other) {
+                                   if (other != c.group) {
+                                       EXPECT_EQ(page->Sample(other).m_items[1].m_x, untouched.m_items[1].m_x);
+                                   }
+                               }
+                               // A click on any picture changes no object.
+                               const std::vector<CLayoutItem> items = sheet.m_working->m_items;
+                               for (int id : kSamples)
+                                   Click(sheet, id);
+                               ASSERT_EQ(sheet.m_working->m_items.size(), items.size());
+                               for (size_t i = 0; i < items.size(); ++i) {
+                                   EXPECT_EQ(sheet.m_working->m_items[i].m_x, items[i].m_x);
+                                   EXPECT_EQ(sheet.m_working->m_items[i].m_height, items[i].m_height);
+                               }
+                               PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+                           }});
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, AlignSamples,
+    ::testing::Values(SampleCase{"left_sides", IDC_ALIGN_H_LEFT, 0, [](const CLayoutItem& i) { return ItemLeft(i); }},
+                      SampleCase{"centres_across", IDC_ALIGN_H_CENTRE, 0,
+                                 [](const CLayoutItem& i) { return (ItemLeft(i) + ItemRight(i)) / 2; }},
+                      SampleCase{"widest", IDC_ALIGN_W_WIDEST, 1, [](const CLayoutItem& i) { return i.m_width; }},
+                      SampleCase{"bottoms", IDC_ALIGN_V_BOTTOM, 2, [](const CLayoutItem& i) { return ItemBottom(i); }},
+                      SampleCase{"lowest", IDC_ALIGN_HT_LOWEST, 3, [](const CLayoutItem& i) { return i.m_height; }}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PositionSheetTest, NoChangeAndResetBringBackTheStartingState)
 {
     PositionRequest request = Request({{1, 1, 2, 1}, {4, 2, 1, 1}});

@@ -2,6 +2,7 @@
 
 #include "pageobjects/shapeobject.h"
 #include "tests/view/core/view_fixture.h"
+#include "tests/view/palettes/fake_palettes.h"
 #include "view/editing/documentedits.h"
 #include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
@@ -18,6 +19,7 @@ struct PlaceCase {
     bool onBar;
     RECT button;
     POINT want;
+    bool below = false;
 };
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -27,7 +29,7 @@ TEST_P(PalettePlacement, BesideItsButtonOrInTheViewAndAlwaysOnTheScreen)
 {
     const PlaceCase& c = GetParam();
     const RECT view{100, 100, 500, 400};
-    const POINT at = PlacePalette(c.palette, c.onBar ? &c.button : nullptr, view, SIZE{800, 600});
+    const POINT at = PlacePalette(c.palette, c.onBar ? &c.button : nullptr, view, SIZE{800, 600}, c.below);
     EXPECT_EQ(at.x, c.want.x);
     EXPECT_EQ(at.y, c.want.y);
 }
@@ -39,54 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"near the right edge: moved left", {100, 60}, true, {760, 200, 784, 223}, {700, 181}},
                     PlaceCase{"near the bottom: moved up", {100, 60}, true, {40, 580, 64, 600}, {64, 540}},
                     PlaceCase{"above the top: moved down", {100, 60}, true, {40, 0, 64, 10}, {64, 0}},
-                    PlaceCase{"larger than the screen: from the corner", {900, 700}, false, {}, {0, 0}}),
+                    PlaceCase{"larger than the screen: from the corner", {900, 700}, false, {}, {0, 0}},
+                    PlaceCase{"warp shapes: centred under the button", {100, 60}, true, {300, 20, 324, 43}, {262, 43}, true},
+                    PlaceCase{"warp shapes near the right edge", {100, 60}, true, {760, 20, 784, 43}, {700, 43}, true}),
     [](const testing::TestParamInfo<PlaceCase>& info) { return "case" + std::to_string(info.index); });
-
-// Palette windows that remember what they were given and pick what the test says.
-class FakePalettes : public CPaletteWindows {
-public:
-    BOOL IsOpen(Which w) const override { return ::IsWindow(m_windows[w]); }
-    void Close(Which w) override
-    {
-        if (IsOpen(w))
-            ::DestroyWindow(m_windows[w]);
-    }
-    BOOL Create(Which w, COrvView* owner, UINT command) override
-    {
-        m_windows[w] = ::CreateWindow("STATIC", "", WS_POPUP | WS_BORDER, 0, 0, 120, 90, owner->GetSafeHwnd(),
-                                      HMENU(), HINSTANCE(), nullptr);
-        m_command[w] = command;
-        m_owner[w] = owner->GetSafeHwnd();
-        return IsOpen(w);
-    }
-    HWND Window(Which w) const override { return m_windows[w]; }
-    void Load(Which w, const PaletteValue& v) override { m_loaded[w] = v; }
-    PaletteValue Read(Which w) const override { return m_pick[w]; }
-    BOOL ReadShape(ShapeDescription* out) const override
-    {
-        if (!m_shapeName)
-            return FALSE;
-        out->m_name = m_shapeName;
-        out->m_outline = &m_triangle;
-        out->m_box = nullptr;
-        return TRUE;
-    }
-    // The user picks: the palette tells its owner and closes.
-    void Pick(Which w, const PaletteValue& v)
-    {
-        m_pick[w] = v;
-        Close(w);
-        ::SendMessage(m_owner[w], WM_COMMAND, static_cast<WPARAM>(m_command[w]), 0);
-    }
-
-    HWND m_windows[kCount]{};
-    UINT m_command[kCount]{};
-    HWND m_owner[kCount]{};
-    PaletteValue m_loaded[kCount];
-    PaletteValue m_pick[kCount];
-    const char* m_shapeName = nullptr;
-    CPathObject m_triangle;
-};
 
 class PaletteTest : public ViewTest {
 protected:
@@ -106,22 +64,11 @@ protected:
     }
     void TearDown() override
     {
-        for (int w = 0; w < CPaletteWindows::kCount; ++w)
-            palettes.Close(static_cast<CPaletteWindows::Which>(w));
-        SetPaletteWindows(nullptr);
+        palettes.CloseAll();
         ViewTest::TearDown();
     }
     void Command(UINT id) { ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, id, 0); }
-    BOOL Checked(UINT id)
-    {
-        struct Probe : CCmdUI {
-            BOOL checked = FALSE;
-            void SetCheck(int check) override { checked = check != 0; }
-        } probe;
-        probe.m_nID = id;
-        view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
-        return probe.checked;
-    }
+    BOOL Checked(UINT id) { return CommandChecked(view, id); }
     POINT At(LONG x, LONG y) const
     {
         const CRenderContext& rc = view->GetRenderContext();

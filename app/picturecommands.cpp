@@ -1,0 +1,86 @@
+#include "app/picturecommands.h"
+
+#include "app/dialogs/pictureoptionsdialog.h"
+#include "graphics/pictures/pictureobject.h"
+#include "graphics/records/graphicrecord.h"
+#include "view/editing/documentedits.h"
+#include "view/editing/objectcommands.h"
+#include "view/selection/selection.h"
+
+#include <memory>
+
+namespace {
+
+COrvView::ToolCommandProc g_next = nullptr;
+
+BOOL Chained(COrvView* view, UINT id, CCmdUI* ui)
+{
+    if (PictureCommand(view, id, ui))
+        return TRUE;
+    return g_next ? g_next(view, id, ui) : FALSE;
+}
+
+// The one editable object selected, when it is a picture.
+CPictureObject* SelectedPicture(COrvDoc* doc)
+{
+    if (!doc || !HasSingleEditableSelection(doc))
+        return nullptr;
+    CPageObject* object = GetFirstSelected(doc);
+    return object && object->GetType() == OBJECT_PICTURE ? dynamic_cast<CPictureObject*>(object) : nullptr;
+}
+
+}  // namespace
+
+void RegisterPictureCommands()
+{
+    COrvView::ToolCommandProc current = COrvView::GetToolCommands();
+    if (current != Chained) {
+        g_next = current;
+        COrvView::SetToolCommands(Chained);
+    }
+}
+
+BOOL PictureCommand(COrvView* view, UINT id, CCmdUI* ui)
+{
+    if (id != picturecmd::kPictureOptions)
+        return FALSE;
+    COrvDoc* doc = view->GetProjectDocument();
+    CPictureObject* picture = SelectedPicture(doc);
+    if (ui)
+        ui->Enable(picture != nullptr);
+    else if (picture)
+        EditPictureOptions(doc, picture, view->GetParentFrame() ? static_cast<CWnd*>(view->GetParentFrame()) : view);
+    return TRUE;
+}
+
+int EditPictureOptions(COrvDoc* document, CPictureObject* picture, CWnd* parent)
+{
+    CPictureOptionsDialog dialog(picture, parent);
+    const int result = static_cast<int>(dialog.DoModal());
+    if (result != IDOK)
+        return result;
+    auto command = std::make_unique<CObjectStateCommand>(picturecmd::kOptionsChange);
+    if (!command->Before(document, FALSE))
+        command.reset();
+    PictureData& options = picture->m_picture;
+    const PictureData before = options;
+    CGraphicRecord* record = picture->LockGraphicRecord();
+    const BOOL vector = record && CPictureOptionsDialog::IsVectorKind(record->m_graphic_kind);
+    if (record)
+        ReleaseRecordReadOnly(record);
+    if (vector)
+        options.m_option1 = static_cast<WORD>((options.m_option1 & ~1u) | (dialog.m_vectorOption ? 1u : 0u));
+    else if (dialog.m_rasterOption >= 0)
+        options.m_option2 = static_cast<WORD>(dialog.m_rasterOption);
+    options.m_color = static_cast<LONG>(dialog.m_color);
+    if (options.m_option1 == before.m_option1 && options.m_option2 == before.m_option2 &&
+        options.m_color == before.m_color)
+        return result;  // nothing changed: nothing recorded
+    picture->PlaceInRect(nullptr, 0);
+    picture->Invalidate();
+    RefreshObject(document, picture);
+    document->SetModifiedFlag(TRUE);
+    if (command && command->After())
+        AddCommand(document, command.release(), FALSE);
+    return result;
+}

@@ -1,0 +1,360 @@
+// The palettes and the picture and crop commands in the program, driven by the bars' buttons,
+// the menus and the mouse: the Text bar's shape button warping a text frame, the Modify bar's
+// line and colour buttons changing the letters of text being edited, a click beside an open
+// palette that only closes it, the Modify bar's crop button, Edit > Picture Options... of a
+// picture, and a banner that grows with an object placed past its end.
+#include "app/mainframe.h"
+#include "app/dialogs/pictureoptionsdialog.h"
+#include "app/picturecommands.h"
+#include "controls/gallery/galleries.h"
+#include "controls/sheets/positionsheet.h"
+#include "graphics/pictures/pictureobject.h"
+#include "pageobjects/graphicimportinfo.h"
+#include "pageobjects/pageobjectlist.h"
+#include "storage/directoryrecord.h"
+#include "storage/documentdatabase.h"
+#include "tests/app/dialogs/picture_document.h"
+#include "tests/app/support/program_fixture.h"
+#include "tests/platform/user/find_window.h"
+#include "tests/storage/support/failing_device.h"
+#include "tests/support/png_fixture.h"
+#include "text/editing/txp.h"
+#include "text/flow/textframeobject.h"
+#include "text/model/framerecord.h"
+#include "text/model/stylerecord.h"
+#include "text/model/textrecord.h"
+#include "view/editing/documentedits.h"
+#include "view/editing/drawtools.h"
+#include "view/palettes/palettes.h"
+#include "view/selection/selection.h"
+#include "view/text/viewtext.h"
+#include "view/tools/viewtools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PalettesInProgramTest : public ::testing::Test, public ProgramFixture {
+protected:
+    void TearDown() override { SetModalDialogHook(nullptr); }
+    void ClickBarButton(CMainToolBar& bar, UINT id)
+    {
+        RECT r{};
+        bar.GetItemRect(bar.ButtonIndexOf(id), &r);
+        driver.Click(TestDriver::At(bar.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        Idle();
+    }
+    // A cell of a gallery popup, clicked.
+    void ClickCell(CGalleryPopup& popup, int cell)
+    {
+        const RECT r = popup.CellRect(cell);
+        driver.Click(TestDriver::At(popup.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        Idle();
+    }
+    void DragIn(COrvView* view, POINT from, POINT to)
+    {
+        driver.Press(TestDriver::At(view->GetSafeHwnd(), from.x, from.y));
+        driver.MoveMouse(TestDriver::At(view->GetSafeHwnd(), (from.x + to.x) / 2, (from.y + to.y) / 2));
+        driver.MoveMouse(TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
+        driver.Release(TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
+        Idle();
+    }
+    // A text frame made with the Add bar's text button, taking the typing.
+    CTextFrameObject* TypeInNewFrame(COrvView* view, const std::string& text)
+    {
+        ClickBarButton(Frame()->GetAddBar(), viewtool::kTextTool);
+        DragIn(view, POINT{260, 120}, POINT{480, 230});
+        CTextFrameObject* frame = GetEditedFrame(view);
+        if (!frame)
+            return nullptr;
+        for (unsigned char c : text)
+            ::PostMessage(view->GetSafeHwnd(), WM_CHAR, c, 1);
+        Idle();
+        return frame;
+    }
+    CPageObject* DrawRectangle(COrvView* view, POINT from, POINT to)
+    {
+        ClickBarButton(Frame()->GetAddBar(), viewtool::kRectangleTool);
+        DragIn(view, from, to);
+        return ActiveProject()->GetCurrentObjectList()->Last();
+    }
+    // The outline of the letter at the position, and its colour (kind 0x7FFF without text).
+    static OutlineStyle OutlineAt(CTextFrameObject* frame, LONG position, LONG* colour)
+    {
+        OutlineStyle outline;
+        outline.m_kind = 0x7FFF;  // no text: no outline anyone would pick
+        CTextRecord* text = frame->GetTextRecord();
+        if (!text)
+            return outline;
+        CStyleIterator it(text);
+        it.MoveTo(position);
+        outline = it.m_style.m_outline;
+        *colour = it.m_style.m_fill.m_color;
+        ReleaseRecord(text);
+        return outline;
+    }
+    static LONG WarpOf(CTextFrameObject* frame)
+    {
+        CFrameRecord* record = frame->GetFrameRecord();
+        const LONG warp = record ? record->m_warp : -1;
+        if (record)
+            ReleaseRecord(record);
+        return warp;
+    }
+    std::vector<uint8_t> Records()
+    {
+        CByteVectorDevice out;
+        EXPECT_EQ(WriteObjectList(&out, ActiveProject()->GetCurrentObjectList()), 0);
+        return out.Bytes();
+    }
+    // Picks the menu item by its underlined keys, with the steps run on the dialog it opens.
+    void Pick(std::vector<UINT> keys, std::vector<std::function<void(HWND)>> steps)
+    {
+        ScriptModalDialogs(std::move(steps));
+        driver.KeyWith(VK_MENU, keys[0]);
+        for (size_t i = 1; i < keys.size(); ++i)
+            driver.Then([this, key = keys[i]] { driver.Key(key); });
+        Idle();
+    }
+};
+
+TEST_F(PalettesInProgramTest, TheTextBarsShapeButtonWarpsTheSelectedTextFrame)
+{
+    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/definitions/ORV.WRP",
+                               dir.File("install/ORV.WRP"));
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    CTextFrameObject* frame = TypeInNewFrame(view, "Shaped");
+    ASSERT_TRUE(frame);
+    driver.Key(VK_ESCAPE);
+    Idle();
+    ASSERT_FALSE(GetViewTxp(view));
+    DeselectAll(doc);
+    SelectObject(doc, frame);
+    ASSERT_EQ(WarpOf(frame), 0);
+    // The shape button opens the warp shapes under it, the frame's no-warp entry current.
+    ClickBarButton(Frame()->GetTextBar(), palettecmd::kWarpShapes);
+    CWarpShapePicker& shapes = GetWarpShapePicker();
+    ASSERT_TRUE(::IsWindowVisible(shapes.GetSafeHwnd()));
+    EXPECT_EQ(shapes.GetCurrent(), kNoneCell);
+    RECT button{}, placed{};
+    CFormatFontBar& bar = Frame()->GetTextBar();
+    bar.GetItemRect(bar.ButtonIndexOf(palettecmd::kWarpShapes), &button);
+    ::MapWindowPoints(bar.GetSafeHwnd(), HWND(), reinterpret_cast<POINT*>(&button), 2);
+    ::GetWindowRect(shapes.GetSafeHwnd(), &placed);
+    EXPECT_EQ(placed.top, button.bottom) << "under its button";
+    EXPECT_NEAR((placed.left + placed.right) / 2, (button.left + button.right) / 2, 1);
+    const std::vector<uint8_t> start = Records();
+    ClickCell(shapes, 1);
+    EXPECT_FALSE(::IsWindow(shapes.GetSafeHwnd()) && ::IsWindowVisible(shapes.GetSafeHwnd()));
+    ASSERT_GT(WarpOf(frame), 0);
+    CString name;
+    DocumentCommands(doc).GetUndoName(name);
+    EXPECT_EQ(std::string(name), "Text Shape");
+    ExpectLooks("card_warp.png");
+    // Ctrl+Z takes the shape off again.
+    ::SetFocus(view->GetSafeHwnd());
+    driver.KeyWith(VK_CONTROL, 'Z');
+    Idle();
+    EXPECT_EQ(WarpOf(frame), 0);
+    EXPECT_EQ(Records(), start);
+}
+
+TEST_F(PalettesInProgramTest, WhileTextIsEditedTheModifyBarChangesTheLetters)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(view);
+    CTextFrameObject* frame = TypeInNewFrame(view, "Outlined");
+    ASSERT_TRUE(frame);
+    driver.KeyWith(VK_SHIFT, VK_HOME);
+    Idle();
+    CTxp* txp = GetViewTxp(view);
+    ASSERT_TRUE(txp);
+    ASSERT_EQ(txp->m_selectionEnd - txp->m_selectionStart, 8);
+    // The line button opens the text's outline gallery; a thick outline on black letters
+    // comes in grey.
+    ClickBarButton(Frame()->GetModifyBar(), palettecmd::kLineStyle);
+    CTextOutlineGalleryPopup& outlines = GetTextOutlineGallery();
+    ASSERT_TRUE(::IsWindow(outlines.GetSafeHwnd()) && ::IsWindowVisible(outlines.GetSafeHwnd()));
+    EXPECT_FALSE(::IsWindow(GetLineGallery().GetSafeHwnd()));
+    ClickCell(outlines, 3);
+    ASSERT_TRUE(GetViewTxp(view)) << "the text is still being edited";
+    LONG letters = 0;
+    const OutlineStyle outline = OutlineAt(frame, 2, &letters);
+    EXPECT_NE(outline.m_kind, 0);
+    EXPECT_EQ(outline.m_color, letters == static_cast<LONG>(0xFF000000u) ? 0x7F000000 : static_cast<LONG>(0xFF000000u));
+    // The selection taken off (End), the grey outlines show.
+    driver.Key(VK_END);
+    ExpectLooks("card_text_outline.png");
+    // Ctrl+Z takes the outline off the letters.
+    driver.KeyWith(VK_CONTROL, 'Z');
+    Idle();
+    EXPECT_EQ(OutlineAt(frame, 2, &letters).m_kind, 0);
+}
+
+TEST_F(PalettesInProgramTest, AClickBesideAnOpenPaletteOnlyClosesIt)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    CPageObject* box = DrawRectangle(view, POINT{300, 180}, POINT{400, 260});
+    ASSERT_TRUE(box);
+    DeselectAll(doc);
+    SelectObject(doc, box);
+    ClickBarButton(Frame()->GetModifyBar(), palettecmd::kFillColour);
+    ASSERT_TRUE(AnyPaletteOpen());
+    // A click on the page away from the rectangle would take the selection away.
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), 150, 400));
+    Idle();
+    EXPECT_FALSE(AnyPaletteOpen());
+    EXPECT_TRUE(IsObjectSelected(doc, box)) << "the click only closed the palette";
+    // Without a palette the same click does take it away.
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), 150, 400));
+    Idle();
+    EXPECT_FALSE(IsObjectSelected(doc, box));
+}
+
+TEST_F(PalettesInProgramTest, TheModifyBarsCropButtonStartsTheCropTool)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    CPageObject* box = DrawRectangle(view, POINT{300, 180}, POINT{400, 260});
+    ASSERT_TRUE(box);
+    DeselectAll(doc);
+    SelectObject(doc, box);
+    ClickBarButton(Frame()->GetModifyBar(), drawtool::kCrop);
+    EXPECT_EQ(view->GetEventHandler(), CropToolHandler);
+    ClickBarButton(Frame()->GetModifyBar(), drawtool::kCrop);
+    EXPECT_EQ(view->GetEventHandler(), COrvView::DefaultEventHandler) << "the button again ends the tool";
+}
+
+TEST_F(PalettesInProgramTest, EditPictureOptionsColoursThePictureAsOneStep)
+{
+    // The colours the pickers offer, in the program's folder: cyan, magenta, yellow and black
+    // inks of red and blue.
+    std::ofstream(dir.File("install/ORV.CLR")) << "0 255 255 0;Red\n255 255 0 0;Blue\n";
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    // A picture on the page, as the art browser would put one there.
+    const std::string path = dir.File("grey.bmp");
+    WriteGreyBmp(path);
+    CGraphicImportInfo info;
+    info.m_fileName = path.c_str();
+    CDocumentObject* made = nullptr;
+    ASSERT_EQ(doc->GetDatabase()->CallObjectCreator(OBJECT_PICTURE, reinterpret_cast<LPARAM>(&info), &made), 0);
+    auto* picture = dynamic_cast<CPictureObject*>(made);
+    ASSERT_TRUE(picture);
+    RECT panel{};
+    doc->GetPanelBounds(&panel, -1);
+    picture->SetRect(panel.left + 1800, panel.top + 1800, panel.left + 3600, panel.top + 3600);
+    picture->m_common.m_memberNumber = doc->m_currentPanel;
+    picture->PlaceInRect(nullptr, 0);
+    AppendObject(doc, picture);
+    DeselectAll(doc);
+    SelectObject(doc, picture);
+    Idle();
+    const std::vector<uint8_t> start = Records();
+    const LONG colour = picture->m_picture.m_color;
+    // Cancel after choosing another colour: nothing changes.
+    bool shown = false;
+    Pick({'E', 'O'}, {[&](HWND dlg) {
+             shown = true;
+             HWND combo = ::GetDlgItem(dlg, CPictureOptionsDialog::IDC_COLOR);
+             ASSERT_TRUE(combo);
+             ::SetFocus(combo);
+             driver.Key(VK_DOWN);
+             driver.Key(VK_ESCAPE);
+         }});
+    ASSERT_TRUE(shown) << "Edit > Picture Options... opens the dialog";
+    EXPECT_EQ(Records(), start);
+    // OK after another colour: the picture takes it, one step that Ctrl+Z takes back.
+    Pick({'E', 'O'}, {[&](HWND dlg) {
+             HWND combo = ::GetDlgItem(dlg, CPictureOptionsDialog::IDC_COLOR);
+             ::SetFocus(combo);
+             driver.Key(VK_DOWN);
+             driver.Key(VK_DOWN);
+             // The keys are taken first; then the dialog as it shows the colour, and Enter.
+             driver.Then([this, dlg] {
+                 driver.Then([this, dlg] {
+                     ::RedrawWindow(dlg, nullptr, HRGN(), RDW_UPDATENOW | RDW_ALLCHILDREN);
+                     EXPECT_EQ(::SendMessage(::GetDlgItem(dlg, CPictureOptionsDialog::IDC_COLOR), CB_GETCURSEL, 0, 0), 2);
+                     const std::string shot = dir.Picture("picture_options_in_program.png");
+                     ASSERT_TRUE(TestDriver::Screenshot(dlg, shot));
+                     orvtest::ExpectPngMatchesFixture(
+                         shot, ORV_SOURCE_DIR "/tests/app/fixtures/picture_options_in_program.png");
+                     driver.Key(VK_RETURN);
+                 });
+             });
+         }});
+    EXPECT_NE(picture->m_picture.m_color, colour);
+    CString name;
+    DocumentCommands(doc).GetUndoName(name);
+    EXPECT_EQ(std::string(name), "Picture Options");
+    ::SetFocus(view->GetSafeHwnd());
+    driver.KeyWith(VK_CONTROL, 'Z');
+    Idle();
+    EXPECT_EQ(picture->m_picture.m_color, colour);
+    EXPECT_EQ(Records(), start);
+    // A rectangle is no picture: the item does nothing then.
+    CPageObject* box = DrawRectangle(view, POINT{300, 180}, POINT{400, 260});
+    DeselectAll(doc);
+    SelectObject(doc, box);
+    bool opened = false;
+    Pick({'E', 'O'}, {[&](HWND dlg) {
+             opened = true;
+             ::PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+         }});
+    EXPECT_FALSE(opened);
+    driver.Key(VK_ESCAPE);
+    Idle();
+}
+
+TEST_F(PalettesInProgramTest, ABannerGrowsWithAnObjectPlacedPastItsEnd)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_BANNER);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    const LONG length = doc->GetDirectory()->m_pageWidth;
+    CPageObject* box = DrawRectangle(view, POINT{300, 180}, POINT{360, 230});
+    ASSERT_TRUE(box);
+    DeselectAll(doc);
+    SelectObject(doc, box);
+    const LONG inches = length / 1800 + 10;
+    Pick({'A', 'I'}, {[&](HWND dlg) {
+             HWND field = orvtest::FindVisibleDescendant(dlg, IDC_POS_H_FIELD);
+             ASSERT_TRUE(field);
+             ::SetFocus(field);
+             for (char c : std::to_string(inches))
+                 ::SendMessage(field, WM_CHAR, static_cast<BYTE>(c), 1);
+             ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+         }});
+    EXPECT_GT(box->GetBounds().left, length);
+    EXPECT_GE(doc->GetDirectory()->m_pageWidth, box->GetBounds().right) << "the banner reaches past the object";
+    ::SetFocus(view->GetSafeHwnd());
+    driver.KeyWith(VK_CONTROL, 'Z');
+    Idle();
+    EXPECT_EQ(doc->GetDirectory()->m_pageWidth, length) << "Undo gives the banner its length back";
+}
+
+}  // namespace
