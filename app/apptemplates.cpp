@@ -10,6 +10,7 @@
 #include "app/core/producttexts.h"
 #include "app/core/resourcestring.h"
 #include "app/core/startupsteps.h"
+#include "app/calendarmenu.h"
 #include "app/docframe.h"
 #include "app/doublesidedwizard.h"
 #include "app/textformat.h"
@@ -171,6 +172,7 @@ void COrvApp::RegisterDocTemplates()
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
     CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
     SetCalendarStyleChooser(ChooseStyle);
+    RegisterCalendarCommands();
     RegisterObjectDialogs();
     RegisterPictureCommands();
     RegisterViewRulers();

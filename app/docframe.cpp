@@ -1,4 +1,6 @@
 #include "app/docframe.h"
+#include "app/calendarmenu.h"
+#include "app/core/projecttypes.h"
 
 #include "app/core/documentstorage.h"
 #include "app/orvapp.h"
@@ -64,6 +66,8 @@ void COrvDocTemplate::AddDocument(CDocument* doc)
         // The object dialogs' items join the Arrange menu the editing menus brought.
         InsertObjectDialogMenus(m_hMenuShared);
         InsertTextMenu(m_hMenuShared);
+        if (m_projectType == PROJECT_CALENDAR)
+            InsertCalendarMenu(m_hMenuShared);
     }
     CMultiDocTemplate::AddDocument(doc);
 }

@@ -1,12 +1,18 @@
 // Editing in the program as a person does it: drawing objects, taking them back and doing them
 // again from the Edit menu and with Ctrl+Z and Ctrl+Y, a rubber band around two objects, the
 // Arrange menu grouping and flipping them, a drag moving the group, Delete with its question.
+#include "app/newproject/calendardatedialog.h"
 #include "pageobjects/groupobject.h"
 #include "pageobjects/pageobjectlist.h"
 #include "platform/user/messagebox.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/support/png_fixture.h"
+#include "text/calendar/calendarobject.h"
+#include "text/model/textrecord.h"
 #include "view/core/typeviews.h"
+#include "view/editing/calendarcommands.h"
+#include "app/newproject/calendarstyledialog.h"
+#include "view/text/viewtext.h"
 #include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
 
@@ -44,6 +50,46 @@ protected:
         Idle();
     }
     int Count(COrvDoc* doc) const { return doc->GetCurrentObjectList()->GetCount(); }
+    // File New of a calendar for January 2024, as a person gives the date.
+    void NewJanuaryCalendar()
+    {
+        std::vector<ModalDialogHook> steps{
+            [this](HWND) {
+                driver.Key(VK_HOME);
+                for (int i = 0; i < PickerLine(PROJECT_CALENDAR); ++i)
+                    driver.Key(VK_DOWN);
+                driver.Key(VK_RETURN);
+            },
+            [this](HWND) { driver.Key(VK_RETURN); },
+            [this](HWND h) {
+                Type(h, CCalendarDateDialog::IDC_YEAR, "2024");
+                ::SetFocus(::GetDlgItem(h, CCalendarDateDialog::IDC_MONTH));
+                driver.Key(VK_HOME);
+            },
+            [this](HWND) { driver.Key(VK_RETURN); },
+        };
+        ScriptModalDialogs(std::move(steps));
+        driver.KeyWith(VK_CONTROL, 'N');
+        Idle();
+        SetModalDialogHook(nullptr);
+    }
+    static std::string Text(CTextFrameObject* frame)
+    {
+        std::string out;
+        CTextRecord* text = frame ? frame->GetTextRecord() : nullptr;
+        if (!text)
+            return out;
+        for (LONG i = 0; i < text->GetLength(); ++i)
+            out += static_cast<char>(text->GetCharAt(i));
+        ReleaseRecord(text);
+        return out;
+    }
+    void TypeInto(COrvView* view, const std::string& text)
+    {
+        for (unsigned char c : text)
+            ::PostMessage(view->GetSafeHwnd(), WM_CHAR, c, 1);
+        Idle();
+    }
 };
 
 TEST_F(EditingInProgramTest, ObjectsAreDrawnTakenBackGroupedFlippedMovedAndDeleted)
@@ -108,6 +154,82 @@ TEST_F(EditingInProgramTest, ObjectsAreDrawnTakenBackGroupedFlippedMovedAndDelet
     EXPECT_EQ(Count(doc), before);
     Ctrl('Z');
     EXPECT_EQ(Count(doc), before + 1);
+}
+
+TEST_F(EditingInProgramTest, ACalendarsDayIsPickedWrittenInClearedAndItsMonthChangedFromItsMenu)
+{
+    ASSERT_TRUE(Start());
+    NewJanuaryCalendar();
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    auto* calendar = dynamic_cast<CCalendarObject*>(doc->GetCalendarObject());
+    ASSERT_TRUE(calendar);
+    ASSERT_EQ(calendar->m_info.year, 2024);
+    ASSERT_EQ(calendar->m_info.month, 0);
+
+    // A click on the 10th picks its cell; the right arrow steps to the 11th.
+    const RECT cell = calendar->GetDayCell(9)->GetBounds();
+    const CRenderContext& rc = view->GetRenderContext();
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((cell.left + cell.right) / 2),
+                                rc.DocToDeviceY((cell.top + cell.bottom) / 2)));
+    Idle();
+    ASSERT_EQ(SelectedCalendarDay(doc), 9);
+    driver.Key(VK_RIGHT);
+    Idle();
+    ASSERT_EQ(SelectedCalendarDay(doc), 10);
+    ExpectLooks("calendar_day_selected.png");
+
+    // Calendar > Day's Text takes typing into the day; Escape ends it.
+    Menu('C', 'X');
+    ASSERT_TRUE(GetViewTxp(view)) << "the day's text is being edited";
+    TypeInto(view, "Picnic");
+    driver.Key(VK_ESCAPE);
+    Idle();
+    ASSERT_EQ(Text(calendar->GetDayText(10, FALSE)), "Picnic");
+    ExpectLooks("calendar_day_text.png");
+
+    // Calendar > Clear Day asks, naming the day; Ctrl+Z gives the text back.
+    calendar->SetCurrentDay(10);
+    SelectCalendarCell(doc, calendar, 10);
+    {
+        ScriptedMessageBoxes boxes({IDYES});
+        Menu('C', 'C');
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "Clear the text of the 11th?");
+    }
+    EXPECT_EQ(calendar->GetDayText(10, FALSE), nullptr);
+    Ctrl('Z');
+    EXPECT_EQ(Text(calendar->GetDayText(10, FALSE)), "Picnic");
+
+    // Calendar > Month and Year: February; the title follows, and Ctrl+Z takes it back.
+    ScriptModalDialogs({[this](HWND h) {
+                            ::SetFocus(::GetDlgItem(h, CCalendarDateDialog::IDC_MONTH));
+                            driver.Key(VK_DOWN);
+                        },
+                        [this](HWND) { driver.Key(VK_RETURN); }});
+    Menu('C', 'M');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(calendar->m_info.month, 1);
+    EXPECT_NE(Text(calendar->GetTitleText()).find("February"), std::string::npos) << Text(calendar->GetTitleText());
+    Ctrl('Z');
+    EXPECT_EQ(calendar->m_info.month, 0);
+    EXPECT_NE(Text(calendar->GetTitleText()).find("January"), std::string::npos);
+
+    // Calendar > Style: no grid lines and the whole weekday names; Ctrl+Z gives the grid back.
+    const int16_t lines = calendar->m_info.gridLines;
+    ScriptModalDialogs({[this](HWND h) {
+        ClickItem(h, CCalendarStyleDialog::IDC_GRID_LINES);
+        ClickItem(h, CCalendarStyleDialog::IDC_NAME_FORM + 2);
+        ClickItem(h, IDOK);
+    }});
+    Menu('C', 'S');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(calendar->m_info.gridLines, 0);
+    EXPECT_EQ(calendar->m_info.nameForm, 2);
+    ExpectLooks("calendar_layout.png");
+    Ctrl('Z');
+    EXPECT_EQ(calendar->m_info.gridLines, lines);
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ WORD CCalendarTextFrame::GetDefaultValue2(CPageObject** place)
 
 BOOL CCalendarTextFrame::DrawHandles(CRenderContext* context, WORD flags)
 {
+    if (flags == 0)
+        flags = m_common.m_handleFlags;  // the cell's own marks
     if (!(flags & m_common.m_handleFlags) || m_common.m_angle != 0.0)
         return 0;
     if (!(flags & HANDLE_OUTLINE))

@@ -500,10 +500,31 @@ BOOL CTextFrameObject::SetInDocument(BOOL flag)
     if (const LONG text = GetTextRecordNumber()) {
         if (flag)
             m_database->AddTextRecordToDirectory(text, TRUE);
-        else
+        else if (!ShowsSharedText(text))
             m_database->RemoveTextRecordFromDirectory(text);
     }
     return result;
+}
+
+BOOL CTextFrameObject::ShowsSharedText(LONG text)
+{
+    // Another frame still shows the story when the text starts in some other frame, or in this
+    // one with more frames after it.
+    ERRORCODE error = 0;
+    CDatabaseRecord* record = m_database->LockRecord(text, &error, CTextRecordBase::kType, TRUE);
+    auto* story = dynamic_cast<CTextRecordBase*>(record);
+    LONG first = story ? story->m_firstFrame : 0;
+    if (record)
+        ReleaseRecordReadOnly(record);
+    if (first == 0)
+        return FALSE;
+    if (first != m_frame)
+        return TRUE;
+    CFrameRecord* frame = GetFrameRecord();
+    const BOOL more = frame && frame->m_nextFrame != 0;
+    if (frame)
+        ReleaseRecord(frame);
+    return more;
 }
 
 // ---- own settings --------------------------------------------------------------------------------

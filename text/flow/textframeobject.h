@@ -115,7 +115,10 @@ public:
     BOOL CreateClipRegion(HRGN* region, CRenderContext* context, int pass) override;
     BOOL IsOpaque(CRenderContext* context) override;
     BOOL GetDescription(char* buffer, int size) override;
+    // Leaving the document takes the text out of the directory only when no other frame of
+    // its chain shows it.
     BOOL SetInDocument(BOOL flag) override;
+    BOOL ShowsSharedText(LONG text);
 
     // Makes the frame record and its empty text and lays it out; on failure nothing is left.
     virtual ERRORCODE Initialize(const TextFrameParams& params);

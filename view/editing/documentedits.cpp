@@ -9,7 +9,10 @@
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/geometry.h"
+#include "text/dialogs/textcommands.h"
+#include "text/flow/textframeobject.h"
 #include "view/core/orvview.h"
+#include "view/editing/calendarcommands.h"
 #include "view/editing/objectcommands.h"
 #include "view/selection/selection.h"
 
@@ -63,6 +66,110 @@ void RemoveObject(COrvDoc* document, CPageObject* object)
 }
 
 void RefreshObject(COrvDoc* document, CPageObject* object) { RefreshObjectMarks(document, object); }
+
+// ---- text wrap -------------------------------------------------------------------------------
+
+BOOL MarkFrameForReflow(CPageObject* frame)
+{
+    if (frame->m_common.m_memberNumber >= 100 || IsExclusiveObject(frame))
+        return FALSE;
+    frame->m_stateFlags |= kWrapMarkFlag;
+    return TRUE;
+}
+
+namespace {
+
+bool Overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && a.top < b.bottom && b.left < a.right && b.top < a.bottom;
+}
+
+// TRUE when the walk met the object (and stops).
+bool MarkBehind(CPageObject* first, CPageObject* object, const RECT& box)
+{
+    for (CPageObject* o = first; o; o = o->Next()) {
+        if (o == object)
+            return true;
+        if (o->GetType() == kTextFrame) {
+            if (!object || Overlap(o->GetBounds(), box))
+                MarkFrameForReflow(o);
+        } else if (o->GetType() == OBJECT_GROUP) {
+            if (auto* group = dynamic_cast<CGroupObject*>(o))
+                if (MarkBehind(group->m_members.First(), object, box))
+                    return true;
+        }
+    }
+    return false;
+}
+
+void ReflowMarked(CPageObject* first, BOOL reflow)
+{
+    for (CPageObject* o = first; o; o = o->Next()) {
+        if (o->GetType() == OBJECT_GROUP) {
+            if (auto* group = dynamic_cast<CGroupObject*>(o))
+                ReflowMarked(group->m_members.First(), reflow);
+            continue;
+        }
+        if (!(o->m_stateFlags & kWrapMarkFlag))
+            continue;
+        o->m_stateFlags &= static_cast<WORD>(~kWrapMarkFlag);
+        if (auto* frame = dynamic_cast<CTextFrameObject*>(o); frame && reflow)
+            frame->UpdateWrapOutline(TRUE);
+    }
+}
+
+}  // namespace
+
+void MarkTextWrap(COrvDoc* document, CPageObject* object)
+{
+    if (object) {
+        if (object->GetType() == kTextFrame)
+            MarkFrameForReflow(object);
+        if (object->GetWrapMode() == 0)
+            return;
+    }
+    const RECT box = object ? object->GetBounds() : RECT{};
+    MarkBehind(document->GetFirstObject(), object, box);
+}
+
+void MarkSelectionTextWrap(COrvDoc* document)
+{
+    for (CPageObject* object : GetSelection(document))
+        MarkTextWrap(document, object);
+}
+
+void ReflowMarkedFrames(COrvDoc* document, BOOL reflow) { ReflowMarked(document->GetFirstObject(), reflow); }
+
+BOOL ApplySelectionWrap(COrvDoc* document, LONG mode)
+{
+    if (mode < 0 || GetSelection(document).empty())
+        return FALSE;
+    auto command = std::make_unique<CObjectStateCommand>(cmdname::kWrap);
+    if (!command->Before(document, TRUE))
+        command.reset();
+    BOOL changed = FALSE;
+    for (CPageObject* object : ObjectsWithOtherWrapMode(GetSelection(document), mode)) {
+        MarkTextWrap(document, object);
+        object->SetWrapMode(mode);
+        MarkTextWrap(document, object);
+        RefreshObject(document, object);
+        changed = TRUE;
+    }
+    if (!changed)
+        return FALSE;
+    ReflowMarkedFrames(document);
+    document->SetModifiedFlag(TRUE);
+    if (command && command->After())
+        AddCommand(document, command.release(), FALSE);
+    return TRUE;
+}
+
+void EditSelectionWrap(COrvDoc* document, CWnd* owner)
+{
+    const LONG mode = AskWrapMode(GetSelection(document), owner);
+    if (mode != -1)
+        ApplySelectionWrap(document, mode);
+}
 
 // ---- the undo list ---------------------------------------------------------------------------
 
@@ -191,6 +298,11 @@ void DeleteSelection(COrvDoc* document, BOOL confirm, UINT nameId)
 {
     if (GetSelection(document).empty())
         return;
+    // A day cell is not deleted: its day's picture and text are cleared.
+    if (SelectedCalendarDay(document) >= 0) {
+        ClearSelectedDay(document, confirm, nameId ? nameId : calname::kClearDay);
+        return;
+    }
     if (confirm && !ConfirmDelete(document))
         return;
     RunObjectCommand(document, new CDeleteObjectCommand(nameId));
@@ -327,6 +439,7 @@ void RotateSelection(COrvDoc* document, double x)
     auto command = std::make_unique<CObjectStateCommand>(cmdname::kRotate);
     if (!command->Before(document, TRUE))
         command.reset();
+    MarkTextWrap(document, object);
     RefreshObject(document, object);
     if (object->GetType() == OBJECT_LINE) {
         // A line keeps angle 0: its direction lies in its rectangle and its flip.
@@ -346,6 +459,8 @@ void RotateSelection(COrvDoc* document, double x)
     object->PlaceInRect(nullptr, 0);
     object->Invalidate();
     RefreshObject(document, object);
+    MarkTextWrap(document, object);
+    ReflowMarkedFrames(document);
     document->SetModifiedFlag(TRUE);
     if (command && command->After())
         AddCommand(document, command.release(), FALSE);
@@ -386,13 +501,16 @@ void AlignObjectsInPanel(COrvDoc* document, UINT nameId)
         }
         if (::EqualRect(&r, &old) && angle == object->m_common.m_angle)
             continue;
+        MarkTextWrap(document, object);
         RefreshObject(document, object);
         object->m_common.m_angle = angle;
         object->SetRect(r.left, r.top, r.right, r.bottom);
         object->PlaceInRect(nullptr, 0);
         object->Invalidate();
         RefreshObject(document, object);
+        MarkTextWrap(document, object);
     }
+    ReflowMarkedFrames(document);
     document->SetModifiedFlag(TRUE);
     if (command && command->After())
         AddCommand(document, command.release(), FALSE);

@@ -19,6 +19,26 @@ void RemoveObject(COrvDoc* document, CPageObject* object);
 // Every view redraws the object's area with its marks.
 void RefreshObject(COrvDoc* document, CPageObject* object);
 
+// ---- text wrap ----
+// Text frames wrap around the objects in front of them whose wrap mode is not 0. A change
+// marks the frames behind an object before (its old place) and after (its new place), then
+// lays out the marked ones once. The mark is a state flag of the frame.
+constexpr WORD kWrapMarkFlag = 0x10;
+// Marks the frame (a page's text frame, not a calendar's day or cell text); TRUE when marked.
+BOOL MarkFrameForReflow(CPageObject* frame);
+// The text frames behind the object that its bound box overlaps (edges that only touch do not
+// count), the object itself when it is a text frame; with none, every text frame of the page.
+void MarkTextWrap(COrvDoc* document, CPageObject* object);
+void MarkSelectionTextWrap(COrvDoc* document);
+// Every marked frame of the page (members of groups too) loses its mark and, with reflow,
+// flows again around the objects in front of it.
+void ReflowMarkedFrames(COrvDoc* document, BOOL reflow = TRUE);
+// The wrap mode given to the selected objects whose mode differs, as one step; nothing is
+// recorded when none changes.
+BOOL ApplySelectionWrap(COrvDoc* document, LONG mode);
+// Arrange > Text Wrap: the dialog on the selection's common mode, then ApplySelectionWrap.
+void EditSelectionWrap(COrvDoc* document, CWnd* owner);
+
 // ---- the undo list ----
 // With execute the command is done first; a command that fails is not recorded, stays the
 // caller's, and the answer is FALSE. Otherwise the list owns it.

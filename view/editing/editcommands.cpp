@@ -3,8 +3,10 @@
 #include "app/core/resourcestring.h"
 #include "pageobjects/pageobject.h"
 #include "storage/geometry.h"
+#include "view/editing/calendarcommands.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/drawtools.h"
+#include "view/editing/gotopagedialog.h"
 #include "view/editing/objectcommands.h"
 #include "view/editing/rotatedialog.h"
 #include "view/editing/selecttool.h"
@@ -324,8 +326,14 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
     case editcmd::kFlipH:
     case editcmd::kFlipV: return act(CanPlaceSelection(doc), [&] { FlipSelection(doc, id == editcmd::kFlipH); });
     case editcmd::kDuplicate: return act(CanPlaceSelection(doc), [&] { DuplicateSelection(doc); });
-    case editcmd::kNextObject: return act(selectMode && CanSelectNext(doc), [&] { SelectNextObject(doc); });
-    case editcmd::kPreviousObject: return act(selectMode && CanSelectNext(doc), [&] { SelectPreviousObject(doc); });
+    case editcmd::kNextObject:
+        if (SelectedCalendarDay(doc) >= 0)
+            return act(selectMode && CanMoveCellSelection(doc, 1), [&] { MoveCellSelection(doc, 1); });
+        return act(selectMode && CanSelectNext(doc), [&] { SelectNextObject(doc); });
+    case editcmd::kPreviousObject:
+        if (SelectedCalendarDay(doc) >= 0)
+            return act(selectMode && CanMoveCellSelection(doc, -1), [&] { MoveCellSelection(doc, -1); });
+        return act(selectMode && CanSelectNext(doc), [&] { SelectPreviousObject(doc); });
     case editcmd::kToFront: {
         const BOOL single = HasSingleEditableSelection(doc);
         return act(CanPlaceSelection(doc) && (!single || HasObjectInFront(doc)), [&] { BringObjectsToFront(doc); });
@@ -340,6 +348,7 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
     case editcmd::kCentreH: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreH); });
     case editcmd::kCentreV: return act(CanPlaceSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kCentreV); });
     case editcmd::kFit: return act(HasSingleEditableSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kFit); });
+    case editcmd::kTextWrap: return act(CanPlaceSelection(doc), [&] { EditSelectionWrap(doc, view); });
     case editcmd::kInsertPage:
         return act(TRUE, [&] {
             view->SetEventHandler(COrvView::DefaultEventHandler, 1);
@@ -349,6 +358,15 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
         return act(doc->GetPageCount() > 1, [&] {
             view->SetEventHandler(COrvView::DefaultEventHandler, 1);
             DeleteCurrentPage(doc);
+        });
+    case editcmd::kGotoPage:
+        return act(doc->GetPageCount() > 1, [&] {
+            CGotoPageDialog dialog(static_cast<int>(doc->GetPageCount()),
+                                   static_cast<int>(doc->GetCurrentPageIndex()) + 1, view);
+            if (dialog.DoModal() == IDOK) {
+                view->EndTextEditing();
+                doc->GotoPageIndex(dialog.m_page - 1, TRUE);
+            }
         });
     case editcmd::kFirstPage: return act(doc->GetCurrentPageIndex() > 0, [&] { doc->GotoPageIndex(0, TRUE); });
     case editcmd::kLastPage:

@@ -15,7 +15,7 @@ constexpr UINT kUndo = 0xE12B, kRedo = 0xE12C, kSelectAll = 0xE12A, kDelete = 0x
                kRotate45 = 0x8110, kRotate90 = 0x810C, kRotate135 = 0x8111, kRotate180 = 0x810E, kRotate225 = 0x8112,
                kRotate270 = 0x810F, kRotate315 = 0x8113, kRotateOther = 0x810B, kInsertPage = 0x80D5,
                kDeletePage = 0x80D6, kFirstPage = 0x80D8, kLastPage = 0x80DB, kNextPage = 0x80DC,
-               kPreviousPage = 0x80DD;
+               kPreviousPage = 0x80DD, kTextWrap = 0x80CD, kGotoPage = 0x80D7;
 }
 
 // Installs the select mode, the selection marks and these commands in every document view,

@@ -4,7 +4,14 @@
 #include "pageobjects/pageobjectlist.h"
 #include "platform/kernel/debugtrace.h"
 #include "storage/directoryrecord.h"
+#include "storage/documentdatabase.h"
 #include "storage/geometry.h"
+#include "text/flow/textflow.h"
+#include "text/flow/textframeobject.h"
+#include "text/model/framerecord.h"
+#include "text/model/recordlock.h"
+#include "text/model/textguard.h"
+#include "text/model/textrecord.h"
 #include "view/core/orvview.h"
 #include "view/editing/documentedits.h"
 #include "view/selection/selection.h"
@@ -72,12 +79,13 @@ BOOL CObjectCommand::Snapshot(COrvDoc* document, BOOL withPositions)
     return TRUE;
 }
 
-void CObjectCommand::Remove(BOOL inDocument)
+void CObjectCommand::Remove(BOOL inDocument, BOOL reflow)
 {
     DeselectAll(m_document);
     if (m_removed)
         return;
     for (CPageObject* object : m_objects) {
+        MarkTextWrap(m_document, object);
         RefreshObject(m_document, object);
         RemoveObject(m_document, object);
         if (inDocument)
@@ -85,12 +93,14 @@ void CObjectCommand::Remove(BOOL inDocument)
     }
     m_removed = TRUE;
     m_document->SetModifiedFlag(TRUE);
+    if (reflow)
+        ReflowMarkedFrames(m_document);
 }
 
 void CObjectCommand::Restore(BOOL inDocument)
 {
     const BOOL wasRemoved = m_removed;
-    Remove(FALSE);
+    Remove(FALSE, FALSE);
     for (size_t i = 0; i < m_objects.size(); ++i) {
         CPageObject* object = m_objects[i];
         InsertObjectAt(m_document, object, m_positions[i]);
@@ -98,10 +108,13 @@ void CObjectCommand::Restore(BOOL inDocument)
             object->SetInDocument(TRUE);
         RefreshObject(m_document, object);
         SelectObject(m_document, object);
+        MarkTextWrap(m_document, object);
     }
-    (void)wasRemoved;
+    if (wasRemoved)
+        RelinkFrames();
     m_removed = FALSE;
     m_document->SetModifiedFlag(TRUE);
+    ReflowMarkedFrames(m_document);
     NotifySelectionChanged(m_document);
 }
 
@@ -109,13 +122,164 @@ void CObjectCommand::FreeObjects(BOOL del)
 {
     if (!m_removed)
         return;
+    CDocumentDatabase* database = m_document ? m_document->GetDatabase() : nullptr;
     for (CPageObject* object : m_objects) {
         object->ReleaseReferences();
         if (del)
             delete object;
     }
     m_objects.clear();
+    if (database)
+        for (const auto& [text, mark] : m_orphans)
+            database->DeleteTextRecord(text);
+    m_orphans.clear();
     m_removed = FALSE;
+}
+
+// ---- text-frame chains -----------------------------------------------------------------------
+
+namespace {
+
+CFrameRecord* LockFrame(CDocumentDatabase* database, LONG number)
+{
+    return number > 0 ? LockRecordIfAs<CFrameRecord>(database, number, CFrameRecordBase::kType) : nullptr;
+}
+
+CTextRecord* LockText(CDocumentDatabase* database, LONG number)
+{
+    return number > 0 ? LockRecordIfAs<CTextRecord>(database, number, CTextRecordBase::kType) : nullptr;
+}
+
+void LowerTo(std::map<LONG, LONG>& map, LONG text, LONG position)
+{
+    if (text <= 0 || position == -1)
+        return;
+    auto [at, added] = map.emplace(text, position);
+    if (!added && position < at->second)
+        at->second = position;
+}
+
+CTextFrameObject* ChainFrame(CPageObject* object)
+{
+    return object->GetType() == OBJECT_TEXT_FRAME ? dynamic_cast<CTextFrameObject*>(object) : nullptr;
+}
+
+}  // namespace
+
+void CObjectCommand::UnlinkFrames()
+{
+    ReflowMap map;
+    for (CPageObject* object : m_objects)
+        UnlinkObjectFrames(object, map);
+    ReflowTexts(map);
+}
+
+void CObjectCommand::RelinkFrames()
+{
+    ReflowMap map;
+    for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it)
+        RelinkObjectFrames(*it, map);
+    ReflowTexts(map);
+}
+
+void CObjectCommand::UnlinkObjectFrames(CPageObject* object, ReflowMap& map)
+{
+    if (object->GetType() == OBJECT_GROUP) {
+        if (auto* group = dynamic_cast<CGroupObject*>(object))
+            for (CPageObject* m = group->m_members.First(); m; m = m->Next())
+                UnlinkObjectFrames(m, map);
+        return;
+    }
+    CTextFrameObject* frameObject = ChainFrame(object);
+    CFrameRecord* frame = frameObject ? frameObject->GetFrameRecord() : nullptr;
+    if (!frame)
+        return;
+    CDocumentDatabase* database = m_document->GetDatabase();
+    const LONG self = frameObject->GetFrameNumber();
+    if (frame->m_previousFrame != 0) {
+        if (CFrameRecord* previous = LockFrame(database, frame->m_previousFrame)) {
+            const BOOL points = previous->m_nextFrame == self;
+            if (points)
+                previous->m_nextFrame = frame->m_nextFrame;
+            ReleaseRecord(previous, points);
+        }
+    } else if (CTextRecord* text = LockText(database, frame->m_textRecord)) {
+        if (text->m_firstFrame == self)
+            text->m_firstFrame = frame->m_nextFrame;
+        if (frame->m_nextFrame == 0) {
+            database->RemoveTextRecordFromDirectory(frame->m_textRecord);
+            m_orphans[frame->m_textRecord] = 1;
+        }
+        ReleaseRecord(text, TRUE);
+    }
+    if (frame->m_nextFrame != 0) {
+        if (CFrameRecord* next = LockFrame(database, frame->m_nextFrame)) {
+            const BOOL points = next->m_previousFrame == self;
+            if (points) {
+                next->m_previousFrame = frame->m_previousFrame;
+                next->m_firstChar = frame->m_firstChar;
+            }
+            ReleaseRecord(next, points);
+        }
+    }
+    LowerTo(map, frame->m_textRecord, frame->m_firstChar.m_position);
+    ReleaseRecord(frame);
+}
+
+void CObjectCommand::RelinkObjectFrames(CPageObject* object, ReflowMap& map)
+{
+    if (object->GetType() == OBJECT_GROUP) {
+        if (auto* group = dynamic_cast<CGroupObject*>(object))
+            for (CPageObject* m = group->m_members.Last(); m; m = static_cast<CPageObject*>(m->m_pPrev))
+                RelinkObjectFrames(m, map);
+        return;
+    }
+    CTextFrameObject* frameObject = ChainFrame(object);
+    CFrameRecord* frame = frameObject ? frameObject->GetFrameRecord() : nullptr;
+    if (!frame)
+        return;
+    CDocumentDatabase* database = m_document->GetDatabase();
+    const LONG self = frameObject->GetFrameNumber();
+    if (frame->m_previousFrame != 0) {
+        if (CFrameRecord* previous = LockFrame(database, frame->m_previousFrame)) {
+            const BOOL points = previous->m_nextFrame == frame->m_nextFrame;
+            if (points)
+                previous->m_nextFrame = self;
+            ReleaseRecord(previous, points);
+        }
+    } else if (CTextRecord* text = LockText(database, frame->m_textRecord)) {
+        if (text->m_firstFrame == frame->m_nextFrame)
+            text->m_firstFrame = self;
+        if (frame->m_nextFrame == 0)
+            database->AddTextRecordToDirectory(frame->m_textRecord, TRUE);
+        ReleaseRecord(text, TRUE);
+    }
+    if (frame->m_nextFrame != 0) {
+        if (CFrameRecord* next = LockFrame(database, frame->m_nextFrame)) {
+            const BOOL points = next->m_previousFrame == frame->m_previousFrame;
+            if (points)
+                next->m_previousFrame = self;
+            ReleaseRecord(next, points);
+        }
+    }
+    LowerTo(map, frame->m_textRecord, frame->m_firstChar.m_position);
+    ReleaseRecord(frame);
+}
+
+void CObjectCommand::ReflowTexts(const ReflowMap& map)
+{
+    CDocumentDatabase* database = m_document->GetDatabase();
+    for (const auto& [number, position] : map) {
+        CTextRecord* text = LockText(database, number);
+        if (!text)
+            continue;
+        const LONG first = text->m_firstFrame;
+        ReleaseRecord(text);
+        if (first != 0) {
+            CTextFlow flow(first, database, position, -1);
+            CatchErrorcode([&] { flow.Flow(); });
+        }
+    }
 }
 
 void CObjectCommand::ReselectObjects()
@@ -154,14 +318,18 @@ BOOL CCreateObjectCommand::Execute()
 BOOL CCreateObjectCommand::Undo()
 {
     ShowObject();
-    Remove(TRUE);
+    if (!m_removed)
+        UnlinkFrames();
+    Remove(TRUE, TRUE);
     return TRUE;
 }
 
 BOOL CDeleteObjectCommand::Execute()
 {
     ShowObject();
-    Remove(TRUE);
+    if (!m_removed)
+        UnlinkFrames();
+    Remove(TRUE, TRUE);
     return TRUE;
 }
 
@@ -170,13 +338,15 @@ BOOL CDeleteObjectCommand::Execute()
 BOOL CBringToFrontCommand::Execute()
 {
     ShowObject();
-    Remove(FALSE);
+    Remove(FALSE, FALSE);
     for (CPageObject* object : m_objects) {
         AppendObject(m_document, object);
         RefreshObject(m_document, object);
         SelectObject(m_document, object);
+        MarkTextWrap(m_document, object);
     }
     m_removed = FALSE;
+    ReflowMarkedFrames(m_document);
     NotifySelectionChanged(m_document);
     return TRUE;
 }
@@ -184,16 +354,18 @@ BOOL CBringToFrontCommand::Execute()
 BOOL CSendToBackCommand::Execute()
 {
     ShowObject();
-    Remove(FALSE);
+    Remove(FALSE, FALSE);
     CPageObject* stop = FirstOrdinaryObject(m_document);
     CPageObjectList* list = m_document->GetCurrentObjectList();
     for (CPageObject* object : m_objects) {
         list->InsertBefore(object, stop);
         RefreshObject(m_document, object);
         SelectObject(m_document, object);
+        MarkTextWrap(m_document, object);
     }
     m_removed = FALSE;
     m_document->SetModifiedFlag(TRUE);
+    ReflowMarkedFrames(m_document);
     NotifySelectionChanged(m_document);
     return TRUE;
 }
@@ -217,12 +389,15 @@ BOOL CSendBackwardCommand::Execute()
             if (o == stop)
                 break;
         }
+        MarkTextWrap(m_document, object);
         list->RemoveNode(object);
         list->InsertBefore(object, found ? found : stop);
         RefreshObject(m_document, object);
         SelectObject(m_document, object);
+        MarkTextWrap(m_document, object);
     }
     m_document->SetModifiedFlag(TRUE);
+    ReflowMarkedFrames(m_document);
     return TRUE;
 }
 
@@ -241,6 +416,7 @@ BOOL CBringForwardCommand::Execute()
             found = o;
             break;
         }
+    MarkTextWrap(m_document, object);
     list->RemoveNode(object);
     if (found)
         list->InsertAfter(object, found);
@@ -248,7 +424,9 @@ BOOL CBringForwardCommand::Execute()
         list->AddTail(object);
     SelectObject(m_document, object);
     RefreshObject(m_document, object);
+    MarkTextWrap(m_document, object);
     m_document->SetModifiedFlag(TRUE);
+    ReflowMarkedFrames(m_document);
     return TRUE;
 }
 
@@ -276,11 +454,14 @@ BOOL CObjectStateCommand::RestoreStates(CObjectPtrArray& states)
     for (size_t i = 0; i < m_objects.size(); ++i) {
         CPageObject* object = m_objects[i];
         RefreshObject(m_document, object);
+        MarkTextWrap(m_document, object);
         object->RestoreState(states.State(static_cast<int>(i)));
         object->Invalidate();
+        MarkTextWrap(m_document, object);
         RefreshObject(m_document, object);
     }
     m_document->SetModifiedFlag(TRUE);
+    ReflowMarkedFrames(m_document);
     m_document->FitToMainObject();
     return TRUE;
 }
@@ -319,14 +500,17 @@ BOOL CFlipCommand::Execute()
     ReselectObjects();
     for (CPageObject* object : m_objects) {
         RefreshObject(m_document, object);
+        MarkTextWrap(m_document, object);
         if (m_nameId == cmdname::kFlipH)
             object->FlipHorizontal(TRUE);
         else
             object->FlipVertical(TRUE);
         object->Invalidate();
+        MarkTextWrap(m_document, object);
         RefreshObject(m_document, object);
     }
     m_document->SetModifiedFlag(TRUE);
+    ReflowMarkedFrames(m_document);
     return TRUE;
 }
 

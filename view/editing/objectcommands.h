@@ -11,6 +11,7 @@
 #include "pageobjects/attributes.h"
 #include "view/commands/commandlist.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -39,10 +40,20 @@ public:
     virtual BOOL Snapshot(COrvDoc* document, BOOL withPositions);
     // Puts the listed objects back at their places (taking off those still on the page first).
     virtual void Restore(BOOL inDocument);
-    // Takes the listed objects off the page; the command owns them until Restore.
-    virtual void Remove(BOOL inDocument);
-    // Only while the objects are off the page: releases (and with del deletes) them.
+    // Takes the listed objects off the page; the command owns them until Restore. With reflow
+    // the frames behind them flow again at once.
+    virtual void Remove(BOOL inDocument, BOOL reflow);
+    // Only while the objects are off the page: releases (and with del deletes) them, and the
+    // texts whose whole chain went with them.
     void FreeObjects(BOOL del);
+    // The listed text frames (members of groups too) leave their chains, first to last: the
+    // frames left keep the story and lay it out again from where the first leaving frame
+    // began; a text left without frames leaves the directory (an orphan of the command).
+    void UnlinkFrames();
+    // The other way, last to first, so that frames of one chain that left together come back
+    // in their links.
+    void RelinkFrames();
+    const std::map<LONG, WORD>& OrphanedTexts() const { return m_orphans; }
     // Selects exactly the listed objects of the page.
     void ReselectObjects();
     // The command's last object is scrolled into view.
@@ -52,10 +63,17 @@ public:
     BOOL IsRemoved() const { return m_removed; }
 
 protected:
+    // Text record number to the first character from which it must be laid out again.
+    using ReflowMap = std::map<LONG, LONG>;
+    void UnlinkObjectFrames(CPageObject* object, ReflowMap& map);
+    void RelinkObjectFrames(CPageObject* object, ReflowMap& map);
+    void ReflowTexts(const ReflowMap& map);
+
     COrvDoc* m_document = nullptr;
     std::vector<CPageObject*> m_objects;
     std::vector<int> m_positions;
     BOOL m_removed = FALSE;
+    std::map<LONG, WORD> m_orphans;
 };
 
 class CObjectRestoreCommand : public CObjectCommand {

@@ -2,7 +2,11 @@
 
 #include "pageobjects/placedobject.h"
 #include "platform/kernel/debugtrace.h"
+#include "platform/kernel/ticks.h"
+#include "storage/fixed.h"
 #include "storage/geometry.h"
+#include "text/calendar/calendarobject.h"
+#include "view/editing/calendarcommands.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/editcommands.h"
 #include "view/editing/objectcommands.h"
@@ -100,6 +104,27 @@ void DragSelection(COrvDoc* doc, int phase, LONG dx, LONG dy)
     }
 }
 
+// A press soon after the last one, near it, in the same view: the second of a double click
+// (the view's window gets presses only).
+bool IsSecondClick(CViewEvent* event, COrvView* view)
+{
+    static HWND lastWindow{};
+    static DWORD lastTime = 0;
+    static POINT lastPoint{};
+    if (event->type == viewevent::kLeftDoubleClick)
+        return true;
+    if (event->type != viewevent::kLeftDown)
+        return false;
+    const DWORD now = ::GetTickCount();
+    const bool second = lastWindow == view->GetSafeHwnd() && now - lastTime <= ::GetDoubleClickTime() &&
+                        std::abs(event->point.x - lastPoint.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                        std::abs(event->point.y - lastPoint.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    lastWindow = second ? HWND() : view->GetSafeHwnd();
+    lastTime = now;
+    lastPoint = event->point;
+    return second;
+}
+
 bool Pickable(CPageObject* object) { return !(object->m_stateFlags & 1) && !IsReservedTextFrame(object); }
 
 // The topmost object under the point, or with a stop object the topmost below it.
@@ -111,7 +136,7 @@ CPageObject* HitOnPage(COrvDoc* doc, COrvView* view, POINT p, CPageObject* stop)
             continue;
         CPageObject* part = nullptr;
         if (object->HitTest(p, &view->GetRenderContext(), &part) || object->HitTestPoint(p))
-            hit = object;
+            hit = part && part->GetType() == OBJECT_CALENDAR_TEXT && Pickable(part) ? part : object;
     }
     return hit;
 }
@@ -120,7 +145,12 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
 {
     const UINT repeat = std::max<UINT>(event->repeat, 1);
     switch (event->key) {
-    case VK_TAB: event->Shift() ? SelectPreviousObject(doc) : SelectNextObject(doc); return 1;
+    case VK_TAB:
+        if (SelectedCalendarDay(doc) >= 0)
+            MoveCellSelection(doc, event->Shift() ? -1 : 1);
+        else
+            event->Shift() ? SelectPreviousObject(doc) : SelectNextObject(doc);
+        return 1;
     case VK_DELETE: DeleteSelection(doc, TRUE, 0); return 1;
     case VK_LEFT:
     case VK_UP:
@@ -130,6 +160,12 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
             return 1;
         const LONG dx = event->key == VK_LEFT ? -1 : event->key == VK_RIGHT ? 1 : 0;
         const LONG dy = event->key == VK_UP ? -1 : event->key == VK_DOWN ? 1 : 0;
+        // A day cell steps to the day before or after (up and down a day too: the cells run
+        // in day order).
+        if (SelectedCalendarDay(doc) >= 0) {
+            MoveCellSelection(doc, static_cast<int>(repeat) * static_cast<int>(dx + dy));
+            return 1;
+        }
         // Presses in a row make one step until a later command seals it.
         CCommand* last = DocumentCommands(doc).GetUndoCommand();
         auto* reuse = dynamic_cast<CObjectStateCommand*>(last);
@@ -145,6 +181,7 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
         const LONG y = dy * LONG(repeat) * std::max<LONG>(rc.m_pixelSizeY, 1);
         RECT before{};
         GetSelectionRefreshRect(doc, &before);
+        MarkSelectionTextWrap(doc);
         DragSelection(doc, DRAG_BEGIN, 0, 0);
         DragSelection(doc, DRAG_MOVE, x, y);
         DragSelection(doc, DRAG_END, 0, 0);
@@ -155,6 +192,8 @@ WORD OnKey(CViewEvent* event, COrvView* view, COrvDoc* doc)
         RECT after{};
         GetSelectionRefreshRect(doc, &after);
         RefreshRect(doc, after);
+        MarkSelectionTextWrap(doc);
+        ReflowMarkedFrames(doc);
         if (reuse)
             reuse->After();
         else if (command && command->After())
@@ -224,9 +263,7 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
             selectedHit = object;
     }
     if (handleObject) {
-        static const LPCSTR cursors[] = {IDC_SIZENWSE, IDC_SIZENS,   IDC_SIZENESW, IDC_SIZEWE,   IDC_ARROW,
-                                         IDC_SIZEWE,   IDC_SIZENESW, IDC_SIZENS,   IDC_SIZENWSE, IDC_CROSS};
-        view->SetViewCursor(::LoadCursor(nullptr, cursors[std::clamp(handle, 0, 9)]));
+        view->SetViewCursor(GetRotatedHandleCursor(handleObject, handle));
         if (click) {
             view->m_mode = selectmode::kHandleDrag;
             g_drag.object = handleObject;
@@ -235,6 +272,7 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
             g_drag.angle = handleObject->m_common.m_angle;
             g_drag.refresh = handleObject->GetRefreshRect(&rc);
             BeginCommand(doc, handle == HANDLE_ROTATOR ? cmdname::kRotate : cmdname::kResize);
+            MarkTextWrap(doc, handleObject);
             SizeDrag drag;
             drag.m_object = handleObject;
             drag.m_handle = handle;
@@ -267,10 +305,16 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
             if (CPageObject* below = HitOnPage(doc, view, p, g_drag.lastPicked))
                 hit = below;
         }
-        if (IsExclusiveObject(hit) || IsExclusiveObject(GetFirstSelected(doc)))
-            DeselectAll(doc);
-        SelectObject(doc, hit);
-        NotifySelectionChanged(doc);
+        // The object's click action (a day cell picks its day); a right click only picks.
+        CPageObject* part = nullptr;
+        const WORD action = type == viewevent::kRightDown && !IsExclusiveObject(hit)
+                                ? objaction::kPick
+                                : hit->GetDefaultValue1(GetSelection(doc).empty() ? &part : nullptr);
+        if (action != objaction::kPick && action != objaction::kCell && type == viewevent::kRightDown) {
+            view->m_mode = 2;
+            return 1;
+        }
+        DoObjectAction(view, action == objaction::kCell ? action : objaction::kPick, part, hit, p);
         g_drag.lastPicked = nullptr;
         if (type == viewevent::kRightDown) {
             ShowContextMenu(view, event->point);
@@ -286,6 +330,18 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     view->SetViewCursor(::LoadCursor(nullptr, movable ? IDC_SIZEALL : IDC_ARROW));
     if (!event->LeftDown() && !event->RightDown())
         return 1;
+    // A double click opens what has an opening of its own here (a day's text, a calendar's
+    // month and year; text frames open through the text layer); on anything else the second
+    // press is a press.
+    if (IsSecondClick(event, view) && !event->Shift()) {
+        CPageObject* part = nullptr;
+        const WORD action = selectedHit->GetDefaultValue2(&part);
+        if (action == objaction::kDayText || action == objaction::kCalendar) {
+            DoObjectAction(view, action, part, selectedHit, p);
+            view->m_mode = 2;
+            return 1;
+        }
+    }
     if (type == viewevent::kRightDown) {
         ShowContextMenu(view, event->point);
         return 1;
@@ -307,6 +363,7 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     g_drag.offsetX = p.x - g_drag.bounds.left;
     g_drag.offsetY = p.y - g_drag.bounds.top;
     BeginCommand(doc, cmdname::kMove);
+    MarkSelectionTextWrap(doc);
     view->m_mode = selectmode::kMove;
     DragSelection(doc, DRAG_BEGIN, 0, 0);
     return 1;
@@ -319,7 +376,12 @@ WORD EndDrag(COrvView* view, COrvDoc* doc, bool escape, bool changed)
     if (changed) {
         doc->FitToMainObject();
         FinishCommand(doc);
+        if (g_drag.handle == 4)
+            MarkSelectionTextWrap(doc);
+        else if (g_drag.object)
+            MarkTextWrap(doc, g_drag.object);
     }
+    ReflowMarkedFrames(doc, changed);
     g_drag.command.reset();
     g_drag.object = nullptr;
     view->m_mode = escape ? 2 : 1;
@@ -339,6 +401,8 @@ WORD OnHandleDrag(CViewEvent* event, COrvView* view, COrvDoc* doc)
     drag.m_object = object;
     drag.m_handle = g_drag.handle;
     drag.m_pointer = view->EventDocPoint(event);
+    if (g_drag.handle != HANDLE_ROTATOR)
+        view->SnapPoint(&drag.m_pointer);
     drag.m_modifiers = event->Shift() ? DRAG_KEEP_CURRENT : 0;
     if (event->LeftDown() && !escape && event->type != viewevent::kLeftUp) {
         if (!event->moved)
@@ -367,6 +431,19 @@ WORD OnHandleDrag(CViewEvent* event, COrvView* view, COrvDoc* doc)
     return EndDrag(view, doc, escape, false);
 }
 
+// The moved rectangle's corners each snapped to the rulers; per axis the smaller correction
+// (the top-left's on a tie) goes to the move.
+void SnapMove(COrvView* view, const RECT& bounds, LONG* dx, LONG* dy)
+{
+    POINT topLeft{bounds.left + *dx, bounds.top + *dy}, bottomRight{bounds.right + *dx, bounds.bottom + *dy};
+    const POINT a = topLeft, b = bottomRight;
+    view->SnapPoint(&topLeft);
+    view->SnapPoint(&bottomRight);
+    const LONG ax = topLeft.x - a.x, bx = bottomRight.x - b.x, ay = topLeft.y - a.y, by = bottomRight.y - b.y;
+    *dx += std::labs(bx) < std::labs(ax) ? bx : ax;
+    *dy += std::labs(by) < std::labs(ay) ? by : ay;
+}
+
 WORD OnMove(CViewEvent* event, COrvView* view, COrvDoc* doc)
 {
     const bool escape = IsEscapeKeyEvent(event);
@@ -385,7 +462,9 @@ WORD OnMove(CViewEvent* event, COrvView* view, COrvDoc* doc)
         GetSelectionBounds(doc, &now);
         RECT before{};
         GetSelectionRefreshRect(doc, &before, &view->GetRenderContext());
-        DragSelection(doc, DRAG_MOVE, p.x - g_drag.offsetX - now.left, p.y - g_drag.offsetY - now.top);
+        LONG dx = p.x - g_drag.offsetX - now.left, dy = p.y - g_drag.offsetY - now.top;
+        SnapMove(view, now, &dx, &dy);
+        DragSelection(doc, DRAG_MOVE, dx, dy);
         RECT after{};
         GetSelectionRefreshRect(doc, &after, &view->GetRenderContext());
         RefreshRect(doc, before);
@@ -394,6 +473,15 @@ WORD OnMove(CViewEvent* event, COrvView* view, COrvDoc* doc)
     }
     RECT before{};
     GetSelectionRefreshRect(doc, &before, &view->GetRenderContext());
+    // A day cell is not moved but dropped: its day's content goes to the day under the pointer.
+    if (auto* cell = dynamic_cast<CCalendarTextFrame*>(g_drag.object)) {
+        DragSelection(doc, DRAG_CANCEL, 0, 0);
+        RefreshRect(doc, before);
+        RefreshRect(doc, g_drag.refresh);
+        if (!escape)
+            DropCalendarCell(doc, cell, view->EventDocPoint(event));
+        return EndDrag(view, doc, escape, false);
+    }
     DragSelection(doc, escape ? DRAG_CANCEL : DRAG_END, 0, 0);
     RECT now{};
     GetSelectionBounds(doc, &now);
@@ -453,6 +541,64 @@ WORD OnRubberBand(CViewEvent* event, COrvView* view, COrvDoc* doc)
 }
 
 }  // namespace
+
+int RotatedHandleIndex(double angle, int handle)
+{
+    // One 45-degree step turns each handle of the 3-by-3 grid to the next one clockwise.
+    static const int kStep[] = {3, 0, 1, 6, 4, 2, 7, 8, 5, 9};
+    if (handle < 0 || handle > 9)
+        return handle;
+    double degrees = static_cast<int>(NormalizeAngle(angle) * 57.29577951308232) + 22.5;
+    while (degrees >= 45) {
+        handle = kStep[handle];
+        degrees -= 45;
+    }
+    return handle;
+}
+
+HCURSOR GetRotatedHandleCursor(CPageObject* object, int handle)
+{
+    static const LPCSTR kCursors[] = {IDC_SIZENWSE, IDC_SIZENS,   IDC_SIZENESW, IDC_SIZEWE,   IDC_ARROW,
+                                      IDC_SIZEWE,   IDC_SIZENESW, IDC_SIZENS,   IDC_SIZENWSE, IDC_CROSS};
+    const int index = RotatedHandleIndex(object ? object->m_common.m_angle : 0.0, handle);
+    return ::LoadCursor(nullptr, kCursors[std::clamp(index, 0, 9)]);
+}
+
+void DoObjectAction(COrvView* view, WORD action, CPageObject* part, CPageObject* object, POINT point)
+{
+    COrvDoc* doc = view->GetProjectDocument();
+    if (!doc || !object)
+        return;
+    auto* cell = dynamic_cast<CCalendarTextFrame*>(part ? part : object);
+    switch (action) {
+    case objaction::kPick: {
+        CPageObject* first = GetFirstSelected(doc);
+        if (IsExclusiveObject(object) || IsExclusiveObject(first) || (first && IsReservedTextFrame(first)))
+            DeselectAll(doc);
+        SelectObject(doc, object);
+        NotifySelectionChanged(doc);
+        break;
+    }
+    case objaction::kOpen:
+        if (object->GetType() == OBJECT_TEXT_FRAME)
+            view->BeginTextEditing(object, &point);
+        break;
+    case objaction::kCell:
+        if (cell && cell->m_calendar)
+            SelectCalendarCell(doc, cell->m_calendar, cell->m_common.m_memberNumber - CALENDAR_GROUP_CELLS);
+        break;
+    case objaction::kDayText:
+        if (cell && cell->m_calendar) {
+            const int day = cell->m_common.m_memberNumber - CALENDAR_GROUP_CELLS;
+            cell->m_calendar->SetCurrentDay(day);
+            if (CTextFrameObject* text = cell->m_calendar->GetDayText(day, TRUE))
+                view->BeginTextEditing(text, &point);
+        }
+        break;
+    case objaction::kCalendar: ::PostMessage(view->GetSafeHwnd(), WM_COMMAND, kCalendarDateCommand, 0); break;
+    default: break;
+    }
+}
 
 WORD SelectModeHandler(CViewEvent* event, COrvView* view)
 {

@@ -222,7 +222,12 @@ void SelectObjectsInRect(COrvDoc* document, const RECT* rect)
     NotifySelectionChanged(document);
 }
 
-BOOL CanSelectNext(COrvDoc* document) { return document->GetFirstObject() != nullptr; }
+BOOL CanSelectNext(COrvDoc* document)
+{
+    // A calendar project's own calendar is never stepped to: alone on the page, there is nothing.
+    CPageObject* first = document->GetFirstObject();
+    return first && !(first == document->GetCalendarObject() && !first->Next());
+}
 
 namespace {
 
@@ -237,6 +242,8 @@ void StepSelection(COrvDoc* document, bool forward)
     } else if (s.size() == 1 && !s.front()->IsGroupMember()) {
         target = forward ? s.front()->Next() : static_cast<CPageObject*>(s.front()->m_pPrev);
     }
+    while (target && target == document->GetCalendarObject())
+        target = forward ? target->Next() : static_cast<CPageObject*>(target->m_pPrev);
     DeselectAll(document);
     SelectObject(document, target);
 }

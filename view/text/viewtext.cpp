@@ -1,6 +1,7 @@
 #include "view/text/viewtext.h"
 
 #include "app/core/resourcestring.h"
+#include "pageobjects/groupobject.h"
 #include "platform/kernel/ticks.h"
 #include "pageobjects/pageobjectlist.h"
 #include "storage/documentdatabase.h"
@@ -77,6 +78,9 @@ CViewTextState* StateOf(COrvView* view, BOOL make)
 
 BOOL IsOnPage(COrvDoc* doc, CPageObject* object)
 {
+    // A member of a group (a calendar's day text) is on the page with its outermost group.
+    while (object && object->m_pOwnerGroup)
+        object = object->m_pOwnerGroup;
     if (CPageObjectList* list = doc ? doc->GetCurrentObjectList() : nullptr)
         for (CPageObject* o = list->First(); o; o = o->Next())
             if (o == object)

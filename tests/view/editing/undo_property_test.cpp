@@ -49,7 +49,7 @@ protected:
             SelectObject(Doc(), At(int(random() % unsigned(count))));
         CCommand* const before = Commands().GetUndoCommand();
         const int count0 = Commands().GetCount();
-        lastKind = int(random() % 16);
+        lastKind = int(random() % 17);
         switch (lastKind) {
         case 0: MoveSelection(LONG(random() % 2000) - 1000, LONG(random() % 2000) - 1000); break;
         case 1: {
@@ -79,6 +79,7 @@ protected:
         case 12: SendObjectsBackward(Doc()); break;
         case 13: AlignObjectsInPanel(Doc(), cmdname::kCentre); break;
         case 14: AlignObjectsInPanel(Doc(), random() % 2 ? cmdname::kCentreH : cmdname::kCentreV); break;
+        case 15: ApplySelectionWrap(Doc(), LONG(random() % 3)); break;
         default: AlignObjectsInPanel(Doc(), cmdname::kFit); break;
         }
         return Commands().GetUndoCommand() != before || Commands().GetCount() != count0;
