@@ -39,12 +39,6 @@ protected:
         ActiveView()->GetGadgetText('Z', text);
         return static_cast<LPCSTR>(text);
     }
-    void Menu(UINT menu, UINT item)
-    {
-        driver.KeyWith(VK_MENU, menu);
-        driver.Then([this, item] { driver.Key(item); });
-        Idle();
-    }
 };
 
 TEST_F(BrochureViewTest, TheSheetShowsItsFoldsAndThePageMenuTurnsItOver)

@@ -24,32 +24,6 @@ namespace {
 
 class EditingInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
-    void Drag(POINT from, POINT to)
-    {
-        driver.Press(from);
-        driver.MoveMouse(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
-        driver.MoveMouse(to);
-        driver.Release(to);
-        Idle();
-    }
-    void DrawRectangle(COrvView* view, POINT from, POINT to)
-    {
-        ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kRectangleTool, 0);
-        Drag(TestDriver::At(view->GetSafeHwnd(), from.x, from.y), TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
-    }
-    // A menu of the menu bar and one of its items by their underlined keys.
-    void Menu(UINT menu, UINT item)
-    {
-        driver.KeyWith(VK_MENU, menu);
-        driver.Then([this, item] { driver.Key(item); });
-        Idle();
-    }
-    void Ctrl(UINT key)
-    {
-        driver.KeyWith(VK_CONTROL, key);
-        Idle();
-    }
-    int Count(COrvDoc* doc) const { return doc->GetCurrentObjectList()->GetCount(); }
     // File New of a calendar for January 2024, as a person gives the date.
     void NewJanuaryCalendar()
     {

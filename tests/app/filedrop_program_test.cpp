@@ -49,7 +49,6 @@ void WriteBmp(const std::string& path, int w, int h)
 
 class FileDropInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
-    int Count(COrvDoc* doc) const { return doc->GetCurrentObjectList()->GetCount(); }
     // The files dropped at a point of the view (client pixels), and the queue run.
     bool DropAt(COrvView* view, int x, int y, const std::vector<std::string>& files)
     {

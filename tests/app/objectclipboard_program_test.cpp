@@ -61,31 +61,6 @@ protected:
         ForgetClipboardFile();
         user::ResetClipboard();
     }
-    void Drag(POINT from, POINT to)
-    {
-        driver.Press(from);
-        driver.MoveMouse(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
-        driver.MoveMouse(to);
-        driver.Release(to);
-        Idle();
-    }
-    void DrawRectangle(COrvView* view, POINT from, POINT to)
-    {
-        ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kRectangleTool, 0);
-        Drag(TestDriver::At(view->GetSafeHwnd(), from.x, from.y), TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
-    }
-    void Menu(UINT menu, UINT item)
-    {
-        driver.KeyWith(VK_MENU, menu);
-        driver.Then([this, item] { driver.Key(item); });
-        Idle();
-    }
-    void Ctrl(UINT key)
-    {
-        driver.KeyWith(VK_CONTROL, key);
-        Idle();
-    }
-    int Count(COrvDoc* doc) const { return doc->GetCurrentObjectList()->GetCount(); }
     // A poster with a group of two rectangles and a rectangle beside it, all selected.
     COrvDoc* PosterWithGroup()
     {

@@ -20,6 +20,8 @@
 #include "platform/user/messagebox.h"
 #include "platform/user/testdriver.h"
 #include "view/core/orvview.h"
+#include "view/tools/viewtools.h"
+#include "pageobjects/pageobjectlist.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_directory.h"
@@ -156,6 +158,35 @@ public:
             ::PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
     }
     std::string DataPath(const std::string& relative) const { return dir.File("data/orv/" + relative); }
+
+    // A drag by the left button with one step half way, and the queue run.
+    void Drag(POINT from, POINT to)
+    {
+        driver.Press(from);
+        driver.MoveMouse(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+        driver.MoveMouse(to);
+        driver.Release(to);
+        Idle();
+    }
+    // The Add bar's rectangle tool, then a drag between two client points of the view.
+    void DrawRectangle(COrvView* view, POINT from, POINT to)
+    {
+        ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kRectangleTool, 0);
+        Drag(TestDriver::At(view->GetSafeHwnd(), from.x, from.y), TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
+    }
+    // A menu of the menu bar and one of its items by their underlined keys.
+    void Menu(UINT menu, UINT item)
+    {
+        driver.KeyWith(VK_MENU, menu);
+        driver.Then([this, item] { driver.Key(item); });
+        Idle();
+    }
+    void Ctrl(UINT key)
+    {
+        driver.KeyWith(VK_CONTROL, key);
+        Idle();
+    }
+    static int Count(COrvDoc* doc) { return doc->GetCurrentObjectList()->GetCount(); }
 
     // A click in the middle of a dialog's item (or of a page's inside it), as a person gives it.
     void ClickItem(HWND dialog, int id)

@@ -125,7 +125,10 @@ protected:
                 if (::lstat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0 ||
                     ::lstat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0)
                     continue;
-                args.push_back(":" + std::to_string(n));
+                // Appended, not summed: g++ at -O3 misreads the sum as an overlapping copy.
+                std::string number(":");
+                number += std::to_string(n);
+                args.push_back(number);
             }
             int fds[2];
             if (::pipe(fds) != 0)
