@@ -57,14 +57,6 @@ protected:
         driver.Click(TestDriver::At(popup.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
         Idle();
     }
-    void DragIn(COrvView* view, POINT from, POINT to)
-    {
-        driver.Press(TestDriver::At(view->GetSafeHwnd(), from.x, from.y));
-        driver.MoveMouse(TestDriver::At(view->GetSafeHwnd(), (from.x + to.x) / 2, (from.y + to.y) / 2));
-        driver.MoveMouse(TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
-        driver.Release(TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
-        Idle();
-    }
     // A text frame made with the Add bar's text button, taking the typing.
     CTextFrameObject* TypeInNewFrame(COrvView* view, const std::string& text)
     {

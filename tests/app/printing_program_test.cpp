@@ -36,21 +36,6 @@ protected:
     {
         return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name;
     }
-    static std::string ItemText(HWND dialog, int id)
-    {
-        char text[256] = {};
-        ::GetDlgItemText(dialog, id, text, sizeof text);
-        return text;
-    }
-    // The PDF files the printer wrote into the documents folder (the home folder here).
-    std::vector<std::string> Printed() const
-    {
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.File("home")))
-            if (entry.path().extension() == ".pdf")
-                files.push_back(entry.path().string());
-        return files;
-    }
 };
 
 TEST_F(PrintProgram, CtrlPPrintsTheProjectOnTheSheetsOfItsScale)

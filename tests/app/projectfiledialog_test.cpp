@@ -28,12 +28,6 @@ protected:
             doc->OnCloseDocument();
         Idle();
     }
-    static std::string ItemText(HWND dialog, int id)
-    {
-        char text[260] = {};
-        ::GetDlgItemText(dialog, id, text, sizeof text);
-        return text;
-    }
     // Clicks the file list's line of the name (the list as the dialog filled it).
     void ChooseInList(HWND dialog, const std::string& name)
     {

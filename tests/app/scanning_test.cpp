@@ -67,12 +67,6 @@ protected:
         Idle();
         SetModalDialogHook(nullptr);
     }
-    static std::string ItemText(HWND dialog, int id)
-    {
-        char text[260] = {};
-        ::GetDlgItemText(dialog, id, text, sizeof text);
-        return text;
-    }
     std::vector<std::string> AcquiredFiles() const
     {
         std::vector<std::string> names;

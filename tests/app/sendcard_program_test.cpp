@@ -41,12 +41,6 @@ protected:
         UnregisterBuiltinModule(orv::sendfiles::kLibraryName);
         CSendCardDialog::ForgetTexts();
     }
-    static std::string ItemText(HWND dialog, int id)
-    {
-        char text[260] = {};
-        ::GetDlgItemText(dialog, id, text, sizeof text);
-        return text;
-    }
     // File > Send This Card with the dialogs' steps; answers the boxes shown.
     std::vector<std::string> SendByMenu(std::vector<ModalDialogHook> steps)
     {

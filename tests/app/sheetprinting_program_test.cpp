@@ -36,20 +36,6 @@ protected:
     {
         return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name;
     }
-    static std::string ItemText(HWND dialog, int id)
-    {
-        char text[256] = {};
-        ::GetDlgItemText(dialog, id, text, sizeof text);
-        return text;
-    }
-    std::vector<std::string> Printed() const
-    {
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.File("home")))
-            if (entry.path().extension() == ".pdf")
-                files.push_back(entry.path().string());
-        return files;
-    }
     // A black box over the whole page of the active project: its design's ink.
     void FillThePage()
     {

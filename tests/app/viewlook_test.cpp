@@ -35,14 +35,6 @@ protected:
         driver.Click(TestDriver::At(bar.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
         Idle();
     }
-    void DragIn(COrvView* view, POINT from, POINT to)
-    {
-        driver.Press(TestDriver::At(view->GetSafeHwnd(), from.x, from.y));
-        driver.MoveMouse(TestDriver::At(view->GetSafeHwnd(), (from.x + to.x) / 2, (from.y + to.y) / 2));
-        driver.MoveMouse(TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
-        driver.Release(TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
-        Idle();
-    }
     static LONG Fill(CPageObject* object)
     {
         CObjectAttributes set(nullptr);

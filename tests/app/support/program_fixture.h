@@ -168,11 +168,32 @@ public:
         driver.Release(to);
         Idle();
     }
+    // The same between two client points of the view.
+    void DragIn(COrvView* view, POINT from, POINT to)
+    {
+        Drag(TestDriver::At(view->GetSafeHwnd(), from.x, from.y), TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
+    }
     // The Add bar's rectangle tool, then a drag between two client points of the view.
     void DrawRectangle(COrvView* view, POINT from, POINT to)
     {
         ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kRectangleTool, 0);
-        Drag(TestDriver::At(view->GetSafeHwnd(), from.x, from.y), TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
+        DragIn(view, from, to);
+    }
+    // The text of a dialog's item.
+    static std::string ItemText(HWND dialog, int id)
+    {
+        char text[260] = {};
+        ::GetDlgItemText(dialog, id, text, sizeof text);
+        return text;
+    }
+    // The PDF files the PDF printer wrote into the documents folder (the home folder here).
+    std::vector<std::string> Printed() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File("home")))
+            if (entry.path().extension() == ".pdf")
+                files.push_back(entry.path().string());
+        return files;
     }
     // A menu of the menu bar and one of its items by their underlined keys.
     void Menu(UINT menu, UINT item)
