@@ -449,8 +449,7 @@ public:
         default: break;
         }
         POINT at{};
-        if (!Point(c, 0, at))
-            return;
+        Point(c, 0, at);
         switch (c.op) {
         case ScriptCommand::Op::Key:
             for (const std::vector<UINT>& combo : c.combos) {
@@ -512,11 +511,12 @@ private:
         m_stepStart = Clock::now();
     }
 
-    // The screen point of the command's numbers from first on (or of its window's middle).
-    bool Point(const ScriptCommand& c, size_t first, POINT& p)
+    // The screen point of the command's numbers from first on (or of its window's middle); a
+    // window that does not show ends the script.
+    void Point(const ScriptCommand& c, size_t first, POINT& p)
     {
         if (c.op == ScriptCommand::Op::Key || c.op == ScriptCommand::Op::Type)
-            return true;
+            return;
         HWND h = HWND();
         if (c.window.by != ScriptWindow::By::Screen && !(h = FindWindowOf(c.window)))
             Fail(c, "no window " + Describe(c.window) + " shows");
@@ -524,12 +524,11 @@ private:
             RECT r{};
             GetWindowRect(h, &r);
             p = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-            return true;
+            return;
         }
         p = POINT{c.numbers[first], c.numbers[first + 1]};
         if (h)
             ClientToScreen(h, &p);
-        return true;
     }
 
     void Drag(const ScriptCommand& c)
