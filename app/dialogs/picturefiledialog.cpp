@@ -1,7 +1,6 @@
 #include "app/dialogs/picturefiledialog.h"
 
 #include "app/core/pathmanager.h"
-#include "app/dialogs/picturepreviewbox.h"
 #include "app/document/orvdoc.h"
 #include "graphics/pictures/pictureobject.h"
 #include "graphics/records/graphicrecord.h"
@@ -144,17 +143,9 @@ void CPictureFileDialog::ShowPicture(LPCSTR path)
         SetDlgItemText(IDC_DESCRIPTION, "");
         return;
     }
-    // The picture at the screen's resolution, fitted into the control less its border.
     SIZE natural{};
     m_shown->GetNaturalSize(&natural);
-    const LONG unitsPerInch = 1800;
-    const RECT fit = FitIntoRoom(int64_t(natural.cx) * m_dx / unitsPerInch, int64_t(natural.cy) * m_dy / unitsPerInch,
-                                 m_control.right - m_control.left, m_control.bottom - m_control.top);
-    ::SetWindowPos(control, HWND(), m_control.left + fit.left - 1, m_control.top + fit.top - 1,
-                   fit.right - fit.left + 2, fit.bottom - fit.top + 2, SWP_NOZORDER | SWP_NOREDRAW);
-    m_picture = RECT{1, 1, fit.right - fit.left + 1, fit.bottom - fit.top + 1};
-    ::ShowWindow(control, SW_SHOW);
-    ::InvalidateRect(control, nullptr, FALSE);
+    m_picture = ShowPreviewControl(control, natural.cx, natural.cy);
     char description[64] = {};
     if (!m_original || !m_original->GetDescription(description, sizeof description))
         description[0] = '\0';

@@ -106,6 +106,16 @@ protected:
         SetModalDialogHook(nullptr);
     }
     std::string Projects() const { return DataPath("ORV/USER001/PROJECTS/"); }
+    // A new poster with the wide picture inserted from the Edit menu.
+    CPictureObject* PosterWithWidePicture(COrvDoc** doc)
+    {
+        NewProject(PROJECT_POSTER);
+        *doc = ActiveProject();
+        if (!*doc)
+            return nullptr;
+        FromEditMenu('I', Typed(Pictures("wide.bmp")));
+        return PictureOf((*doc)->GetCurrentObjectList()->Last());
+    }
 };
 
 TEST_F(PicturesInProgramTest, AChosenPictureLandsInTheMiddleOfThePanelAndIsKeptBySave)
@@ -214,11 +224,8 @@ TEST_F(PicturesInProgramTest, APictureWiderThanThePanelIsShrunkToItsWidthButNotO
 
 TEST_F(PicturesInProgramTest, AFileThatIsNoPictureIsSaidSoAndNothingChanges)
 {
-    NewProject(PROJECT_POSTER);
-    COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(doc);
-    FromEditMenu('I', Typed(Pictures("wide.bmp")));
-    CPictureObject* picture = PictureOf(doc->GetCurrentObjectList()->Last());
+    COrvDoc* doc = nullptr;
+    CPictureObject* picture = PosterWithWidePicture(&doc);
     ASSERT_TRUE(picture);
     const RECT r = picture->GetBounds();
     const int count = Count(doc);
@@ -248,11 +255,8 @@ TEST_F(PicturesInProgramTest, AFileThatIsNoPictureIsSaidSoAndNothingChanges)
 // the old box; Undo and Redo swap the graphic and the box together.
 TEST_F(PicturesInProgramTest, ReplacingAPictureKeepsItsPlaceAndTakesTheNewShape)
 {
-    NewProject(PROJECT_POSTER);
-    COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(doc);
-    FromEditMenu('I', Typed(Pictures("wide.bmp")));
-    CPictureObject* picture = PictureOf(doc->GetCurrentObjectList()->Last());
+    COrvDoc* doc = nullptr;
+    CPictureObject* picture = PosterWithWidePicture(&doc);
     ASSERT_TRUE(picture);
     const RECT wide = picture->GetBounds();
     const int count = Count(doc);
