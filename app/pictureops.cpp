@@ -214,7 +214,9 @@ void PlaceNewObject(COrvDoc* document, CPageObject* object, const RECT* target, 
 {
     if (!document || !object)
         return;
-    object->m_common.m_memberNumber = document->m_currentPanel;
+    // On a card's whole sheet (no face current) it belongs to no panel.
+    if (document->m_currentPanel >= 0)
+        object->m_common.m_memberNumber = document->m_currentPanel;
     SIZE size{kInch, kInch};
     SIZE natural{};
     if (object->GetNaturalSize(&natural) && natural.cx > 0 && natural.cy > 0)

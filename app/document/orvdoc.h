@@ -80,6 +80,8 @@ public:
     virtual ~CDocumentEditing() = default;
     virtual void OnPageLeft() {}
     virtual void OnSaved() {}
+    // Nothing is selected any more (a card's other face became current).
+    virtual void DeselectAll() {}
 };
 
 // A picture chosen and not placed yet: its file reference, its name, the cache flag (1: the
