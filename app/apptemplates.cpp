@@ -30,6 +30,7 @@
 #include "view/core/typeviews.h"
 #include "view/rulers/rulers.h"
 #include "view/printing/alignmentdialog.h"
+#include "view/printing/bannerview.h"
 #include "view/printing/printjob.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"

@@ -285,6 +285,56 @@ TEST_F(PrintPreviewProgram, FilePrintPreviewShowsThePageAndItsPrintButtonPrints)
     EXPECT_TRUE(::IsWindowVisible(view->GetSafeHwnd()));
 }
 
+// File > Print Preview of a banner three sheets long: a page for each tile it prints on, each
+// with its own part of the banner and its crop marks; the bar's Next Page shows the middle
+// tile, and Print on the bar prints as many sheets as the preview has pages.
+TEST_F(PrintPreviewProgram, ABannersPreviewShowsEachTileItPrintsOn)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_BANNER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    doc->GetDirectory()->m_pageWidth = 30 * 1800;
+    const LONG height = doc->GetDirectory()->m_pageHeight;
+    // A coloured block across the banner, changing colour every five inches.
+    for (int i = 0; i < 6; ++i) {
+        FillDescription d;
+        d.m_rect = RECT{i * 9000, height / 4, (i + 1) * 9000, height * 3 / 4};
+        static const LONG kInks[] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+        d.m_color = kInks[i % 3];
+        auto* object =
+            static_cast<CPageObject*>(doc->GetDatabase()->CreateObjectOfType(OBJECT_FILL, reinterpret_cast<LPARAM>(&d)));
+        ASSERT_TRUE(object);
+        doc->GetCurrentObjectList()->AddTail(object);
+    }
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(view);
+    const UINT tiles = view->GetPrintPageCount();
+    EXPECT_GE(tiles, 3u);
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('V'); });
+    Idle();
+    CMDIChildWnd* child = Frame()->MDIGetActive();
+    ASSERT_TRUE(child);
+    auto* preview = dynamic_cast<COrvPreviewView*>(child->GetActiveView());
+    ASSERT_TRUE(preview);
+    HWND bar = ::GetDlgItem(Frame()->GetSafeHwnd(), AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(::GetDlgItem(bar, AFX_ID_PREVIEW_NEXT)) << "several pages: page buttons";
+    ClickItem(bar, AFX_ID_PREVIEW_NEXT);
+    Idle();
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    ExpectLooks("banner_preview.png");
+
+    ScriptModalDialogs({[&](HWND) { driver.Key(VK_RETURN); }});
+    ClickItem(bar, AFX_ID_PREVIEW_PRINT);
+    Idle();
+    SetModalDialogHook(nullptr);
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), static_cast<int>(tiles)) << "a sheet for every page previewed";
+}
+
 // Both sides of a newsletter of three pages on a printer not yet set up: the wizard prints its
 // two test sheets, takes the two answers and keeps the printer's type; the fronts come out as one
 // document, the backs as a second after the pause; the next double-sided job asks no more.

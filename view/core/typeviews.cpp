@@ -6,7 +6,6 @@
 IMPLEMENT_DYNCREATE(CCardView, COrvView)
 IMPLEMENT_DYNCREATE(CHalfCardView, CCardView)
 IMPLEMENT_DYNCREATE(CNoteCardView, CCardView)
-IMPLEMENT_DYNCREATE(CBannerView, COrvView)
 IMPLEMENT_DYNCREATE(CCalendarView, COrvView)
 IMPLEMENT_DYNCREATE(CPosterView, COrvView)
 IMPLEMENT_DYNCREATE(CCertificateView, CPosterView)
@@ -123,11 +122,4 @@ void CCardView::GetGadgetText(UINT gadget, CString& text)
         all.erase(0, bar + 1);
     }
     text = all.substr(0, all.find('|')).c_str();
-}
-
-CPageBackground* CBannerView::CreatePageBackground()
-{
-    delete m_pBackground;
-    m_pBackground = new CBannerBackground(GetProjectDocument());
-    return m_pBackground;
 }
