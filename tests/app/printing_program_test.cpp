@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -521,14 +522,30 @@ TEST_F(PrintSetUpProgram, TheGammaDialogOfThePrintDialogKeepsBothGammas)
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_gamma.png"), Fixture("gamma.png"));
 }
 
+struct AlignmentCase {
+    const char* name;
+    bool landscape;
+    int width, height;  // the sheet at 100 dots an inch
+    const char* picture;
+};
+void PrintTo(const AlignmentCase& c, std::ostream* os) { *os << c.name; }
+
+class AlignmentTestPage : public PrintSetUpProgram, public ::testing::WithParamInterface<AlignmentCase> {};
+
 // The alignment dialog's Test Page prints the cross of hairlines through the middle of the
-// paper: read back from the PDF, the ink runs down the paper's middle column and across its
-// middle row.
-TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfThePaper)
+// paper, turned the way the dialog's orientation says: read back from the PDF, the ink runs
+// down the sheet's middle column and across its middle row, with the letter A above the row
+// and right of the column and nothing above and left of them.
+TEST_P(AlignmentTestPage, PrintsItsCrossThroughTheMiddleOfThePaper)
 {
+    const AlignmentCase& c = GetParam();
     ASSERT_TRUE(Start());
     ScriptModalDialogs({[&](HWND h) {
-                            TestDriver::Screenshot(h, dir.Picture("program_alignment_test.png"));
+                            if (c.landscape)
+                                ClickItem(h, CPrinterAlignDialog::kLandscape);
+                        },
+                        [&](HWND h) {
+                            TestDriver::Screenshot(h, dir.Picture(std::string("program_") + c.picture));
                             ClickItem(h, CPrinterAlignDialog::kTestPage);
                         },
                         [&](HWND h) { ClickItem(h, IDCANCEL); }});
@@ -542,9 +559,9 @@ TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfTh
     ASSERT_EQ(printtest::PdfPages(files[0]), 1);
     constexpr int kDpi = 100;
     const printtest::Picture pic = printtest::RenderPdf(files[0], 1, kDpi, dir.File("render"));
-    ASSERT_EQ(pic.width, 850);
-    ASSERT_EQ(pic.height, 1100);
-    auto dark = [](COLORREF c) { return GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128; };
+    ASSERT_EQ(pic.width, c.width);
+    ASSERT_EQ(pic.height, c.height);
+    auto dark = [](COLORREF k) { return GetRValue(k) < 128 && GetGValue(k) < 128 && GetBValue(k) < 128; };
     // The column and the row with the most ink.
     int bestColumn = -1, bestRow = -1, columnInk = 0, rowInk = 0;
     for (int x = 0; x < pic.width; ++x) {
@@ -561,12 +578,27 @@ TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfTh
         if (n > rowInk)
             rowInk = n, bestRow = y;
     }
-    EXPECT_NEAR(bestColumn, 425, 1) << "the vertical line at half the paper's width";
-    EXPECT_NEAR(bestRow, 550, 1) << "the horizontal line at half its height";
+    EXPECT_NEAR(bestColumn, c.width / 2, 1) << "the vertical line at half the paper's width";
+    EXPECT_NEAR(bestRow, c.height / 2, 1) << "the horizontal line at half its height";
     EXPECT_GT(columnInk, pic.height * 8 / 10) << "the line runs down the printed page";
     EXPECT_GT(rowInk, pic.width * 8 / 10);
-    orvtest::ExpectPngMatchesFixture(dir.Picture("program_alignment_test.png"), Fixture("alignment_test.png"));
+    // Ink of the quarter of the sheet above the row, left or right of the column.
+    auto inkAbove = [&](bool right) {
+        int n = 0;
+        for (int y = 0; y < bestRow - 3; ++y)
+            for (int x = right ? bestColumn + 3 : 0; x < (right ? pic.width : bestColumn - 3); ++x)
+                n += dark(pic.at(x, y));
+        return n;
+    };
+    EXPECT_GT(inkAbove(true), 0) << "the A above and right of the crossing";
+    EXPECT_EQ(inkAbove(false), 0);
+    orvtest::ExpectPngMatchesFixture(dir.Picture(std::string("program_") + c.picture), Fixture(c.picture));
 }
+
+INSTANTIATE_TEST_SUITE_P(Orientations, AlignmentTestPage,
+                         ::testing::Values(AlignmentCase{"Portrait", false, 850, 1100, "alignment_test.png"},
+                                           AlignmentCase{"Landscape", true, 1100, 850, "alignment_test_landscape.png"}),
+                         [](const ::testing::TestParamInfo<AlignmentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
