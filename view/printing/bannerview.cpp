@@ -4,6 +4,8 @@
 #include "view/backgrounds/pagebackground.h"
 #include "view/print/printcontext.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNCREATE(CBannerView, COrvView)
 
 CPageBackground* CBannerView::CreatePageBackground()
