@@ -30,6 +30,7 @@
 #include "view/core/typeviews.h"
 #include "view/rulers/rulers.h"
 #include "view/printing/alignmentdialog.h"
+#include "view/printing/bannerview.h"
 #include "view/printing/printjob.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
@@ -167,7 +168,9 @@ void COrvApp::RegisterDocTemplates()
     RegisterTextFormatCommands();
     RegisterPrintCommands();
     SetDoubleSidedWizard(RunDuplexWizard);
-    SetScratchDocumentMaker([]() -> COrvDoc* { return GetOrvApp() ? GetOrvApp()->CreateScratchDocument() : nullptr; });
+    SetScratchDocumentMaker([](int16_t orientation) -> COrvDoc* {
+        return GetOrvApp() ? GetOrvApp()->CreateScratchDocument(orientation) : nullptr;
+    });
     RegisterSheetPrinting();
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
     CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
@@ -296,7 +299,7 @@ COrvDoc* COrvApp::OpenDocumentHidden(LPCSTR path, LPCSTR name)
     return dynamic_cast<COrvDoc*>(tpl->OpenDocumentFile(path, FALSE));
 }
 
-COrvDoc* COrvApp::CreateScratchDocument()
+COrvDoc* COrvApp::CreateScratchDocument(int16_t orientation)
 {
     if (!m_scratchTemplate)
         return nullptr;
@@ -304,7 +307,7 @@ COrvDoc* COrvApp::CreateScratchDocument()
     auto* doc = dynamic_cast<COrvDoc*>(m_scratchTemplate->CreateNewDocument());
     if (!doc)
         return nullptr;
-    if (!doc->CreateNewDocument(-1, TRUE)) {
+    if (!doc->CreateNewDocument(orientation, TRUE)) {
         doc->OnCloseDocument();
         return nullptr;
     }
