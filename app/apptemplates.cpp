@@ -296,15 +296,24 @@ COrvDoc* COrvApp::OpenDocumentHidden(LPCSTR path, LPCSTR name)
     return dynamic_cast<COrvDoc*>(tpl->OpenDocumentFile(path, FALSE));
 }
 
-COrvDoc* COrvApp::CreateScratchDocument()
+COrvDoc* COrvApp::CreateScratchDocument(CRuntimeClass* kind, int16_t orientation)
 {
     if (!m_scratchTemplate)
         return nullptr;
     CDocumentOpenScope flags(docopen::Hidden);
-    auto* doc = dynamic_cast<COrvDoc*>(m_scratchTemplate->CreateNewDocument());
+    COrvDoc* doc = nullptr;
+    if (!kind) {
+        doc = dynamic_cast<COrvDoc*>(m_scratchTemplate->CreateNewDocument());
+    } else if (CObject* made = kind->CreateObject()) {
+        doc = dynamic_cast<COrvDoc*>(made);
+        if (!doc)
+            delete made;
+        else
+            m_scratchTemplate->AddDocument(doc);
+    }
     if (!doc)
         return nullptr;
-    if (!doc->CreateNewDocument(-1, TRUE)) {
+    if (!doc->CreateNewDocument(orientation, TRUE)) {
         doc->OnCloseDocument();
         return nullptr;
     }
