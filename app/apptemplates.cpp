@@ -169,7 +169,7 @@ void COrvApp::RegisterDocTemplates()
     RegisterPrintCommands();
     SetDoubleSidedWizard(RunDuplexWizard);
     SetScratchDocumentMaker([](int16_t orientation) -> COrvDoc* {
-        return GetOrvApp() ? GetOrvApp()->CreateScratchDocument(orientation) : nullptr;
+        return GetOrvApp() ? GetOrvApp()->CreateScratchDocument(nullptr, orientation) : nullptr;
     });
     RegisterSheetPrinting();
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
@@ -299,12 +299,21 @@ COrvDoc* COrvApp::OpenDocumentHidden(LPCSTR path, LPCSTR name)
     return dynamic_cast<COrvDoc*>(tpl->OpenDocumentFile(path, FALSE));
 }
 
-COrvDoc* COrvApp::CreateScratchDocument(int16_t orientation)
+COrvDoc* COrvApp::CreateScratchDocument(CRuntimeClass* kind, int16_t orientation)
 {
     if (!m_scratchTemplate)
         return nullptr;
     CDocumentOpenScope flags(docopen::Hidden);
-    auto* doc = dynamic_cast<COrvDoc*>(m_scratchTemplate->CreateNewDocument());
+    COrvDoc* doc = nullptr;
+    if (!kind) {
+        doc = dynamic_cast<COrvDoc*>(m_scratchTemplate->CreateNewDocument());
+    } else if (CObject* made = kind->CreateObject()) {
+        doc = dynamic_cast<COrvDoc*>(made);
+        if (!doc)
+            delete made;
+        else
+            m_scratchTemplate->AddDocument(doc);
+    }
     if (!doc)
         return nullptr;
     if (!doc->CreateNewDocument(orientation, TRUE)) {
