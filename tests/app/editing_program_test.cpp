@@ -11,6 +11,7 @@
 #include "text/model/textrecord.h"
 #include "view/core/typeviews.h"
 #include "view/editing/calendarcommands.h"
+#include "view/editing/pagedialogs.h"
 #include "app/newproject/calendarstyledialog.h"
 #include "view/text/viewtext.h"
 #include "view/selection/selection.h"
@@ -204,6 +205,80 @@ TEST_F(EditingInProgramTest, ACalendarsDayIsPickedWrittenInClearedAndItsMonthCha
     ExpectLooks("calendar_layout.png");
     Ctrl('Z');
     EXPECT_EQ(calendar->m_info.gridLines, lines);
+}
+
+// A newsletter's pages from the Page menu: two copies of the first page after it, then the
+// last two deleted, each one step of Undo; the status row's page gadget follows.
+TEST_F(EditingInProgramTest, NewsletterPagesAreInsertedAsCopiesAndDeletedFromThePageMenu)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_NEWSLETTER);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    const int before = Count(doc);
+    DrawRectangle(view, POINT{300, 150}, POINT{420, 260});
+    ASSERT_EQ(Count(doc), before + 1);
+    auto gadget = [this] {
+        CString text;
+        ActiveView()->GetGadgetText(90, text);
+        return std::string(static_cast<LPCSTR>(text));
+    };
+    const std::string onePage = gadget();
+
+    // Page > Insert Pages: 2, after this page, a copy of page 1 (the Copy choice puts the
+    // current page's number in).
+    std::string pageOffered;
+    ScriptModalDialogs({[&](HWND h) { Type(h, CInsertPagesDialog::IDC_COUNT, "2"); },
+                        [&](HWND h) { ClickItem(h, CInsertPagesDialog::IDC_COPY); },
+                        [&](HWND h) {
+                            pageOffered = ItemText(h, CInsertPagesDialog::IDC_PAGE);
+                            const std::string shot = dir.Picture("insert_pages_dialog.png");
+                            ASSERT_TRUE(TestDriver::Screenshot(h, shot));
+                            orvtest::ExpectPngMatchesFixture(
+                                shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/insert_pages_dialog.png");
+                            ClickItem(h, IDOK);
+                        }});
+    Menu('P', 'I');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(pageOffered, "1");
+    ASSERT_EQ(doc->GetPageCount(), 3);
+    EXPECT_EQ(doc->GetCurrentPageIndex(), 2) << "the last new page shows";
+    EXPECT_EQ(Count(doc), before + 1) << "with a copy of the rectangle";
+    EXPECT_EQ(gadget(), "Page 3 of 3");
+    ExpectLooks("newsletter_pages_inserted.png");
+
+    // Page > Delete Pages from 2 to 3 (the dialog offers the current page, 3 to 3).
+    std::string offered;
+    ScriptModalDialogs({[&](HWND h) {
+                            offered = ItemText(h, CDeletePagesDialog::IDC_FROM) + "-" +
+                                      ItemText(h, CDeletePagesDialog::IDC_TO);
+                            Type(h, CDeletePagesDialog::IDC_FROM, "2");
+                        },
+                        [&](HWND h) {
+                            const std::string shot = dir.Picture("delete_pages_dialog.png");
+                            ASSERT_TRUE(TestDriver::Screenshot(h, shot));
+                            orvtest::ExpectPngMatchesFixture(
+                                shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/delete_pages_dialog.png");
+                            driver.Key(VK_RETURN);
+                        }});
+    Menu('P', 'D');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(offered, "3-3");
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    EXPECT_EQ(gadget(), onePage);
+    EXPECT_EQ(Count(doc), before + 1) << "the first page with its rectangle";
+
+    // Ctrl+Z: both pages back, the last of them shown; again: the inserted pages go.
+    Ctrl('Z');
+    ASSERT_EQ(doc->GetPageCount(), 3);
+    EXPECT_EQ(gadget(), "Page 3 of 3");
+    Ctrl('Z');
+    EXPECT_EQ(doc->GetPageCount(), 1);
+    EXPECT_EQ(gadget(), onePage);
+    Ctrl('Y');
+    EXPECT_EQ(doc->GetPageCount(), 3);
 }
 
 }  // namespace
