@@ -1113,7 +1113,7 @@ BOOL COrvDoc::DrawObjectList(CPageObjectList* list, CDrawRequest* request, CRend
     SelectDitherMatrix(*context);
 
     const BOOL cards = document && IsCardLikeProject(document->m_project.m_type) &&
-                       (document->m_currentPanel == -1 || context->m_noOverlay);
+                       (document->m_currentPanel < 0 || context->m_noOverlay);
     CPageObject* object = start;
     BOOL complete = TRUE;
     for (; object && !stops(object); object = object->Next()) {

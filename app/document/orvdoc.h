@@ -80,6 +80,8 @@ public:
     virtual ~CDocumentEditing() = default;
     virtual void OnPageLeft() {}
     virtual void OnSaved() {}
+    // Nothing is selected any more (a card's other face became current).
+    virtual void DeselectAll() {}
 };
 
 class COrvDoc : public CDocument {

@@ -97,6 +97,20 @@ protected:
     CGroupObject* m_pPanelGroups[kPanels] = {};
 };
 
+// While it lives, a card document (any other document is left alone) has the given panel
+// current, -2 for the sheet; the panel that was current comes back when it ends.
+class CCardPanelScope {
+public:
+    CCardPanelScope(COrvDoc* document, int16_t panel);
+    ~CCardPanelScope();
+    CCardPanelScope(const CCardPanelScope&) = delete;
+    CCardPanelScope& operator=(const CCardPanelScope&) = delete;
+
+private:
+    CCardDoc* m_card;
+    int16_t m_former;
+};
+
 class CHalfCardDoc : public CCardDoc {
     DECLARE_DYNCREATE(CHalfCardDoc)
 public:

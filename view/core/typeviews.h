@@ -7,10 +7,14 @@
 
 #include "view/core/orvview.h"
 
+class CCardDoc;
+
 class CCardView : public COrvView {
     DECLARE_DYNCREATE(CCardView)
 public:
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void OnInitialUpdate() override;
+    void OnDraw(CDC* dc) override;
     CPageBackground* CreatePageBackground() override;
     BOOL IsPageEditable() override;
     // The current face; the whole sheet while none is current.
@@ -34,6 +38,7 @@ protected:
     void OnSheet() { SwitchPanel(-1); }
     void OnUpdatePanel(CCmdUI* ui);
     int16_t CurrentPanel() const;
+    CCardDoc* GetCardDocument() const;
     DECLARE_MESSAGE_MAP()
 };
 
