@@ -2,6 +2,7 @@
 // again from the Edit menu and with Ctrl+Z and Ctrl+Y, a rubber band around two objects, the
 // Arrange menu grouping and flipping them, a drag moving the group, Delete with its question.
 #include "app/newproject/calendardatedialog.h"
+#include "app/document/projectdocs.h"
 #include "pageobjects/groupobject.h"
 #include "pageobjects/pageobjectlist.h"
 #include "platform/user/messagebox.h"
@@ -279,6 +280,40 @@ TEST_F(EditingInProgramTest, NewsletterPagesAreInsertedAsCopiesAndDeletedFromThe
     EXPECT_EQ(gadget(), onePage);
     Ctrl('Y');
     EXPECT_EQ(doc->GetPageCount(), 3);
+}
+
+// On a card's whole sheet a click on a face shows that face for editing; the face's group is
+// neither picked nor moved.
+TEST_F(EditingInProgramTest, AClickOnACardsFaceOnTheWholeSheetShowsThatFace)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    auto* card = dynamic_cast<CCardDoc*>(ActiveProject());
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(card && view);
+    Menu('V', 'I');
+    ASSERT_EQ(card->m_currentPanel, 1);
+    DrawRectangle(view, POINT{220, 80}, POINT{300, 160});
+    CGroupObject* inside = card->GetPanelGroup(1);
+    ASSERT_TRUE(inside && inside->m_members.GetCount() == 1);
+    Menu('V', 'W');
+    ASSERT_EQ(card->m_currentPanel, -2);
+    const RECT group = inside->GetBounds();
+    const RECT member = inside->m_members.First()->GetBounds();
+    const CRenderContext& rc = view->GetRenderContext();
+    const POINT at{rc.DocToDeviceX((member.left + member.right) / 2), rc.DocToDeviceY((member.top + member.bottom) / 2)};
+    // A press and a drag from it: the face shows, nothing moves.
+    const int steps = DocumentCommands(card).GetCount();
+    DragIn(view, at, POINT{at.x + 40, at.y + 30});
+    EXPECT_EQ(card->m_currentPanel, 1) << "the inside shows";
+    EXPECT_TRUE(GetSelection(card).empty());
+    EXPECT_EQ(DocumentCommands(card).GetCount(), steps) << "no step recorded";
+    Menu('V', 'W');
+    const RECT after = inside->GetBounds();
+    EXPECT_EQ(after.left, group.left);
+    EXPECT_EQ(after.top, group.top);
+    EXPECT_EQ(after.right, group.right);
+    EXPECT_EQ(after.bottom, group.bottom);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "view/editing/selecttool.h"
 
+#include "app/document/projectdocs.h"
 #include "pageobjects/placedobject.h"
 #include "platform/kernel/debugtrace.h"
 #include "platform/kernel/ticks.h"
@@ -314,8 +315,14 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
             view->m_mode = 2;
             return 1;
         }
+        const int16_t panel = doc->m_currentPanel;
         DoObjectAction(view, action == objaction::kCell ? action : objaction::kPick, part, hit, p);
         g_drag.lastPicked = nullptr;
+        if (doc->m_currentPanel != panel) {
+            // Another face shows: the press is spent.
+            view->m_mode = 2;
+            return 1;
+        }
         if (type == viewevent::kRightDown) {
             ShowContextMenu(view, event->point);
             return 1;
@@ -564,11 +571,36 @@ HCURSOR GetRotatedHandleCursor(CPageObject* object, int handle)
     return ::LoadCursor(nullptr, kCursors[std::clamp(index, 0, 9)]);
 }
 
+namespace {
+
+// The face of a card whose group the object is, while the whole sheet shows; -1 otherwise.
+int16_t CardFaceOf(COrvDoc* doc, CPageObject* object)
+{
+    auto* card = dynamic_cast<CCardDoc*>(doc);
+    if (!card || card->m_currentPanel >= 0)
+        return -1;
+    for (int16_t face = 0; face < CCardDoc::kPanels; ++face)
+        if (object && card->GetPanelGroup(face) == object)
+            return face;
+    return -1;
+}
+
+}  // namespace
+
 void DoObjectAction(COrvView* view, WORD action, CPageObject* part, CPageObject* object, POINT point)
 {
     COrvDoc* doc = view->GetProjectDocument();
     if (!doc || !object)
         return;
+    // On the whole sheet a card's faces are not objects to pick or move: a click on one
+    // shows that face for editing.
+    if (action == objaction::kPick || action == objaction::kOpen) {
+        const int16_t face = CardFaceOf(doc, object);
+        if (face >= 0) {
+            view->SetCurrentPanel(face, TRUE);
+            return;
+        }
+    }
     auto* cell = dynamic_cast<CCalendarTextFrame*>(part ? part : object);
     switch (action) {
     case objaction::kPick: {
