@@ -316,4 +316,44 @@ TEST_F(EditingInProgramTest, AClickOnACardsFaceOnTheWholeSheetShowsThatFace)
     EXPECT_EQ(after.bottom, group.bottom);
 }
 
+// The Add bar's text tool while a day is picked: the frame drawn is the day's text, typed into
+// at once; Ctrl+Z takes it away again.
+TEST_F(EditingInProgramTest, AFrameDrawnWhileADayIsPickedIsTheDaysText)
+{
+    ASSERT_TRUE(Start());
+    NewJanuaryCalendar();
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    auto* calendar = dynamic_cast<CCalendarObject*>(doc->GetCalendarObject());
+    ASSERT_TRUE(calendar);
+    const CRenderContext& rc = view->GetRenderContext();
+    auto centre = [&](int day) {
+        const RECT cell = calendar->GetDayCell(day)->GetBounds();
+        return POINT{rc.DocToDeviceX((cell.left + cell.right) / 2), rc.DocToDeviceY((cell.top + cell.bottom) / 2)};
+    };
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), centre(19).x, centre(19).y));
+    Idle();
+    ASSERT_EQ(SelectedCalendarDay(doc), 19);
+    const int before = Count(doc);
+    ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
+    const POINT from = centre(2);
+    DragIn(view, from, POINT{from.x + 50, from.y + 30});
+    ASSERT_TRUE(GetViewTxp(view)) << "the new day text takes typing";
+    TypeInto(view, "Swim");
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_EQ(Text(calendar->GetDayText(19, FALSE)), "Swim");
+    EXPECT_EQ(Count(doc), before) << "the frame is the day's, not the page's";
+    ExpectLooks("calendar_day_added_text.png");
+    // Ctrl+Z takes the typing back, then the frame.
+    Ctrl('Z');
+    EXPECT_EQ(Text(calendar->GetDayText(19, FALSE)), "");
+    Ctrl('Z');
+    EXPECT_EQ(calendar->GetDayText(19, FALSE), nullptr);
+    Ctrl('Y');
+    Ctrl('Y');
+    EXPECT_EQ(Text(calendar->GetDayText(19, FALSE)), "Swim");
+}
+
 }  // namespace
