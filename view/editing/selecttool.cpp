@@ -11,6 +11,7 @@
 #include "view/editing/documentedits.h"
 #include "view/editing/editcommands.h"
 #include "view/editing/objectcommands.h"
+#include "view/editing/warptextedit.h"
 #include "view/selection/selection.h"
 
 #include <algorithm>
@@ -338,12 +339,14 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     if (!event->LeftDown() && !event->RightDown())
         return 1;
     // A double click opens what has an opening of its own here (a day's text, a calendar's
-    // month and year; text frames open through the text layer); on anything else the second
-    // press is a press.
+    // month and year, a shaped text's sheet; other text frames open through the text layer);
+    // on anything else the second press is a press.
     if (IsSecondClick(event, view) && !event->Shift()) {
         CPageObject* part = nullptr;
-        const WORD action = selectedHit->GetDefaultValue2(&part);
-        if (action == objaction::kDayText || action == objaction::kCalendar) {
+        // A shaped text opens its sheet (the text layer leaves it to this tool).
+        const bool shaped = IsWarpedText(selectedHit);
+        const WORD action = shaped ? WORD(objaction::kOpen) : selectedHit->GetDefaultValue2(&part);
+        if (action == objaction::kDayText || action == objaction::kCalendar || shaped) {
             DoObjectAction(view, action, part, selectedHit, p);
             view->m_mode = 2;
             return 1;
@@ -612,7 +615,9 @@ void DoObjectAction(COrvView* view, WORD action, CPageObject* part, CPageObject*
         break;
     }
     case objaction::kOpen:
-        if (object->GetType() == OBJECT_TEXT_FRAME)
+        if (IsWarpedText(object))
+            EditWarpText(view, static_cast<CTextFrameObject*>(object));
+        else if (object->GetType() == OBJECT_TEXT_FRAME)
             view->BeginTextEditing(object, &point);
         break;
     case objaction::kCell:
