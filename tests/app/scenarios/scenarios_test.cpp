@@ -179,7 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Projects, ScenarioTest,
                                                     {{"Card1.orv.pdf", 1}}},
                                            Scenario{"calendar",
                                                     {{"ORV/USER001/PROJECTS/Calendar1.orv", {"ORV Document"}}},
-                                                    {{"Calendar1.orv.pdf", 1}}}),
+                                                    {{"Calendar1.orv.pdf", 1}}},
+                                           Scenario{"banner",
+                                                    {{"ORV/USER001/PROJECTS/Banner1.orv", {"ORV Document"}}},
+                                                    {{"Banner1.orv.pdf", 3}}}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
