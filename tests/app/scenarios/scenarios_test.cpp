@@ -182,7 +182,13 @@ INSTANTIATE_TEST_SUITE_P(Projects, ScenarioTest,
                                                     {{"Calendar1.orv.pdf", 1}}},
                                            Scenario{"banner",
                                                     {{"ORV/USER001/PROJECTS/Banner1.orv", {"ORV Document"}}},
-                                                    {{"Banner1.orv.pdf", 3}}}),
+                                                    {{"Banner1.orv.pdf", 3}}},
+                                           Scenario{"labels",
+                                                    {{"ORV/USER001/PROJECTS/Labels1.orv", {"ORV Document"}}},
+                                                    {{"Labels1.orv.pdf", 2}}},
+                                           Scenario{"envelope",
+                                                    {{"ORV/USER001/PROJECTS/Envelope1.orv", {"ORV Document"}}},
+                                                    {{"Envelope1.orv.pdf", 1}}}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
