@@ -37,6 +37,19 @@ protected:
     {
         return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name;
     }
+    // A coloured block on the project's current page; false when it could not be made.
+    static bool AddBlock(COrvDoc* doc, const RECT& rect, LONG ink)
+    {
+        FillDescription d;
+        d.m_rect = rect;
+        d.m_color = ink;
+        auto* object =
+            static_cast<CPageObject*>(doc->GetDatabase()->CreateObjectOfType(OBJECT_FILL, reinterpret_cast<LPARAM>(&d)));
+        if (!object)
+            return false;
+        doc->GetCurrentObjectList()->AddTail(object);
+        return true;
+    }
 };
 
 TEST_F(PrintProgram, CtrlPPrintsTheProjectOnTheSheetsOfItsScale)
@@ -244,16 +257,10 @@ TEST_F(PrintPreviewProgram, FilePrintPreviewShowsThePageAndItsPrintButtonPrints)
     NewProject(PROJECT_CERTIFICATE);
     ASSERT_TRUE(ActiveProject());
     // Three coloured blocks on the page, so that the preview has something to show.
-    for (int i = 0; i < 3; ++i) {
-        FillDescription d;
-        d.m_rect = RECT{1800 + i * 3600, 1800 + i * 1800, 4500 + i * 3600, 5400 + i * 1800};
-        static const LONG kInks[] = {0x00FF0000, 0x0000FF00, static_cast<LONG>(0xFF000000)};
-        d.m_color = kInks[i];
-        auto* object = static_cast<CPageObject*>(
-            ActiveProject()->GetDatabase()->CreateObjectOfType(OBJECT_FILL, reinterpret_cast<LPARAM>(&d)));
-        ASSERT_TRUE(object);
-        ActiveProject()->GetCurrentObjectList()->AddTail(object);
-    }
+    static const LONG kInks[] = {0x00FF0000, 0x0000FF00, static_cast<LONG>(0xFF000000)};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(AddBlock(ActiveProject(), RECT{1800 + i * 3600, 1800 + i * 1800, 4500 + i * 3600, 5400 + i * 1800},
+                             kInks[i]));
     COrvView* view = ActiveView();
     ASSERT_TRUE(view);
     driver.KeyWith(VK_MENU, 'F');
@@ -298,16 +305,9 @@ TEST_F(PrintPreviewProgram, ABannersPreviewShowsEachTileItPrintsOn)
     doc->GetDirectory()->m_pageWidth = 30 * 1800;
     const LONG height = doc->GetDirectory()->m_pageHeight;
     // A coloured block across the banner, changing colour every five inches.
-    for (int i = 0; i < 6; ++i) {
-        FillDescription d;
-        d.m_rect = RECT{i * 9000, height / 4, (i + 1) * 9000, height * 3 / 4};
-        static const LONG kInks[] = {0x00FF0000, 0x0000FF00, 0x000000FF};
-        d.m_color = kInks[i % 3];
-        auto* object =
-            static_cast<CPageObject*>(doc->GetDatabase()->CreateObjectOfType(OBJECT_FILL, reinterpret_cast<LPARAM>(&d)));
-        ASSERT_TRUE(object);
-        doc->GetCurrentObjectList()->AddTail(object);
-    }
+    static const LONG kInks[] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(AddBlock(doc, RECT{i * 9000, height / 4, (i + 1) * 9000, height * 3 / 4}, kInks[i % 3]));
     COrvView* view = ActiveView();
     ASSERT_TRUE(view);
     const UINT tiles = view->GetPrintPageCount();

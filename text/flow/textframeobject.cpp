@@ -710,6 +710,22 @@ ERRORCODE CTextFrameObject::AutoSize()
     return error;
 }
 
+BOOL CTextFrameObject::FollowFrameSize()
+{
+    CFrameRecord* frame = GetFrameRecord();
+    if (!frame)
+        return FALSE;
+    const RECT after = frame->m_rect;
+    ReleaseRecord(frame);
+    const RECT& r = m_geometry.m_rect;
+    if (after.right == r.right && after.bottom == r.bottom)
+        return FALSE;
+    m_database->NotifyObjectFlagsChanged(this, 0);
+    SetRect(r.left, r.top, after.right, after.bottom);
+    m_database->NotifyObjectFlagsChanged(this, 0);
+    return TRUE;
+}
+
 BOOL CTextFrameObject::UpdateWrapOutline(BOOL reflow)
 {
     if (!ShowsGuides())

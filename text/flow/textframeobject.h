@@ -159,6 +159,9 @@ public:
                        LONG* x, LONG baseline, LONG tabPosition, LONG columnLeft, LONG columnRight, BOOL* underline);
     ERRORCODE FitText(BOOL merge, LONG fieldCount, const WORD* fields);
     ERRORCODE AutoSize() override;
+    // The object takes its frame's size after the text's editing sized the frame (an edit
+    // flows the frame alone); 1 when it changed.
+    BOOL FollowFrameSize();
     CPageObject* GetPageObject() override { return this; }
     // 1 when the outline of the objects above the frame changed and was stored.
     BOOL UpdateWrapOutline(BOOL reflow);

@@ -289,6 +289,10 @@ void AfterChange(COrvView* view, CViewTextState* state, LONG rightBefore)
 {
     COrvDoc* doc = view->GetProjectDocument();
     doc->SetModifiedFlag(TRUE);
+    // A frame that widens with its text: the edit sized the frame, its object follows.
+    if (state->m_txp->m_caretFlags & 8)
+        if (auto* frame = dynamic_cast<CTextFrameObject*>(state->m_frame))
+            frame->FollowFrameSize();
     if ((state->m_txp->m_caretFlags & 8) && state->m_frame && state->m_frame->GetBounds().right != rightBefore)
         doc->FitToMainObject();
 }

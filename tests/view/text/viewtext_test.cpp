@@ -297,6 +297,30 @@ TEST_F(TextViewTest, TheMouseSelectsAndShiftExtends)
     EXPECT_EQ(end, dragged + 1);
 }
 
+// A frame that widens with its text (as a banner's line does) widens as it is typed into: the
+// typing sizes the frame, and its page object follows, so that the document can lengthen the
+// page to it.
+TEST_F(TextViewTest, AFrameThatWidensWithItsTextWidensAsItIsTyped)
+{
+    TextFrameParams params;
+    params.m_rect = RECT{1800, 1800, 1800 + 180, 1800 * 3};
+    params.m_flags = 0x02;  // the width follows the text
+    CDocumentObject* made = nullptr;
+    ASSERT_EQ(doc->GetDatabase()->CallObjectCreator(OBJECT_TEXT_FRAME, reinterpret_cast<LPARAM>(&params), &made), 0);
+    auto* wide = dynamic_cast<CTextFrameObject*>(made);
+    ASSERT_TRUE(wide);
+    doc->GetCurrentObjectList()->AddTail(wide);
+    wide->PlaceInRect(nullptr, 0);
+    const LONG before = wide->GetBounds().right;
+    ASSERT_TRUE(BeginViewTextEditing(view, wide, nullptr));
+    Type("Wide");
+    const LONG four = wide->GetBounds().right;
+    EXPECT_GT(four, before) << "four letters widen the frame";
+    Type(" and wider");
+    EXPECT_GT(wide->GetBounds().right, four + 300) << "ten more letters widen it by more than a sixth of an inch";
+    EXPECT_EQ(wide->GetBounds().left, 1800) << "it grows to the right";
+}
+
 // A tab typed into a banner's own line of text becomes a space; anywhere else it stays a tab.
 struct TabCase {
     const char* name;
