@@ -284,14 +284,16 @@ TEST_F(PicturesInProgramTest, ReplacingAPictureKeepsItsPlaceAndTakesTheNewShape)
 }
 
 // A picture whose file has moved: drawing the reopened project asks for it, and the file chosen
-// then is the picture's; a picture whose file the project keeps a copy of never asks.
+// then is the picture's; a picture whose file the project keeps a copy of (from the picture
+// dialog's box or the save dialog's) never asks.
 TEST_F(PicturesInProgramTest, AMovedPictureIsAskedForAndAKeptOneIsNot)
 {
     struct Case {
         const char* what;
-        bool keepCopy;
+        bool keepCopy;     // the picture dialog's box
+        bool keepBySave;   // the save dialog's "Keep pictures"
     };
-    for (const Case& c : {Case{"moved", false}, Case{"kept", true}}) {
+    for (const Case& c : {Case{"moved", false, false}, Case{"kept", true, false}, Case{"saved", false, true}}) {
         SCOPED_TRACE(c.what);
         const std::string file = Pictures(std::string(c.what) + ".bmp");
         WriteBmp(file, 400, 200);
@@ -304,7 +306,7 @@ TEST_F(PicturesInProgramTest, AMovedPictureIsAskedForAndAKeptOneIsNot)
                            [this](HWND) { driver.Key(VK_RETURN); }});
         ASSERT_TRUE(ActiveProject());
         ASSERT_TRUE(PictureOf(ActiveProject()->GetCurrentObjectList()->Last()));
-        SaveAs(c.what);
+        SaveAs(c.what, c.keepBySave);
         ASSERT_TRUE(std::filesystem::exists(Projects() + c.what + ".orv"));
         Close();
         ASSERT_EQ(app->CountOpenDocuments(), 0);
@@ -318,10 +320,11 @@ TEST_F(PicturesInProgramTest, AMovedPictureIsAskedForAndAKeptOneIsNot)
         ASSERT_TRUE(doc);
         CPictureObject* picture = PictureOf(doc->GetCurrentObjectList()->Last());
         ASSERT_TRUE(picture);
-        if (c.keepCopy) {
+        if (c.keepCopy || c.keepBySave) {
             EXPECT_TRUE(boxes.Shown().empty());
             EXPECT_FALSE(doc->IsModified());
-            ExpectLooks("pictures_kept_copy.png");
+            if (c.keepCopy)
+                ExpectLooks("pictures_kept_copy.png");
         } else {
             ASSERT_EQ(boxes.Shown().size(), 1u);
             EXPECT_NE(boxes.Shown()[0].text.find("cannot be found"), std::string::npos) << boxes.Shown()[0].text;
