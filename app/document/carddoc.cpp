@@ -64,6 +64,19 @@ BOOL CCardDoc::SetCurrentPanel(int16_t panel)
     return TRUE;
 }
 
+CCardPanelScope::CCardPanelScope(COrvDoc* document, int16_t panel)
+    : m_card(dynamic_cast<CCardDoc*>(document)), m_former(m_card ? m_card->m_currentPanel : int16_t(-2))
+{
+    if (m_card)
+        m_card->SetCurrentPanel(panel);
+}
+
+CCardPanelScope::~CCardPanelScope()
+{
+    if (m_card)
+        m_card->SetCurrentPanel(m_former);
+}
+
 void CCardDoc::FlipTurnedPanels()
 {
     for (int16_t i = 0; i < m_project.m_panelCount && i < kPanels; ++i)

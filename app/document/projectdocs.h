@@ -32,6 +32,14 @@ public:
     CStationeryDoc();
 };
 
+// The art catalog's scratch document: a poster's one full-sheet panel, so that what reads the
+// project description finds a sound one. Nothing of it is ever saved.
+class CCatalogDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CCatalogDoc)
+public:
+    CCatalogDoc();
+};
+
 // A calendar project's page holds one calendar object (panel number 100, flag 1), made from
 // the description the File New flow chose, or for today's month.
 class CCalendarDoc : public COrvDoc {
@@ -95,6 +103,20 @@ protected:
     BOOL ConvertQuarterFoldCard();
 
     CGroupObject* m_pPanelGroups[kPanels] = {};
+};
+
+// While it lives, a card document (any other document is left alone) has the given panel
+// current, -2 for the sheet; the panel that was current comes back when it ends.
+class CCardPanelScope {
+public:
+    CCardPanelScope(COrvDoc* document, int16_t panel);
+    ~CCardPanelScope();
+    CCardPanelScope(const CCardPanelScope&) = delete;
+    CCardPanelScope& operator=(const CCardPanelScope&) = delete;
+
+private:
+    CCardDoc* m_card;
+    int16_t m_former;
 };
 
 class CHalfCardDoc : public CCardDoc {

@@ -1,6 +1,7 @@
 #include "app/sendcard/projectcardpanels.h"
 
 #include "app/document/orvdoc.h"
+#include "app/document/projectdocs.h"
 #include "app/projectsources.h"
 
 #include <algorithm>
@@ -19,12 +20,20 @@ std::vector<uint8_t> CProjectCardPanels::RenderPanel(int panel, int width, int h
     RECT bounds{};
     if (width < 1 || height < 1 || width > 0x7FFF || height > 0x7FFF || !GetPanelBounds(panel, bounds))
         return {};
+    // A card's face is drawn the card's way: its own objects, turned upright.
+    const BOOL card = dynamic_cast<CCardDoc*>(&m_document) != nullptr;
     const int16_t former = m_document.m_currentPanel;
-    m_document.m_currentPanel = static_cast<int16_t>(panel);
+    int drawn = 0;
     CHugeBuffer buffer;
-    CProjectSnapshotSource source(m_document);
-    const int drawn = RenderPanelSnapshot(&buffer, MAKELONG(static_cast<WORD>(width), static_cast<WORD>(height)), source);
-    m_document.m_currentPanel = former;
+    {
+        CCardPanelScope face(&m_document, static_cast<int16_t>(panel));
+        if (!card)
+            m_document.m_currentPanel = static_cast<int16_t>(panel);
+        CProjectSnapshotSource source(m_document);
+        drawn = RenderPanelSnapshot(&buffer, MAKELONG(static_cast<WORD>(width), static_cast<WORD>(height)), source);
+        if (!card)
+            m_document.m_currentPanel = former;
+    }
     if (drawn != 1)
         return {};
     // The snapshot keeps the panel's shape and may come out a pixel short of the size asked:

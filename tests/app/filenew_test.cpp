@@ -7,6 +7,8 @@
 
 #include "app/dialogs/preferencessheet.h"
 #include "app/docframe.h"
+#include "app/document/projectdocs.h"
+#include "pageobjects/groupobject.h"
 #include "app/newproject/filenew.h"
 #include "pageobjects/pageobjectlist.h"
 #include "platform/framework/ctime.h"
@@ -80,7 +82,16 @@ TEST_P(FileNewTypeTest, ReachesAnEmptyProjectOfTheTypeWithItsPageOrientationAndP
                     : c.type == PROJECT_HALF_FOLD_CARD                     ? 2
                     : c.type == PROJECT_BANNER || c.type == PROJECT_CALENDAR ? 1
                                                                              : 0;
-    EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), own);
+    if (auto* card = dynamic_cast<CCardDoc*>(doc)) {
+        // The card opens on its front: what is made or picked is the front's.
+        ASSERT_TRUE(card->GetPanelGroup(0));
+        EXPECT_EQ(doc->GetCurrentObjectList(), &card->GetPanelGroup(0)->m_members);
+        EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), 0);
+        CCardPanelScope sheet(doc, -2);
+        EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), own);
+    } else {
+        EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), own);
+    }
     EXPECT_EQ(app->GetNewProjectSettings().m_type, c.type);
     EXPECT_EQ(app->GetNewProjectSettings().m_paperIndex, c.paperAfter);
     EXPECT_EQ(app->CountOpenDocuments(), 1);

@@ -1,6 +1,8 @@
 // The program under the headless screen with a fresh user: its start-up in order, its
 // main frame and menus, new projects through the menus, saving and opening again, the
 // limit of three projects, the files a later start hands over, and its end.
+#include "app/mainframe.h"
+#include "platform/user/messagebox.h"
 #include "tests/app/support/program_fixture.h"
 
 #include "app/appdialogs.h"
@@ -548,6 +550,42 @@ TEST_F(ProgramLookTest, TheMainFrameAndAFoldedCardLookAsExpected)
     shot = dir.Picture("program_card.png");
     ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
     orvtest::ExpectPngMatchesFixture(shot, Fixture("card.png"));
+}
+
+// The hub's quit button asks first: Cancel leaves the program and its project as they were,
+// Quit ends it.
+TEST_F(ProgramLookTest, TheQuitPromptEndsTheProgramOnlyOnQuit)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    ASSERT_TRUE(ActiveProject());
+    std::string caption;
+    ScriptModalDialogs({[&](HWND h) {
+        caption = Text(h);
+        ::SendMessage(h, WM_COMMAND, IDCANCEL, 0);
+    }});
+    ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, ID_QUIT_PROMPT, 0);
+    Idle();
+    EXPECT_EQ(caption, "Quit");
+    ASSERT_TRUE(Frame() && ::IsWindow(Frame()->GetSafeHwnd()));
+    EXPECT_EQ(app->CountOpenDocuments(), 1);
+
+    bool asked = false;
+    ScriptModalDialogs({[&](HWND h) {
+        asked = true;
+        ::SendMessage(h, WM_COMMAND, IDOK, 0);
+    }});
+    const HWND frame = Frame()->GetSafeHwnd();
+    {
+        // The project was never saved: leaving asks about it, and No leaves it unsaved.
+        ScriptedMessageBoxes boxes({IDNO});
+        ::SendMessage(frame, WM_COMMAND, ID_QUIT_PROMPT, 0);
+        Idle();
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+    }
+    SetModalDialogHook(nullptr);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(::IsWindow(frame));
 }
 
 TEST_F(ProgramLookTest, TheAboutBoxNamesTheProgramItsVersionAndItsUser)

@@ -1,12 +1,15 @@
 #include "view/core/typeviews.h"
 
 #include "app/core/resourcestring.h"
+#include "app/document/projectdocs.h"
+
+#include <algorithm>
+#include <iterator>
 #include "view/backgrounds/pagebackground.h"
 
 IMPLEMENT_DYNCREATE(CCardView, COrvView)
 IMPLEMENT_DYNCREATE(CHalfCardView, CCardView)
 IMPLEMENT_DYNCREATE(CNoteCardView, CCardView)
-IMPLEMENT_DYNCREATE(CBannerView, COrvView)
 IMPLEMENT_DYNCREATE(CCalendarView, COrvView)
 IMPLEMENT_DYNCREATE(CPosterView, COrvView)
 IMPLEMENT_DYNCREATE(CCertificateView, CPosterView)
@@ -30,15 +33,46 @@ constexpr UINT kPanelNames = 83;  // "front|inside|back"
 
 int16_t CCardView::CurrentPanel() const
 {
+    // The document's sheet (-2) is the view's whole sheet (-1).
     COrvDoc* doc = GetProjectDocument();
-    return doc ? doc->m_currentPanel : -1;
+    return doc && doc->m_currentPanel >= 0 ? doc->m_currentPanel : -1;
+}
+
+CCardDoc* CCardView::GetCardDocument() const { return dynamic_cast<CCardDoc*>(GetProjectDocument()); }
+
+BOOL CCardView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    // On the whole sheet nothing may be pasted or made: it would land beside the faces.
+    static constexpr UINT kFaceOnly[] = {32801, 32771, 32881, 32812, 32880, 57856, 57637, 57639};
+    if (!pHandlerInfo && CurrentPanel() < 0 && std::find(std::begin(kFaceOnly), std::end(kFaceOnly), nID) != std::end(kFaceOnly)) {
+        if (nCode == CN_UPDATE_COMMAND_UI) {
+            static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND)
+            return TRUE;
+    }
+    return COrvView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 void CCardView::OnInitialUpdate()
 {
-    if (COrvDoc* doc = GetProjectDocument())
-        doc->m_currentPanel = 0;
+    // The document points its object list at the front's group and stands turned faces
+    // upright, so what is made or picked belongs to the front.
+    if (CCardDoc* card = GetCardDocument())
+        card->SetCurrentPanel(0);
     COrvView::OnInitialUpdate();
+}
+
+void CCardView::OnDraw(CDC* dc)
+{
+    if (!dc->IsPrinting()) {
+        COrvView::OnDraw(dc);
+        return;
+    }
+    // A previewed card is the sheet, its turned faces turned as they print.
+    CCardPanelScope sheet(GetProjectDocument(), -2);
+    COrvView::OnDraw(dc);
 }
 
 CPageBackground* CCardView::CreatePageBackground()
@@ -59,12 +93,13 @@ void CCardView::GetPageExtent(RECT* out)
 
 BOOL CCardView::IsPageEditable() { return COrvView::IsPageEditable() && CurrentPanel() >= 0; }
 
-void CCardView::SetCurrentPanel(int16_t panel, BOOL)
+void CCardView::SetCurrentPanel(int16_t panel, BOOL deselect)
 {
-    COrvDoc* doc = GetProjectDocument();
-    if (!doc || doc->m_currentPanel == panel || panel < -1 || panel > 2)
+    CCardDoc* doc = GetCardDocument();
+    if (!doc || panel < -1 || panel > 2 || !doc->SetCurrentPanel(panel < 0 ? int16_t(-2) : panel))
         return;
-    doc->m_currentPanel = panel;
+    if (deselect && doc->m_pEditing)
+        doc->m_pEditing->DeselectAll();
     doc->UpdateViewsLayout();
     doc->UpdateAllViews(nullptr, dochint::Redraw);
     // The sender of the hints hears none of them.
@@ -123,11 +158,4 @@ void CCardView::GetGadgetText(UINT gadget, CString& text)
         all.erase(0, bar + 1);
     }
     text = all.substr(0, all.find('|')).c_str();
-}
-
-CPageBackground* CBannerView::CreatePageBackground()
-{
-    delete m_pBackground;
-    m_pBackground = new CBannerBackground(GetProjectDocument());
-    return m_pBackground;
 }

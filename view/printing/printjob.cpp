@@ -4,6 +4,7 @@
 #include "app/core/resourcestring.h"
 #include "app/document/documentcontext.h"
 #include "app/document/orvdoc.h"
+#include "app/document/projectdocs.h"
 #include "app/document/projectinfo.h"
 #include "pageobjects/rendercontext.h"
 #include "app/core/projecttypes.h"
@@ -250,6 +251,8 @@ int CProjectPrinter::PrintDocument(CPrintInfo* info)
         return -1;
     }
 
+    // A card prints as the sheet, its turned faces turned; its face comes back afterwards.
+    CCardPanelScope sheet(m_document, -2);
     CWnd* main = AfxGetMainWnd();
     m_job.mainWindow = main ? main->GetSafeHwnd() : HWND{};
     CPrintStatusDialog status(m_view ? static_cast<CWnd*>(m_view) : AfxGetMainWnd());
@@ -537,7 +540,7 @@ ScratchDocumentMaker g_scratchMaker = nullptr;
 
 void SetScratchDocumentMaker(ScratchDocumentMaker maker) { g_scratchMaker = maker; }
 
-COrvDoc* MakeScratchDocument() { return g_scratchMaker ? g_scratchMaker() : nullptr; }
+COrvDoc* MakeScratchDocument(int16_t orientation) { return g_scratchMaker ? g_scratchMaker(orientation) : nullptr; }
 
 int PrintDocumentDirect(COrvDoc* document)
 {

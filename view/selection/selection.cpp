@@ -196,6 +196,8 @@ void DeselectAll(COrvDoc* document)
     NotifySelectionChanged(document);
 }
 
+void CDocumentEdits::DeselectAll() { ::DeselectAll(m_document); }
+
 void ForgetSelected(COrvDoc* document, CPageObject* object)
 {
     if (!document->m_pEditing)

@@ -38,6 +38,7 @@ public:
             m_commands.RemovePageObjectCommands();
     }
     void OnSaved() override { m_commands.RemoveAll(); }
+    void DeselectAll() override;
 
     COrvDoc* m_document;
     std::vector<CPageObject*> m_selection;
