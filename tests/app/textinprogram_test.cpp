@@ -652,6 +652,30 @@ TEST_F(TextFormatInProgramTest, InsertFieldPutsFieldsAtTheCaretWhichASavedProjec
     EXPECT_EQ(name, "Greeting?") << "an empty field shows its name on the screen";
 }
 
+TEST_F(TextFormatInProgramTest, ARightClickInTheTextOpensTheEditingMenu)
+{
+    // Over the typed line: the editing's own menu, whose Select All takes the whole text.
+    bool shown = false;
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), 300, 140), 2);
+    driver.Then([&] {
+        const std::string shot = dir.Picture("text_context_menu.png");
+        ASSERT_TRUE(TestDriver::Screenshot(::GetDesktopWindow(), shot));
+        orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/text_context_menu.png");
+        shown = true;
+        driver.Key('A');
+    });
+    Idle();
+    EXPECT_TRUE(shown) << "the menu came up";
+    CTxp* txp = GetViewTxp(view);
+    ASSERT_TRUE(txp) << "the text is still edited";
+    EXPECT_EQ(txp->m_selectionStart, 0);
+    EXPECT_EQ(txp->m_selectionEnd, 11);
+    // The text takes the mouse again once the menu's button is up.
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), 300, 140));
+    Idle();
+    EXPECT_EQ(txp->m_selectionStart, txp->m_selectionEnd) << "a click puts the caret";
+}
+
 TEST_F(TextFormatInProgramTest, TheTextMenuShowsItsItemsWhileTextIsEdited)
 {
     bool pictured = false;
