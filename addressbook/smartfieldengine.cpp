@@ -1,5 +1,7 @@
 #include "addressbook/smartfieldengine.h"
 
+#include "addressbook/insertfielddialog.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -305,6 +307,15 @@ void CSmartFieldEngine::AddGlobalFields()
 
 // ---- the document storage's engine ------------------------------------------------------------------
 
+std::vector<CString> StandardFieldNames(const FieldBlockEntry* block)
+{
+    std::vector<CString> names;
+    for (const FieldBlockEntry* entry = block; entry && entry->text; ++entry)
+        if (entry->field)
+            names.emplace_back(entry->text);
+    return names;
+}
+
 void InstallSmartFieldEngine()
 {
     CSmartFieldServices services;
@@ -321,11 +332,16 @@ void InstallSmartFieldEngine()
         else
             ReleaseRecord(record);
     };
-    // The books' own field names come with the address-book engine; the Global names are read
-    // here (the program-wide list, read again for each document).
+    // Until the address-book engine reads the books' own field names, the fields of a book's
+    // standard layout (those the address and sender blocks name) stand for them; the Global
+    // names are read here (the program-wide list, read again for each document).
     services.loadFieldNames = [](CMergeFieldSource* engine, LPCSTR, LPCSTR, LPCSTR fieldDefinitions) {
         auto* smart = dynamic_cast<CSmartFieldEngine*>(engine);
-        if (smart && fieldDefinitions)
+        if (!smart)
+            return;
+        smart->SetAddressFieldNames(StandardFieldNames(AddressBlock()));
+        smart->SetSenderFieldNames(StandardFieldNames(SenderBlock()));
+        if (fieldDefinitions)
             smart->LoadGlobalFieldNames(fieldDefinitions);
     };
     services.refreshMergeData = [](CMergeFieldSource* engine) {

@@ -168,5 +168,9 @@ private:
     size_t m_capacity = 0;  // characters, without the terminator
 };
 
+struct FieldBlockEntry;
+// The names of the fields of a block (addressbook/insertfielddialog.h), in its order.
+std::vector<CString> StandardFieldNames(const FieldBlockEntry* block);
+
 // Makes every document storage create its engine with the storage (call it once at start-up).
 void InstallSmartFieldEngine();

@@ -6,6 +6,8 @@
 
 #include "view/core/orvview.h"
 
+#include <vector>
+
 // Installs the two dialogs' commands in every document view, beside those installed before;
 // the program calls it once at start-up, after the view's text.
 void RegisterTextFormatCommands();
@@ -16,6 +18,17 @@ BOOL TextFormatCommand(COrvView* view, UINT id, CCmdUI* ui);
 BOOL EditTextFont(COrvView* view, CWnd* parent);
 // The character width dialog on the edited story; TRUE when its width changed.
 BOOL EditTextWidth(COrvView* view, CWnd* parent);
+
+// The character spacing dialog on the working style of the edited text, or, while nothing is
+// edited, on the whole text of the selected frames; TRUE when their spacing changed.
+BOOL EditTextSpacing(COrvView* view, CWnd* parent);
+
+// The insert-field dialog at the caret of the edited text; TRUE when it ended with OK.
+BOOL InsertTextField(COrvView* view, CWnd* parent);
+// Every text that shows merge fields laid out again (after their names or values changed).
+void ReflowAllText(COrvDoc* doc);
+// The merge characters the document's texts use, each once, in the order first met.
+void CollectUsedFieldCodes(COrvDoc* doc, std::vector<WORD>& codes);
 
 // The tab stops dialog on the selection's paragraphs; TRUE when their tabs changed.
 BOOL EditTextTabs(COrvView* view, CWnd* parent);

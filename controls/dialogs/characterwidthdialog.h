@@ -5,8 +5,7 @@
 // after OK its style's width ratio is the width chosen.
 #pragma once
 
-#include "text/model/textstyle.h"
-#include "winkit/basedialog.h"
+#include "controls/dialogs/percentstyledialog.h"
 
 enum : UINT {
     IDD_CHARACTER_WIDTH = 327,
@@ -20,44 +19,18 @@ enum : UINT {
     IDC_WIDTH_CUSTOM = 583,
 };
 
-struct WidthPreset {
-    UINT id;
-    LONG ratio;  // 16.16, 0x10000 the normal width
-};
+using WidthPreset = PercentPreset;
 // The presets in the order of their buttons.
 const WidthPreset* WidthPresets(int* count);
 
-class CCharacterWidthDialog : public CBaseDialog {
+class CCharacterWidthDialog : public CPercentStyleDialog {
 public:
     // The style is copied (its database and face kept); its width ratio 0 counts as normal.
-    CCharacterWidthDialog(const CTextStyle& style, CWnd* parent = nullptr);
-    ~CCharacterWidthDialog() override;
+    explicit CCharacterWidthDialog(const CTextStyle& style, CWnd* parent = nullptr);
 
-    BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange*) override {}
-
-    // The typed percent as a 16.16 ratio: not a number, 0 or nothing is the width the dialog
-    // opened with; held within 50% and 200%.
-    LONG ReadWidth();
-    void SetWidthText(LONG ratio);
-    LONG ChosenWidth() const { return m_style.m_widthRatio ? m_style.m_widthRatio : 0x10000; }
-    LONG InitialWidth() const { return m_initialWidth; }
-
-    CTextStyle m_style;
-
-protected:
-    LRESULT OnDrawItem(WPARAM id, LPARAM item);
-    void OnWidthChanged();
-    void OnWidthKillFocus();
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void InvalidateSample();
-
-    RECT m_sampleRect{};
-    RECT m_innerRect{};
-    LONG m_initialWidth;
-    BOOL m_updating = FALSE;
-
-    DECLARE_MESSAGE_MAP()
+    LONG ReadWidth() { return ReadValue(); }
+    LONG ChosenWidth() const { return ChosenValue(); }
+    LONG InitialWidth() const { return InitialValue(); }
 };
 
 // Runs the dialog over the style of the selected text; TRUE (and the new width in the style)

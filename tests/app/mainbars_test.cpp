@@ -2,10 +2,13 @@
 // pane follow the project windows and take their places around them; the View menu shows and
 // hides each, and the setting outlives the program; bubble help comes under the pointer after
 // its delay with the prompt in the status bar; the buttons and boxes follow their commands'
-// handlers at idle; the zoom gadget shows the view's zoom. And the frame's answer when the
-// outside cartoon maker ends.
+// handlers at idle; the zoom gadget shows the view's zoom; the status row's position and size
+// follow an object while it is dragged and resized. And the frame's answer when the outside
+// cartoon maker ends.
 #include "tests/app/support/program_fixture.h"
 #include "view/core/orvview.h"
+#include "view/editing/editcommands.h"
+#include "view/selection/selection.h"
 
 #include "app/core/appprofile.h"
 #include "controls/bars/bubble.h"
@@ -65,6 +68,13 @@ protected:
     }
     std::string StatusText() { return static_cast<LPCSTR>(Frame()->GetStatusPane().GetPaneText(0)); }
     UINT State(CMainToolBar& bar, UINT id) const { return bar.GetButtonState(id); }
+    // The status row's pane of the command, as it shows now.
+    std::string Pane(UINT id)
+    {
+        CStatusPane& pane = Frame()->GetStatusPane();
+        const int index = pane.CommandToIndex(id);
+        return index < 0 ? "<no pane>" : static_cast<LPCSTR>(pane.GetPaneText(index));
+    }
 };
 
 TEST_F(MainBarsTest, TheBarsFollowTheProjectWindowsAndStandAroundThem)
@@ -288,6 +298,76 @@ TEST_F(MainBarsTest, TheCartoonMakersEndLetsTheWaitingFrameGoAndBringsItUp)
     EXPECT_EQ(::GetTopWindow(HWND()), f.GetSafeHwnd());
     ::DestroyWindow(other);
     GetCartoonMakerWait() = CCartoonMakerWait{};
+}
+
+TEST_F(MainBarsTest, ThePositionAndSizeFollowAnObjectWhileItIsDragged)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_POSTER);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    const HWND window = view->GetSafeHwnd();
+    DrawRectangle(view, {200, 150}, {300, 230});
+    CPageObject* shape = GetFirstSelected(doc);
+    ASSERT_TRUE(shape) << "the new rectangle is selected";
+    // What the panes must show for the selection as it now stands.
+    auto expected = [&](UINT pane) {
+        CString text;
+        GetIndicatorText(view, pane, text);
+        return std::string(text);
+    };
+    auto device = [&] {
+        RECT r = shape->GetBounds();
+        view->GetRenderContext().MapRectToDevice(r, TRUE);
+        return r;
+    };
+    const std::string startPosition = Pane(editpane::kPosition), startSize = Pane(editpane::kSize);
+    EXPECT_EQ(startPosition, expected(editpane::kPosition));
+    EXPECT_NE(startPosition, " ") << "a selected object shows where it is";
+
+    // A move in three steps, the panes read at idle between them, the button still held.
+    RECT r = device();
+    POINT grip{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    driver.Press(TestDriver::At(window, grip.x, grip.y));
+    Idle();
+    std::vector<std::string> positions;
+    for (int step = 1; step <= 3; ++step) {
+        driver.MoveMouse(TestDriver::At(window, grip.x + 20 * step, grip.y + 10 * step));
+        Idle();
+        SCOPED_TRACE(step);
+        positions.push_back(Pane(editpane::kPosition));
+        EXPECT_EQ(positions.back(), expected(editpane::kPosition)) << "the pane follows the object";
+        EXPECT_EQ(Pane(editpane::kSize), startSize) << "a move keeps the size";
+    }
+    driver.Release(TestDriver::At(window, grip.x + 60, grip.y + 30));
+    Idle();
+    EXPECT_NE(positions[0], startPosition);
+    EXPECT_NE(positions[1], positions[0]);
+    EXPECT_NE(positions[2], positions[1]);
+    EXPECT_EQ(Pane(editpane::kPosition), positions[2]) << "the dropped object stays where the last step showed";
+
+    // The bottom right handle dragged out in two steps: the size follows, the position stays.
+    r = device();
+    const std::string dropped = Pane(editpane::kPosition);
+    driver.Press(TestDriver::At(window, r.right - 1, r.bottom - 1));
+    Idle();
+    std::vector<std::string> sizes;
+    for (int step = 1; step <= 2; ++step) {
+        driver.MoveMouse(TestDriver::At(window, r.right - 1 + 15 * step, r.bottom - 1 + 15 * step));
+        Idle();
+        SCOPED_TRACE(step);
+        sizes.push_back(Pane(editpane::kSize));
+        EXPECT_EQ(sizes.back(), expected(editpane::kSize));
+        EXPECT_EQ(Pane(editpane::kPosition), dropped);
+    }
+    const std::string shot = dir.Picture("status_while_resized.png");
+    ASSERT_TRUE(TestDriver::Screenshot(Frame()->GetSafeHwnd(), shot));
+    orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/status_while_resized.png");
+    driver.Release(TestDriver::At(window, r.right - 1 + 30, r.bottom - 1 + 30));
+    Idle();
+    EXPECT_NE(sizes[0], startSize);
+    EXPECT_NE(sizes[1], sizes[0]);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Text on a card in the program: the text tool's button makes a frame that takes typing at
 // once, the keys style and select it, Undo takes the typing back, and a double click opens the
-// frame again; the Text menu's font sheet, character width and paragraph dialogs and the Text
-// bar's face and size boxes change the selected text, each undone in one step.
+// frame again; the Text menu's font sheet, character width, character spacing and paragraph
+// dialogs and the Text bar's face and size boxes change the selected text (the spacing also the
+// whole text of selected frames), each undone in one step; Insert Field puts merge fields at the
+// caret, which a saved project keeps.
+#include "addressbook/insertfielddialog.h"
+#include "addressbook/smartfieldengine.h"
 #include "app/textformat.h"
 #include "controls/bars/formatfontbar.h"
 #include "controls/dialogs/characterwidthdialog.h"
+#include "controls/dialogs/spacingdialog.h"
 #include "controls/objectdialogs/fontsheet.h"
 #include "controls/objectdialogs/tabstopsdialog.h"
 #include "controls/objectdialogs/textframedialog.h"
@@ -22,6 +27,7 @@
 #include "text/editing/txp.h"
 #include "text/flow/textframeobject.h"
 #include "text/model/textrecord.h"
+#include "view/selection/selection.h"
 #include "view/text/textundo.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
@@ -51,11 +57,11 @@ protected:
         Idle();
     }
     // A frame dragged out with the text tool on a new card, which takes typing at once.
-    CTextFrameObject* NewTextFrame(COrvView* view)
+    CTextFrameObject* NewTextFrame(COrvView* view, POINT at = {280, 120}, POINT end = {470, 220})
     {
         ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
-        const POINT from = TestDriver::At(view->GetSafeHwnd(), 280, 120);
-        const POINT to = TestDriver::At(view->GetSafeHwnd(), 470, 220);
+        const POINT from = TestDriver::At(view->GetSafeHwnd(), at.x, at.y);
+        const POINT to = TestDriver::At(view->GetSafeHwnd(), end.x, end.y);
         driver.Press(from);
         driver.MoveMouse(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
         driver.MoveMouse(to);
@@ -102,6 +108,32 @@ protected:
         Idle();
         driver.Key(VK_RETURN);
         Idle();
+    }
+    // The frame's characters, each as it is stored.
+    static std::vector<WORD> Characters(CTextFrameObject* frame)
+    {
+        std::vector<WORD> out;
+        if (CTextRecord* text = frame->GetTextRecord()) {
+            for (LONG i = 0; i < text->GetLength(); ++i)
+                out.push_back(text->GetCharAt(i));
+            ReleaseRecord(text);
+        }
+        return out;
+    }
+    // The spacing of each character of the frame's text.
+    static std::vector<LONG> Spacings(CTextFrameObject* frame)
+    {
+        std::vector<LONG> out;
+        CTextRecord* text = frame->GetTextRecord();
+        if (!text)
+            return out;
+        CStyleIterator it(text);
+        for (LONG i = 0; i < text->GetLength(); ++i) {
+            it.MoveTo(i);
+            out.push_back(it.m_style.m_spacing);
+        }
+        ReleaseRecord(text);
+        return out;
     }
     std::string Text(CTextFrameObject* frame)
     {
@@ -198,9 +230,11 @@ class TextFormatInProgramTest : public TextInProgramTest {
 protected:
     void SetUp() override
     {
-        // The warp shapes the text frame dialog lists, beside the program as an installation has them.
-        std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/definitions/ORV.WRP",
-                                   dir.File("install/ORV.WRP"));
+        // The warp shapes the text frame dialog lists and the Global field names, beside the
+        // program as an installation has them.
+        for (const char* name : {"ORV.WRP", "ORV.FIF"})
+            std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/definitions/" + name,
+                                       dir.File(std::string("install/") + name));
         ASSERT_TRUE(Start());
         NewProject(PROJECT_CARD);
         view = ActiveView();
@@ -423,6 +457,223 @@ TEST_F(TextFormatInProgramTest, TextTabStopsSetsATabOnTheSelectedParagraph)
     EXPECT_EQ(set[0].m_leader, CTabStopsDialog::kDotLeader);
     ExpectOneUndoableStep();
     EXPECT_TRUE(tabsAt(0x14000).empty());
+}
+
+TEST_F(TextFormatInProgramTest, TextCharacterSpacingLoosensTheSelectionInOneStep)
+{
+    const LONG normal = LineInk();
+    ASSERT_GT(normal, 0);
+    bool shown = false;
+    Pick({'X', 'G'}, {[&](HWND dlg) {
+             shown = true;
+             ClickItem(dlg, IDC_SPACING_VERY_LOOSE);
+             driver.RunUntilIdle();
+             ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+         }});
+    ASSERT_TRUE(shown) << "Text > Character Spacing... opens the dialog";
+    EXPECT_EQ(StyleAt(6).m_spacing, 0x13333);
+    EXPECT_NE(StyleAt(0).m_spacing, 0x13333) << "the characters before the selection keep their spacing";
+    EXPECT_GT(LineInk(), normal) << "the selected word's letters move apart";
+    CCommand* last = GetTextCommandList(ActiveProject())->GetUndoCommand();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->m_nameId, viewtext::kSpacingName);
+    ExpectOneUndoableStep();
+}
+
+TEST_F(TextInProgramTest, TextCharacterSpacingGoesToTheWholeTextOfTheSelectedFrames)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(view);
+    CTextFrameObject* first = NewTextFrame(view);
+    ASSERT_TRUE(first);
+    Type(view, "Hello");
+    driver.Key(VK_ESCAPE);
+    Idle();
+    CTextFrameObject* second = NewTextFrame(view, {280, 250}, {470, 330});
+    ASSERT_TRUE(second);
+    Type(view, "there");
+    driver.Key(VK_ESCAPE);
+    Idle();
+    // A click on the first frame, and a click with Shift on the second (the card's panels lie
+    // under them, so a band from the page would take the panel).
+    auto selectBoth = [&] {
+        driver.Click(TestDriver::At(view->GetSafeHwnd(), 300, 200));
+        Idle();
+        driver.KeyDown(VK_SHIFT);
+        driver.Click(TestDriver::At(view->GetSafeHwnd(), 300, 310));
+        driver.KeyUp(VK_SHIFT);
+        Idle();
+        ASSERT_EQ(GetSelectedTextFrames(view).size(), 2u) << "both frames are selected";
+    };
+    selectBoth();
+    const std::vector<BYTE> firstBefore = Bytes(first), secondBefore = Bytes(second);
+    std::string shown = "?";
+    Pick({'X', 'G'}, {[&](HWND dlg) {
+             shown = ProgramFixture::Text(::GetDlgItem(dlg, IDC_SPACING_FIELD));
+             ClickItem(dlg, IDC_SPACING_TIGHT);
+             driver.RunUntilIdle();
+             ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+         }});
+    EXPECT_EQ(shown, "100") << "the frames' text has its normal spacing";
+    EXPECT_EQ(Spacings(first), std::vector<LONG>(5, 0xE666));
+    EXPECT_EQ(Spacings(second), std::vector<LONG>(5, 0xE666));
+    ExpectLooks("card_frames_tight.png");
+    // One step takes both back to their very bytes.
+    Ctrl('Z');
+    EXPECT_EQ(Bytes(first), firstBefore);
+    EXPECT_EQ(Bytes(second), secondBefore);
+    Ctrl('Y');
+    EXPECT_EQ(Spacings(second), std::vector<LONG>(5, 0xE666));
+
+    // Loosened alone, the first frame makes the two mixed: the dialog opens empty, and Cancel
+    // leaves both.
+    // A click beside the page lets the two go, a click on the first takes it alone.
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), 100, 300));
+    Idle();
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), 300, 200));
+    Idle();
+    ASSERT_EQ(GetSelectedTextFrames(view).size(), 1u);
+    Pick({'X', 'G'}, {[&](HWND dlg) {
+             ClickItem(dlg, IDC_SPACING_LOOSE);
+             driver.RunUntilIdle();
+             ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+         }});
+    EXPECT_EQ(Spacings(first), std::vector<LONG>(5, 0x11999));
+    selectBoth();
+    int checked = -1;
+    Pick({'X', 'G'}, {[&](HWND dlg) {
+             shown = ProgramFixture::Text(::GetDlgItem(dlg, IDC_SPACING_FIELD));
+             checked = 0;
+             for (int id = IDC_SPACING_VERY_TIGHT; id <= IDC_SPACING_CUSTOM; ++id)
+                 checked += ::IsDlgButtonChecked(dlg, id) == BST_CHECKED;
+             ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+         }});
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(checked, 0);
+    EXPECT_EQ(Spacings(first), std::vector<LONG>(5, 0x11999)) << "OK on a mixed spacing left alone changes nothing";
+    EXPECT_EQ(Spacings(second), std::vector<LONG>(5, 0xE666));
+}
+
+TEST_F(TextFormatInProgramTest, InsertFieldPutsFieldsAtTheCaretWhichASavedProjectKeeps)
+{
+    // The typing so far is a step of its own once the editing ends; then on at the text's end.
+    driver.Key(VK_ESCAPE);
+    Idle();
+    ASSERT_TRUE(BeginViewTextEditing(view, frame, nullptr));
+    driver.KeyWith(VK_CONTROL, VK_END);
+    Idle();
+    Type(view, " ");
+    COrvDoc* doc = ActiveProject();
+    auto* engine = dynamic_cast<CSmartFieldEngine*>(doc->GetDatabase()->GetMergeFieldSource());
+    ASSERT_TRUE(engine);
+    CSmartFieldList* fields = engine->GetFieldList();
+    ASSERT_TRUE(fields);
+    ASSERT_TRUE(fields->FindByName("Greeting")) << "the Global names";
+    ASSERT_TRUE(fields->FindByName("First Name")) << "a book's standard names";
+    const WORD greeting = static_cast<WORD>(smartfield::kFirstCode + fields->FindByName("Greeting")->m_id);
+    std::vector<std::string> rows;
+    Pick({'X', 'D'}, {[&](HWND dlg) {
+             HWND list = ::GetDlgItem(dlg, IDC_FIELD_LIST);
+             const int n = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+             for (int i = 0; i < n; ++i) {
+                 char text[64] = {};
+                 ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                 rows.emplace_back(text);
+             }
+             const LRESULT row = ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>("Greeting"));
+             // Scrolled to the row, which a click then picks.
+             ::SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+             driver.RunUntilIdle();
+             RECT r{};
+             ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+             driver.Click(TestDriver::At(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+             driver.RunUntilIdle();
+             ClickItem(dlg, IDC_FIELD_INSERT);
+         }});
+    ASSERT_FALSE(rows.empty()) << "Text > Insert Field... opens the dialog";
+    EXPECT_EQ(rows.front(), "First Name") << "the address fields first, then the sender's, then the Global ones";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Sender Zip"), rows.end());
+    std::vector<WORD> chars = Characters(frame);
+    ASSERT_EQ(chars.size(), 13u);
+    EXPECT_EQ(chars.back(), greeting);
+    EXPECT_EQ(::GetFocus(), view->GetSafeHwnd()) << "the focus is back in the text";
+    driver.Key(VK_ESCAPE);
+    Idle();
+    ExpectLooks("card_text_field.png");
+    // The space and the field were typed at one place: one step takes both back.
+    Ctrl('Z');
+    EXPECT_EQ(Text(frame), "Hello there");
+    Ctrl('Y');
+    ASSERT_EQ(Characters(frame).size(), 13u);
+
+    // The address block after it: the fields with their separators.
+    ASSERT_TRUE(BeginViewTextEditing(view, frame, nullptr));
+    driver.KeyWith(VK_CONTROL, VK_END);
+    Type(view, "\n");
+    Pick({'X', 'D'}, {[&](HWND dlg) {
+             ClickItem(dlg, IDC_ADDRESS_BLOCK);
+         }});
+    chars = Characters(frame);
+    int codes = 0, breaks = 0;
+    for (WORD c : chars) {
+        codes += c >= smartfield::kFirstCode;
+        breaks += c == 10;
+    }
+    EXPECT_EQ(codes, 10) << "the greeting and the block's nine fields";
+    EXPECT_EQ(breaks, 6) << "the paragraph typed and the block's five line breaks";
+
+    // Saved and opened again: the text keeps its fields and shows them by name.
+    driver.Key(VK_ESCAPE);
+    Idle();
+    const std::string path = dir.File("home/fields.orv");
+    ASSERT_TRUE(doc->DoSave(path.c_str(), TRUE));
+    app->CloseAllDocuments(FALSE);
+    Idle();
+    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
+    Idle();
+    COrvDoc* again = ActiveProject();
+    ASSERT_TRUE(again);
+    CTextFrameObject* reopened = nullptr;
+    for (CPageObject* o = again->GetCurrentObjectList()->First(); o; o = o->Next())
+        if (auto* f = dynamic_cast<CTextFrameObject*>(o))
+            reopened = f;
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(Characters(reopened), chars);
+    auto* engineAgain = dynamic_cast<CSmartFieldEngine*>(again->GetDatabase()->GetMergeFieldSource());
+    ASSERT_TRUE(engineAgain);
+    const WORD* shown = engineAgain->GetCodeText(greeting);
+    ASSERT_TRUE(shown);
+    std::string name;
+    for (; *shown; ++shown)
+        name += static_cast<char>(*shown);
+    EXPECT_EQ(name, "Greeting?") << "an empty field shows its name on the screen";
+}
+
+TEST_F(TextFormatInProgramTest, ARightClickInTheTextOpensTheEditingMenu)
+{
+    // Over the typed line: the editing's own menu, whose Select All takes the whole text.
+    bool shown = false;
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), 300, 140), 2);
+    driver.Then([&] {
+        const std::string shot = dir.Picture("text_context_menu.png");
+        ASSERT_TRUE(TestDriver::Screenshot(::GetDesktopWindow(), shot));
+        orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/text_context_menu.png");
+        shown = true;
+        driver.Key('A');
+    });
+    Idle();
+    EXPECT_TRUE(shown) << "the menu came up";
+    CTxp* txp = GetViewTxp(view);
+    ASSERT_TRUE(txp) << "the text is still edited";
+    EXPECT_EQ(txp->m_selectionStart, 0);
+    EXPECT_EQ(txp->m_selectionEnd, 11);
+    // The text takes the mouse again once the menu's button is up.
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), 300, 140));
+    Idle();
+    EXPECT_EQ(txp->m_selectionStart, txp->m_selectionEnd) << "a click puts the caret";
 }
 
 TEST_F(TextFormatInProgramTest, TheTextMenuShowsItsItemsWhileTextIsEdited)

@@ -624,6 +624,14 @@ BOOL COrvView::DrawPendingUpdates()
                 m_rc.m_hClipRgn = oldRegion;
                 ::DeleteObject(region);
                 if (more) {
+                    MSG waiting;
+                    if (!::PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE)) {
+                        // Stopped with no input waiting: what is left of the area does not show
+                        // (a dialog covers it), and idle time would spin on it. The paint that
+                        // uncovers it queues it again.
+                        m_updates.RemoveHead();
+                        continue;
+                    }
                     result = TRUE;
                     break;
                 }

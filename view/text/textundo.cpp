@@ -203,6 +203,59 @@ BOOL CTextEditCommand::Undo()
 
 BOOL CTextEditCommand::Execute() { return Restore(m_after); }
 
+// ---- whole stories --------------------------------------------------------------------
+
+namespace {
+
+// One story's two copies, taken without an editing context.
+class CStoryCopies : public CTextEditCommand {
+public:
+    CStoryCopies(UINT nameId, COrvDoc* doc, LONG text) : CTextEditCommand(nameId, doc) { m_text = text; }
+    BOOL Take(BOOL after) { return Save(after ? m_after : m_before, -1, -1); }
+    BOOL Give(BOOL after) { return Restore(after ? m_after : m_before); }
+};
+
+}  // namespace
+
+CStoriesCommand::~CStoriesCommand()
+{
+    for (CTextEditCommand* story : m_stories)
+        delete story;
+}
+
+BOOL CStoriesCommand::Before(LONG text)
+{
+    auto story = std::make_unique<CStoryCopies>(m_nameId, m_doc, text);
+    if (text <= 0 || !story->Take(FALSE))
+        return FALSE;
+    m_stories.push_back(story.release());
+    return TRUE;
+}
+
+BOOL CStoriesCommand::After()
+{
+    for (CTextEditCommand* story : m_stories)
+        if (!static_cast<CStoryCopies*>(story)->Take(TRUE))
+            return FALSE;
+    return !m_stories.empty();
+}
+
+BOOL CStoriesCommand::Undo()
+{
+    BOOL done = TRUE;
+    for (auto story = m_stories.rbegin(); story != m_stories.rend(); ++story)
+        done = static_cast<CStoryCopies*>(*story)->Give(FALSE) && done;
+    return done;
+}
+
+BOOL CStoriesCommand::Execute()
+{
+    BOOL done = TRUE;
+    for (CTextEditCommand* story : m_stories)
+        done = static_cast<CStoryCopies*>(story)->Give(TRUE) && done;
+    return done;
+}
+
 // ---- keystrokes that merge -------------------------------------------------------------
 
 BOOL CTypingCommand::Merge(LONG count, WORD, COrvView* view)

@@ -104,6 +104,24 @@ protected:
     LONG Anchor(LONG, LONG end) const override { return end; }
 };
 
+// Whole stories changed while no text is edited (a style given to the text of the selected
+// frames): each story's copy before and after, which Undo and Redo give back together.
+class CStoriesCommand : public CCommand {
+public:
+    CStoriesCommand(UINT nameId, COrvDoc* doc) : CCommand(nameId), m_doc(doc) {}
+    ~CStoriesCommand() override;
+    // Copies the story (its text record) as it is now; FALSE when it cannot.
+    BOOL Before(LONG text);
+    // Copies every recorded story as it now is.
+    BOOL After();
+    BOOL Undo() override;
+    BOOL Execute() override;
+    BOOL IsTextCommand() override { return TRUE; }
+
+    COrvDoc* m_doc;
+    std::vector<CTextEditCommand*> m_stories;
+};
+
 // The text put at the top, middle or bottom of the frames that hold the selection: each frame
 // keeps its own alignment before the change, which Undo gives back.
 class CFrameAlignCommand : public CTextCommand {

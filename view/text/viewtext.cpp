@@ -18,6 +18,8 @@
 #include "view/text/findreplace.h"
 #include "view/text/framelinks.h"
 #include "view/text/textclipboard.h"
+#include "view/editing/editcommands.h"
+#include "view/selection/selection.h"
 #include "view/text/textundo.h"
 
 #include <algorithm>
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr SHORT kModeArrow = 0, kModeNormal = 1, kModeSelecting = 120;
+constexpr SHORT kModeArrow = 0, kModeNormal = 1, kModeContextMenu = 2, kModeSelecting = 120;
 
 class CViewTextState : public COrvView::CTextEditing {
 public:
@@ -396,6 +398,16 @@ WORD HandleTextEvent(CViewEvent* event, COrvView* view, CViewTextState* state)
             view->SetViewCursor(::LoadCursor(nullptr, IDC_ARROW));
         return 1;
     }
+    if (event->type == viewevent::kRightDown && !event->LeftDown()) {
+        // The editing's own menu (cut, copy, paste, the text's dialogs); its command may end
+        // the editing.
+        ShowContextMenu(view, event->point);
+        if (Active(view) == state) {
+            EnsureCaretVisible(view);
+            RestartBlink(view, state);
+        }
+        return 1;
+    }
     if (event->LeftDown()) {
         if (event->type == viewevent::kLeftDoubleClick) {
             txp_select_all(txp);
@@ -598,6 +610,16 @@ BOOL TextCommand(COrvView* view, UINT id, CCmdUI* ui)
             ShowTextFull(view);
         return TRUE;
     }
+    case ID_EDIT_SELECT_ALL:
+        if (!Active(view))
+            break;
+        if (ui) {
+            ui->Enable(TRUE);
+        } else {
+            txp_select_all(GetViewTxp(view));
+            Redisplay(view);
+        }
+        return TRUE;
     case findreplace::kCommand:
         if (ui)
             ui->Enable(CanFindReplace(view));
@@ -735,6 +757,11 @@ WORD TextEventHandler(CViewEvent* event, COrvView* view)
         return HandleTextEvent(event, view, state);
     case kModeSelecting:
         return TrackTextSelection(event, view, state);
+    case kModeContextMenu:
+        // The menu's button is let go before the text takes the mouse again.
+        if (!event->LeftDown() && !event->RightDown())
+            view->m_mode = kModeNormal;
+        return 1;
     default:
         return HandleTextEvent(event, view, state);
     }
@@ -867,6 +894,20 @@ void TypeText(COrvView* view, WORD character, LONG count)
         ShowTextFull(view);
 }
 
+void InsertFieldCharacter(COrvView* view, WORD code)
+{
+    CViewTextState* state = Active(view);
+    if (!state)
+        return;
+    const LONG rightBefore = state->m_frame ? state->m_frame->GetBounds().right : 0;
+    TypeText(view, code, 1);
+    if (!Active(view))
+        return;
+    AfterChange(view, state, rightBefore);
+    EnsureCaretVisible(view);
+    RestartBlink(view, state);
+}
+
 void DeleteText(COrvView* view, BOOL backward, LONG count)
 {
     CViewTextState* state = Active(view);
@@ -952,6 +993,80 @@ void ApplyTextStyle(COrvView* view, const std::function<void(CTextStyle&)>& set,
     if (txp->m_caretFlags & 8)
         doc->FitToMainObject();
     Redisplay(view);
+}
+
+std::vector<CTextFrameObject*> GetSelectedTextFrames(COrvView* view)
+{
+    std::vector<CTextFrameObject*> frames;
+    COrvDoc* doc = view ? view->GetProjectDocument() : nullptr;
+    if (!doc || Active(view))
+        return frames;
+    for (CPageObject* object : GetSelection(doc))
+        if (auto* frame = object && object->GetType() == OBJECT_TEXT_FRAME ? dynamic_cast<CTextFrameObject*>(object)
+                                                                            : nullptr;
+            frame && frame->GetFrameNumber() > 0)
+            frames.push_back(frame);
+    return frames;
+}
+
+BOOL GetSelectedFramesStyle(COrvView* view, CTextStyle& style)
+{
+    const std::vector<CTextFrameObject*> frames = GetSelectedTextFrames(view);
+    COrvDoc* doc = view ? view->GetProjectDocument() : nullptr;
+    BOOL any = FALSE;
+    for (CTextFrameObject* frame : frames) {
+        // The whole story's style, as an editing context selecting all of it reads it.
+        CTxp txp(doc->GetDatabase());
+        if (txp_attach_record(&txp, frame->GetFrameNumber(), doc->GetDatabase(), 0, nullptr, 0) != ERRORCODE_None ||
+            txp_select_all(&txp) != ERRORCODE_None || txp_update_styles(&txp) != ERRORCODE_None)
+            continue;
+        const CTextStyle& story = txp.m_selectionStart != txp.m_selectionEnd ? txp.m_selectionStyle : txp.m_caretStyle;
+        if (!any) {
+            style.Assign(story);
+            any = TRUE;
+        } else {
+            for (WORD opcode = 0; opcode <= kLastCharacterOpcode; ++opcode)
+                if (!IsStyleAttributeEqual(opcode, style, story))
+                    SetStyleAttributeMixed(opcode, style);
+        }
+    }
+    return any;
+}
+
+BOOL ApplyStyleToSelectedFrames(COrvView* view, const std::function<void(CTextStyle&)>& set, UINT nameId)
+{
+    const std::vector<CTextFrameObject*> frames = GetSelectedTextFrames(view);
+    COrvDoc* doc = view ? view->GetProjectDocument() : nullptr;
+    CCommandList* list = GetTextCommandList(doc);
+    if (frames.empty() || !list)
+        return FALSE;
+    // Each story once, though several of its frames may be selected.
+    std::vector<std::pair<CTextFrameObject*, LONG>> stories;
+    for (CTextFrameObject* frame : frames) {
+        const LONG text = frame->GetTextRecordNumber();
+        if (text > 0 && std::none_of(stories.begin(), stories.end(), [text](const auto& s) { return s.second == text; }))
+            stories.emplace_back(frame, text);
+    }
+    auto command = std::make_unique<CStoriesCommand>(nameId, doc);
+    BOOL recorded = TRUE;
+    for (const auto& story : stories)
+        recorded = recorded && command->Before(story.second);
+    CTextStyle style(doc->GetDatabase());
+    for (WORD opcode = 0; opcode <= kLastCharacterOpcode; ++opcode)
+        SetStyleAttributeMixed(opcode, style);
+    set(style);
+    BOOL changed = FALSE;
+    for (const auto& story : stories)
+        changed = story.first->ApplyStyleToText(style) == ERRORCODE_None || changed;
+    if (!changed)
+        return FALSE;
+    doc->RefreshExtent(nullptr, 0, nullptr, 0);
+    // A step that cannot be recorded is made all the same, only not undoable.
+    if (recorded && command->After())
+        list->AddCommand(command.release());
+    doc->SetModifiedFlag(TRUE);
+    doc->FitToMainObject();
+    return TRUE;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "view/core/orvview.h"
 
 #include <functional>
+#include <vector>
 
 class CTextFrameObject;
 struct FrameAttributes;
@@ -36,12 +37,14 @@ constexpr UINT kFaceBox = 268, kSizeBox = 269;
 constexpr UINT kTextTop = 32859, kTextMiddle = 32860, kTextBottom = 32861;
 // The fit-text switch of the edited frame, and the text frame dialog.
 constexpr UINT kFitText = 33134, kFrameSettings = 33135, kTabStops = 33136;
+// The character spacing dialog, and the insert-field dialog.
+constexpr UINT kCharacterSpacing = 33137, kInsertField = 32786;
 // (The Text bar's 33046 is the warp shape palette.)
 constexpr UINT kFontDialog = 171, kCharacterWidth = 33079, kParagraph = 32787;
 // The Text menu, and what the face box shows for a face it does not know.
 constexpr UINT kTextMenu = 122, kUnknownFace = 22295;
 // The names of the steps the dialogs and boxes take on the undo list.
-constexpr UINT kParagraphName = 3065, kTabsName = 3066, kWidthName = 3074;
+constexpr UINT kParagraphName = 3065, kTabsName = 3066, kSpacingName = 3074, kWidthName = 3075;
 }  // namespace viewtext
 
 // Installs the hooks and commands in every document view; the program calls it once at
@@ -68,6 +71,9 @@ BOOL SwitchEditFrame(COrvView* view, LONG frame, LONG position);
 // The editing commands (each recorded for Undo).
 void TypeText(COrvView* view, WORD character, LONG count);
 void DeleteText(COrvView* view, BOOL backward, LONG count);
+// One character (a merge field's, or any other) put at the caret as typed text: it joins the
+// typing step before it, so a whole block of fields undoes at once.
+void InsertFieldCharacter(COrvView* view, WORD code);
 // `set` gives the selection's characters (a style in which every other attribute is mixed)
 // their new attributes; with nothing selected the caret's style takes them.
 void ApplyTextStyle(COrvView* view, const std::function<void(CTextStyle&)>& set, UINT nameId);
@@ -78,6 +84,15 @@ const CTextStyle* GetWorkingTextStyle(COrvView* view);
 // (or the caret), as one undoable step of the name; FALSE when nothing differs or nothing is
 // edited.
 BOOL ApplyChangedAttributes(COrvView* view, const CTextStyle& chosen, const CTextStyle& original, UINT nameId);
+// The text frames selected on the page while no text is edited (null members of groups left
+// out), in selection order.
+std::vector<CTextFrameObject*> GetSelectedTextFrames(COrvView* view);
+// The character style the selected frames' whole stories share (what differs mixed); FALSE when
+// no text frame is selected.
+BOOL GetSelectedFramesStyle(COrvView* view, CTextStyle& style);
+// The style `set` changes given to the whole text of each selected frame's story, as one
+// undoable step of the name; FALSE when no frame is selected or nothing changed.
+BOOL ApplyStyleToSelectedFrames(COrvView* view, const std::function<void(CTextStyle&)>& set, UINT nameId);
 // What the Text bar's boxes typed: a face installed (by name) goes to the selection; a name no
 // face has, a size of 0 or that is not a number change nothing; a size is kept within 4 and 1000
 // points and taken in whole points. TRUE when the text changed.

@@ -1,7 +1,9 @@
-// The character width dialog of the program's resources over a style of a document with a real
-// font: the button and field it opens with, typing and clicking the presets, the width held
-// within its range, what OK and Cancel hand back, and its sample as a person sees it.
+// The character width and character spacing dialogs of the program's resources over a style of a
+// document with a real font: the button and field they open with (empty over mixed spacings),
+// typing and clicking the presets, the value held within its range, what OK and Cancel hand
+// back, and their samples as a person sees them.
 #include "controls/dialogs/characterwidthdialog.h"
+#include "controls/dialogs/spacingdialog.h"
 
 #include "app/core/resourcestring.h"
 #include "pageobjects/objecttypes.h"
@@ -196,6 +198,67 @@ TEST_F(CharacterWidthTest, PresetsWriteTheFieldAndOkHandsBackOnlyAChange)
     EXPECT_FALSE(AskCharacterWidth(*style, nullptr));
     EXPECT_EQ(style->m_widthRatio, 0xF5C2);
     EXPECT_EQ(style->m_size, 12 << 16) << "the sample's 18 points are the dialog's own";
+}
+
+TEST_F(CharacterWidthTest, SpacingOpensEmptyOverMixedSpacingsAndLoosensTheSample)
+{
+    auto checked = [](HWND dlg) {
+        for (int id = IDC_SPACING_VERY_TIGHT; id <= IDC_SPACING_CUSTOM; ++id)
+            if (IsDlgButtonChecked(dlg, id) == 1)
+                return id;
+        return 0;
+    };
+    auto field = [](HWND dlg) {
+        char text[32] = {};
+        GetDlgItemText(dlg, IDC_SPACING_FIELD, text, sizeof text);
+        return std::string(text);
+    };
+    // Mixed: nothing shown, nothing on; OK leaves the spacings as they are.
+    style->m_spacing = kMixedLong;
+    std::string shown = "?";
+    int on = -1;
+    Script({[&](HWND dlg) {
+        shown = field(dlg);
+        on = checked(dlg);
+        driver.Key(VK_RETURN);
+    }});
+    EXPECT_FALSE(AskCharacterSpacing(*style, nullptr));
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(style->m_spacing, kMixedLong);
+
+    // Normal (0), then very loose: the sample's letters move apart.
+    style->m_spacing = 0;
+    int normal = 0, loose = 0, tight = 0;
+    Script({[&](HWND dlg) {
+        shown = field(dlg);
+        on = checked(dlg);
+        driver.RunUntilIdle();
+        normal = InkWidth(dlg);
+        driver.Click(TestDriver::At(GetDlgItem(dlg, IDC_SPACING_VERY_TIGHT), 4, 4));
+        driver.RunUntilIdle();
+        tight = InkWidth(dlg);
+        driver.Click(TestDriver::At(GetDlgItem(dlg, IDC_SPACING_VERY_LOOSE), 4, 4));
+        driver.RunUntilIdle();
+        loose = InkWidth(dlg);
+        const std::string shot = TempDir() + "/character_spacing.png";
+        ASSERT_TRUE(TestDriver::Screenshot(dlg, shot));
+        orvtest::ExpectPngMatchesFixture(shot, ORV_SOURCE_DIR "/tests/controls/dialogs/fixtures/character_spacing.png");
+        driver.Key(VK_RETURN);
+    }});
+    ASSERT_TRUE(AskCharacterSpacing(*style, nullptr));
+    EXPECT_EQ(shown, "100");
+    EXPECT_EQ(on, IDC_SPACING_NORMAL);
+    EXPECT_EQ(style->m_spacing, 0x13333);
+    EXPECT_LT(tight, normal);
+    EXPECT_GT(loose, normal);
+    // A typed spacing is held within 50% and 200%.
+    Script({[&](HWND dlg) {
+        Retype(dlg, IDC_SPACING_FIELD, "400");
+        driver.Key(VK_RETURN);
+    }});
+    ASSERT_TRUE(AskCharacterSpacing(*style, nullptr));
+    EXPECT_EQ(style->m_spacing, 0x20000);
 }
 
 }  // namespace
