@@ -66,6 +66,22 @@ protected:
         ReleaseRecord(text);
         return out;
     }
+    // The program started with a new January 2024 calendar; its calendar, or none.
+    CCalendarObject* StartJanuaryCalendar()
+    {
+        if (!Start())
+            return nullptr;
+        NewJanuaryCalendar();
+        COrvDoc* doc = ActiveProject();
+        return doc && ActiveView() ? dynamic_cast<CCalendarObject*>(doc->GetCalendarObject()) : nullptr;
+    }
+    // The middle of a rectangle of the page on the screen.
+    POINT OnScreen(COrvView* view, const RECT& r) const
+    {
+        const CRenderContext& rc = view->GetRenderContext();
+        return TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((r.left + r.right) / 2),
+                              rc.DocToDeviceY((r.top + r.bottom) / 2));
+    }
     void TypeInto(COrvView* view, const std::string& text)
     {
         for (unsigned char c : text)
@@ -140,21 +156,15 @@ TEST_F(EditingInProgramTest, ObjectsAreDrawnTakenBackGroupedFlippedMovedAndDelet
 
 TEST_F(EditingInProgramTest, ACalendarsDayIsPickedWrittenInClearedAndItsMonthChangedFromItsMenu)
 {
-    ASSERT_TRUE(Start());
-    NewJanuaryCalendar();
+    CCalendarObject* calendar = StartJanuaryCalendar();
+    ASSERT_TRUE(calendar);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(view && doc);
-    auto* calendar = dynamic_cast<CCalendarObject*>(doc->GetCalendarObject());
-    ASSERT_TRUE(calendar);
     ASSERT_EQ(calendar->m_info.year, 2024);
     ASSERT_EQ(calendar->m_info.month, 0);
 
     // A click on the 10th picks its cell; the right arrow steps to the 11th.
-    const RECT cell = calendar->GetDayCell(9)->GetBounds();
-    const CRenderContext& rc = view->GetRenderContext();
-    driver.Click(TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((cell.left + cell.right) / 2),
-                                rc.DocToDeviceY((cell.top + cell.bottom) / 2)));
+    driver.Click(OnScreen(view, calendar->GetDayCell(9)->GetBounds()));
     Idle();
     ASSERT_EQ(SelectedCalendarDay(doc), 9);
     driver.Key(VK_RIGHT);
@@ -326,19 +336,16 @@ TEST_F(EditingInProgramTest, AClickOnACardsFaceOnTheWholeSheetShowsThatFace)
 // at once; Ctrl+Z takes it away again.
 TEST_F(EditingInProgramTest, AFrameDrawnWhileADayIsPickedIsTheDaysText)
 {
-    ASSERT_TRUE(Start());
-    NewJanuaryCalendar();
+    CCalendarObject* calendar = StartJanuaryCalendar();
+    ASSERT_TRUE(calendar);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(view && doc);
-    auto* calendar = dynamic_cast<CCalendarObject*>(doc->GetCalendarObject());
-    ASSERT_TRUE(calendar);
-    const CRenderContext& rc = view->GetRenderContext();
     auto centre = [&](int day) {
         const RECT cell = calendar->GetDayCell(day)->GetBounds();
+        const CRenderContext& rc = view->GetRenderContext();
         return POINT{rc.DocToDeviceX((cell.left + cell.right) / 2), rc.DocToDeviceY((cell.top + cell.bottom) / 2)};
     };
-    driver.Click(TestDriver::At(view->GetSafeHwnd(), centre(19).x, centre(19).y));
+    driver.Click(OnScreen(view, calendar->GetDayCell(19)->GetBounds()));
     Idle();
     ASSERT_EQ(SelectedCalendarDay(doc), 19);
     const int before = Count(doc);
@@ -369,19 +376,11 @@ TEST_F(EditingInProgramTest, ADayTakesAPictureFromAFileAndItsOptionsFromTheCalen
     std::filesystem::create_directories(DataPath("PICTURES"));
     const std::string sun = DataPath("PICTURES/sun.bmp");
     orvtest::WriteBmp(sun, 300, 200, 0xFFC000, 0xFF6000);
-    ASSERT_TRUE(Start());
-    NewJanuaryCalendar();
+    CCalendarObject* calendar = StartJanuaryCalendar();
+    ASSERT_TRUE(calendar);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(view && doc);
-    auto* calendar = dynamic_cast<CCalendarObject*>(doc->GetCalendarObject());
-    ASSERT_TRUE(calendar);
-    const CRenderContext& rc = view->GetRenderContext();
-    auto device = [&](const RECT& r) {
-        return TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((r.left + r.right) / 2),
-                              rc.DocToDeviceY((r.top + r.bottom) / 2));
-    };
-    driver.Click(device(calendar->GetDayCell(14)->GetBounds()));
+    driver.Click(OnScreen(view, calendar->GetDayCell(14)->GetBounds()));
     Idle();
     ASSERT_EQ(SelectedCalendarDay(doc), 14);
 
