@@ -32,6 +32,7 @@
 #include "view/editing/warptextedit.h"
 #include "view/rulers/rulers.h"
 #include "view/printing/alignmentdialog.h"
+#include "view/printing/bannerview.h"
 #include "view/printing/printjob.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
@@ -176,7 +177,9 @@ void COrvApp::RegisterDocTemplates()
     RegisterTextFormatCommands();
     RegisterPrintCommands();
     SetDoubleSidedWizard(RunDuplexWizard);
-    SetScratchDocumentMaker([]() -> COrvDoc* { return GetOrvApp() ? GetOrvApp()->CreateScratchDocument() : nullptr; });
+    SetScratchDocumentMaker([](int16_t orientation) -> COrvDoc* {
+        return GetOrvApp() ? GetOrvApp()->CreateScratchDocument(nullptr, orientation) : nullptr;
+    });
     RegisterSheetPrinting();
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
     CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
@@ -306,15 +309,24 @@ COrvDoc* COrvApp::OpenDocumentHidden(LPCSTR path, LPCSTR name)
     return dynamic_cast<COrvDoc*>(tpl->OpenDocumentFile(path, FALSE));
 }
 
-COrvDoc* COrvApp::CreateScratchDocument()
+COrvDoc* COrvApp::CreateScratchDocument(CRuntimeClass* kind, int16_t orientation)
 {
     if (!m_scratchTemplate)
         return nullptr;
     CDocumentOpenScope flags(docopen::Hidden);
-    auto* doc = dynamic_cast<COrvDoc*>(m_scratchTemplate->CreateNewDocument());
+    COrvDoc* doc = nullptr;
+    if (!kind) {
+        doc = dynamic_cast<COrvDoc*>(m_scratchTemplate->CreateNewDocument());
+    } else if (CObject* made = kind->CreateObject()) {
+        doc = dynamic_cast<COrvDoc*>(made);
+        if (!doc)
+            delete made;
+        else
+            m_scratchTemplate->AddDocument(doc);
+    }
     if (!doc)
         return nullptr;
-    if (!doc->CreateNewDocument(-1, TRUE)) {
+    if (!doc->CreateNewDocument(orientation, TRUE)) {
         doc->OnCloseDocument();
         return nullptr;
     }

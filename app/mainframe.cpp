@@ -1,6 +1,7 @@
 #include "app/mainframe.h"
 
 #include "app/appdialogs.h"
+#include "app/catalogcommand.h"
 #include "app/core/appprofile.h"
 #include "app/core/producttexts.h"
 #include "app/core/resourcestring.h"
@@ -66,6 +67,7 @@ ON_COMMAND(ID_SELECT_SCANNER, OnSelectScanner)
 ON_UPDATE_COMMAND_UI(ID_SCAN_PICTURE, OnUpdateScanning)
 ON_UPDATE_COMMAND_UI(ID_SELECT_SCANNER, OnUpdateScanning)
 ON_COMMAND(ID_SEND_CARD, OnSendCard)
+ON_COMMAND(ID_ART_CATALOG, OnArtCatalog)
 ON_UPDATE_COMMAND_UI(ID_SEND_CARD, OnUpdateSendCard)
 ON_CBN_KILLFOCUS(IDC_FACE_NAME_BOX, OnFaceBoxDone)
 ON_CBN_KILLFOCUS(IDC_POINT_SIZE_BOX, OnSizeBoxDone)
@@ -387,6 +389,8 @@ void CMainFrame::OnScanPicture()
 }
 
 void CMainFrame::OnSelectScanner() { SelectScanner(this); }
+
+void CMainFrame::OnArtCatalog() { RunArtCatalog(this); }
 
 void CMainFrame::OnUpdateScanning(CCmdUI* ui)
 {

@@ -95,6 +95,8 @@ protected:
     void OnUpdateScanning(CCmdUI* ui);
     // File > Send This Card on the card projects' menus: the active card goes.
     void OnSendCard();
+    // File > Print Art Catalog.
+    void OnArtCatalog();
     void OnUpdateSendCard(CCmdUI* ui);
     // The Text bar's face or size box lost the focus: its text goes to the text being edited.
     void OnFaceBoxDone();

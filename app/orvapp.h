@@ -110,7 +110,9 @@ public:
     BOOL CanOpenAnotherDocument();
     CDocTemplate* FindTemplateForFile(LPCSTR path, BOOL nativeOnly);
     COrvDoc* OpenDocumentHidden(LPCSTR path, LPCSTR name);
-    COrvDoc* CreateScratchDocument();
+    // A hidden document of the scratch template (of the given class, else the template's own),
+    // new at the orientation (-1: the template's).
+    COrvDoc* CreateScratchDocument(CRuntimeClass* kind = nullptr, int16_t orientation = -1);
     // The open dialog; kind 0, 1 or 2 picks the first filter of 1, 3 or 5.
     BOOL ChooseDocumentFile(CString& path, int kind);
     BOOL PromptAndOpenDocument(int kind);

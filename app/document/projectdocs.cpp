@@ -21,6 +21,9 @@ IMPLEMENT_DYNCREATE(CStationeryDoc, CPosterDoc)
 CStationeryDoc::CStationeryDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_STATIONERY)); }
 
 
+IMPLEMENT_DYNCREATE(CCatalogDoc, COrvDoc)
+CCatalogDoc::CCatalogDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_POSTER)); }
+
 IMPLEMENT_DYNCREATE(CHalfCardDoc, CCardDoc)
 CHalfCardDoc::CHalfCardDoc() { SetProjectInfo(*FindProjectInfo(PROJECT_HALF_FOLD_CARD, 1)); }
 

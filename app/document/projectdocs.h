@@ -32,6 +32,14 @@ public:
     CStationeryDoc();
 };
 
+// The art catalog's scratch document: a poster's one full-sheet panel, so that what reads the
+// project description finds a sound one. Nothing of it is ever saved.
+class CCatalogDoc : public COrvDoc {
+    DECLARE_DYNCREATE(CCatalogDoc)
+public:
+    CCatalogDoc();
+};
+
 // A calendar project's page holds one calendar object (panel number 100, flag 1), made from
 // the description the File New flow chose, or for today's month.
 class CCalendarDoc : public COrvDoc {

@@ -100,7 +100,9 @@ def picture(turned, across, face_up, other_end, tractor):
             p[y][left + 1] = p[y][right - 1] = BLACK
     inner_left, inner_right = (left + 3, right - 3) if tractor else (left + 1, right - 1)
     e = envelope(face_up)
-    if turned:
+    # The ordinary feed takes the envelope standing, narrow edge first (its width across the
+    # path); the turned feed takes it lying, long side first.
+    if not turned:
         e = turn(e)
     if other_end:
         e = turn(turn(e))

@@ -190,7 +190,7 @@ TEST_F(SheetPrintingTest, CopiesOfEachLabelAreHeldFromOneToNinetyNine)
     EXPECT_TRUE(Printed().empty());
 }
 
-// An envelope fed long side first at its side of the paper path prints on a landscape page,
+// An envelope fed short side first at its side of the paper path prints on a landscape page,
 // the envelope lying along the page where that side of the path is.
 TEST_F(SheetPrintingTest, AnEnvelopePrintsWhereThePrinterTakesItIn)
 {
@@ -202,7 +202,7 @@ TEST_F(SheetPrintingTest, AnEnvelopePrintsWhereThePrinterTakesItIn)
     const CLabelSheetLayout envelope = *ActiveProject()->GetPaperInfo();
     const CPrinterInfo* printer = app->GetPrinterInfo(0);
     ASSERT_TRUE(printer);
-    ASSERT_EQ(printer->m_envelopePosition & 1, 0) << "fed long side first";
+    ASSERT_EQ(printer->m_envelopePosition & 1, 0) << "fed short side first";
     std::string caption, feed;
     ScriptModalDialogs({[&](HWND h) {
         caption = Text(h);
@@ -214,7 +214,7 @@ TEST_F(SheetPrintingTest, AnEnvelopePrintsWhereThePrinterTakesItIn)
     Idle();
     SetModalDialogHook(nullptr);
     EXPECT_EQ(caption, "Print Envelope");
-    EXPECT_NE(feed.find("long side first"), std::string::npos) << feed;
+    EXPECT_NE(feed.find("short side first"), std::string::npos) << feed;
     const std::vector<std::string> files = Printed();
     ASSERT_EQ(files.size(), 1u);
     const printtest::Picture p = printtest::RenderPdf(files[0], 1, kDpi, dir.File("envelope"));
@@ -255,7 +255,7 @@ TEST_F(SheetPrintingTest, ThePositionDialogSetsHowThePrinterTakesEnvelopesIn)
     ASSERT_TRUE(ActiveProject());
     const WORD before = WORD(app->GetPrinterInfo(0)->m_envelopePosition);
     ASSERT_EQ(before, app->GetPrinterInfo(0)->m_defaultEnvelopePosition);
-    ASSERT_EQ(ActiveProject()->GetPrinterIndex(), 1) << "fed long side first: a landscape page";
+    ASSERT_EQ(ActiveProject()->GetPrinterIndex(), 1) << "fed short side first: a landscape page";
     int selectedBefore = -1;
     bool faceDown = false, defaultEnabledBefore = true, defaultEnabledAfter = false;
     std::string feedAfter;
@@ -290,17 +290,17 @@ TEST_F(SheetPrintingTest, ThePositionDialogSetsHowThePrinterTakesEnvelopesIn)
     Idle();
     SetModalDialogHook(nullptr);
 
-    // The printer's own feed: long side first in the middle, face down.
+    // The printer's own feed: short side first in the middle, face down.
     EXPECT_EQ(selectedBefore, 432);
     EXPECT_TRUE(faceDown);
     EXPECT_FALSE(defaultEnabledBefore) << "the printer's feed is its default";
     EXPECT_TRUE(defaultEnabledAfter);
-    // Short side first (bit 0) at the right (4), face down (0x10), the other end first (0x20).
+    // Turned, long side first (bit 0), at the right (4), face down (0x10), the other end first (0x20).
     const WORD chosen = WORD(0x20 | 0x10 | 4 | 1);
     EXPECT_EQ(app->GetPrinterInfo(0)->m_envelopePosition, chosen);
     EXPECT_EQ(app->GetPrinterInfo(1)->m_envelopePosition, chosen);
-    EXPECT_EQ(feedAfter, "The envelope goes in short side first at the right of the paper path.");
-    EXPECT_EQ(ActiveProject()->GetPrinterIndex(), 0) << "fed short side first: a portrait page";
+    EXPECT_EQ(feedAfter, "The envelope goes in long side first at the right of the paper path.");
+    EXPECT_EQ(ActiveProject()->GetPrinterIndex(), 0) << "fed turned, long side first: a portrait page";
     EXPECT_TRUE(Printed().empty()) << "Cancel in the print dialog prints nothing";
     std::string settings;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))

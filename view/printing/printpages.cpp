@@ -70,8 +70,8 @@ BOOL AddPrintTextFrame(COrvDoc* document, const RECT& rect, const std::vector<Te
             txp_update_styles(&txp);
             CTextStyle style(database);
             style.SetDefault();
-            style.m_size = style.m_nominalSize = static_cast<LONG>(points) << 16;
             for (const TextRun& run : runs) {
+                style.m_size = style.m_nominalSize = run.size ? run.size : static_cast<LONG>(points) << 16;
                 style.m_bold = run.bold ? 1 : 0;
                 txp.m_caretStyle.Assign(style);
                 txp.m_stylesStale = FALSE;

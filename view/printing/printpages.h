@@ -26,10 +26,12 @@ private:
     BOOL m_modified = FALSE;
 };
 
-// A run of text in a text frame: the text, and whether it is set in bold.
+// A run of text in a text frame: the text, whether it is set in bold, and its size (16.16
+// points; 0: the frame's).
 struct TextRun {
     std::string text;
     BOOL bold = FALSE;
+    LONG size = 0;
 };
 
 // A text frame at the rectangle (document units) on the current page, with the runs in the

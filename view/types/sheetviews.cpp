@@ -172,7 +172,7 @@ void CEnvelopePrintDialog::OnPosition()
 
 CString CEnvelopePrintDialog::PositionText(WORD position)
 {
-    // Three sides for the envelope fed long side first, then three for it fed turned.
+    // Three sides for the envelope fed short side first, then three for it fed turned.
     CString texts;
     LoadResourceString(kFeedTexts, texts);
     const int across = std::min((position >> 1) & 3, 2);

@@ -89,7 +89,7 @@ class CEnvelopePrintDialog : public COrvPrintDialog {
 public:
     static constexpr UINT IDD = 30796;
     static constexpr int kPreview = 416, kPositionButton = 414, kPosition = 415;
-    static constexpr UINT kFeedTexts = 22495;  // the six feeds, long side first then short
+    static constexpr UINT kFeedTexts = 22495;  // the six feeds, short side first then turned
 
     explicit CEnvelopePrintDialog(COrvDoc* document, CWnd* parent);
     BOOL OnInitDialog() override;

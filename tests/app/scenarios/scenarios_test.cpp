@@ -179,7 +179,13 @@ INSTANTIATE_TEST_SUITE_P(Projects, ScenarioTest,
                                                     {{"Card1.orv.pdf", 1}}},
                                            Scenario{"calendar",
                                                     {{"ORV/USER001/PROJECTS/Calendar1.orv", {"ORV Document"}}},
-                                                    {{"Calendar1.orv.pdf", 1}}}),
+                                                    {{"Calendar1.orv.pdf", 1}}},
+                                           Scenario{"labels",
+                                                    {{"ORV/USER001/PROJECTS/Labels1.orv", {"ORV Document"}}},
+                                                    {{"Labels1.orv.pdf", 2}}},
+                                           Scenario{"envelope",
+                                                    {{"ORV/USER001/PROJECTS/Envelope1.orv", {"ORV Document"}}},
+                                                    {{"Envelope1.orv.pdf", 1}}}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
