@@ -1,6 +1,9 @@
 #include "app/calendarmenu.h"
 
 #include "app/newproject/calendardatedialog.h"
+#include "app/picturecommands.h"
+#include "app/pictureops.h"
+#include "graphics/pictures/pictureobject.h"
 #include "app/newproject/projecttypedialog.h"
 #include "controls/objectdialogs/fontsheet.h"
 #include "text/calendar/calendarobject.h"
@@ -96,7 +99,8 @@ void InsertCalendarMenu(HMENU menu)
 BOOL CalendarCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
     if (id != calcmd::kDate && id != calcmd::kLayout && id != calcmd::kTitle && id != calcmd::kDayText && id != calcmd::kClearDay &&
-        id != calcmd::kDayStyle && id != calcmd::kWeekdayStyle)
+        id != calcmd::kDayStyle && id != calcmd::kWeekdayStyle && id != calcmd::kDayPicture &&
+        id != calcmd::kDayPictureOptions)
         return FALSE;
     COrvDoc* doc = view->GetProjectDocument();
     if (!doc)
@@ -108,8 +112,11 @@ BOOL CalendarCommand(COrvView* view, UINT id, CCmdUI* ui)
         return FALSE;
     const int day = SelectedCalendarDay(doc);
     BOOL enabled = TRUE;
-    if (id == calcmd::kDayText)
+    auto* dayPicture = day >= 0 ? dynamic_cast<CPictureObject*>(calendar->GetDayPicture(day)) : nullptr;
+    if (id == calcmd::kDayText || id == calcmd::kDayPicture)
         enabled = day >= 0;
+    else if (id == calcmd::kDayPictureOptions)
+        enabled = dayPicture != nullptr;
     else if (id == calcmd::kClearDay)
         enabled = day >= 0 && SelectedDayParts(doc) != 0;
     else if (id == calcmd::kTitle)
@@ -133,6 +140,15 @@ BOOL CalendarCommand(COrvView* view, UINT id, CCmdUI* ui)
     case calcmd::kClearDay:
         view->EndTextEditing();
         ClearSelectedDay(doc, TRUE, calname::kClearDay);
+        break;
+    case calcmd::kDayPicture:
+        view->EndTextEditing();
+        ChangeCalendarPicture(doc, view);
+        break;
+    case calcmd::kDayPictureOptions:
+        view->EndTextEditing();
+        if (EditPictureOptions(doc, dayPicture, view) == IDOK)
+            SelectCalendarCell(doc, calendar, day);
         break;
     default: break;
     }

@@ -8,7 +8,7 @@
 
 namespace calcmd {
 constexpr UINT kDate = 0x8010, kTitle = 0x8011, kDayText = 0x8013, kClearDay = 0x8015, kDayStyle = 0x8019,
-               kWeekdayStyle = 0x801B, kLayout = 0x8018;
+               kWeekdayStyle = 0x801B, kLayout = 0x8018, kDayPicture = 0x8014, kDayPictureOptions = 0x804C;
 }
 
 // Installs the commands in every document view, beside those installed before.

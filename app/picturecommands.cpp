@@ -4,6 +4,7 @@
 #include "app/dialogs/pictureoptionsdialog.h"
 #include "graphics/pictures/pictureobject.h"
 #include "graphics/records/graphicrecord.h"
+#include "view/commands/objectcopycommand.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/objectcommands.h"
 #include "view/selection/selection.h"
@@ -61,9 +62,12 @@ int EditPictureOptions(COrvDoc* document, CPictureObject* picture, CWnd* parent)
     const int result = static_cast<int>(dialog.DoModal());
     if (result != IDOK)
         return result;
+    // A picture that is not what is picked (a calendar day's) is recorded whole.
+    const bool picked = IsObjectSelected(document, picture);
     auto command = std::make_unique<CObjectStateCommand>(picturecmd::kOptionsChange);
-    if (!command->Before(document, FALSE))
-        command.reset();
+    auto whole = std::make_unique<CObjectCopyCommand>(picturecmd::kOptionsChange);
+    if (picked ? !command->Before(document, FALSE) : !whole->Before(picture))
+        command.reset(), whole.reset();
     PictureData& options = picture->m_picture;
     const PictureData before = options;
     CGraphicRecord* record = picture->LockGraphicRecord();
@@ -82,7 +86,9 @@ int EditPictureOptions(COrvDoc* document, CPictureObject* picture, CWnd* parent)
     picture->Invalidate();
     RefreshObject(document, picture);
     document->SetModifiedFlag(TRUE);
-    if (command && command->After())
+    if (picked && command && command->After())
         AddCommand(document, command.release(), FALSE);
+    else if (!picked && whole && whole->After())
+        AddCommand(document, whole.release(), FALSE);
     return result;
 }

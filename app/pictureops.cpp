@@ -355,7 +355,8 @@ BOOL ReplaceSelectedPicture(COrvDoc* document, CWnd* parent)
 
 BOOL ChangeCalendarPicture(COrvDoc* document, CWnd* parent)
 {
-    if (!document || !document->GetCalendarObject() || document->GetSelectedCalendarDay() < 0)
+    // The day picked is the view's selection's.
+    if (!document || !document->GetCalendarObject() || SelectedCalendarDay(document) < 0)
         return FALSE;
     if (ChoosePicture(document, nullptr, nullptr, "[[P]]", parent) != IDOK)
         return FALSE;

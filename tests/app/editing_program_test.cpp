@@ -1,11 +1,16 @@
 // Editing in the program as a person does it: drawing objects, taking them back and doing them
 // again from the Edit menu and with Ctrl+Z and Ctrl+Y, a rubber band around two objects, the
 // Arrange menu grouping and flipping them, a drag moving the group, Delete with its question.
+#include "app/dialogs/pictureoptionsdialog.h"
 #include "app/newproject/calendardatedialog.h"
 #include "app/document/projectdocs.h"
 #include "pageobjects/groupobject.h"
 #include "pageobjects/pageobjectlist.h"
+#include "graphics/pictures/pictureobject.h"
+#include "platform/commdlg/dlgs.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/user/messagebox.h"
+#include "tests/app/support/picture_files.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/support/png_fixture.h"
 #include "text/calendar/calendarobject.h"
@@ -20,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -59,6 +65,22 @@ protected:
             out += static_cast<char>(text->GetCharAt(i));
         ReleaseRecord(text);
         return out;
+    }
+    // The program started with a new January 2024 calendar; its calendar, or none.
+    CCalendarObject* StartJanuaryCalendar()
+    {
+        if (!Start())
+            return nullptr;
+        NewJanuaryCalendar();
+        COrvDoc* doc = ActiveProject();
+        return doc && ActiveView() ? dynamic_cast<CCalendarObject*>(doc->GetCalendarObject()) : nullptr;
+    }
+    // The middle of a rectangle of the page on the screen.
+    POINT OnScreen(COrvView* view, const RECT& r) const
+    {
+        const CRenderContext& rc = view->GetRenderContext();
+        return TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((r.left + r.right) / 2),
+                              rc.DocToDeviceY((r.top + r.bottom) / 2));
     }
     void TypeInto(COrvView* view, const std::string& text)
     {
@@ -134,21 +156,15 @@ TEST_F(EditingInProgramTest, ObjectsAreDrawnTakenBackGroupedFlippedMovedAndDelet
 
 TEST_F(EditingInProgramTest, ACalendarsDayIsPickedWrittenInClearedAndItsMonthChangedFromItsMenu)
 {
-    ASSERT_TRUE(Start());
-    NewJanuaryCalendar();
+    CCalendarObject* calendar = StartJanuaryCalendar();
+    ASSERT_TRUE(calendar);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(view && doc);
-    auto* calendar = dynamic_cast<CCalendarObject*>(doc->GetCalendarObject());
-    ASSERT_TRUE(calendar);
     ASSERT_EQ(calendar->m_info.year, 2024);
     ASSERT_EQ(calendar->m_info.month, 0);
 
     // A click on the 10th picks its cell; the right arrow steps to the 11th.
-    const RECT cell = calendar->GetDayCell(9)->GetBounds();
-    const CRenderContext& rc = view->GetRenderContext();
-    driver.Click(TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((cell.left + cell.right) / 2),
-                                rc.DocToDeviceY((cell.top + cell.bottom) / 2)));
+    driver.Click(OnScreen(view, calendar->GetDayCell(9)->GetBounds()));
     Idle();
     ASSERT_EQ(SelectedCalendarDay(doc), 9);
     driver.Key(VK_RIGHT);
@@ -320,19 +336,16 @@ TEST_F(EditingInProgramTest, AClickOnACardsFaceOnTheWholeSheetShowsThatFace)
 // at once; Ctrl+Z takes it away again.
 TEST_F(EditingInProgramTest, AFrameDrawnWhileADayIsPickedIsTheDaysText)
 {
-    ASSERT_TRUE(Start());
-    NewJanuaryCalendar();
+    CCalendarObject* calendar = StartJanuaryCalendar();
+    ASSERT_TRUE(calendar);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(view && doc);
-    auto* calendar = dynamic_cast<CCalendarObject*>(doc->GetCalendarObject());
-    ASSERT_TRUE(calendar);
-    const CRenderContext& rc = view->GetRenderContext();
     auto centre = [&](int day) {
         const RECT cell = calendar->GetDayCell(day)->GetBounds();
+        const CRenderContext& rc = view->GetRenderContext();
         return POINT{rc.DocToDeviceX((cell.left + cell.right) / 2), rc.DocToDeviceY((cell.top + cell.bottom) / 2)};
     };
-    driver.Click(TestDriver::At(view->GetSafeHwnd(), centre(19).x, centre(19).y));
+    driver.Click(OnScreen(view, calendar->GetDayCell(19)->GetBounds()));
     Idle();
     ASSERT_EQ(SelectedCalendarDay(doc), 19);
     const int before = Count(doc);
@@ -354,6 +367,62 @@ TEST_F(EditingInProgramTest, AFrameDrawnWhileADayIsPickedIsTheDaysText)
     Ctrl('Y');
     Ctrl('Y');
     EXPECT_EQ(Text(calendar->GetDayText(19, FALSE)), "Swim");
+}
+
+// A day's picture from a file: Calendar > Day's Picture opens the picture Open dialog and the
+// picture fills the day (one step of Undo); Day's Picture Options changes it as one step.
+TEST_F(EditingInProgramTest, ADayTakesAPictureFromAFileAndItsOptionsFromTheCalendarMenu)
+{
+    std::filesystem::create_directories(DataPath("PICTURES"));
+    const std::string sun = DataPath("PICTURES/sun.bmp");
+    orvtest::WriteBmp(sun, 300, 200, 0xFFC000, 0xFF6000);
+    CCalendarObject* calendar = StartJanuaryCalendar();
+    ASSERT_TRUE(calendar);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    driver.Click(OnScreen(view, calendar->GetDayCell(14)->GetBounds()));
+    Idle();
+    ASSERT_EQ(SelectedCalendarDay(doc), 14);
+
+    ScriptModalDialogs({[&](HWND h) { Type(h, CDC_EDT1, HostPathToDos(sun)); }, [&](HWND) { driver.Key(VK_RETURN); }});
+    Menu('C', 'P');
+    SetModalDialogHook(nullptr);
+    auto* picture = dynamic_cast<CPictureObject*>(calendar->GetDayPicture(14));
+    ASSERT_TRUE(picture) << "the 15th has the picture";
+    const RECT cell = calendar->GetDayCell(14)->GetBounds(), placed = picture->GetRect();
+    // Within the day's cell, give or take its line.
+    constexpr LONG kLine = 25;
+    EXPECT_TRUE(placed.left >= cell.left && placed.right <= cell.right + kLine && placed.top >= cell.top &&
+                placed.bottom <= cell.bottom + kLine)
+        << "inside the day: " << placed.left << "," << placed.top << "," << placed.right << "," << placed.bottom
+        << " in " << cell.left << "," << cell.top << "," << cell.right << "," << cell.bottom;
+    EXPECT_EQ(SelectedCalendarDay(doc), 14) << "the day stays picked";
+    CString name;
+    DocumentCommands(doc).GetUndoName(name);
+    EXPECT_STREQ(name, "Day Picture");
+    ExpectLooks("calendar_day_picture.png");
+
+    // Day's Picture Options: the other way of showing the photo's colours.
+    UINT ordered = 0;
+    bool optionsShown = false;
+    ScriptModalDialogs({[&](HWND h) {
+        optionsShown = true;
+        ordered = ::IsDlgButtonChecked(h, CPictureOptionsDialog::IDC_ORDERED);
+        ClickItem(h, ordered == BST_CHECKED ? CPictureOptionsDialog::IDC_DIFFUSION : CPictureOptionsDialog::IDC_ORDERED);
+    },
+                        [&](HWND h) { ::PostMessage(h, WM_COMMAND, IDOK, 0); }});
+    const WORD option = picture->m_picture.m_option2;
+    Menu('C', 'O');
+    SetModalDialogHook(nullptr);
+    ASSERT_TRUE(optionsShown) << "Day's Picture Options opens the picture options";
+    EXPECT_NE(picture->m_picture.m_option2, option) << "ordered was " << ordered;
+    Ctrl('Z');
+    EXPECT_EQ(picture->m_picture.m_option2, option) << "one step takes the options back";
+    EXPECT_EQ(calendar->GetDayPicture(14), picture);
+    Ctrl('Z');
+    EXPECT_EQ(calendar->GetDayPicture(14), nullptr) << "and the next one the picture";
+    Ctrl('Y');
+    EXPECT_EQ(calendar->GetDayPicture(14), picture);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 namespace {
 
+
 // One drag at a time: the mouse is captured by the view that drags.
 struct Drag {
     COrvView* view = nullptr;
