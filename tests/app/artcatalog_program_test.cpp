@@ -258,7 +258,7 @@ TEST_F(ArtCatalogInProgramTest, ChosenPicturesPrintFourToAPageWithTheirCaptions)
                  });
              });
          }});
-    Menu('F', 'T');
+    Menu('F', 'L');
     Idle();
     SetModalDialogHook(nullptr);
 
@@ -350,7 +350,7 @@ TEST_F(ArtCatalogInProgramTest, AGridBeyondEightIsRefusedAndCancelPrintsNothing)
                                           driver.Key(VK_ESCAPE);
                                       });
                                   }});
-    Menu('F', 'T');
+    Menu('F', 'L');
     Idle();
     SetModalDialogHook(nullptr);
     ASSERT_EQ(said.size(), 1u);
@@ -358,7 +358,7 @@ TEST_F(ArtCatalogInProgramTest, AGridBeyondEightIsRefusedAndCancelPrintsNothing)
     EXPECT_TRUE(stillOpen);
     // The Open dialog cancelled.
     ScriptModalDialogs({[&](HWND) { driver.Key(VK_ESCAPE); }});
-    Menu('F', 'T');
+    Menu('F', 'L');
     Idle();
     SetModalDialogHook(nullptr);
     SetMessageBoxAnswerer(nullptr);
