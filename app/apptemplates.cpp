@@ -20,6 +20,7 @@
 #include "app/picturecommands.h"
 #include "controls/gallery/viewpalettes.h"
 #include "controls/objectdialogs/objectdialogs.h"
+#include "controls/shapedtext/warptextsheet.h"
 #include "graphics/pictures/pictureobject.h"
 #include "platform/registry/registry.h"
 #include "platform/winframework/afxdlgs.h"
@@ -28,8 +29,10 @@
 #include "view/clipboard/filedrops.h"
 #include "view/clipboard/objectclipboard.h"
 #include "view/core/typeviews.h"
+#include "view/editing/warptextedit.h"
 #include "view/rulers/rulers.h"
 #include "view/printing/alignmentdialog.h"
+#include "view/printing/bannerview.h"
 #include "view/printing/printjob.h"
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
@@ -125,6 +128,13 @@ BOOL ChooseStyle(CWnd* parent, CCalendarInfo& info)
     return dialog.DoModal() == IDOK && dialog.ApplyTo(info);
 }
 
+// A shaped text's sheet over the object: TRUE when the user chose OK.
+BOOL RunWarpTextSheet(CTextFrameObject* object, CWnd* owner)
+{
+    CWarpTextSheet sheet(object, owner);
+    return sheet.DoModal() == IDOK;
+}
+
 }  // namespace
 
 void COrvApp::RegisterDocTemplates()
@@ -167,11 +177,14 @@ void COrvApp::RegisterDocTemplates()
     RegisterTextFormatCommands();
     RegisterPrintCommands();
     SetDoubleSidedWizard(RunDuplexWizard);
-    SetScratchDocumentMaker([]() -> COrvDoc* { return GetOrvApp() ? GetOrvApp()->CreateScratchDocument() : nullptr; });
+    SetScratchDocumentMaker([](int16_t orientation) -> COrvDoc* {
+        return GetOrvApp() ? GetOrvApp()->CreateScratchDocument(nullptr, orientation) : nullptr;
+    });
     RegisterSheetPrinting();
     CLabelPrintDialog::SetStartLabelChooser(CStartLabelDialog::Choose);
     CEnvelopePrintDialog::SetPositionChooser(ChooseEnvelopePosition);
     SetCalendarStyleChooser(ChooseStyle);
+    SetWarpTextSheetRunner(RunWarpTextSheet);
     RegisterCalendarCommands();
     RegisterObjectDialogs();
     RegisterPictureCommands();

@@ -45,9 +45,6 @@ inline constexpr const char* kNotBuiltClipboard = "the clipboard manager is not 
 inline constexpr const char* kNotBuiltHub = "the hub start screen is not built yet";
 inline constexpr const char* kNotBuiltWelcomeMovie = "the welcome movie's player is not built yet";
 inline constexpr const char* kNotBuiltSenderPrompt = "the sender information dialog is not built yet";
-// File New's steps that wait for the dialogs and document operations not built yet; File New
-// writes "Skip <step>: <reason>" to the debug trace for each.
-inline constexpr const char* kNotBuiltPictureInsertion = "the document's picture operations are not built yet";
 // The main frame's first-use tips wait for their dialog.
 inline constexpr const char* kNotBuiltWelcomeTips = "the first-use tip dialog is not built yet";
 
@@ -148,6 +145,7 @@ public:
     CCalendarInfo& GetCalendarInfo() { return m_calendarInfo; }
 
     void SetLastPicturePath(LPCSTR path) { m_lastPicturePath = path ? path : ""; }
+    const CString& GetLastPicturePath() const { return m_lastPicturePath; }
     const CUserIdentity& GetUser() const { return m_user; }
     const CAppConfiguration& GetConfiguration() const { return m_config; }
     CMainFrame* GetMainFrame() const;

@@ -1,5 +1,6 @@
 #include "app/picturecommands.h"
 
+#include "app/pictureops.h"
 #include "app/dialogs/pictureoptionsdialog.h"
 #include "graphics/pictures/pictureobject.h"
 #include "graphics/records/graphicrecord.h"
@@ -38,12 +39,13 @@ void RegisterPictureCommands()
         g_next = current;
         COrvView::SetToolCommands(Chained);
     }
+    RegisterPictureOperations();
 }
 
 BOOL PictureCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
     if (id != picturecmd::kPictureOptions)
-        return FALSE;
+        return PictureOperationCommand(view, id, ui);
     COrvDoc* doc = view->GetProjectDocument();
     CPictureObject* picture = SelectedPicture(doc);
     if (ui)

@@ -3,6 +3,9 @@
 #include "app/dialogs/acquiredpicturedialog.h"
 #include "app/dialogs/messages.h"
 #include "app/orvapp.h"
+#include "app/pictureops.h"
+#include "app/core/pathmanager.h"
+#include "view/editing/documentedits.h"
 #include "graphics/acquire/picturetwain.h"
 #include "platform/kernel/debugtrace.h"
 #include "platform/kernel/memory.h"
@@ -32,7 +35,14 @@ CString ScanPicture(CWnd* window, COrvDoc* document)
     GlobalFree(bitmap);
     if (result != IDOK)
         return CString();
-    DebugTrace("Skip PlaceScannedPicture: %s\r\n", kNotBuiltPictureInsertion);
+    if (document && document->GetCurrentObjectList()) {
+        document->ClearPictureInfo();
+        document->m_pendingPicture.reference = GetPathManager().MakeFileReference(dialog.GetPath(), nullptr);
+        document->m_pendingPicture.flags = 1;
+        if (InsertPendingPicture(document, nullptr, nullptr) == ERRORCODE_None)
+            AddCreateCommand(document, picturecmd::kInsertChange);
+        document->ClearPictureInfo();
+    }
     if (dialog.m_addToCollection)
         DebugTrace("Skip AddFileToCollection: %s\r\n", kNotBuiltScannedCollection);
     return dialog.GetPath();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -163,12 +164,32 @@ struct Story {
         style.SetParagraphMixed();
         return style;
     }
-    void Flow(LONG first, LONG last)
+    struct FlowCounts {
+        LONG lines = 0, moved = 0, changes = 0;
+    };
+    FlowCounts Flow(LONG first, LONG last)
     {
         CTextFlow flow(frames.front(), db.get(), first, last);
         flow.Flow();
         if (flow.m_state != CTextFlow::Done)
             std::abort();
+        return FlowCounts{flow.m_linesLaid, flow.m_wordsMoved, static_cast<LONG>(flow.m_changes.size())};
+    }
+    // The index in the chain of the frame whose stored layout holds the position.
+    int FrameOf(LONG position)
+    {
+        int index = 0;
+        for (size_t i = 1; i < frames.size(); ++i) {
+            ERRORCODE error = 0;
+            auto* frame = dynamic_cast<CFrameRecord*>(db->LockRecord(frames[i], &error, -1, TRUE));
+            const LONG start = frame ? frame->m_firstChar.m_position : -1;
+            if (frame)
+                ReleaseRecord(frame);
+            if (start < 0 || start > position)
+                break;
+            index = static_cast<int>(i);
+        }
+        return index;
     }
 };
 
@@ -192,6 +213,13 @@ double ThreadMicroseconds()
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
+// ORV_BENCH_SLOWEST=N prints the N slowest edits over linked frames: which edit, where, in
+// which frame of the chain, and how much the flow did.
+const int s_slowest = [] {
+    const char* text = std::getenv("ORV_BENCH_SLOWEST");
+    return text ? std::atoi(text) : 0;
+}();
+
 void BM_FullLayout(benchmark::State& state)
 {
     Story story(false, Shape::Linked);
@@ -210,32 +238,60 @@ void BM_EditRelayout(benchmark::State& state, bool installedFonts)
     story.Flow(0, -1);
     std::mt19937 random(11);
     std::vector<double> times, cpuTimes;
+    struct Edit {
+        int index;
+        LONG at;
+        bool deleting;
+        int frame;
+        Story::FlowCounts counts;
+        double cpu;
+        double from, to;  // seconds of the steady clock, to find the edit in a profile
+    };
+    std::vector<Edit> edits;
     for (auto _ : state) {
         for (int i = 0; i < 5000; ++i) {
             const LONG length = story.text->GetLength();
             const LONG at = static_cast<LONG>(random() % static_cast<unsigned>(length));
+            const bool deleting = i % 4 == 3;
+            // The frame is looked up before the clock starts, for the slowest edits' report.
+            const int frame = s_slowest > 0 ? story.FrameOf(at) : -1;
             // The edit of the text itself is not part of the re-layout; keeping the stored
             // counts in step with it is.
             auto start = std::chrono::steady_clock::now();
             double cpuStart = ThreadMicroseconds();
-            if (i % 4 == 3) {
+            Story::FlowCounts counts;
+            if (deleting) {
                 AdjustLayoutForEdit(story.db.get(), story.frames.front(), at, -1);
                 const auto paused = std::chrono::steady_clock::now();
                 const double cpuPaused = ThreadMicroseconds();
                 story.text->DeleteText(at, 1);
                 start += std::chrono::steady_clock::now() - paused;
                 cpuStart += ThreadMicroseconds() - cpuPaused;
-                story.Flow(at, at);
+                counts = story.Flow(at, at);
             } else {
                 const WORD code = static_cast<WORD>('a' + random() % 26);
                 story.text->InsertText(at, &code, 1);
                 start = std::chrono::steady_clock::now();
                 cpuStart = ThreadMicroseconds();
                 AdjustLayoutForEdit(story.db.get(), story.frames.front(), at, 1);
-                story.Flow(at, at + 1);
+                counts = story.Flow(at, at + 1);
             }
             times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
             cpuTimes.push_back(ThreadMicroseconds() - cpuStart);
+            if (s_slowest > 0)
+                edits.push_back(Edit{i, at, deleting, frame, counts, cpuTimes.back(),
+                                     std::chrono::duration<double>(start.time_since_epoch()).count(),
+                                     std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()});
+        }
+    }
+    if (s_slowest > 0) {
+        std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.cpu > b.cpu; });
+        for (size_t k = 0; k < edits.size() && k < static_cast<size_t>(s_slowest); ++k) {
+            const Edit& e = edits[k];
+            std::printf("slow edit %d: %s at %ld in frame %d, %.0f us cpu, %ld lines laid, %ld words moved, %ld boxes, clock %.6f to %.6f s\n",
+                        e.index, e.deleting ? "delete" : "insert", static_cast<long>(e.at), e.frame, e.cpu,
+                        static_cast<long>(e.counts.lines), static_cast<long>(e.counts.moved),
+                        static_cast<long>(e.counts.changes), e.from, e.to);
         }
     }
     Percentiles(state, std::move(times));

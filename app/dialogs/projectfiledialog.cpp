@@ -308,17 +308,9 @@ void CProjectFileDialog::ShowPreview(LPCSTR path)
         SetDlgItemText(IDC_DESCRIPTION, "");
         return;
     }
-    // The page at the screen's resolution, fitted into the control less its border.
     RECT page{};
     m_preview->GetPageBounds(&page);
-    const RECT fit = FitIntoRoom(int64_t(page.right - page.left) * m_dx / kUnitsPerInch,
-                                 int64_t(page.bottom - page.top) * m_dy / kUnitsPerInch,
-                                 m_control.right - m_control.left, m_control.bottom - m_control.top);
-    ::SetWindowPos(control, HWND(), m_control.left + fit.left - 1, m_control.top + fit.top - 1,
-                   fit.right - fit.left + 2, fit.bottom - fit.top + 2, SWP_NOZORDER | SWP_NOREDRAW);
-    m_page = RECT{1, 1, fit.right - fit.left + 1, fit.bottom - fit.top + 1};
-    ::ShowWindow(control, SW_SHOW);
-    ::InvalidateRect(control, nullptr, FALSE);
+    m_page = ShowPreviewControl(control, page.right - page.left, page.bottom - page.top);
     // The description the project was saved with.
     CString description;
     if (CDocumentDatabase* database = m_preview->GetDatabase())
@@ -329,6 +321,18 @@ void CProjectFileDialog::ShowPreview(LPCSTR path)
             ReleaseRecord(info);
         }
     SetDlgItemText(IDC_DESCRIPTION, description);
+}
+
+RECT CProjectFileDialog::ShowPreviewControl(HWND control, LONG width, LONG height)
+{
+    // At the screen's resolution, fitted into the control's first rectangle less its border.
+    const RECT fit = FitIntoRoom(int64_t(width) * m_dx / kUnitsPerInch, int64_t(height) * m_dy / kUnitsPerInch,
+                                 m_control.right - m_control.left, m_control.bottom - m_control.top);
+    ::SetWindowPos(control, HWND(), m_control.left + fit.left - 1, m_control.top + fit.top - 1,
+                   fit.right - fit.left + 2, fit.bottom - fit.top + 2, SWP_NOZORDER | SWP_NOREDRAW);
+    ::ShowWindow(control, SW_SHOW);
+    ::InvalidateRect(control, nullptr, FALSE);
+    return RECT{1, 1, fit.right - fit.left + 1, fit.bottom - fit.top + 1};
 }
 
 LRESULT CProjectFileDialog::OnDrawItem(WPARAM id, LPARAM lParam)

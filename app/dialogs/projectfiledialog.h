@@ -62,6 +62,9 @@ protected:
     void OnDestroy();
     void ClosePreview();
     void ShowPreview(LPCSTR path);
+    // The preview control moved and sized to a picture of width by height document units
+    // fitted into its first rectangle, and shown; answers the picture's rectangle inside it.
+    RECT ShowPreviewControl(HWND control, LONG width, LONG height);
 
     UINT m_id;
     CString m_initialFolder;

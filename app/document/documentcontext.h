@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class CDatabaseRecord;
 class CDocument;
 class CLabelSheetLayout;
 class CNewProjectSettings;
@@ -65,6 +66,10 @@ struct CDocumentContext {
     // chose one. None: the commands do nothing.
     BOOL (*chooseSheet)(CDocument* document, BOOL envelope, const CLabelSheetLayout& current,
                         CLabelSheetLayout& chosen) = nullptr;
+    // A picture's file cannot be opened: 1 with another file's reference in the result (an
+    // import info), 0 to leave it missing; tries (a WORD) persists between the calls for one
+    // picture. None: pictures stay missing.
+    LONG (*locateMissingPicture)(CDocument* document, CDatabaseRecord* graphic, LPARAM result, LPARAM tries) = nullptr;
 };
 
 CDocumentContext& GetDocumentContext();

@@ -152,6 +152,14 @@ COrvDoc::COrvDoc() : m_openFlags(GetDocumentOpenFlags())
             return 0;
         },
         reinterpret_cast<LPARAM>(this));
+    database->SetMissingGraphicHook(
+        [](LPARAM argument, CDatabaseRecord* graphic, LPARAM result, LPARAM tries) -> LONG {
+            const CDocumentContext& context = GetDocumentContext();
+            return context.locateMissingPicture
+                       ? context.locateMissingPicture(reinterpret_cast<COrvDoc*>(argument), graphic, result, tries)
+                       : 0;
+        },
+        reinterpret_cast<LPARAM>(this));
     database->m_ownerDocument = this;
     database->m_ownerFlag =
         (m_openFlags & (docopen::Hidden | docopen::Clipboard | docopen::Preview | docopen::CommandLine |
@@ -683,7 +691,8 @@ void COrvDoc::WriteFile(CFile& file)
     std::ifstream working(DosPathToHost(m_workingFile), std::ios::binary);
     if (!working)
         AfxThrowFileException(CFileException::generic, -1, m_workingFile.c_str());
-    std::vector<char> buffer(1 << 16);
+    // Pieces that a 16-bit count holds: a project is far larger than one.
+    std::vector<char> buffer(1 << 15);
     while (working) {
         working.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         if (std::streamsize got = working.gcount(); got > 0)

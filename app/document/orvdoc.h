@@ -84,6 +84,16 @@ public:
     virtual void DeselectAll() {}
 };
 
+// A picture chosen and not placed yet: its file reference, its name, the cache flag (1: the
+// file may go into the CD graphics cache) and whether a copy of its file goes into the project.
+struct CPendingPictureInfo {
+    CString reference;
+    CString name;
+    WORD flags = 0;
+    WORD embed = 0;
+    BOOL IsSet() const { return !reference.IsEmpty(); }
+};
+
 class COrvDoc : public CDocument {
     DECLARE_DYNCREATE(COrvDoc)
 public:
@@ -203,6 +213,11 @@ public:
     std::unique_ptr<CObjectAttributes> m_defaultAttributes;
     BOOL m_refreshEnabled = TRUE;
     BOOL m_drawingSuspended = FALSE;
+    // The picture the picture commands place next, and whether the user is being asked for a
+    // missing picture's file.
+    CPendingPictureInfo m_pendingPicture;
+    void ClearPictureInfo() { m_pendingPicture = CPendingPictureInfo(); }
+    BOOL m_askingMissingPicture = FALSE;
 
 protected:
     // The working copy: a new compound file in the temporary folder, private to the user,

@@ -10,14 +10,12 @@
 #include "app/newproject/filenew.h"
 #include "app/newproject/orientationdialog.h"
 #include "app/newproject/projecttypedialog.h"
+#include "app/pictureops.h"
 #include "platform/framework/ctime.h"
-#include "platform/kernel/debugtrace.h"
 
 #include <memory>
 
 namespace {
-
-void TraceSkip(LPCSTR step, LPCSTR why) { DebugTrace("Skip %s: %s\r\n", step, why); }
 
 // Back, Finish and Cancel.
 constexpr WORD kCalendarDateButtons = CBackdropDialog::WIZ_BACK | CBackdropDialog::WIZ_FINISH | CBackdropDialog::WIZ_CANCEL;
@@ -142,7 +140,13 @@ BOOL COrvApp::DoFileNew()
     CDocument* doc = tpl->OpenDocumentFile(nullptr, TRUE);
     if (turned && type != PROJECT_HALF_FOLD_CARD)
         settings.m_paperIndex = settings.m_paperIndex ? 0 : 1;
-    if (doc && picture.IsSet())
-        TraceSkip("InsertPendingPicture", kNotBuiltPictureInsertion);
+    if (auto* project = dynamic_cast<COrvDoc*>(doc); project && picture.IsSet()) {
+        project->ClearPictureInfo();
+        project->m_pendingPicture.reference = picture.file;
+        project->m_pendingPicture.name = picture.alternate;
+        project->m_pendingPicture.flags = picture.value;
+        InsertPendingPicture(project, nullptr, nullptr);
+        project->ClearPictureInfo();
+    }
     return doc != nullptr;
 }

@@ -1,10 +1,8 @@
 // Printer contexts: pages drawn by the raster engine at the printer's resolution, whole
-// or in bands, written to a PDF document through cairo. The document is written to a
+// or in bands, written to a PDF document of their pictures. The document is written to a
 // temporary file beside its target (the chosen file, or a spool file for a queue) and
 // only an ended document is moved into place or handed to the queue; every failure
 // aborts the document, so no job stays open and no half file is left.
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,8 +16,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <vector>
 
+#include "platform/gdi/pdfwriter.h"
 #include "platform/gdi/print_internal.h"
 #include "platform/kernel/dosfs.h"
 
@@ -53,33 +54,37 @@ int TenthsToPixels(int tenthsMm, int dpi)
 
 bool IsDiskFull(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
 
-// Writes the PDF document on a thread of its own, so that one page is compressed and
-// written while the next is drawn. Once open, only that thread touches the cairo
-// objects; the drawing thread hands it finished band pictures and page ends.
+// Writes the PDF document on a thread of its own, so that pictures are compressed and
+// written while the next band is drawn. Once open, only that thread touches the document;
+// the drawing thread hands it finished band pictures and page ends. What is queued is
+// bounded (the drawing waits while the pictures queued pass kMaxQueuedBytes), and every
+// picture is written when it is taken: the job's memory is the band's, not the page's.
 class PdfWriter {
 public:
-    using Op = std::function<void(cairo_t*)>;
+    using Op = std::function<void(PdfDocumentWriter&)>;
+    static constexpr size_t kMaxQueuedBytes = 8u << 20;
 
     ~PdfWriter() { Close(); }
 
-    bool Open(cairo_write_func_t write, void* closure, double width, double height, const std::string& title)
+    bool Open(PdfDocumentWriter::Sink sink, double width, double height, const std::string& title)
     {
-        m_pdf = cairo_pdf_surface_create_for_stream(write, closure, width, height);
-        m_cr = cairo_create(m_pdf);
-        if (!title.empty())
-            cairo_pdf_surface_set_metadata(m_pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
-        m_status = Status();
-        if (m_status != CAIRO_STATUS_SUCCESS)
+        m_document = std::make_unique<PdfDocumentWriter>(std::move(sink), title);
+        m_document->SetPageSize(width, height);
+        m_failed = m_document->Failed();
+        if (m_failed)
             return false;
         m_stop = false;
         m_thread = std::thread([this] { Run(); });
         return true;
     }
 
-    void Post(Op op, bool pageEnd = false)
+    // `bytes`: what the step holds until it is done (its picture).
+    void Post(Op op, bool pageEnd = false, size_t bytes = 0)
     {
-        std::lock_guard lock(m_mutex);
-        m_ops.push_back(Item{std::move(op), pageEnd});
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&] { return m_queuedBytes <= kMaxQueuedBytes || m_failed || !m_thread.joinable(); });
+        m_ops.push_back(Item{std::move(op), pageEnd, bytes});
+        m_queuedBytes += bytes;
         if (pageEnd)
             ++m_pages;
         m_wake.notify_all();
@@ -89,54 +94,40 @@ public:
     void WaitPages(int pages)
     {
         std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [&] { return m_pages <= pages || m_status != CAIRO_STATUS_SUCCESS; });
+        m_done.wait(lock, [&] { return m_pages <= pages || m_failed; });
     }
 
-    cairo_status_t Failure()
+    bool Failure()
     {
         std::lock_guard lock(m_mutex);
-        return m_status;
+        return m_failed;
     }
 
-    // Writes what is left and ends the document.
-    cairo_status_t Finish()
+    // Writes what is left and ends the document; false when it could not be written.
+    bool Finish()
     {
         Join(false);
-        if (!m_pdf)
-            return CAIRO_STATUS_NULL_POINTER;
-        if (m_status == CAIRO_STATUS_SUCCESS) {
-            cairo_destroy(m_cr);
-            m_cr = nullptr;
-            cairo_surface_finish(m_pdf);
-            m_status = cairo_surface_status(m_pdf);
-        }
+        if (!m_document)
+            return false;
+        if (!m_failed)
+            m_failed = !m_document->Finish();
         Close();
-        return m_status;
+        return !m_failed;
     }
 
     // Drops what is queued and the document.
     void Close()
     {
         Join(true);
-        if (m_cr)
-            cairo_destroy(m_cr);
-        if (m_pdf)
-            cairo_surface_destroy(m_pdf);
-        m_cr = nullptr;
-        m_pdf = nullptr;
+        m_document.reset();
     }
 
 private:
     struct Item {
         Op op;
         bool pageEnd;
+        size_t bytes;
     };
-
-    cairo_status_t Status() const
-    {
-        cairo_status_t s = cairo_status(m_cr);
-        return s != CAIRO_STATUS_SUCCESS ? s : cairo_surface_status(m_pdf);
-    }
 
     void Run()
     {
@@ -147,22 +138,23 @@ private:
                 break;
             Item item = std::move(m_ops.front());
             m_ops.pop_front();
-            bool failed = m_status != CAIRO_STATUS_SUCCESS;
+            bool failed = m_failed;
             lock.unlock();
-            cairo_status_t status = CAIRO_STATUS_SUCCESS;
             if (!failed) {
-                item.op(m_cr);  // after a failure the rest is only dropped
-                status = Status();
+                item.op(*m_document);  // after a failure the rest is only dropped
+                failed = m_document->Failed();
             }
             item.op = nullptr;
             lock.lock();
-            if (status != CAIRO_STATUS_SUCCESS)
-                m_status = status;
+            m_failed = m_failed || failed;
+            m_queuedBytes -= item.bytes;
             if (item.pageEnd)
                 --m_pages;
             m_done.notify_all();
         }
         m_ops.clear();
+        m_queuedBytes = 0;
+        m_done.notify_all();
     }
 
     void Join(bool drop)
@@ -178,17 +170,17 @@ private:
         m_thread.join();
         m_ops.clear();
         m_pages = 0;
+        m_queuedBytes = 0;
     }
 
-    cairo_surface_t* m_pdf = nullptr;
-    cairo_t* m_cr = nullptr;
+    std::unique_ptr<PdfDocumentWriter> m_document;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
     std::deque<Item> m_ops;
     int m_pages = 0;
-    bool m_stop = false, m_drop = false;
-    cairo_status_t m_status = CAIRO_STATUS_SUCCESS;
+    size_t m_queuedBytes = 0;
+    bool m_stop = false, m_drop = false, m_failed = false;
 };
 
 class PrinterContext : public DeviceContext {
@@ -262,7 +254,7 @@ public:
     std::atomic<int> writeErrno = 0;  // set by the writer's thread
     PdfWriter writer;
 
-    // cairo hands over its output in many small pieces (about 20,000 a page): they are
+    // The document comes in many small pieces (every object's header and end): they are
     // gathered and written in large blocks. Only the writer's thread fills the buffer;
     // the rest is written once that thread has ended.
     static constexpr size_t kWriteBlock = 1 << 18;
@@ -291,15 +283,14 @@ public:
         return ok;
     }
 
-    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length)
+    bool Write(const unsigned char* data, size_t length)
     {
-        auto* self = static_cast<PrinterContext*>(closure);
-        if (self->pending.size() + length > kWriteBlock && !self->FlushPending())
-            return CAIRO_STATUS_WRITE_ERROR;
+        if (pending.size() + length > kWriteBlock && !FlushPending())
+            return false;
         if (length >= kWriteBlock)
-            return self->WriteOut(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-        self->pending.insert(self->pending.end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
+            return WriteOut(data, length);
+        pending.insert(pending.end(), data, data + length);
+        return true;
     }
 
     // Fails the document: everything is dropped and the code returned.
@@ -315,11 +306,11 @@ public:
         if (IsDiskFull(writeErrno))
             return Fail(SP_OUTOFDISK, "The disk is full: the printed document could not be written.");
         return Fail(SP_ERROR, std::string("The printed document could not be written: ") +
-                                  (writeErrno ? std::strerror(writeErrno) : cairo_status_to_string(writer.Failure())) +
+                                  (writeErrno ? std::strerror(writeErrno) : "out of memory") +
                                   ".");
     }
 
-    bool PdfFailed() { return writeErrno != 0 || writer.Failure() != CAIRO_STATUS_SUCCESS; }
+    bool PdfFailed() { return writeErrno != 0 || writer.Failure(); }
 
     void Abort()
     {
@@ -406,7 +397,7 @@ public:
         writeErrno = 0;
         pending.clear();
         pending.reserve(kWriteBlock);
-        if (!writer.Open(&Write, this, geo.paperW * 72.0 / geo.dpiX, geo.paperH * 72.0 / geo.dpiY, title))
+        if (!writer.Open([this](const unsigned char* data, size_t length) { return Write(data, length); }, geo.paperW * 72.0 / geo.dpiX, geo.paperH * 72.0 / geo.dpiY, title))
             return WriteFailure();
         state = DocState::Started;
         return 1;
@@ -435,7 +426,7 @@ public:
             return Fail(SP_ERROR, "A page was started twice.");
         pageBanded = banded;
         double w = geo.paperW * 72.0 / geo.dpiX, h = geo.paperH * 72.0 / geo.dpiY;
-        writer.Post([w, h](cairo_t* cr) { cairo_pdf_surface_set_size(cairo_get_target(cr), w, h); });
+        writer.Post([w, h](PdfDocumentWriter& pdf) { pdf.SetPageSize(w, h); });
         if (!StartBand(0, banded ? BandRows() : geo.height))
             return Fail(SP_OUTOFMEMORY, "There is not enough memory for a printed page.");
         state = DocState::InPage;
@@ -489,62 +480,47 @@ public:
         }
     }
 
+    // The strip's pixels as the document's picture takes them (red, green, blue; or the bits
+    // as they are, 1 white), placed with a hair inside the pixel grid on every side: readers
+    // that give a picture every pixel its edges touch (poppler does) then draw it at exactly
+    // its own size, without resampling, whatever the rounding of the page's coordinates.
     void EmitStrip(int x0, int y0, int width, int rows)
     {
         Surface& s = OwnSurface();
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, rows);
-        if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(img);
+        const bool colour = s.Bpp() == 24;
+        const size_t rowBytes = colour ? static_cast<size_t>(width) * 3 : (static_cast<size_t>(width) + 7) / 8;
+        auto picture = std::make_shared<std::vector<uint8_t>>();
+        try {
+            picture->resize(rowBytes * static_cast<size_t>(rows));
+        } catch (const std::bad_alloc&) {
             writeErrno = ENOMEM;
             return;
         }
-        cairo_surface_flush(img);
-        uint8_t* out = cairo_image_surface_get_data(img);
-        int outStride = cairo_image_surface_get_stride(img);
         for (int y = 0; y < rows; ++y) {
             const uint8_t* row = s.Row(y0 + y);
-            auto* px = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * outStride);
-            if (s.Bpp() == 24) {
+            uint8_t* out = picture->data() + rowBytes * static_cast<size_t>(y);
+            if (colour) {
                 const uint8_t* in = row + 3 * x0;
-                for (int x = 0; x < width; ++x, in += 3)
-                    px[x] = (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
+                for (int x = 0; x < width; ++x, in += 3, out += 3)
+                    out[0] = in[2], out[1] = in[1], out[2] = in[0];
             } else {
-                for (int x = 0; x < width; ++x) {
-                    int sx = x0 + x;
-                    px[x] = (row[sx >> 3] & (0x80 >> (sx & 7))) ? 0xFFFFFFu : 0u;
-                }
+                std::memcpy(out, row + x0 / 8, rowBytes);  // strips start on a byte
             }
         }
-        cairo_surface_mark_dirty(img);
-        PostPicture(std::shared_ptr<cairo_surface_t>(img, &cairo_surface_destroy), x0, y0, width, rows, width, rows);
-    }
-
-    // Draws a picture of pictureW x pictureH pixels over the band's pixels (x0, y0) to
-    // (x0 + width, y0 + rows).
-    void PostPicture(std::shared_ptr<cairo_surface_t> picture, int x0, int y0, int width, int rows, int pictureW,
-                     int pictureH)
-    {
-        Geometry g = geo;
-        double left = g.offX + x0, top = g.offY + bandTop + y0;
+        const Geometry g = geo;
+        const double sx = 72.0 / g.dpiX, sy = 72.0 / g.dpiY;
+        const double left = (g.offX + x0 + kEdge) * sx, top = (g.offY + bandTop + y0 + kEdge) * sy;
+        const double w = (width - 2 * kEdge) * sx, h = (rows - 2 * kEdge) * sy;
+        const int bits = colour ? 8 : 1;
         // The picture goes with the step, so a dropped step frees it too.
-        writer.Post([picture, g, left, top, width, rows, pictureW, pictureH](cairo_t* cr) {
-            cairo_save(cr);
-            cairo_scale(cr, 72.0 / g.dpiX, 72.0 / g.dpiY);
-            // A hair inside the pixel grid on every side: readers that give an image every
-            // pixel its edges touch (poppler does) then draw it at exactly its own size,
-            // without resampling, whatever the rounding of the page's point coordinates.
-            cairo_translate(cr, left + kEdge, top + kEdge);
-            cairo_scale(cr, (width - 2 * kEdge) / pictureW, (rows - 2 * kEdge) / pictureH);
-            cairo_set_source_surface(cr, picture.get(), 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        });
+        writer.Post([picture, width, rows, bits, left, top, w, h](PdfDocumentWriter& pdf) {
+            pdf.AddPicture(picture->data(), width, rows, bits, left, top, w, h);
+        }, false, picture->size());
     }
 
     int FinishPage()
     {
-        writer.Post([](cairo_t* cr) { cairo_show_page(cr); }, true);
+        writer.Post([](PdfDocumentWriter& pdf) { pdf.EndPage(); }, true);
         writer.WaitPages(1);  // the page before is written; this one may still be
         state = DocState::Started;
         if (PdfFailed())
@@ -600,8 +576,8 @@ public:
             return Fail(SP_ERROR, "No document was started.");
         if (!Continue())
             return SP_APPABORT;
-        cairo_status_t finished = writer.Finish();
-        if (finished != CAIRO_STATUS_SUCCESS || writeErrno || !FlushPending())
+        const bool finished = writer.Finish();
+        if (!finished || writeErrno || !FlushPending())
             return WriteFailure();
         if (::fsync(fd) != 0 || ::close(fd) != 0) {
             fd = -1;

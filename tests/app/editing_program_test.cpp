@@ -2,6 +2,7 @@
 // again from the Edit menu and with Ctrl+Z and Ctrl+Y, a rubber band around two objects, the
 // Arrange menu grouping and flipping them, a drag moving the group, Delete with its question.
 #include "app/newproject/calendardatedialog.h"
+#include "app/document/projectdocs.h"
 #include "pageobjects/groupobject.h"
 #include "pageobjects/pageobjectlist.h"
 #include "platform/user/messagebox.h"
@@ -11,6 +12,7 @@
 #include "text/model/textrecord.h"
 #include "view/core/typeviews.h"
 #include "view/editing/calendarcommands.h"
+#include "view/editing/pagedialogs.h"
 #include "app/newproject/calendarstyledialog.h"
 #include "view/text/viewtext.h"
 #include "view/selection/selection.h"
@@ -204,6 +206,154 @@ TEST_F(EditingInProgramTest, ACalendarsDayIsPickedWrittenInClearedAndItsMonthCha
     ExpectLooks("calendar_layout.png");
     Ctrl('Z');
     EXPECT_EQ(calendar->m_info.gridLines, lines);
+}
+
+// A newsletter's pages from the Page menu: two copies of the first page after it, then the
+// last two deleted, each one step of Undo; the status row's page gadget follows.
+TEST_F(EditingInProgramTest, NewsletterPagesAreInsertedAsCopiesAndDeletedFromThePageMenu)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_NEWSLETTER);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    const int before = Count(doc);
+    DrawRectangle(view, POINT{300, 150}, POINT{420, 260});
+    ASSERT_EQ(Count(doc), before + 1);
+    auto gadget = [this] {
+        CString text;
+        ActiveView()->GetGadgetText(90, text);
+        return std::string(static_cast<LPCSTR>(text));
+    };
+    const std::string onePage = gadget();
+
+    // Page > Insert Pages: 2, after this page, a copy of page 1 (the Copy choice puts the
+    // current page's number in).
+    std::string pageOffered;
+    ScriptModalDialogs({[&](HWND h) { Type(h, CInsertPagesDialog::IDC_COUNT, "2"); },
+                        [&](HWND h) { ClickItem(h, CInsertPagesDialog::IDC_COPY); },
+                        [&](HWND h) {
+                            pageOffered = ItemText(h, CInsertPagesDialog::IDC_PAGE);
+                            const std::string shot = dir.Picture("insert_pages_dialog.png");
+                            ASSERT_TRUE(TestDriver::Screenshot(h, shot));
+                            orvtest::ExpectPngMatchesFixture(
+                                shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/insert_pages_dialog.png");
+                            ClickItem(h, IDOK);
+                        }});
+    Menu('P', 'I');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(pageOffered, "1");
+    ASSERT_EQ(doc->GetPageCount(), 3);
+    EXPECT_EQ(doc->GetCurrentPageIndex(), 2) << "the last new page shows";
+    EXPECT_EQ(Count(doc), before + 1) << "with a copy of the rectangle";
+    EXPECT_EQ(gadget(), "Page 3 of 3");
+    ExpectLooks("newsletter_pages_inserted.png");
+
+    // Page > Delete Pages from 2 to 3 (the dialog offers the current page, 3 to 3).
+    std::string offered;
+    ScriptModalDialogs({[&](HWND h) {
+                            offered = ItemText(h, CDeletePagesDialog::IDC_FROM) + "-" +
+                                      ItemText(h, CDeletePagesDialog::IDC_TO);
+                            Type(h, CDeletePagesDialog::IDC_FROM, "2");
+                        },
+                        [&](HWND h) {
+                            const std::string shot = dir.Picture("delete_pages_dialog.png");
+                            ASSERT_TRUE(TestDriver::Screenshot(h, shot));
+                            orvtest::ExpectPngMatchesFixture(
+                                shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/delete_pages_dialog.png");
+                            driver.Key(VK_RETURN);
+                        }});
+    Menu('P', 'D');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(offered, "3-3");
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    EXPECT_EQ(gadget(), onePage);
+    EXPECT_EQ(Count(doc), before + 1) << "the first page with its rectangle";
+
+    // Ctrl+Z: both pages back, the last of them shown; again: the inserted pages go.
+    Ctrl('Z');
+    ASSERT_EQ(doc->GetPageCount(), 3);
+    EXPECT_EQ(gadget(), "Page 3 of 3");
+    Ctrl('Z');
+    EXPECT_EQ(doc->GetPageCount(), 1);
+    EXPECT_EQ(gadget(), onePage);
+    Ctrl('Y');
+    EXPECT_EQ(doc->GetPageCount(), 3);
+}
+
+// On a card's whole sheet a click on a face shows that face for editing; the face's group is
+// neither picked nor moved.
+TEST_F(EditingInProgramTest, AClickOnACardsFaceOnTheWholeSheetShowsThatFace)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    auto* card = dynamic_cast<CCardDoc*>(ActiveProject());
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(card && view);
+    Menu('V', 'I');
+    ASSERT_EQ(card->m_currentPanel, 1);
+    DrawRectangle(view, POINT{220, 80}, POINT{300, 160});
+    CGroupObject* inside = card->GetPanelGroup(1);
+    ASSERT_TRUE(inside && inside->m_members.GetCount() == 1);
+    Menu('V', 'W');
+    ASSERT_EQ(card->m_currentPanel, -2);
+    const RECT group = inside->GetBounds();
+    const RECT member = inside->m_members.First()->GetBounds();
+    const CRenderContext& rc = view->GetRenderContext();
+    const POINT at{rc.DocToDeviceX((member.left + member.right) / 2), rc.DocToDeviceY((member.top + member.bottom) / 2)};
+    // A press and a drag from it: the face shows, nothing moves.
+    const int steps = DocumentCommands(card).GetCount();
+    DragIn(view, at, POINT{at.x + 40, at.y + 30});
+    EXPECT_EQ(card->m_currentPanel, 1) << "the inside shows";
+    EXPECT_TRUE(GetSelection(card).empty());
+    EXPECT_EQ(DocumentCommands(card).GetCount(), steps) << "no step recorded";
+    Menu('V', 'W');
+    const RECT after = inside->GetBounds();
+    EXPECT_EQ(after.left, group.left);
+    EXPECT_EQ(after.top, group.top);
+    EXPECT_EQ(after.right, group.right);
+    EXPECT_EQ(after.bottom, group.bottom);
+}
+
+// The Add bar's text tool while a day is picked: the frame drawn is the day's text, typed into
+// at once; Ctrl+Z takes it away again.
+TEST_F(EditingInProgramTest, AFrameDrawnWhileADayIsPickedIsTheDaysText)
+{
+    ASSERT_TRUE(Start());
+    NewJanuaryCalendar();
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    auto* calendar = dynamic_cast<CCalendarObject*>(doc->GetCalendarObject());
+    ASSERT_TRUE(calendar);
+    const CRenderContext& rc = view->GetRenderContext();
+    auto centre = [&](int day) {
+        const RECT cell = calendar->GetDayCell(day)->GetBounds();
+        return POINT{rc.DocToDeviceX((cell.left + cell.right) / 2), rc.DocToDeviceY((cell.top + cell.bottom) / 2)};
+    };
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), centre(19).x, centre(19).y));
+    Idle();
+    ASSERT_EQ(SelectedCalendarDay(doc), 19);
+    const int before = Count(doc);
+    ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
+    const POINT from = centre(2);
+    DragIn(view, from, POINT{from.x + 50, from.y + 30});
+    ASSERT_TRUE(GetViewTxp(view)) << "the new day text takes typing";
+    TypeInto(view, "Swim");
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_EQ(Text(calendar->GetDayText(19, FALSE)), "Swim");
+    EXPECT_EQ(Count(doc), before) << "the frame is the day's, not the page's";
+    ExpectLooks("calendar_day_added_text.png");
+    // Ctrl+Z takes the typing back, then the frame.
+    Ctrl('Z');
+    EXPECT_EQ(Text(calendar->GetDayText(19, FALSE)), "");
+    Ctrl('Z');
+    EXPECT_EQ(calendar->GetDayText(19, FALSE), nullptr);
+    Ctrl('Y');
+    Ctrl('Y');
+    EXPECT_EQ(Text(calendar->GetDayText(19, FALSE)), "Swim");
 }
 
 }  // namespace

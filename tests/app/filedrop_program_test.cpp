@@ -5,6 +5,7 @@
 #include "pageobjects/pageobjectlist.h"
 #include "platform/shell/shellapi.h"
 #include "platform/user/messagebox.h"
+#include "tests/app/support/picture_files.h"
 #include "tests/app/support/program_fixture.h"
 #include "view/clipboard/filedrops.h"
 #include "view/selection/selection.h"
@@ -20,32 +21,7 @@
 
 namespace {
 
-// A 24-bit BMP of w by h pixels at 200 dots per inch, red on the left half, blue on the right.
-void WriteBmp(const std::string& path, int w, int h)
-{
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> b(54 + size_t(stride) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B', b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    b[26] = 1, b[28] = 24;
-    put32(34, uint32_t(stride * h));
-    put32(38, 7874);
-    put32(42, 7874);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &b[54 + size_t(y) * stride + size_t(x) * 3];
-            p[x < w / 2 ? 2 : 0] = 255;
-        }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
+using orvtest::WriteBmp;
 
 class FileDropInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:

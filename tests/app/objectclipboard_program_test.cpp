@@ -1,6 +1,7 @@
 // Objects through the clipboard in the program, as a person moves them: a group and a
 // rectangle copied with Ctrl+C and pasted with Ctrl+V into another project and into the same
-// one, each paste one step of Undo; Edit > Cut taking them off as one step; a copy made by
+// one, each paste one step of Undo; Edit > Cut taking them off as one step; Edit > Paste
+// Special choosing between the objects and a picture of them; a copy made by
 // another running program of the user's pasted here while that program still runs; the
 // picture of a copy drawn only when it is asked for; and what a paste says of clipboard data
 // it cannot read, the project left as it was.
@@ -17,6 +18,7 @@
 #include "tests/support/child_process.h"
 #include "view/clipboard/clipboardblock.h"
 #include "view/clipboard/objectclipboard.h"
+#include "view/clipboard/pastespecial.h"
 #include "view/editing/documentedits.h"
 #include "view/selection/selection.h"
 #include "view/tools/viewtools.h"
@@ -138,6 +140,83 @@ TEST_F(ObjectClipboardInProgramTest, AGroupCopiedIntoAnotherProjectAndTheSameOne
     EXPECT_EQ(StoredForm(first->GetCurrentObjectList()->First()->Next()->Next()), copied[0]);
     Ctrl('Z');
     EXPECT_EQ(Count(first), 2);
+}
+
+// Edit > Paste Special offers the objects as copied and a picture of them: the picture is one
+// picture object of the copy's shape, the objects are the copied ones; each is one step of
+// Undo, Cancel pastes nothing, and with nothing on the clipboard no dialog opens.
+TEST_F(ObjectClipboardInProgramTest, PasteSpecialPastesTheObjectsOrAPictureOfThem)
+{
+    ASSERT_TRUE(Start());
+    COrvDoc* doc = PosterWithGroup();
+    ASSERT_TRUE(doc);
+    const auto copied = StoredForms(doc);
+    const RECT group = GetSelection(doc).front()->GetBounds(), single = GetSelection(doc).back()->GetBounds();
+    Ctrl('C');
+    NewProject(PROJECT_POSTER);
+    COrvDoc* target = ActiveProject();
+    ASSERT_TRUE(target && target != doc);
+    // The dialog driven as a person does: the list read, a line chosen by the keys, Enter.
+    const auto pasteSpecial = [&](std::vector<UINT> keys, std::vector<std::string>* offered, bool shot = false) {
+        int dialogs = 0;
+        ScriptModalDialogs({[&, keys](HWND h) {
+            ++dialogs;
+            HWND list = ::GetDlgItem(h, CPasteSpecialDialog::IDC_FORMS);
+            for (LRESULT i = 0; offered && i < ::SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                char text[128] = {};
+                ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                offered->push_back(text);
+            }
+            for (UINT key : keys)
+                driver.Key(key);
+            if (shot) {
+                Idle();
+                const std::string picture = dir.Picture("clipboard_paste_special.png");
+                ASSERT_TRUE(TestDriver::Screenshot(h, picture));
+                orvtest::ExpectPngMatchesFixture(picture, std::string(ORV_SOURCE_DIR) +
+                                                              "/tests/app/fixtures/clipboard_paste_special.png");
+            }
+        },
+                            [&](HWND) { driver.Key(VK_RETURN); }});
+        Menu('E', 'S');
+        SetModalDialogHook(nullptr);
+        return dialogs;
+    };
+    std::vector<std::string> offered;
+    ASSERT_EQ(pasteSpecial({VK_DOWN}, &offered, true), 1);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Objects of this program", "Picture (bitmap)"}));
+    ASSERT_EQ(Count(target), 1);
+    CPageObject* picture = target->GetCurrentObjectList()->First();
+    ASSERT_EQ(picture->GetType(), OBJECT_PICTURE);
+    SIZE natural{};
+    ASSERT_TRUE(picture->GetNaturalSize(&natural));
+    const double copyAspect = double(single.right - group.left) / double(std::max(group.bottom, single.bottom) -
+                                                                         std::min(group.top, single.top));
+    EXPECT_NEAR(double(natural.cx) / natural.cy, copyAspect, 0.05) << "a picture of the whole copy";
+    Ctrl('Z');
+    EXPECT_EQ(Count(target), 0);
+
+    ASSERT_EQ(pasteSpecial({}, nullptr), 1);
+    EXPECT_EQ(StoredForms(target), copied) << "the first form is the objects as copied";
+    Ctrl('Z');
+    EXPECT_EQ(Count(target), 0);
+
+    // Cancel: nothing.
+    int dialogs = 0;
+    ScriptModalDialogs({[&](HWND) {
+        ++dialogs;
+        driver.Key(VK_ESCAPE);
+    }});
+    Menu('E', 'S');
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(Count(target), 0);
+
+    // An empty clipboard: the item is off, no dialog opens.
+    ForgetClipboardFile();
+    user::ResetClipboard();
+    EXPECT_EQ(pasteSpecial({}, nullptr), 0);
+    EXPECT_EQ(Count(target), 0);
 }
 
 TEST_F(ObjectClipboardInProgramTest, CutTakesTheSelectionOffAsOneStepAndPastesItBack)

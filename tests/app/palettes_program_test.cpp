@@ -8,6 +8,7 @@
 #include "app/picturecommands.h"
 #include "controls/gallery/galleries.h"
 #include "controls/sheets/positionsheet.h"
+#include "controls/shapedtext/warptextsheet.h"
 #include "graphics/pictures/pictureobject.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "pageobjects/pageobjectlist.h"
@@ -159,6 +160,72 @@ TEST_F(PalettesInProgramTest, TheTextBarsShapeButtonWarpsTheSelectedTextFrame)
     Idle();
     EXPECT_EQ(WarpOf(frame), 0);
     EXPECT_EQ(Records(), start);
+}
+
+// A double click on a shaped text opens its sheet rather than editing it in place; what OK
+// writes is one step of Undo.
+TEST_F(PalettesInProgramTest, ADoubleClickOnAShapedTextOpensItsSheetAndItsOKIsOneStep)
+{
+    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/definitions/ORV.WRP",
+                               dir.File("install/ORV.WRP"));
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_CARD);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(view && doc);
+    CTextFrameObject* frame = TypeInNewFrame(view, "Shaped");
+    ASSERT_TRUE(frame);
+    driver.Key(VK_ESCAPE);
+    Idle();
+    DeselectAll(doc);
+    SelectObject(doc, frame);
+    ClickBarButton(Frame()->GetTextBar(), palettecmd::kWarpShapes);
+    ClickCell(GetWarpShapePicker(), 1);
+    const LONG warp = WarpOf(frame);
+    ASSERT_GT(warp, 0);
+    auto text = [](CTextFrameObject* f) {
+        std::string out;
+        if (CTextRecord* record = f->GetTextRecord()) {
+            for (LONG i = 0; i < record->GetLength(); ++i)
+                out += static_cast<char>(record->GetCharAt(i));
+            ReleaseRecord(record);
+        }
+        return out;
+    };
+    const int steps = DocumentCommands(doc).GetCount();
+
+    // The sheet opens over the frame; its editor takes "!" before the text, and OK.
+    bool opened = false;
+    ScriptModalDialogs({[&](HWND h) {
+                            auto* sheet = dynamic_cast<CWarpTextSheet*>(CWnd::FromHandlePermanent(h));
+                            ASSERT_TRUE(sheet) << "the shaped-text sheet";
+                            opened = sheet->GetObject() == frame;
+                            HWND editor = sheet->GetTextPage().GetEditor()->GetSafeHwnd();
+                            ::SetFocus(editor);
+                            ::PostMessage(editor, WM_CHAR, '!', 1);
+                        },
+                        [&](HWND h) { ClickItem(h, IDOK); }});
+    const RECT b = frame->GetBounds();
+    const CRenderContext& rc = view->GetRenderContext();
+    driver.DoubleClick(TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((b.left + b.right) / 2),
+                                      rc.DocToDeviceY((b.top + b.bottom) / 2)));
+    Idle();
+    SetModalDialogHook(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(GetViewTxp(view)) << "not edited in place";
+    EXPECT_EQ(text(frame), "!Shaped");
+    EXPECT_EQ(WarpOf(frame), warp);
+    ASSERT_EQ(DocumentCommands(doc).GetCount(), steps + 1);
+    CString name;
+    DocumentCommands(doc).GetUndoName(name);
+    EXPECT_EQ(std::string(name), "Shaped Text");
+    ::SetFocus(view->GetSafeHwnd());
+    driver.KeyWith(VK_CONTROL, 'Z');
+    Idle();
+    EXPECT_EQ(text(frame), "Shaped");
+    driver.KeyWith(VK_CONTROL, 'Y');
+    Idle();
+    EXPECT_EQ(text(frame), "!Shaped");
 }
 
 TEST_F(PalettesInProgramTest, WhileTextIsEditedTheModifyBarChangesTheLetters)

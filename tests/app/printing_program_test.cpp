@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,56 @@ TEST_F(PrintPreviewProgram, FilePrintPreviewShowsThePageAndItsPrintButtonPrints)
     EXPECT_TRUE(::IsWindowVisible(view->GetSafeHwnd()));
 }
 
+// File > Print Preview of a banner three sheets long: a page for each tile it prints on, each
+// with its own part of the banner and its crop marks; the bar's Next Page shows the middle
+// tile, and Print on the bar prints as many sheets as the preview has pages.
+TEST_F(PrintPreviewProgram, ABannersPreviewShowsEachTileItPrintsOn)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_BANNER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    doc->GetDirectory()->m_pageWidth = 30 * 1800;
+    const LONG height = doc->GetDirectory()->m_pageHeight;
+    // A coloured block across the banner, changing colour every five inches.
+    for (int i = 0; i < 6; ++i) {
+        FillDescription d;
+        d.m_rect = RECT{i * 9000, height / 4, (i + 1) * 9000, height * 3 / 4};
+        static const LONG kInks[] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+        d.m_color = kInks[i % 3];
+        auto* object =
+            static_cast<CPageObject*>(doc->GetDatabase()->CreateObjectOfType(OBJECT_FILL, reinterpret_cast<LPARAM>(&d)));
+        ASSERT_TRUE(object);
+        doc->GetCurrentObjectList()->AddTail(object);
+    }
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(view);
+    const UINT tiles = view->GetPrintPageCount();
+    EXPECT_GE(tiles, 3u);
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('V'); });
+    Idle();
+    CMDIChildWnd* child = Frame()->MDIGetActive();
+    ASSERT_TRUE(child);
+    auto* preview = dynamic_cast<COrvPreviewView*>(child->GetActiveView());
+    ASSERT_TRUE(preview);
+    HWND bar = ::GetDlgItem(Frame()->GetSafeHwnd(), AFX_IDW_PREVIEW_BAR);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(::GetDlgItem(bar, AFX_ID_PREVIEW_NEXT)) << "several pages: page buttons";
+    ClickItem(bar, AFX_ID_PREVIEW_NEXT);
+    Idle();
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    ExpectLooks("banner_preview.png");
+
+    ScriptModalDialogs({[&](HWND) { driver.Key(VK_RETURN); }});
+    ClickItem(bar, AFX_ID_PREVIEW_PRINT);
+    Idle();
+    SetModalDialogHook(nullptr);
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(printtest::PdfPages(files[0]), static_cast<int>(tiles)) << "a sheet for every page previewed";
+}
+
 // Both sides of a newsletter of three pages on a printer not yet set up: the wizard prints its
 // two test sheets, takes the two answers and keeps the printer's type; the fronts come out as one
 // document, the backs as a second after the pause; the next double-sided job asks no more.
@@ -471,14 +522,30 @@ TEST_F(PrintSetUpProgram, TheGammaDialogOfThePrintDialogKeepsBothGammas)
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_gamma.png"), Fixture("gamma.png"));
 }
 
+struct AlignmentCase {
+    const char* name;
+    bool landscape;
+    int width, height;  // the sheet at 100 dots an inch
+    const char* picture;
+};
+void PrintTo(const AlignmentCase& c, std::ostream* os) { *os << c.name; }
+
+class AlignmentTestPage : public PrintSetUpProgram, public ::testing::WithParamInterface<AlignmentCase> {};
+
 // The alignment dialog's Test Page prints the cross of hairlines through the middle of the
-// paper: read back from the PDF, the ink runs down the paper's middle column and across its
-// middle row.
-TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfThePaper)
+// paper, turned the way the dialog's orientation says: read back from the PDF, the ink runs
+// down the sheet's middle column and across its middle row, with the letter A above the row
+// and right of the column and nothing above and left of them.
+TEST_P(AlignmentTestPage, PrintsItsCrossThroughTheMiddleOfThePaper)
 {
+    const AlignmentCase& c = GetParam();
     ASSERT_TRUE(Start());
     ScriptModalDialogs({[&](HWND h) {
-                            TestDriver::Screenshot(h, dir.Picture("program_alignment_test.png"));
+                            if (c.landscape)
+                                ClickItem(h, CPrinterAlignDialog::kLandscape);
+                        },
+                        [&](HWND h) {
+                            TestDriver::Screenshot(h, dir.Picture(std::string("program_") + c.picture));
                             ClickItem(h, CPrinterAlignDialog::kTestPage);
                         },
                         [&](HWND h) { ClickItem(h, IDCANCEL); }});
@@ -492,9 +559,9 @@ TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfTh
     ASSERT_EQ(printtest::PdfPages(files[0]), 1);
     constexpr int kDpi = 100;
     const printtest::Picture pic = printtest::RenderPdf(files[0], 1, kDpi, dir.File("render"));
-    ASSERT_EQ(pic.width, 850);
-    ASSERT_EQ(pic.height, 1100);
-    auto dark = [](COLORREF c) { return GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128; };
+    ASSERT_EQ(pic.width, c.width);
+    ASSERT_EQ(pic.height, c.height);
+    auto dark = [](COLORREF k) { return GetRValue(k) < 128 && GetGValue(k) < 128 && GetBValue(k) < 128; };
     // The column and the row with the most ink.
     int bestColumn = -1, bestRow = -1, columnInk = 0, rowInk = 0;
     for (int x = 0; x < pic.width; ++x) {
@@ -511,12 +578,27 @@ TEST_F(PrintSetUpProgram, TheAlignmentTestPagePrintsItsCrossThroughTheMiddleOfTh
         if (n > rowInk)
             rowInk = n, bestRow = y;
     }
-    EXPECT_NEAR(bestColumn, 425, 1) << "the vertical line at half the paper's width";
-    EXPECT_NEAR(bestRow, 550, 1) << "the horizontal line at half its height";
+    EXPECT_NEAR(bestColumn, c.width / 2, 1) << "the vertical line at half the paper's width";
+    EXPECT_NEAR(bestRow, c.height / 2, 1) << "the horizontal line at half its height";
     EXPECT_GT(columnInk, pic.height * 8 / 10) << "the line runs down the printed page";
     EXPECT_GT(rowInk, pic.width * 8 / 10);
-    orvtest::ExpectPngMatchesFixture(dir.Picture("program_alignment_test.png"), Fixture("alignment_test.png"));
+    // Ink of the quarter of the sheet above the row, left or right of the column.
+    auto inkAbove = [&](bool right) {
+        int n = 0;
+        for (int y = 0; y < bestRow - 3; ++y)
+            for (int x = right ? bestColumn + 3 : 0; x < (right ? pic.width : bestColumn - 3); ++x)
+                n += dark(pic.at(x, y));
+        return n;
+    };
+    EXPECT_GT(inkAbove(true), 0) << "the A above and right of the crossing";
+    EXPECT_EQ(inkAbove(false), 0);
+    orvtest::ExpectPngMatchesFixture(dir.Picture(std::string("program_") + c.picture), Fixture(c.picture));
 }
+
+INSTANTIATE_TEST_SUITE_P(Orientations, AlignmentTestPage,
+                         ::testing::Values(AlignmentCase{"Portrait", false, 850, 1100, "alignment_test.png"},
+                                           AlignmentCase{"Landscape", true, 1100, 850, "alignment_test_landscape.png"}),
+                         [](const ::testing::TestParamInfo<AlignmentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -111,6 +111,8 @@ public:
     LONG WordStart(LONG i) { return i >= m_count ? m_endWords : Window(i).m_word; }
     const LineEntry& Line(LONG i) { return Window(i).m_line; }
     WordEntry Word(LONG k) { return m_frame->GetWord(k); }
+    // Words [from, to) onto the end of the list, a block of the array at a time.
+    void AppendWords(LONG from, LONG to, std::vector<WordEntry>& words) { m_frame->AppendWords(from, to - from, words); }
     // The first line that ends after the position (the last one when none does).
     LONG LineOf(LONG position)
     {
@@ -248,6 +250,12 @@ struct CTextFlow::FrameWork {
     std::vector<LineEntry> m_lines;
     std::vector<WordEntry> m_words;
     LONG m_match = 0;  // stored line the convergence test looks at
+    // The first run of stored lines moved along whole: their words, from m_keptOld in the
+    // stored array, stand at m_keptNew in m_words, and stay where they are stored when the
+    // frame is finished (m_keptCount 0: none).
+    LONG m_keptOld = 0;
+    LONG m_keptNew = 0;
+    LONG m_keptCount = 0;
 };
 
 CTextFlow::CTextFlow() : m_work(std::make_unique<FrameWork>()) {}
@@ -301,6 +309,22 @@ void CTextFlow::Flow()
 void CTextFlow::Run()
 {
     m_server = GetTextServer(m_database);
+    // The flow changes no face or font: the server may keep its look-ups until the flow ends.
+    struct Measuring {
+        CTextServer* server;
+        explicit Measuring(CTextServer* s) : server(s)
+        {
+            if (server)
+                server->BeginMeasuring();
+        }
+        ~Measuring()
+        {
+            if (server)
+                server->EndMeasuring();
+        }
+        Measuring(const Measuring&) = delete;
+        Measuring& operator=(const Measuring&) = delete;
+    } measuring(m_server);
     LoadFrame(m_frameNumber, FALSE, nullptr);
     // A fit-text frame is not laid out here: fitting scales its text and lays it out itself.
     if ((m_frameFlags & 0x01) && m_mode == Normal) {
@@ -1387,16 +1411,20 @@ void CTextFlow::MoveStoredLinesAlong()
         NextLine();
         return;
     }
+    if (work.m_keptCount == 0) {
+        work.m_keptOld = old.WordStart(j + 1);
+        work.m_keptNew = static_cast<LONG>(work.m_words.size());
+        work.m_keptCount = old.WordStart(k + 1) - work.m_keptOld;
+    }
     for (LONG i = j + 1; i <= k; ++i) {
         LineEntry line = old.Line(i);
         line.m_baseline = Clamp32(int64_t(line.m_baseline) + dy);
         line.m_lineInColumn = static_cast<int16_t>(std::min<LONG>(m_lineInColumn + (i - j), 0x7FFF));
-        const LONG w = old.WordStart(i), end = old.WordStart(i + 1);
-        for (LONG word = w; word < end; ++word)
-            work.m_words.push_back(old.Word(word));
         work.m_lines.push_back(line);
-        m_wordsMoved += end - w;
     }
+    const LONG w = old.WordStart(j + 1), end = old.WordStart(k + 1);
+    old.AppendWords(w, end, work.m_words);
+    m_wordsMoved += end - w;
     // On from the stored line after them, at its place moved as they were (as a flow resumes
     // at a stored line).
     m_lineIndex += k - j + 1;
@@ -1630,9 +1658,20 @@ void CTextFlow::FinishFrame(LONG keepFrom)
         const LONG lineEnd = keepFrom == old.Count() ? frame->GetLineCount() : keepFrom;
         const LONG wordEnd = keepFrom == old.Count() ? frame->GetWordCount() : we;
         RemoveLines(frame, keep, lineEnd - keep);
-        RemoveWords(frame, ws, wordEnd - ws);
         frame->InsertLines(keep, work.m_lines.data(), static_cast<LONG>(work.m_lines.size()));
-        frame->InsertWords(ws, work.m_words.data(), static_cast<LONG>(work.m_words.size()));
+        const LONG count = static_cast<LONG>(work.m_words.size());
+        const LONG a = work.m_keptOld, b = work.m_keptNew, n = work.m_keptCount;
+        if (n > 0 && a >= ws && int64_t(a) + n <= wordEnd && int64_t(b) + n <= count) {
+            // The words of the lines moved along are the stored ones: only what lies before and
+            // after them is replaced, the end first so that their place stays as found.
+            RemoveWords(frame, a + n, wordEnd - (a + n));
+            frame->InsertWords(a + n, work.m_words.data() + b + n, count - (b + n));
+            RemoveWords(frame, ws, a - ws);
+            frame->InsertWords(ws, work.m_words.data(), b);
+        } else {
+            RemoveWords(frame, ws, wordEnd - ws);
+            frame->InsertWords(ws, work.m_words.data(), count);
+        }
     } else {
         frame->InsertLines(0, work.m_lines.data(), static_cast<LONG>(work.m_lines.size()));
         frame->InsertWords(0, work.m_words.data(), static_cast<LONG>(work.m_words.size()));
@@ -1641,6 +1680,7 @@ void CTextFlow::FinishFrame(LONG keepFrom)
     MarkRecordChanged(frame);
     work.m_lines.clear();
     work.m_words.clear();
+    work.m_keptCount = 0;
 }
 
 BOOL CTextFlow::FieldChanged(const WordEntry& word, int64_t position)

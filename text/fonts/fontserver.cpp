@@ -115,8 +115,14 @@ WORD MapCharacterToGlyphCode(WORD code, const CFontFamily* family)
     return WORD(code - 0x1000);
 }
 
+namespace {
+// Counts the flushes of the font caches, which end every font instance a server kept.
+unsigned g_fontFlushes = 0;
+}  // namespace
+
 void FlushFontCaches()
 {
+    ++g_fontFlushes;
     if (g_bitmapCache)
         g_bitmapCache->RemoveAll();
     if (g_trueTypeEngine)
@@ -205,6 +211,8 @@ int CFontServer::GetFontIndex(LONG documentFontId)
 {
     if (!m_database || documentFontId <= 0)
         return -1;
+    if (m_measuring > 0 && documentFontId == m_memoFace)
+        return m_memoIndex;
     ERRORCODE error = 0;
     CDatabaseRecord* record = m_database->LockRecord(documentFontId, &error, 3, FALSE);
     auto* face = dynamic_cast<CFaceRecord*>(record);
@@ -221,6 +229,10 @@ int CFontServer::GetFontIndex(LONG documentFontId)
         changed = TRUE;
     }
     ReleaseRecord(record, changed);
+    if (m_measuring > 0) {
+        m_memoFace = documentFontId;
+        m_memoIndex = index;
+    }
     return index;
 }
 
@@ -279,7 +291,30 @@ CFontInstance* CFontServer::GetFontInstance(const CTextStyle& style)
     FontKey key;
     if (!GetFontKey(style, &key))
         return nullptr;
-    return GetFontInstance(key);
+    if (m_measuring == 0)
+        return GetFontInstance(key);
+    BYTE packed[FontKey::kPackedSize];
+    key.Pack(packed);
+    if (m_memoInstance && m_memoCache == g_bitmapCache && m_memoFlushes == g_fontFlushes &&
+        std::memcmp(packed, m_memoKey, sizeof packed) == 0)
+        return m_memoInstance;
+    CFontInstance* instance = GetFontInstance(key);
+    if (instance) {
+        std::memcpy(m_memoKey, packed, sizeof packed);
+        m_memoInstance = instance;
+        m_memoCache = g_bitmapCache;
+        m_memoFlushes = g_fontFlushes;
+    }
+    return instance;
+}
+
+void CFontServer::EndMeasuring()
+{
+    if (m_measuring > 0 && --m_measuring == 0) {
+        m_memoFace = 0;
+        m_memoIndex = -1;
+        m_memoInstance = nullptr;
+    }
 }
 
 CFontInstance* CFontServer::GetFontInstance(const FontKey& key)

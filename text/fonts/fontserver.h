@@ -137,6 +137,8 @@ public:
     void GetDefaultStyle(CTextStyle* style) override;
     void ComputeMetrics(CTextStyle* style) override;
     LONG GetCharacterAdvance(const CTextStyle* style, WORD code) override;
+    void BeginMeasuring() override { ++m_measuring; }
+    void EndMeasuring() override;
 
     void SetDatabase(CDocumentDatabase* database) { m_database = database; }
     CDocumentDatabase* GetDatabase() const { return m_database; }
@@ -181,6 +183,15 @@ private:
     std::vector<BYTE> m_brushDib;  // the 8 x 8 pattern, a packed DIB of palette indexes
     DWORD m_brushColor = 0;
     HBRUSH m_brush{};
+    // While measuring: the last face looked up and the last style's font instance (instances
+    // stay in the cache until its fonts are flushed; only glyph bitmaps make room).
+    int m_measuring = 0;
+    LONG m_memoFace = 0;
+    int m_memoIndex = -1;
+    BYTE m_memoKey[FontKey::kPackedSize] = {};
+    CFontInstance* m_memoInstance = nullptr;
+    const void* m_memoCache = nullptr;  // the cache and its flushes the instance was found in
+    unsigned m_memoFlushes = 0;
 };
 
 // A rasteriser request of the key's values at a resolution and rotation (16.16 degrees).

@@ -755,6 +755,25 @@ void CFrameRecord::RemoveWords(LONG index, LONG count) { Words()->RemoveElements
 
 WordEntry CFrameRecord::GetWord(LONG index) { return LoadEntry<WordEntry>(Words(), index); }
 
+void CFrameRecord::AppendWords(LONG index, LONG count, std::vector<WordEntry>& words)
+{
+    CArrayRecord* array = Words();
+    words.reserve(words.size() + static_cast<size_t>(std::max(count, LONG{0})));
+    // A block's span at a time: looking each entry up would find its block anew.
+    while (count > 0) {
+        LONG span = 0;
+        const BYTE* p = array->GetElementSpan(index, &span);
+        span = std::clamp(span, LONG{1}, count);
+        for (LONG k = 0; k < span; ++k, p += WordEntry::kSize) {
+            WordEntry entry;
+            entry.Load(p);
+            words.push_back(entry);
+        }
+        index += span;
+        count -= span;
+    }
+}
+
 void CFrameRecord::ReplaceWord(LONG index, const WordEntry& entry) { entry.Store(Words()->GetElementForWrite(index)); }
 
 LONG CFrameRecord::GetCharCount()

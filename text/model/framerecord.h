@@ -146,6 +146,8 @@ public:
     // Replaces the word entry in place.
     void ReplaceWord(LONG index, const WordEntry& entry);
     WordEntry GetWord(LONG index);
+    // Appends count word entries from index on to the list.
+    void AppendWords(LONG index, LONG count, std::vector<WordEntry>& words);
     LONG GetCharCount();
     // Every line and word entry, read a block at a time.
     void ReadLayout(std::vector<LineEntry>& lines, std::vector<WordEntry>& words);

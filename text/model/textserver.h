@@ -17,6 +17,10 @@ public:
     virtual void ComputeMetrics(CTextStyle* style) = 0;
     // The advance of the character in the style, in document units.
     virtual LONG GetCharacterAdvance(const CTextStyle* style, WORD code) = 0;
+    // Between these (they nest), the document's faces and the installed fonts stay as they
+    // are: a server may keep what it looked up for the styles it measures until the last end.
+    virtual void BeginMeasuring() {}
+    virtual void EndMeasuring() {}
 };
 
 // The server a document database holds (none when the database has none). The database knows

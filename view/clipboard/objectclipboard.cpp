@@ -19,6 +19,7 @@
 #include "storage/memorystoragefile.h"
 #include "storage/tempstoragefile.h"
 #include "view/clipboard/clipboardblock.h"
+#include "view/clipboard/pastespecial.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/objectcommands.h"
 #include "view/selection/selection.h"
@@ -549,13 +550,32 @@ ERRORCODE PasteBitmap(COrvView* view, COrvDoc* document)
 ERRORCODE PasteObjects(COrvView* view)
 {
     COrvDoc* document = view ? view->GetProjectDocument() : nullptr;
+    if (!document || !document->GetCurrentObjectList())
+        return -2;
+    // The program's own objects first; else another program's picture.
+    clipblock::Block block;
+    if (!ReadPrivateBlock(view->GetSafeHwnd(), &block))
+        return PasteBitmap(view, document);
+    return PasteOwnObjects(view);
+}
+
+ERRORCODE PasteClipboardPicture(COrvView* view)
+{
+    COrvDoc* document = view ? view->GetProjectDocument() : nullptr;
+    if (!document || !document->GetCurrentObjectList())
+        return -2;
+    return PasteBitmap(view, document);
+}
+
+ERRORCODE PasteOwnObjects(COrvView* view)
+{
+    COrvDoc* document = view ? view->GetProjectDocument() : nullptr;
     CPageObjectList* page = document ? document->GetCurrentObjectList() : nullptr;
     if (!page)
         return -2;
     clipblock::Block block;
-    // The program's own objects first; else another program's picture.
     if (!ReadPrivateBlock(view->GetSafeHwnd(), &block))
-        return PasteBitmap(view, document);
+        return ERRORCODE_NotFound;
     CClipboardSource source;
     if (ERRORCODE error = source.Open(block))
         return error;
@@ -605,12 +625,14 @@ COrvView::ToolCommandProc g_next = nullptr;
 BOOL ClipboardCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
     COrvDoc* document = view->GetProjectDocument();
-    const bool mine = (id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE) && document &&
-                      !view->IsTextEditing();
+    const bool mine = (id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_PASTE_SPECIAL) &&
+                      document && !view->IsTextEditing();
     if (!mine)
         return g_next ? g_next(view, id, ui) : FALSE;
     if (ui) {
-        if (id == ID_EDIT_PASTE) {
+        if (id == ID_EDIT_PASTE_SPECIAL) {
+            ui->Enable(!PasteSpecialForms().empty());
+        } else if (id == ID_EDIT_PASTE) {
             ui->Enable(CanPasteObjects());
         } else {
             const auto& selection = GetSelection(document);
@@ -623,10 +645,12 @@ BOOL ClipboardCommand(COrvView* view, UINT id, CCmdUI* ui)
         error = CopyObjects(document);
     else if (id == ID_EDIT_CUT)
         error = CutObjects(document);
+    else if (id == ID_EDIT_PASTE_SPECIAL)
+        error = PasteSpecial(view);
     else
         error = PasteObjects(view);
     // Data that is there but cannot be read is said so; an empty clipboard pastes nothing.
-    if (id == ID_EDIT_PASTE && error != ERRORCODE_None && error != ERRORCODE_NotFound && error != -2) {
+    if ((id == ID_EDIT_PASTE || id == ID_EDIT_PASTE_SPECIAL) && error != ERRORCODE_None && error != ERRORCODE_NotFound && error != -2) {
         CString text;
         LoadResourceString(objclip::kCannotPaste, text);
         view->MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);

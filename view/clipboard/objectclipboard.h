@@ -31,6 +31,10 @@ ERRORCODE CutObjects(COrvDoc* document);
 // -20 with nothing of the program's on the clipboard, -14 for data this program cannot read
 // (another version's, a cut file, a file that is gone); the document is then unchanged.
 ERRORCODE PasteObjects(COrvView* view);
+// Only the program's own objects (-20 without them), or only the clipboard's picture (a
+// device-independent bitmap, -20 without one) as a picture object.
+ERRORCODE PasteOwnObjects(COrvView* view);
+ERRORCODE PasteClipboardPicture(COrvView* view);
 // The clipboard holds objects of the program's whose file is there.
 BOOL CanPasteObjects();
 // 0 when the clipboard holds nothing of the program's that it can still read, else its kind.

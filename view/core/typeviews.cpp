@@ -10,7 +10,6 @@
 IMPLEMENT_DYNCREATE(CCardView, COrvView)
 IMPLEMENT_DYNCREATE(CHalfCardView, CCardView)
 IMPLEMENT_DYNCREATE(CNoteCardView, CCardView)
-IMPLEMENT_DYNCREATE(CBannerView, COrvView)
 IMPLEMENT_DYNCREATE(CCalendarView, COrvView)
 IMPLEMENT_DYNCREATE(CPosterView, COrvView)
 IMPLEMENT_DYNCREATE(CCertificateView, CPosterView)
@@ -159,11 +158,4 @@ void CCardView::GetGadgetText(UINT gadget, CString& text)
         all.erase(0, bar + 1);
     }
     text = all.substr(0, all.find('|')).c_str();
-}
-
-CPageBackground* CBannerView::CreatePageBackground()
-{
-    delete m_pBackground;
-    m_pBackground = new CBannerBackground(GetProjectDocument());
-    return m_pBackground;
 }

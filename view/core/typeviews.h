@@ -1,8 +1,9 @@
 // Threads: one thread only, the message loop's.
 // The views of the project types. A card shows one face (panel) at a time as the sheet, with
 // the fold of the inside face, opens on the front, and can be edited only while a face is
-// current; the page gadget and the panel commands step between the faces. A banner's sheet
-// runs across the paper. The other types show in the plain view under a class of their own.
+// current; the page gadget and the panel commands step between the faces. The banner's view,
+// which prints as tiles, is with the printing; the other types show in the plain view under a
+// class of their own.
 #pragma once
 
 #include "view/core/orvview.h"
@@ -48,12 +49,6 @@ class CHalfCardView : public CCardView {
 
 class CNoteCardView : public CCardView {
     DECLARE_DYNCREATE(CNoteCardView)
-};
-
-class CBannerView : public COrvView {
-    DECLARE_DYNCREATE(CBannerView)
-public:
-    CPageBackground* CreatePageBackground() override;
 };
 
 class CCalendarView : public COrvView {

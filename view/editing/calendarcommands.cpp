@@ -359,6 +359,39 @@ BOOL SetSelectedDayPicture(COrvDoc* document, CPageObject* picture)
     return TRUE;
 }
 
+CTextFrameObject* AddTextToSelectedDay(COrvDoc* document, CTextFrameObject* text)
+{
+    const int day = SelectedCalendarDay(document);
+    CCalendarObject* calendar = SelectedCalendar(document, FALSE);
+    if (day < 0 || !calendar || !text)
+        return nullptr;
+    CTextRecord* record = text->GetTextRecord();
+    const bool empty = !record || record->GetLength() == 0;
+    if (record)
+        ReleaseRecord(record);
+    auto command = std::make_unique<CCalendarCommand>(calname::kAdd);
+    command->Before(document, calendar, day);
+    CTextFrameObject* now = text;
+    if (empty) {
+        // The old text stays whole for the step; the day's new one takes the day's style.
+        calendar->RemoveDayText(day, FALSE);
+        now = calendar->GetDayText(day, TRUE);
+        if (!now) {
+            command->Undo();
+            return nullptr;
+        }
+        text->ReleaseReferences();
+        delete text;
+    } else if (calendar->SetDayText(text, day, FALSE) != ERRORCODE_None) {
+        return nullptr;
+    }
+    document->SetModifiedFlag(TRUE);
+    if (command->After())
+        AddCommand(document, command.release(), FALSE);
+    SelectCalendarCell(document, calendar, day);
+    return now;
+}
+
 BOOL DropCalendarCell(COrvDoc* document, CCalendarTextFrame* cell, POINT drop)
 {
     CCalendarObject* calendar = CalendarOfCell(cell);

@@ -141,6 +141,12 @@ CString ClearDayQuestion(COrvDoc* document);
 BOOL ClearSelectedDay(COrvDoc* document, BOOL confirm, UINT nameId);
 // The selected day's picture replaced by the picture (which the calendar takes).
 BOOL SetSelectedDayPicture(COrvDoc* document, CPageObject* picture);
+// A text frame (off the page) added to the selected day as one step (named for an object added
+// to a day), the day's old text going with the step: a frame with text becomes the day's text,
+// fitted into its cell; an empty one gives way to a new day text in the day's own style (and
+// is deleted). Answers the day's text now, or none when no day is selected (the frame is then
+// the caller's still).
+CTextFrameObject* AddTextToSelectedDay(COrvDoc* document, CTextFrameObject* text);
 // The dragged cell's day dropped onto the day under the point: its picture and text copied
 // there as one step.
 BOOL DropCalendarCell(COrvDoc* document, CCalendarTextFrame* cell, POINT drop);

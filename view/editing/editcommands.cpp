@@ -2,11 +2,14 @@
 
 #include "app/core/resourcestring.h"
 #include "pageobjects/pageobject.h"
+#include "pageobjects/pagerecord.h"
+#include "storage/documentdatabase.h"
 #include "storage/geometry.h"
 #include "view/editing/calendarcommands.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/drawtools.h"
 #include "view/editing/gotopagedialog.h"
+#include "view/editing/pagedialogs.h"
 #include "view/editing/objectcommands.h"
 #include "view/editing/rotatedialog.h"
 #include "view/editing/selecttool.h"
@@ -192,39 +195,126 @@ void ShowContextMenu(COrvView* view, POINT device)
         ShowObjectPopupMenu(118, submenu, view);
 }
 
-void InsertPageAfterCurrent(COrvDoc* doc)
-{
-    const LONG index = doc->GetCurrentPageIndex() + 1;
-    if (!doc->InsertPage(index))
-        return;
-    auto range = std::make_unique<CPageRangeCommand>(cmdname::kInsertPages, TRUE);
-    range->SetRange(doc, index, index);
-    auto step = std::make_unique<CPageEntryCommand>(TRUE);
-    if (step->SetPage(doc, doc->GetPageRecordAt(index), index)) {
-        range->Add(step.release());
-        AddCommand(doc, range.release(), FALSE);
+namespace {
+
+// Moves between pages that are part of a step keep the steps of the page left.
+class PageSteps {
+public:
+    explicit PageSteps(COrvDoc* document) : m_edits(DocumentEdits(document)), m_was(m_edits.m_stepping)
+    {
+        m_edits.m_stepping = TRUE;
     }
-    doc->SetModifiedFlag(TRUE);
-    // Going to the new page is part of the step.
-    const BOOL was = DocumentEdits(doc).m_stepping;
-    DocumentEdits(doc).m_stepping = TRUE;
-    doc->GotoPageIndex(index, TRUE);
-    DocumentEdits(doc).m_stepping = was;
+    ~PageSteps() { m_edits.m_stepping = m_was; }
+
+private:
+    CDocumentEdits& m_edits;
+    BOOL m_was;
+};
+
+// The current page's objects copied from another page, its text frames flowed around the copies.
+void CopyPageObjects(COrvDoc* doc, CPageRecord* source)
+{
+    CPageObjectList* list = doc->GetCurrentObjectList();
+    if (!list)
+        return;
+    doc->GetDatabase()->CopyObjectList(list, &source->m_objects, 0, nullptr);
+    for (CPageObject* object = list->First(); object; object = object->Next())
+        MarkTextWrap(doc, object);
+    ReflowMarkedFrames(doc);
 }
 
-void DeleteCurrentPage(COrvDoc* doc)
+}  // namespace
+
+int InsertPages(COrvDoc* doc, LONG index, int count, LONG source)
 {
-    const LONG index = doc->GetCurrentPageIndex();
-    if (doc->GetPageCount() <= 1 || index < 0)
-        return;
+    if (count <= 0 || index < 0 || index > doc->GetPageCount())
+        return 0;
+    PageSteps steps(doc);
+    const LONG shown = doc->GetCurrentPageRecord();
+    CPageRecord* from = nullptr;
+    if (source >= 0) {
+        const LONG number = doc->GetPageRecordAt(source);
+        CDocumentDatabase* database = doc->GetDatabase();
+        ERRORCODE error = ERRORCODE_None;
+        // Held by its own lock: the page may be the current one, which the insertion leaves.
+        from = number && database ? static_cast<CPageRecord*>(database->LockRecord(number, &error, CPageRecord::kType))
+                                  : nullptr;
+        if (!from)
+            return 0;
+    }
+    const LONG first = index;
+    int made = 0;
+    for (; made < count && doc->InsertPage(index); ++made, ++index) {
+        if (from) {
+            doc->GotoPageIndex(index, FALSE);
+            CopyPageObjects(doc, from);
+        }
+    }
+    if (from)
+        ReleaseRecord(from);
+    if (made == 0)
+        return 0;
+    const LONG last = first + made - 1;
+    auto range = std::make_unique<CPageRangeCommand>(cmdname::kInsertPages, TRUE);
+    range->SetRange(doc, first, last);
+    range->SetReturnPage(shown);
+    BOOL prepared = TRUE;
+    for (LONG i = first; prepared && i <= last; ++i) {
+        auto step = std::make_unique<CPageEntryCommand>(TRUE);
+        prepared = step->SetPage(doc, doc->GetPageRecordAt(i), i);
+        range->Add(step.release());
+    }
+    // The pages are there already: the step is recorded, not done.
+    if (prepared)
+        AddCommand(doc, range.release(), FALSE);
+    doc->SetModifiedFlag(TRUE);
+    doc->GotoPageIndex(last, TRUE);
+    return made;
+}
+
+BOOL DeletePages(COrvDoc* doc, LONG first, LONG last)
+{
+    const LONG count = doc->GetPageCount();
+    // A project keeps one page at least.
+    if (first < 0 || last < first || last >= count || last - first + 1 >= count)
+        return FALSE;
     auto range = std::make_unique<CPageRangeCommand>(cmdname::kDeletePages, FALSE);
-    range->SetRange(doc, index, index);
-    auto step = std::make_unique<CPageEntryCommand>(FALSE);
-    if (!step->SetPage(doc, doc->GetPageRecordAt(index), index))
+    range->SetRange(doc, first, last);
+    for (LONG i = first; i <= last; ++i) {
+        auto step = std::make_unique<CPageEntryCommand>(FALSE);
+        if (!step->SetPage(doc, doc->GetPageRecordAt(i), i))
+            return FALSE;
+        range->Add(step.release());
+    }
+    if (!AddCommand(doc, range.get(), TRUE))
+        return FALSE;
+    range.release();
+    return TRUE;
+}
+
+void RunInsertPagesDialog(COrvView* view)
+{
+    COrvDoc* doc = view->GetProjectDocument();
+    view->SetEventHandler(COrvView::DefaultEventHandler, 1);
+    CInsertPagesDialog dialog(static_cast<int>(doc->GetPageCount()),
+                              static_cast<int>(doc->GetCurrentPageIndex()) + 1, view);
+    if (dialog.DoModal() != IDOK)
         return;
-    range->Add(step.release());
-    if (AddCommand(doc, range.get(), TRUE))
-        range.release();
+    view->EndTextEditing();
+    const LONG index = doc->GetCurrentPageIndex() + (dialog.m_where == 1 ? 1 : 0);
+    InsertPages(doc, index, dialog.Count(), dialog.SourcePage() - 1);
+}
+
+void RunDeletePagesDialog(COrvView* view)
+{
+    COrvDoc* doc = view->GetProjectDocument();
+    view->SetEventHandler(COrvView::DefaultEventHandler, 1);
+    CDeletePagesDialog dialog(static_cast<int>(doc->GetPageCount()),
+                              static_cast<int>(doc->GetCurrentPageIndex()) + 1, view);
+    if (dialog.DoModal() != IDOK)
+        return;
+    view->EndTextEditing();
+    DeletePages(doc, dialog.First() - 1, dialog.Last() - 1);
 }
 
 void RegisterEditing()
@@ -350,15 +440,9 @@ BOOL EditCommand(COrvView* view, UINT id, CCmdUI* ui)
     case editcmd::kFit: return act(HasSingleEditableSelection(doc), [&] { AlignObjectsInPanel(doc, cmdname::kFit); });
     case editcmd::kTextWrap: return act(CanPlaceSelection(doc), [&] { EditSelectionWrap(doc, view); });
     case editcmd::kInsertPage:
-        return act(TRUE, [&] {
-            view->SetEventHandler(COrvView::DefaultEventHandler, 1);
-            InsertPageAfterCurrent(doc);
-        });
+        return act(TRUE, [&] { RunInsertPagesDialog(view); });
     case editcmd::kDeletePage:
-        return act(doc->GetPageCount() > 1, [&] {
-            view->SetEventHandler(COrvView::DefaultEventHandler, 1);
-            DeleteCurrentPage(doc);
-        });
+        return act(doc->GetPageCount() > 1, [&] { RunDeletePagesDialog(view); });
     case editcmd::kGotoPage:
         return act(doc->GetPageCount() > 1, [&] {
             CGotoPageDialog dialog(static_cast<int>(doc->GetPageCount()),

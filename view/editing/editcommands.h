@@ -35,10 +35,14 @@ void ShowObjectPopupMenu(UINT menuId, int submenu, COrvView* view);
 // The context menu's submenu for what lies under a document point (-1: none).
 int ContextSubmenuAt(COrvView* view, POINT point);
 
-// A new empty page after the current one, which it becomes; the current page deleted (the
-// next, or the one before the last, becomes current). Each one step of Undo.
-void InsertPageAfterCurrent(COrvDoc* document);
-void DeleteCurrentPage(COrvDoc* document);
+// count new pages from the index on (empty, or copies of the page at the source index when it
+// is not negative), the last of them current; one step of Undo. Answers how many were made.
+int InsertPages(COrvDoc* document, LONG index, int count, LONG source = -1);
+// Pages first..last taken out (never every page), one step of Undo; FALSE when nothing changed.
+BOOL DeletePages(COrvDoc* document, LONG first, LONG last);
+// Page > Insert Pages and Page > Delete Pages: their dialogs, then the pages.
+void RunInsertPagesDialog(COrvView* view);
+void RunDeletePagesDialog(COrvView* view);
 
 // Puts the Edit, Arrange and Page menus after the first menu (File) of a project's menu bar.
 void InsertEditingMenus(HMENU menu);

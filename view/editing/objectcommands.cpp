@@ -696,6 +696,12 @@ void CPageRangeCommand::LeaveRange()
     const LONG current = m_document->GetCurrentPageIndex();
     if (current < m_first || current > m_last)
         return;
+    CDocumentDirectory* directory = m_document->GetDirectory();
+    const LONG back = m_returnPage && directory ? directory->FindPageEntry(m_returnPage) : -1;
+    if (back >= 0 && (back < m_first || back > m_last)) {
+        m_document->GotoPage(m_returnPage, TRUE, TRUE);
+        return;
+    }
     const LONG count = m_document->GetPageCount();
     m_document->GotoPageIndex(m_last + 1 == count ? m_first - 1 : m_last + 1, TRUE);
 }

@@ -216,6 +216,8 @@ public:
     }
     BOOL HoldsPageObjects() override { return FALSE; }
     void SetRange(COrvDoc* document, LONG first, LONG last);
+    // The page (its record) shown before new pages were made: taking them back shows it again.
+    void SetReturnPage(LONG pageRecord) { m_returnPage = pageRecord; }
     BOOL Execute() override;
     BOOL Undo() override;
 
@@ -225,5 +227,6 @@ private:
 
     COrvDoc* m_document = nullptr;
     LONG m_first = 0, m_last = 0;
+    LONG m_returnPage = 0;
     BOOL m_insertKind;
 };

@@ -1,5 +1,6 @@
 #include "view/editing/selecttool.h"
 
+#include "app/document/projectdocs.h"
 #include "pageobjects/placedobject.h"
 #include "platform/kernel/debugtrace.h"
 #include "platform/kernel/ticks.h"
@@ -10,6 +11,7 @@
 #include "view/editing/documentedits.h"
 #include "view/editing/editcommands.h"
 #include "view/editing/objectcommands.h"
+#include "view/editing/warptextedit.h"
 #include "view/selection/selection.h"
 
 #include <algorithm>
@@ -314,8 +316,14 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
             view->m_mode = 2;
             return 1;
         }
+        const int16_t panel = doc->m_currentPanel;
         DoObjectAction(view, action == objaction::kCell ? action : objaction::kPick, part, hit, p);
         g_drag.lastPicked = nullptr;
+        if (doc->m_currentPanel != panel) {
+            // Another face shows: the press is spent.
+            view->m_mode = 2;
+            return 1;
+        }
         if (type == viewevent::kRightDown) {
             ShowContextMenu(view, event->point);
             return 1;
@@ -331,12 +339,14 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
     if (!event->LeftDown() && !event->RightDown())
         return 1;
     // A double click opens what has an opening of its own here (a day's text, a calendar's
-    // month and year; text frames open through the text layer); on anything else the second
-    // press is a press.
+    // month and year, a shaped text's sheet; other text frames open through the text layer);
+    // on anything else the second press is a press.
     if (IsSecondClick(event, view) && !event->Shift()) {
         CPageObject* part = nullptr;
-        const WORD action = selectedHit->GetDefaultValue2(&part);
-        if (action == objaction::kDayText || action == objaction::kCalendar) {
+        // A shaped text opens its sheet (the text layer leaves it to this tool).
+        const bool shaped = IsWarpedText(selectedHit);
+        const WORD action = shaped ? WORD(objaction::kOpen) : selectedHit->GetDefaultValue2(&part);
+        if (action == objaction::kDayText || action == objaction::kCalendar || shaped) {
             DoObjectAction(view, action, part, selectedHit, p);
             view->m_mode = 2;
             return 1;
@@ -564,11 +574,36 @@ HCURSOR GetRotatedHandleCursor(CPageObject* object, int handle)
     return ::LoadCursor(nullptr, kCursors[std::clamp(index, 0, 9)]);
 }
 
+namespace {
+
+// The face of a card whose group the object is, while the whole sheet shows; -1 otherwise.
+int16_t CardFaceOf(COrvDoc* doc, CPageObject* object)
+{
+    auto* card = dynamic_cast<CCardDoc*>(doc);
+    if (!card || card->m_currentPanel >= 0)
+        return -1;
+    for (int16_t face = 0; face < CCardDoc::kPanels; ++face)
+        if (object && card->GetPanelGroup(face) == object)
+            return face;
+    return -1;
+}
+
+}  // namespace
+
 void DoObjectAction(COrvView* view, WORD action, CPageObject* part, CPageObject* object, POINT point)
 {
     COrvDoc* doc = view->GetProjectDocument();
     if (!doc || !object)
         return;
+    // On the whole sheet a card's faces are not objects to pick or move: a click on one
+    // shows that face for editing.
+    if (action == objaction::kPick || action == objaction::kOpen) {
+        const int16_t face = CardFaceOf(doc, object);
+        if (face >= 0) {
+            view->SetCurrentPanel(face, TRUE);
+            return;
+        }
+    }
     auto* cell = dynamic_cast<CCalendarTextFrame*>(part ? part : object);
     switch (action) {
     case objaction::kPick: {
@@ -580,7 +615,9 @@ void DoObjectAction(COrvView* view, WORD action, CPageObject* part, CPageObject*
         break;
     }
     case objaction::kOpen:
-        if (object->GetType() == OBJECT_TEXT_FRAME)
+        if (IsWarpedText(object))
+            EditWarpText(view, static_cast<CTextFrameObject*>(object));
+        else if (object->GetType() == OBJECT_TEXT_FRAME)
             view->BeginTextEditing(object, &point);
         break;
     case objaction::kCell:

@@ -329,16 +329,18 @@ void CPrinterAlignDialog::OnTestPage()
 
 BOOL PrintAlignmentTestPage(const CPrinterInfo& printer)
 {
-    COrvDoc* doc = MakeScratchDocument();
+    // The landscape object's page prints on the paper turned, as a landscape project does.
+    COrvDoc* doc = MakeScratchDocument(printer.m_index == 1 ? 1 : 0);
     if (!doc)
         return FALSE;
     RECT page{};
     doc->GetPageBounds(&page);
     // The lines through the middle of the paper, from where the page lands on the printable area.
     const POINT origin = PageOriginOnPrinter(doc);
+    const Paper paper = PaperOf(printer);
     const auto units = [](LONG inches) { return static_cast<LONG>((static_cast<int64_t>(inches) * 1800) >> 16); };
-    const LONG x = units(printer.m_paperSize[0] / 2 - printer.m_physicalMargins[0] - origin.x),
-               y = units(printer.m_paperSize[1] / 2 - printer.m_physicalMargins[1] - origin.y);
+    const LONG x = units(paper.width / 2 - paper.physical[0] - origin.x),
+               y = units(paper.height / 2 - paper.physical[1] - origin.y);
     // A hundredth of an inch wide, so that every printer's resolution shows them.
     constexpr LONG kLine = 18;
     AddPrintFill(doc, RECT{x - kLine / 2, -1800, x + kLine / 2, page.bottom + 1800});

@@ -3,6 +3,8 @@
 #include "app/document/orvdoc.h"
 #include "pageobjects/fillobject.h"
 #include "pageobjects/pageobjectlist.h"
+#include "pageobjects/rendercontext.h"
+#include "storage/geometry.h"
 #include "storage/documentdatabase.h"
 #include "storage/fixed.h"
 #include "storage/labelsheetlayout.h"
@@ -189,4 +191,18 @@ void CCropMarks::Remove()
     }
     m_objects.clear();
     m_document->SetModifiedFlag(modified);
+}
+
+void CCropMarks::Draw(CRenderContext& context) const
+{
+    for (CPageObject* object : m_objects) {
+        RECT area{}, device{};
+        if (!IntersectRect32(area, object->GetBounds(), context.m_docClipRect))
+            continue;
+        RECT mapped = area;
+        context.MapRectToDevice(mapped, TRUE);
+        if (!CRenderContext::ClipRectToDevice(mapped, device))
+            continue;
+        DeleteRenderResult(object->Draw(&context, &area, &device, nullptr, 0));
+    }
 }

@@ -14,6 +14,7 @@
 
 class COrvDoc;
 class CPageObject;
+class CRenderContext;
 
 struct PosterTileGeometry {
     WORD cutSheet = 1;     // 0 on continuous (tractor) paper
@@ -80,6 +81,9 @@ public:
 
     void Add(const std::vector<CropMark>& marks);
     void Remove();
+    // Draws the marks alone over what the context shows (a preview draws the page first, in
+    // steps that may stop, and the marks after it).
+    void Draw(CRenderContext& context) const;
     size_t Count() const { return m_objects.size(); }
 
 private:

@@ -110,6 +110,10 @@ BOOL COrvPreviewView::DrawPending()
                 }
                 rc.m_hClipRgn = region;
                 rc.m_docClipRect = area;
+                // Hatched fills start their lines at the page's corner, as on the printer,
+                // wherever the page lies in the window.
+                const DWORD oldBrushOrigin =
+                    ::SetBrushOrg(dc, head.mapping.deviceOffsetX, head.mapping.deviceOffsetY);
                 CPreviewDrawing& current = CurrentPreviewDrawing();
                 current = CPreviewDrawing{&head.drawing, FALSE};
                 const UINT shown = printView->GotoPrintPage(head.page);
@@ -119,6 +123,7 @@ BOOL COrvPreviewView::DrawPending()
                 printView->OnDraw(&wrapper);
                 wrapper.Detach();
                 printView->GotoPrintPage(shown);
+                ::SetBrushOrg(dc, static_cast<SHORT>(LOWORD(oldBrushOrigin)), static_cast<SHORT>(HIWORD(oldBrushOrigin)));
                 const BOOL interrupted = current.interrupted;
                 current = CPreviewDrawing{};
                 ::SelectClipRgn(dc, nullptr);

@@ -540,7 +540,7 @@ ScratchDocumentMaker g_scratchMaker = nullptr;
 
 void SetScratchDocumentMaker(ScratchDocumentMaker maker) { g_scratchMaker = maker; }
 
-COrvDoc* MakeScratchDocument() { return g_scratchMaker ? g_scratchMaker() : nullptr; }
+COrvDoc* MakeScratchDocument(int16_t orientation) { return g_scratchMaker ? g_scratchMaker(orientation) : nullptr; }
 
 int PrintDocumentDirect(COrvDoc* document)
 {

@@ -182,10 +182,11 @@ void AddInstructionText(COrvDoc* document, WORD type);
 void AddInstructionArrow(COrvDoc* document, WORD type);
 
 // The program's scratch documents (test pages), made by the program's shell: a hidden document
-// of one page on the current paper, closed by its user with OnCloseDocument.
-using ScratchDocumentMaker = COrvDoc* (*)();
+// of one page on the current paper, turned as asked (0 portrait, 1 landscape, -1 the program's
+// choice for a new document), closed by its user with OnCloseDocument.
+using ScratchDocumentMaker = COrvDoc* (*)(int16_t orientation);
 void SetScratchDocumentMaker(ScratchDocumentMaker maker);
-COrvDoc* MakeScratchDocument();
+COrvDoc* MakeScratchDocument(int16_t orientation = -1);
 
 // Prints a document of the program's own (a test page) on the program's printer without the
 // print dialog: 0 after success.

@@ -14,6 +14,7 @@
 #include "text/model/styledescriptors.h"
 #include "text/model/textguard.h"
 #include "text/model/textrecord.h"
+#include "view/editing/warptextedit.h"
 #include "view/text/findreplace.h"
 #include "view/text/framelinks.h"
 #include "view/text/textclipboard.h"
@@ -467,7 +468,8 @@ BOOL HookDoubleClick(CViewEvent* event, COrvView* view)
     }
     const POINT p = view->EventDocPoint(event);
     CTextFrameObject* frame = TextFrameAt(view->GetProjectDocument(), p);
-    if (!frame || !BeginViewTextEditing(view, frame, &p))
+    // A shaped text opens its sheet through the select tool.
+    if (!frame || IsWarpedText(frame) || !BeginViewTextEditing(view, frame, &p))
         return FALSE;
     if (CTxp* txp = GetViewTxp(view))
         txp_select_all(txp);

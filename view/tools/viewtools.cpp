@@ -6,6 +6,7 @@
 #include "storage/documentdatabase.h"
 #include "storage/geometry.h"
 #include "text/flow/textframeobject.h"
+#include "view/editing/calendarcommands.h"
 #include "view/editing/documentedits.h"
 #include "view/editing/editcommands.h"
 #include "view/editing/objectcommands.h"
@@ -407,6 +408,18 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         Refresh(view, before, object->GetBounds());
         doc->SetModifiedFlag(TRUE);
         view->m_pCreating = nullptr;
+        // A text frame made while a calendar's day is picked is that day's text.
+        if (auto* text = dynamic_cast<CTextFrameObject*>(object);
+            text && view->m_createKind == OBJECT_TEXT_FRAME && SelectedCalendarDay(doc) >= 0) {
+            doc->GetCurrentObjectList()->RemoveNode(object);
+            view->ForgetObject(object);
+            if (CTextFrameObject* dayText = AddTextToSelectedDay(doc, text)) {
+                BackToDefault(view);
+                view->BeginTextEditing(dayText, nullptr);
+                return 1;
+            }
+            doc->GetCurrentObjectList()->AddTail(object);
+        }
         // The new object alone is selected, and its making can be undone.
         DeselectAll(doc);
         SelectObject(doc, object);

@@ -117,6 +117,13 @@ TEST_P(ScenarioTest, MadeSavedAndPrintedAsAPersonDoes)
             scripts.push_back(entry.path().string());
     std::sort(scripts.begin(), scripts.end());
     ASSERT_FALSE(scripts.empty()) << "no scripts in " << Folder(s.name);
+    // The pictures beside the scripts are the person's own, in a folder of the user's data
+    // (C:\PICTURES to the program).
+    for (const auto& entry : fs::directory_iterator(Folder(s.name)))
+        if (entry.path().extension() == ".BMP") {
+            fs::create_directories(dir.File("data/orv/PICTURES"));
+            fs::copy_file(entry.path(), dir.File("data/orv/PICTURES/" + entry.path().filename().string()));
+        }
     for (const std::string& script : scripts) {
         const std::string sitting = fs::path(script).stem().string();
         const std::string out = dir.File("out/" + sitting);

@@ -356,6 +356,57 @@ TEST(TextFlow, LinesAfterALineAddedOrRemovedMoveWhole)
     EXPECT_EQ(again, scratchAgain);
 }
 
+// A line pushed into the next frame, or pulled back from it, goes through every frame of the
+// chain: the stored lines after it in each middle frame move along whole, their words kept
+// where they are stored, and what is left equals a layout from scratch.
+struct ChainEditCase {
+    const char* name;
+    LONG at;           // where the edit happens, in the text below
+    const char* typed;  // typed there, or nothing to erase
+    LONG erased;
+    bool tallLine;  // one line of the first frame made taller first
+};
+
+void PrintTo(const ChainEditCase& c, std::ostream* out) { *out << c.name; }
+
+class ChainEdit : public ::testing::TestWithParam<ChainEditCase> {};
+
+TEST_P(ChainEdit, LinesMovedAlongThroughMiddleFramesEqualTheLayoutFromScratch)
+{
+    const ChainEditCase& c = GetParam();
+    Story story;
+    // Five frames of six lines of 300 each; the text fills four and a half.
+    for (int i = 0; i < 5; ++i)
+        story.AddFrame(RECT{0, i * 5000, 3000, i * 5000 + 1800});
+    std::string text;
+    for (int i = 0; i < 27; ++i)
+        text += "aaa bbb ccc ddd\n";
+    Insert(story.text, 0, text);
+    if (c.tallLine) {
+        CTextStyle large(story.doc.db.get());
+        MakeAllMixed(large);
+        large.m_size = large.m_nominalSize = 18 << 16;
+        ASSERT_GE(story.text->ApplyCharStyle(16, 19, large), 0);
+    }
+    ASSERT_EQ(story.Flow(), 0);
+    ASSERT_FALSE(story.Lines(story.frames.back()).empty()) << "the text does not reach the last frame";
+    ASSERT_EQ(c.typed != nullptr ? story.Type(c.at, c.typed) : story.Erase(c.at, c.erased), 0);
+    EXPECT_GT(story.wordsMoved, 0) << "no stored lines moved along";
+    const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
+    EXPECT_EQ(laidOut, fromScratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, ChainEdit,
+    ::testing::Values(ChainEditCase{"ALineEndTypedInTheFirstFramePushesALineThroughEveryFrame", 4, "\n", 0, false},
+                      ChainEditCase{"TwoLineEndsPushTwoLines", 4, "\n\n", 0, false},
+                      ChainEditCase{"ALineEndTypedInAMiddleFramePushesTheFramesAfterIt", 16 * 8 + 4, "\n", 0, false},
+                      ChainEditCase{"ALineErasedPullsALineBackThroughEveryFrame", 0, nullptr, 16, false},
+                      ChainEditCase{"ALineErasedInAMiddleFramePullsTheFramesAfterIt", 16 * 9, nullptr, 16, false},
+                      ChainEditCase{"APushBelowATallerLineMovesLinesOfTwoHeights", 40, "\n", 0, true},
+                      ChainEditCase{"AWordTypedThatBreaksALinePushesALine", 8, "eeeeeeeee ffffffff ", 0, false}),
+    [](const ::testing::TestParamInfo<ChainEditCase>& info) { return std::string(info.param.name); });
+
 TEST(TextFlow, WrapOutlineMakesTheLinesRunAroundTheObject)
 {
     Story story;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -353,6 +354,67 @@ TEST_F(Fonts, StyleMetricsAndAdvancesReachTheTextModel)
     const auto big = ReadWithFontTools(kLiberation, 1400 * 900 / 72, 'W');
     EXPECT_EQ(server.GetCharacterAdvance(&style, 'W'), big.at("advance") * 2);
     style.ReleaseFace();
+}
+
+// While a flow measures, the server keeps the last face and font instance it looked up: every
+// advance must still be the one asked outside measuring, across faces, weights and sizes, after
+// the font caches are flushed under it, and after the measuring ends.
+TEST_F(Fonts, AdvancesWhileMeasuringAreTheOnesAskedOutsideIt)
+{
+    Start();
+    TextDocument doc;
+    CFontServer server;
+    server.SetDatabase(doc.db.get());
+    struct Kind {
+        const char* face;
+        BYTE bold;
+        LONG points;
+    };
+    const Kind kinds[] = {{"Liberation Sans", 0, 12}, {"Liberation Sans", 1, 12}, {"Liberation Sans", 0, 18},
+                          {"DejaVu Sans", 0, 12},     {"Liberation Sans", 0, 12}, {"DejaVu Sans", 1, 30}};
+    std::vector<std::unique_ptr<CTextStyle>> styles;
+    for (const Kind& kind : kinds) {
+        auto style = std::make_unique<CTextStyle>(doc.db.get());
+        style->SetFont(doc.Face(kind.face));
+        style->m_bold = kind.bold;
+        style->m_size = kind.points << 16;
+        style->m_widthRatio = 1 << 16;
+        server.ComputeMetrics(style.get());
+        styles.push_back(std::move(style));
+    }
+    const WORD codes[] = {'W', 'i', 'm'};
+    std::vector<LONG> outside;
+    for (const auto& style : styles)
+        for (WORD code : codes)
+            outside.push_back(server.GetCharacterAdvance(style.get(), code));
+    // Unlike faces, weights and sizes measure apart, or the table shows nothing.
+    ASSERT_NE(server.GetFontIndex(styles[0]->GetFace()), server.GetFontIndex(styles[3]->GetFace()));
+    auto of = [&](size_t s) { return std::vector<LONG>(outside.begin() + 3 * s, outside.begin() + 3 * s + 3); };
+    ASSERT_NE(of(0), of(1));
+    ASSERT_NE(of(0), of(2));
+    ASSERT_NE(of(0), of(3));
+    // Each round asks the last style first: the one the round before ended with, which the
+    // server may still hold.
+    auto expectSame = [&](const char* when) {
+        const size_t last = styles.size() - 1;
+        EXPECT_EQ(server.GetCharacterAdvance(styles[last].get(), codes[0]), outside[3 * last]) << when << ", first";
+        for (size_t s = 0; s < styles.size(); ++s)
+            for (size_t c = 0; c < std::size(codes); ++c)
+                EXPECT_EQ(server.GetCharacterAdvance(styles[s].get(), codes[c]), outside[3 * s + c])
+                    << when << ", " << kinds[s].face << " " << kinds[s].points << (kinds[s].bold ? " bold " : " ")
+                    << static_cast<char>(codes[c]);
+    };
+    server.BeginMeasuring();
+    expectSame("measuring");
+    server.BeginMeasuring();  // nested: the inner end keeps what was looked up
+    server.EndMeasuring();
+    expectSame("after a nested end");
+    FlushFontCaches();  // every instance goes: none kept may be used again
+    expectSame("after the caches were flushed");
+    server.EndMeasuring();
+    expectSame("after the end");
+    for (auto& style : styles)
+        style->ReleaseFace();
 }
 
 // The text engine stores the euro and Z and z with caron as 128, 142 and 158 (Rich Text's

@@ -380,3 +380,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameTextFind,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The Add bar's text tool while a day is picked: the frame drawn becomes the day's text, in
+// its cell, one step that takes it away again; without a day the frame is the page's.
+TEST_F(CalendarEditTest, AFrameDrawnWhileADayIsPickedIsThatDaysText)
+{
+    GiveText(12, "Old");
+    CTextFrameObject* old = calendar->GetDayText(12, FALSE);
+    ClickCell(12);
+    ASSERT_EQ(SelectedCalendarDay(doc.get()), 12);
+    const int onPage = doc->GetCurrentObjectList()->GetCount();
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
+    const POINT from = Device(CellCentre(3)), to{from.x + 60, from.y + 40};
+    Mouse(WM_LBUTTONDOWN, from, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, to, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, to, 0);
+    driver.RunUntilIdle();
+    view->EndTextEditing();
+    CTextFrameObject* made = calendar->GetDayText(12, FALSE);
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, old);
+    EXPECT_EQ(Characters(made), u"") << "a new text for the day";
+    EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), onPage) << "the frame is the calendar's, not the page's";
+    const RECT cell = calendar->GetDayCell(12)->GetBounds(), placed = made->GetBounds();
+    EXPECT_TRUE(placed.left >= cell.left && placed.right <= cell.right && placed.top >= cell.top &&
+                placed.bottom <= cell.bottom)
+        << "fitted into the day's cell, not where it was drawn";
+    CString name;
+    DocumentCommands(doc.get()).GetUndoName(name);
+    EXPECT_STREQ(name, "Add Object");
+    ASSERT_TRUE(UndoEdit(doc.get()));
+    EXPECT_EQ(calendar->GetDayText(12, FALSE), old) << "the old text comes back";
+    EXPECT_EQ(Characters(old), u"Old");
+    ASSERT_TRUE(RedoEdit(doc.get()));
+    EXPECT_EQ(calendar->GetDayText(12, FALSE), made);
+
+    // Nothing picked: the frame drawn is an object of the page.
+    DeselectAll(doc.get());
+    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
+    Mouse(WM_LBUTTONDOWN, from, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, to, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, to, 0);
+    driver.RunUntilIdle();
+    view->EndTextEditing();
+    EXPECT_EQ(doc->GetCurrentObjectList()->GetCount(), onPage + 1);
+    EXPECT_EQ(calendar->GetDayText(12, FALSE), made);
+    auto* drawn = dynamic_cast<CTextFrameObject*>(doc->GetCurrentObjectList()->Last());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(AddTextToSelectedDay(doc.get(), drawn), nullptr) << "no day picked: the frame stays the caller's";
+}
+
+TEST_F(CalendarEditTest, AFrameWithTextAddedToADayIsThatDaysTextAndUndoGivesTheOldOneBack)
+{
+    GiveText(4, "Five");
+    GiveText(12, "Old");
+    CTextFrameObject* old = calendar->GetDayText(12, FALSE);
+    auto* five = dynamic_cast<CTextFrameObject*>(calendar->RemoveDayText(4, FALSE));
+    ASSERT_TRUE(five);
+    ClickCell(12);
+    ASSERT_EQ(AddTextToSelectedDay(doc.get(), five), five);
+    EXPECT_EQ(calendar->GetDayText(12, FALSE), five);
+    EXPECT_EQ(Characters(five), u"Five");
+    const RECT cell = calendar->GetDayCell(12)->GetBounds(), placed = five->GetBounds();
+    EXPECT_TRUE(placed.left >= cell.left && placed.right <= cell.right && placed.top >= cell.top &&
+                placed.bottom <= cell.bottom);
+    ASSERT_TRUE(UndoEdit(doc.get()));
+    EXPECT_EQ(calendar->GetDayText(12, FALSE), old);
+    ASSERT_TRUE(RedoEdit(doc.get()));
+    EXPECT_EQ(calendar->GetDayText(12, FALSE), five);
+}
+
+}  // namespace

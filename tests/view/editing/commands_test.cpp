@@ -2,6 +2,9 @@
 // its undo.
 #include "tests/view/editing/editing_fixture.h"
 
+#include "app/core/resourcestring.h"
+#include "platform/user/dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -466,25 +469,35 @@ TEST_F(EditingTest, PagesInsertedAndDeletedFromThePageMenuComeBackWithUndo)
     const LONG first = Doc()->GetCurrentPageRecord();
     Pick({0});
     MoveSelection(100, 0);
-    // Page > Insert Page: a new page after this one, which becomes current and empty.
-    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, editcmd::kInsertPage, 0);
+    // Page > Insert Pages, as it opens: one new page after this one, which becomes current and
+    // empty.
+    auto ok = [this](UINT id) {
+        // The dialogs come from the program's resource library, as in the program.
+        const HINSTANCE saved = AfxGetResourceHandle();
+        AfxSetResourceHandle(GetResourceLibrary());
+        ScriptModalDialogs({[](HWND h) { ::PostMessage(h, WM_COMMAND, IDOK, 0); }});
+        ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, id, 0);
+        SetModalDialogHook(nullptr);
+        AfxSetResourceHandle(saved);
+    };
+    ok(editcmd::kInsertPage);
     ASSERT_EQ(Doc()->GetPageCount(), 2);
     EXPECT_EQ(Doc()->GetCurrentPageIndex(), 1);
     EXPECT_EQ(List()->GetCount(), 0);
     CString name;
     Commands().GetUndoName(name);
-    EXPECT_STREQ(name, "Insert Page");
+    EXPECT_STREQ(name, "Insert Pages");
     EXPECT_TRUE(UndoEdit(Doc()));
     EXPECT_EQ(Doc()->GetPageCount(), 1);
     EXPECT_EQ(Doc()->GetCurrentPageRecord(), first);
     EXPECT_TRUE(RedoEdit(Doc()));
     EXPECT_EQ(Doc()->GetPageCount(), 2);
     EXPECT_EQ(Doc()->GetCurrentPageIndex(), 1);
-    // Page > Delete Page takes the current page away; the last page stays.
-    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, editcmd::kDeletePage, 0);
+    // Page > Delete Pages, as it opens, takes the current page away; the last page stays.
+    ok(editcmd::kDeletePage);
     EXPECT_EQ(Doc()->GetPageCount(), 1);
     EXPECT_EQ(Doc()->GetCurrentPageRecord(), first);
-    ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, editcmd::kDeletePage, 0);
+    ok(editcmd::kDeletePage);
     EXPECT_EQ(Doc()->GetPageCount(), 1) << "a project keeps one page";
     EXPECT_TRUE(UndoEdit(Doc()));
     EXPECT_EQ(Doc()->GetPageCount(), 2);
@@ -501,7 +514,7 @@ TEST_F(EditingTest, PagesInsertedAndDeletedFromThePageMenuComeBackWithUndo)
     Doc()->GotoPageIndex(0, TRUE);
     EXPECT_EQ(Commands().GetCount(), 2) << "the redo tail keeps its page step too";
     Commands().GetUndoName(name);
-    EXPECT_STREQ(name, "Insert Page");
+    EXPECT_STREQ(name, "Insert Pages");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "text/model/framerecord.h"
 #include "text/model/recordlock.h"
 #include "view/editing/documentedits.h"
+#include "view/editing/editcommands.h"
 #include "view/editing/objectcommands.h"
 #include "view/text/framelinks.h"
 
@@ -273,6 +274,28 @@ TEST_F(TextWrapTest, AWrapModeMakesTheTextGoAroundAndUndoGivesTheLinesBack)
     EXPECT_EQ(Layout(), plain);
     ASSERT_TRUE(RedoEdit(doc.get()));
     EXPECT_EQ(Layout(), around);
+}
+
+TEST_F(TextWrapTest, CopiesOfAPageFlowTheirTextAroundTheirOwnObjects)
+{
+    if (IsSkipped())
+        return;
+    Pick(box);
+    ASSERT_TRUE(ApplySelectionWrap(doc.get(), 1));
+    const auto around = Layout();
+    const LONG texts = doc->GetDirectory()->GetTextRecordCount();
+    ASSERT_EQ(InsertPages(doc.get(), 1, 1, 0), 1);
+    ASSERT_EQ(doc->GetCurrentPageIndex(), 1);
+    CTextFrameObject* copy = nullptr;
+    for (CPageObject* o = doc->GetCurrentObjectList()->First(); o && !copy; o = o->Next())
+        copy = dynamic_cast<CTextFrameObject*>(o);
+    ASSERT_TRUE(copy) << "the copy has its text frame";
+    EXPECT_EQ(doc->GetDirectory()->GetTextRecordCount(), texts + 1) << "with a story of its own";
+    CFrameRecord* record = copy->GetFrameRecord();
+    ASSERT_TRUE(record);
+    EXPECT_GT(record->m_wrap.GetWordCount(), 0) << "flowed around the copied rectangle";
+    ReleaseRecord(record);
+    EXPECT_EQ(LayoutBytes(copy, FALSE), around);
 }
 
 TEST_F(TextWrapTest, OnlyFramesBehindAnOverlappingObjectAreMarked)

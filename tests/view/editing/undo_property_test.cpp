@@ -1,5 +1,5 @@
-// Random runs of every object command on a page of mixed objects: undoing all gives back the
-// page's records byte for byte, redoing all gives back the last state, and the command list's
+// Random runs of every object command and of page insertions and deletions on a page of mixed
+// objects: undoing all gives back the page's records byte for byte (and the page shown), redoing all gives back the last state, and the command list's
 // limit drops the oldest steps and no more.
 #include "tests/view/editing/editing_fixture.h"
 
@@ -49,7 +49,7 @@ protected:
             SelectObject(Doc(), At(int(random() % unsigned(count))));
         CCommand* const before = Commands().GetUndoCommand();
         const int count0 = Commands().GetCount();
-        lastKind = int(random() % 17);
+        lastKind = int(random() % 19);
         switch (lastKind) {
         case 0: MoveSelection(LONG(random() % 2000) - 1000, LONG(random() % 2000) - 1000); break;
         case 1: {
@@ -80,9 +80,25 @@ protected:
         case 13: AlignObjectsInPanel(Doc(), cmdname::kCentre); break;
         case 14: AlignObjectsInPanel(Doc(), random() % 2 ? cmdname::kCentreH : cmdname::kCentreV); break;
         case 15: ApplySelectionWrap(Doc(), LONG(random() % 3)); break;
+        case 17: {
+            // Copies of the current page before or after it.
+            const LONG current = Doc()->GetCurrentPageIndex();
+            InsertPages(Doc(), current + LONG(random() % 2), 1 + int(random() % 2), current);
+            break;
+        }
+        case 18: DeletePages(Doc(), Doc()->GetCurrentPageIndex(), Doc()->GetCurrentPageIndex()); break;
         default: AlignObjectsInPanel(Doc(), cmdname::kFit); break;
         }
         return Commands().GetUndoCommand() != before || Commands().GetCount() != count0;
+    }
+    // The current page's records, which page it is and how many there are.
+    std::vector<uint8_t> State() const
+    {
+        std::vector<uint8_t> state = Records();
+        for (LONG n : {Doc()->GetCurrentPageIndex(), Doc()->GetPageCount()})
+            for (int shift = 0; shift < 32; shift += 8)
+                state.push_back(static_cast<uint8_t>(n >> shift));
+        return state;
     }
     int lastKind = -1;
     std::vector<int> kinds;
@@ -93,34 +109,34 @@ TEST_P(UndoProperty, UndoingEverythingGivesBackTheRecordsAndRedoingGivesBackTheE
     const UndoRun run = GetParam();
     SetUndoLimit(static_cast<int16_t>(run.limit));
     std::mt19937 random(run.seed);
-    std::vector<std::vector<uint8_t>> states{Records()};
+    std::vector<std::vector<uint8_t>> states{State()};
     int recorded = 0;
     for (int attempt = 0; recorded < run.commands && attempt < run.commands * 5; ++attempt)
         if (RandomCommand(random)) {
             ++recorded;
             kinds.push_back(lastKind);
-            states.push_back(Records());
+            states.push_back(State());
         }
     ASSERT_EQ(recorded, run.commands) << "the random run records its commands";
-    const std::vector<uint8_t> end = Records();
+    const std::vector<uint8_t> end = State();
 
     const int kept = run.limit < 0 ? run.commands : std::min(run.limit, run.commands);
     EXPECT_EQ(Commands().GetCount(), kept);
     for (int i = 0; i < kept; ++i) {
         ASSERT_TRUE(UndoEdit(Doc())) << "undo " << i;
-        ASSERT_EQ(Records(), states[size_t(run.commands - i - 1)])
+        ASSERT_EQ(State(), states[size_t(run.commands - i - 1)])
             << "after undo " << i << " of a command of kind " << kinds[size_t(run.commands - i - 1)];
     }
     EXPECT_FALSE(UndoEdit(Doc())) << "undo past the start";
-    EXPECT_EQ(Records(), states[size_t(run.commands - kept)]);
+    EXPECT_EQ(State(), states[size_t(run.commands - kept)]);
     for (int i = 0; i < kept; ++i)
         ASSERT_TRUE(RedoEdit(Doc())) << "redo " << i;
     EXPECT_FALSE(RedoEdit(Doc())) << "redo past the end";
-    EXPECT_EQ(Records(), end);
+    EXPECT_EQ(State(), end);
     // And back once more: commands done twice still take back exactly.
     while (UndoEdit(Doc())) {
     }
-    EXPECT_EQ(Records(), states[size_t(run.commands - kept)]);
+    EXPECT_EQ(State(), states[size_t(run.commands - kept)]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, UndoProperty,

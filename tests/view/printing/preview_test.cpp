@@ -10,6 +10,7 @@
 #include "platform/winframework/afxwin.h"
 #include "tests/support/scoped_environment.h"
 #include "view/core/orvview.h"
+#include "view/printing/bannerview.h"
 #include "view/printing/previewview.h"
 
 #include <ostream>
@@ -46,7 +47,8 @@ protected:
         PrintTest::TearDown();
     }
 
-    void Open(int16_t type, int16_t orientation, int16_t variant = 0, LONG pages = 0)
+    // The document in a view of the class given (the plain view by default).
+    void Open(int16_t type, int16_t orientation, int16_t variant = 0, LONG pages = 0, COrvView* madeView = nullptr)
     {
         doc = NewDocument(type, orientation, variant);
         ASSERT_TRUE(doc);
@@ -62,7 +64,7 @@ protected:
         frameWindow = frame->GetSafeHwnd();
         CCreateContext context;
         context.m_pCurrentDoc = doc.get();
-        view = new COrvView;
+        view = madeView ? madeView : new COrvView;
         RECT client;
         ::GetClientRect(frameWindow, &client);
         ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, frame, AFX_IDW_PANE_FIRST, &context));
@@ -93,20 +95,30 @@ protected:
 
     // The page as it prints on a printer of the screen's resolution, drawn through the printing
     // context into a bitmap of the page's size.
-    void DrawPrinted(Canvas& canvas, int width, int height)
+    // A tile's sheet carries the part of the page from the tile's corner on, and the marks given.
+    void DrawPrinted(Canvas& canvas, int width, int height, const RECT* tile = nullptr,
+                     const std::vector<CropMark>& marks = {})
     {
         CProjectPrinter printer(view, doc.get());
         CPrintJob& job = printer.Job();
         job.printer = canvas.dc();
         RECT page{};
         doc->GetPageBounds(&page);
-        job.tile = page;
+        job.tile = tile ? *tile : page;
+        CCropMarks added(doc.get());
+        added.Add(marks);
         CPrintSetup setup;
         setup.printer = canvas.dc();
         SetupPrintContext(setup);
         GetPrintContext().m_hDC = canvas.dc();
         printer.MapPrintRegion(RECT{0, 0, width, height});
-        printer.DrawPrintPage();
+        // The whole page in passes, as the job draws it (whatever a cancelled job before left
+        // of its cancel request).
+        CDrawRequest request;
+        request.m_area = GetPrintContext().m_docClipRect;
+        request.m_fullRefresh = TRUE;
+        for (int pass = 0; pass < 1024 && doc->DrawPage(&GetPrintContext(), &request); ++pass) {
+        }
         GetPrintContext().m_hDC = HDC{};
     }
 
@@ -138,6 +150,40 @@ protected:
         return c;
     }
 
+    // The size of the printer's page on the screen.
+    SIZE PageOnScreen(COrvPreviewView* preview)
+    {
+        const HDC printer = preview->GetPrinterDC();
+        HDC screen = ::GetDC(preview->GetSafeHwnd());
+        const int printerDpi = ::GetDeviceCaps(printer, LOGPIXELSX), screenDpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+        ::ReleaseDC(preview->GetSafeHwnd(), screen);
+        return SIZE{MulDiv(::GetDeviceCaps(printer, HORZRES), screenDpi, printerDpi),
+                    MulDiv(::GetDeviceCaps(printer, VERTRES), screenDpi, printerDpi)};
+    }
+
+    // Zoomed in once at the page's top left and once at its bottom right: every pixel of the
+    // page shown first that shows is the printed picture's.
+    void ExpectZoomedInPagesShow(COrvPreviewView* preview, const Canvas& printed, int width, int height)
+    {
+        long compared = 0, ink = 0;
+        for (bool bottomRight : {false, true}) {
+            RECT page = preview->GetPageRect(0);
+            const POINT at = bottomRight ? POINT{page.right - 2, page.bottom - 2} : POINT{page.left + 2, page.top + 2};
+            preview->SetZoomState(CPreviewView::ZOOM_IN, at);
+            Settle();
+            ASSERT_EQ(preview->GetPageRect(0).right - preview->GetPageRect(0).left, width) << "in at the screen's size";
+            ASSERT_TRUE(preview->Pending().empty()) << "every request drawn";
+            const Comparison seen = Compare(preview, 0, printed, width, height);
+            EXPECT_EQ(seen.differ, 0) << (bottomRight ? "bottom right" : "top left") << ", first at " << seen.first;
+            compared += seen.compared;
+            ink += seen.ink;
+            preview->SetZoomState(CPreviewView::ZOOM_OUT, POINT{0, 0});
+            Settle();
+        }
+        EXPECT_GT(compared, static_cast<long>(width) * height / 2);
+        EXPECT_GT(ink, 0) << "the page shows its shapes";
+    }
+
     ScopedEnvironment env;
     TestDriver driver{1100, 900};
     std::unique_ptr<COrvDoc> doc;
@@ -167,24 +213,7 @@ TEST_P(PreviewEveryType, ZoomedInThePageShowsWhatThePrintingContextPrints)
         << "the preview's printer is turned the project's way";
     Canvas printed(width, height);
     DrawPrinted(printed, width, height);
-
-    long compared = 0, ink = 0;
-    for (bool bottomRight : {false, true}) {
-        RECT page = preview->GetPageRect(0);
-        const POINT at = bottomRight ? POINT{page.right - 2, page.bottom - 2} : POINT{page.left + 2, page.top + 2};
-        preview->SetZoomState(CPreviewView::ZOOM_IN, at);
-        Settle();
-        ASSERT_EQ(preview->GetPageRect(0).right - preview->GetPageRect(0).left, width) << "in at the screen's size";
-        ASSERT_TRUE(preview->Pending().empty()) << "every request drawn";
-        const Comparison seen = Compare(preview, 0, printed, width, height);
-        EXPECT_EQ(seen.differ, 0) << (bottomRight ? "bottom right" : "top left") << ", first at " << seen.first;
-        compared += seen.compared;
-        ink += seen.ink;
-        preview->SetZoomState(CPreviewView::ZOOM_OUT, POINT{0, 0});
-        Settle();
-    }
-    EXPECT_GT(compared, static_cast<long>(width) * height / 2);
-    EXPECT_GT(ink, 0) << "the page shows its shapes";
+    ExpectZoomedInPagesShow(preview, printed, width, height);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,6 +228,42 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewCase{"Newsletter", PROJECT_NEWSLETTER, 0}, PreviewCase{"Brochure", PROJECT_BROCHURE, 1},
                       PreviewCase{"HalfFoldCard", PROJECT_HALF_FOLD_CARD, 1, 1}),
     [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+
+// A banner previews as its tiles, one page each in the order they print: each tile's page is
+// the sheet that prints for it, the banner from the tile's corner on with the tile's crop marks
+// (on the right of the first, both sides of a middle one, the left of the last).
+TEST_F(PreviewTest, EachTileOfABannerPreviewsAsTheSheetItPrintsOn)
+{
+    Open(PROJECT_BANNER, 0, 0, 0, new CBannerView);
+    RECT bounds{};
+    doc->GetPageBounds(&bounds);
+    // Three sheets long at least, so that a middle tile has both marks.
+    bounds.right = std::max<LONG>(bounds.right, 3 * 11 * 1800);
+    doc->GetDirectory()->m_pageWidth = bounds.right;
+    AddShapes(doc.get(), 3);
+    const PosterTileGeometry tiles = ComputePosterTiles(doc.get(), 1.0);
+    ASSERT_GE(tiles.columns, 3);
+    ASSERT_GT(tiles.overlapX, 0) << "cut sheets overlap, so the tiles carry marks";
+    COrvPreviewView* preview = StartPreview();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(view->GetPrintPageCount(), static_cast<UINT>(tiles.Count()));
+    EXPECT_EQ(view->GetPrintPromptId(), 349u) << "the bar of several pages";
+    const SIZE size = PageOnScreen(preview);
+    for (int column = 0; column < tiles.columns; ++column) {
+        SCOPED_TRACE("tile " + std::to_string(column + 1));
+        if (column > 0) {
+            preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NEXT);
+            Settle();
+        }
+        ASSERT_EQ(preview->GetCurrentPage(), static_cast<UINT>(column + 1));
+        const RECT tile = PosterTileRect(tiles, bounds.right, bounds.bottom, column, 0);
+        const std::vector<CropMark> marks = CropMarksFor(PosterTileEdges(tiles, column, 0), tile, 1.0);
+        EXPECT_EQ(marks.empty(), tiles.columns == 1);
+        Canvas printed(size.cx, size.cy);
+        DrawPrinted(printed, size.cx, size.cy, &tile, marks);
+        ExpectZoomedInPagesShow(preview, printed, size.cx, size.cy);
+    }
+}
 
 // Two pages side by side each keep their own mapping: the second page drawn on the right is
 // the same picture as when it is the first of the two.
