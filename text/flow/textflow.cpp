@@ -1603,8 +1603,10 @@ void CTextFlow::FinishFrame(LONG keepFrom)
     }
     const LONG keep = work.m_keep;
     keepFrom = std::clamp(keepFrom, keep, old.Count());
-    // What changed, line by line: lines are matched by the character they start at.
-    LONG at = old.Start(keep);
+    // What changed, line by line: lines are matched by the character they start at. With no
+    // stored line kept ahead, the first new line starts at the frame's first character, which
+    // a line carried in from the frame before has moved from where the stored lines began.
+    LONG at = keep == 0 ? std::max(frame->m_firstChar.m_position, LONG{0}) : old.Start(keep);
     if (!old.m_valid)
         at = std::max(frame->m_firstChar.m_position, LONG{0});
     LONG o = keep;

@@ -61,8 +61,9 @@ void CatalogCaption(const std::string& file, const char* description, std::strin
     const size_t cut = file.find_last_of("\\/");
     second = cut == std::string::npos ? file : file.substr(cut + 1);
     first = description ? std::string(description).substr(0, 63) : std::string();
+    // assign(count, char) rather than = " ": g++ 12 at -O3 warns falsely of an overlapping copy.
     if (first.empty() || first == second)
-        first = " ";
+        first.assign(1, ' ');
 }
 
 int CatalogPageCount(size_t files, int columns, int rows)

@@ -378,9 +378,10 @@ TEST_P(ChainEdit, LinesMovedAlongThroughMiddleFramesEqualTheLayoutFromScratch)
     // Five frames of six lines of 300 each; the text fills four and a half.
     for (int i = 0; i < 5; ++i)
         story.AddFrame(RECT{0, i * 5000, 3000, i * 5000 + 1800});
+    // Lines that differ, so that a line moved to another place shows other text there.
     std::string text;
     for (int i = 0; i < 27; ++i)
-        text += "aaa bbb ccc ddd\n";
+        text += std::string(3, static_cast<char>('a' + i % 26)) + " bbb ccc ddd\n";
     Insert(story.text, 0, text);
     if (c.tallLine) {
         CTextStyle large(story.doc.db.get());
@@ -390,8 +391,43 @@ TEST_P(ChainEdit, LinesMovedAlongThroughMiddleFramesEqualTheLayoutFromScratch)
     }
     ASSERT_EQ(story.Flow(), 0);
     ASSERT_FALSE(story.Lines(story.frames.back()).empty()) << "the text does not reach the last frame";
+    // Each frame's lines as (baseline, the text shown on it).
+    auto shown = [&] {
+        std::vector<std::vector<std::pair<LONG, std::string>>> frames;
+        const std::string all = TextOf(story.text);
+        for (LONG number : story.frames) {
+            CFrameRecord* frame = story.Frame(number);
+            LONG at = frame->m_firstChar.m_position;
+            ReleaseRecord(frame);
+            frames.emplace_back();
+            for (const LineEntry& line : story.Lines(number)) {
+                frames.back().emplace_back(line.m_baseline, all.substr(static_cast<size_t>(std::max(at, LONG{0})),
+                                                                       static_cast<size_t>(line.m_characters)));
+                at += line.m_characters;
+            }
+        }
+        return frames;
+    };
+    const auto before = shown();
     ASSERT_EQ(c.typed != nullptr ? story.Type(c.at, c.typed) : story.Erase(c.at, c.erased), 0);
     EXPECT_GT(story.wordsMoved, 0) << "no stored lines moved along";
+    // Every place whose text changed is drawn again: a box of what went or of what is new covers
+    // it (an empty line has nothing new to draw, only the old text to take away).
+    const auto after = shown();
+    for (size_t f = 0; f < after.size(); ++f)
+        for (const auto& [baseline, line] : after[f]) {
+            bool same = false;
+            for (const auto& [was, text] : before[f])
+                same = same || (was == baseline && text == line);
+            if (same)
+                continue;
+            bool drawn = false;
+            for (const FlowChange& change : story.changes)
+                drawn = drawn || (change.m_frame == story.frames[f] && change.m_box.top < baseline &&
+                                  change.m_box.bottom > baseline);
+            EXPECT_TRUE(drawn) << "frame " << f << ": the line at " << baseline << " now shows \"" << line
+                               << "\" and is not drawn again";
+        }
     const auto [laidOut, fromScratch] = story.LaidOutAndFromScratch();
     EXPECT_EQ(laidOut, fromScratch);
 }
