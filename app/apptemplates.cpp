@@ -161,7 +161,7 @@ void COrvApp::RegisterDocTemplates()
         {PROJECT_NOTE_CARD, 14, RUNTIME_CLASS(CNoteCardDoc), 12, 8, RUNTIME_CLASS(CNoteCardView)},
         {PROJECT_FAX_COVER, 12, RUNTIME_CLASS(CFaxCoverDoc), 10, 9, RUNTIME_CLASS(CFaxCoverView)},
         {PROJECT_STATIONERY, 15, RUNTIME_CLASS(CStationeryDoc), 13, 10, RUNTIME_CLASS(CStationeryView)},
-        {PROJECT_NEWSLETTER, 9, RUNTIME_CLASS(CNewsletterDoc), 7, 11},
+        {PROJECT_NEWSLETTER, 9, RUNTIME_CLASS(CNewsletterDoc), 7, 11, RUNTIME_CLASS(CNewsletterView)},
         {PROJECT_BROCHURE, 10, RUNTIME_CLASS(CBrochureDoc), 8, 12, RUNTIME_CLASS(CBrochureView)},
     };
     for (const Row& row : rows)

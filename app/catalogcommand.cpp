@@ -1,7 +1,7 @@
 #include "app/catalogcommand.h"
 
 #include "app/core/pathmanager.h"
-#include "app/core/producttexts.h"
+#include "app/dialogs/picturefiledialog.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
 #include "app/orvapp.h"
@@ -80,9 +80,8 @@ BOOL RunArtCatalog(CWnd* parent)
     COrvDoc* doc = app ? app->CreateScratchDocument(RUNTIME_CLASS(CCatalogDoc), 0) : nullptr;
     if (!doc)
         return FALSE;
-    CString filter;
-    if (GetProductTexts())
-        GetProductTexts()->GetPictureFileFilter(filter);
+    // The picture types the program reads, as the picture Open dialog lists them.
+    const CString filter = PictureFileFilter();
     char real[CPathManager::kPath] = {};
     CString art = GetPathManager().ResolvePath(GetPathManager().GetArtDirectory(), real, FALSE, FALSE, nullptr);
     CCatalogFileDialog dialog(art, filter, parent);

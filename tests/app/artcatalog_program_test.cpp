@@ -220,11 +220,13 @@ TEST_F(ArtCatalogInProgramTest, ChosenPicturesPrintFourToAPageWithTheirCaptions)
     WriteSolidBmp(folder + "/last.bmp", 300, 300, kRed);
     ASSERT_TRUE(Start());
 
-    std::string caption, afterPreset, presetChecked, customAfterTyping, afterFour;
+    std::string caption, afterPreset, presetChecked, customAfterTyping, afterFour, types;
     std::string columns, rows;
     orvtest::ScriptDialogsInTurn(
         {[&](HWND h) {
-             // The Open dialog: to the pictures' folder, then five names at once.
+             // The Open dialog, over the picture types: to the pictures' folder, then five
+             // names at once.
+             types = ItemText(h, CDC_CMB1);
              Type(h, CDC_EDT1, folder);
              driver.Then([this, h] {
                  driver.Key(VK_RETURN);
@@ -262,6 +264,7 @@ TEST_F(ArtCatalogInProgramTest, ChosenPicturesPrintFourToAPageWithTheirCaptions)
     Idle();
     SetModalDialogHook(nullptr);
 
+    EXPECT_EQ(types.rfind("Pictures (", 0), 0u) << types;
     EXPECT_EQ(caption, "Print Art Catalog");
     EXPECT_EQ(columns, "3");
     EXPECT_EQ(rows, "4");

@@ -131,3 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FoldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A newsletter's page gadget counts its pages from the first one on, and follows Page > Next
+// Page.
+TEST_F(BrochureViewTest, ANewslettersPageGadgetCountsItsPages)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_NEWSLETTER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(dynamic_cast<CNewsletterView*>(ActiveView()));
+    EXPECT_EQ(PageGadget(), "1 of 1") << "shown on a newsletter of one page too";
+    while (doc->GetPageCount() < 3)
+        ASSERT_TRUE(doc->InsertPage(-1));
+    doc->GotoPageIndex(0, TRUE);
+    EXPECT_EQ(PageGadget(), "1 of 3");
+    Menu('P', 'N');
+    EXPECT_EQ(doc->GetCurrentPageIndex(), 1);
+    EXPECT_EQ(PageGadget(), "2 of 3");
+}
+
+}  // namespace

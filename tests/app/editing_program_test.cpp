@@ -263,7 +263,7 @@ TEST_F(EditingInProgramTest, NewsletterPagesAreInsertedAsCopiesAndDeletedFromThe
     ASSERT_EQ(doc->GetPageCount(), 3);
     EXPECT_EQ(doc->GetCurrentPageIndex(), 2) << "the last new page shows";
     EXPECT_EQ(Count(doc), before + 1) << "with a copy of the rectangle";
-    EXPECT_EQ(gadget(), "Page 3 of 3");
+    EXPECT_EQ(gadget(), "3 of 3");
     ExpectLooks("newsletter_pages_inserted.png");
 
     // Page > Delete Pages from 2 to 3 (the dialog offers the current page, 3 to 3).
@@ -290,7 +290,7 @@ TEST_F(EditingInProgramTest, NewsletterPagesAreInsertedAsCopiesAndDeletedFromThe
     // Ctrl+Z: both pages back, the last of them shown; again: the inserted pages go.
     Ctrl('Z');
     ASSERT_EQ(doc->GetPageCount(), 3);
-    EXPECT_EQ(gadget(), "Page 3 of 3");
+    EXPECT_EQ(gadget(), "3 of 3");
     Ctrl('Z');
     EXPECT_EQ(doc->GetPageCount(), 1);
     EXPECT_EQ(gadget(), onePage);

@@ -341,3 +341,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A round label shows round: the view draws the label in its own shape on the workspace, white
+// inside the circle and the workspace's grey at the corners of the square around it.
+TEST_F(SheetPrintingTest, ARoundLabelShowsInItsOwnShape)
+{
+    ASSERT_TRUE(Start());
+    ScriptModalDialogs({[this](HWND) {
+                            driver.Key(VK_HOME);
+                            for (int i = 0; i < PickerLine(PROJECT_LABELS); ++i)
+                                driver.Key(VK_DOWN);
+                            driver.Key(VK_RETURN);
+                        },
+                        [this](HWND h) {
+                            HWND list = ::GetDlgItem(h, CLabelTypeDialog::IDC_LIST);
+                            const LRESULT round = ::SendMessage(list, LB_FINDSTRING, WPARAM(-1),
+                                                                reinterpret_cast<LPARAM>("Round labels"));
+                            ASSERT_GE(round, 0);
+                            ::SetFocus(list);
+                            driver.Key(VK_HOME);
+                            for (LRESULT i = 0; i < round; ++i)
+                                driver.Key(VK_DOWN);
+                            driver.Key(VK_RETURN);
+                        },
+                        [this](HWND) { driver.Key(VK_ESCAPE); }});
+    driver.KeyWith(VK_CONTROL, 'N');
+    Idle();
+    SetModalDialogHook(nullptr);
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(dynamic_cast<CLabelView*>(view));
+    ASSERT_EQ(ActiveProject()->GetPaperInfo()->m_shape, 2) << "a round label";
+    ::UpdateWindow(view->GetSafeHwnd());
+    ExpectLooks("round_label.png");
+
+    // The white of the label along the view's middle row and column: a circle's box.
+    HDC dc = ::GetDC(view->GetSafeHwnd());
+    RECT client{};
+    ::GetClientRect(view->GetSafeHwnd(), &client);
+    const auto white = [&](int x, int y) { return ::GetPixel(dc, x, y) == RGB(255, 255, 255); };
+    // The longest white run along a line of n pixels: its first and last pixel.
+    const auto longest = [](int n, const auto& isWhite, int& first, int& last) {
+        first = last = -1;
+        for (int i = 0, run = 0, best = 0; i <= n; ++i) {
+            if (i < n && isWhite(i)) {
+                ++run;
+                continue;
+            }
+            if (run > best)
+                best = run, first = i - run, last = i - 1;
+            run = 0;
+        }
+    };
+    // The label's middle: the longest white run of the middle row, then of its column.
+    int left, right, top, bottom;
+    longest(client.right, [&](int x) { return white(x, client.bottom / 2); }, left, right);
+    ASSERT_GT(right - left, 40);
+    const int midX = (left + right) / 2;
+    longest(client.bottom, [&](int y) { return white(midX, y); }, top, bottom);
+    EXPECT_NEAR(bottom - top, right - left, 3) << "as tall as it is wide";
+    const int inset = (right - left) / 10;
+    EXPECT_TRUE(white(midX, (top + bottom) / 2));
+    EXPECT_FALSE(white(left + inset, top + inset)) << "the square's corners are not the label's";
+    EXPECT_FALSE(white(right - inset, bottom - inset));
+    ::ReleaseDC(view->GetSafeHwnd(), dc);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/document/orvdoc.h"
 #include "app/document/projectinfo.h"
+#include "pageobjects/labelsheet.h"
 
 #include <algorithm>
 
@@ -113,6 +114,34 @@ void CPageBackground::DrawPaper(CRenderContext* context, const RECT& document)
                              {r.right + s.cx, r.bottom + s.cy}, {r.left + s.cx, r.bottom + s.cy},
                              {r.left + s.cx, r.bottom},         {r.right, r.bottom}};
     ::Polygon(dc, shadow, 6);
+}
+
+void CLabelBackground::DrawPaper(CRenderContext* context, const RECT& document)
+{
+    const CLabelSheetLayout* layout = m_document ? m_document->GetPaperInfo() : nullptr;
+    if (!layout) {
+        CPageBackground::DrawPaper(context, document);
+        return;
+    }
+    RECT mapped = document, r;
+    context->MapRectToDevice(mapped, TRUE);
+    if (!CRenderContext::ClipRectToDevice(mapped, r))
+        return;
+    CDC dc;
+    dc.Attach(context->m_hDC);
+    DrawLabelShape(*layout, &dc, r, m_document->GetPrinterIndex() == 1, TRUE, nullptr, kWorkspace);
+    dc.Detach();
+}
+
+BOOL CLabelBackground::GetPaperRect(RECT* out)
+{
+    const CLabelSheetLayout* layout = m_document ? m_document->GetPaperInfo() : nullptr;
+    if (!layout)
+        return CPageBackground::GetPaperRect(out);
+    m_document->GetPageBounds(out);
+    const LONG* in = layout->m_effectiveUnits;
+    *out = RECT{out->left - in[0], out->top - in[1], out->right + in[2], out->bottom + in[3]};
+    return out->right > out->left && out->bottom > out->top;
 }
 
 void CPageBackground::DrawPanelOutlines(CRenderContext* context)

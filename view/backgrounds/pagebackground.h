@@ -69,6 +69,19 @@ protected:
     BOOL GetPaperRect(RECT* out) override;
 };
 
+// A label project's page is one label: it shows in the label's own shape (a rectangle, rounded
+// corners, a circle), outlined, on the workspace, without the sheet's shadow.
+class CLabelBackground : public CPageBackground {
+public:
+    using CPageBackground::CPageBackground;
+
+protected:
+    void DrawPaper(CRenderContext* context, const RECT& document) override;
+    BOOL GetOutsideRegion(CRenderContext*, HRGN, const RECT&) override { return FALSE; }
+    // The label: the page with the label's insets around it.
+    BOOL GetPaperRect(RECT* out) override;
+};
+
 // A brochure's sheet with its fold guides: as many dotted light grey lines as it has folds,
 // dividing the whole sheet (its unprintable margins too) into equal panels, down the sheet
 // when it lies landscape and across it otherwise.

@@ -4,9 +4,11 @@
 #include "app/document/orvdoc.h"
 #include "view/backgrounds/pagebackground.h"
 
+#include <cstdio>
 #include <string>
 
 IMPLEMENT_DYNCREATE(CBrochureView, COrvView)
+IMPLEMENT_DYNCREATE(CNewsletterView, COrvView)
 
 BEGIN_MESSAGE_MAP(CBrochureView, COrvView)
 ON_COMMAND(CBrochureView::kOutside, OnOutside)
@@ -65,4 +67,22 @@ void CBrochureView::OnUpdateInside(CCmdUI* ui)
 {
     COrvDoc* doc = GetProjectDocument();
     ui->Enable(doc && doc->GetCurrentPageIndex() != 1 && doc->GetPageCount() > 1);
+}
+
+BOOL CNewsletterView::HasGadget(UINT gadget) { return gadget == 'Z' || COrvView::HasGadget(gadget); }
+
+void CNewsletterView::GetGadgetText(UINT gadget, CString& text)
+{
+    if (gadget != 'Z') {
+        COrvView::GetGadgetText(gadget, text);
+        return;
+    }
+    text.Empty();
+    COrvDoc* doc = GetProjectDocument();
+    if (!doc)
+        return;
+    char line[64];
+    std::snprintf(line, sizeof line, "%ld of %ld", static_cast<long>(doc->GetCurrentPageIndex() + 1),
+                  static_cast<long>(doc->GetPageCount()));
+    text = line;
 }

@@ -24,3 +24,12 @@ protected:
     void OnUpdateInside(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 };
+
+// A newsletter's view: the status row's page gadget counts its pages, "3 of 5", from the
+// first page on.
+class CNewsletterView : public COrvView {
+    DECLARE_DYNCREATE(CNewsletterView)
+public:
+    BOOL HasGadget(UINT gadget) override;
+    void GetGadgetText(UINT gadget, CString& text) override;
+};

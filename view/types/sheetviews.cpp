@@ -11,6 +11,7 @@
 #include "platform/winframework/afxprint.h"
 #include "platform/winframework/ddx.h"
 #include "storage/labelsheetlayout.h"
+#include "view/backgrounds/pagebackground.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,6 +19,13 @@
 IMPLEMENT_DYNCREATE(CLabelView, COrvView)
 IMPLEMENT_DYNCREATE(CBizCardView, CLabelView)
 IMPLEMENT_DYNCREATE(CEnvelopeView, COrvView)
+
+CPageBackground* CLabelView::CreatePageBackground()
+{
+    delete m_pBackground;
+    m_pBackground = new CLabelBackground(GetProjectDocument());
+    return m_pBackground;
+}
 
 UINT CLabelView::PrintDialogTemplate() const { return CLabelPrintDialog::IDD; }
 UINT CBizCardView::PrintDialogTemplate() const { return CLabelPrintDialog::IDD_CARDS; }

@@ -21,6 +21,8 @@ class CPrinterInfo;
 class CLabelView : public COrvView {
     DECLARE_DYNCREATE(CLabelView)
 public:
+    // The label in its own shape.
+    CPageBackground* CreatePageBackground() override;
     // The print dialog's template.
     virtual UINT PrintDialogTemplate() const;
 };
