@@ -13,7 +13,7 @@
 #include "app/document/orvdoc.h"
 #include "view/core/orvview.h"
 
-class CGraphicImportInfo;
+struct CGraphicImportInfo;
 class CPictureObject;
 class CDatabaseRecord;
 
