@@ -199,12 +199,23 @@ def p_redo(c, x):
     curved_arrow(c, x + 12, 14, False)
 
 
-def p_zoom_in(c, x):
-    magnifier(c, x + 10, 9, '+')
+def stepping(c, x, leftwards):
+    """Previous and next object: two objects and an arrow from the picked one to the other."""
+    square(c, x + 3, 3, 7, WHITE if leftwards else AQUA)
+    square(c, x + 13, 3, 7, AQUA if leftwards else WHITE)
+    c.line(x + 5, 16, x + 18, 16, BLACK)
+    if leftwards:
+        arrow_head(c, x + 3, 16, 'left', 4)
+    else:
+        arrow_head(c, x + 20, 16, 'right', 4)
 
 
-def p_zoom_out(c, x):
-    magnifier(c, x + 10, 9, '-')
+def p_previous_object(c, x):
+    stepping(c, x, True)
+
+
+def p_next_object(c, x):
+    stepping(c, x, False)
 
 
 def p_bold(c, x):
@@ -451,7 +462,7 @@ def b_crop(c, x):
 STRIPS = {
     # bitmap: the pictures in the order of the bar's image list
     'global.bmp': [p_close, p_open, p_save, p_print, p_preview, p_spelling, p_cut, p_copy, p_paste, p_undo,
-                   p_redo, p_zoom_in, p_zoom_out],
+                   p_redo, p_previous_object, p_next_object],
     'text.bmp': [p_bold, p_italic, p_underline, p_warp, p_font, p_align('left'), p_align('centre'),
                  p_align('right'), p_align('justify')],
     'add.bmp': [p_freehand, p_line, p_rectangle, p_ellipse, p_shapes, p_picture, p_text_frame],

@@ -175,6 +175,27 @@ TEST_F(PicturesInProgramTest, AChosenPictureLandsInTheMiddleOfThePanelAndIsKeptB
     EXPECT_EQ(Count(doc), before);
     Ctrl('Y');
     ASSERT_EQ(Count(doc), before + 1);
+    // A picture is picked by a click and moved by the mouse like any object: a picture's wish
+    // for an image cache once left it out of every click.
+    {
+        COrvView* view = ActiveView();
+        ASSERT_TRUE(view);
+        const CRenderContext& rc = view->GetRenderContext();
+        const RECT at = picture->GetBounds();
+        const POINT middle{rc.DocToDeviceX((at.left + at.right) / 2), rc.DocToDeviceY((at.top + at.bottom) / 2)};
+        driver.Click(TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX(panel.left + 900), rc.DocToDeviceY(panel.top + 900)));
+        Idle();
+        ASSERT_TRUE(GetSelection(doc).empty());
+        driver.Click(TestDriver::At(view->GetSafeHwnd(), middle.x, middle.y));
+        Idle();
+        ASSERT_EQ(GetSelection(doc).size(), 1u);
+        EXPECT_EQ(GetSelection(doc).front(), picture);
+        DragIn(view, middle, POINT{middle.x + 40, middle.y});
+        EXPECT_GT(picture->GetBounds().left, at.left);
+        EXPECT_EQ(picture->GetBounds().top, at.top);
+        Ctrl('Z');
+        EXPECT_EQ(picture->GetBounds().left, at.left);
+    }
 
     SaveAs("PICTURE");
     Close();

@@ -128,7 +128,12 @@ bool IsSecondClick(CViewEvent* event, COrvView* view)
     return second;
 }
 
-bool Pickable(CPageObject* object) { return !(object->m_stateFlags & 1) && !IsReservedTextFrame(object); }
+// The flag word's first bit leaves an object out of picking; the run-time state's first bit is
+// only a picture's wish for an image cache, so every picture was out of reach of a click.
+bool Pickable(CPageObject* object)
+{
+    return !(object->m_common.m_objectFlags & OBJECT_NOT_PICKABLE) && !IsReservedTextFrame(object);
+}
 
 // The topmost object under the point, or with a stop object the topmost below it.
 CPageObject* HitOnPage(COrvDoc* doc, COrvView* view, POINT p, CPageObject* stop)
