@@ -128,12 +128,11 @@ bool IsSecondClick(CViewEvent* event, COrvView* view)
     return second;
 }
 
-// The flag word's first bit leaves an object out of picking; the run-time state's first bit is
-// only a picture's wish for an image cache, so every picture was out of reach of a click.
-bool Pickable(CPageObject* object)
-{
-    return !(object->m_common.m_objectFlags & OBJECT_NOT_PICKABLE) && !IsReservedTextFrame(object);
-}
+// Clicks reach every object but the reserved text frames. The run-time state's first bit is a
+// picture's wish for an image cache, not a mark against clicks (it once kept every picture out
+// of reach), and the flag word's unpickable bit only keeps an object out of area selection and
+// Select All: a calendar's day cells carry it and are picked by a click.
+bool Pickable(CPageObject* object) { return !IsReservedTextFrame(object); }
 
 // The topmost object under the point, or with a stop object the topmost below it.
 CPageObject* HitOnPage(COrvDoc* doc, COrvView* view, POINT p, CPageObject* stop)
