@@ -7,6 +7,7 @@
 #include "platform/commdlg/commdlg.h"
 #include "platform/user/messagebox.h"
 #include "tests/app/support/dialog_steps.h"
+#include "tests/app/support/picture_files.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/platform/gdi/print_support.h"
 #include "tests/support/png_fixture.h"
@@ -125,28 +126,8 @@ constexpr int kDpi = 36;
 // A 24-bit BMP of w by h pixels at 200 dots per inch, all of one colour.
 void WriteSolidBmp(const std::string& path, int w, int h, COLORREF colour)
 {
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> b(54 + size_t(stride) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B', b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    b[26] = 1, b[28] = 24;
-    put32(34, uint32_t(stride * h));
-    put32(38, 7874);
-    put32(42, 7874);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &b[54 + size_t(y) * stride + size_t(x) * 3];
-            p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
-        }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    const uint32_t rgb = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+    orvtest::WriteBmp(path, w, h, rgb, rgb);
 }
 
 // Where a colour lies on a rendered page: its box, and how many pixels have it.
