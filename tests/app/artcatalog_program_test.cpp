@@ -328,7 +328,7 @@ TEST_F(ArtCatalogInProgramTest, AGridBeyondEightIsRefusedAndCancelPrintsNothing)
                                   [&](HWND h) {
                                       ClickItem(h, CCatalogPrintDialog::kCustomGrid);
                                       TypeOver(h, CCatalogPrintDialog::kRows, '9');
-                                      driver.Then([&, h] { driver.Key(VK_RETURN); });
+                                      driver.Then([&] { driver.Key(VK_RETURN); });
                                       driver.Then([&, h] {
                                           stillOpen = ::IsWindow(h) && ::IsWindowVisible(h);
                                           driver.Key(VK_ESCAPE);
