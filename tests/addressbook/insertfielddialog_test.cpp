@@ -42,7 +42,10 @@ public:
                 continue;
             }
             const CSmartField* item = list.FindById(static_cast<int16_t>(c - kFirstCode));
-            out += "<" + std::string(item ? item->m_name.Get() : "?") + ">";
+            // Appended piece by piece: "<" + std::string sums make g++ 12 at -O3 warn falsely.
+            out += '<';
+            out += item ? item->m_name.Get() : "?";
+            out += '>';
         }
         return out;
     }
