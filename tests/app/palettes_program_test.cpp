@@ -64,12 +64,31 @@ protected:
         ClickBarButton(Frame()->GetAddBar(), viewtool::kTextTool);
         DragIn(view, POINT{260, 120}, POINT{480, 230});
         CTextFrameObject* frame = GetEditedFrame(view);
-        if (!frame)
-            return nullptr;
-        for (unsigned char c : text)
-            ::PostMessage(view->GetSafeHwnd(), WM_CHAR, c, 1);
-        Idle();
+        if (frame)
+            TypeText(view, text);
         return frame;
+    }
+    // A card with the warp shapes installed and a text frame "Shaped" on it, selected and not
+    // being edited.
+    bool StartWithSelectedFrame()
+    {
+        std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/definitions/ORV.WRP",
+                                   dir.File("install/ORV.WRP"));
+        if (!Start())
+            return false;
+        NewProject(PROJECT_CARD);
+        COrvView* view = ActiveView();
+        COrvDoc* doc = ActiveProject();
+        CTextFrameObject* frame = view && doc ? TypeInNewFrame(view, "Shaped") : nullptr;
+        if (!frame)
+            return false;
+        driver.Key(VK_ESCAPE);
+        Idle();
+        if (GetViewTxp(view))
+            return false;
+        DeselectAll(doc);
+        SelectObject(doc, frame);
+        return true;
     }
     CPageObject* DrawRectangle(COrvView* view, POINT from, POINT to)
     {
@@ -119,20 +138,10 @@ protected:
 
 TEST_F(PalettesInProgramTest, TheTextBarsShapeButtonWarpsTheSelectedTextFrame)
 {
-    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/definitions/ORV.WRP",
-                               dir.File("install/ORV.WRP"));
-    ASSERT_TRUE(Start());
-    NewProject(PROJECT_CARD);
+    ASSERT_TRUE(StartWithSelectedFrame());
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(view && doc);
-    CTextFrameObject* frame = TypeInNewFrame(view, "Shaped");
-    ASSERT_TRUE(frame);
-    driver.Key(VK_ESCAPE);
-    Idle();
-    ASSERT_FALSE(GetViewTxp(view));
-    DeselectAll(doc);
-    SelectObject(doc, frame);
+    auto* frame = static_cast<CTextFrameObject*>(GetFirstSelected(doc));
     ASSERT_EQ(WarpOf(frame), 0);
     // The shape button opens the warp shapes under it, the frame's no-warp entry current.
     ClickBarButton(Frame()->GetTextBar(), palettecmd::kWarpShapes);
@@ -166,19 +175,10 @@ TEST_F(PalettesInProgramTest, TheTextBarsShapeButtonWarpsTheSelectedTextFrame)
 // writes is one step of Undo.
 TEST_F(PalettesInProgramTest, ADoubleClickOnAShapedTextOpensItsSheetAndItsOKIsOneStep)
 {
-    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/definitions/ORV.WRP",
-                               dir.File("install/ORV.WRP"));
-    ASSERT_TRUE(Start());
-    NewProject(PROJECT_CARD);
+    ASSERT_TRUE(StartWithSelectedFrame());
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    ASSERT_TRUE(view && doc);
-    CTextFrameObject* frame = TypeInNewFrame(view, "Shaped");
-    ASSERT_TRUE(frame);
-    driver.Key(VK_ESCAPE);
-    Idle();
-    DeselectAll(doc);
-    SelectObject(doc, frame);
+    auto* frame = static_cast<CTextFrameObject*>(GetFirstSelected(doc));
     ClickBarButton(Frame()->GetTextBar(), palettecmd::kWarpShapes);
     ClickCell(GetWarpShapePicker(), 1);
     const LONG warp = WarpOf(frame);

@@ -17,25 +17,11 @@ namespace {
 
 class TextChainInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
-    void Type(COrvView* view, const std::string& text)
-    {
-        for (unsigned char c : text)
-            ::PostMessage(view->GetSafeHwnd(), WM_CHAR, c == '\n' ? '\r' : c, 1);
-        Idle();
-    }
     // A frame dragged out with the text tool between the two view points; Escape ends its
     // typing.
     CTextFrameObject* DrawFrame(COrvView* view, POINT from, POINT to)
     {
-        ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
-        const POINT a = TestDriver::At(view->GetSafeHwnd(), from.x, from.y);
-        const POINT b = TestDriver::At(view->GetSafeHwnd(), to.x, to.y);
-        driver.Press(a);
-        driver.MoveMouse(POINT{(a.x + b.x) / 2, (a.y + b.y) / 2});
-        driver.MoveMouse(b);
-        driver.Release(b);
-        Idle();
-        CTextFrameObject* frame = GetEditedFrame(view);
+        CTextFrameObject* frame = DrawTextFrame(view, from, to);
         driver.Key(VK_ESCAPE);
         Idle();
         return frame;
@@ -95,7 +81,7 @@ TEST_F(TextChainInProgramTest, ALineEndTypedAtTheStartPushesALineThroughEveryLin
     std::string story;
     for (int i = 0; i < 60; ++i)
         story += "word" + std::to_string(i) + " ";
-    Type(view, story);
+    TypeText(view, story);
     const std::vector<LONG> before = Shown(doc, frames);
     ASSERT_GT(before[2], 0) << "the text reaches the third frame";
     ASSERT_EQ(before[0] + before[1] + before[2], static_cast<LONG>(story.size()));
@@ -103,7 +89,7 @@ TEST_F(TextChainInProgramTest, ALineEndTypedAtTheStartPushesALineThroughEveryLin
     // A line end at the start: each frame gives its last line to the next.
     driver.KeyWith(VK_CONTROL, VK_HOME);
     Idle();
-    Type(view, "\n");
+    TypeText(view, "\n");
     const std::vector<LONG> pushed = Shown(doc, frames);
     EXPECT_LT(pushed[0], before[0] + 1);
     EXPECT_LE(pushed[1], before[1]);

@@ -44,12 +44,6 @@ namespace {
 
 class TextInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
-    void Type(COrvView* view, const std::string& text)
-    {
-        for (unsigned char c : text)
-            ::PostMessage(view->GetSafeHwnd(), WM_CHAR, c == '\n' ? '\r' : c, 1);
-        Idle();
-    }
     // Input comes after what is posted: each key is taken before the next characters.
     void Shortcut(UINT key)
     {
@@ -59,15 +53,7 @@ protected:
     // A frame dragged out with the text tool on a new card, which takes typing at once.
     CTextFrameObject* NewTextFrame(COrvView* view, POINT at = {280, 120}, POINT end = {470, 220})
     {
-        ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
-        const POINT from = TestDriver::At(view->GetSafeHwnd(), at.x, at.y);
-        const POINT to = TestDriver::At(view->GetSafeHwnd(), end.x, end.y);
-        driver.Press(from);
-        driver.MoveMouse(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
-        driver.MoveMouse(to);
-        driver.Release(to);
-        Idle();
-        return GetEditedFrame(view);
+        return DrawTextFrame(view, at, end);
     }
     // Picks the menu item by its underlined keys (Alt, then each key), with the steps run on the
     // dialogs it opens.
@@ -161,13 +147,13 @@ TEST_F(TextInProgramTest, ATextFrameOnACardTakesStyledTypingAndUndoTakesItBack)
     ASSERT_TRUE(frame) << "the new frame takes text at once";
     EXPECT_EQ(view->GetEventHandler(), TextEventHandler);
 
-    Type(view, "Happy ");
+    TypeText(view, "Happy ");
     Shortcut('B');
-    Type(view, "Birthday");
+    TypeText(view, "Birthday");
     Shortcut('B');
-    Type(view, "\nfrom ");
+    TypeText(view, "\nfrom ");
     Shortcut('I');
-    Type(view, "all of us");
+    TypeText(view, "all of us");
     EXPECT_EQ(Text(frame), "Happy Birthday\nfrom all of us");
     EXPECT_TRUE(doc->IsModified());
     // Shift and Home select the second line: the selection shows inverted.
@@ -175,7 +161,7 @@ TEST_F(TextInProgramTest, ATextFrameOnACardTakesStyledTypingAndUndoTakesItBack)
     ExpectLooks("card_text_selected.png");
 
     // Typing over the selection replaces it; Undo gives it back, and again takes the rest.
-    Type(view, "Love");
+    TypeText(view, "Love");
     EXPECT_EQ(Text(frame), "Happy Birthday\nLove");
     Shortcut('Z');
     EXPECT_EQ(Text(frame), "Happy Birthday\nfrom all of us");
@@ -205,13 +191,13 @@ TEST_F(TextInProgramTest, UndoingTheNewFrameEndsTheTypingIntoIt)
     const int objects = list->GetCount();
     CTextFrameObject* frame = NewTextFrame(view);
     ASSERT_TRUE(frame);
-    Type(view, "gone");
+    TypeText(view, "gone");
     Shortcut('Z');
     EXPECT_EQ(Text(frame), "");
     Shortcut('Z');
     EXPECT_EQ(list->GetCount(), objects) << "the frame went";
     EXPECT_FALSE(GetViewTxp(view));
-    Type(view, "more");
+    TypeText(view, "more");
     Shortcut('B');
     driver.Key(VK_DELETE);
     ::SendMessage(view->GetSafeHwnd(), WM_COMMAND, viewtext::kTextMiddle, 0);
@@ -241,7 +227,7 @@ protected:
         ASSERT_TRUE(view);
         frame = NewTextFrame(view);
         ASSERT_TRUE(frame);
-        Type(view, "Hello there");
+        TypeText(view, "Hello there");
         for (int i = 0; i < 6; ++i)
             driver.KeyWith(VK_SHIFT, VK_LEFT);
         Idle();
@@ -488,12 +474,12 @@ TEST_F(TextInProgramTest, TextCharacterSpacingGoesToTheWholeTextOfTheSelectedFra
     ASSERT_TRUE(view);
     CTextFrameObject* first = NewTextFrame(view);
     ASSERT_TRUE(first);
-    Type(view, "Hello");
+    TypeText(view, "Hello");
     driver.Key(VK_ESCAPE);
     Idle();
     CTextFrameObject* second = NewTextFrame(view, {280, 250}, {470, 330});
     ASSERT_TRUE(second);
-    Type(view, "there");
+    TypeText(view, "there");
     driver.Key(VK_ESCAPE);
     Idle();
     // A click on the first frame, and a click with Shift on the second (the card's panels lie
@@ -564,7 +550,7 @@ TEST_F(TextFormatInProgramTest, InsertFieldPutsFieldsAtTheCaretWhichASavedProjec
     ASSERT_TRUE(BeginViewTextEditing(view, frame, nullptr));
     driver.KeyWith(VK_CONTROL, VK_END);
     Idle();
-    Type(view, " ");
+    TypeText(view, " ");
     COrvDoc* doc = ActiveProject();
     auto* engine = dynamic_cast<CSmartFieldEngine*>(doc->GetDatabase()->GetMergeFieldSource());
     ASSERT_TRUE(engine);
@@ -612,7 +598,7 @@ TEST_F(TextFormatInProgramTest, InsertFieldPutsFieldsAtTheCaretWhichASavedProjec
     // The address block after it: the fields with their separators.
     ASSERT_TRUE(BeginViewTextEditing(view, frame, nullptr));
     driver.KeyWith(VK_CONTROL, VK_END);
-    Type(view, "\n");
+    TypeText(view, "\n");
     Pick({'X', 'D'}, {[&](HWND dlg) {
              ClickItem(dlg, IDC_ADDRESS_BLOCK);
          }});

@@ -20,6 +20,7 @@
 #include "platform/user/messagebox.h"
 #include "platform/user/testdriver.h"
 #include "view/core/orvview.h"
+#include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
 #include "pageobjects/pageobjectlist.h"
 #include "tests/support/png_fixture.h"
@@ -172,6 +173,21 @@ public:
     void DragIn(COrvView* view, POINT from, POINT to)
     {
         Drag(TestDriver::At(view->GetSafeHwnd(), from.x, from.y), TestDriver::At(view->GetSafeHwnd(), to.x, to.y));
+    }
+    // The text tool, then a frame dragged between two client points of the view: the frame it
+    // made, taking typing at once (null when none).
+    CTextFrameObject* DrawTextFrame(COrvView* view, POINT from, POINT to)
+    {
+        ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, viewtool::kTextTool, 0);
+        DragIn(view, from, to);
+        return GetEditedFrame(view);
+    }
+    // Characters typed into the view, a line end for each '\n', and the queue run.
+    void TypeText(COrvView* view, const std::string& text)
+    {
+        for (unsigned char c : text)
+            ::PostMessage(view->GetSafeHwnd(), WM_CHAR, c == '\n' ? '\r' : c, 1);
+        Idle();
     }
     // The Add bar's rectangle tool, then a drag between two client points of the view.
     void DrawRectangle(COrvView* view, POINT from, POINT to)
