@@ -6,11 +6,13 @@
 // sheet's own grid (and the envelope's size on the paper) puts it.
 #include "app/core/printerinfo.h"
 #include "app/dialogs/envelopedialogs.h"
+#include "app/dialogs/labeldialogs.h"
 #include "controls/dialogs/saveprojectdialog.h"
 #include "app/core/projecttypes.h"
 #include "app/document/projectdocs.h"
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/shapeobject.h"
+#include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/labelsheetlayout.h"
 #include "storage/styles.h"
@@ -184,6 +186,83 @@ InkBox FindInk(const printtest::Picture& p, Is is)
             }
     return b;
 }
+
+// An envelope of each size, fed where the position dialog puts it: chosen with File >
+// Envelope Size, the feed's picture clicked in the position dialog, then printed. Its ink lies
+// in the envelope's place on the landscape page, worked out from the envelope's size alone.
+struct FeedCase {
+    const char* name;
+    const char* envelope;
+    int sizeLine;  // in the envelope size list
+    int picture;   // of the position dialog
+    int across;    // 0 left, 1 centre, 2 right
+};
+void PrintTo(const FeedCase& c, std::ostream* os) { *os << c.name; }
+
+class EnvelopeFeedTest : public SheetPrintingTest, public ::testing::WithParamInterface<FeedCase> {};
+
+TEST_P(EnvelopeFeedTest, TheEnvelopePrintsWhereThePositionDialogPutsIt)
+{
+    const FeedCase& c = GetParam();
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_ENVELOPE);
+    ASSERT_TRUE(ActiveProject());
+    ScriptModalDialogs({[&](HWND h) {
+        ::SetFocus(::GetDlgItem(h, CEnvelopeSizeDialog::IDC_LIST));
+        driver.Key(VK_HOME);
+        for (int i = 0; i < c.sizeLine; ++i)
+            driver.Key(VK_DOWN);
+        driver.Key(VK_RETURN);
+    }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('Z'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    ASSERT_STREQ(static_cast<LPCSTR>(ActiveProject()->GetDirectory()->GetLabelSheetLayout()->m_name), c.envelope);
+    FillThePage();
+    const CLabelSheetLayout envelope = *ActiveProject()->GetPaperInfo();
+    std::vector<ModalDialogHook> steps{
+        [&](HWND h) { ClickItem(h, CEnvelopePrintDialog::kPositionButton); },
+        [&](HWND h) {
+            ClickItem(h, c.picture);
+            driver.Then([this] { driver.Key(VK_RETURN); });
+        },
+        [&](HWND) { driver.Key(VK_RETURN); }};
+    orvtest::ScriptDialogsInTurn(std::move(steps));
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    const CPrinterInfo* printer = app->GetPrinterInfo(0);
+    ASSERT_TRUE(printer);
+    ASSERT_EQ((printer->m_envelopePosition >> 1) & 3, c.across) << "the position dialog's choice";
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    const printtest::Picture p = printtest::RenderPdf(files[0], 1, kDpi, dir.File("envelope"));
+    ASSERT_GT(p.width, p.height) << "a landscape page";
+    const InkBox ink = FindInk(p, [](COLORREF k) { return k == kBlack; });
+    ASSERT_GT(ink.count, 0) << "nothing printed";
+    // Its length along the page from the far end of the path, its width across from the side
+    // the position names (the printer's face-down feed keeps left on the page's top).
+    const int length = Pixels(envelope.m_sheetHeight), width = Pixels(envelope.m_sheetWidth);
+    const BOOL mirrored = !(printer->m_envelopePosition & 0x10) != (printer->m_useReverseLandscape != 0);
+    const int side = c.across == 1 ? 1 : (c.across == 0) != (mirrored != 0) ? 0 : 2;
+    const int boxLeft = p.width - length;
+    const int boxTop = side == 0 ? 0 : side == 1 ? (p.height - width) / 2 : p.height - width;
+    EXPECT_GE(ink.left, boxLeft - 1);
+    EXPECT_LE(ink.right, boxLeft + length + 1);
+    EXPECT_GE(ink.top, boxTop - 1);
+    EXPECT_LE(ink.bottom, boxTop + width + 1);
+    EXPECT_NEAR((ink.left + ink.right) / 2, boxLeft + length / 2, 2);
+    EXPECT_NEAR((ink.top + ink.bottom) / 2, boxTop + width / 2, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EnvelopeFeedTest,
+                         ::testing::Values(FeedCase{"business_centre", "Business envelope (#10)", 0, 432, 1},
+                                           FeedCase{"personal_left", "Personal envelope (#6 3/4)", 2, 417, 0},
+                                           FeedCase{"square_right", "Square envelope", 7, 418, 2},
+                                           FeedCase{"dl_left", "DL envelope", 9, 417, 0},
+                                           FeedCase{"c6_right", "C6 envelope", 11, 418, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A sheet of business cards from one design: every card of the sheet printed, each where the
 // sheet's grid puts it, its ink starting at its cell's printable corner.
