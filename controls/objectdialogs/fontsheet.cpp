@@ -43,6 +43,18 @@ int16_t ClickedCheck(CWnd* page, UINT id)
     return state == 1 ? 1 : 0;
 }
 
+// The preview lies over the pages as the sheet's own child: a page made later (the effects
+// page, when first shown) would come above it, and a page painted again (where a drop-down list
+// closed, for one) would cover it. The preview goes back on top and the page clips it out.
+void KeepPreviewOnTop(CWnd* page)
+{
+    const LONG style = ::GetWindowLong(page->m_hWnd, GWL_STYLE);
+    ::SetWindowLong(page->m_hWnd, GWL_STYLE, style | WS_CLIPSIBLINGS);
+    if (CWnd* sheet = page->GetParent())
+        if (HWND preview = ::GetDlgItem(sheet->m_hWnd, IDC_FONT_PREVIEW))
+            ::SetWindowPos(preview, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 void InvalidateSheetPreview(CWnd* page)
 {
     if (CWnd* sheet = page->GetParent())
@@ -161,6 +173,14 @@ BOOL CFontPage::OnInitDialog()
     SetCheck3(this, IDC_FONT_OPTION_A, m_settings->m_optionA);
     SetCheck3(this, IDC_FONT_OPTION_B, m_settings->m_optionB);
     return TRUE;
+}
+
+BOOL CFontPage::OnSetActive()
+{
+    const BOOL shown = COrvPropertyPage::OnSetActive();
+    if (shown)
+        KeepPreviewOnTop(this);
+    return shown;
 }
 
 void CFontPage::DoDataExchange(CDataExchange* dx)
@@ -305,6 +325,14 @@ BOOL CFontEffectsPage::OnInitDialog()
                                        m_settings->m_shadow.m_xOffset, m_settings->m_shadow.m_yOffset});
     colors(m_shadowColor, IDC_EFFECT_SHADOW_COLOR, IDS_SHADOW_NONE, m_settings->m_shadow.m_color);
     return TRUE;
+}
+
+BOOL CFontEffectsPage::OnSetActive()
+{
+    const BOOL shown = COrvPropertyPage::OnSetActive();
+    if (shown)
+        KeepPreviewOnTop(this);
+    return shown;
 }
 
 void CFontEffectsPage::InvalidatePreview() { InvalidateSheetPreview(this); }

@@ -74,6 +74,8 @@ public:
 
     CColorPicker m_color;
 
+    BOOL OnSetActive() override;
+
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -95,6 +97,8 @@ public:
     CColorPicker m_outlineColor;
     CShadowPicker m_shadow;
     CColorPicker m_shadowColor;
+
+    BOOL OnSetActive() override;
 
 protected:
     BOOL OnInitDialog() override;

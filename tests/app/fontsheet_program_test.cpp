@@ -2,9 +2,16 @@
 // sample as the text engine draws it at the zoom of the project window, on one line exactly as
 // high as the box (small type stands on the baseline at three quarters of the box, type too big
 // for it shows its lower part), and a symbol face picked from the face list shows characters
-// of its own instead of the word.
+// of its own instead of the word. Over letters that are partly bold the sheet shows no style,
+// and OK without a change records nothing. On the effects page, reached by Ctrl+Tab, the
+// outline picker driven by keys switches on an outline that takes a colour standing out from
+// the black letters, as one step. A frame gone while the sheet is open takes nothing, and text
+// whose face was uninstalled keeps it unless another is chosen. In the character width dialog
+// a typed width outside 50 to 200 percent is held at the nearest limit, and letters change
+// nothing.
 #include "app/textformat.h"
 #include "controls/common/textsample.h"
+#include "controls/dialogs/characterwidthdialog.h"
 #include "controls/objectdialogs/fontsheet.h"
 #include "platform/user/dialog.h"
 #include "tests/app/support/program_fixture.h"
@@ -15,8 +22,13 @@
 #include "text/flow/textframeobject.h"
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
+#include "text/model/stylerecord.h"
 #include "text/model/textrecord.h"
 #include "text/model/textstyle.h"
+#include "view/commands/commandlist.h"
+#include "view/editing/editcommands.h"
+#include "view/editing/objectcommands.h"
+#include "view/selection/selection.h"
 #include "view/text/textundo.h"
 #include "view/text/viewtext.h"
 
@@ -138,15 +150,7 @@ protected:
         HWND combo = ::GetDlgItem(page, IDC_FONT_SIZE);
         HWND edit = ::GetWindow(combo, GW_CHILD);
         ASSERT_TRUE(edit) << "the size box has a field";
-        RECT r{};
-        ::GetWindowRect(edit, &r);
-        driver.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        driver.RunUntilIdle();
-        ::SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
-        driver.Key(VK_DELETE);
-        for (char ch : size)
-            ::PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
-        driver.RunUntilIdle();
+        ClickAndType(edit, size);
         driver.Key(VK_TAB);
         driver.RunUntilIdle();
     }
@@ -215,6 +219,27 @@ protected:
         if (text)
             ReleaseRecord(text);
         return out;
+    }
+
+    // The style of the character at the position, as the text has it.
+    CTextStyle StyleAt(LONG position)
+    {
+        CTextRecord* text = frame->GetTextRecord();
+        CStyleIterator it(text);
+        it.MoveTo(position);
+        CTextStyle style(it.m_style);
+        ReleaseRecord(text);
+        return style;
+    }
+    // A click on a control of the sheet's shown page.
+    void ClickOn(HWND page, int id)
+    {
+        HWND control = ::GetDlgItem(page, id);
+        ASSERT_TRUE(control) << id;
+        RECT r{};
+        ::GetWindowRect(control, &r);
+        driver.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        driver.RunUntilIdle();
     }
 
     COrvView* view = nullptr;
@@ -328,6 +353,177 @@ TEST_F(FontSheetInProgramTest, ASymbolFacePickedFromTheListShowsCharactersOfItsO
     driver.KeyWith(VK_CONTROL, 'Z');
     Idle();
     EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(FontSheetInProgramTest, OverPartlyBoldLettersNoStyleIsShownAndOkWithoutAChangeRecordsNothing)
+{
+    // "there" bold by Ctrl+B, then "o there" selected: bold in one part, regular in the other.
+    driver.KeyWith(VK_CONTROL, 'B');
+    Idle();
+    driver.Key(VK_END);
+    for (int i = 0; i < 7; ++i)
+        driver.KeyWith(VK_SHIFT, VK_LEFT);
+    Idle();
+    const std::vector<BYTE> before = Bytes();
+    CCommandList* steps = GetTextCommandList(ActiveProject());
+    ASSERT_TRUE(steps);
+    const CCommand* last = steps->GetUndoCommand();
+    LRESULT style = 0;
+    OnFontSheet([&](CFontPropertySheet* sheet, HWND dlg) {
+        HWND page = sheet->GetActivePage()->m_hWnd;
+        style = ::SendMessage(::GetDlgItem(page, IDC_FONT_STYLES), LB_GETCURSEL, 0, 0);
+        EXPECT_EQ(sheet->m_edited.m_bold, -1) << "bold is mixed";
+        ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(style, -1) << "the style list has no selection";
+    EXPECT_EQ(Bytes(), before) << "OK without a change leaves the text alone";
+    EXPECT_EQ(steps->GetUndoCommand(), last) << "and records nothing";
+}
+
+TEST_F(FontSheetInProgramTest, TheEffectsPagesOutlinePickerByKeysOutlinesTheLettersAsOneStep)
+{
+    const std::vector<BYTE> before = Bytes();
+    ASSERT_EQ(StyleAt(6).m_outline.m_kind, 0) << "the letters start without an outline";
+    DWORD outlineColour = 0;
+    OnFontSheet([&](CFontPropertySheet* sheet, HWND dlg) {
+        driver.KeyWith(VK_CONTROL, VK_TAB);
+        driver.RunUntilIdle();
+        ASSERT_EQ(sheet->GetActivePage(), &sheet->m_effectsPage) << "Ctrl+Tab shows the effects page";
+        HWND page = sheet->m_effectsPage.m_hWnd;
+        // A click drops the outline list down; Down twice and Enter choose the second width.
+        ClickOn(page, IDC_EFFECT_OUTLINE);
+        driver.Key(VK_DOWN);
+        driver.Key(VK_DOWN);
+        driver.Key(VK_RETURN);
+        driver.RunUntilIdle();
+        EXPECT_NE(sheet->m_edited.m_outline.m_kind, 0) << "the pick reached the sheet";
+        EXPECT_TRUE(sheet->m_effectsPage.m_outlineColor.GetSelectedColor(outlineColour))
+            << "the outline colour picker shows the colour it was given";
+        // The drop-down list closed over the preview: all of the box is drawn again, none of it
+        // left in the page's grey.
+        const orvtest::Picture shown = Preview(dlg, "effects_preview.png");
+        int grey = 0;
+        for (int y = 2; y < shown.height - 2; ++y)
+            for (int x = 2; x < shown.width - 2; ++x) {
+                const uint8_t* px = &shown.rgb[(static_cast<size_t>(y) * shown.width + x) * 3];
+                grey += px[0] == 192 && px[1] == 192 && px[2] == 192;
+            }
+        EXPECT_EQ(grey, 0) << "pixels of the page's grey in the preview";
+        const std::string shot = dir.Picture("font_sheet_effects.png");
+        ASSERT_TRUE(TestDriver::Screenshot(dlg, shot));
+        orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/font_sheet_effects.png");
+        ClickOn(dlg, IDOK);
+    });
+    EXPECT_EQ(outlineColour, 0x7F000000u) << "half black stands out from black letters";
+    const CTextStyle after = StyleAt(6);
+    EXPECT_NE(after.m_outline.m_kind, 0) << "OK gave the selected letters the outline";
+    EXPECT_EQ(static_cast<DWORD>(after.m_outline.m_color), 0x7F000000u);
+    EXPECT_EQ(StyleAt(0).m_outline.m_kind, 0) << "the letters before the selection keep none";
+    driver.KeyWith(VK_CONTROL, 'Z');
+    Idle();
+    EXPECT_EQ(Bytes(), before) << "Ctrl+Z takes the one step back";
+}
+
+TEST_F(FontSheetInProgramTest, AFrameGoneWhileTheSheetIsOpenTakesNothing)
+{
+    COrvDoc* doc = ActiveProject();
+    const int objects = doc->GetCurrentObjectList()->GetCount();
+    OnFontSheet([&](CFontPropertySheet* sheet, HWND dlg) {
+        TypeSize(sheet->GetActivePage()->m_hWnd, "30");
+        // Under the sheet the editing ends and the frame is deleted.
+        view->EndTextEditing();
+        DeselectAll(ActiveProject());
+        SelectObject(ActiveProject(), frame);
+        ::SendMessage(Frame()->GetSafeHwnd(), WM_COMMAND, editcmd::kDelete, 0);
+        ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    Idle();
+    EXPECT_LT(doc->GetCurrentObjectList()->GetCount(), objects) << "the frame went";
+    EXPECT_EQ(GetViewTxp(view), nullptr);
+    const CCommand* undo = DocumentCommands(doc).GetUndoCommand();
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->m_nameId, cmdname::kDelete) << "the sheet's OK recorded nothing after the delete";
+}
+
+TEST_F(FontSheetInProgramTest, TextWhoseFaceWasUninstalledKeepsItUnlessAnotherIsChosen)
+{
+    const int symbol = g_fontList.FindFontByName(kSymbolFamily, FALSE);
+    ASSERT_GE(symbol, 0);
+    // The selected word in the symbol face, through the sheet.
+    OnFontSheet([&](CFontPropertySheet* sheet, HWND dlg) {
+        HWND faces = ::GetDlgItem(sheet->GetActivePage()->m_hWnd, IDC_FONT_FACES);
+        const LRESULT item = ::SendMessage(faces, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(kSymbolFamily));
+        ASSERT_GE(item, 0);
+        ::SendMessage(faces, LB_SETTOPINDEX, static_cast<WPARAM>(item), 0);
+        RECT r{};
+        ::SendMessage(faces, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
+        driver.Click(TestDriver::At(faces, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        driver.RunUntilIdle();
+        ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    const LONG face = StyleAt(8).GetFace();
+    ASSERT_NE(face, StyleAt(0).GetFace()) << "the word took the symbol face";
+    // The face is uninstalled: the font file list loses it and the system says fonts changed.
+    std::ofstream(dir.File("install/ORV.FFL"), std::ios::trunc) << "Tarrowbend Font File List\r\n"
+                                                                << "P:\\FONTS\r\n";
+    ::SendMessage(Frame()->GetSafeHwnd(), WM_FONTCHANGE, 0, 0);
+    Idle();
+    ASSERT_LT(g_fontList.FindFontByName(kSymbolFamily, FALSE), 0) << "the face is gone from the font list";
+    SelectThere();
+    const std::vector<BYTE> before = Bytes();
+    LRESULT shownFace = 0;
+    OnFontSheet([&](CFontPropertySheet* sheet, HWND dlg) {
+        HWND page = sheet->GetActivePage()->m_hWnd;
+        shownFace = ::SendMessage(::GetDlgItem(page, IDC_FONT_FACES), LB_GETCURSEL, 0, 0);
+        TypeSize(page, "30");
+        ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(shownFace, -1) << "no installed face is shown for it";
+    EXPECT_NE(Bytes(), before) << "the new size was applied";
+    EXPECT_EQ(StyleAt(8).m_nominalSize, 30 << 16);
+    EXPECT_EQ(StyleAt(8).GetFace(), face) << "the uninstalled face stays the word's";
+}
+
+TEST_F(FontSheetInProgramTest, ACharacterWidthOutOfRangeIsHeldAtItsLimitAndLettersChangeNothing)
+{
+    struct Typed {
+        const char* text;
+        LONG width;  // 16.16; 0 for no change
+    };
+    const std::vector<BYTE> before = Bytes();
+    CCommandList* steps = GetTextCommandList(ActiveProject());
+    ASSERT_TRUE(steps);
+    const CCommand* last = steps->GetUndoCommand();
+    for (const Typed& t : {Typed{"300", 0x20000}, Typed{"10", 0x8000}, Typed{"wide", 0}, Typed{"", 0}}) {
+        SCOPED_TRACE(std::string("typed \"") + t.text + "\"");
+        ScriptModalDialogs({[&](HWND dlg) {
+            ClickAndType(::GetDlgItem(dlg, IDC_WIDTH_FIELD), t.text);
+            driver.Key(VK_RETURN);
+        }});
+        driver.KeyWith(VK_MENU, 'X');
+        driver.Then([this] { driver.Key('W'); });
+        Idle();
+        SetModalDialogHook(nullptr);
+        if (t.width) {
+            EXPECT_EQ(GetTextWidthScale(view), t.width);
+            // The step undoes once the editing is left.
+            driver.Key(VK_ESCAPE);
+            Idle();
+            driver.KeyWith(VK_CONTROL, 'Z');
+            Idle();
+            EXPECT_EQ(Bytes(), before);
+            ASSERT_TRUE(BeginViewTextEditing(view, frame, nullptr));
+            Idle();
+            steps = GetTextCommandList(ActiveProject());
+            last = steps->GetUndoCommand();
+        } else {
+            EXPECT_EQ(Bytes(), before);
+            EXPECT_EQ(steps->GetUndoCommand(), last) << "nothing recorded";
+            EXPECT_EQ(GetTextWidthScale(view), 0x10000);
+        }
+        SelectThere();
+    }
 }
 
 }  // namespace

@@ -59,21 +59,12 @@ protected:
         driver.Click(TestDriver::At(control, 4, 4));
         driver.RunUntilIdle();
     }
-    // Replaces a field's text of the shown page as a person types it: a click into it, all of it
-    // selected and deleted, the characters, then Tab to leave it.
+    // Replaces a field's text of the shown page as a person types it.
     void TypeOnPage(HWND sheet, int id, const std::string& text)
     {
         HWND edit = orvtest::FindVisibleDescendant(sheet, id);
         ASSERT_TRUE(edit) << id;
-        RECT r{};
-        ::GetWindowRect(edit, &r);
-        driver.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        driver.RunUntilIdle();
-        ::SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
-        driver.Key(VK_DELETE);
-        for (char ch : text)
-            ::PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
-        driver.RunUntilIdle();
+        ClickAndType(edit, text);
     }
     static std::string FieldText(HWND sheet, int id)
     {
