@@ -82,6 +82,20 @@ protected:
         return TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((r.left + r.right) / 2),
                               rc.DocToDeviceY((r.top + r.bottom) / 2));
     }
+    // A picture file of the user's, wide or tall, in two colours.
+    std::string PictureFile(const std::string& name, int width, int height, COLORREF top, COLORREF bottom)
+    {
+        std::filesystem::create_directories(DataPath("PICTURES"));
+        const std::string file = DataPath("PICTURES/" + name);
+        orvtest::WriteBmp(file, width, height, top, bottom);
+        return file;
+    }
+    // A click on a day's cell.
+    void PickDay(COrvView* view, CCalendarObject* calendar, int day)
+    {
+        driver.Click(OnScreen(view, calendar->GetDayCell(day)->GetBounds()));
+        Idle();
+    }
     // Calendar > Day's Picture with the file typed into the picture Open dialog and Enter.
     void ChooseDayPictureFromMenu(const std::string& file)
     {
@@ -381,15 +395,12 @@ TEST_F(EditingInProgramTest, AFrameDrawnWhileADayIsPickedIsTheDaysText)
 // picture fills the day (one step of Undo); Day's Picture Options changes it as one step.
 TEST_F(EditingInProgramTest, ADayTakesAPictureFromAFileAndItsOptionsFromTheCalendarMenu)
 {
-    std::filesystem::create_directories(DataPath("PICTURES"));
-    const std::string sun = DataPath("PICTURES/sun.bmp");
-    orvtest::WriteBmp(sun, 300, 200, 0xFFC000, 0xFF6000);
+    const std::string sun = PictureFile("sun.bmp", 300, 200, 0xFFC000, 0xFF6000);
     CCalendarObject* calendar = StartJanuaryCalendar();
     ASSERT_TRUE(calendar);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    driver.Click(OnScreen(view, calendar->GetDayCell(14)->GetBounds()));
-    Idle();
+    PickDay(view, calendar, 14);
     ASSERT_EQ(SelectedCalendarDay(doc), 14);
 
     ChooseDayPictureFromMenu(sun);
@@ -435,16 +446,13 @@ TEST_F(EditingInProgramTest, ADayTakesAPictureFromAFileAndItsOptionsFromTheCalen
 // takes the old one's place (one step of Undo); elsewhere on the day it opens the day's text.
 TEST_F(EditingInProgramTest, ADoubleClickOnADaysPictureChoosesAnotherAndElsewhereOnTheDayOpensItsText)
 {
-    std::filesystem::create_directories(DataPath("PICTURES"));
-    const std::string sun = DataPath("PICTURES/sun.bmp"), sea = DataPath("PICTURES/sea.bmp");
-    orvtest::WriteBmp(sun, 300, 200, 0xFFC000, 0xFF6000);
-    orvtest::WriteBmp(sea, 200, 300, 0x2060FF, 0x00C0C0);
+    const std::string sun = PictureFile("sun.bmp", 300, 200, 0xFFC000, 0xFF6000);
+    const std::string sea = PictureFile("sea.bmp", 200, 300, 0x2060FF, 0x00C0C0);
     CCalendarObject* calendar = StartJanuaryCalendar();
     ASSERT_TRUE(calendar);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    driver.Click(OnScreen(view, calendar->GetDayCell(14)->GetBounds()));
-    Idle();
+    PickDay(view, calendar, 14);
     ChooseDayPictureFromMenu(sun);
     CPageObject* first = calendar->GetDayPicture(14);
     ASSERT_TRUE(first);

@@ -19,6 +19,7 @@
 #include "tests/app/dialogs/picture_document.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/platform/user/find_window.h"
+#include "tests/platform/user/window_pixels.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/support/png_fixture.h"
 #include "tests/view/text/frame_bytes.h"
@@ -164,18 +165,6 @@ protected:
         if (record)
             ReleaseRecord(record);
         return text > 0 && ActiveProject()->GetDirectory()->FindTextRecordEntry(text) >= 0;
-    }
-    // The preview's pixels as the screen shows them.
-    static std::vector<COLORREF> PreviewPixels(HWND preview)
-    {
-        ::UpdateWindow(preview);
-        RECT r{};
-        ::GetClientRect(preview, &r);
-        std::vector<COLORREF> pixels;
-        for (int y = 0; y < r.bottom; ++y)
-            for (int x = 0; x < r.right; ++x)
-                pixels.push_back(TestDriver::PixelAt(preview, x, y));
-        return pixels;
     }
     // A click on a page's tab of a sheet.
     void ClickTab(CPropertySheet& sheet, int page)
@@ -333,7 +322,7 @@ TEST_F(PalettesInProgramTest, TheShapedTextSheetChangesShapeAndColoursWithItsPre
             },
             [&](HWND) {
                 run.pages.push_back(sheet->GetActiveIndex());
-                before = PreviewPixels(sheet->GetPreviewWindow());
+                before = WindowPixels(sheet->GetPreviewWindow());
                 // The visible line after the current one (or before it, on the last).
                 CWarpShapeListBox& list = sheet->GetShapePage().m_list;
                 const int current = list.GetCurSel(), top = list.GetTopIndex();
@@ -346,7 +335,7 @@ TEST_F(PalettesInProgramTest, TheShapedTextSheetChangesShapeAndColoursWithItsPre
             [&](HWND h) {
                 if (CWarpShape* shape = sheet->GetShapePage().m_list.GetSelectedWarpShape())
                     run.shapeChosen = shape->m_name;
-                const std::vector<COLORREF> now = PreviewPixels(sheet->GetPreviewWindow());
+                const std::vector<COLORREF> now = WindowPixels(sheet->GetPreviewWindow());
                 run.shapeRepainted = now != before;
                 before = now;
                 if (pictures)
@@ -361,7 +350,7 @@ TEST_F(PalettesInProgramTest, TheShapedTextSheetChangesShapeAndColoursWithItsPre
                 driver.Key(VK_DOWN);
             },
             [&](HWND h) {
-                run.colourRepainted = PreviewPixels(sheet->GetPreviewWindow()) != before;
+                run.colourRepainted = WindowPixels(sheet->GetPreviewWindow()) != before;
                 if (pictures)
                     ExpectSheetLooks(h, "shaped_text_sheet_colour.png");
                 ClickItem(h, end);

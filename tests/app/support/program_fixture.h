@@ -24,7 +24,7 @@
 #include "view/tools/viewtools.h"
 #include "pageobjects/pageobjectlist.h"
 #include "storage/documentdatabase.h"
-#include "tests/storage/support/failing_device.h"
+#include "tests/storage/support/record_bytes.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_directory.h"
@@ -226,17 +226,6 @@ public:
         Idle();
     }
     static int Count(COrvDoc* doc) { return doc->GetCurrentObjectList()->GetCount(); }
-    // The stored bytes of one record of a project (none when it cannot be read).
-    static std::vector<uint8_t> RecordBytes(CDocumentDatabase* db, LONG number)
-    {
-        CDatabaseRecord* record = number > 0 ? db->LockRecord(number) : nullptr;
-        if (!record)
-            return {};
-        CByteVectorDevice device;
-        record->Write(&device);
-        ReleaseRecord(record);
-        return device.Bytes();
-    }
 
     // A click in the middle of a dialog's item (or of a page's inside it), as a person gives it.
     void ClickItem(HWND dialog, int id)
