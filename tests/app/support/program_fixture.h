@@ -23,6 +23,8 @@
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
 #include "pageobjects/pageobjectlist.h"
+#include "storage/documentdatabase.h"
+#include "tests/storage/support/record_bytes.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_directory.h"
