@@ -1,5 +1,6 @@
 #include "app/picturecommands.h"
 
+#include "app/photoeditor.h"
 #include "app/pictureops.h"
 #include "app/dialogs/pictureoptionsdialog.h"
 #include "graphics/pictures/pictureobject.h"
@@ -45,6 +46,8 @@ void RegisterPictureCommands()
 
 BOOL PictureCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
+    if (PhotoEditorCommand(view, id, ui))
+        return TRUE;
     if (id != picturecmd::kPictureOptions)
         return PictureOperationCommand(view, id, ui);
     COrvDoc* doc = view->GetProjectDocument();
