@@ -33,14 +33,6 @@ namespace {
 constexpr uintmax_t kLargestResult = 256u << 20;
 constexpr UINT kPollTimer = 1, kPollMs = 100;
 
-CPictureObject* SelectedPicture(COrvDoc* document)
-{
-    if (!document || !HasSingleEditableSelection(document))
-        return nullptr;
-    CPageObject* object = GetFirstSelected(document);
-    return object && object->GetType() == OBJECT_PICTURE ? dynamic_cast<CPictureObject*>(object) : nullptr;
-}
-
 void Say(CWnd* parent, UINT id, const std::string& argument = {})
 {
     ShowLibraryMessage(parent, id, 0, MB_OK | MB_ICONEXCLAMATION, argument.c_str());

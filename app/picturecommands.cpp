@@ -23,15 +23,6 @@ BOOL Chained(COrvView* view, UINT id, CCmdUI* ui)
     return g_next ? g_next(view, id, ui) : FALSE;
 }
 
-// The one editable object selected, when it is a picture.
-CPictureObject* SelectedPicture(COrvDoc* doc)
-{
-    if (!doc || !HasSingleEditableSelection(doc))
-        return nullptr;
-    CPageObject* object = GetFirstSelected(doc);
-    return object && object->GetType() == OBJECT_PICTURE ? dynamic_cast<CPictureObject*>(object) : nullptr;
-}
-
 }  // namespace
 
 void RegisterPictureCommands()
