@@ -160,6 +160,20 @@ public:
         for (char ch : text)
             ::PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
     }
+    // The same as a person does it: a click into the edit, all of its text selected and
+    // deleted, then the characters.
+    void ClickAndType(HWND edit, const std::string& text)
+    {
+        RECT r{};
+        ::GetWindowRect(edit, &r);
+        driver.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        driver.RunUntilIdle();
+        ::SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+        driver.Key(VK_DELETE);
+        for (char ch : text)
+            ::PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
+        driver.RunUntilIdle();
+    }
     std::string DataPath(const std::string& relative) const { return dir.File("data/orv/" + relative); }
 
     // A drag by the left button with one step half way, and the queue run.
