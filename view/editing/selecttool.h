@@ -16,8 +16,8 @@ constexpr SHORT kHandleDrag = 100, kMove = 101, kRubberBand = 102;
 }
 
 // What a click (or a double click) on an object asks of the document: pick it, open it (a text
-// frame is edited), pick a calendar's day cell, edit a day's text, or open the calendar's
-// month and year.
+// frame is edited), pick a calendar's day cell, edit a day's text, choose another picture for a
+// day, or open the calendar's month and year.
 namespace objaction {
 constexpr WORD kPick = 1, kOpen = 2, kCell = 100, kDayText = 101, kDayPicture = 102, kCalendar = 103;
 }
