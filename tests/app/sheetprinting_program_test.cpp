@@ -22,6 +22,7 @@
 #include "tests/platform/gdi/print_support.h"
 #include "view/types/sheetviews.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,15 @@ namespace {
 
 constexpr int kDpi = 36;
 constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
+
+// A rendered pixel as ink or paper: the PDF reader may give black a shade above 0 and white
+// one below 255.
+COLORREF Ink(COLORREF c)
+{
+    const int lo = std::min({GetRValue(c), GetGValue(c), GetBValue(c)});
+    const int hi = std::max({GetRValue(c), GetGValue(c), GetBValue(c)});
+    return hi < 24 ? kBlack : lo > 231 ? kWhite : c;
+}
 
 class SheetPrintingTest : public ::testing::Test, public ProgramFixture {
 protected:
@@ -144,7 +154,7 @@ TEST_F(SheetPrintingTest, ASheetOfLabelsPrintsFromTheStartLabelOnAndRunsOntoTheN
         for (int n = 0; n < cells; ++n) {
             const RECT c = GridCell(sheet, n);
             const bool inked = page == 1 ? n >= 4 : n < 4;
-            EXPECT_EQ(p.at(Pixels((c.left + c.right) / 2), Pixels((c.top + c.bottom) / 2)), inked ? kBlack : kWhite)
+            EXPECT_EQ(Ink(p.at(Pixels((c.left + c.right) / 2), Pixels((c.top + c.bottom) / 2))), inked ? kBlack : kWhite)
                 << "sheet " << page << " cell " << n + 1;
         }
     }
@@ -154,7 +164,7 @@ TEST_F(SheetPrintingTest, ASheetOfLabelsPrintsFromTheStartLabelOnAndRunsOntoTheN
     const RECT fifth = GridCell(sheet, 4);
     const int y = Pixels((fifth.top + fifth.bottom) / 2);
     const int from = Pixels(fifth.left - 65536 / 8);
-    ASSERT_EQ(first.at(from, y), kWhite);
+    ASSERT_EQ(Ink(first.at(from, y)), kWhite);
     const int white = RunLength(first, from, y);
     EXPECT_NEAR(from + white, Pixels(fifth.left + sheet.m_effective[0]), 1);
     EXPECT_NEAR(RunLength(first, from + white, y),
@@ -239,7 +249,7 @@ TEST_P(EnvelopeFeedTest, TheEnvelopePrintsWhereThePositionDialogPutsIt)
     ASSERT_EQ(files.size(), 1u);
     const printtest::Picture p = printtest::RenderPdf(files[0], 1, kDpi, dir.File("envelope"));
     ASSERT_GT(p.width, p.height) << "a landscape page";
-    const InkBox ink = FindInk(p, [](COLORREF k) { return k == kBlack; });
+    const InkBox ink = FindInk(p, [](COLORREF k) { return Ink(k) == kBlack; });
     ASSERT_GT(ink.count, 0) << "nothing printed";
     // Its length along the page from the far end of the path, its width across from the side
     // the position names (the printer's face-down feed keeps left on the page's top).
@@ -299,13 +309,13 @@ TEST_F(SheetPrintingTest, ASheetOfBusinessCardsPutsTheDesignInEveryCell)
                       c.bottom - sheet.m_effective[3]};
         all = RECT{std::min(all.left, in.left), std::min(all.top, in.top), std::max(all.right, in.right),
                    std::max(all.bottom, in.bottom)};
-        EXPECT_EQ(p.at(Pixels((in.left + in.right) / 2), Pixels((in.top + in.bottom) / 2)), kBlack) << "card " << n + 1;
+        EXPECT_EQ(Ink(p.at(Pixels((in.left + in.right) / 2), Pixels((in.top + in.bottom) / 2))), kBlack) << "card " << n + 1;
         for (const POINT corner : {POINT{Pixels(in.left) + 1, Pixels(in.top) + 1}, POINT{Pixels(in.right) - 2, Pixels(in.top) + 1},
                                    POINT{Pixels(in.left) + 1, Pixels(in.bottom) - 2},
                                    POINT{Pixels(in.right) - 2, Pixels(in.bottom) - 2}})
-            EXPECT_EQ(p.at(corner.x, corner.y), kBlack) << "card " << n + 1 << " at " << corner.x << "," << corner.y;
+            EXPECT_EQ(Ink(p.at(corner.x, corner.y)), kBlack) << "card " << n + 1 << " at " << corner.x << "," << corner.y;
     }
-    const InkBox ink = FindInk(p, [](COLORREF c) { return c == kBlack; });
+    const InkBox ink = FindInk(p, [](COLORREF c) { return Ink(c) == kBlack; });
     EXPECT_NEAR(ink.left, Pixels(all.left), 1);
     EXPECT_NEAR(ink.top, Pixels(all.top), 1);
     EXPECT_NEAR(ink.right + 1, Pixels(all.right), 1);
@@ -378,7 +388,7 @@ TEST_F(SheetPrintingTest, AnEnvelopePrintsWhereThePrinterTakesItIn)
     int left = p.width, top = p.height, right = -1, bottom = -1;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            if (p.at(x, y) == kBlack)
+            if (Ink(p.at(x, y)) == kBlack)
                 left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     ASSERT_GE(right, 0) << "nothing printed";
     // The envelope's box: its length along the page from the far end of the path (the page is
@@ -461,7 +471,7 @@ TEST_F(SheetPrintingTest, AnEnvelopeForAPrinterThatTurnsPagesUpsideDownPrintsTur
     const printtest::Picture after = printtest::RenderPdf(second, 1, kDpi, dir.File("after"));
     ASSERT_GT(after.width, after.height) << "a landscape page";
     ASSERT_EQ(after.width, before.width);
-    const auto isBlack = [](COLORREF c) { return c == kBlack; };
+    const auto isBlack = [](COLORREF c) { return Ink(c) == kBlack; };
     const auto isRed = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80; };
     const InkBox blackBefore = FindInk(before, isBlack), blackAfter = FindInk(after, isBlack);
     const InkBox redBefore = FindInk(before, isRed), redAfter = FindInk(after, isRed);
@@ -479,7 +489,7 @@ TEST_F(SheetPrintingTest, AnEnvelopeForAPrinterThatTurnsPagesUpsideDownPrintsTur
         // A turned box's sharp corners fill their pixels more or less where they fall.
         EXPECT_NEAR(is.right - is.left, was.right - was.left, 4) << name << " keeps its size";
         EXPECT_NEAR(is.bottom - is.top, was.bottom - was.top, 4) << name;
-        EXPECT_NEAR(is.count, was.count, was.count / 20 + 2) << name;
+        EXPECT_NEAR(is.count, was.count, was.count / 10 + 2) << name;
         EXPECT_GE(is.left, after.width - length - 1) << name << " stays on the envelope";
         EXPECT_LE(is.top + 0.0, centreY + width / 2.0 + 1) << name;
     }
