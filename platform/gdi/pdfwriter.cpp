@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace gdi {
@@ -63,6 +65,43 @@ std::string TextString(const std::string& utf8)
         hex += four;
     }
     return hex + ">";
+}
+
+// The rows of a picture as the PNG predictors take them: each row after a byte naming its
+// filter, the one of none, left, up and Paeth whose differences come out smallest (the usual
+// guess at what compresses best). Text and shapes repeat their rows and their runs, which the
+// filters turn into zeros for the compressor; `step` is the bytes of a pixel (1 for 1-bit).
+void Predict(const unsigned char* pixels, size_t rowBytes, size_t rows, size_t step, std::vector<unsigned char>& out)
+{
+    out.resize((rowBytes + 1) * rows);
+    const unsigned char* above = nullptr;
+    for (size_t y = 0; y < rows; ++y) {
+        const unsigned char* row = pixels + rowBytes * y;
+        auto paeth = [](int a, int b, int c) {
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        };
+        auto predicted = [&](int filter, size_t x) -> int {
+            const int a = x >= step ? row[x - step] : 0, b = above ? above[x] : 0;
+            const int c = above && x >= step ? above[x - step] : 0;
+            return filter == 1 ? a : filter == 2 ? b : filter == 4 ? paeth(a, b, c) : 0;
+        };
+        uint64_t cost[5] = {};
+        for (size_t x = 0; x < rowBytes; ++x)
+            for (int f : {0, 1, 2, 4}) {
+                const auto d = static_cast<signed char>(static_cast<unsigned char>(row[x] - predicted(f, x)));
+                cost[f] += static_cast<uint64_t>(std::abs(static_cast<int>(d)));
+            }
+        int best = 0;
+        for (int f : {1, 2, 4})
+            if (cost[f] < cost[best])
+                best = f;
+        unsigned char* o = out.data() + (rowBytes + 1) * y;
+        *o++ = static_cast<unsigned char>(best);
+        for (size_t x = 0; x < rowBytes; ++x)
+            o[x] = static_cast<unsigned char>(row[x] - predicted(best, x));
+        above = row;
+    }
 }
 
 }  // namespace
@@ -126,28 +165,91 @@ bool PdfDocumentWriter::Stream(int number, const std::string& dictionary, const 
            PutBytes(data.data(), data.size()) && Put("\nendstream\nendobj\n");
 }
 
+bool PdfDocumentWriter::PutPicture(int number, const unsigned char* rows, size_t rowBytes, int width, int height,
+                                   int colors, int bits, const std::string& dictionary)
+{
+    std::vector<unsigned char> predicted, packed;
+    Predict(rows, rowBytes, static_cast<size_t>(height), bits == 1 ? 1 : static_cast<size_t>(colors), predicted);
+    if (!Deflate(predicted.data(), predicted.size(), packed)) {
+        m_failed = true;
+        return false;
+    }
+    const std::string columns = std::to_string(width);
+    return Stream(number,
+                  "/Type /XObject /Subtype /Image /Width " + columns + " /Height " + std::to_string(height) + " " +
+                      dictionary + " /DecodeParms << /Predictor 15 /Colors " + std::to_string(colors) +
+                      " /BitsPerComponent " + std::to_string(bits) + " /Columns " + columns + " >> /Interpolate false",
+                  packed);
+}
+
 bool PdfDocumentWriter::AddPicture(const uint8_t* pixels, int width, int height, int bits, double left, double top,
                                    double placedWidth, double placedHeight)
 {
     if (m_failed || width <= 0 || height <= 0)
         return !m_failed;
-    const size_t rowBytes = bits == 1 ? (static_cast<size_t>(width) + 7) / 8 : static_cast<size_t>(width) * 3;
-    std::vector<unsigned char> packed;
-    if (!Deflate(pixels, rowBytes * static_cast<size_t>(height), packed)) {
-        m_failed = true;
-        return false;
-    }
+    // The picture's white leaves the paper showing instead of painting it white: a reader that
+    // resamples a picture rounds its white a shade darker than the paper around it, and would
+    // show every picture's box on the page. Black and white is a stencil painted in black;
+    // colour has a mask of its ink, and its white pixels take the colour of the nearest ink in
+    // their row (or the row above or below), so that a reader averaging a picture's colours
+    // over its mask's edge gets the ink's colour, not one paled by the white left out.
     const int number = NewObject();
-    const std::string dictionary = "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-                                   std::to_string(height) + (bits == 1 ? " /ColorSpace /DeviceGray /BitsPerComponent 1"
-                                                                       : " /ColorSpace /DeviceRGB /BitsPerComponent 8") +
-                                   " /Interpolate false";
-    if (!Stream(number, dictionary, packed))
-        return false;
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    if (bits == 1) {
+        if (!PutPicture(number, pixels, (w + 7) / 8, width, height, 1, 1, "/ImageMask true /BitsPerComponent 1"))
+            return false;
+    } else {
+        const size_t maskBytes = (w + 7) / 8;
+        std::vector<unsigned char> mask(maskBytes * h, 0);
+        std::vector<unsigned char> colours(pixels, pixels + w * 3 * h);
+        auto white = [](const unsigned char* p) { return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF; };
+        std::vector<char> blank(h, 1);
+        for (size_t y = 0; y < h; ++y) {
+            unsigned char* row = colours.data() + w * 3 * y;
+            size_t last = w;  // the ink before the run of white, none yet
+            for (size_t x = 0; x <= w; ++x) {
+                if (x < w && white(row + 3 * x))
+                    continue;
+                // A run of white from after `last` to before x: each half from its own side.
+                const size_t from = last == w ? 0 : last + 1;
+                if (x < w || last != w)
+                    for (size_t k = from; k < x; ++k) {
+                        const size_t source = x == w || (last != w && k - last <= x - k) ? last : x;
+                        std::copy(row + 3 * source, row + 3 * source + 3, row + 3 * k);
+                    }
+                if (x < w) {
+                    mask[maskBytes * y + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+                    blank[y] = 0;
+                    last = x;
+                }
+            }
+        }
+        for (size_t y = 0; y < h; ++y) {
+            if (!blank[y])
+                continue;
+            size_t above = y, below = y;
+            while (above > 0 && blank[above])
+                --above;
+            while (below + 1 < h && blank[below])
+                ++below;
+            const bool up = !blank[above] && (blank[below] || y - above <= below - y);
+            const size_t source = up ? above : below;
+            if (!blank[source])
+                std::copy_n(colours.data() + w * 3 * source, w * 3, colours.data() + w * 3 * y);
+        }
+        const int maskNumber = NewObject();
+        if (!PutPicture(maskNumber, mask.data(), maskBytes, width, height, 1, 1,
+                        "/ColorSpace /DeviceGray /BitsPerComponent 1") ||
+            !PutPicture(number, colours.data(), w * 3, width, height, 3, 8,
+                        "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask " + std::to_string(maskNumber) + " 0 R"))
+            return false;
+    }
     m_pictures.push_back(number);
-    // A picture fills the unit square: scaled to its place, its bottom edge up from the page's.
-    m_content += "q " + Number(placedWidth) + " 0 0 " + Number(placedHeight) + " " + Number(left) + " " +
-                 Number(m_height - top - placedHeight) + " cm /P" + std::to_string(number) + " Do Q\n";
+    // A picture fills the unit square: scaled to its place, its bottom edge up from the page's;
+    // a stencil paints in black.
+    m_content += "q " + std::string(bits == 1 ? "0 g " : "") + Number(placedWidth) + " 0 0 " + Number(placedHeight) +
+                 " " + Number(left) + " " + Number(m_height - top - placedHeight) + " cm /P" + std::to_string(number) +
+                 " Do Q\n";
     return true;
 }
 

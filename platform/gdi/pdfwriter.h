@@ -24,7 +24,8 @@ public:
     void SetPageSize(double width, double height);
     // A picture of width x height pixels, rows top down: three bytes a pixel (red, green, blue)
     // or, for `bits` 1, a bit a pixel from the high bit on, 1 white, each row a whole number of
-    // bytes. It fills the rectangle of the page given in points from the page's top left.
+    // bytes. It fills the rectangle of the page given in points from the page's top left,
+    // where its white pixels leave the page as it was (white paper, for the printer's bands).
     bool AddPicture(const uint8_t* pixels, int width, int height, int bits, double left, double top,
                     double placedWidth, double placedHeight);
     // Ends the page (an empty page when no picture was added).
@@ -41,6 +42,9 @@ private:
     int NewObject();            // the number of an object yet to be written
     bool BeginObject(int number);
     bool Stream(int number, const std::string& dictionary, const std::vector<unsigned char>& data);
+    // A picture object of the rows given (compressed with the PNG predictors).
+    bool PutPicture(int number, const unsigned char* rows, size_t rowBytes, int width, int height, int colors, int bits,
+                    const std::string& dictionary);
     static bool Deflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
 
     Sink m_sink;

@@ -31,8 +31,6 @@ namespace {
 // Above this a page buffer is split into bands.
 constexpr int64_t kMaxPageBytes = 64ll << 20;
 
-// Columns of the pictures a band is drawn in (a whole number of bytes at one bit a pixel).
-constexpr int kStripeWidth = 128;
 // How far, in device pixels, a picture stays inside its pixels' edges.
 constexpr double kEdge = 1.0 / 256;
 
@@ -433,51 +431,40 @@ public:
         return 1;
     }
 
-    // The buffer's rows that lie on the page, drawn into the PDF page as pictures of
-    // kStripeWidth columns, side by side, each cut to the rows and columns of its own that
-    // hold ink (white paper is left out). Narrow pictures make the compressor's window
-    // reach many rows up the band, where it finds most of what a row holds: a page of
-    // shapes goes a quarter smaller than as one picture, and far smaller than in many small
-    // pictures, which each start afresh and cost a header and a drawing step.
+    // The buffer's rows that lie on the page, drawn into the PDF page as one picture cut to
+    // the rows and columns that hold ink (white paper is left out). One picture a band, not
+    // several side by side: a reader that draws the page at another resolution than the
+    // printer's stretches each picture to the pixels its edges touch, so pictures side by side
+    // would each be stretched their own way, and a line across them would step and break at
+    // their seams.
     void EmitBand()
     {
         Surface& s = OwnSurface();
         const int rows = std::min(bandRows, geo.height - bandTop);
         const bool colour = s.Bpp() == 24;
         const int rowBytes = colour ? geo.width * 3 : (geo.width + 7) / 8;
-        const int stripeBytes = colour ? kStripeWidth * 3 : kStripeWidth / 8;
-        const int stripes = (rowBytes + stripeBytes - 1) / stripeBytes;
-        struct Ink {
-            int first = INT32_MAX, last = -1;  // bytes that are not white
-            int top = INT32_MAX, bottom = 0;   // rows that are not
-        };
-        std::vector<Ink> ink(static_cast<size_t>(stripes));
+        int first = rowBytes, last = -1;  // bytes that are not white
+        int top = rows, bottom = 0;       // rows that are not
         for (int y = 0; y < rows; ++y) {
             const uint8_t* in = s.Row(y);
-            for (int k = 0; k < stripes; ++k) {
-                const int from = k * stripeBytes, to = std::min(rowBytes, from + stripeBytes);
-                int a = from;
-                while (a < to && in[a] == 0xFF)
-                    ++a;
-                if (a == to)
-                    continue;
-                Ink& i = ink[static_cast<size_t>(k)];
-                int b = to - 1;
-                while (b > i.last && in[b] == 0xFF)
-                    --b;
-                i.first = std::min(i.first, a);
-                i.last = std::max(i.last, b);
-                i.top = std::min(i.top, y);
-                i.bottom = y + 1;
-            }
-        }
-        for (const Ink& i : ink) {
-            if (i.last < i.first)
+            int a = 0;
+            while (a < rowBytes && in[a] == 0xFF)
+                ++a;
+            if (a == rowBytes)
                 continue;
-            const int x0 = colour ? i.first / 3 : i.first * 8;
-            const int x1 = colour ? i.last / 3 + 1 : std::min(geo.width, i.last * 8 + 8);
-            EmitStrip(x0, i.top, x1 - x0, i.bottom - i.top);
+            int b = rowBytes - 1;
+            while (b > a && in[b] == 0xFF)
+                --b;
+            first = std::min(first, a);
+            last = std::max(last, b);
+            top = std::min(top, y);
+            bottom = y + 1;
         }
+        if (last < first)
+            return;
+        const int x0 = colour ? first / 3 : first * 8;
+        const int x1 = colour ? last / 3 + 1 : std::min(geo.width, last * 8 + 8);
+        EmitStrip(x0, top, x1 - x0, bottom - top);
     }
 
     // The strip's pixels as the document's picture takes them (red, green, blue; or the bits

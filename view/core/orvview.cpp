@@ -596,15 +596,19 @@ BOOL COrvView::DrawPendingUpdates()
         m_rc.SetAbortCallback(ViewRedrawAbort, &m_rc);
         while (!m_updates.IsEmpty()) {
             CUpdateArea& head = m_updates[0];
+            // The area's edges round inward at some origins: a pixel more on each side keeps
+            // an object's edge on the window's first row from being left out. The drawing
+            // takes the widened area too, so that its background, its objects and the clip
+            // cover the same pixels: a pixel cleared is a pixel drawn again.
+            const RECT asked = head.request.m_area;
             RECT area, device{};
-            BOOL visible = IntersectRect32(area, head.request.m_area, visibleRect);
+            BOOL visible = IntersectRect32(area, asked, visibleRect);
             if (visible) {
+                area.left -= m_rc.m_pixelSizeX, area.right += m_rc.m_pixelSizeX;
+                area.top -= m_rc.m_pixelSizeY, area.bottom += m_rc.m_pixelSizeY;
                 RECT mapped = area;
                 m_rc.MapRectToDevice(mapped, TRUE);
                 visible = CRenderContext::ClipRectToDevice(mapped, device) && !::IsRectEmpty(&device);
-                // The area's edges round inward at some origins: a pixel more on each side
-                // keeps an object's edge on the window's first row from being left out.
-                ::InflateRect(&device, 1, 1);
             }
             if (visible) {
                 HRGN region = ::CreateRectRgnIndirect(&device);
@@ -616,7 +620,9 @@ BOOL COrvView::DrawPendingUpdates()
                 }
                 m_rc.m_hClipRgn = region;
                 m_rc.m_docClipRect = area;
+                head.request.m_area = area;
                 const BOOL more = doc->DrawPage(&m_rc, &head.request);
+                head.request.m_area = asked;
                 if (!more && s_overlay)
                     s_overlay(this, dc.Get());
                 m_rc.m_docClipRect = visibleRect;

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
@@ -102,7 +105,7 @@ TEST(PdfMatchesDib, MonochromePagePixelForPixel)
 }
 
 // A page drawn band by band through NEXTBAND, the page drawn whole into each band.
-int PrintBanded(HDC dc, int* bands)
+int PrintBanded(HDC dc, int* bands, void (*draw)(HDC, int, int, int) = DrawTestPage)
 {
     DOCINFO doc;
     doc.lpszDocName = "Bands";
@@ -124,7 +127,7 @@ int PrintBanded(HDC dc, int* bands)
         EXPECT_TRUE(out.fGraphics);
         EXPECT_EQ(out.rcGraphics.top, band.top);
         ++*bands;
-        DrawTestPage(dc, w, h, 0);
+        draw(dc, w, h, 0);
     }
     return EndDoc(dc);
 }
@@ -157,6 +160,112 @@ TEST(PrinterBands, BandedPageEqualsWholePage)
     EXPECT_EQ(Differences(b, dib), "") << "the banded page";
     EXPECT_EQ(PdfPages(dir / "banded.pdf"), 1);
 }
+
+// A page printed at 300 dpi in bands of 128 rows and read back at the resolutions a person
+// views a PDF at, which are no whole fraction of the printer's: white paper stays pure white
+// (around a picture, and in the gap between a picture and what lies below it), a picture's
+// colour is even across it (no lighter columns), and a line across the page keeps one row
+// (it does not step where one picture of the page meets another).
+namespace reading {
+
+constexpr RECT kPicture{300, 303, 1500, 900};  // a sky-blue picture
+constexpr RECT kBelow{400, 1000, 1400, 1010};  // a mark under it, white between
+constexpr RECT kSquare{250, 1303, 290, 1340};  // ink above the line at its left end only
+constexpr RECT kLine{200, 1366, 2300, 1370};   // a line across the page
+constexpr COLORREF kSky = RGB(135, 206, 250);
+
+void Draw(HDC dc, int, int, int)
+{
+    HBRUSH sky = CreateSolidBrush(kSky);
+    FillRect(dc, &kPicture, sky);
+    DeleteObject(sky);
+    for (const RECT& r : {kBelow, kSquare, kLine})
+        PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, BLACKNESS);
+}
+
+}  // namespace reading
+
+class PdfReadAtAnotherResolution : public ::testing::TestWithParam<int> {};
+
+TEST_P(PdfReadAtAnotherResolution, ShowsNoPictureEdgesOnThePage)
+{
+    using namespace reading;
+    const int dpi = GetParam();
+    TempDir dir;
+    HDC dc = PdfPrinterDC(dir / "page.pdf", PdfMode(300));
+    ASSERT_TRUE(dc);
+    gdi::SetPrinterBandHeight(dc, 128);
+    int bands = 0;
+    ASSERT_EQ(PrintBanded(dc, &bands, Draw), 1) << gdi::LastPrintError();
+    DeleteDC(dc);
+    const Picture pic = RenderPdf(dir / "page.pdf", 1, dpi, dir / "render");
+    ASSERT_GT(pic.width, 0) << "pdftoppm failed";
+    // A pixel read back covers these printer pixels; `margin` more reader pixels around it.
+    auto footprint = [&](int x, int y, int margin) {
+        return RECT{(x - margin) * 300 / dpi, (y - margin) * 300 / dpi, (x + 1 + margin) * 300 / dpi + 1,
+                    (y + 1 + margin) * 300 / dpi + 1};
+    };
+    auto meets = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    auto inside = [](const RECT& a, const RECT& b) {
+        return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+    };
+    int offWhite = 0, firstX = -1, firstY = -1;
+    int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+            const COLORREF c = pic.at(x, y);
+            const RECT near = footprint(x, y, 2);
+            if (!meets(near, kPicture) && !meets(near, kBelow) && !meets(near, kSquare) && !meets(near, kLine)) {
+                if (c != RGB(255, 255, 255) && offWhite++ == 0)
+                    firstX = x, firstY = y;
+            } else if (inside(near, kPicture)) {
+                const int v[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+                for (int k = 0; k < 3; ++k)
+                    low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+            }
+        }
+    EXPECT_EQ(offWhite, 0) << "paper not white, first at " << firstX << "," << firstY;
+    const int sky[3] = {GetRValue(kSky), GetGValue(kSky), GetBValue(kSky)};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_LE(high[k] - low[k], 2) << "channel " << k << " of the picture runs from " << low[k] << " to " << high[k];
+        EXPECT_NEAR(low[k], sky[k], 3) << "channel " << k;
+    }
+    // Each column that the line crosses (away from the square and the line's ends) shows the
+    // same rows of it.
+    const int from = kLine.top * dpi / 300 - 3, to = kLine.bottom * dpi / 300 + 3;
+    std::vector<COLORREF> first;
+    for (int x = 0; x < pic.width; ++x) {
+        const RECT near = footprint(x, from, 2);
+        if (near.left < kSquare.right || near.right > kLine.right)
+            continue;
+        std::vector<COLORREF> column;
+        for (int y = from; y <= to; ++y)
+            column.push_back(pic.at(x, y));
+        if (first.empty()) {
+            first = column;
+            continue;
+        }
+        for (size_t k = 0; k < column.size(); ++k) {
+            const COLORREF a = first[k], b = column[k];
+            ASSERT_LE(std::abs(GetRValue(a) - GetRValue(b)), 2)
+                << "column " << x << " row " << from + static_cast<int>(k) << ": the line steps";
+        }
+    }
+    ASSERT_FALSE(first.empty());
+    // And about as dark as its four rows of ink cover (the reader stretches each picture to
+    // whole pixels): not paled where the reader averages it with the paper left out.
+    double ink = 0;
+    for (COLORREF c : first)
+        ink += 255 - GetRValue(c);
+    const double covered = 255.0 * (kLine.bottom - kLine.top) * dpi / 300;
+    EXPECT_GE(ink, covered * 0.6);
+    EXPECT_LE(ink, covered * 1.4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, PdfReadAtAnotherResolution, ::testing::Values(50, 72, 97),
+                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
 
 TEST(PrinterBands, StartPageOnABandingContextDrawsThePageWhole)
 {
@@ -206,21 +315,25 @@ TEST(PrinterDocument, OnlyInkIsWritten)
     ASSERT_EQ(EndDoc(dc), 1);
     DeleteDC(dc);
     std::string list = RunCommand("pdfimages -list '" + (dir / "ink.pdf") + "'");
-    // Header, rule, then one line per picture: page 2, one pixel wide, one high.
+    // Header, rule, then one line per picture and one per picture's mask of its ink: page 2,
+    // one pixel wide, one high.
     std::istringstream lines(list);
     std::string line;
-    std::vector<std::string> images;
-    while (std::getline(lines, line))
-        if (line.find("image") != std::string::npos && line.find("page") == std::string::npos)
-            images.push_back(line);
-    ASSERT_EQ(images.size(), 1u) << list;
-    std::istringstream fields(images[0]);
-    int page = 0, num = 0, width = 0, height = 0;
-    std::string type;
-    fields >> page >> num >> type >> width >> height;
-    EXPECT_EQ(page, 2);
-    EXPECT_EQ(width, 1);
-    EXPECT_EQ(height, 1);
+    int pictures = 0, masks = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int page = 0, num = 0, width = 0, height = 0;
+        std::string type;
+        if (!(fields >> page >> num >> type >> width >> height))
+            continue;  // the header and the rule
+        pictures += type == "image";
+        masks += type == "smask";
+        EXPECT_EQ(page, 2) << line;
+        EXPECT_EQ(width, 1) << line;
+        EXPECT_EQ(height, 1) << line;
+    }
+    EXPECT_EQ(pictures, 1) << list;
+    EXPECT_EQ(masks, 1) << list;
     Picture pic = RenderPdf(dir / "ink.pdf", 2, 300, dir / "r");
     ASSERT_EQ(pic.width, 2550);
     EXPECT_EQ(pic.at(1000, 2000), RGB(10, 20, 30));

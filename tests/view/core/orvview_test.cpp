@@ -167,6 +167,33 @@ TEST_F(ViewTest, PaintingOnlyQueuesAndAnObjectsUpdateQueuesOnlyItsRectangle)
     EXPECT_EQ(Differences(Screen(), Direct()), 0u);
 }
 
+// An area queued for redraw whose edges cut through bars thinner than a pixel or two (a
+// calendar's grid lines): once the idle steps have drawn it, the window shows what a fresh
+// drawing of the page shows, whatever the zoom and wherever the edges fall in the bars.
+TEST_F(ViewTest, AnAreaWhoseEdgesCutThinBarsRedrawsThemWhole)
+{
+    const LONG across = 3000, down = 5000;  // a vertical and a horizontal bar, 25 units thick
+    Add(OBJECT_FILL, RECT{across, 1000, across + 25, 9000});
+    Add(OBJECT_FILL, RECT{1000, down, 9000, down + 25});
+    struct Level {
+        int level;
+        const char* name;
+    };
+    for (const Level& l : {Level{zoom::kWholePage, "whole page"}, Level{zoom::k50, "50"}, Level{zoom::k100, "100"}}) {
+        view->SetZoom(l.level, TRUE);
+        Settle();
+        ASSERT_EQ(Differences(Screen(), Direct()), 0u) << l.name;
+        for (LONG cut : {0, 5, 12, 19, 25}) {
+            // The left edge in the vertical bar, the bottom edge in the horizontal one; the
+            // vertical bar crosses the top and the bottom edges too.
+            RECT area{across + cut, 3000, across + 4000, down + cut};
+            doc->RefreshExtent(&area, 1, nullptr, 0);
+            Settle();
+            EXPECT_EQ(Differences(Screen(), Direct()), 0u) << l.name << ", edges " << cut << " units into the bars";
+        }
+    }
+}
+
 TEST_F(ViewTest, ADrawingStoppedByInputAndResumedGivesTheSamePixels)
 {
     view->SetZoom(zoom::k100, TRUE);
