@@ -404,6 +404,33 @@ bool StretchCopyRoad(Blit& b)
     return true;
 }
 
+// Calls each(py, srow, drow, a, e) for the destination pixels [a, e) of each row py of an
+// unstretched, unmirrored blit's area that have a source pixel, after marking them changed:
+// srow and drow are the rows of the source and the destination.
+template <class Each>
+void ForEachSourcedSpan(const Blit& b, Each each)
+{
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
+    const int32_t lo = -off, hi = ss->Width() - off;
+    for (const Band& band : b.area.Bands())
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            const int32_t sy = b.sy0 + (py - b.dy0);
+            if (sy < 0 || sy >= ss->Height())
+                continue;
+            const uint8_t* srow = ss->Row(sy);
+            uint8_t* drow = surf->Row(py);
+            for (const Span& sp : band.spans) {
+                const int32_t a = std::max(sp.x0, lo), e = std::min(sp.x1, hi);
+                if (a >= e)
+                    continue;
+                surf->MarkChanged(a, py, e, py + 1);
+                each(py, srow, drow, a, e);
+            }
+        }
+}
+
 // Unstretched operations of a source on the destination without a brush (the inverting and
 // masking passes of transparent pictures), between surfaces of one 8- or 24-bit format: every
 // such operation is bitwise, so its four results for a source bit and a destination bit give
@@ -425,35 +452,23 @@ bool SourceRopRoad(Blit& b)
     const uint64_t w00 = word(t00), w01 = word(t01), w10 = word(t10), w11 = word(t11);
     const int32_t bytes = surf->Bpp() / 8;
     const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
-    for (const Band& band : b.area.Bands())
-        for (int32_t py = band.y0; py < band.y1; ++py) {
-            const int32_t sy = b.sy0 + (py - b.dy0);
-            if (sy < 0 || sy >= ss->Height())
-                continue;
-            const uint8_t* srow = ss->Row(sy);
-            uint8_t* drow = surf->Row(py);
-            for (const Span& sp : band.spans) {
-                const int32_t a = std::max(sp.x0, -off), e = std::min(sp.x1, ss->Width() - off);
-                if (a >= e)
-                    continue;
-                surf->MarkChanged(a, py, e, py + 1);
-                const uint8_t* s = srow + static_cast<ptrdiff_t>(a + off) * bytes;
-                uint8_t* d = drow + static_cast<ptrdiff_t>(a) * bytes;
-                size_t n = static_cast<size_t>(e - a) * static_cast<size_t>(bytes);
-                // Eight bytes at a time, then the rest.
-                for (; n >= 8; n -= 8, s += 8, d += 8) {
-                    uint64_t sv, dv;
-                    std::memcpy(&sv, s, 8);
-                    std::memcpy(&dv, d, 8);
-                    const uint64_t r = (sv & dv & w11) | (sv & ~dv & w10) | (~sv & dv & w01) | (~sv & ~dv & w00);
-                    std::memcpy(d, &r, 8);
-                }
-                for (; n > 0; --n, ++s, ++d) {
-                    const uint8_t sv = *s, dv = *d;
-                    *d = static_cast<uint8_t>((sv & dv & t11) | (sv & ~dv & t10) | (~sv & dv & t01) | (~sv & ~dv & t00));
-                }
-            }
+    ForEachSourcedSpan(b, [&](int32_t, const uint8_t* srow, uint8_t* drow, int32_t a, int32_t e) {
+        const uint8_t* s = srow + static_cast<ptrdiff_t>(a + off) * bytes;
+        uint8_t* d = drow + static_cast<ptrdiff_t>(a) * bytes;
+        size_t n = static_cast<size_t>(e - a) * static_cast<size_t>(bytes);
+        // Eight bytes at a time, then the rest.
+        for (; n >= 8; n -= 8, s += 8, d += 8) {
+            uint64_t sv, dv;
+            std::memcpy(&sv, s, 8);
+            std::memcpy(&dv, d, 8);
+            const uint64_t r = (sv & dv & w11) | (sv & ~dv & w10) | (~sv & dv & w01) | (~sv & ~dv & w00);
+            std::memcpy(d, &r, 8);
         }
+        for (; n > 0; --n, ++s, ++d) {
+            const uint8_t sv = *s, dv = *d;
+            *d = static_cast<uint8_t>((sv & dv & t11) | (sv & ~dv & t10) | (~sv & dv & t01) | (~sv & ~dv & t00));
+        }
+    });
     return true;
 }
 
@@ -567,32 +582,17 @@ inline void FillConstant(uint8_t* row, int bpp, int32_t x0, int32_t x1, uint32_t
 // own, so that its row loop keeps its values in registers.
 __attribute__((noinline)) void ConstantRuns(const Blit& b, bool fill0, uint32_t pixel0, bool fill1, uint32_t pixel1)
 {
-    Surface* surf = b.surf;
-    const Surface* ss = b.ss;
-    const int bpp = surf->Bpp();
+    const int bpp = b.surf->Bpp();
     const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
-    const int32_t lo = -off, hi = ss->Width() - off;
-    const int32_t sourceRowBytes = (ss->Width() + 7) / 8;
-    for (const Band& band : b.area.Bands())
-        for (int32_t py = band.y0; py < band.y1; ++py) {
-            const int32_t sy = b.sy0 + (py - b.dy0);
-            if (sy < 0 || sy >= ss->Height())
-                continue;
-            const uint8_t* srow = ss->Row(sy);
-            uint8_t* drow = surf->Row(py);
-            for (const Span& sp : band.spans) {
-                const int32_t a = std::max(sp.x0, lo), e = std::min(sp.x1, hi);
-                if (a >= e)
-                    continue;
-                surf->MarkChanged(a, py, e, py + 1);
-                if (fill0)
-                    FillRuns(srow, sourceRowBytes, off, a, e, false,
-                             [&](int32_t x0, int32_t x1) { FillConstant(drow, bpp, x0, x1, pixel0); });
-                if (fill1)
-                    FillRuns(srow, sourceRowBytes, off, a, e, true,
-                             [&](int32_t x0, int32_t x1) { FillConstant(drow, bpp, x0, x1, pixel1); });
-            }
-        }
+    const int32_t sourceRowBytes = (b.ss->Width() + 7) / 8;
+    ForEachSourcedSpan(b, [&](int32_t, const uint8_t* srow, uint8_t* drow, int32_t a, int32_t e) {
+        if (fill0)
+            FillRuns(srow, sourceRowBytes, off, a, e, false,
+                     [&](int32_t x0, int32_t x1) { FillConstant(drow, bpp, x0, x1, pixel0); });
+        if (fill1)
+            FillRuns(srow, sourceRowBytes, off, a, e, true,
+                     [&](int32_t x0, int32_t x1) { FillConstant(drow, bpp, x0, x1, pixel1); });
+    });
 }
 
 // Unstretched blits of a one-bit source, the road of glyph masks: the operation is worked out
