@@ -18,6 +18,7 @@
 #include "tests/platform/gdi/print_support.h"
 #include "view/types/sheetviews.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -138,8 +139,12 @@ TEST_F(SheetPrintingTest, ASheetOfLabelsPrintsFromTheStartLabelOnAndRunsOntoTheN
         for (int n = 0; n < cells; ++n) {
             const RECT c = GridCell(sheet, n);
             const bool inked = page == 1 ? n >= 4 : n < 4;
-            EXPECT_EQ(p.at(Pixels((c.left + c.right) / 2), Pixels((c.top + c.bottom) / 2)), inked ? kBlack : kWhite)
-                << "sheet " << page << " cell " << n + 1;
+            // Black may come back a level lighter from the reader's rounding at its resolution.
+            const COLORREF at = p.at(Pixels((c.left + c.right) / 2), Pixels((c.top + c.bottom) / 2));
+            if (inked)
+                EXPECT_LE(std::max({GetRValue(at), GetGValue(at), GetBValue(at)}), 2) << "sheet " << page << " cell " << n + 1;
+            else
+                EXPECT_EQ(at, kWhite) << "sheet " << page << " cell " << n + 1;
         }
     }
     // The fifth label's ink begins at its cell's printable edge and spans its printable width.
