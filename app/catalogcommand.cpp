@@ -1,7 +1,9 @@
 #include "app/catalogcommand.h"
 
 #include "app/core/pathmanager.h"
-#include "app/dialogs/picturefiledialog.h"
+#include "app/dialogs/messages.h"
+#include "platform/commdlg/dlgs.h"
+#include "storage/fileutil.h"
 #include "app/document/orvdoc.h"
 #include "app/document/projectdocs.h"
 #include "app/orvapp.h"
@@ -21,11 +23,11 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 
 }  // namespace
 
-CCatalogFileDialog::CCatalogFileDialog(LPCSTR initialFolder, LPCSTR filter, CWnd* parent)
-    : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT,
-                  filter && *filter ? filter : nullptr, parent),
+CCatalogFileDialog::CCatalogFileDialog(COrvDoc* owner, LPCSTR initialFolder, LPCSTR filter, CWnd* parent)
+    : CPictureFileDialog(owner, nullptr, nullptr, parent, filter && *filter ? filter : nullptr, IDD),
       m_names(kNamesRoom, '\0'), m_folder(initialFolder ? initialFolder : "")
 {
+    m_ofn.Flags |= OFN_ALLOWMULTISELECT;
     m_ofn.lpstrFile = m_names.data();
     m_ofn.nMaxFile = static_cast<DWORD>(m_names.size());
     // The folder without a trailing separator, as the common dialog takes it.
@@ -36,7 +38,42 @@ CCatalogFileDialog::CCatalogFileDialog(LPCSTR initialFolder, LPCSTR filter, CWnd
 
 std::vector<std::string> CCatalogFileDialog::ChosenFiles() const
 {
+    if (!m_chosen.empty())
+        return m_chosen;
     return SplitFileSelection(std::string(m_ofn.lpstrFile), m_ofn.nFileOffset);
+}
+
+BOOL CCatalogFileDialog::OnFileNameOK()
+{
+    m_chosen.clear();
+    std::vector<std::string> files = SplitFileSelection(std::string(m_ofn.lpstrFile), m_ofn.nFileOffset);
+    if (files.size() <= 1) {
+        // One file: the picture dialog's own check, which knows the virtual files.
+        if (CPictureFileDialog::OnFileNameOK())
+            return TRUE;
+        m_chosen.push_back(GetChosenRealPath().IsEmpty() ? std::string(m_ofn.lpstrFile)
+                                                         : std::string(GetChosenRealPath()));
+        return FALSE;
+    }
+    HWND list = ::GetDlgItem(m_hWnd, CDC_LST1);
+    for (std::string& file : files) {
+        if (FileExists(file.c_str()))
+            continue;
+        // A name of the list that a ".VFL" list adds lies elsewhere.
+        const size_t cut = file.find_last_of("/\\");
+        const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+        const LRESULT at = list ? ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(name.c_str()))
+                                : LB_ERR;
+        const CString real = at == LB_ERR ? CString() : ItemPath(static_cast<int>(at));
+        if (real.IsEmpty() || !FileExists(real)) {
+            ShowLibraryMessage(this, IDS_NOT_FOUND, 0, MB_OK | MB_ICONEXCLAMATION, name.c_str());
+            return TRUE;
+        }
+        file = static_cast<LPCSTR>(real);
+    }
+    m_chosen = std::move(files);
+    return FALSE;
 }
 
 std::vector<std::string> SplitFileSelection(const std::string& answer, size_t nameOffset)
@@ -84,7 +121,7 @@ BOOL RunArtCatalog(CWnd* parent)
     const CString filter = PictureFileFilter();
     char real[CPathManager::kPath] = {};
     CString art = GetPathManager().ResolvePath(GetPathManager().GetArtDirectory(), real, FALSE, FALSE, nullptr);
-    CCatalogFileDialog dialog(art, filter, parent);
+    CCatalogFileDialog dialog(doc, art, filter, parent);
     BOOL printed = FALSE;
     // More files than the answer holds: the ones it kept are printed.
     if (dialog.DoModal() == IDOK || CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {

@@ -3,23 +3,32 @@
 // selections are printed as a contact sheet on a scratch document that goes afterwards.
 #pragma once
 
-#include "platform/winframework/afxdlgs.h"
+#include "app/dialogs/picturefiledialog.h"
 
 #include <string>
 #include <vector>
 
 inline constexpr UINT ID_ART_CATALOG = 0x801D;
 
-// The Open dialog of pictures with several files chosen at once, starting in the art folder.
-class CCatalogFileDialog : public CFileDialog {
+// The picture Open dialog with its preview (of the file last chosen in the list) and several
+// files chosen at once, starting in the art folder. The previews are made in the owner's
+// database.
+class CCatalogFileDialog : public CPictureFileDialog {
 public:
-    CCatalogFileDialog(LPCSTR initialFolder, LPCSTR filter, CWnd* parent);
-    // The files chosen, in the order the dialog answered them.
+    static constexpr UINT IDD = 1538;
+
+    CCatalogFileDialog(COrvDoc* owner, LPCSTR initialFolder, LPCSTR filter, CWnd* parent);
+    // The files chosen, in the order the dialog answered them; a virtual file of the folder's
+    // lists is given where it really lies.
     std::vector<std::string> ChosenFiles() const;
+
+protected:
+    BOOL OnFileNameOK() override;
 
 private:
     std::vector<char> m_names;
     std::string m_folder;
+    std::vector<std::string> m_chosen;  // as OK found them; empty when OK never saw them
 };
 
 // The files of a file dialog's answer: a path alone, or the folder, a space and the names, each

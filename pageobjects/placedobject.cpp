@@ -850,3 +850,25 @@ int TrackObjectDrag(CPlacedObject* object, CRenderContext* context, CTrackEventS
         object->PlaceInRect(nullptr, 0);
     return outcome;
 }
+
+void MirrorObjectInArea(CPageObject* object, const RECT& area, BOOL across, BOOL down, BOOL move)
+{
+    if (!object)
+        return;
+    if (across)
+        object->FlipHorizontal(TRUE);
+    if (down)
+        object->FlipVertical(TRUE);
+    auto* placed = dynamic_cast<CPlacedObject*>(object);
+    if (!placed || !move)
+        return;
+    RECT r = placed->GetRect();
+    if (across)
+        r = RECT{area.left + area.right - r.right, r.top, area.left + area.right - r.left, r.bottom};
+    if (down)
+        r = RECT{r.left, area.top + area.bottom - r.bottom, r.right, area.top + area.bottom - r.top};
+    const double angle = object->m_common.m_angle;
+    placed->SetRect(r.left, r.top, r.right, r.bottom);
+    object->m_common.m_angle = angle;
+    placed->PlaceInRect(nullptr, 0);
+}

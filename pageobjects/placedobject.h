@@ -104,6 +104,11 @@ protected:
 void DrawHandleSquare(HDC hdc, POINT centre, double angle);
 void DrawXorPolyline(HDC hdc, const POINT* points, int count);
 
+// An object flipped across, down or both (both: turned halfway round) as the area it lies in
+// is, its angle kept; with move, a placed object also goes to its mirrored place in the area.
+// Doing it again puts the object back.
+void MirrorObjectInArea(CPageObject* object, const RECT& area, BOOL across, BOOL down, BOOL move);
+
 // ---- interactive tracking ------------------------------------------------------------------------
 
 // What the tracking loop reads: mouse positions in device pixels, the button release and the

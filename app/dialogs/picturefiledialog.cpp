@@ -65,10 +65,10 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CPictureFileDialog::CPictureFileDialog(COrvDoc* owner, LPCSTR fileName, LPCSTR initialFolder, CWnd* parent,
-                                       LPCSTR filter)
-    : CProjectFileDialog(fileName, initialFolder, parent, filter, IDD), m_owner(owner)
+                                       LPCSTR filter, UINT templateId)
+    : CProjectFileDialog(fileName, initialFolder, parent, filter, templateId), m_owner(owner)
 {
-    m_ofn.lpTemplateName = MAKEINTRESOURCE(static_cast<WORD>(IDD));
+    m_ofn.lpTemplateName = MAKEINTRESOURCE(static_cast<WORD>(templateId));
 }
 
 CPictureFileDialog::~CPictureFileDialog() { ReleasePicture(); }

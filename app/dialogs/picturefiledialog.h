@@ -16,7 +16,9 @@ public:
     static constexpr UINT IDD = 1536;
     static constexpr int IDC_EMBED = 274;
 
-    CPictureFileDialog(COrvDoc* owner, LPCSTR fileName, LPCSTR initialFolder, CWnd* parent, LPCSTR filter);
+    // A template of the caller's keeps the controls' ids of this one.
+    CPictureFileDialog(COrvDoc* owner, LPCSTR fileName, LPCSTR initialFolder, CWnd* parent, LPCSTR filter,
+                       UINT templateId = IDD);
     ~CPictureFileDialog() override;
 
     BOOL OnInitDialog() override;

@@ -82,16 +82,6 @@ bool MatchOne(const std::string& name, const std::string& pattern)
     return n == name.size();
 }
 
-CString CurrentFolder()
-{
-    char folder[260] = {};
-    _getcwd(folder, sizeof folder);
-    CString path = folder;
-    if (!path.IsEmpty() && path[path.GetLength() - 1] != '\\')
-        path += '\\';
-    return path;
-}
-
 }  // namespace
 
 BOOL MatchFilePatterns(LPCSTR name, LPCSTR patterns)
@@ -186,6 +176,16 @@ void CProjectFileDialog::ClosePreview()
     }
 }
 
+CString CProjectFileDialog::FolderShown() const
+{
+    // The dialog's own folder: one reached by a host path is not the working directory.
+    CString folder = GetFolderPath();
+    const char separator = !folder.IsEmpty() && folder[0] == '/' ? '/' : '\\';
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != separator)
+        folder += separator;
+    return folder;
+}
+
 void CProjectFileDialog::RefreshVirtualFiles()
 {
     if (!m_hWnd || !m_list.GetSafeHwnd())
@@ -208,7 +208,7 @@ void CProjectFileDialog::RefreshVirtualFiles()
     }
     m_folders.clear();
     CFileFinder finder;
-    const CString folder = CurrentFolder();
+    const CString folder = FolderShown();
     for (BOOL found = finder.FindFirst(folder + "*.VFL", 0); found; found = finder.FindNext())
         AddVirtualFiles(folder + finder.GetName(), pattern);
 }
@@ -248,11 +248,11 @@ CString CProjectFileDialog::ItemPath(int index)
         return CString();
     const LRESULT data = ::SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     if (data == LB_ERR || data <= 0 || static_cast<size_t>(data) > m_folders.size())
-        return CurrentFolder() + name;
+        return FolderShown() + name;
     // A macro folder stands as it is; another one lies below the current folder.
     CString folder = m_folders[static_cast<size_t>(data) - 1];
     if (CPathManager::GetMacroKind(folder) == pathkind::Plain)
-        folder = CurrentFolder() + folder;
+        folder = FolderShown() + folder;
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '\\')
         folder += '\\';
     char real[CPathManager::kPath] = {};

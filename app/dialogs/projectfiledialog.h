@@ -58,6 +58,8 @@ protected:
     void AddVirtualFiles(LPCSTR listPath, LPCSTR pattern);
     // The real path of the list's item (a virtual one through its list's base folder).
     CString ItemPath(int index);
+    // The folder the dialog shows, with its separator.
+    CString FolderShown() const;
     LRESULT OnDrawItem(WPARAM id, LPARAM item);
     void OnDestroy();
     void ClosePreview();

@@ -91,24 +91,9 @@ void CCardDoc::FlipPanel(int16_t panel, int16_t flags)
         return;
     RECT p;
     GetPanelBounds(&p, panel);
-    for (CPageObject* member = group->m_members.First(); member; member = member->Next()) {
-        if (flags & 4)
-            member->FlipHorizontal(TRUE);
-        if (flags & 8)
-            member->FlipVertical(TRUE);
-        auto* placed = dynamic_cast<CPlacedObject*>(member);
-        if (!placed || member->m_common.m_layoutRecord >= 1)
-            continue;
-        RECT r = placed->GetRect();
-        if (flags & 4)
-            r = RECT{p.left + p.right - r.right, r.top, p.left + p.right - r.left, r.bottom};
-        if (flags & 8)
-            r = RECT{r.left, p.top + p.bottom - r.bottom, r.right, p.top + p.bottom - r.top};
-        const double angle = member->m_common.m_angle;
-        placed->SetRect(r.left, r.top, r.right, r.bottom);
-        member->m_common.m_angle = angle;
-        placed->PlaceInRect(nullptr, 0);
-    }
+    // An object a layout placed keeps its place.
+    for (CPageObject* member = group->m_members.First(); member; member = member->Next())
+        MirrorObjectInArea(member, p, (flags & 4) != 0, (flags & 8) != 0, member->m_common.m_layoutRecord < 1);
     group->UpdateBounds(TRUE);
     ClearMemberMarks(group);
 }

@@ -215,6 +215,17 @@ BOOL CBrochureDoc::OnNewDocument()
     return COrvDoc::OnNewDocument();
 }
 
+BOOL CBrochureDoc::LoadDocument()
+{
+    if (!COrvDoc::LoadDocument())
+        return FALSE;
+    const int16_t stored = GetDirectory()->m_variant;
+    CProjectInfo info = GetProjectInfo();
+    info.m_variant = stored == 3 ? 3 : 2;
+    SetProjectInfo(info);
+    return TRUE;
+}
+
 ERRORCODE CBrochureDoc::AddPage()
 {
     if (ERRORCODE error = COrvDoc::AddPage())

@@ -224,6 +224,8 @@ class CBrochureDoc : public COrvDoc {
 public:
     CBrochureDoc();
     BOOL OnNewDocument() override;
+    // A saved brochure keeps its panels across: 2 or 3 (anything else in a file gives 2).
+    BOOL LoadDocument() override;
     ERRORCODE AddPage() override;
 };
 

@@ -1,6 +1,7 @@
 #include "controls/common/textsample.h"
 
 #include "pageobjects/rendercontext.h"
+#include "platform/base/muldiv.h"
 #include "storage/documentdatabase.h"
 #include "text/editing/txp.h"
 #include "text/flow/textframeobject.h"
@@ -10,7 +11,7 @@
 
 BOOL DrawTextSample(const DRAWITEMSTRUCT& item, const RECT& box, CDocumentDatabase* database,
                     const CTextStyle& style, const WORD* characters, int count, WORD zoomNumerator,
-                    WORD zoomDenominator)
+                    WORD zoomDenominator, BOOL boxHighLine)
 {
     CBrush white(RGB(255, 255, 255));
     ::FillRect(item.hDC, &box, HBRUSH(white.GetSafeHandle().value));
@@ -59,6 +60,16 @@ BOOL DrawTextSample(const DRAWITEMSTRUCT& item, const RECT& box, CDocumentDataba
         sample.m_widthRatio = 0x10000;
         if (CTextRecord* text = frame->GetTextRecord()) {
             text->SetTextScale(0x10000, 0x10000, width);
+            if (boxHighLine) {
+                // Line spacing exactly the box's height in whole points.
+                CTextStyle paragraph(database);
+                paragraph.Assign(sample);
+                paragraph.m_spacingMode = 1;
+                const LONG high = rc.DeviceToDocY(static_cast<SHORT>(box.bottom)) - rc.DeviceToDocY(static_cast<SHORT>(box.top));
+                const LONG points = ::MulDiv(high, 72, 1800);
+                paragraph.m_lineSpacing = static_cast<LONG>(static_cast<uint32_t>(points) << 16);
+                text->ApplyParagraphStyle(0, 0, paragraph);
+            }
             ReleaseRecord(text, FALSE);
         }
         CTxp txp(database);

@@ -3,6 +3,7 @@
 #include "app/core/resourcestring.h"
 #include "app/core/systemcolors.h"
 #include "controls/common/textsample.h"
+#include "platform/winframework/afxmdi.h"
 #include "platform/winframework/ddx.h"
 #include "storage/documentdatabase.h"
 #include "storage/facerecord.h"
@@ -11,6 +12,7 @@
 #include "text/fonts/fontlist.h"
 #include "text/fonts/fontserver.h"
 #include "text/model/textstyle.h"
+#include "view/core/orvview.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,6 +41,18 @@ int16_t ClickedCheck(CWnd* page, UINT id)
         state = 0;
     }
     return state == 1 ? 1 : 0;
+}
+
+// The preview lies over the pages as the sheet's own child: a page made later (the effects
+// page, when first shown) would come above it, and a page painted again (where a drop-down list
+// closed, for one) would cover it. The preview goes back on top and the page clips it out.
+void KeepPreviewOnTop(CWnd* page)
+{
+    const LONG style = ::GetWindowLong(page->m_hWnd, GWL_STYLE);
+    ::SetWindowLong(page->m_hWnd, GWL_STYLE, style | WS_CLIPSIBLINGS);
+    if (CWnd* sheet = page->GetParent())
+        if (HWND preview = ::GetDlgItem(sheet->m_hWnd, IDC_FONT_PREVIEW))
+            ::SetWindowPos(preview, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void InvalidateSheetPreview(CWnd* page)
@@ -161,6 +175,14 @@ BOOL CFontPage::OnInitDialog()
     return TRUE;
 }
 
+BOOL CFontPage::OnSetActive()
+{
+    const BOOL shown = COrvPropertyPage::OnSetActive();
+    if (shown)
+        KeepPreviewOnTop(this);
+    return shown;
+}
+
 void CFontPage::DoDataExchange(CDataExchange* dx)
 {
     COrvPropertyPage::DoDataExchange(dx);
@@ -168,14 +190,17 @@ void CFontPage::DoDataExchange(CDataExchange* dx)
         ValidateSize();
 }
 
-BOOL CFontPage::ValidateSize()
+BOOL CFontPage::ValidateSize(BOOL fromList)
 {
     const LONG old = m_settings->m_pointSize;
     HWND size = ::GetDlgItem(m_hWnd, IDC_FONT_SIZE);
     if (!size)
         return FALSE;
     char text[64] = {};
-    const LRESULT selected = ::SendMessage(size, CB_GETCURSEL, 0, 0);
+    // A size picked from the list is its item's (the field shows it only after the
+    // notification); otherwise the field's text, which typing may have changed after the list's
+    // item was picked.
+    const LRESULT selected = fromList ? ::SendMessage(size, CB_GETCURSEL, 0, 0) : CB_ERR;
     if (selected != CB_ERR && selected >= 0)
         ::SendMessage(size, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
     else
@@ -237,7 +262,7 @@ BOOL CFontPage::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         break;
     case IDC_FONT_SIZE:
-        if ((code == kCbnSelChange || code == kCbnKillFocus) && ValidateSize())
+        if ((code == kCbnSelChange || code == kCbnKillFocus) && ValidateSize(code == kCbnSelChange))
             InvalidatePreview();
         break;
     case IDC_FONT_COLOR:
@@ -300,6 +325,14 @@ BOOL CFontEffectsPage::OnInitDialog()
                                        m_settings->m_shadow.m_xOffset, m_settings->m_shadow.m_yOffset});
     colors(m_shadowColor, IDC_EFFECT_SHADOW_COLOR, IDS_SHADOW_NONE, m_settings->m_shadow.m_color);
     return TRUE;
+}
+
+BOOL CFontEffectsPage::OnSetActive()
+{
+    const BOOL shown = COrvPropertyPage::OnSetActive();
+    if (shown)
+        KeepPreviewOnTop(this);
+    return shown;
 }
 
 void CFontEffectsPage::InvalidatePreview() { InvalidateSheetPreview(this); }
@@ -548,16 +581,35 @@ void CFontPropertySheet::DrawPreview(const DRAWITEMSTRUCT& item)
     if (s.m_optionA == -1)
         s.m_optionA = 0;
     s.m_optionB = 0;
+    // A symbol face has no letters for "Type": it shows four characters of its own.
+    const int k = GetFaceSampleIndex(s.m_fontIndex, (s.m_bold == 1 ? 1 : 0) | (s.m_italic == 1 ? 2 : 0));
+    WORD sample[4] = {'T', 'y', 'p', 'e'};
+    if (k >= 0)
+        for (int i = 0; i < 4; ++i)
+            sample[i] = static_cast<WORD>(4 * k + 33 + i);
     CTextStyle t(m_database);
     t.SetDefault();
     s.ToStyle(m_database, t, CFontSettings{});
     t.UpdateMetrics();
-    static const WORD kType[] = {'T', 'y', 'p', 'e'};
-    DrawTextSample(item, box, m_database, t, kType, 4, m_zoomNumerator, m_zoomDenominator);
+    // At the zoom of the project the user works in, so that the sample is as big as the page
+    // shows it.
+    WORD numerator = m_zoomNumerator, denominator = m_zoomDenominator;
+    if (const COrvView* view = FindActiveDocumentView()) {
+        numerator = view->GetRenderContext().m_zoomNumerator;
+        denominator = view->GetRenderContext().m_zoomDenominator;
+    }
+    DrawTextSample(item, box, m_database, t, sample, 4, numerator, denominator, TRUE);
     CDC* dc = CDC::FromHandle(item.hDC);
     dc->SelectStockObject(BLACK_PEN);
     dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(box.left, box.top, box.right, box.bottom);
+}
+
+COrvView* FindActiveDocumentView()
+{
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
 }
 
 int RunFontPropertySheet(CDocumentDatabase* database, CTextStyle& style, CWnd* parent)

@@ -68,10 +68,13 @@ public:
     explicit CFontPage(CFontSettings* settings) : COrvPropertyPage(IDD_FONT_PAGE), m_settings(settings) {}
     void DoDataExchange(CDataExchange* dx) override;
     // The typed or chosen size, held within 4 and 1000 points at one decimal; an unreadable text
-    // brings back the size before. TRUE when the size changed.
-    BOOL ValidateSize();
+    // brings back the size before. `fromList`: the list's item was just picked. TRUE when the
+    // size changed.
+    BOOL ValidateSize(BOOL fromList = FALSE);
 
     CColorPicker m_color;
+
+    BOOL OnSetActive() override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -94,6 +97,8 @@ public:
     CColorPicker m_outlineColor;
     CShadowPicker m_shadow;
     CColorPicker m_shadowColor;
+
+    BOOL OnSetActive() override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -126,7 +131,8 @@ public:
     CFontSettings m_edited;
     CFontPage m_fontPage;
     CFontEffectsPage m_effectsPage;
-    // The zoom the preview draws at (the active view's).
+    // The zoom the preview draws at when no project view is active (the active view's zoom
+    // otherwise).
     WORD m_zoomNumerator = 1, m_zoomDenominator = 1;
 
 protected:
@@ -141,6 +147,10 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+class COrvView;
+// The document view of the main frame's active project window; null without one.
+COrvView* FindActiveDocumentView();
 
 // Runs the sheet over the style; 1 when the style was changed, 2 when not (Cancel, or OK
 // without a change).

@@ -211,9 +211,12 @@ BOOL ColorDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         cd->SetCurrent(start, false);
         if (cell >= 0)
             cd->Select(cell);
-        if (cd->cc->Flags & CC_ENABLEHOOK)
-            return static_cast<BOOL>(cd->Hook(WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(cd->cc)));
-        return TRUE;
+        if ((cd->cc->Flags & CC_ENABLEHOOK) && !cd->Hook(WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(cd->cc)))
+            return FALSE;  // the hook placed the focus
+        // The dialog opens on OK, so that Enter takes the colour shown: the cells, made above,
+        // come last in the tab order and are pressed by Enter themselves.
+        SetFocus(GetDlgItem(hwnd, IDOK));
+        return FALSE;
     }
     if (!cd)
         return FALSE;

@@ -197,6 +197,12 @@ struct Place {
 };
 std::vector<Place> UserPlaces();
 
+// The folder an open or save dialog that is running shows ("X:\DIR" or a host path
+// "/dir"), or "" for any other window. A folder reached by a host path is not the
+// working directory (that is a drive's), so a hook that lists or opens files of the
+// dialog's folder asks here rather than of the working directory.
+std::string FileDialogFolder(HWND dialog);
+
 // The error CommDlgExtendedError answers next (the dialogs set it; 0 clears it).
 void SetExtendedError(DWORD error);
 

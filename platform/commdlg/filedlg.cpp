@@ -830,6 +830,13 @@ BOOL FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// The open and save dialogs running now, innermost last.
+std::vector<const FileDialog*>& RunningDialogs()
+{
+    static std::vector<const FileDialog*> running;
+    return running;
+}
+
 BOOL RunFileDialog(OPENFILENAME* ofn, bool save)
 {
     SetExtendedError(0);
@@ -859,7 +866,9 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save)
         return FALSE;
     }
     std::string cwd = GetCurrentDirectoryString();
+    RunningDialogs().push_back(&fd);
     int result = DialogBoxIndirectParam(from, &t, ofn->hwndOwner, FileDialogProc, reinterpret_cast<LPARAM>(&fd));
+    RunningDialogs().pop_back();
     if ((ofn->Flags & OFN_NOCHANGEDIR) && !cwd.empty())
         _chdir(cwd.c_str());
     if (result == -1) {
@@ -893,6 +902,14 @@ short GetFileTitle(LPCSTR file, LPSTR title, WORD size)
 }
 
 namespace orv::commdlg {
+
+std::string FileDialogFolder(HWND dialog)
+{
+    for (const FileDialog* fd : RunningDialogs())
+        if (dialog && fd->dlg == dialog)
+            return fd->dir;
+    return {};
+}
 
 std::vector<Place> UserPlaces()
 {

@@ -28,8 +28,11 @@ public:
         if (srcMonoDdb && dstMonoDdb) {
             m_identity = true;
         } else if (srcMonoDdb) {
-            // 0 bits take the text colour, 1 bits the background colour.
-            m_lut = {dst.PixelFor(dst.State().textColor), dst.PixelFor(dst.State().bkColor)};
+            // 0 bits take the text colour, 1 bits the background colour (kept inline: glyph
+            // masks are blitted this way one by one, and a table on the heap costs each one).
+            m_pair[0] = dst.PixelFor(dst.State().textColor);
+            m_pair[1] = dst.PixelFor(dst.State().bkColor);
+            m_hasPair = true;
         } else if (dstMonoDdb && src.dc) {
             // The source's background colour becomes 1, every other colour 0.
             m_monoKey = src.dc->PixelFor(src.dc->State().bkColor);
@@ -51,7 +54,7 @@ public:
     }
 
     bool IsIdentity() const { return m_identity; }
-    // The destination pixel of every source value, for sources of 8 bits or fewer that are
+    // The destination pixel of every source value, for sources of 4 or 8 bits that are
     // converted through a table; null otherwise.
     const std::vector<uint32_t>* Table() const { return m_identity || m_toMono || m_lut.empty() ? nullptr : &m_lut; }
 
@@ -61,6 +64,8 @@ public:
             return s;
         if (m_toMono)
             return s == m_monoKey ? 1u : 0u;
+        if (m_hasPair)
+            return s < 2 ? m_pair[s] : 0;
         if (!m_lut.empty())
             return s < m_lut.size() ? m_lut[s] : 0;
         auto it = m_cache.find(s);
@@ -108,6 +113,8 @@ private:
     bool m_identity = false;
     bool m_toMono = false;
     uint32_t m_monoKey = 0;
+    bool m_hasPair = false;
+    uint32_t m_pair[2] = {};
     std::vector<uint32_t> m_lut;
     std::unordered_map<uint32_t, uint32_t> m_cache;
 };
@@ -185,7 +192,17 @@ Prepared Prepare(Blit& b, DeviceContext& dst, int32_t x, int32_t y, int32_t widt
         b.mirrorX = sxBack != dxBack;
         b.mirrorY = syBack != dyBack;
     }
-    b.area = Region::FromRect(b.dx0, b.dy0, b.dx0 + b.dw, b.dy0 + b.dh).Intersected(dst.SurfaceClip());
+    const Region& clip = dst.SurfaceClip();
+    if (clip.Complexity() == SIMPLEREGION) {
+        // One clip rectangle (most blits, and every glyph's): the overlap of two rectangles,
+        // without building a region for each to combine.
+        const Band& c = clip.Bands()[0];
+        const int32_t l = std::max(b.dx0, c.spans[0].x0), t = std::max(b.dy0, c.y0);
+        const int32_t r = std::min(b.dx0 + b.dw, c.spans[0].x1), bottom = std::min(b.dy0 + b.dh, c.y1);
+        b.area = l < r && t < bottom ? Region::FromRect(l, t, r, bottom) : Region();
+    } else {
+        b.area = Region::FromRect(b.dx0, b.dy0, b.dx0 + b.dw, b.dy0 + b.dh).Intersected(clip);
+    }
     if (b.area.IsEmpty())
         return Prepared::Nothing;
     assert(surf->Holds(b.area.Bounds()));  // every road writes the area's rows unchecked
@@ -545,6 +562,39 @@ inline void FillConstant(uint8_t* row, int bpp, int32_t x0, int32_t x1, uint32_t
         d[0] = b0, d[1] = b1, d[2] = b2;
 }
 
+// The mask road's blits where each source value either leaves the destination or stores one
+// pixel value (the inks of glyphs): runs of one value are filled whole. A function of its
+// own, so that its row loop keeps its values in registers.
+__attribute__((noinline)) void ConstantRuns(const Blit& b, bool fill0, uint32_t pixel0, bool fill1, uint32_t pixel1)
+{
+    Surface* surf = b.surf;
+    const Surface* ss = b.ss;
+    const int bpp = surf->Bpp();
+    const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
+    const int32_t lo = -off, hi = ss->Width() - off;
+    const int32_t sourceRowBytes = (ss->Width() + 7) / 8;
+    for (const Band& band : b.area.Bands())
+        for (int32_t py = band.y0; py < band.y1; ++py) {
+            const int32_t sy = b.sy0 + (py - b.dy0);
+            if (sy < 0 || sy >= ss->Height())
+                continue;
+            const uint8_t* srow = ss->Row(sy);
+            uint8_t* drow = surf->Row(py);
+            for (const Span& sp : band.spans) {
+                const int32_t a = std::max(sp.x0, lo), e = std::min(sp.x1, hi);
+                if (a >= e)
+                    continue;
+                surf->MarkChanged(a, py, e, py + 1);
+                if (fill0)
+                    FillRuns(srow, sourceRowBytes, off, a, e, false,
+                             [&](int32_t x0, int32_t x1) { FillConstant(drow, bpp, x0, x1, pixel0); });
+                if (fill1)
+                    FillRuns(srow, sourceRowBytes, off, a, e, true,
+                             [&](int32_t x0, int32_t x1) { FillConstant(drow, bpp, x0, x1, pixel1); });
+            }
+        }
+}
+
 // Unstretched blits of a one-bit source, the road of glyph masks: the operation is worked out
 // once for each source value and brush pixel, and runs of source bytes that leave the
 // destination alone are stepped over whole.
@@ -581,7 +631,10 @@ bool MaskRoad(Blit& b)
     const bool skip0 = !patterned && ops0[0].Identity(mask), skip1 = !patterned && ops1[0].Identity(mask);
     const int32_t off = b.sx0 - b.dx0;  // source x of destination x is x + off
     const int32_t lo = -off, hi = ss->Width() - off;
-    const int32_t sourceRowBytes = (ss->Width() + 7) / 8;
+    if (!patterned && (bpp == 24 || bpp == 8) && (skip0 || ops0[0].keep == 0) && (skip1 || ops1[0].keep == 0)) {
+        ConstantRuns(b, !skip0, ops0[0].flip, !skip1, ops1[0].flip);
+        return true;
+    }
     for (const Band& band : b.area.Bands())
         for (int32_t py = band.y0; py < band.y1; ++py) {
             const int32_t sy = b.sy0 + (py - b.dy0);
@@ -622,17 +675,6 @@ bool MaskRoad(Blit& b)
                         d = static_cast<uint8_t>((r & m) | (d & ~m));
                         x = byteEnd;
                     }
-                    continue;
-                }
-                if (!patterned && (bpp == 24 || bpp == 8) && (skip0 || ops0[0].keep == 0) &&
-                    (skip1 || ops1[0].keep == 0)) {
-                    // Each value either leaves the destination or stores a constant (the inks of
-                    // glyphs): runs of one value are filled whole.
-                    for (int value = 0; value < 2; ++value)
-                        if (!(value ? skip1 : skip0))
-                            FillRuns(srow, sourceRowBytes, off, a, e, value == 1, [&](int32_t x0, int32_t x1) {
-                                FillConstant(drow, bpp, x0, x1, (value ? ops1 : ops0)[0].flip);
-                            });
                     continue;
                 }
                 if (!patterned) {
@@ -861,13 +903,14 @@ using namespace gdi;
 
 namespace {
 
-bool SurfaceOverDib(const DibView& v, const void* bits, int32_t rows, Surface& s)
+// The view's colour table moves to the surface (the callers are done with it).
+bool SurfaceOverDib(DibView& v, const void* bits, int32_t rows, Surface& s)
 {
     if (!bits)
         return false;
     if (!s.Attach(v.width, rows, v.bpp, static_cast<uint8_t*>(const_cast<void*>(bits)), v.stride, v.bottomUp))
         return false;
-    s.Colors() = v.colors;
+    s.Colors() = std::move(v.colors);
     return true;
 }
 
@@ -1045,7 +1088,7 @@ namespace {
 
 // Copies DIB rows [start, start + count) (counted from the bottom for bottom-up
 // DIBs) into the bitmap, converting colours.
-int CopyDibToBitmap(BitmapObject& b, const DibView& v, const void* bits, UINT start, UINT count)
+int CopyDibToBitmap(BitmapObject& b, DibView& v, const void* bits, UINT start, UINT count)
 {
     Surface& s = b.surface;
     if (start >= static_cast<UINT>(v.height))
@@ -1056,7 +1099,7 @@ int CopyDibToBitmap(BitmapObject& b, const DibView& v, const void* bits, UINT st
         return 0;
     std::vector<uint32_t> lut;
     if (v.bpp <= 8)
-        for (const RGBQUAD& q : v.colors)
+        for (const RGBQUAD& q : src.Colors())
             lut.push_back(s.FromColor(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
     for (UINT r = 0; r < count; ++r) {
         // Row r of the partial buffer, in top-down order of the whole picture.
@@ -1287,7 +1330,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage)
     brush->pattern = std::make_unique<Surface>();
     if (!brush->pattern->Allocate(w, h, v.bpp))
         return HBRUSH();
-    brush->pattern->Colors() = v.colors;
+    brush->pattern->Colors() = src.Colors();
     brush->pattern->SetOwnColors(true);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)

@@ -523,6 +523,20 @@ int CreateUniqueTempFile(std::string_view directory, std::string_view prefix, st
     return -1;
 }
 
+std::string CreateUniqueTempFolder(std::string_view directory, std::string_view prefix)
+{
+    if (ShouldFail("tempfile") || !TempDirectoryExists(directory))
+        return {};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string candidate = TempCandidate(directory, prefix);
+        if (::mkdir(DosPathToHost(candidate).c_str(), 0700) == 0)
+            return candidate;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 char* _tempnam(LPCSTR directory, LPCSTR prefix)
 {
     std::string name = MakeUniqueTempName(directory ? directory : "", prefix ? prefix : "");

@@ -242,6 +242,10 @@ std::string MakeUniqueTempName(std::string_view directory, std::string_view pref
 // The same name, created atomically (O_CREAT | O_EXCL, mode 0600): answers the open host
 // descriptor (read-write) and the name, or -1 (failure switch "tempfile").
 int CreateUniqueTempFile(std::string_view directory, std::string_view prefix, std::string& name);
+// The same name made a folder atomically (mkdir, mode 0700): the user's alone, for a file
+// that must carry a name of its own (an extension another program reads). Answers the name,
+// or "" (failure switch "tempfile").
+std::string CreateUniqueTempFolder(std::string_view directory, std::string_view prefix);
 // Writes every byte to a host descriptor, going on after an interruption or a short write:
 // 0, or the errno that stopped it (ENOSPC when a write makes no progress).
 int WriteAllToHost(int fd, const void* data, size_t size);

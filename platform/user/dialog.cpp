@@ -72,7 +72,17 @@ LRESULT Code(HWND control, MSG* msg)
     return SendMessage(control, WM_GETDLGCODE, msg ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg));
 }
 
-bool Usable(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
+// Shown by its own style and its parents' up to the dialog, whether or not the dialog itself
+// shows yet: a dialog picks its first control before it is shown.
+bool Usable(HWND hwnd)
+{
+    if (!IsWindowEnabled(hwnd))
+        return false;
+    for (HWND w = hwnd; w && (GetWindowLong(w, GWL_STYLE) & WS_CHILD); w = GetParent(w))
+        if (!(GetWindowLong(w, GWL_STYLE) & WS_VISIBLE))
+            return false;
+    return true;
+}
 
 // Base units of a font: the average width of the letters and the cell height.
 void BaseUnits(HFONT font, int& x, int& y)
@@ -354,6 +364,10 @@ HWND Create(HINSTANCE instance, const orv::res::DialogTemplate& t, HWND owner, D
     LRESULT initFocus = SendMessage(dlg, WM_INITDIALOG, first.value, param);
     if (!IsWindow(dlg))
         return HWND();
+    // The first tab stop as the set-up left the dialog: it may have disabled or hidden the
+    // control named to WM_INITDIALOG, or checked another button of its radio group.
+    if (initFocus)
+        first = GetNextDlgTabItem(dlg, HWND(), FALSE);
     if (initFocus && first)
         FocusTo(first);
     if (HWND f = GetFocus(); f && IsChild(dlg, f))

@@ -947,7 +947,7 @@ HWND GetCapture() { return Q().capture; }
 HWND SetFocus(HWND hwnd)
 {
     Queue& q = Q();
-    HWND old = q.focus;
+    const HWND prior = q.focus;
     if (hwnd) {
         Window* w = Find(hwnd);
         if (!w || (w->style & WS_DISABLED))
@@ -961,16 +961,19 @@ HWND SetFocus(HWND hwnd)
         if (top != q.active)
             SetActiveWindow(top);
         if (!IsWindow(hwnd))
-            return old;
+            return prior;
     }
+    // Activating the window may itself have moved the focus (a dialog gives it to a control):
+    // the window that has it now is the one that loses it.
+    const HWND old = q.focus;
     if (old == hwnd)
-        return old;
+        return prior;
     q.focus = hwnd;
     if (old && IsWindow(old))
         Send(old, WM_KILLFOCUS, hwnd.value, 0);
     if (hwnd && q.focus == hwnd && IsWindow(hwnd))
         Send(hwnd, WM_SETFOCUS, old.value, 0);
-    return old;
+    return prior;
 }
 
 HWND GetFocus() { return Q().focus; }

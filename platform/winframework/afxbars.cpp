@@ -748,6 +748,6 @@ void CDialogBar::OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler)
         if (static_cast<bool>(::IsWindowEnabled(c)) != static_cast<bool>(state.enabled))
             ::EnableWindow(c, state.enabled);
         if (state.textSet)
-            ::SetWindowText(c, state.text);
+            AfxSetWindowText(c, state.text);
     }
 }

@@ -103,6 +103,19 @@ void CFileDialog::OnLBSelChangedNotify(UINT, UINT, UINT) {}
 
 CString CFileDialog::GetPathName() const { return CString(m_ofn.lpstrFile); }
 
+CString CFileDialog::GetFolderPath() const
+{
+    if (m_hWnd)
+        return CString(orv::commdlg::FileDialogFolder(m_hWnd).c_str());
+    const std::string path = m_ofn.lpstrFile ? m_ofn.lpstrFile : "";
+    const size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos)
+        return CString();
+    // "C:\NAME" keeps its root's separator, "/name" its slash.
+    const bool root = cut == 0 || (cut == 2 && path[1] == ':');
+    return CString(path.substr(0, root ? cut + 1 : cut).c_str());
+}
+
 CString CFileDialog::GetFileName() const
 {
     if (m_ofn.nFileOffset >= std::strlen(m_ofn.lpstrFile))

@@ -39,6 +39,9 @@ public:
     int DoModal() override;
 
     CString GetPathName() const;
+    // While the dialog runs, the folder it shows (a drive's or a host path); after it, the
+    // chosen file's folder.
+    CString GetFolderPath() const;
     CString GetFileName() const;
     CString GetFileExt() const;
     CString GetFileTitle() const;

@@ -350,6 +350,10 @@ BOOL CPreviewView::SetPrintView(CView* printView, CPrintPreviewState* state)
     m_pOldActive = frame ? frame->GetActiveView() : nullptr;
     printView->ShowWindow(SW_HIDE);
     ShowWindow(SW_SHOW);
+    // The frame lays out its first pane: the preview takes the view's number while it shows,
+    // so it fills the window when the bars go and the window grows.
+    ::SetWindowWord(printView->m_hWnd, GWW_ID, static_cast<WORD>(AFX_IDW_PANE_FIRST + 1));
+    ::SetWindowWord(m_hWnd, GWW_ID, static_cast<WORD>(AFX_IDW_PANE_FIRST));
     if (frame)
         frame->SetActiveView(this, FALSE);
     // The bars belong to the top-level frame (the main window of document windows).
@@ -711,17 +715,26 @@ void CPreviewView::OnPreviewPrint()
 
 void CPreviewView::ClosePreview()
 {
+    // The view comes back first, numbered and active again, so that the layout which gives the
+    // bars back lays out the view, and the status bar's gadgets ask it what they show.
+    CView* view = PrintView();
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    if (view) {
+        ::SetWindowWord(m_hWnd, GWW_ID, static_cast<WORD>(AFX_IDW_PANE_FIRST + 1));
+        ::SetWindowWord(view->m_hWnd, GWW_ID, static_cast<WORD>(AFX_IDW_PANE_FIRST));
+        ShowWindow(SW_HIDE);
+        view->ShowWindow(SW_SHOW);
+        if (frame)
+            frame->SetActiveView(m_pOldActive ? m_pOldActive : view, FALSE);
+    }
     if (CFrameWnd* top = dynamic_cast<CFrameWnd*>(FromHandlePermanent(m_hPreviewFrame))) {
         m_hPreviewFrame = HWND();
         top->OnSetPreviewMode(FALSE, m_pPreviewState.get());
         top->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
     }
-    CView* view = PrintView();
-    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
     if (view) {
-        view->ShowWindow(SW_SHOW);
         if (frame)
-            frame->SetActiveView(m_pOldActive ? m_pOldActive : view, FALSE);
+            frame->RecalcLayout();
         view->SetFocus();
     }
     DestroyWindow();  // deletes this

@@ -7,6 +7,7 @@
 #include "platform/user/desktop.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -111,7 +112,7 @@ void CCmdUI::SetText(LPCSTR lpszText)
         UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
         m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, lpszText);
     } else if (m_pOther) {
-        m_pOther->SetWindowText(lpszText);
+        AfxSetWindowText(m_pOther->GetSafeHwnd(), lpszText);
     }
 }
 
@@ -141,6 +142,18 @@ HINSTANCE AfxGetResourceHandle() { return g_resourceHandle; }
 void AfxSetResourceHandle(HINSTANCE instance) { g_resourceHandle = instance; }
 HINSTANCE AfxGetInstanceHandle() { return AfxGetApp() ? AfxGetApp()->m_hInstance : HINSTANCE(); }
 CWnd* AfxGetMainWnd() { return AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr; }
+
+void AfxSetWindowText(HWND hwnd, LPCSTR text)
+{
+    if (!text)
+        text = "";
+    const int length = static_cast<int>(std::strlen(text));
+    char current[256];
+    if (length < static_cast<int>(sizeof current) && ::GetWindowTextLength(hwnd) == length &&
+        ::GetWindowText(hwnd, current, sizeof current) == length && std::strcmp(current, text) == 0)
+        return;
+    ::SetWindowText(hwnd, text);
+}
 
 int AfxMessageBox(LPCSTR text, UINT type, UINT)
 {

@@ -52,6 +52,9 @@ HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE instance);
 HINSTANCE AfxGetInstanceHandle();
 CWnd* AfxGetMainWnd();
+// Sets a window's text only when it differs, so idle-time command updates do not repaint
+// (and so wake) the message loop over and over.
+void AfxSetWindowText(HWND hwnd, LPCSTR text);
 // The next window created attaches to this object (for windows made by someone else's
 // call, such as a document client's WM_MDICREATE); the unhook clears it.
 void AfxHookWindowCreate(CWnd* wnd);

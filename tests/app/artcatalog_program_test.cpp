@@ -5,6 +5,8 @@
 // of several files are checked on their own below.
 #include "app/catalogcommand.h"
 #include "platform/commdlg/commdlg.h"
+#include "platform/commdlg/dlgs.h"
+#include "platform/kernel/dosfs.h"
 #include "platform/user/messagebox.h"
 #include "tests/app/support/dialog_steps.h"
 #include "tests/app/support/picture_files.h"
@@ -186,34 +188,68 @@ protected:
         ::SendMessage(edit, WM_CHAR, static_cast<BYTE>(digit), 1);
     }
     static int Px(double units) { return static_cast<int>(units * kDpi / 1800.0 + 0.5); }
+    // A click on a name of the Open dialog's file list.
+    void ClickListName(HWND dialog, const char* name)
+    {
+        HWND list = ::GetDlgItem(dialog, CDC_LST1);
+        const LRESULT at =
+            ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
+        ASSERT_NE(at, LB_ERR) << name;
+        RECT item{};
+        ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
+        driver.Click(TestDriver::At(list, (item.left + item.right) / 2, (item.top + item.bottom) / 2));
+    }
 };
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 160, 0);
 
 TEST_F(ArtCatalogInProgramTest, ChosenPicturesPrintFourToAPageWithTheirCaptions)
 {
-    const std::string folder = dir.File("home/art");
+    // Named so that the list's order is the order of the cells.
+    const std::string folder = DataPath("MYART");
     std::filesystem::create_directories(folder);
-    WriteSolidBmp(folder + "/wide.bmp", 400, 100, kRed);
-    WriteSolidBmp(folder + "/tall.bmp", 100, 400, kBlue);
-    WriteSolidBmp(folder + "/square.bmp", 200, 200, kGreen);
-    std::ofstream(folder + "/letter.bmp") << "Dear friend, this is no picture.\n";
-    WriteSolidBmp(folder + "/last.bmp", 300, 300, kRed);
+    WriteSolidBmp(folder + "/a_wide.bmp", 400, 100, kRed);
+    WriteSolidBmp(folder + "/b_tall.bmp", 100, 400, kBlue);
+    WriteSolidBmp(folder + "/c_square.bmp", 200, 200, kGreen);
+    std::ofstream(folder + "/d_letter.bmp") << "Dear friend, this is no picture.\n";
+    WriteSolidBmp(folder + "/e_last.bmp", 300, 300, kRed);
     ASSERT_TRUE(Start());
 
     std::string caption, afterPreset, presetChecked, customAfterTyping, afterFour, types;
-    std::string columns, rows;
+    std::string columns, rows, namesAfterRange;
+    bool previewAtFirst = true;
+    double firstShape = 0, lastShape = 0;
+    LRESULT selected = 0;
+    const auto previewShape = [](HWND h) {
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(h, CCatalogFileDialog::IDC_PREVIEW), &r);
+        return double(r.right - r.left - 2) / std::max<LONG>(1, r.bottom - r.top - 2);
+    };
     orvtest::ScriptDialogsInTurn(
         {[&](HWND h) {
-             // The Open dialog, over the picture types: to the pictures' folder, then five
-             // names at once.
+             // The Open dialog, over the picture types: to the pictures' folder, the first
+             // picture clicked and looked at, the last one shift-clicked to take them all.
              types = ItemText(h, CDC_CMB1);
-             Type(h, CDC_EDT1, folder);
-             driver.Then([this, h] {
+             Type(h, CDC_EDT1, HostPathToDos(folder));
+             driver.Then([&, h] {
                  driver.Key(VK_RETURN);
-                 driver.Then([this, h] {
-                     Type(h, CDC_EDT1, "wide.bmp tall.bmp square.bmp letter.bmp last.bmp");
-                     driver.Then([this] { driver.Key(VK_RETURN); });
+                 driver.Then([&, h] {
+                     previewAtFirst = ::IsWindowVisible(::GetDlgItem(h, CCatalogFileDialog::IDC_PREVIEW));
+                     ClickListName(h, "a_wide.bmp");
+                     driver.Then([&, h] {
+                         firstShape = previewShape(h);
+                         driver.KeyDown(VK_SHIFT);
+                         ClickListName(h, "e_last.bmp");
+                         driver.KeyUp(VK_SHIFT);
+                         driver.Then([&, h] {
+                             lastShape = previewShape(h);
+                             selected = ::SendDlgItemMessage(h, CDC_LST1, LB_GETSELCOUNT, 0, 0);
+                             namesAfterRange = ItemText(h, CDC_EDT1);
+                             ::UpdateWindow(h);
+                             TestDriver::Screenshot(h, dir.Picture("catalog_open.png"));
+                             driver.Key(VK_RETURN);
+                         });
+                     });
                  });
              });
          },
@@ -246,6 +282,13 @@ TEST_F(ArtCatalogInProgramTest, ChosenPicturesPrintFourToAPageWithTheirCaptions)
     SetModalDialogHook(nullptr);
 
     EXPECT_EQ(types.rfind("Pictures (", 0), 0u) << types;
+    EXPECT_FALSE(previewAtFirst) << "nothing is previewed before a picture is chosen";
+    EXPECT_NEAR(firstShape, 4.0, 0.2) << "the wide picture's preview";
+    EXPECT_NEAR(lastShape, 1.0, 0.1) << "the preview follows the file chosen last";
+    EXPECT_EQ(selected, 5);
+    EXPECT_EQ(namesAfterRange, "a_wide.bmp b_tall.bmp c_square.bmp d_letter.bmp e_last.bmp");
+    orvtest::ExpectPngMatchesFixture(dir.Picture("catalog_open.png"),
+                                     std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/catalog_open.png");
     EXPECT_EQ(caption, "Print Art Catalog");
     EXPECT_EQ(columns, "3");
     EXPECT_EQ(rows, "4");
@@ -311,7 +354,7 @@ TEST_F(ArtCatalogInProgramTest, ChosenPicturesPrintFourToAPageWithTheirCaptions)
 // there, or in the Open dialog, prints nothing.
 TEST_F(ArtCatalogInProgramTest, AGridBeyondEightIsRefusedAndCancelPrintsNothing)
 {
-    const std::string folder = dir.File("home/art");
+    const std::string folder = DataPath("MYART");
     std::filesystem::create_directories(folder);
     WriteSolidBmp(folder + "/one.bmp", 20, 20, kRed);
     ASSERT_TRUE(Start());
@@ -320,10 +363,25 @@ TEST_F(ArtCatalogInProgramTest, AGridBeyondEightIsRefusedAndCancelPrintsNothing)
         said.push_back(r.text);
         return IDOK;
     });
-    bool stillOpen = false;
+    bool stillOpen = false, openAfterMissing = false;
     orvtest::ScriptDialogsInTurn({[&](HWND h) {
-                                      Type(h, CDC_EDT1, folder + "/one.bmp");
-                                      driver.Key(VK_RETURN);
+                                      // A name among several that is not there is told, and
+                                      // the dialog waits for a better answer.
+                                      Type(h, CDC_EDT1, HostPathToDos(folder));
+                                      driver.Then([&, h] {
+                                          driver.Key(VK_RETURN);
+                                          driver.Then([&, h] {
+                                              Type(h, CDC_EDT1, "one.bmp missing.bmp");
+                                              driver.Then([&, h] {
+                                                  driver.Key(VK_RETURN);
+                                                  driver.Then([&, h] {
+                                                      openAfterMissing = ::IsWindow(h) && ::IsWindowVisible(h);
+                                                      Type(h, CDC_EDT1, "one.bmp");
+                                                      driver.Then([this] { driver.Key(VK_RETURN); });
+                                                  });
+                                              });
+                                          });
+                                      });
                                   },
                                   [&](HWND h) {
                                       ClickItem(h, CCatalogPrintDialog::kCustomGrid);
@@ -337,8 +395,10 @@ TEST_F(ArtCatalogInProgramTest, AGridBeyondEightIsRefusedAndCancelPrintsNothing)
     Menu('F', 'L');
     Idle();
     SetModalDialogHook(nullptr);
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find("8"), std::string::npos) << said[0];
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].rfind("missing.bmp could not be found", 0), 0u) << said[0];
+    EXPECT_TRUE(openAfterMissing);
+    EXPECT_NE(said[1].find("8"), std::string::npos) << said[1];
     EXPECT_TRUE(stillOpen);
     // The Open dialog cancelled.
     ScriptModalDialogs({[&](HWND) { driver.Key(VK_ESCAPE); }});
@@ -346,7 +406,7 @@ TEST_F(ArtCatalogInProgramTest, AGridBeyondEightIsRefusedAndCancelPrintsNothing)
     Idle();
     SetModalDialogHook(nullptr);
     SetMessageBoxAnswerer(nullptr);
-    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(said.size(), 2u);
     EXPECT_TRUE(Printed().empty());
 }
 

@@ -82,6 +82,28 @@ protected:
         return TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((r.left + r.right) / 2),
                               rc.DocToDeviceY((r.top + r.bottom) / 2));
     }
+    // A picture file of the user's, wide or tall, in two colours.
+    std::string PictureFile(const std::string& name, int width, int height, COLORREF top, COLORREF bottom)
+    {
+        std::filesystem::create_directories(DataPath("PICTURES"));
+        const std::string file = DataPath("PICTURES/" + name);
+        orvtest::WriteBmp(file, width, height, top, bottom);
+        return file;
+    }
+    // A click on a day's cell.
+    void PickDay(COrvView* view, CCalendarObject* calendar, int day)
+    {
+        driver.Click(OnScreen(view, calendar->GetDayCell(day)->GetBounds()));
+        Idle();
+    }
+    // Calendar > Day's Picture with the file typed into the picture Open dialog and Enter.
+    void ChooseDayPictureFromMenu(const std::string& file)
+    {
+        ScriptModalDialogs({[this, file](HWND h) { Type(h, CDC_EDT1, HostPathToDos(file)); },
+                            [this](HWND) { driver.Key(VK_RETURN); }});
+        Menu('C', 'P');
+        SetModalDialogHook(nullptr);
+    }
     void TypeInto(COrvView* view, const std::string& text)
     {
         for (unsigned char c : text)
@@ -373,20 +395,15 @@ TEST_F(EditingInProgramTest, AFrameDrawnWhileADayIsPickedIsTheDaysText)
 // picture fills the day (one step of Undo); Day's Picture Options changes it as one step.
 TEST_F(EditingInProgramTest, ADayTakesAPictureFromAFileAndItsOptionsFromTheCalendarMenu)
 {
-    std::filesystem::create_directories(DataPath("PICTURES"));
-    const std::string sun = DataPath("PICTURES/sun.bmp");
-    orvtest::WriteBmp(sun, 300, 200, 0xFFC000, 0xFF6000);
+    const std::string sun = PictureFile("sun.bmp", 300, 200, 0xFFC000, 0xFF6000);
     CCalendarObject* calendar = StartJanuaryCalendar();
     ASSERT_TRUE(calendar);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    driver.Click(OnScreen(view, calendar->GetDayCell(14)->GetBounds()));
-    Idle();
+    PickDay(view, calendar, 14);
     ASSERT_EQ(SelectedCalendarDay(doc), 14);
 
-    ScriptModalDialogs({[&](HWND h) { Type(h, CDC_EDT1, HostPathToDos(sun)); }, [&](HWND) { driver.Key(VK_RETURN); }});
-    Menu('C', 'P');
-    SetModalDialogHook(nullptr);
+    ChooseDayPictureFromMenu(sun);
     auto* picture = dynamic_cast<CPictureObject*>(calendar->GetDayPicture(14));
     ASSERT_TRUE(picture) << "the 15th has the picture";
     const RECT cell = calendar->GetDayCell(14)->GetBounds(), placed = picture->GetRect();
@@ -423,6 +440,61 @@ TEST_F(EditingInProgramTest, ADayTakesAPictureFromAFileAndItsOptionsFromTheCalen
     EXPECT_EQ(calendar->GetDayPicture(14), nullptr) << "and the next one the picture";
     Ctrl('Y');
     EXPECT_EQ(calendar->GetDayPicture(14), picture);
+}
+
+// A double click on a day's picture opens the picture Open dialog again and the picture chosen
+// takes the old one's place (one step of Undo); elsewhere on the day it opens the day's text.
+TEST_F(EditingInProgramTest, ADoubleClickOnADaysPictureChoosesAnotherAndElsewhereOnTheDayOpensItsText)
+{
+    const std::string sun = PictureFile("sun.bmp", 300, 200, 0xFFC000, 0xFF6000);
+    const std::string sea = PictureFile("sea.bmp", 200, 300, 0x2060FF, 0x00C0C0);
+    CCalendarObject* calendar = StartJanuaryCalendar();
+    ASSERT_TRUE(calendar);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    PickDay(view, calendar, 14);
+    ChooseDayPictureFromMenu(sun);
+    CPageObject* first = calendar->GetDayPicture(14);
+    ASSERT_TRUE(first);
+    const int steps = DocumentCommands(doc).GetCount();
+
+    // The dialog the double click opens is answered with the other file.
+    int dialogs = 0;
+    ScriptModalDialogs({[&](HWND h) {
+                            ++dialogs;
+                            Type(h, CDC_EDT1, HostPathToDos(sea));
+                        },
+                        [&](HWND) { driver.Key(VK_RETURN); }});
+    driver.DoubleClick(OnScreen(view, first->GetBounds()));
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(dialogs, 1) << "one picture Open dialog";
+    EXPECT_FALSE(GetViewTxp(view)) << "the day's text is not opened";
+    auto* second = dynamic_cast<CPictureObject*>(calendar->GetDayPicture(14));
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    SIZE natural{};
+    ASSERT_TRUE(second->GetNaturalSize(&natural));
+    EXPECT_GT(natural.cy, natural.cx) << "the upright picture of the sea";
+    EXPECT_EQ(DocumentCommands(doc).GetCount(), steps + 1);
+    EXPECT_EQ(SelectedCalendarDay(doc), 14);
+    ExpectLooks("calendar_day_picture_replaced.png");
+    Ctrl('Z');
+    EXPECT_EQ(calendar->GetDayPicture(14), first) << "Ctrl+Z gives the first picture back";
+
+    // Over the day's number, above its picture, a double click opens the day's text.
+    const RECT cell = calendar->GetDayCell(14)->GetBounds(), picture = first->GetBounds();
+    ASSERT_GT(picture.top, cell.top);
+    RECT above = cell;
+    above.bottom = picture.top;
+    driver.DoubleClick(OnScreen(view, above));
+    Idle();
+    ASSERT_TRUE(GetViewTxp(view)) << "the day's text is being edited";
+    TypeInto(view, "Sail");
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_EQ(Text(calendar->GetDayText(14, FALSE)), "Sail");
+    EXPECT_EQ(calendar->GetDayPicture(14), first);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "app/picturecommands.h"
 #include "controls/gallery/galleries.h"
 #include "controls/sheets/positionsheet.h"
+#include "controls/shapedtext/texteffects.h"
 #include "controls/shapedtext/warptextsheet.h"
+#include "controls/shapedtext/shapedtextids.h"
 #include "graphics/pictures/pictureobject.h"
 #include "pageobjects/graphicimportinfo.h"
 #include "pageobjects/pageobjectlist.h"
@@ -17,8 +19,11 @@
 #include "tests/app/dialogs/picture_document.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/platform/user/find_window.h"
+#include "tests/platform/user/window_pixels.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/support/png_fixture.h"
+#include "tests/view/text/frame_bytes.h"
+#include "tests/view/text/text_bytes.h"
 #include "text/editing/txp.h"
 #include "text/flow/textframeobject.h"
 #include "text/model/framerecord.h"
@@ -125,6 +130,56 @@ protected:
         EXPECT_EQ(WriteObjectList(&out, ActiveProject()->GetCurrentObjectList()), 0);
         return out.Bytes();
     }
+    // A selected text frame "Shaped" warped by the Text bar's shape button (its first shape).
+    CTextFrameObject* StartWithShapedFrame()
+    {
+        if (!StartWithSelectedFrame())
+            return nullptr;
+        auto* frame = static_cast<CTextFrameObject*>(GetFirstSelected(ActiveProject()));
+        ClickBarButton(Frame()->GetTextBar(), palettecmd::kWarpShapes);
+        ClickCell(GetWarpShapePicker(), 1);
+        return WarpOf(frame) > 0 ? frame : nullptr;
+    }
+    // Every record a shaped text is made of, byte for byte (without the numbers of the records
+    // that hold its parts, which a copy taken back gives anew): the page's objects, the frame with
+    // its lines and words, the text with its characters, styles and paragraphs, and the envelope.
+    std::vector<std::vector<uint8_t>> ShapedRecords(CTextFrameObject* frame)
+    {
+        std::vector<std::vector<uint8_t>> all{Records(), FrameRecordBytes(frame, FALSE)};
+        CTextRecord* text = frame->GetTextRecord();
+        all.push_back(TextRecordBytes(text));
+        if (text)
+            ReleaseRecord(text);
+        // The envelope and its name; the count of its users (the step's copies among them) aside.
+        std::vector<uint8_t> warp = RecordBytes(ActiveProject()->GetDatabase(), WarpOf(frame));
+        if (warp.size() >= 4)
+            warp[2] = warp[3] = 0;
+        all.push_back(warp);
+        return all;
+    }
+    // Whether the project's list of texts names the frame's text.
+    bool TextListed(CTextFrameObject* frame)
+    {
+        CFrameRecord* record = frame->GetFrameRecord();
+        const LONG text = record ? record->m_textRecord : 0;
+        if (record)
+            ReleaseRecord(record);
+        return text > 0 && ActiveProject()->GetDirectory()->FindTextRecordEntry(text) >= 0;
+    }
+    // A click on a page's tab of a sheet.
+    void ClickTab(CPropertySheet& sheet, int page)
+    {
+        const RECT r = sheet.GetTabRect(page);
+        driver.Click(TestDriver::At(sheet.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    // The sheet against its expected picture.
+    void ExpectSheetLooks(HWND sheet, const std::string& name)
+    {
+        ::RedrawWindow(sheet, nullptr, HRGN(), RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const std::string shot = dir.Picture(name);
+        ASSERT_TRUE(TestDriver::Screenshot(sheet, shot));
+        orvtest::ExpectPngMatchesFixture(shot, ORV_SOURCE_DIR "/tests/app/fixtures/" + name);
+    }
     // Picks the menu item by its underlined keys, with the steps run on the dialog it opens.
     void Pick(std::vector<UINT> keys, std::vector<std::function<void(HWND)>> steps)
     {
@@ -175,14 +230,11 @@ TEST_F(PalettesInProgramTest, TheTextBarsShapeButtonWarpsTheSelectedTextFrame)
 // writes is one step of Undo.
 TEST_F(PalettesInProgramTest, ADoubleClickOnAShapedTextOpensItsSheetAndItsOKIsOneStep)
 {
-    ASSERT_TRUE(StartWithSelectedFrame());
+    CTextFrameObject* frame = StartWithShapedFrame();
+    ASSERT_TRUE(frame);
     COrvView* view = ActiveView();
     COrvDoc* doc = ActiveProject();
-    auto* frame = static_cast<CTextFrameObject*>(GetFirstSelected(doc));
-    ClickBarButton(Frame()->GetTextBar(), palettecmd::kWarpShapes);
-    ClickCell(GetWarpShapePicker(), 1);
     const LONG warp = WarpOf(frame);
-    ASSERT_GT(warp, 0);
     auto text = [](CTextFrameObject* f) {
         std::string out;
         if (CTextRecord* record = f->GetTextRecord()) {
@@ -226,6 +278,135 @@ TEST_F(PalettesInProgramTest, ADoubleClickOnAShapedTextOpensItsSheetAndItsOKIsOn
     driver.KeyWith(VK_CONTROL, 'Y');
     Idle();
     EXPECT_EQ(text(frame), "!Shaped");
+}
+
+// The sheet a double click opens, worked as a person does: the Shape tab and another envelope
+// clicked, the Colour tab and the letters' fill stepped on by a key, the preview repainting at
+// each; OK writes the object as one step that Ctrl+Z takes back to the byte, and Cancel after the
+// same changes leaves every record as it was.
+TEST_F(PalettesInProgramTest, TheShapedTextSheetChangesShapeAndColoursWithItsPreviewAndOKIsOneStep)
+{
+    CTextFrameObject* frame = StartWithShapedFrame();
+    ASSERT_TRUE(frame);
+    COrvView* view = ActiveView();
+    COrvDoc* doc = ActiveProject();
+    const std::unique_ptr<CWarpShape> envelope = GetObjectWarp(frame);
+    ASSERT_TRUE(envelope);
+    TextEffects letters;
+    ASSERT_TRUE(ReadTextEffects(frame, letters));
+    const auto start = ShapedRecords(frame);
+    const int steps = DocumentCommands(doc).GetCount();
+    const RECT b = frame->GetBounds();
+    const CRenderContext& rc = view->GetRenderContext();
+    const POINT middle = TestDriver::At(view->GetSafeHwnd(), rc.DocToDeviceX((b.left + b.right) / 2),
+                                        rc.DocToDeviceY((b.top + b.bottom) / 2));
+
+    // The sheet's run: which pages showed, whether the preview changed at each change, and
+    // with `pictures` the three pages kept as pictures; `end` closes it.
+    struct Run {
+        std::vector<int> pages;
+        bool shapeRepainted = false, colourRepainted = false;
+        std::string shapeChosen;
+    };
+    auto work = [&](Run& run, bool pictures, int end) {
+        CWarpTextSheet* sheet = nullptr;
+        std::vector<COLORREF> before;
+        ScriptModalDialogs({
+            [&](HWND h) {
+                sheet = dynamic_cast<CWarpTextSheet*>(CWnd::FromHandlePermanent(h));
+                ASSERT_TRUE(sheet && sheet->GetObject() == frame) << "the shaped-text sheet over the frame";
+                run.pages.push_back(sheet->GetActiveIndex());
+                if (pictures)
+                    ExpectSheetLooks(h, "shaped_text_sheet_text.png");
+                ClickTab(*sheet, 1);
+            },
+            [&](HWND) {
+                run.pages.push_back(sheet->GetActiveIndex());
+                before = WindowPixels(sheet->GetPreviewWindow());
+                // The visible line after the current one (or before it, on the last).
+                CWarpShapeListBox& list = sheet->GetShapePage().m_list;
+                const int current = list.GetCurSel(), top = list.GetTopIndex();
+                const int line = current + 1 < list.GetCount() && current >= top ? current + 1 : top + 1;
+                RECT item{};
+                list.GetItemRect(line, &item);
+                driver.Click(TestDriver::At(list.GetSafeHwnd(), (item.left + item.right) / 2,
+                                            (item.top + item.bottom) / 2));
+            },
+            [&](HWND h) {
+                if (CWarpShape* shape = sheet->GetShapePage().m_list.GetSelectedWarpShape())
+                    run.shapeChosen = shape->m_name;
+                const std::vector<COLORREF> now = WindowPixels(sheet->GetPreviewWindow());
+                run.shapeRepainted = now != before;
+                before = now;
+                if (pictures)
+                    ExpectSheetLooks(h, "shaped_text_sheet_shape.png");
+                ClickTab(*sheet, 2);
+            },
+            [&](HWND) {
+                run.pages.push_back(sheet->GetActiveIndex());
+                // The letters' fill: a click on its picker gives it the focus, Down the next colour.
+                ClickItem(sheet->GetColorPage().GetSafeHwnd(), IDC_TEXT_FILL);
+                driver.Key(VK_ESCAPE);
+                driver.Key(VK_DOWN);
+            },
+            [&](HWND h) {
+                run.colourRepainted = WindowPixels(sheet->GetPreviewWindow()) != before;
+                if (pictures)
+                    ExpectSheetLooks(h, "shaped_text_sheet_colour.png");
+                ClickItem(h, end);
+            },
+        });
+        driver.DoubleClick(middle);
+        Idle();
+        SetModalDialogHook(nullptr);
+    };
+
+    // Cancel after the changes: nothing recorded, every record as it was.
+    Run cancelled;
+    work(cancelled, false, IDCANCEL);
+    EXPECT_EQ(cancelled.pages, (std::vector<int>{0, 1, 2})) << "text, shape and colour pages";
+    EXPECT_TRUE(cancelled.shapeRepainted) << "the preview takes the envelope at once";
+    EXPECT_TRUE(cancelled.colourRepainted) << "and the colour";
+    EXPECT_EQ(DocumentCommands(doc).GetCount(), steps);
+    const auto afterCancel = ShapedRecords(frame);
+    ASSERT_EQ(afterCancel.size(), start.size());
+    for (size_t i = 0; i < start.size(); ++i)
+        EXPECT_EQ(afterCancel[i], start[i]) << "record " << i << " after Cancel";
+
+    // OK after the same changes: the object takes them, as one step.
+    Run accepted;
+    work(accepted, true, IDOK);
+    EXPECT_EQ(accepted.pages, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(accepted.shapeRepainted);
+    EXPECT_TRUE(accepted.colourRepainted);
+    ASSERT_EQ(DocumentCommands(doc).GetCount(), steps + 1) << "one step";
+    CString name;
+    DocumentCommands(doc).GetUndoName(name);
+    EXPECT_EQ(std::string(name), "Shaped Text");
+    const std::unique_ptr<CWarpShape> chosen = GetObjectWarp(frame);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->m_name, accepted.shapeChosen) << "the envelope clicked";
+    EXPECT_NE(chosen->m_name, envelope->m_name);
+    TextEffects recoloured;
+    ASSERT_TRUE(ReadTextEffects(frame, recoloured));
+    EXPECT_NE(recoloured.m_fill.m_color, letters.m_fill.m_color) << "the letters' new fill";
+    ExpectLooks("shaped_text_after_sheet.png");
+
+    // Ctrl+Z: back to the byte; Ctrl+Y: the sheet's changes again.
+    ::SetFocus(view->GetSafeHwnd());
+    Ctrl('Z');
+    const auto undone = ShapedRecords(frame);
+    ASSERT_EQ(undone.size(), start.size());
+    for (size_t i = 0; i < start.size(); ++i)
+        EXPECT_EQ(undone[i], start[i]) << "record " << i << " after Ctrl+Z";
+    EXPECT_TRUE(TextListed(frame)) << "the project lists the text it shows";
+    EXPECT_EQ(GetObjectWarp(frame)->m_name, envelope->m_name);
+    Ctrl('Y');
+    EXPECT_EQ(GetObjectWarp(frame)->m_name, chosen->m_name);
+    TextEffects redone;
+    ASSERT_TRUE(ReadTextEffects(frame, redone));
+    EXPECT_EQ(redone.m_fill.m_color, recoloured.m_fill.m_color);
+    EXPECT_TRUE(TextListed(frame));
 }
 
 TEST_F(PalettesInProgramTest, WhileTextIsEditedTheModifyBarChangesTheLetters)

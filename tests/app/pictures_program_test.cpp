@@ -357,6 +357,75 @@ TEST_F(PicturesInProgramTest, AMovedPictureIsAskedForAndAKeptOneIsNot)
     }
 }
 
+// A folder reached by typing its host path (which is no drive's, so not the working
+// directory): its pictures are previewed and opened from there, not from the folder the
+// dialog showed before, which holds a picture of the same name; the project Open dialog
+// opens a project of that folder the same way.
+TEST_F(PicturesInProgramTest, AFolderTypedAsAHostPathIsTheOneItsFilesComeFrom)
+{
+    const std::string host = dir.File("elsewhere");
+    std::filesystem::create_directories(host);
+    ASSERT_EQ(Dos(host), host) << "the folder must be outside every drive";
+    WriteBmp(host + "/wide.bmp", 600, 200, 0x00A000, 0xFFC000);  // 3 by 1 inch, not the user's 2 by 1
+    NewProject(PROJECT_POSTER);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    const int before = Count(doc);
+    bool listed = false, shown = false;
+    RECT preview{};
+    auto enter = [this](HWND) { driver.Key(VK_RETURN); };
+    FromEditMenu('I', {[this](HWND h) { Type(h, CDC_EDT1, Dos(DataPath("PICTURES"))); }, enter,
+                       [&](HWND h) { Type(h, CDC_EDT1, host); }, enter,
+                       [&](HWND h) {
+                           HWND list = ::GetDlgItem(h, CDC_LST1);
+                           const LRESULT at = ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                            reinterpret_cast<LPARAM>("wide.bmp"));
+                           listed = at != LB_ERR;
+                           ASSERT_TRUE(listed);
+                           RECT item{};
+                           ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
+                           POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+                           ::ClientToScreen(list, &p);
+                           driver.Click(p);
+                       },
+                       [&](HWND h) {
+                           HWND box = ::GetDlgItem(h, CPictureFileDialog::IDC_PREVIEW);
+                           shown = ::IsWindowVisible(box);
+                           ::GetWindowRect(box, &preview);
+                           Type(h, CDC_EDT1, "wide.bmp");
+                       },
+                       enter});
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(shown);
+    EXPECT_NEAR(double(preview.right - preview.left - 2) / (preview.bottom - preview.top - 2), 3.0, 0.15)
+        << "the preview is of the typed folder's picture";
+    ASSERT_EQ(Count(doc), before + 1);
+    CPictureObject* picture = PictureOf(doc->GetCurrentObjectList()->Last());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(FileOf(picture), host + "/wide.bmp");
+    EXPECT_EQ(picture->GetBounds().right - picture->GetBounds().left, 5400);
+    EXPECT_EQ(picture->GetBounds().bottom - picture->GetBounds().top, 1800);
+
+    // Saved with the picture and copied to the host folder, then saved again without it.
+    SaveAs("SAME");
+    std::filesystem::copy_file(Projects() + "SAME.orv", host + "/SAME.orv");
+    SelectObject(doc, picture);
+    Menu('E', 'D');
+    ASSERT_EQ(Count(doc), before);
+    Menu('F', 'S');
+    Close();
+    ASSERT_EQ(app->CountOpenDocuments(), 0);
+    ScriptModalDialogs({[this](HWND h) { Type(h, CDC_EDT1, Dos(Projects())); }, enter,
+                        [&](HWND h) { Type(h, CDC_EDT1, host); }, enter,
+                        [this](HWND h) { Type(h, CDC_EDT1, "SAME.orv"); }, enter});
+    Menu('F', 'O');
+    Idle();
+    SetModalDialogHook(nullptr);
+    COrvDoc* opened = ActiveProject();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(Count(opened), before + 1) << "the host folder's project, which has the picture";
+}
+
 TEST(SanitizeFileName, ReplacesWhatAFileNameCannotHold)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include "app/core/printerinfo.h"
 #include "app/core/projecttypes.h"
 #include "app/doublesidedwizard.h"
+#include "controls/status/statusgadgets.h"
 #include "pageobjects/fillobject.h"
 #include "pageobjects/pageobjectlist.h"
 #include "storage/documentdatabase.h"
@@ -335,6 +336,52 @@ TEST_F(PrintPreviewProgram, ABannersPreviewShowsEachTileItPrintsOn)
     const std::vector<std::string> files = Printed();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(printtest::PdfPages(files[0]), static_cast<int>(tiles)) << "a sheet for every page previewed";
+}
+
+// The preview of a brochure's inside fills the project window while the bars are away, and
+// leaves the program at rest: its bar's texts are set only when they change, so idle time does
+// not repaint them for ever. Escape gives back the view, its bars and the status row's gadgets.
+TEST_F(PrintPreviewProgram, ThePreviewFillsTheWindowRestsAndGivesBackTheViewsGadgets)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_BROCHURE);
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(view);
+    driver.KeyWith(VK_MENU, 'S');
+    driver.Then([this] { driver.Key('I'); });
+    Idle();
+    HWND pageGadget = ::GetDlgItem(Frame()->GetSafeHwnd(), ID_PAGE_GADGET);
+    ASSERT_TRUE(pageGadget);
+    const auto width = [](HWND h) {
+        RECT r{};
+        ::GetWindowRect(h, &r);
+        return r.right - r.left;
+    };
+    const LONG gadgetWidth = width(pageGadget);
+    ASSERT_GT(gadgetWidth, 0) << "the brochure's side gadget shows before the preview";
+
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('V'); });
+    Idle();
+    CMDIChildWnd* child = Frame()->MDIGetActive();
+    ASSERT_TRUE(child);
+    auto* preview = dynamic_cast<COrvPreviewView*>(child->GetActiveView());
+    ASSERT_TRUE(preview);
+    RECT client{}, shown{};
+    child->GetClientRect(&client);
+    preview->GetWindowRect(&shown);
+    EXPECT_EQ(shown.right - shown.left, client.right - client.left) << "the preview fills the window";
+    EXPECT_EQ(shown.bottom - shown.top, client.bottom - client.top);
+    app->OnIdle(0);
+    MSG waiting;
+    EXPECT_FALSE(::PeekMessage(&waiting, HWND(), 0, 0, PM_NOREMOVE)) << "idle time leaves nothing to do";
+
+    driver.Key(VK_ESCAPE);
+    Idle();
+    EXPECT_EQ(child->GetActiveView(), static_cast<CView*>(view));
+    EXPECT_TRUE(::IsWindowVisible(pageGadget));
+    EXPECT_EQ(width(pageGadget), gadgetWidth) << "the side gadget is back";
+    EXPECT_EQ(Text(::GetDlgItem(pageGadget, ID_GADGET_LABEL)), "Inside");
 }
 
 // Both sides of a newsletter of three pages on a printer not yet set up: the wizard prints its

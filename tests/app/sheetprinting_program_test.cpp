@@ -6,13 +6,17 @@
 // sheet's own grid (and the envelope's size on the paper) puts it.
 #include "app/core/printerinfo.h"
 #include "app/dialogs/envelopedialogs.h"
+#include "app/dialogs/labeldialogs.h"
+#include "controls/dialogs/saveprojectdialog.h"
 #include "app/core/projecttypes.h"
 #include "app/document/projectdocs.h"
 #include "pageobjects/pageobjectlist.h"
 #include "pageobjects/shapeobject.h"
+#include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "storage/labelsheetlayout.h"
 #include "storage/styles.h"
+#include "view/backgrounds/pagebackground.h"
 #include "tests/app/support/program_fixture.h"
 #include "tests/app/support/dialog_steps.h"
 #include "tests/platform/gdi/print_support.h"
@@ -22,6 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,6 +168,155 @@ TEST_F(SheetPrintingTest, ASheetOfLabelsPrintsFromTheStartLabelOnAndRunsOntoTheN
     orvtest::ExpectPngMatchesFixture(dir.Picture("start_label.png"), Fixture("start_label.png"));
 }
 
+// Where ink of a colour lies on a rendered page.
+struct InkBox {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
+    double sumX = 0, sumY = 0;
+    // The ink's centre of mass (steadier than its box's for a turned edge's partial pixels).
+    double CentreX() const { return sumX / std::max(1, count) + 0.5; }
+    double CentreY() const { return sumY / std::max(1, count) + 0.5; }
+};
+
+template <class Is>
+InkBox FindInk(const printtest::Picture& p, Is is)
+{
+    InkBox b;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (is(p.at(x, y))) {
+                b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+                b.sumX += x, b.sumY += y;
+                ++b.count;
+            }
+    return b;
+}
+
+// An envelope of each size, fed where the position dialog puts it: chosen with File >
+// Envelope Size, the feed's picture clicked in the position dialog, then printed. Its ink lies
+// in the envelope's place on the landscape page, worked out from the envelope's size alone.
+struct FeedCase {
+    const char* name;
+    const char* envelope;
+    int sizeLine;  // in the envelope size list
+    int picture;   // of the position dialog
+    int across;    // 0 left, 1 centre, 2 right
+};
+void PrintTo(const FeedCase& c, std::ostream* os) { *os << c.name; }
+
+class EnvelopeFeedTest : public SheetPrintingTest, public ::testing::WithParamInterface<FeedCase> {};
+
+TEST_P(EnvelopeFeedTest, TheEnvelopePrintsWhereThePositionDialogPutsIt)
+{
+    const FeedCase& c = GetParam();
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_ENVELOPE);
+    ASSERT_TRUE(ActiveProject());
+    ScriptModalDialogs({[&](HWND h) {
+        ::SetFocus(::GetDlgItem(h, CEnvelopeSizeDialog::IDC_LIST));
+        driver.Key(VK_HOME);
+        for (int i = 0; i < c.sizeLine; ++i)
+            driver.Key(VK_DOWN);
+        driver.Key(VK_RETURN);
+    }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('Z'); });
+    Idle();
+    SetModalDialogHook(nullptr);
+    ASSERT_STREQ(static_cast<LPCSTR>(ActiveProject()->GetDirectory()->GetLabelSheetLayout()->m_name), c.envelope);
+    FillThePage();
+    const CLabelSheetLayout envelope = *ActiveProject()->GetPaperInfo();
+    std::vector<ModalDialogHook> steps{
+        [&](HWND h) { ClickItem(h, CEnvelopePrintDialog::kPositionButton); },
+        [&](HWND h) {
+            ClickItem(h, c.picture);
+            driver.Then([this] { driver.Key(VK_RETURN); });
+        },
+        [&](HWND) { driver.Key(VK_RETURN); }};
+    orvtest::ScriptDialogsInTurn(std::move(steps));
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    const CPrinterInfo* printer = app->GetPrinterInfo(0);
+    ASSERT_TRUE(printer);
+    ASSERT_EQ((printer->m_envelopePosition >> 1) & 3, c.across) << "the position dialog's choice";
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    const printtest::Picture p = printtest::RenderPdf(files[0], 1, kDpi, dir.File("envelope"));
+    ASSERT_GT(p.width, p.height) << "a landscape page";
+    const InkBox ink = FindInk(p, [](COLORREF k) { return k == kBlack; });
+    ASSERT_GT(ink.count, 0) << "nothing printed";
+    // Its length along the page from the far end of the path, its width across from the side
+    // the position names (the printer's face-down feed keeps left on the page's top).
+    const int length = Pixels(envelope.m_sheetHeight), width = Pixels(envelope.m_sheetWidth);
+    const BOOL mirrored = !(printer->m_envelopePosition & 0x10) != (printer->m_useReverseLandscape != 0);
+    const int side = c.across == 1 ? 1 : (c.across == 0) != (mirrored != 0) ? 0 : 2;
+    const int boxLeft = p.width - length;
+    const int boxTop = side == 0 ? 0 : side == 1 ? (p.height - width) / 2 : p.height - width;
+    EXPECT_GE(ink.left, boxLeft - 1);
+    EXPECT_LE(ink.right, boxLeft + length + 1);
+    EXPECT_GE(ink.top, boxTop - 1);
+    EXPECT_LE(ink.bottom, boxTop + width + 1);
+    EXPECT_NEAR((ink.left + ink.right) / 2, boxLeft + length / 2, 2);
+    EXPECT_NEAR((ink.top + ink.bottom) / 2, boxTop + width / 2, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EnvelopeFeedTest,
+                         ::testing::Values(FeedCase{"business_centre", "Business envelope (#10)", 0, 432, 1},
+                                           FeedCase{"personal_left", "Personal envelope (#6 3/4)", 2, 417, 0},
+                                           FeedCase{"square_right", "Square envelope", 7, 418, 2},
+                                           FeedCase{"dl_left", "DL envelope", 9, 417, 0},
+                                           FeedCase{"c6_right", "C6 envelope", 11, 418, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sheet of business cards from one design: every card of the sheet printed, each where the
+// sheet's grid puts it, its ink starting at its cell's printable corner.
+TEST_F(SheetPrintingTest, ASheetOfBusinessCardsPutsTheDesignInEveryCell)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_BUSINESS_CARDS);
+    ASSERT_TRUE(dynamic_cast<CBizCardView*>(ActiveView()));
+    FillThePage();
+    const CLabelSheetLayout sheet = *ActiveProject()->GetPaperInfo();
+    const int cells = sheet.m_columns * sheet.m_rows;
+    ASSERT_GT(cells, 1);
+    std::string caption;
+    ScriptModalDialogs({[&](HWND h) {
+        caption = Text(h);
+        driver.Key(VK_RETURN);
+    }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(caption, "Print Business Cards");
+    const std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(printtest::PdfPages(files[0]), 1) << "one sheet of one card";
+    const printtest::Picture p = printtest::RenderPdf(files[0], 1, kDpi, dir.File("cards"));
+    ASSERT_GT(p.width, 0);
+    // Each card's printable part is inked to its corners; the cards may abut, so the ink of
+    // the whole sheet is the union of the cards' printable parts, from the first card's
+    // printable corner to the last one's.
+    RECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int n = 0; n < cells; ++n) {
+        const RECT c = GridCell(sheet, n);
+        const RECT in{c.left + sheet.m_effective[0], c.top + sheet.m_effective[1], c.right - sheet.m_effective[2],
+                      c.bottom - sheet.m_effective[3]};
+        all = RECT{std::min(all.left, in.left), std::min(all.top, in.top), std::max(all.right, in.right),
+                   std::max(all.bottom, in.bottom)};
+        EXPECT_EQ(p.at(Pixels((in.left + in.right) / 2), Pixels((in.top + in.bottom) / 2)), kBlack) << "card " << n + 1;
+        for (const POINT corner : {POINT{Pixels(in.left) + 1, Pixels(in.top) + 1}, POINT{Pixels(in.right) - 2, Pixels(in.top) + 1},
+                                   POINT{Pixels(in.left) + 1, Pixels(in.bottom) - 2},
+                                   POINT{Pixels(in.right) - 2, Pixels(in.bottom) - 2}})
+            EXPECT_EQ(p.at(corner.x, corner.y), kBlack) << "card " << n + 1 << " at " << corner.x << "," << corner.y;
+    }
+    const InkBox ink = FindInk(p, [](COLORREF c) { return c == kBlack; });
+    EXPECT_NEAR(ink.left, Pixels(all.left), 1);
+    EXPECT_NEAR(ink.top, Pixels(all.top), 1);
+    EXPECT_NEAR(ink.right + 1, Pixels(all.right), 1);
+    EXPECT_NEAR(ink.bottom + 1, Pixels(all.bottom), 1);
+}
+
 // A hundred copies are refused with the range, and the dialog stays open; Cancel prints nothing.
 TEST_F(SheetPrintingTest, CopiesOfEachLabelAreHeldFromOneToNinetyNine)
 {
@@ -247,6 +402,109 @@ TEST_F(SheetPrintingTest, AnEnvelopePrintsWhereThePrinterTakesItIn)
     EXPECT_NEAR((left + right) / 2, boxLeft + length / 2, 2);
     EXPECT_NEAR((top + bottom) / 2, boxTop + width / 2, 2);
     orvtest::ExpectPngMatchesFixture(dir.Picture("envelope_print.png"), Fixture("envelope_print.png"));
+}
+
+// A printer that turns its landscape pages upside down ("Landscape pages upside down" in the
+// position dialog) gets the envelope turned halfway round within its place on the paper: each
+// object lands where the envelope's centre mirrors it, a turned one too. The project itself is
+// left as it was.
+TEST_F(SheetPrintingTest, AnEnvelopeForAPrinterThatTurnsPagesUpsideDownPrintsTurnedHalfwayRound)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_ENVELOPE);
+    COrvDoc* doc = ActiveProject();
+    ASSERT_TRUE(doc);
+    const CLabelSheetLayout envelope = *doc->GetPaperInfo();
+    const CPrinterInfo* printer = app->GetPrinterInfo(0);
+    ASSERT_TRUE(printer);
+    ASSERT_EQ(printer->m_envelopePosition & 7, 2) << "fed short side first in the middle of the path";
+    ASSERT_FALSE(printer->m_useReverseLandscape);
+    // A black box in one corner of the envelope and a red one (magenta and yellow ink), turned by
+    // 30 degrees, in another.
+    RECT page{};
+    doc->GetPageBounds(&page);
+    const LONG pw = page.right - page.left, ph = page.bottom - page.top;
+    auto* black = static_cast<CRectangleObject*>(doc->GetDatabase()->CreateObjectOfType(OBJECT_RECTANGLE, 0));
+    auto* red = static_cast<CRectangleObject*>(doc->GetDatabase()->CreateObjectOfType(OBJECT_RECTANGLE, 0));
+    ASSERT_TRUE(black && red);
+    SetFillStyle(&black->m_shape.m_fill, static_cast<LONG>(0xFF000000), 0);
+    SetFillStyle(&red->m_shape.m_fill, static_cast<LONG>(0x0000FFFF), 0);
+    black->SetRect(page.left + pw / 10, page.top + ph / 10, page.left + pw * 3 / 10, page.top + ph / 5);
+    red->SetRect(page.left + pw * 6 / 10, page.top + ph * 6 / 10, page.left + pw * 8 / 10, page.top + ph * 7 / 10);
+    red->m_common.m_angle = std::numbers::pi / 6;
+    red->RecomputeBounds();
+    doc->GetCurrentObjectList()->AddTail(black);
+    doc->GetCurrentObjectList()->AddTail(red);
+    const RECT blackRect = black->GetRect(), redRect = red->GetRect();
+
+    const auto print = [&](bool upsideDown) {
+        std::vector<ModalDialogHook> steps;
+        if (upsideDown) {
+            steps.push_back([&](HWND h) { ClickItem(h, CEnvelopePrintDialog::kPositionButton); });
+            steps.push_back([&](HWND h) {
+                ClickItem(h, CEnvelopePositionDialog::IDC_REVERSE);
+                driver.Then([this] { driver.Key(VK_RETURN); });
+            });
+        }
+        steps.push_back([&](HWND) { driver.Key(VK_RETURN); });
+        orvtest::ScriptDialogsInTurn(std::move(steps));
+        driver.KeyWith(VK_CONTROL, 'P');
+        Idle();
+        SetModalDialogHook(nullptr);
+    };
+    print(false);
+    std::vector<std::string> files = Printed();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string first = files[0];
+    print(true);
+    EXPECT_TRUE(app->GetPrinterInfo(0)->m_useReverseLandscape);
+    files = Printed();
+    ASSERT_EQ(files.size(), 2u);
+    const std::string second = files[0] == first ? files[1] : files[0];
+
+    const printtest::Picture before = printtest::RenderPdf(first, 1, kDpi, dir.File("before"));
+    const printtest::Picture after = printtest::RenderPdf(second, 1, kDpi, dir.File("after"));
+    ASSERT_GT(after.width, after.height) << "a landscape page";
+    ASSERT_EQ(after.width, before.width);
+    const auto isBlack = [](COLORREF c) { return c == kBlack; };
+    const auto isRed = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80; };
+    const InkBox blackBefore = FindInk(before, isBlack), blackAfter = FindInk(after, isBlack);
+    const InkBox redBefore = FindInk(before, isRed), redAfter = FindInk(after, isRed);
+    ASSERT_GT(blackBefore.count, 0);
+    ASSERT_GT(redBefore.count, 0);
+    ASSERT_GT(blackAfter.count, 0) << "nothing printed upside down";
+    ASSERT_GT(redAfter.count, 0);
+    // The envelope's place on the page, worked out from its size alone: its length from the far
+    // end of the path, its width in the middle across.
+    const int length = Pixels(envelope.m_sheetHeight), width = Pixels(envelope.m_sheetWidth);
+    const double centreX = after.width - length / 2.0, centreY = after.height / 2.0;
+    for (const auto& [name, was, is] : {std::tuple{"black", blackBefore, blackAfter}, std::tuple{"red", redBefore, redAfter}}) {
+        EXPECT_NEAR(is.CentreX(), 2 * centreX - was.CentreX(), 1) << name;
+        EXPECT_NEAR(is.CentreY(), 2 * centreY - was.CentreY(), 1) << name;
+        // A turned box's sharp corners fill their pixels more or less where they fall.
+        EXPECT_NEAR(is.right - is.left, was.right - was.left, 4) << name << " keeps its size";
+        EXPECT_NEAR(is.bottom - is.top, was.bottom - was.top, 4) << name;
+        EXPECT_NEAR(is.count, was.count, was.count / 20 + 2) << name;
+        EXPECT_GE(is.left, after.width - length - 1) << name << " stays on the envelope";
+        EXPECT_LE(is.top + 0.0, centreY + width / 2.0 + 1) << name;
+    }
+    // The black box lay off the envelope's middle, so that turning moved it.
+    EXPECT_GT(std::abs(blackAfter.CentreX() - blackBefore.CentreX()), 10);
+    EXPECT_GT(std::abs(blackAfter.CentreY() - blackBefore.CentreY()), 10);
+    // The project is left as it was.
+    EXPECT_EQ(black->GetRect().left, blackRect.left);
+    EXPECT_EQ(black->GetRect().top, blackRect.top);
+    EXPECT_EQ(red->GetRect().left, redRect.left);
+    EXPECT_EQ(red->GetRect().bottom, redRect.bottom);
+    EXPECT_DOUBLE_EQ(red->m_common.m_angle, std::numbers::pi / 6);
+    EXPECT_FALSE(black->IsFlippedH() || black->IsFlippedV() || red->IsFlippedH() || red->IsFlippedV());
+    // The page for people to look at.
+    const std::string shot = dir.Picture("envelope_upside_down");
+    int status = -1;
+    printtest::RunCommand("pdftoppm -r " + std::to_string(kDpi) + " -png -singlefile '" + second + "' '" + shot + "'",
+                          &status);
+    ASSERT_EQ(status, 0);
+    orvtest::ExpectPngMatchesFixture(shot + ".png", Fixture("envelope_upside_down.png"));
 }
 
 // Position in the envelope print dialog opens the position dialog on the printer's feed; a
@@ -411,6 +669,105 @@ TEST_F(SheetPrintingTest, ARoundLabelShowsInItsOwnShape)
     EXPECT_FALSE(white(left + inset, top + inset)) << "the square's corners are not the label's";
     EXPECT_FALSE(white(right - inset, bottom - inset));
     ::ReleaseDC(view->GetSafeHwnd(), dc);
+}
+
+// The label in the view, from the page and the label's insets, in the view's pixels.
+RECT LabelOnScreen(COrvView* view)
+{
+    COrvDoc* doc = view->GetProjectDocument();
+    RECT page{};
+    doc->GetPageBounds(&page);
+    const LONG* in = doc->GetPaperInfo()->m_effectiveUnits;
+    const CRenderContext& rc = view->GetRenderContext();
+    return RECT{rc.DocToDeviceX(page.left - in[0]), rc.DocToDeviceY(page.top - in[1]),
+                rc.DocToDeviceX(page.right + in[2]), rc.DocToDeviceY(page.bottom + in[3])};
+}
+
+// A rounded label's outline is its own all the way round: no square corner of the page's
+// outline sticks out past the rounded ones.
+TEST_F(SheetPrintingTest, ARoundedLabelShowsNoSquareCorners)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_LABELS);
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(dynamic_cast<CLabelView*>(view));
+    const CLabelSheetLayout& layout = *ActiveProject()->GetPaperInfo();
+    ASSERT_EQ(layout.m_shape, CLabelSheetLayout::RoundedRectangle);
+    ASSERT_GT(layout.m_cornerRadius, 0);
+    Idle();
+    ::UpdateWindow(view->GetSafeHwnd());
+    const RECT r = LabelOnScreen(view);
+    HDC dc = ::GetDC(view->GetSafeHwnd());
+    const COLORREF workspace = CPageBackground::kWorkspace & 0xFFFFFF;
+    // The corners' own pixels and their neighbours along the edges lie outside the arcs.
+    const POINT corners[4] = {{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}};
+    for (int i = 0; i < 4; ++i) {
+        const POINT c = corners[i];
+        const int dx = i % 2 ? -1 : 1, dy = i < 2 ? 1 : -1;
+        for (const POINT p : {c, POINT{c.x + dx, c.y}, POINT{c.x, c.y + dy}, POINT{c.x + 2 * dx, c.y}})
+            EXPECT_EQ(::GetPixel(dc, p.x, p.y), workspace) << "corner " << i << " at " << p.x << "," << p.y;
+    }
+    // The straight edges between the corners are the label's black outline.
+    const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
+    EXPECT_EQ(::GetPixel(dc, midX, r.top), RGB(0, 0, 0));
+    EXPECT_EQ(::GetPixel(dc, r.left, midY), RGB(0, 0, 0));
+    EXPECT_EQ(::GetPixel(dc, midX, r.bottom - 1), RGB(0, 0, 0));
+    EXPECT_EQ(::GetPixel(dc, r.right - 1, midY), RGB(0, 0, 0));
+    ::ReleaseDC(view->GetSafeHwnd(), dc);
+    ExpectLooks("rounded_label.png");
+}
+
+// The text of a label stays drawn behind the print dialog after a save: the view repaints
+// what the dialogs uncover with the frame's text in it.
+TEST_F(SheetPrintingTest, ALabelsTextShowsBehindThePrintDialogAfterASave)
+{
+    ASSERT_TRUE(Start());
+    NewProject(PROJECT_LABELS);
+    COrvView* view = ActiveView();
+    ASSERT_TRUE(dynamic_cast<CLabelView*>(view));
+    const RECT label = LabelOnScreen(view);
+    // A frame over the label's right half, beyond where the print dialog lies.
+    const POINT from{(label.left + label.right) / 2 + 20, label.top + 20}, to{label.right - 20, label.bottom - 20};
+    ASSERT_TRUE(DrawTextFrame(view, from, to));
+    TypeText(view, "Ada\nLovelace");
+    driver.Click(TestDriver::At(view->GetSafeHwnd(), label.left + 10, label.bottom + 15));
+    Idle();
+    const RECT text{from.x + 2, from.y + 2, to.x - 2, to.y - 2};
+    const auto dark = [&] {
+        HDC dc = ::GetDC(view->GetSafeHwnd());
+        int n = 0;
+        for (int y = text.top; y < text.bottom; ++y)
+            for (int x = text.left; x < text.right; ++x)
+                n += GetGValue(::GetPixel(dc, x, y)) < 100;
+        ::ReleaseDC(view->GetSafeHwnd(), dc);
+        return n;
+    };
+    ::UpdateWindow(view->GetSafeHwnd());
+    const int typed = dark();
+    ASSERT_GT(typed, 40) << "the typed text shows";
+    ScriptModalDialogs({[this](HWND h) { Type(h, CSaveProjectDialog::IDC_FILE_NAME, "ADDRESS"); },
+                        [this](HWND) { driver.Key(VK_RETURN); }});
+    driver.KeyWith(VK_CONTROL, 'S');
+    Idle();
+    SetModalDialogHook(nullptr);
+    int behind = -1;
+    RECT dialog{};
+    ScriptModalDialogs({[&](HWND h) {
+        ::GetWindowRect(h, &dialog);
+        ::UpdateWindow(view->GetSafeHwnd());
+        behind = dark();
+        TestDriver::Screenshot(dir.Picture("label_behind_print.png"));
+        driver.Key(VK_ESCAPE);
+    }});
+    driver.KeyWith(VK_CONTROL, 'P');
+    Idle();
+    SetModalDialogHook(nullptr);
+    POINT corner{text.left, text.top};
+    ::ClientToScreen(view->GetSafeHwnd(), &corner);
+    ASSERT_GE(corner.x, dialog.right) << "the text lies beside the dialog";
+    EXPECT_NEAR(behind, typed, typed / 10) << "the text behind the print dialog";
+    ::UpdateWindow(view->GetSafeHwnd());
+    EXPECT_NEAR(dark(), typed, typed / 10) << "the text once the dialog is gone";
 }
 
 }  // namespace

@@ -115,6 +115,22 @@ WORD MapCharacterToGlyphCode(WORD code, const CFontFamily* family)
     return WORD(code - 0x1000);
 }
 
+int GetFaceSampleIndex(int fontIndex, int faceFlags)
+{
+    CFontFamily* family = g_fontList.GetAt(fontIndex);
+    if (!family || !g_trueTypeEngine)
+        return -1;
+    if (!family->m_factsKnown) {
+        CFontInfo info;
+        if (g_trueTypeEngine->GetFontInfo(MakeFaceWord(fontIndex, faceFlags & 1, faceFlags & 2), &info) != 0)
+            return -1;
+        family->m_factsKnown = 1;
+        family->m_smallestSize = info.m_smallestSize;
+        family->m_textFont = info.m_textFont;
+    }
+    return family->m_textFont ? -1 : 0;
+}
+
 namespace {
 // Counts the flushes of the font caches, which end every font instance a server kept.
 unsigned g_fontFlushes = 0;

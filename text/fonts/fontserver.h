@@ -210,6 +210,12 @@ struct SizeReduction {
 struct CFontFamily;
 WORD MapCharacterToGlyphCode(WORD code, const CFontFamily* family);
 
+// The sample of a face of the font list (face flags: 1 bold, 2 italic) that has no letters to
+// show, a symbol font: 0, the first four characters of its symbol page from '!' on, which the
+// face draws itself; -1 for a text face, a face whose font cannot be read, or no family. The
+// font's facts are asked of the rasteriser when the font server does not know them yet.
+int GetFaceSampleIndex(int fontIndex, int faceFlags);
+
 // The configured default face and size ([Fonts] DefaultFace and DefaultSize).
 extern std::string g_defaultFaceName;
 extern WORD g_defaultPointSize;

@@ -144,6 +144,17 @@ BOOL CLabelBackground::GetPaperRect(RECT* out)
     return out->right > out->left && out->bottom > out->top;
 }
 
+void CLabelBackground::DrawPanel(int16_t panel, CRenderContext* context, BOOL asPaper)
+{
+    RECT bounds{}, label{};
+    if (!asPaper && m_document && GetPaperRect(&label)) {
+        m_document->GetPanelBounds(&bounds, panel);
+        if (::EqualRect(&bounds, &label))
+            return;
+    }
+    CPageBackground::DrawPanel(panel, context, asPaper);
+}
+
 void CPageBackground::DrawPanelOutlines(CRenderContext* context)
 {
     HDC dc = context->m_hDC;

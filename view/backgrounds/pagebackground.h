@@ -80,6 +80,9 @@ protected:
     BOOL GetOutsideRegion(CRenderContext*, HRGN, const RECT&) override { return FALSE; }
     // The label: the page with the label's insets around it.
     BOOL GetPaperRect(RECT* out) override;
+    // A panel that is the whole label has the label's own outline: a square one over it
+    // would stick out of a label's rounded corners.
+    void DrawPanel(int16_t panel, CRenderContext* context, BOOL asPaper) override;
 };
 
 // A brochure's sheet with its fold guides: as many dotted light grey lines as it has folds,

@@ -128,6 +128,16 @@ bool IsSecondClick(CViewEvent* event, COrvView* view)
     return second;
 }
 
+// The picture of the day whose cell is the part, when it lies under the point.
+bool DayPictureAt(CPageObject* part, POINT p)
+{
+    auto* cell = dynamic_cast<CCalendarTextFrame*>(part);
+    if (!cell || !cell->m_calendar)
+        return false;
+    CPageObject* picture = cell->m_calendar->GetDayPicture(cell->m_common.m_memberNumber - CALENDAR_GROUP_CELLS);
+    return picture && (picture->HitTest(p, nullptr, nullptr) || picture->HitTestPoint(p));
+}
+
 // Clicks reach every object but the reserved text frames. The run-time state's first bit is a
 // picture's wish for an image cache, not a mark against clicks (it once kept every picture out
 // of reach), and the flag word's unpickable bit only keeps an object out of area selection and
@@ -350,8 +360,12 @@ WORD OnSelect(CViewEvent* event, COrvView* view, COrvDoc* doc)
         CPageObject* part = nullptr;
         // A shaped text opens its sheet (the text layer leaves it to this tool).
         const bool shaped = IsWarpedText(selectedHit);
-        const WORD action = shaped ? WORD(objaction::kOpen) : selectedHit->GetDefaultValue2(&part);
-        if (action == objaction::kDayText || action == objaction::kCalendar || shaped) {
+        WORD action = shaped ? WORD(objaction::kOpen) : selectedHit->GetDefaultValue2(&part);
+        // On a day's picture the day opens its picture instead of its text.
+        if (action == objaction::kDayText && DayPictureAt(part, p))
+            action = objaction::kDayPicture;
+        if (action == objaction::kDayText || action == objaction::kDayPicture || action == objaction::kCalendar ||
+            shaped) {
             DoObjectAction(view, action, part, selectedHit, p);
             view->m_mode = 2;
             return 1;
@@ -635,6 +649,15 @@ void DoObjectAction(COrvView* view, WORD action, CPageObject* part, CPageObject*
             cell->m_calendar->SetCurrentDay(day);
             if (CTextFrameObject* text = cell->m_calendar->GetDayText(day, TRUE))
                 view->BeginTextEditing(text, &point);
+        }
+        break;
+    case objaction::kDayPicture:
+        // The picture chooser runs from the queue, once the press that asked for it is over.
+        if (cell && cell->m_calendar) {
+            const int day = cell->m_common.m_memberNumber - CALENDAR_GROUP_CELLS;
+            cell->m_calendar->SetCurrentDay(day);
+            SelectCalendarCell(doc, cell->m_calendar, day);
+            ::PostMessage(view->GetSafeHwnd(), WM_COMMAND, kDayPictureCommand, 0);
         }
         break;
     case objaction::kCalendar: ::PostMessage(view->GetSafeHwnd(), WM_COMMAND, kCalendarDateCommand, 0); break;

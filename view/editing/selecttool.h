@@ -19,10 +19,12 @@ constexpr SHORT kHandleDrag = 100, kMove = 101, kRubberBand = 102;
 // frame is edited), pick a calendar's day cell, edit a day's text, or open the calendar's
 // month and year.
 namespace objaction {
-constexpr WORD kPick = 1, kOpen = 2, kCell = 100, kDayText = 101, kCalendar = 103;
+constexpr WORD kPick = 1, kOpen = 2, kCell = 100, kDayText = 101, kDayPicture = 102, kCalendar = 103;
 }
 // The calendar's month and year command (what opening a calendar runs).
 constexpr UINT kCalendarDateCommand = 0x8010;
+// The picked day's picture command (what opening a day's picture runs).
+constexpr UINT kDayPictureCommand = 0x8014;
 void DoObjectAction(COrvView* view, WORD action, CPageObject* part, CPageObject* object, POINT point);
 
 // The handle of a turned object as the pointer sees it: the object's angle in whole degrees and

@@ -335,6 +335,11 @@ WORD HandleTextKey(CViewEvent* event, COrvView* view, CViewTextState* state)
         case 'Y': RedoText(view); return 1;
         case 'L': PickLinkTool(view, LinkSource(view, state)); return 1;
         case 'H': RunFindReplace(view); return 1;
+        case 'A':
+            // The Edit menu's Select All, as its key says.
+            txp_select_all(txp);
+            Redisplay(view);
+            return 1;
         case 'C': CopyText(view); return 1;
         case 'X': CutText(view); return 1;
         case 'V':

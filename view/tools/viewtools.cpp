@@ -295,6 +295,10 @@ WORD CreationToolHandler(CViewEvent* event, COrvView* view)
         const bool shape = kind == viewtool::kDrawnShapeKind && view->m_currentShape.m_name;
         if (kind != OBJECT_RECTANGLE && kind != OBJECT_ELLIPSE && kind != OBJECT_LINE && kind != OBJECT_TEXT_FRAME &&
             !shape) {
+            // The shape tool waits for its gallery's pick (the shape choice dialog's among them):
+            // the pointer passing over the view meanwhile does not end it, a press or Escape does.
+            if (kind == viewtool::kDrawnShapeKind && event->type != viewevent::kLeftDown && !IsEscapeKeyEvent(event))
+                return 0;
             BackToDefault(view);
             return 1;
         }

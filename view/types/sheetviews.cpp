@@ -9,6 +9,8 @@
 #include "platform/base/format.h"
 #include "platform/user/winuser.h"
 #include "platform/winframework/afxprint.h"
+#include "pageobjects/pageobjectlist.h"
+#include "pageobjects/placedobject.h"
 #include "platform/winframework/ddx.h"
 #include "storage/labelsheetlayout.h"
 #include "view/backgrounds/pagebackground.h"
@@ -311,6 +313,33 @@ POINT EnvelopeFeedOffset(const CLabelSheetLayout& envelope, const CLabelSheetLay
 }
 
 COrvPrintDialog* CEnvelopePrinter::CreatePrintDialog() { return new CEnvelopePrintDialog(m_document, m_view); }
+
+const CPrinterInfo* CEnvelopePrinter::Printer() const
+{
+    return GetDocumentContext().printerInfo[m_document->GetPrinterIndex() == 1 ? 1 : 0];
+}
+
+void CEnvelopePrinter::TurnObjects()
+{
+    RECT panel{};
+    m_document->GetPanelBounds(&panel, -1);
+    CPageObjectList* objects = m_document->GetCurrentObjectList();
+    for (CPageObject* object = objects ? objects->First() : nullptr; object; object = object->Next())
+        MirrorObjectInArea(object, panel, TRUE, TRUE, TRUE);
+}
+
+void CEnvelopePrinter::DrawPrintPage()
+{
+    const CPrinterInfo* printer = Printer();
+    const BOOL reverse = printer && !(printer->m_envelopePosition & 1) && printer->m_useReverseLandscape;
+    if (!reverse) {
+        CProjectPrinter::DrawPrintPage();
+        return;
+    }
+    TurnObjects();
+    CProjectPrinter::DrawPrintPage();
+    TurnObjects();
+}
 
 void CEnvelopePrinter::GetPageOrigin(LONG* x, LONG* y)
 {

@@ -129,12 +129,21 @@ protected:
     LONG m_cell = -1;
 };
 
-// Printing an envelope where the printer takes it in.
+// Printing an envelope where the printer takes it in. A printer that turns its landscape pages
+// upside down gets the envelope's objects turned halfway round, so that the envelope comes out
+// the right way up.
 class CEnvelopePrinter : public CProjectPrinter {
 public:
     using CProjectPrinter::CProjectPrinter;
     COrvPrintDialog* CreatePrintDialog() override;
     void GetPageOrigin(LONG* x, LONG* y) override;
+    void DrawPrintPage() override;
+
+protected:
+    const CPrinterInfo* Printer() const;
+    // Every object of the current page turned halfway round in the current panel; again puts
+    // them back.
+    void TurnObjects();
 };
 
 // The envelope's place on the printed page (16.16 inches from the printable origin): its

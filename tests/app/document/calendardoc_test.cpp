@@ -1,6 +1,6 @@
-// Calendar projects: the calendar made from the chosen description for months across the
-// 1752 change and for February of leap and common years, against dates known apart from the
-// program's rules; years outside the rules refused; the calendar found again when reopened.
+// Calendar projects: the calendar of each layout made from the chosen description for months
+// across the 1752 change and for February of leap and common years, against dates known apart
+// from the program's rules; years outside the rules refused; the calendar found again when reopened.
 #include "app/document/projectdocs.h"
 #include "pageobjects/calendardates.h"
 #include "pageobjects/pageobjectlist.h"
@@ -73,6 +73,10 @@ TEST_P(CalendarDocTest, MonthAndFirstWeekHoldTheMonthsDays)
     std::unique_ptr<CCalendarDoc> week = NewCalendar(CALENDAR_WEEK, c.year, c.month, 0);
     ASSERT_TRUE(week);
     EXPECT_EQ(Cells(week->GetCalendarObject()), 7 - c.firstWeekday);
+    // The third layout, a week of weekdays without dates, has its seven days in any month.
+    std::unique_ptr<CCalendarDoc> weekdays = NewCalendar(CALENDAR_WEEKDAYS, c.year, c.month);
+    ASSERT_TRUE(weekdays);
+    EXPECT_EQ(Cells(weekdays->GetCalendarObject()), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Months, CalendarDocTest, ::testing::ValuesIn(kMonths),

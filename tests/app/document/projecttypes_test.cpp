@@ -1,7 +1,10 @@
-// Every project type's new document: its class, description and panel rectangles, the card
-// family's panel groups, their flips and what a saved card gives back.
+// Every project type's new document: its class, description and panel rectangles, what it
+// gives back saved and reopened, the card family's panel groups, their flips and what a saved
+// card gives back.
 #include "app/document/projectdocs.h"
 #include "pageobjects/groupobject.h"
+#include "pageobjects/pageobjectlist.h"
+#include "storage/databaserecord.h"
 #include "storage/directoryrecord.h"
 #include "storage/documentdatabase.h"
 #include "tests/app/document/support/document_fixture.h"
@@ -117,8 +120,80 @@ TEST_P(ProjectTypeTest, NewDocumentCarriesItsDescriptionAndPanels)
     EXPECT_EQ(info.Panel(-1), nullptr);
 }
 
+// What a reopened document must give back: its description, its panels and its objects.
+struct Fingerprint {
+    std::vector<long> description, panels, objects;
+    bool operator==(const Fingerprint&) const = default;
+};
+
+Fingerprint FingerprintOf(COrvDoc* doc)
+{
+    Fingerprint f;
+    const CProjectInfo& info = doc->GetProjectInfo();
+    f.description = {info.m_type, info.m_variant, info.m_typeFlag, info.m_panelCount, doc->GetPageCount(),
+                     info.m_layoutLists[0], info.m_layoutLists[1], info.m_layoutLists[2]};
+    for (int16_t i = 0; i < info.m_panelCount; ++i) {
+        RECT r;
+        doc->GetPanelBounds(&r, i);
+        const CPanelInfo* p = info.Panel(i);
+        f.panels.insert(f.panels.end(), {r.left, r.top, r.right, r.bottom, p->Flips(), p->Kind(), p->Page()});
+    }
+    for (CPageObject* o = doc->GetFirstObject(); o; o = o->Next()) {
+        const RECT b = o->GetBounds();
+        f.objects.insert(f.objects.end(), {o->GetType(), b.left, b.top, b.right, b.bottom});
+    }
+    return f;
+}
+
+TEST_P(ProjectTypeTest, SavedAndReopenedIsFoundTheSame)
+{
+    const TypeCase& c = GetParam();
+    std::unique_ptr<COrvDoc> doc = NewDocument(c.type, 0, c.variant);
+    ASSERT_TRUE(doc);
+    // A box of its own on the page of every type but the card family, whose objects live in
+    // its panels (their own test saves one there).
+    if (std::string(c.className).find("Card") == std::string::npos || c.type == PROJECT_BUSINESS_CARDS) {
+        auto* box = doc->GetDatabase()->CreateObjectOfType(OBJECT_RECTANGLE, 0);
+        ASSERT_TRUE(box);
+        static_cast<CPlacedObject*>(box)->SetRect(900, 1350, 2700, 2250);
+        doc->GetCurrentObjectList()->AddTail(box);
+    }
+    const Fingerprint before = FingerprintOf(doc.get());
+    ASSERT_FALSE(before.objects.empty());
+    const std::string path = std::string("P:\\USER001\\PROJECTS\\") + c.name + ".ORV";
+    ASSERT_TRUE(doc->DoSave(path.c_str(), TRUE));
+    doc.reset();
+    std::unique_ptr<COrvDoc> reopened = OpenDocument(DosPathToHost(path), c.type);
+    ASSERT_TRUE(reopened);
+    EXPECT_STREQ(reopened->GetRuntimeClass()->m_lpszClassName, c.className);
+    const Fingerprint after = FingerprintOf(reopened.get());
+    EXPECT_EQ(after.description, before.description);
+    EXPECT_EQ(after.panels, before.panels);
+    EXPECT_EQ(after.objects, before.objects);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryType, ProjectTypeTest, ::testing::ValuesIn(kTypes),
                          [](const ::testing::TestParamInfo<TypeCase>& p) { return std::string(p.param.name); });
+
+// A brochure's panels across come from its file: a number other than 2 or 3 there gives 2.
+using BrochureFileTest = DocumentTest;
+
+TEST_F(BrochureFileTest, AStoredPanelCountOutsideTwoAndThreeOpensAsTwo)
+{
+    for (const auto& [stored, opened] : {std::pair<int16_t, int16_t>{3, 3}, {2, 2}, {7, 2}, {-1, 2}}) {
+        std::unique_ptr<COrvDoc> doc = NewDocument(PROJECT_BROCHURE, 0, 3);
+        ASSERT_TRUE(doc);
+        // The file's document record as another program (or damage) may have left it.
+        doc->GetDirectory()->m_variant = stored;
+        MarkRecordChanged(doc->GetDirectory());
+        const std::string path = "P:\\USER001\\PROJECTS\\FOLDS" + std::to_string(stored + 1) + ".ORV";
+        ASSERT_TRUE(doc->DoSave(path.c_str(), TRUE));
+        doc.reset();
+        std::unique_ptr<COrvDoc> reopened = OpenDocument(DosPathToHost(path), PROJECT_BROCHURE);
+        ASSERT_TRUE(reopened) << stored;
+        EXPECT_EQ(reopened->GetProjectInfo().m_variant, opened) << "stored " << stored;
+    }
+}
 
 TEST(ProjectDescriptionTest, TypesOutsideTheRangeHaveNoneAndOtherVariantsGiveLayoutOne)
 {

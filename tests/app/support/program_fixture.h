@@ -23,6 +23,8 @@
 #include "view/text/viewtext.h"
 #include "view/tools/viewtools.h"
 #include "pageobjects/pageobjectlist.h"
+#include "storage/documentdatabase.h"
+#include "tests/storage/support/record_bytes.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_directory.h"
@@ -157,6 +159,20 @@ public:
         driver.Key(VK_DELETE);
         for (char ch : text)
             ::PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
+    }
+    // The same as a person does it: a click into the edit, all of its text selected and
+    // deleted, then the characters.
+    void ClickAndType(HWND edit, const std::string& text)
+    {
+        RECT r{};
+        ::GetWindowRect(edit, &r);
+        driver.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        driver.RunUntilIdle();
+        ::SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+        driver.Key(VK_DELETE);
+        for (char ch : text)
+            ::PostMessage(edit, WM_CHAR, static_cast<BYTE>(ch), 1);
+        driver.RunUntilIdle();
     }
     std::string DataPath(const std::string& relative) const { return dir.File("data/orv/" + relative); }
 

@@ -18,6 +18,8 @@
 #include "storage/color.h"
 #include "storage/storagefile.h"
 #include "tests/pageobjects/objectdoc.h"
+#include "tests/platform/user/window_pixels.h"
+#include "tests/storage/support/record_bytes.h"
 #include "tests/platform/winframework/framework_dialog_fixture.h"
 #include "tests/support/png_fixture.h"
 #include "tests/text/support/frame_document.h"
@@ -43,17 +45,6 @@ namespace {
 
 constexpr DWORD kRed = 0x0000FFFF, kBlue = 0x00FFFF00, kBlack = 0xFF000000, kGreen = 0x00FF00FF;
 
-std::vector<uint8_t> RecordBytes(CDocumentDatabase* db, LONG number, WORD type)
-{
-    ERRORCODE error = 0;
-    CDatabaseRecord* record = db->LockRecord(number, &error, type, FALSE);
-    if (!record)
-        return {};
-    CByteVectorDevice device;
-    record->Write(&device);
-    ReleaseRecord(record);
-    return device.Bytes();
-}
 
 
 // The characters of a text record, line ends as '\n'.
@@ -157,17 +148,7 @@ protected:
         return warp ? warp->m_name : "(none)";
     }
     // The preview's pixels as the screen shows them.
-    std::vector<COLORREF> PreviewPixels(HWND preview)
-    {
-        ::UpdateWindow(preview);
-        RECT r{};
-        ::GetClientRect(preview, &r);
-        std::vector<COLORREF> pixels;
-        for (int y = 0; y < r.bottom; ++y)
-            for (int x = 0; x < r.right; ++x)
-                pixels.push_back(TestDriver::PixelAt(preview, x, y));
-        return pixels;
-    }
+    static std::vector<COLORREF> PreviewPixels(HWND preview) { return WindowPixels(preview); }
     static int Count(const std::vector<COLORREF>& pixels, COLORREF colour)
     {
         return static_cast<int>(std::count(pixels.begin(), pixels.end(), colour));

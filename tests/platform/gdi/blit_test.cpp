@@ -1,6 +1,10 @@
 // Ternary raster operations, monochrome <-> colour conversion and stretching.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "tests/platform/gdi/canvas.h"
 
 namespace {
@@ -235,5 +239,81 @@ TEST(Rop3, OverlappingBlitsWithinOneSurfaceMoveThePicture)
         EXPECT_EQ(c.at(0, 0), RGB(0, 0, 0)) << bpp;
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Blits under a clip of one rectangle draw their overlap with it and nothing else: inside it,
+// across each of its edges, touching it from outside and wholly beside it (where the overlap's
+// corners cross over and must not be read as a rectangle turned round).
+struct ClipCase {
+    const char* name;
+    int x, y, w, h;
+};
+
+void PrintTo(const ClipCase& k, std::ostream* os) { *os << k.name; }
+
+class ClipRectangle : public testing::TestWithParam<ClipCase> {};
+
+TEST_P(ClipRectangle, BlitsDrawOnlyTheirOverlapWithTheClip)
+{
+    constexpr int kW = 14, kH = 12;
+    constexpr RECT kClip{4, 3, 10, 8};
+    const ClipCase& k = GetParam();
+    std::string expected;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const bool inBlit = x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h;
+            const bool inClip = x >= kClip.left && x < kClip.right && y >= kClip.top && y < kClip.bottom;
+            expected += inBlit && inClip ? '#' : '.';
+        }
+        expected += '\n';
+    }
+    // Black by a pattern, copied from a black source, and on 24 bits a one-bit DIB mask of set
+    // bits drawn as glyphs are (destination AND NOT source): all must ink the same pixels. The
+    // sources are taken from 4, 4 on, so that a pixel just above or left of the blit has one.
+    constexpr int kFrom = 4;
+    Canvas black(kW + 2 * kFrom, kH + 2 * kFrom);
+    PatBlt(black.dc(), 0, 0, kW + 2 * kFrom, kH + 2 * kFrom, BLACKNESS);
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = 32;
+    info.header.biHeight = -(kH + 2 * kFrom);
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.colors[1] = RGBQUAD{255, 255, 255, 0};
+    const std::vector<uint8_t> ones(size_t(4) * (kH + 2 * kFrom), 0xFF);
+    for (int bpp : {8, 24}) {
+        Canvas patterned(kW, kH, bpp), copied(kW, kH, bpp), masked(kW, kH, bpp);
+        for (const Canvas* c : {&patterned, &copied, &masked})
+            IntersectClipRect(c->dc(), kClip.left, kClip.top, kClip.right, kClip.bottom);
+        PatBlt(patterned.dc(), k.x, k.y, k.w, k.h, BLACKNESS);
+        BitBlt(copied.dc(), k.x, k.y, k.w, k.h, black.dc(), kFrom, kFrom, SRCCOPY);
+        StretchDIBits(masked.dc(), k.x, k.y, k.w, k.h, kFrom, kFrom, k.w, k.h, ones.data(),
+                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, 0x220326);
+        // GetPixel answers nothing outside the clip: the clip goes before the pixels are read.
+        for (const Canvas* c : {&patterned, &copied, &masked})
+            SelectClipRgn(c->dc(), HRGN());
+        EXPECT_EQ(patterned.rows(0, 0, kW, kH), expected) << bpp << "-bit pattern";
+        EXPECT_EQ(copied.rows(0, 0, kW, kH), expected) << bpp << "-bit copy";
+        if (bpp == 24) {
+            EXPECT_EQ(masked.rows(0, 0, kW, kH), expected) << "24-bit mask";
+        }
+    }
+}
+
+const ClipCase kClipCases[] = {
+    {"inside", 5, 4, 3, 2},         {"covering", 0, 0, 14, 12},     {"across the left edge", 2, 4, 4, 2},
+    {"across the right edge", 8, 4, 5, 2}, {"across the top edge", 5, 1, 3, 4}, {"across the bottom edge", 5, 6, 3, 5},
+    {"touching the left", 1, 4, 3, 2},   {"touching the right", 10, 4, 3, 2},  {"touching the top", 5, 0, 3, 3},
+    {"touching the bottom", 5, 8, 3, 3}, {"beside, up and left", 0, 0, 3, 2}, {"beside, down and right", 11, 9, 3, 3},
+    {"left and below", 1, 9, 2, 2},      {"one pixel at the clip's corner", 9, 7, 1, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Blit, ClipRectangle, testing::ValuesIn(kClipCases));
 
 }  // namespace

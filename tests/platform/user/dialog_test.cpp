@@ -36,6 +36,16 @@ BEGIN
     LTEXT "Far", 2, -200, -50, 30, 8
     DEFPUSHBUTTON "OK", IDOK, 4, 20, 40, 14
 END
+
+400 DIALOG 0, 0, 120, 40
+STYLE WS_POPUP | WS_CAPTION
+CAPTION "Hidden"
+BEGIN
+    LTEXT "&File:", -1, 4, 4, 30, 8
+    EDITTEXT 2, 36, 4, 80, 12, ES_AUTOHSCROLL
+    EDITTEXT 3, 36, 20, 80, 12, ES_AUTOHSCROLL | WS_DISABLED
+    DEFPUSHBUTTON "OK", IDOK, 4, 20, 30, 14
+END
 )";
 
 std::string Script() { return std::string("#define IDOK 1\n#define IDCANCEL 2\n") + kOptionsDialog + kScript; }
@@ -420,6 +430,58 @@ TEST_F(DialogTest, WithNoControlFocusedTabStartsAtTheFirstTabStopAndShiftTabAtTh
         EXPECT_EQ(GetNextDlgTabItem(frame, HWND(), TRUE), found(c.backward)) << c.name;
         DestroyWindow(frame);
     }
+}
+
+// A dialog made hidden (most are, and shown after their set-up) still starts at its first tab
+// stop: WM_INITDIALOG names it, and the edit's text, set up there, is selected whole, so that
+// what the person types replaces it.
+TEST_F(DialogTest, AHiddenDialogStartsAtItsFirstTabStopWithItsTextSelected)
+{
+    static HWND named;
+    named = HWND();
+    const DLGPROC proc = [](HWND dlg, UINT msg, WPARAM wParam, LPARAM) -> BOOL {
+        if (msg != WM_INITDIALOG)
+            return FALSE;
+        named = HWND(static_cast<uint16_t>(wParam));
+        SetDlgItemText(dlg, 2, "*.orv");
+        return TRUE;
+    };
+    HINSTANCE inst = Load(Script());
+    HWND dlg = CreateDialog(inst, MAKEINTRESOURCE(400), HWND(), proc);
+    ASSERT_TRUE(dlg);
+    EXPECT_FALSE(IsWindowVisible(dlg));
+    EXPECT_EQ(named, GetDlgItem(dlg, 2));
+    ShowWindow(dlg, SW_SHOWNORMAL);
+    driver.RunUntilIdle();
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 2));
+    EXPECT_EQ(SendDlgItemMessage(dlg, 2, EM_GETSEL, 0, 0), static_cast<LRESULT>(MAKELONG(0, 5)));
+    // A hidden control of a shown dialog is still passed over.
+    ShowWindow(GetDlgItem(dlg, 2), SW_HIDE);
+    EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(dlg, HWND(), FALSE)), IDOK);
+    DestroyWindow(dlg);
+}
+
+// Focusing a control of a dialog that is not active first activates the dialog, which gives the
+// focus back to its last control; that control, not the window that had the focus before, loses
+// it then, so that only one button of the dialog ever shows the focus.
+TEST_F(DialogTest, FocusingAControlOfAnInactiveDialogLeavesOneFocusedButton)
+{
+    HINSTANCE inst = Load(Script());
+    HWND dlg = Open(inst, 100);
+    HWND bold = GetDlgItem(dlg, 16), apply = GetDlgItem(dlg, 19);
+    SetFocus(bold);
+    HWND other = CreateWindow("Static", "elsewhere", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 50, HWND(), HMENU(),
+                              HINSTANCE(), nullptr);
+    ASSERT_TRUE(other);
+    SetActiveWindow(other);
+    SetFocus(other);
+    ASSERT_EQ(GetFocus(), other);
+    SetFocus(apply);
+    EXPECT_EQ(GetFocus(), apply);
+    EXPECT_TRUE(SendMessage(apply, BM_GETSTATE, 0, 0) & BST_FOCUS);
+    EXPECT_FALSE(SendMessage(bold, BM_GETSTATE, 0, 0) & BST_FOCUS) << "the dialog's last control lost the focus";
+    DestroyWindow(other);
+    DestroyWindow(dlg);
 }
 
 TEST_F(DialogTest, OnAPlainWindowTabMovesBetweenOwnerDrawnButtonsAndEnterPressesThem)

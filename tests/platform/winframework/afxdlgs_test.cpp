@@ -105,6 +105,45 @@ TEST_F(FrameworkFileDialogTest, TheFrameworkFilterAndAnswersComeThroughItsAccess
     EXPECT_FALSE(dlg.m_hWnd);
 }
 
+// The folder a derived dialog reads is the one the dialog shows, also one reached by a host
+// path that no drive maps (the working directory stays on drive C then); after the dialog
+// it is the chosen file's.
+TEST_F(FrameworkFileDialogTest, TheFolderPathIsTheShownOneAndThenTheChosenFilesFolder)
+{
+    const std::string host = (root / "home/Pictures").string();
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
+    std::vector<std::string> seen;
+    auto enter = [&](HWND) { driver.Key(VK_RETURN); };
+    Script({[&](HWND) { seen.emplace_back(dlg.GetFolderPath()); },
+            [&](HWND h) { Type(h, CDC_EDT1, "C:\\ORV\\ART"); }, enter,
+            [&](HWND h) {
+                seen.emplace_back(dlg.GetFolderPath());
+                Type(h, CDC_EDT1, host);
+            },
+            enter,
+            [&](HWND h) {
+                seen.emplace_back(dlg.GetFolderPath());
+                Type(h, CDC_EDT1, "SUN.BMP");
+            },
+            enter});
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"C:\\ORV", "C:\\ORV\\ART", host}));
+    EXPECT_EQ(std::string(dlg.GetPathName()), host + "/SUN.BMP");
+    EXPECT_EQ(std::string(dlg.GetFolderPath()), host);
+
+    // After a dialog, from the answer: a root keeps its separator.
+    struct Case {
+        const char* answer;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"C:\\ORV\\COVER.BMP", "C:\\ORV"}, Case{"C:\\COVER.BMP", "C:\\"},
+                          Case{"/srv/pictures/sun.bmp", "/srv/pictures"}, Case{"/sun.bmp", "/"},
+                          Case{"COVER.BMP", ""}}) {
+        CFileDialog after(TRUE, nullptr, c.answer);
+        EXPECT_EQ(std::string(after.GetFolderPath()), c.folder) << c.answer;
+    }
+}
+
 TEST_F(FrameworkFileDialogTest, TheFolderChooserFollowsTheBrowsedFolderAndAcceptsOnlyAFolder)
 {
     FolderChooser dlg("C:\\ORV");

@@ -6,6 +6,7 @@
 #include "platform/user/messagebox.h"
 #include "tests/storage/support/failing_device.h"
 #include "tests/view/core/view_fixture.h"
+#include "tests/view/editing/placing_commands.h"
 #include "text/calendar/calendarbuild.h"
 #include "text/calendar/calendarobject.h"
 #include "text/editing/txp.h"
@@ -183,6 +184,32 @@ TEST_F(CalendarEditTest, AClickPicksADayCellAndTheKeysStepFromDayToDay)
     EXPECT_FALSE(CanSelectNext(doc.get()));
     Key(VK_TAB);
     EXPECT_TRUE(GetSelection(doc.get()).empty());
+}
+
+// A day cell belongs to its calendar's grid: with one picked (and its day holding a picture and
+// a text) every command that would place, turn or reshape the selection is disabled and, sent
+// anyway, changes nothing.
+TEST_F(CalendarEditTest, APickedDayCellRefusesEveryPlacingCommand)
+{
+    GivePicture(10);
+    GiveText(10, "Kite");
+    ClickCell(10);
+    ASSERT_EQ(SelectedCalendarDay(doc.get()), 10);
+    const std::vector<uint8_t> start = Records();
+    const int steps = DocumentCommands(doc.get()).GetCount();
+    struct Ui : CCmdUI {
+        BOOL enabled = TRUE;
+        void Enable(BOOL on) override { enabled = on; }
+    };
+    for (const auto& [name, id] : PlacingCommands()) {
+        Ui ui;
+        ASSERT_TRUE(EditCommand(view, id, &ui)) << name;
+        EXPECT_FALSE(ui.enabled) << name;
+        EditCommand(view, id, nullptr);
+        EXPECT_EQ(Records(), start) << name;
+        EXPECT_EQ(SelectedCalendarDay(doc.get()), 10) << name;
+    }
+    EXPECT_EQ(DocumentCommands(doc.get()).GetCount(), steps);
 }
 
 TEST_F(CalendarEditTest, ClearingADayAsksNamingTheDayAndUndoBringsTheSameObjectsBack)

@@ -1,6 +1,7 @@
 // Each object command's effect on the page's records against an independent computation, and
 // its undo.
 #include "tests/view/editing/editing_fixture.h"
+#include "tests/view/editing/placing_commands.h"
 
 #include "app/core/resourcestring.h"
 #include "platform/user/dialog.h"
@@ -233,6 +234,73 @@ TEST_F(EditingTest, DuplicatesLieAQuarterInchOnOnTopAndOneUndoTakesThemAll)
     EXPECT_EQ(Records(), records);
     EXPECT_TRUE(RedoEdit(Doc()));
     EXPECT_EQ(List()->GetCount(), n + 3);
+}
+
+// A template can ship an object fixed in place: the draw flags its record stores give it no
+// handles, no move and no turn, and mark it exclusive, as the card faces' groups are. Each
+// command that would place, turn or reshape it is disabled and, sent anyway, does nothing; a drag
+// on it or from its corner leaves it where it is.
+TEST_F(EditingTest, ALockedObjectRefusesEveryPlacingCommandAndEveryDrag)
+{
+    // The object as a template's page holds it, read back from its stored form.
+    CPageObjectList shipped(Doc()->GetDatabase());
+    {
+        auto* object = static_cast<CPlacedObject*>(Doc()->GetDatabase()->CreateObjectOfType(OBJECT_RECTANGLE, 0));
+        ASSERT_TRUE(object);
+        object->SetRect(4000, 4000, 7600, 6400);
+        object->m_common.m_handleFlags = selflag::kExclusive | HANDLE_OUTLINE;
+        shipped.AddTail(object);
+        CByteVectorDevice stored;
+        ASSERT_EQ(WriteObjectList(&stored, &shipped), 0);
+        shipped.DeleteAll();
+        CByteVectorDevice in(stored.Bytes());
+        ASSERT_EQ(ReadObjectList(&in, &shipped), 0);
+    }
+    auto* locked = static_cast<CPlacedObject*>(shipped.First());
+    ASSERT_TRUE(locked);
+    shipped.RemoveNode(locked);
+    List()->AddTail(locked);
+    ASSERT_EQ(locked->m_common.m_handleFlags, selflag::kExclusive | HANDLE_OUTLINE) << "the flags live in the record";
+    const std::vector<uint8_t> start = Records();
+    const RECT placed = locked->GetBounds();
+
+    struct Ui : CCmdUI {
+        BOOL enabled = TRUE;
+        void Enable(BOOL on) override { enabled = on; }
+    };
+    for (const auto& [name, id] : PlacingCommands()) {
+        DeselectAll(Doc());
+        SelectObject(Doc(), locked);
+        if (id == editcmd::kGroup)
+            SelectObject(Doc(), At(1));
+        Ui ui;
+        ASSERT_TRUE(EditCommand(view, id, &ui)) << name;
+        EXPECT_FALSE(ui.enabled) << name;
+        EditCommand(view, id, nullptr);
+        EXPECT_EQ(Records(), start) << name;
+    }
+    EXPECT_EQ(Commands().GetCount(), 0);
+
+    // A press on its middle and a drag; then from its corner outwards.
+    DeselectAll(Doc());
+    const CRenderContext& rc = view->GetRenderContext();
+    auto mouse = [&](UINT message, LONG x, LONG y, WPARAM keys) {
+        ::SendMessage(view->GetSafeHwnd(), message, keys,
+                      MAKELPARAM(rc.DocToDeviceX(x), rc.DocToDeviceY(y)));
+    };
+    for (const POINT from : {POINT{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2},
+                             POINT{placed.right - 30, placed.bottom - 30}}) {
+        mouse(WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+        mouse(WM_MOUSEMOVE, from.x + 900, from.y + 900, MK_LBUTTON);
+        mouse(WM_MOUSEMOVE, from.x + 1800, from.y + 1800, MK_LBUTTON);
+        mouse(WM_LBUTTONUP, from.x + 1800, from.y + 1800, 0);
+        driver.RunUntilIdle();
+        EXPECT_TRUE(IsObjectSelected(Doc(), locked)) << "a click picks it";
+        const RECT now = locked->GetBounds();
+        EXPECT_TRUE(::EqualRect(&now, &placed)) << "from " << from.x << "," << from.y;
+    }
+    EXPECT_EQ(Records(), start);
+    EXPECT_EQ(Commands().GetCount(), 0) << "nothing recorded";
 }
 
 TEST_F(EditingTest, GroupingNeedsTwoAndUngroupingNeedsAGroup)

@@ -1,6 +1,7 @@
 // Deleting text frames that a story runs through, and undoing it: the frames left keep the
 // whole story, undo gives the chain and its records back byte for byte, and a story left
 // without a frame goes with the step that holds it.
+#include "tests/view/text/frame_bytes.h"
 #include "tests/view/text/text_fixture.h"
 
 #include "storage/directoryrecord.h"
@@ -15,32 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The frame's laid-out lines (and with words, its word entries) as stored.
-std::vector<BYTE> LayoutBytes(CTextFrameObject* f, BOOL withWords)
-{
-    std::vector<BYTE> out;
-    CFrameRecord* record = f->GetFrameRecord();
-    if (!record)
-        return out;
-    std::vector<LineEntry> lines;
-    std::vector<WordEntry> words;
-    record->ReadLayout(lines, words);
-    ReleaseRecord(record);
-    for (const LineEntry& l : lines) {
-        BYTE b[LineEntry::kSize];
-        l.Store(b);
-        out.insert(out.end(), b, b + sizeof b);
-    }
-    for (const WordEntry& w : words) {
-        if (!withWords)
-            break;
-        BYTE b[WordEntry::kSize];
-        w.Store(b);
-        out.insert(out.end(), b, b + sizeof b);
-    }
-    return out;
-}
 
 class FrameChainTest : public TextViewTest {
 protected:
@@ -77,18 +52,7 @@ protected:
         return n;
     }
     // The frame record's stored block and its laid-out lines and words.
-    std::vector<BYTE> FrameBytes(CTextFrameObject* f)
-    {
-        std::vector<BYTE> out(CFrameRecord::kBlockSize);
-        CFrameRecord* record = f->GetFrameRecord();
-        if (!record)
-            return {};
-        record->StoreBlock(out.data());
-        ReleaseRecord(record);
-        const std::vector<BYTE> layout = LayoutBytes(f, TRUE);
-        out.insert(out.end(), layout.begin(), layout.end());
-        return out;
-    }
+    static std::vector<BYTE> FrameBytes(CTextFrameObject* f) { return FrameRecordBytes(f); }
     std::vector<std::vector<BYTE>> AllBytes()
     {
         return {FrameBytes(frameObject), FrameBytes(second), FrameBytes(third), TextBytes(frameObject)};
