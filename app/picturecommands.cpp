@@ -1,5 +1,6 @@
 #include "app/picturecommands.h"
 
+#include "app/photoeditor.h"
 #include "app/pictureops.h"
 #include "app/dialogs/pictureoptionsdialog.h"
 #include "graphics/pictures/pictureobject.h"
@@ -22,15 +23,6 @@ BOOL Chained(COrvView* view, UINT id, CCmdUI* ui)
     return g_next ? g_next(view, id, ui) : FALSE;
 }
 
-// The one editable object selected, when it is a picture.
-CPictureObject* SelectedPicture(COrvDoc* doc)
-{
-    if (!doc || !HasSingleEditableSelection(doc))
-        return nullptr;
-    CPageObject* object = GetFirstSelected(doc);
-    return object && object->GetType() == OBJECT_PICTURE ? dynamic_cast<CPictureObject*>(object) : nullptr;
-}
-
 }  // namespace
 
 void RegisterPictureCommands()
@@ -45,6 +37,8 @@ void RegisterPictureCommands()
 
 BOOL PictureCommand(COrvView* view, UINT id, CCmdUI* ui)
 {
+    if (PhotoEditorCommand(view, id, ui))
+        return TRUE;
     if (id != picturecmd::kPictureOptions)
         return PictureOperationCommand(view, id, ui);
     COrvDoc* doc = view->GetProjectDocument();

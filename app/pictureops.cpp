@@ -81,14 +81,6 @@ char* HeapCopy(const CString& text)
     return copy;
 }
 
-CPictureObject* SelectedPicture(COrvDoc* document)
-{
-    if (!document || !HasSingleEditableSelection(document))
-        return nullptr;
-    CPageObject* object = GetFirstSelected(document);
-    return object && object->GetType() == OBJECT_PICTURE ? dynamic_cast<CPictureObject*>(object) : nullptr;
-}
-
 CGraphicImportInfo PendingImport(const COrvDoc* document)
 {
     CGraphicImportInfo import;
@@ -140,6 +132,14 @@ CWnd* OwnerOf(COrvView* view)
 }
 
 }  // namespace
+
+CPictureObject* SelectedPicture(COrvDoc* document)
+{
+    if (!document || !HasSingleEditableSelection(document))
+        return nullptr;
+    CPageObject* object = GetFirstSelected(document);
+    return object && object->GetType() == OBJECT_PICTURE ? dynamic_cast<CPictureObject*>(object) : nullptr;
+}
 
 BOOL SanitizeFileName(CString& text)
 {

@@ -56,6 +56,8 @@ BOOL ChangeCalendarPicture(COrvDoc* document, CWnd* parent);
 // The missing-picture search the documents ask (installed in the document context): 1 with a
 // new file reference in the result, else 0. tries persists between the calls for one record.
 LONG LocateMissingPicture(COrvDoc* document, CDatabaseRecord* graphic, CGraphicImportInfo* result, WORD* tries);
+// The one editable object selected, when it is a picture; else none.
+CPictureObject* SelectedPicture(COrvDoc* document);
 // Every character that is neither a letter, a digit nor one of "_.\:[]" becomes "_"; TRUE
 // when anything changed.
 BOOL SanitizeFileName(CString& text);

@@ -907,6 +907,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         x -= s.cx;
     else if (flags & TPM_CENTERALIGN)
         x -= s.cx / 2;
+    // The menu takes the mouse: a window that held it (a view whose button press opened the
+    // menu) loses it, so the clicks after the menu reach the window under the cursor.
+    if (GetCapture())
+        ReleaseCapture();
     Send(owner, WM_INITMENU, menu.value, 0);
     Tracker t(owner, HMENU());
     t.OpenPopup(menu, POINT{x, y}, 0);
