@@ -36,6 +36,9 @@ namespace {
 
 constexpr int kDpi = 36;
 constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
+// Black as a PDF reader gives a picture's ink back at its own resolution: its rounding may
+// leave it a level or two lighter.
+bool NearBlack(COLORREF c) { return std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) <= 2; }
 
 class SheetPrintingTest : public ::testing::Test, public ProgramFixture {
 protected:
@@ -145,12 +148,8 @@ TEST_F(SheetPrintingTest, ASheetOfLabelsPrintsFromTheStartLabelOnAndRunsOntoTheN
         for (int n = 0; n < cells; ++n) {
             const RECT c = GridCell(sheet, n);
             const bool inked = page == 1 ? n >= 4 : n < 4;
-            // Black may come back a level lighter from the reader's rounding at its resolution.
             const COLORREF at = p.at(Pixels((c.left + c.right) / 2), Pixels((c.top + c.bottom) / 2));
-            if (inked)
-                EXPECT_LE(std::max({GetRValue(at), GetGValue(at), GetBValue(at)}), 2) << "sheet " << page << " cell " << n + 1;
-            else
-                EXPECT_EQ(at, kWhite) << "sheet " << page << " cell " << n + 1;
+            EXPECT_TRUE(inked ? NearBlack(at) : at == kWhite) << "sheet " << page << " cell " << n + 1;
         }
     }
     // The fifth label's ink begins at its cell's printable edge and spans its printable width.
@@ -304,13 +303,13 @@ TEST_F(SheetPrintingTest, ASheetOfBusinessCardsPutsTheDesignInEveryCell)
                       c.bottom - sheet.m_effective[3]};
         all = RECT{std::min(all.left, in.left), std::min(all.top, in.top), std::max(all.right, in.right),
                    std::max(all.bottom, in.bottom)};
-        EXPECT_EQ(p.at(Pixels((in.left + in.right) / 2), Pixels((in.top + in.bottom) / 2)), kBlack) << "card " << n + 1;
+        EXPECT_TRUE(NearBlack(p.at(Pixels((in.left + in.right) / 2), Pixels((in.top + in.bottom) / 2)))) << "card " << n + 1;
         for (const POINT corner : {POINT{Pixels(in.left) + 1, Pixels(in.top) + 1}, POINT{Pixels(in.right) - 2, Pixels(in.top) + 1},
                                    POINT{Pixels(in.left) + 1, Pixels(in.bottom) - 2},
                                    POINT{Pixels(in.right) - 2, Pixels(in.bottom) - 2}})
-            EXPECT_EQ(p.at(corner.x, corner.y), kBlack) << "card " << n + 1 << " at " << corner.x << "," << corner.y;
+            EXPECT_TRUE(NearBlack(p.at(corner.x, corner.y))) << "card " << n + 1 << " at " << corner.x << "," << corner.y;
     }
-    const InkBox ink = FindInk(p, [](COLORREF c) { return c == kBlack; });
+    const InkBox ink = FindInk(p, NearBlack);
     EXPECT_NEAR(ink.left, Pixels(all.left), 1);
     EXPECT_NEAR(ink.top, Pixels(all.top), 1);
     EXPECT_NEAR(ink.right + 1, Pixels(all.right), 1);
@@ -466,7 +465,8 @@ TEST_F(SheetPrintingTest, AnEnvelopeForAPrinterThatTurnsPagesUpsideDownPrintsTur
     const printtest::Picture after = printtest::RenderPdf(second, 1, kDpi, dir.File("after"));
     ASSERT_GT(after.width, after.height) << "a landscape page";
     ASSERT_EQ(after.width, before.width);
-    const auto isBlack = [](COLORREF c) { return c == kBlack; };
+    // Black by the pixels more than half covered, which a turn keeps however the edges fall.
+    const auto isBlack = [](COLORREF c) { return std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) < 128; };
     const auto isRed = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80; };
     const InkBox blackBefore = FindInk(before, isBlack), blackAfter = FindInk(after, isBlack);
     const InkBox redBefore = FindInk(before, isRed), redAfter = FindInk(after, isRed);
