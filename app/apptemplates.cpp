@@ -412,6 +412,10 @@ void COrvApp::UpdatePaperInfo()
                               static_cast<WORD>(printer.m_continuousPaper), static_cast<WORD>(m_config.marginStyle));
         std::copy(printer.m_physicalMargins, printer.m_physicalMargins + 4, paper.m_minimum);
         paper.RecomputeMargins();
+        // The page's origin is the alignment the user measured for the printer: every page
+        // printed on this paper is moved by it.
+        paper.m_originX = printer.m_offsets[0];
+        paper.m_originY = printer.m_offsets[1];
         paper.m_name = printer.m_name;
     }
     SetFastBitmapPrinting(m_printerInfo[0].m_fastBitmaps);

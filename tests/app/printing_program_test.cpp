@@ -21,6 +21,7 @@
 #include "view/printing/printdialog.h"
 #include "view/printing/printscaledialog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -394,6 +395,12 @@ TEST_F(PrintPreviewProgram, BothSidesRunTheSetUpWizardOnceThenPrintTheFrontsAndT
     ASSERT_TRUE(doc);
     while (doc->GetPageCount() < 3)
         ASSERT_TRUE(doc->InsertPage(-1));
+    // A black block on each page, each page's in its own place.
+    for (LONG i = 0; i < 3; ++i) {
+        doc->GotoPageIndex(i, FALSE);
+        ASSERT_TRUE(AddBlock(doc, RECT{1800 + 900 * i, 1800, 3600 + 900 * i, 3600}, LONG(0xFF000000)));
+    }
+    doc->GotoPageIndex(0, FALSE);
     int wizards = 0, pauses = 0;
     bool finished = false, instructionsOffered = false;
     int visits = 0;
@@ -449,7 +456,7 @@ TEST_F(PrintPreviewProgram, BothSidesRunTheSetUpWizardOnceThenPrintTheFrontsAndT
     };
     HWND printDialog{};
     int printStep = 0;
-    SetModalDialogHook([&](HWND h) {
+    const auto printing = [&](HWND h) {
         const std::string caption = Text(h);
         if (caption == "Print") {
             if (h != printDialog) {
@@ -471,7 +478,8 @@ TEST_F(PrintPreviewProgram, BothSidesRunTheSetUpWizardOnceThenPrintTheFrontsAndT
             ++pauses;
             ClickItem(h, IDOK);
         }
-    });
+    };
+    SetModalDialogHook(printing);
     driver.KeyWith(VK_CONTROL, 'P');
     Idle();
     EXPECT_TRUE(instructionsOffered) << "the instruction pages' box comes on with both sides";
@@ -497,15 +505,55 @@ TEST_F(PrintPreviewProgram, BothSidesRunTheSetUpWizardOnceThenPrintTheFrontsAndT
     EXPECT_EQ(pages[title + " (2).pdf"], 2);
     EXPECT_EQ(pages.size(), 4u);
 
+    // The printer prints a quarter inch left of where it should and an eighth high: File >
+    // Printer Alignment takes where the test page's cross landed (4 inches across, 5 3/8 down).
+    ScriptModalDialogs({[&](HWND h) {
+        Type(h, CPrinterAlignDialog::kAcross, "4");
+        Type(h, CPrinterAlignDialog::kDown, "5.375");
+        ClickItem(h, IDOK);
+    }});
+    driver.KeyWith(VK_MENU, 'F');
+    driver.Then([this] { driver.Key('G'); });
+    Idle();
+    EXPECT_EQ(app->GetPrinterInfo(0)->m_offsets[0], 0x4000);
+    EXPECT_EQ(app->GetPrinterInfo(0)->m_offsets[1], 0x2000);
+
     // Set up now: the next double-sided job goes straight to the pauses.
     printDialog = HWND{};
     finished = true;
+    SetModalDialogHook(printing);
     driver.KeyWith(VK_CONTROL, 'P');
     Idle();
     SetModalDialogHook(nullptr);
     EXPECT_EQ(wizards, 1);
     EXPECT_EQ(pauses, 4);
     EXPECT_EQ(Printed().size(), 6u);
+    // Every sheet of the second job, the instruction and feed pages too, is the first job's
+    // moved a quarter inch right and an eighth down (18 and 9 pixels at 72 dots an inch).
+    const auto inkBox = [](const printtest::Picture& p) {
+        RECT box{p.width, p.height, -1, -1};
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.at(x, y) != RGB(255, 255, 255)) {
+                    box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x), box.bottom = std::max<LONG>(box.bottom, y);
+                }
+        return box;
+    };
+    const std::string folder = std::filesystem::path(Printed().front()).parent_path().string() + "/";
+    for (const auto& [before, after] : {std::pair<std::string, std::string>{title + ".pdf", title + " (3).pdf"},
+                                        std::pair<std::string, std::string>{title + " (2).pdf", title + " (4).pdf"}}) {
+        ASSERT_EQ(printtest::PdfPages(folder + after), printtest::PdfPages(folder + before)) << after;
+        for (int n = 1; n <= printtest::PdfPages(folder + before); ++n) {
+            const RECT a = inkBox(printtest::RenderPdf(folder + before, n, 72, dir.File("a")));
+            const RECT b = inkBox(printtest::RenderPdf(folder + after, n, 72, dir.File("b")));
+            ASSERT_GE(a.right, a.left) << before << " page " << n << " has ink";
+            EXPECT_NEAR(b.left - a.left, 18, 1) << after << " page " << n;
+            EXPECT_NEAR(b.top - a.top, 9, 1) << after << " page " << n;
+            EXPECT_NEAR(b.right - a.right, 18, 1) << after << " page " << n;
+            EXPECT_NEAR(b.bottom - a.bottom, 9, 1) << after << " page " << n;
+        }
+    }
     orvtest::ExpectPngMatchesFixture(dir.Picture("program_duplex_wizard.png"), Fixture("duplex_wizard.png"));
 }
 

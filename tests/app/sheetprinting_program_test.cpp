@@ -36,7 +36,6 @@ namespace {
 
 constexpr int kDpi = 36;
 constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
-
 // A rendered pixel as ink or paper: the PDF reader may give black a shade above 0 and white
 // one below 255.
 COLORREF Ink(COLORREF c)
