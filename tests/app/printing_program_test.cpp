@@ -249,7 +249,18 @@ TEST_F(PrintProgram, TheAlignmentDialogKeepsTheMeasuredOffsetsOfThePrinter)
 
 namespace {
 
-class PrintPreviewProgram : public PrintProgram {};
+class PrintPreviewProgram : public PrintProgram {
+protected:
+    // File > Print Preview by keys: the preview in the active project window, null without one.
+    COrvPreviewView* OpenPreview()
+    {
+        driver.KeyWith(VK_MENU, 'F');
+        driver.Then([this] { driver.Key('V'); });
+        Idle();
+        CMDIChildWnd* child = Frame()->MDIGetActive();
+        return child ? dynamic_cast<COrvPreviewView*>(child->GetActiveView()) : nullptr;
+    }
+};
 
 // File > Print Preview: the project's page in the preview, drawn in the background, the bar of a
 // one-page project; Print on the bar prints it and the view comes back.
@@ -265,12 +276,9 @@ TEST_F(PrintPreviewProgram, FilePrintPreviewShowsThePageAndItsPrintButtonPrints)
                              kInks[i]));
     COrvView* view = ActiveView();
     ASSERT_TRUE(view);
-    driver.KeyWith(VK_MENU, 'F');
-    driver.Then([this] { driver.Key('V'); });
-    Idle();
+    COrvPreviewView* preview = OpenPreview();
     CMDIChildWnd* child = Frame()->MDIGetActive();
     ASSERT_TRUE(child);
-    auto* preview = dynamic_cast<COrvPreviewView*>(child->GetActiveView());
     ASSERT_TRUE(preview) << "the preview takes the view's place";
     EXPECT_FALSE(::IsWindowVisible(view->GetSafeHwnd()));
     EXPECT_TRUE(preview->Pending().empty()) << "the page is drawn while the program is idle";
@@ -314,12 +322,7 @@ TEST_F(PrintPreviewProgram, ABannersPreviewShowsEachTileItPrintsOn)
     ASSERT_TRUE(view);
     const UINT tiles = view->GetPrintPageCount();
     EXPECT_GE(tiles, 3u);
-    driver.KeyWith(VK_MENU, 'F');
-    driver.Then([this] { driver.Key('V'); });
-    Idle();
-    CMDIChildWnd* child = Frame()->MDIGetActive();
-    ASSERT_TRUE(child);
-    auto* preview = dynamic_cast<COrvPreviewView*>(child->GetActiveView());
+    COrvPreviewView* preview = OpenPreview();
     ASSERT_TRUE(preview);
     HWND bar = ::GetDlgItem(Frame()->GetSafeHwnd(), AFX_IDW_PREVIEW_BAR);
     ASSERT_TRUE(bar);
@@ -360,12 +363,9 @@ TEST_F(PrintPreviewProgram, ThePreviewFillsTheWindowRestsAndGivesBackTheViewsGad
     const LONG gadgetWidth = width(pageGadget);
     ASSERT_GT(gadgetWidth, 0) << "the brochure's side gadget shows before the preview";
 
-    driver.KeyWith(VK_MENU, 'F');
-    driver.Then([this] { driver.Key('V'); });
-    Idle();
+    COrvPreviewView* preview = OpenPreview();
     CMDIChildWnd* child = Frame()->MDIGetActive();
     ASSERT_TRUE(child);
-    auto* preview = dynamic_cast<COrvPreviewView*>(child->GetActiveView());
     ASSERT_TRUE(preview);
     RECT client{}, shown{};
     child->GetClientRect(&client);
