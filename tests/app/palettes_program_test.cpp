@@ -49,13 +49,6 @@ namespace {
 class PalettesInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
     void TearDown() override { SetModalDialogHook(nullptr); }
-    void ClickBarButton(CMainToolBar& bar, UINT id)
-    {
-        RECT r{};
-        bar.GetItemRect(bar.ButtonIndexOf(id), &r);
-        driver.Click(TestDriver::At(bar.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
-        Idle();
-    }
     // A cell of a gallery popup, clicked.
     void ClickCell(CGalleryPopup& popup, int cell)
     {

@@ -26,13 +26,6 @@ namespace {
 class ShapeChoiceInProgramTest : public ::testing::Test, public ProgramFixture {
 protected:
     void TearDown() override { SetModalDialogHook(nullptr); }
-    void ClickBarButton(CMainToolBar& bar, UINT id)
-    {
-        RECT r{};
-        bar.GetItemRect(bar.ButtonIndexOf(id), &r);
-        driver.Click(TestDriver::At(bar.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
-        Idle();
-    }
     // The Add bar's shapes button, then a click on the gallery's More row with the step run on
     // the dialog it opens.
     void ThroughMore(std::function<void(HWND)> step)

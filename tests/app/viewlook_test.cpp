@@ -28,13 +28,6 @@ protected:
         return std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/" + name;
     }
     // A button of one of the main window's bars, clicked as a person clicks it.
-    void ClickBarButton(CMainToolBar& bar, UINT id)
-    {
-        RECT r{};
-        bar.GetItemRect(bar.ButtonIndexOf(id), &r);
-        driver.Click(TestDriver::At(bar.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
-        Idle();
-    }
     static LONG Fill(CPageObject* object)
     {
         CObjectAttributes set(nullptr);

@@ -12,6 +12,7 @@
 #include "app/newproject/orientationdialog.h"
 #include "app/newproject/projecttypedialog.h"
 #include "app/orvapp.h"
+#include "controls/bars/maintoolbar.h"
 #include "platform/display/display.h"
 #include "platform/framework/ctime.h"
 #include "platform/kernel/dosfs.h"
@@ -110,6 +111,14 @@ public:
         for (LONG n = 0; app && n < 32 && app->OnIdle(n); ++n) {
         }
         driver.RunUntilIdle();
+    }
+    // A button of one of the main window's tool bars, clicked in its middle.
+    void ClickBarButton(CMainToolBar& bar, UINT id)
+    {
+        RECT r{};
+        bar.GetItemRect(bar.ButtonIndexOf(id), &r);
+        driver.Click(TestDriver::At(bar.GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        Idle();
     }
     CMainFrame* Frame() const { return app ? app->GetMainFrame() : nullptr; }
     // The document view of the active project window; null without one.
