@@ -195,9 +195,7 @@ protected:
         const LRESULT at =
             ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
         ASSERT_NE(at, LB_ERR) << name;
-        RECT item{};
-        ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
-        driver.Click(TestDriver::At(list, (item.left + item.right) / 2, (item.top + item.bottom) / 2));
+        ClickListRow(list, at);
     }
 };
 

@@ -330,9 +330,7 @@ TEST_F(FontSheetInProgramTest, ASymbolFacePickedFromTheListShowsCharactersOfItsO
                                            reinterpret_cast<LPARAM>(kSymbolFamily));
         ASSERT_GE(item, 0) << "the face list offers the symbol face";
         ::SendMessage(faces, LB_SETTOPINDEX, static_cast<WPARAM>(item), 0);
-        RECT r{};
-        ::SendMessage(faces, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
-        driver.Click(TestDriver::At(faces, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        ClickListRow(faces, item);
         driver.RunUntilIdle();
         ASSERT_EQ(sheet->m_edited.m_fontIndex, symbol) << "the click picked the face";
         TypeSize(page, "24");
@@ -456,9 +454,7 @@ TEST_F(FontSheetInProgramTest, TextWhoseFaceWasUninstalledKeepsItUnlessAnotherIs
                                            reinterpret_cast<LPARAM>(kSymbolFamily));
         ASSERT_GE(item, 0);
         ::SendMessage(faces, LB_SETTOPINDEX, static_cast<WPARAM>(item), 0);
-        RECT r{};
-        ::SendMessage(faces, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
-        driver.Click(TestDriver::At(faces, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        ClickListRow(faces, item);
         driver.RunUntilIdle();
         ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
     });

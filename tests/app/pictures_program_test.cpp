@@ -136,11 +136,7 @@ TEST_F(PicturesInProgramTest, AChosenPictureLandsInTheMiddleOfThePanelAndIsKeptB
                            const LRESULT at = ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                             reinterpret_cast<LPARAM>("wide.bmp"));
                            ASSERT_NE(at, LB_ERR);
-                           RECT item{};
-                           ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
-                           POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-                           ::ClientToScreen(list, &p);
-                           driver.Click(p);
+                           ClickListRow(list, at);
                        },
                        [&](HWND h) {
                            HWND box = ::GetDlgItem(h, CPictureFileDialog::IDC_PREVIEW);
@@ -382,11 +378,7 @@ TEST_F(PicturesInProgramTest, AFolderTypedAsAHostPathIsTheOneItsFilesComeFrom)
                                                             reinterpret_cast<LPARAM>("wide.bmp"));
                            listed = at != LB_ERR;
                            ASSERT_TRUE(listed);
-                           RECT item{};
-                           ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
-                           POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-                           ::ClientToScreen(list, &p);
-                           driver.Click(p);
+                           ClickListRow(list, at);
                        },
                        [&](HWND h) {
                            HWND box = ::GetDlgItem(h, CPictureFileDialog::IDC_PREVIEW);

@@ -68,9 +68,7 @@ TEST_F(ShapeChoiceInProgramTest, TheGallerysMoreListsTheShapesAndADoubleClickCho
         const std::string shot = dir.Picture("shape_choice_in_program.png");
         ASSERT_TRUE(TestDriver::Screenshot(dlg, shot));
         orvtest::ExpectPngMatchesFixture(shot, std::string(ORV_SOURCE_DIR) + "/tests/app/fixtures/shape_choice_in_program.png");
-        RECT r{};
-        ::SendMessage(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&r));
-        driver.DoubleClick(TestDriver::At(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        ClickListRow(list, 3, true);
         driver.RunUntilIdle();
     });
     ASSERT_GT(gallery.GetSize(), 3) << "the gallery read its shapes when it opened";

@@ -114,12 +114,7 @@ TEST_F(SheetProjectTest, EnvelopeSizeChangesTheEnvelopeAndThePageFollows)
 
     // Saved and opened again through File > Open's road: the same envelope and page.
     const std::string path = dir.File("home/catalog.orv");
-    ASSERT_TRUE(doc->DoSave(path.c_str(), TRUE));
-    app->CloseAllDocuments(FALSE);
-    Idle();
-    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
-    Idle();
-    COrvDoc* again = ActiveProject();
+    COrvDoc* again = SaveCloseAndReopen(doc, path);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetProjectInfo().m_type, PROJECT_ENVELOPE);
     EXPECT_EQ(SheetName(again), "Catalog envelope");

@@ -378,9 +378,7 @@ TEST_F(TextFormatInProgramTest, TextFrameSettingsSetTheMarginsAndColumnsInOneSte
              // The second shape of the list, after "Rectangle".
              HWND list = ::GetDlgItem(dlg, IDC_FRAME_SHAPES);
              ASSERT_GT(::SendMessage(list, LB_GETCOUNT, 0, 0), 2);
-             RECT item{};
-             ::SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
-             driver.Click(TestDriver::At(list, (item.left + item.right) / 2, (item.top + item.bottom) / 2));
+             ClickListRow(list, 2);
              driver.RunUntilIdle();
              EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 2);
              const std::string shot = dir.Picture("text_frame_dialog.png");
@@ -573,9 +571,7 @@ TEST_F(TextFormatInProgramTest, InsertFieldPutsFieldsAtTheCaretWhichASavedProjec
              // Scrolled to the row, which a click then picks.
              ::SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
              driver.RunUntilIdle();
-             RECT r{};
-             ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-             driver.Click(TestDriver::At(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+             ClickListRow(list, row);
              driver.RunUntilIdle();
              ClickItem(dlg, IDC_FIELD_INSERT);
          }});
@@ -615,12 +611,7 @@ TEST_F(TextFormatInProgramTest, InsertFieldPutsFieldsAtTheCaretWhichASavedProjec
     driver.Key(VK_ESCAPE);
     Idle();
     const std::string path = dir.File("home/fields.orv");
-    ASSERT_TRUE(doc->DoSave(path.c_str(), TRUE));
-    app->CloseAllDocuments(FALSE);
-    Idle();
-    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
-    Idle();
-    COrvDoc* again = ActiveProject();
+    COrvDoc* again = SaveCloseAndReopen(doc, path);
     ASSERT_TRUE(again);
     CTextFrameObject* reopened = nullptr;
     for (CPageObject* o = again->GetCurrentObjectList()->First(); o; o = o->Next())

@@ -112,6 +112,30 @@ public:
         }
         driver.RunUntilIdle();
     }
+    // A row of a list box, clicked (or double-clicked) in its middle; the row must be in view.
+    void ClickListRow(HWND list, LRESULT row, bool twice = false)
+    {
+        RECT r{};
+        ::SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        const POINT at = TestDriver::At(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        if (twice)
+            driver.DoubleClick(at);
+        else
+            driver.Click(at);
+    }
+    // The project saved to path, every project closed, and the file opened again by the
+    // program's own road: the project that opened, or null.
+    COrvDoc* SaveCloseAndReopen(COrvDoc* doc, const std::string& path)
+    {
+        if (!doc->DoSave(path.c_str(), TRUE))
+            return nullptr;
+        app->CloseAllDocuments(FALSE);
+        Idle();
+        if (!app->OpenDocumentFile(path.c_str()))
+            return nullptr;
+        Idle();
+        return ActiveProject();
+    }
     // A button of one of the main window's tool bars, clicked in its middle.
     void ClickBarButton(CMainToolBar& bar, UINT id)
     {
